@@ -1,0 +1,70 @@
+# Target helpers. Every folder is one target whose sources are the .cpp files
+# beside its CMakeLists.txt (subfolders with a CMakeLists.txt of their own are
+# separate targets). The repository root is the include root:
+#   #include "code_shared/base/stream.h"
+
+# kst_library(NAME [DEPS targets...] [PRIVATE_DEPS targets...])
+function(kst_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} Threads::Threads)
+  endif()
+endfunction()
+
+# kst_test(NAME LIBS targets...): one GoogleTest program from the .cpp files of
+# the current folder, registered with ctest as one test.
+function(kst_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;EGL_PLATFORM=surfaceless")
+endfunction()
+
+# kst_bench(NAME [SOURCES files...] LIBS targets...): a Google Benchmark
+# program (by default from the .cpp files of the current folder).
+# Benchmarks named "ours/<case>" and "base/<case>" are paired and their ratio
+# printed at the end (see bench/common/bench_main.cpp).
+function(kst_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT KST_BENCH)
+    return()
+  endif()
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kst_bench_main benchmark::benchmark)
+endfunction()
+
+# kst_fuzz(NAME TARGET file SEEDS file LIBS targets...)
+# TARGET defines LLVMFuzzerTestOneInput; SEEDS defines
+#   std::vector<std::vector<uint8_t>> KstFuzzSeeds();
+# built from the content kit's writers. Always builds <NAME>, a replay program
+# that ctest runs over the seeds (and that takes input files, or
+# --write-seeds DIR). With KST_FUZZ=ON (clang) it also builds <NAME>_fuzz, the
+# libFuzzer program; scripts/fuzz runs it from the written seeds.
+function(kst_fuzz name)
+  cmake_parse_arguments(ARG "" "TARGET;SEEDS" "LIBS" ${ARGN})
+  add_executable(${name} ${ARG_TARGET} ${ARG_SEEDS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kst_fuzz_replay)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  add_test(NAME ${name}_seeds COMMAND ${name})
+  set_tests_properties(${name}_seeds PROPERTIES TIMEOUT 300)
+  if(KST_FUZZ)
+    add_executable(${name}_fuzz ${ARG_TARGET})
+    target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name}_fuzz PRIVATE ${ARG_LIBS})
+    set_target_properties(${name}_fuzz PROPERTIES UNITY_BUILD OFF)
+  endif()
+endfunction()

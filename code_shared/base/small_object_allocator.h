@@ -1,0 +1,190 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "code_shared/base/critical_section.h"
+#include "code_shared/base/singleton.h"
+
+// One chunk of a pool: a run of equal blocks. Free blocks form a list through
+// their first byte, which holds the index of the next free block.
+struct CBaseAllocatorChunk {
+  uint8_t* m_data = nullptr;
+  uint8_t m_firstFree = 0;
+  uint8_t m_freeCount = 0;
+
+  bool Owns(const void* pointer, size_t chunkBytes) const {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(m_data);
+    return address >= start && address - start < chunkBytes;
+  }
+};
+
+// A pool of blocks of one size, carved out of chunks. At most one wholly free
+// chunk is kept, so that allocating and freeing across a chunk boundary does
+// not go to the heap each time. Not synchronised.
+class CBaseFixedAllocator {
+ public:
+  CBaseFixedAllocator() = default;
+  ~CBaseFixedAllocator();
+
+  CBaseFixedAllocator(const CBaseFixedAllocator&) = delete;
+  CBaseFixedAllocator& operator=(const CBaseFixedAllocator&) = delete;
+
+  // Blocks per chunk are chunkSize / blockSize, kept within 8 to 255.
+  void Init(uint32_t blockSize, uint32_t chunkSize, uint8_t alignment);
+  // Null when a new chunk is needed and the heap cannot supply it.
+  void* Allocate();
+  // Ignores null and pointers that no chunk of this pool owns.
+  void Deallocate(void* pointer);
+
+  uint32_t GetBlockSize() const { return m_blockSize; }
+  uint32_t GetBlocksPerChunk() const { return m_blocksPerChunk; }
+  uint32_t GetChunkCount() const { return m_chunkCount; }
+  uint32_t GetChunkCapacity() const { return m_chunkCapacity; }
+  const CBaseAllocatorChunk& GetChunk(uint32_t index) const { return m_chunks[index]; }
+  // Index of the chunk in each role, or -1 when none.
+  int32_t GetAllocationChunkIndex() const { return IndexOf(m_allocationChunk); }
+  int32_t GetDeallocationChunkIndex() const { return IndexOf(m_deallocationChunk); }
+  int32_t GetEmptyChunkIndex() const { return IndexOf(m_emptyChunk); }
+
+ private:
+  bool AddChunk();
+  CBaseAllocatorChunk* FindOwner(const void* pointer) const;
+  int32_t IndexOf(const CBaseAllocatorChunk* chunk) const {
+    return chunk != nullptr ? static_cast<int32_t>(chunk - m_chunks) : -1;
+  }
+
+  uint32_t m_blockSize = 0;
+  uint8_t m_blocksPerChunk = 0;
+  uint8_t m_alignment = 0;
+  CBaseAllocatorChunk* m_chunks = nullptr;
+  uint32_t m_chunkCount = 0;
+  uint32_t m_chunkCapacity = 0;
+  CBaseAllocatorChunk* m_allocationChunk = nullptr;
+  CBaseAllocatorChunk* m_deallocationChunk = nullptr;
+  CBaseAllocatorChunk* m_emptyChunk = nullptr;
+};
+
+// The process-wide allocator of small blocks: requests up to the largest
+// pooled size go to the pool of their 4-byte size class, larger ones to the
+// heap. Blocks carry no header; whoever frees a block passes the size it
+// asked for.
+class CBaseSmallObjectAllocator {
+ public:
+  static constexpr uint32_t kChunkSize = 16384;
+  static constexpr uint32_t kMaxSmallObjectSize = 256;
+  static constexpr uint32_t kAlignment = 4;
+
+  CBaseSmallObjectAllocator() = default;
+  ~CBaseSmallObjectAllocator();
+
+  CBaseSmallObjectAllocator(const CBaseSmallObjectAllocator&) = delete;
+  CBaseSmallObjectAllocator& operator=(const CBaseSmallObjectAllocator&) = delete;
+
+  // The process's allocator, created on first use (again after its exit-time
+  // destruction). Thread-safe. Null only when it cannot be created.
+  static CBaseSmallObjectAllocator* Instance();
+  // A new allocator set up with the process parameters.
+  static CBaseSmallObjectAllocator* Create();
+
+  // Called once, before any allocation. False when the pools cannot be made.
+  bool Init(uint32_t chunkSize, uint32_t maxObjectSize, uint32_t alignment);
+
+  // Unsynchronised; only for an allocator that one thread owns, or under the
+  // class-level lock. Null when memory cannot be obtained.
+  void* Allocate(size_t size);
+  void Deallocate(void* pointer, size_t size);
+
+  // The same under the class-level lock: what every pooled object, string and
+  // container uses.
+  void* AllocateLocked(size_t size) {
+    CBaseCriticalSectionLock guard(CBaseClassLevelLockable::GetLock());
+    return Allocate(size);
+  }
+  void DeallocateLocked(void* pointer, size_t size) {
+    CBaseCriticalSectionLock guard(CBaseClassLevelLockable::GetLock());
+    Deallocate(pointer, size);
+  }
+
+  uint32_t GetPoolCount() const { return m_poolCount; }
+  const CBaseFixedAllocator& GetPool(uint32_t index) const { return m_pools[index]; }
+  // Index of the pool that serves a request of `size` bytes (≤ the largest
+  // pooled size).
+  uint32_t GetPoolIndex(size_t size) const {
+    return static_cast<uint32_t>(((size > 0 ? size : 1) + m_alignment - 1) / m_alignment - 1);
+  }
+
+ private:
+  CBaseFixedAllocator* m_pools = nullptr;
+  uint32_t m_poolCount = 0;
+  uint32_t m_maxObjectSize = 0;
+  uint32_t m_alignment = 0;
+};
+
+// Memory from the heap with the given alignment (at least the platform's);
+// freed with BaseAlignedFree.
+void* BaseAlignedAlloc(size_t size, size_t alignment);
+void BaseAlignedFree(void* pointer);
+
+// Operator new and delete on the process allocator, for pooled classes.
+class CBaseSmallObjectBase {
+ public:
+  static void* operator new(size_t size) {
+    CBaseSmallObjectAllocator* allocator = CBaseSmallObjectAllocator::Instance();
+    void* block = allocator != nullptr ? allocator->AllocateLocked(size) : nullptr;
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+  }
+  static void operator delete(void* pointer, size_t size) {
+    if (pointer == nullptr) return;
+    CBaseSmallObjectAllocator* allocator = CBaseSmallObjectAllocator::Instance();
+    if (allocator != nullptr) allocator->DeallocateLocked(pointer, size);
+  }
+  // Placement forms, which the class-level forms would otherwise hide.
+  static void* operator new(size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
+
+ protected:
+  CBaseSmallObjectBase() = default;
+  ~CBaseSmallObjectBase() = default;
+};
+
+// Pooled value classes (no virtual destructor; delete through the exact type).
+// The parameters must be those of the process allocator, which serves all.
+template <class ThreadingModel = CBaseClassLevelLockable,
+          size_t ChunkSize = CBaseSmallObjectAllocator::kChunkSize,
+          size_t MaxSmallObjectSize = CBaseSmallObjectAllocator::kMaxSmallObjectSize,
+          size_t ObjectAlignSize = CBaseSmallObjectAllocator::kAlignment,
+          class LifetimePolicy = CBaseDefaultLifetime>
+class CBaseSmallValueObject : public CBaseSmallObjectBase {
+  static_assert(ChunkSize == CBaseSmallObjectAllocator::kChunkSize &&
+                    MaxSmallObjectSize == CBaseSmallObjectAllocator::kMaxSmallObjectSize &&
+                    ObjectAlignSize == CBaseSmallObjectAllocator::kAlignment,
+                "one process allocator serves every pooled class");
+
+ protected:
+  CBaseSmallValueObject() = default;
+  ~CBaseSmallValueObject() = default;
+};
+
+// Polymorphic base of pooled classes: deleting through the base frees the
+// object's own size.
+template <class ThreadingModel = CBaseClassLevelLockable,
+          size_t ChunkSize = CBaseSmallObjectAllocator::kChunkSize,
+          size_t MaxSmallObjectSize = CBaseSmallObjectAllocator::kMaxSmallObjectSize,
+          size_t ObjectAlignSize = CBaseSmallObjectAllocator::kAlignment,
+          class LifetimePolicy = CBaseDefaultLifetime>
+class CBaseSmallObject : public CBaseSmallObjectBase {
+  static_assert(ChunkSize == CBaseSmallObjectAllocator::kChunkSize &&
+                    MaxSmallObjectSize == CBaseSmallObjectAllocator::kMaxSmallObjectSize &&
+                    ObjectAlignSize == CBaseSmallObjectAllocator::kAlignment,
+                "one process allocator serves every pooled class");
+
+ public:
+  virtual ~CBaseSmallObject() = default;
+
+ protected:
+  CBaseSmallObject() = default;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CBaseProgress;
+class CBaseStreamIn;
+
+namespace Logic {
+
+// What the logic layer needs of the navigation library: the level's mesh,
+// which reads its own data from the level stream, and the crowd movement
+// manager it makes for a loaded level. The navigation library implements
+// these; until it does, CBlobNavMesh below stands in.
+
+// The mesh's move-entity manager; owned by the logic system while a level is
+// loaded.
+class CLevelMoveEntities {
+ public:
+  virtual ~CLevelMoveEntities() = default;
+};
+
+class CLevelNavMesh {
+ public:
+  virtual ~CLevelNavMesh() = default;
+  // Reads the mesh's own data from the level stream; false when the data are
+  // not a usable mesh (the stream's failed mark may then be set).
+  virtual bool Load(CBaseStreamIn& stream, CBaseProgress* progress) = 0;
+  virtual std::unique_ptr<CLevelMoveEntities> CreateMoveEntities() = 0;
+};
+
+// Creates the navigation mesh bound to a folder; null when the flag is set.
+using NavMeshFactory = std::unique_ptr<CLevelNavMesh> (*)(bool noMesh, const std::string& folder);
+
+// Stand-in until the navigation library provides the real mesh: it consumes
+// the mesh data (an unused 32-bit value, a 32-bit size, that many bytes),
+// checking the size against the stream, and keeps the bytes.
+class CBlobNavMesh : public CLevelNavMesh {
+ public:
+  explicit CBlobNavMesh(std::string folder) : m_folder(std::move(folder)) {}
+
+  bool Load(CBaseStreamIn& stream, CBaseProgress* progress) override;
+  std::unique_ptr<CLevelMoveEntities> CreateMoveEntities() override;
+
+  const std::string& GetFolder() const { return m_folder; }
+  const std::string& GetData() const { return m_data; }
+
+ private:
+  std::string m_folder;
+  std::string m_data;
+};
+
+std::unique_ptr<CLevelNavMesh> CreateBlobNavMesh(bool noMesh, const std::string& folder);
+
+}  // namespace Logic

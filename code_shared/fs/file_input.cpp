@@ -44,14 +44,23 @@ CFsFileInput::CFsFileInput(const CFsFileInput& parent, uint32_t offset, uint32_t
 CFsFileInput::~CFsFileInput() = default;
 
 void CFsFileInput::Fail() {
-  m_flags &= static_cast<uint8_t>(~kFlagOpen);
+  m_flags &= static_cast<uint8_t>(~(kFlagOpen | kFlagPastEnd));
   CFsFileSystem::Instance()->ReportError(kFsErrorRead, m_severity, m_name);
+}
+
+bool CFsFileInput::RefusePastEnd() {
+  // Not moving keeps the position meaningful, but a caller that goes on
+  // reading must not get the bytes of the old place as if they were those
+  // it asked for.
+  m_flags |= kFlagPastEnd;
+  SetFailed();
+  return false;
 }
 
 bool CFsFileInput::Read(void* destination, uint32_t count) {
   if (!IsOpen()) return false;
   int32_t at = Tell();
-  if (at < 0 || static_cast<uint64_t>(at) + count > m_size) {
+  if (at < 0 || (m_flags & kFlagPastEnd) != 0 || static_cast<uint64_t>(at) + count > m_size) {
     Fail();
     return false;
   }
@@ -61,11 +70,12 @@ bool CFsFileInput::Read(void* destination, uint32_t count) {
   return ok;
 }
 
-bool CFsFileInput::IsEnd() { return static_cast<uint32_t>(Tell()) >= m_size; }
+bool CFsFileInput::IsEnd() { return (m_flags & kFlagPastEnd) != 0 || static_cast<uint32_t>(Tell()) >= m_size; }
 
 uint64_t CFsFileInput::Remaining() {
   int32_t at = Tell();
-  return at < 0 || static_cast<uint32_t>(at) >= m_size ? 0 : m_size - static_cast<uint32_t>(at);
+  if (at < 0 || (m_flags & kFlagPastEnd) != 0 || static_cast<uint32_t>(at) >= m_size) return 0;
+  return m_size - static_cast<uint32_t>(at);
 }
 
 int32_t CFsFileInput::Tell() {
@@ -76,7 +86,9 @@ int32_t CFsFileInput::Tell() {
 }
 
 bool CFsFileInput::Seek(uint32_t position) {
-  if (!IsOpen() || position > m_size) return false;
+  if (!IsOpen()) return false;
+  if (position > m_size) return RefusePastEnd();
+  m_flags &= static_cast<uint8_t>(~kFlagPastEnd);
   uint64_t at = static_cast<uint64_t>(m_start) + position;
   if (m_reader) {
     m_reader->Seek(at);
@@ -88,7 +100,8 @@ bool CFsFileInput::Seek(uint32_t position) {
 
 bool CFsFileInput::Skip(uint32_t count) {
   int32_t at = Tell();
-  if (at < 0 || static_cast<uint64_t>(at) + count > m_size) return false;
+  if (at < 0) return false;
+  if ((m_flags & kFlagPastEnd) != 0 || static_cast<uint64_t>(at) + count > m_size) return RefusePastEnd();
   return Seek(static_cast<uint32_t>(at) + count);
 }
 

@@ -17,6 +17,9 @@ class CFsPakEntryReader;
 class CFsFileInput : public CBaseStreamInSeekable, public CFsFile {
  public:
   static constexpr uint8_t kFlagOpen = 0x01;
+  // A Seek or Skip asked for a place past the end: the input stays where it
+  // was, but the next read fails as a read at that place would.
+  static constexpr uint8_t kFlagPastEnd = 0x02;
 
   // A name found neither in a package nor on disk is reported (code 0).
   CFsFileInput(std::string_view name, int32_t severity);
@@ -26,13 +29,16 @@ class CFsFileInput : public CBaseStreamInSeekable, public CFsFile {
   ~CFsFileInput() override;
 
   // A read past the visible size or a failed read is reported (code 2) and
-  // closes the input; nothing is delivered then.
+  // closes the input; nothing is delivered then. So is the first read after
+  // a Seek or Skip past the end.
   bool Read(void* destination, uint32_t count) override;
   bool IsEnd() override;
   uint64_t Remaining() override;
 
   // Null when this input is not open.
   std::unique_ptr<CBaseStreamInSeekable> CreateSubStream(uint32_t offset, uint32_t size) override;
+  // A place past the end answers false and marks the stream failed; the
+  // input is then at its end until a Seek to a place inside it.
   bool Skip(uint32_t count) override;
   bool Seek(uint32_t position) override;
   int32_t Tell() override;
@@ -45,6 +51,7 @@ class CFsFileInput : public CBaseStreamInSeekable, public CFsFile {
 
  private:
   void Fail();
+  bool RefusePastEnd();
 
   uint8_t m_flags = 0;
   std::string m_name;

@@ -87,6 +87,45 @@ TEST_P(FileInputSourceTest, ASubRangeReadsItsBytesWithPositionsFromItsOwnStart) 
   EXPECT_TRUE(m_reports.empty());
 }
 
+TEST_P(FileInputSourceTest, AReadAfterASeekOrSkipPastTheEndIsReportedAndCloses) {
+  Offer("ten.bin", Bytes("0123456789"));
+  const struct {
+    const char* what;
+    bool (*move)(CFsFileInput&);
+  } cases[] = {
+      {"seek", [](CFsFileInput& in) { return in.Seek(11); }},
+      {"skip", [](CFsFileInput& in) { return in.Skip(9); }},
+  };
+  for (const auto& c : cases) {
+    m_reports.clear();
+    CFsFileInput input("ten.bin", 3);
+    ASSERT_TRUE(input.Seek(2));
+    EXPECT_FALSE(c.move(input)) << c.what;
+    EXPECT_TRUE(input.HasFailed()) << c.what;
+    EXPECT_TRUE(input.IsEnd()) << c.what;
+    EXPECT_EQ(input.Remaining(), 0u) << c.what;
+    EXPECT_TRUE(m_reports.empty()) << c.what;
+    // The bytes at the old place must not come back as if they were those
+    // asked for.
+    char byte = 0;
+    EXPECT_FALSE(input.Read(&byte, 1)) << c.what;
+    EXPECT_EQ(byte, 0) << c.what;
+    ASSERT_EQ(m_reports.size(), 1u) << c.what;
+    EXPECT_EQ(m_reports[0].code, kFsErrorRead) << c.what;
+    EXPECT_EQ(m_reports[0].severity, 3) << c.what;
+    EXPECT_FALSE(input.IsOpen()) << c.what;
+  }
+
+  // A seek back inside the input before reading makes it usable again.
+  CFsFileInput input("ten.bin", 3);
+  EXPECT_FALSE(input.Seek(11));
+  ASSERT_TRUE(input.Seek(4));
+  EXPECT_FALSE(input.IsEnd());
+  char byte = 0;
+  ASSERT_TRUE(input.Read(&byte, 1));
+  EXPECT_EQ(byte, '4');
+}
+
 TEST_P(FileInputSourceTest, TypedReadsGoThroughTheFileInput) {
   Offer("typed.bin", std::vector<uint8_t>{0x78, 0x56, 0x34, 0x12, 0xAA});
   CFsFileInput input("typed.bin", 1);

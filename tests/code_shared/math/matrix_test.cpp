@@ -251,6 +251,19 @@ TEST(MathTransform, inverse_multiply_and_relative_agree_with_the_4x4_matrices) {
   ExpectVector(a.InverseTransformPoint(moved), p);
 }
 
+TEST(MathTransform, built_from_an_axes_matrix_takes_its_rows_as_axes) {
+  CMatMatrix33 axes;
+  axes.RotationCardinal(1, kHalfPi);
+  axes.m10 = 5.0f;  // not a rotation: the rows are copied, not interpreted
+  const CMatTransform t(axes, CMatVector3(1, 2, 3));
+  EXPECT_EQ(t.axisX, axes.GetRow(0));
+  EXPECT_EQ(t.axisY, CMatVector3(5, 1, 0));
+  EXPECT_EQ(t.axisZ, axes.GetRow(2));
+  EXPECT_EQ(t.position, CMatVector3(1, 2, 3));
+  // The point (1, 0, 0) goes to row 0 plus the position.
+  ExpectVector(t.TransformPoint({1, 0, 0}), CMatVector3(1, 2, 3) + axes.GetRow(0));
+}
+
 TEST(MathTransform, look_at_builds_a_left_handed_frame) {
   struct Case {
     CMatVector3 eye, target, up;

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "client/display_settings.h"
+#include "client/game_settings.h"
+#include "client/registry_key.h"
+#include "tests/platform/win32/scoped_user_folders.h"
+
+namespace {
+
+std::filesystem::path SettingsFile(const ScopedUserFolders& folders) {
+  return folders.ConfigRoot() / "Velbrook" / "Kestrano" / "settings.ini";
+}
+
+void WriteSettings(const ScopedUserFolders& folders, const std::string& text) {
+  std::filesystem::create_directories(SettingsFile(folders).parent_path());
+  std::ofstream(SettingsFile(folders), std::ios::binary) << text;
+}
+
+std::string ReadSettings(const ScopedUserFolders& folders) {
+  std::ifstream in(SettingsFile(folders), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(DisplaySettings, WithoutValuesTheDefaultsAre1280By720WindowedWithVerticalSync) {
+  ScopedUserFolders folders;
+  CGameDisplaySettings settings;
+  settings.m_width = 1;
+  settings.m_height = 2;
+  int32_t adapter = -1;
+  ReadDisplaySettings("Kestrano", settings, adapter);
+  EXPECT_EQ(adapter, 0);
+  EXPECT_EQ(settings.m_anisotropy, 1);
+  EXPECT_EQ(settings.m_multisampling, 1);
+  EXPECT_FALSE(settings.m_fullScreen);
+  EXPECT_TRUE(settings.m_verticalSync);
+  EXPECT_EQ(settings.m_width, 1280);
+  EXPECT_EQ(settings.m_height, 720);
+  EXPECT_EQ(settings.m_refreshRate, 60);
+  // Passed through untouched.
+  EXPECT_EQ(settings.m_colorFormat, 1u);
+  EXPECT_EQ(settings.m_sizeLimitX, 768);
+  EXPECT_EQ(settings.m_sizeLimitY, 768);
+}
+
+TEST(DisplaySettings, EachValueFollowsItsRule) {
+  const struct {
+    const char* text;
+    bool fullScreen;
+    bool verticalSync;
+    int32_t width;
+    int32_t height;
+  } cases[] = {
+      {"fullscreen=1\nvsynch=1\n", true, true, 1280, 720},
+      {"fullscreen=2\nvsynch=0\n", false, false, 1280, 720},
+      {"fullscreen=0\nvsynch=2\n", false, false, 1280, 720},
+      {"resolution_w=1920\n", false, true, 1920, 720},
+      {"resolution_w=0\nresolution_h=0\n", false, true, 0, 0},
+      {"resolution_w=\"1920 wide\"\nresolution_h=\"abc\"\n", false, true, 1280, 0x636261},
+      {"vsynch=garbage\n", false, true, 1280, 720},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScopedUserFolders folders;
+    WriteSettings(folders, std::string("[display]\nadapter=2\nrefreshrate=75\nanisotropy=8\nmultisampling=0\n") + c.text);
+    CGameDisplaySettings settings;
+    int32_t adapter = 0;
+    ReadDisplaySettings("Kestrano", settings, adapter);
+    EXPECT_EQ(adapter, 2);
+    EXPECT_EQ(settings.m_refreshRate, 75);
+    EXPECT_EQ(settings.m_anisotropy, 8);
+    EXPECT_EQ(settings.m_multisampling, 0);
+    EXPECT_EQ(settings.m_fullScreen, c.fullScreen);
+    EXPECT_EQ(settings.m_verticalSync, c.verticalSync);
+    EXPECT_EQ(settings.m_width, c.width);
+    EXPECT_EQ(settings.m_height, c.height);
+  }
+}
+
+class FakeOptions : public CGameOptionValues {
+ public:
+  FakeOptions() {
+    for (int32_t i = 0; i < kOptionCount; ++i) m_values[i] = kGameOptionDefaults[i];
+  }
+  int32_t GetOptionValue(int32_t index) const override { return m_values[index]; }
+  void SetOptionValue(int32_t index, int32_t value) override {
+    if (value != m_values[index]) m_changed[index] = true;
+    m_values[index] = value;
+  }
+  std::array<int32_t, kOptionCount> m_values{};
+  std::array<bool, kOptionCount> m_changed{};
+};
+
+TEST(GameSettings, AreReadOverTheCurrentValuesAndWrittenBackInFull) {
+  ScopedUserFolders folders;
+  WriteSettings(folders,
+                "; kept\n[gamesettings]\nmusic_volume=10\nshader_quality=dword:00000001\nbroken line\n"
+                "disable_intro=1\n[display]\nresolution_w=800\n");
+  FakeOptions options;
+  options.m_values[3] = 0;  // not stored: keeps the current value
+  ReadGameSettings("Kestrano", options);
+  EXPECT_EQ(options.m_values, (std::array<int32_t, 8>{1, 1, 1, 0, 95, 10, 100, 65}));
+  EXPECT_EQ(options.m_changed, (std::array<bool, 8>{false, false, false, false, false, true, false, false}));
+  EXPECT_EQ(ReadDisableIntro("Kestrano"), 1u);
+
+  options.m_values[4] = 30;
+  WriteGameSettings("Kestrano", options);
+  EXPECT_EQ(ReadSettings(folders),
+            "; kept\n[gamesettings]\n\"music_volume\"=dword:0000000a\n\"shader_quality\"=dword:00000001\n"
+            "broken line\n\"disable_intro\"=dword:00000001\n\"terrain_quality\"=dword:00000001\n"
+            "\"texture_quality\"=dword:00000001\n\"reflection_quality\"=dword:00000000\n"
+            "\"sound_volume\"=dword:0000001e\n\"speech_volume\"=dword:00000064\n"
+            "\"interface_volume\"=dword:00000041\n[display]\n\"resolution_w\"=dword:00000320\n");
+
+  FakeOptions reread;
+  ReadGameSettings("Kestrano", reread);
+  EXPECT_EQ(reread.m_values, options.m_values);
+}
+
+TEST(GameSettings, AFirstRunReadsTheDefaultsAndTheIntroPlays) {
+  ScopedUserFolders folders;
+  FakeOptions options;
+  ReadGameSettings("Kestrano", options);
+  EXPECT_EQ(options.m_values, (std::array<int32_t, 8>{1, 1, 1, 2, 95, 50, 100, 65}));
+  EXPECT_EQ(ReadDisableIntro("Kestrano"), 0u);
+}
+
+TEST(RegistryKeyWrapper, AKeyThatCannotBeOpenedReadsDefaultsAndLosesWrites) {
+  ScopedUserFolders folders;
+  // A file where the settings folder should be makes every open fail.
+  std::filesystem::create_directories(folders.ConfigRoot());
+  std::ofstream(folders.ConfigRoot() / "Velbrook") << "not a folder";
+  RegistryKey key;
+  key.Open("Kestrano\\gamesettings");
+  EXPECT_FALSE(key.IsOpen());
+  EXPECT_EQ(key.ReadDword("sound_volume", 95), 95u);
+  key.WriteDword("sound_volume", 3);
+  EXPECT_EQ(key.ReadDword("sound_volume", 95), 95u);
+  key.Close();
+  EXPECT_TRUE(key.GetPath().empty());
+}
+
+}  // namespace

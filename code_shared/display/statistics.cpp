@@ -1,0 +1,3 @@
+#include "code_shared/display/statistics.h"
+
+CDspStatistics* CDspStatistics::Instance = nullptr;

@@ -1,0 +1,3 @@
+#include "code_shared/display/texture_hooks.h"
+
+CDspTextureHooks CDspTextureHooks::Instance;

@@ -505,13 +505,14 @@ bool CDspMainDX9::EndFrame() {
   m_device->EndScene();
   const HRESULT presented = m_device->Present(nullptr, nullptr, nullptr, nullptr);
   if (presented == D3DERR_DEVICELOST) {
-    if (m_device->TestCooperativeLevel() == D3DERR_DEVICENOTRESET) {
+    const HRESULT level = m_device->TestCooperativeLevel();
+    if (level == D3DERR_DEVICENOTRESET) {
       // Ready only when the reset worked: a failed reset leaves the device
       // unusable until the next BeginFrame tries again.
       m_ready = Reset();
     } else {
       // Still lost: no frame until a reset succeeds.
-      m_ready = false;
+      if (level == D3DERR_DEVICELOST) m_ready = false;
       DeviceState = 1;
     }
     return false;

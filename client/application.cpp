@@ -1,0 +1,99 @@
+#include "client/application.h"
+
+#include "client/cursor.h"
+#include "client/game_settings.h"
+#include "client/statistics_adaptor.h"
+#include "client/system.h"
+#include "code_shared/network/main.h"
+#include "code_shared/physics/main.h"
+#include "code_shared/sound/main.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/shell_folders.h"
+
+namespace Client {
+
+CApplication::CApplication() : CGameApplication(kRegistryName, 1, 0), m_cursor(std::make_unique<CCursor>(this)) {}
+
+CApplication::~CApplication() {
+  m_system.reset();
+  m_network.reset();
+  m_cursor.reset();
+}
+
+std::string CApplication::PackageFileName(const std::string& name, bool encrypted) const {
+  return CContentPackages::FileName(m_packageRoot, name, encrypted);
+}
+
+void CApplication::MountPackages() {
+  m_dataRoot = "bin_win32\\";
+  if (m_mountPackages == 0) return;
+  m_packages.Mount(m_packageRoot, ReadPackageKey(m_registryName));
+}
+
+// Asked after the statistics adaptor is gone, so the layer is asked itself.
+bool CApplication::IsShutdownComplete() {
+  if (!Network::IsInitialized()) return true;
+  Network::CMain* main = Network::CMain::GetInstance();
+  return main == nullptr || main->RequestShutdown();
+}
+
+void CApplication::OnDeviceRestored() {
+  if (m_system != nullptr) m_system->OnDeviceRestored();
+}
+
+bool CApplication::Update(float timeStep) {
+  if (m_network != nullptr) m_network->Update(timeStep);
+  if (m_cursor->TakeChanged()) ReloadCursor();
+  bool running = m_system != nullptr && m_system->Update(timeStep);
+  ++m_frameCount;
+  if (m_frameLimit != 0 && m_frameCount >= m_frameLimit) running = false;
+  if (!running) m_quitRequested = true;
+  return running;
+}
+
+void CApplication::Render() {
+  if (m_system != nullptr) m_system->Render();
+}
+
+int32_t CApplication::GetCursorId() { return m_cursor->GetCursorId(); }
+
+bool CApplication::InitGame() {
+  // The user's own data folder: save games written there cannot be planted
+  // or read by other users.
+  char folder[MAX_PATH] = {};
+  SHGetSpecialFolderPathA(nullptr, folder, CSIDL_COMMON_DOCUMENTS, TRUE);
+  m_userFolder = std::string(folder) + "\\" + kTitle + "\\";
+  if (GetFileAttributesA(m_userFolder.c_str()) == INVALID_FILE_ATTRIBUTES) CreateDirectoryA(m_userFolder.c_str(), nullptr);
+
+  m_network = std::make_unique<CNetwork>(m_dataRoot, m_userFolder, m_online);
+  if (CSndMain::Instance != nullptr) {
+    CSndMain::Instance->AddSearchPath(m_dataRoot + "sounds\\");
+    CSndMain::Instance->Set3DSettings(1.0f, 1.0f, 1.0f);
+  }
+  m_system = std::make_unique<CSystem>(m_dataRoot, m_userFolder, m_cursor.get(), m_network.get());
+
+  CPskMain* physics = CPskMain::Instance;
+  if (physics != nullptr && physics->IsStarted()) {
+    CSystem::CGameOptions& options = m_system->GetGameOptions();
+    ReadGameSettings(m_registryName, options);
+    options.ApplyOptions();
+    m_system->StartCampaign(kCampaignMain);
+    return true;
+  }
+  if (m_displaySettings.m_fullScreen) ToggleFullScreen();
+  m_network.reset();
+  const std::u16string text = physics != nullptr ? physics->GetErrorText() : u"The physics engine did not start.";
+  const std::u16string caption = physics != nullptr ? physics->GetErrorCaption() : u"Error";
+  MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
+  return false;
+}
+
+void CApplication::ShutdownGame() {
+  if (m_system != nullptr) WriteGameSettings(m_registryName, m_system->GetGameOptions());
+  m_system.reset();
+  if (CPskMain::Instance != nullptr) CPskMain::Instance->Release();
+  m_network.reset();
+  m_packages.Release();
+}
+
+}  // namespace Client

@@ -1,0 +1,53 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "client/application.h"
+#include "client/win_main.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/gl/gl_direct3d.h"
+#include "platform/win32/window.h"
+
+namespace {
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != 0;
+}
+
+// KST_EXIT_AFTER_FRAMES=N ends the run by itself after N frames (tests, CI).
+uint64_t FrameLimitFromEnvironment() {
+  const char* text = std::getenv("KST_EXIT_AFTER_FRAMES");
+  if (text == nullptr || text[0] == 0) return 0;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long frames = std::strtoull(text, &end, 10);
+  if (errno != 0 || end == text || *end != 0 || text[0] == '-') {
+    std::fprintf(stderr, "KST_EXIT_AFTER_FRAMES must be a whole number of frames, not \"%s\"\n", text);
+    return 0;
+  }
+  return static_cast<uint64_t>(frames);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Without a display server the window lives off screen and the device
+  // renders headless.
+  const bool headless = !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY");
+  if (headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  SetDirect3DFactory(&GlDirect3DCreate9);
+
+  // Lives until the process's exit processing, as the fatal exit expects.
+  static Client::CApplication application;
+  application.SetHeadlessDisplay(headless);
+  application.SetFrameLimit(FrameLimitFromEnvironment());
+
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  return WinMain(nullptr, nullptr, commandLine.c_str(), SW_SHOWDEFAULT);
+}

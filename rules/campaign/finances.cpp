@@ -19,8 +19,9 @@ namespace finances_detail {
 constexpr std::u16string_view kNoText = u"none";
 constexpr size_t kStockRoom = 300;
 // Chance draws above this keep a weapon, clothing, consumable or collectible
-// in the day's stock; the other types are always offered.
-constexpr float kStockChance = 0.6f;
+// in the day's stock; the other types are always offered. The draw is
+// compared with 0.6 itself, so a draw of 0.6f (0.6000000238) is above it.
+constexpr double kStockChance = 0.6;
 // Line limit, then at least the 'sodr' header and fixed fields.
 constexpr uint32_t kSmallestOrderBytes = 4 + 6 + 4 + 1 + 4 + 4 + 4 + 4 + 4 + 4;
 constexpr uint32_t kSlotBytes = 8;
@@ -95,7 +96,8 @@ void CWorldFinances::RestockShop() {
   m_stock.clear();
   for (const auto& [index, record] : m_catalogue.GetItems()) {
     if ((record->GetFlags() & kItemFlagDeliverable) == 0 || record->GetPrice() == -1) continue;
-    if (!finances_detail::IsOfferedEveryDay(record->GetType()) && !(m_random.NextFloat() > finances_detail::kStockChance)) {
+    if (!finances_detail::IsOfferedEveryDay(record->GetType()) &&
+        !(static_cast<double>(m_random.NextFloat()) > finances_detail::kStockChance)) {
       continue;
     }
     m_stock.push_back(record->GetItemIndex());

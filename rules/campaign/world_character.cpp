@@ -410,7 +410,10 @@ int32_t CWorldCharacter::RollActionSkill(int32_t action, const float* argument) 
       return roll() < c ? 1 : 0;
     }
     case 6: {
-      const float x = argument != nullptr ? std::clamp(*argument, 0.0f, 1.0f) : 0.0f;
+      // A chance that is no number (a caller's 0 / 0) counts as none: the
+      // clamp would pass it on to the integer conversion.
+      const float given = argument != nullptr ? *argument : 0.0f;
+      const float x = given == given ? std::clamp(given, 0.0f, 1.0f) : 0.0f;
       float r = static_cast<float>(roll()) - 100.0f * (1.0f - x);
       r = std::clamp(r, 0.0f, 100.0f);
       return static_cast<int32_t>(r);

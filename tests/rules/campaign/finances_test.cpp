@@ -239,7 +239,7 @@ std::vector<int16_t> ExpectedStock(CBaseRandom& random) {
   std::vector<int16_t> stock;
   for (int16_t index = 10; index <= 16; ++index) {
     const bool always = index == 11 || index == 13 || index == 14;
-    if (always || random.NextFloat() > 0.6f) stock.push_back(index);
+    if (always || static_cast<double>(random.NextFloat()) > 0.6) stock.push_back(index);
   }
   return stock;
 }
@@ -256,6 +256,19 @@ TEST(FinancesTest, StockOffersEveryShopGoodOfSomeTypesAndDrawsForTheOthers) {
     for (int16_t index : {11, 13, 14}) EXPECT_NE(std::find(stock.begin(), stock.end(), index), stock.end());
     for (int16_t index : {17, 18}) EXPECT_EQ(std::find(stock.begin(), stock.end(), index), stock.end());
   }
+}
+
+TEST(FinancesTest, DrawOfExactlySinglePrecisionPointSixIsAboveTheStockChance) {
+  // This seed's first draw rounds to 0.6f, which lies above 0.6.
+  constexpr uint32_t kSeedDrawingPointSix = 16315518u;
+  ASSERT_EQ(CBaseRandom(kSeedDrawingPointSix).NextFloat(), 0.6f);
+  Logic::KS::CCatalogue catalogue;
+  AddItem(catalogue, {10, kItemTypeWeapon, 900, 40});
+  CBaseRandom random(kSeedDrawingPointSix);
+  CRecordingStatistics statistics;
+  Logic::KS::CWorldCommunication messages(&statistics);
+  CWorldFinances finances(catalogue, random, statistics, messages);
+  EXPECT_EQ(finances.GetShopStock(), (std::vector<int16_t>{10}));
 }
 
 TEST(FinancesTest, DayChangesRestockAndAnnounceNewGoodsFromDayThree) {

@@ -295,6 +295,11 @@ TEST_F(WorldCharacter, ActionRollsDrawOnceAgainstTheirChance) {
   twin.Seed(3);
   EXPECT_EQ(sensor.RollActionSkill(6, &beyond), static_cast<int32_t>(twin.NextBelow(100)));
   EXPECT_EQ(sensor.RollActionSkill(6, &one), static_cast<int32_t>(twin.NextBelow(100)));
+  // A chance that is no number is no chance, and still takes its draw.
+  const float notANumber = NAN;
+  EXPECT_EQ(sensor.RollActionSkill(6, &notANumber), 0);
+  twin.NextBelow(100);
+  EXPECT_EQ(m_random.Next(), twin.Next());
 }
 
 TEST_F(WorldCharacter, ArmourAbsorbsByZoneAndWearsDown) {

@@ -6,27 +6,20 @@
 
 #include <cstdint>
 
+#include "code_shared/display/buffer_owner.h"
+
 class CBaseStreamIn;
 
-class CDspIndices {
+class CDspIndices : public CDspBufferOwner {
 public:
-  virtual ~CDspIndices();
+  ~CDspIndices() override;
   CDspIndices& operator=(const CDspIndices&) = delete;
 
-  // Whole buffer with its default lock mode.
-  bool Lock(void*& data);
-  bool LockRange(void*& data, uint32_t offset, uint32_t size, bool discard);
-  bool LockAll(void*& data) { return LockRange(data, 0, 0, false); }
-  void Unlock();
-  // False (and nothing changed) when the new buffer cannot be made.
-  bool Resize(uint32_t newCount, bool keep);
-
-  uint32_t GetCount() const { return m_count; }
-  int32_t GetBufferHandle() const { return m_buffer; }
-  uint32_t GetUsage() const { return m_usage; }
+  // Lock (the whole buffer, with its default lock mode), LockRange, LockAll,
+  // Unlock, Resize and the count, handle, usage and lock state come from
+  // CDspBufferOwner.
   bool Is32Bit() const { return m_use32Bit != 0; }
   uint32_t GetIndexSize() const { return m_use32Bit != 0 ? 4 : 2; }
-  bool IsLocked() const { return (m_state & 1) != 0; }
 
 protected:
   CDspIndices(uint32_t count, uint32_t use32Bit, uint32_t usage);
@@ -35,14 +28,9 @@ protected:
   CDspIndices(CBaseStreamIn& stream, uint32_t count, uint32_t use32Bit, uint32_t usage);
 
 private:
-  bool Create(uint32_t count);
-  void DropBuffer();
+  uint32_t ItemSize() const override { return GetIndexSize(); }
 
-  uint32_t m_count = 0;
-  int32_t m_buffer = -1;
-  uint32_t m_usage = 0;
   uint32_t m_use32Bit = 0;
-  uint32_t m_state = 0;
 };
 
 class CDspStdIndices final : public CDspIndices {

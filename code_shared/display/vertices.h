@@ -12,14 +12,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "code_shared/display/buffer_owner.h"
 #include "code_shared/display/vertex_format.h"
 
 class CBaseStreamIn;
 class CBaseStreamOut;
 
-class CDspVertices {
+class CDspVertices : public CDspBufferOwner {
 public:
-  virtual ~CDspVertices();
+  ~CDspVertices() override;
   CDspVertices& operator=(const CDspVertices&) = delete;
 
   virtual uint32_t GetFormat() const = 0;
@@ -31,23 +32,10 @@ public:
   virtual bool GetDeclaration(const uint32_t* requested, const uint32_t* formats, uint32_t streamCount,
                               int32_t& handle);
 
-  // Read-only lock of the whole buffer.
-  bool Lock(void*& data);
-  // Size 0 means to the end; discard overrides the buffer's default lock mode.
-  bool LockRange(void*& data, uint32_t offset, uint32_t size, bool discard);
-  bool LockAll(void*& data) { return LockRange(data, 0, 0, false); }
-  void Unlock();
-  // A new buffer of newCount vertices; with keep, the first
-  // min(count, newCount) vertices are copied. False (and nothing changed)
-  // when the new buffer cannot be made.
-  bool Resize(uint32_t newCount, bool keep);
-
-  uint32_t GetCount() const { return m_count; }
-  int32_t GetBufferHandle() const { return m_buffer; }
-  uint32_t GetUsage() const { return m_usage; }
+  // Lock (read-only, the whole buffer), LockRange, LockAll, Unlock, Resize
+  // and the count, handle, usage and lock state come from CDspBufferOwner.
   uint32_t GetStride() const { return m_stride; }
   uint32_t GetStreamOffset() const { return m_streamOffset; }
-  bool IsLocked() const { return (m_state & 1) != 0; }
 
 protected:
   CDspVertices(uint32_t count, uint32_t stride, uint32_t usage);
@@ -57,14 +45,12 @@ protected:
   CDspVertices(CBaseStreamIn& stream, uint32_t count, uint32_t usage, uint32_t minimumStride);
   // Reads count x stride raw bytes into a new buffer; false leaves no buffer.
   bool ReadData(CBaseStreamIn& stream);
-  void DropBuffer();
 
-  uint32_t m_count = 0;
-  int32_t m_buffer = -1;
-  uint32_t m_usage = 0;
   uint32_t m_stride = 0;
   uint32_t m_streamOffset = 0;
-  uint32_t m_state = 0;
+
+private:
+  uint32_t ItemSize() const override { return m_stride; }
 };
 
 // The classes with a fixed mask and stride.

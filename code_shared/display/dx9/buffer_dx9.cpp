@@ -1,6 +1,7 @@
 #include "code_shared/display/dx9/buffer_dx9.h"
 
 #include <new>
+#include <vector>
 
 #include "code_shared/display/fatal_error.h"
 #include "code_shared/display/statistics.h"
@@ -12,6 +13,65 @@ namespace dsp_buffer_dx9 {
 // System-memory buffers keep their contents through a reset, so they are
 // left alone rather than re-created empty.
 bool LostWithDevice(uint32_t usage) { return CDspBufferDX9::D3DPool(usage) == D3DPOOL_DEFAULT; }
+
+// The vertex and index records are handled alike below; only their creation
+// and their statistics differ.
+
+template <class Record>
+Record* FindRecord(std::vector<Record>& records, uint32_t handle) {
+  return handle < records.size() && records[handle].inUse ? &records[handle] : nullptr;
+}
+
+// The first free record takes the new one, else it goes at the end; answers
+// its handle.
+template <class Record>
+uint32_t StoreRecord(std::vector<Record>& records, const Record& record) {
+  uint32_t index = 0;
+  while (index < records.size() && records[index].inUse) ++index;
+  if (index == records.size()) records.push_back(record);
+  else records[index] = record;
+  return index;
+}
+
+// Read-only wins, then discard, then the record's default lock mode.
+template <class Record>
+bool LockRecord(Record* r, void*& data, uint32_t offset, uint32_t size, bool discard, bool readOnly) {
+  data = nullptr;
+  if (r == nullptr) return false;
+  const uint32_t flags = readOnly ? D3DLOCK_READONLY : discard ? D3DLOCK_DISCARD : r->lockMode;
+  r->locked = r->buffer != nullptr && D3DSucceeded(r->buffer->Lock(offset, size, &data, flags));
+  if (!r->locked) data = nullptr;
+  return r->locked;
+}
+
+template <class Record>
+void UnlockRecord(Record* r) {
+  if (r == nullptr || !r->locked) return;
+  if (r->buffer != nullptr) r->buffer->Unlock();
+  r->locked = false;
+}
+
+template <class Record>
+void ReleaseAll(std::vector<Record>& records) {
+  for (Record& r : records)
+    if (r.inUse && r.buffer != nullptr) r.buffer->Release();
+}
+
+// A buffer that survives the reset is unlocked on the device as well: with
+// only the record's flag cleared, its owner's Unlock would no longer reach it
+// and it would stay locked for good.
+template <class Record>
+void DropLostBuffers(std::vector<Record>& records) {
+  for (Record& r : records) {
+    if (!r.inUse) continue;
+    if (r.locked && r.buffer != nullptr) r.buffer->Unlock();
+    r.locked = false;
+    if (LostWithDevice(r.usage) && r.buffer != nullptr) {
+      r.buffer->Release();
+      r.buffer = nullptr;
+    }
+  }
+}
 
 }  // namespace dsp_buffer_dx9
 
@@ -45,19 +105,17 @@ CDspBufferDX9::CDspBufferDX9(IDirect3DDevice9* device) : m_device(device) {
 }
 
 CDspBufferDX9::~CDspBufferDX9() {
-  for (VertexRecord& r : m_vertices)
-    if (r.inUse && r.buffer != nullptr) r.buffer->Release();
-  for (IndexRecord& r : m_indices)
-    if (r.inUse && r.buffer != nullptr) r.buffer->Release();
+  dsp_buffer_dx9::ReleaseAll(m_vertices);
+  dsp_buffer_dx9::ReleaseAll(m_indices);
   if (m_device != nullptr) m_device->Release();
 }
 
 CDspBufferDX9::VertexRecord* CDspBufferDX9::Vertex(uint32_t handle) {
-  return handle < m_vertices.size() && m_vertices[handle].inUse ? &m_vertices[handle] : nullptr;
+  return dsp_buffer_dx9::FindRecord(m_vertices, handle);
 }
 
 CDspBufferDX9::IndexRecord* CDspBufferDX9::Index(uint32_t handle) {
-  return handle < m_indices.size() && m_indices[handle].inUse ? &m_indices[handle] : nullptr;
+  return dsp_buffer_dx9::FindRecord(m_indices, handle);
 }
 
 const CDspBufferDX9::VertexRecord* CDspBufferDX9::GetVertexRecord(uint32_t handle) const {
@@ -94,11 +152,7 @@ bool CDspBufferDX9::CreateVertexBuffer(uint32_t size, uint32_t usage, uint32_t s
   record.lockMode = DefaultLockMode(stored);
   record.usage = stored;
   record.inUse = true;
-  uint32_t index = 0;
-  while (index < m_vertices.size() && m_vertices[index].inUse) ++index;
-  if (index == m_vertices.size()) m_vertices.push_back(record);
-  else m_vertices[index] = record;
-  handle = index;
+  handle = dsp_buffer_dx9::StoreRecord(m_vertices, record);
   if (CDspStatistics* s = CDspStatistics::Instance) {
     ++s->VertexBufferCount;
     s->VertexBufferBytes += record.count * record.stride;
@@ -107,23 +161,12 @@ bool CDspBufferDX9::CreateVertexBuffer(uint32_t size, uint32_t usage, uint32_t s
 }
 
 bool CDspBufferDX9::LockVertexBufferForRead(uint32_t handle, void*& data) {
-  data = nullptr;
-  VertexRecord* r = Vertex(handle);
-  if (r == nullptr) return false;
-  r->locked = r->buffer != nullptr && D3DSucceeded(r->buffer->Lock(0, 0, &data, D3DLOCK_READONLY));
-  if (!r->locked) data = nullptr;
-  return r->locked;
+  return dsp_buffer_dx9::LockRecord(Vertex(handle), data, 0, 0, false, true);
 }
 
 bool CDspBufferDX9::LockVertexBufferRange(uint32_t handle, void*& data, uint32_t offset, uint32_t size,
                                           bool discard) {
-  data = nullptr;
-  VertexRecord* r = Vertex(handle);
-  if (r == nullptr) return false;
-  const uint32_t flags = discard ? D3DLOCK_DISCARD : r->lockMode;
-  r->locked = r->buffer != nullptr && D3DSucceeded(r->buffer->Lock(offset, size, &data, flags));
-  if (!r->locked) data = nullptr;
-  return r->locked;
+  return dsp_buffer_dx9::LockRecord(Vertex(handle), data, offset, size, discard, false);
 }
 
 bool CDspBufferDX9::SetVertexStream(uint32_t handle, uint32_t stream, uint32_t offset, uint32_t stride) {
@@ -136,12 +179,7 @@ void CDspBufferDX9::ClearVertexStream(uint32_t stream) {
   if (m_device != nullptr) m_device->SetStreamSource(stream, nullptr, 0, 0);
 }
 
-void CDspBufferDX9::UnlockVertexBuffer(uint32_t handle) {
-  VertexRecord* r = Vertex(handle);
-  if (r == nullptr || !r->locked) return;
-  if (r->buffer != nullptr) r->buffer->Unlock();
-  r->locked = false;
-}
+void CDspBufferDX9::UnlockVertexBuffer(uint32_t handle) { dsp_buffer_dx9::UnlockRecord(Vertex(handle)); }
 
 void CDspBufferDX9::ReleaseVertexBuffer(uint32_t handle) {
   VertexRecord* r = Vertex(handle);
@@ -172,11 +210,7 @@ bool CDspBufferDX9::CreateIndexBuffer(uint32_t count, bool use32Bit, uint32_t us
   record.usage = stored;
   record.size = size;
   record.inUse = true;
-  uint32_t index = 0;
-  while (index < m_indices.size() && m_indices[index].inUse) ++index;
-  if (index == m_indices.size()) m_indices.push_back(record);
-  else m_indices[index] = record;
-  handle = index;
+  handle = dsp_buffer_dx9::StoreRecord(m_indices, record);
   if (CDspStatistics* s = CDspStatistics::Instance) {
     ++s->IndexBufferCount;
     s->IndexBufferBytes += size;
@@ -185,23 +219,12 @@ bool CDspBufferDX9::CreateIndexBuffer(uint32_t count, bool use32Bit, uint32_t us
 }
 
 bool CDspBufferDX9::LockIndexBuffer(uint32_t handle, void*& data) {
-  data = nullptr;
-  IndexRecord* r = Index(handle);
-  if (r == nullptr) return false;
-  r->locked = r->buffer != nullptr && D3DSucceeded(r->buffer->Lock(0, 0, &data, r->lockMode));
-  if (!r->locked) data = nullptr;
-  return r->locked;
+  return dsp_buffer_dx9::LockRecord(Index(handle), data, 0, 0, false, false);
 }
 
 bool CDspBufferDX9::LockIndexBufferRange(uint32_t handle, void*& data, uint32_t offset, uint32_t size,
                                          bool discard) {
-  data = nullptr;
-  IndexRecord* r = Index(handle);
-  if (r == nullptr) return false;
-  const uint32_t flags = discard ? D3DLOCK_DISCARD : r->lockMode;
-  r->locked = r->buffer != nullptr && D3DSucceeded(r->buffer->Lock(offset, size, &data, flags));
-  if (!r->locked) data = nullptr;
-  return r->locked;
+  return dsp_buffer_dx9::LockRecord(Index(handle), data, offset, size, discard, false);
 }
 
 bool CDspBufferDX9::SetIndexBuffer(uint32_t handle) {
@@ -214,12 +237,7 @@ void CDspBufferDX9::ClearIndexBuffer() {
   if (m_device != nullptr) m_device->SetIndices(nullptr);
 }
 
-void CDspBufferDX9::UnlockIndexBuffer(uint32_t handle) {
-  IndexRecord* r = Index(handle);
-  if (r == nullptr || !r->locked) return;
-  if (r->buffer != nullptr) r->buffer->Unlock();
-  r->locked = false;
-}
+void CDspBufferDX9::UnlockIndexBuffer(uint32_t handle) { dsp_buffer_dx9::UnlockRecord(Index(handle)); }
 
 void CDspBufferDX9::ReleaseIndexBuffer(uint32_t handle) {
   IndexRecord* r = Index(handle);
@@ -233,27 +251,8 @@ void CDspBufferDX9::ReleaseIndexBuffer(uint32_t handle) {
 }
 
 void CDspBufferDX9::OnDeviceLost() {
-  // A buffer that survives the reset is unlocked on the device as well:
-  // with only the record's flag cleared, its owner's Unlock would no longer
-  // reach it and it would stay locked for good.
-  for (VertexRecord& r : m_vertices) {
-    if (!r.inUse) continue;
-    if (r.locked && r.buffer != nullptr) r.buffer->Unlock();
-    r.locked = false;
-    if (dsp_buffer_dx9::LostWithDevice(r.usage) && r.buffer != nullptr) {
-      r.buffer->Release();
-      r.buffer = nullptr;
-    }
-  }
-  for (IndexRecord& r : m_indices) {
-    if (!r.inUse) continue;
-    if (r.locked && r.buffer != nullptr) r.buffer->Unlock();
-    r.locked = false;
-    if (dsp_buffer_dx9::LostWithDevice(r.usage) && r.buffer != nullptr) {
-      r.buffer->Release();
-      r.buffer = nullptr;
-    }
-  }
+  dsp_buffer_dx9::DropLostBuffers(m_vertices);
+  dsp_buffer_dx9::DropLostBuffers(m_indices);
 }
 
 void CDspBufferDX9::OnDeviceReset(IDirect3DDevice9* device) {

@@ -2,18 +2,52 @@
 
 #include <new>
 
+#include "code_shared/base/file_path.h"
+#include "code_shared/base/text_util.h"
+#include "code_shared/fs/file_system.h"
 #include "code_shared/sound/main_null.h"
 
 CSndMain* CSndMain::Instance = nullptr;
 
-void CSndMain::Create(int32_t /*kind*/, void* /*window*/) {
+void CSndMain::Create(int32_t kind, void* /*window*/) {
   if (Instance != nullptr) return;
-  // No audible back end is built yet: every kind falls back to the silent
-  // one, as an audible back end that fails to start would.
-  Instance = new (std::nothrow) CSndMainNull();
+  switch (kind) {
+    case kKindDirectSound:
+    case kKindFmodEx:
+      // No audible back end is built on this platform yet: both take the
+      // fallback an audible back end takes when its output cannot start.
+    case kKindSilent:
+      Instance = new (std::nothrow) CSndMainNull();
+      break;
+    default:
+      break;
+  }
 }
 
-void CSndMain::Destroy() {
-  delete Instance;
-  Instance = nullptr;
+void CSndMain::Destroy(CSndMain* instance) { delete instance; }
+
+CSndMain::CSndMain() : m_searchPaths(1) { m_listener.SetIdentity(); }
+
+CSndMain::~CSndMain() {
+  if (Instance == this) Instance = nullptr;
+}
+
+bool CSndMain::FindFile(const std::string& name, std::string& path) const {
+  std::string lower = name;
+  MakeLowerCase(lower);
+  const std::string normalised = CBaseFilePath(lower).GetPath();
+  const CFsFileSystem* fileSystem = CFsFileSystem::Instance();
+  for (const std::string& directory : m_searchPaths) {
+    std::string candidate = directory + normalised;
+    if (fileSystem->FileExists(candidate)) {
+      path = std::move(candidate);
+      return true;
+    }
+  }
+  return false;
+}
+
+CMatVector3 CSndMain::ListenerVelocity(const CMatVector3& previous, const CMatVector3& position, float timeStep) {
+  const float scale = timeStep > 0.0f ? 1.0f / timeStep : 1.0f;
+  return (position - previous) * scale;
 }

@@ -24,9 +24,12 @@ constexpr std::uint32_t D3DX_FILTER_BOX = 5;
 constexpr std::uint32_t D3DX_FILTER_DITHER = 0x80000u;
 constexpr std::uint32_t D3DX_SKIP_DDS_MIP_LEVELS_MASK = 0x1F;
 constexpr std::uint32_t D3DX_SKIP_DDS_MIP_LEVELS_SHIFT = 26;
-// A mip filter that also drops the top `levels` levels of a DDS file.
+// A mip filter that also drops the top `levels` levels of a DDS file. The
+// default filter stands as box here: all bits of D3DX_DEFAULT set would hide
+// the level count.
 constexpr std::uint32_t D3DX_SKIP_DDS_MIP_LEVELS(std::uint32_t levels, std::uint32_t filter) {
-  return ((levels & D3DX_SKIP_DDS_MIP_LEVELS_MASK) << D3DX_SKIP_DDS_MIP_LEVELS_SHIFT) | filter;
+  return ((levels & D3DX_SKIP_DDS_MIP_LEVELS_MASK) << D3DX_SKIP_DDS_MIP_LEVELS_SHIFT) |
+         (filter == D3DX_DEFAULT ? D3DX_FILTER_BOX : filter);
 }
 
 // Image data that is malformed, truncated or of an unknown kind.

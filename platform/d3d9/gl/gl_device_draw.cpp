@@ -407,8 +407,27 @@ bool GlDevice::PrepareDraw() {
 
 namespace gl_device {
 
+// Bytes an element of the type reads from its vertex.
+std::uint64_t ElementBytes(std::uint8_t type) {
+  switch (type) {
+    case D3DDECLTYPE_FLOAT2:
+    case D3DDECLTYPE_SHORT4:
+    case D3DDECLTYPE_SHORT4N:
+    case D3DDECLTYPE_USHORT4N:
+    case D3DDECLTYPE_FLOAT16_4:
+      return 8;
+    case D3DDECLTYPE_FLOAT3:
+      return 12;
+    case D3DDECLTYPE_FLOAT4:
+      return 16;
+    default:
+      return 4;
+  }
+}
+
 // The vertices [first, first + count) lie inside every stream the
-// declaration reads (a draw past the end of a buffer is refused).
+// declaration reads, up to the last byte of each element (a draw past the
+// end of a buffer is refused).
 bool StreamsHold(const GlDeclaration& decl, GlVertexBuffer* const* streams, const std::uint32_t* offsets,
                  const std::uint32_t* strides, std::uint64_t first, std::uint64_t count) {
   if (count == 0) return true;
@@ -416,8 +435,9 @@ bool StreamsHold(const GlDeclaration& decl, GlVertexBuffer* const* streams, cons
     if (e.Stream == 0xFF) break;
     const GlVertexBuffer* buffer = streams[e.Stream];
     if (buffer == nullptr) return false;
-    const std::uint64_t end = (first + count - 1) * strides[e.Stream] + offsets[e.Stream] + e.Offset;
-    if (end >= buffer->length) return false;
+    const std::uint64_t end =
+        (first + count - 1) * strides[e.Stream] + offsets[e.Stream] + e.Offset + ElementBytes(e.Type);
+    if (end > buffer->length) return false;
   }
   return true;
 }

@@ -398,8 +398,26 @@ HRESULT RecorderDevice9::SetPixelShaderConstantF(std::uint32_t start, const floa
 
 namespace d3d9_recorder {
 
+// Bytes an element of the type reads from its vertex.
+std::int64_t ElementBytes(std::uint8_t type) {
+  switch (type) {
+    case D3DDECLTYPE_FLOAT2:
+    case D3DDECLTYPE_SHORT4:
+    case D3DDECLTYPE_SHORT4N:
+    case D3DDECLTYPE_USHORT4N:
+    case D3DDECLTYPE_FLOAT16_4:
+      return 8;
+    case D3DDECLTYPE_FLOAT3:
+      return 12;
+    case D3DDECLTYPE_FLOAT4:
+      return 16;
+    default:
+      return 4;
+  }
+}
+
 // The vertices [first, first + count) must lie inside every stream the
-// declaration reads.
+// declaration reads, up to the last byte of each element.
 bool StreamsHold(const RecorderDevice9::State& s, std::int64_t first, std::int64_t count) {
   auto* decl = dynamic_cast<d3d9_rec::RecDeclaration*>(s.declaration);
   if (decl == nullptr) return false;
@@ -408,8 +426,9 @@ bool StreamsHold(const RecorderDevice9::State& s, std::int64_t first, std::int64
     auto* buffer = dynamic_cast<d3d9_rec::RecBuffer*>(s.streams[e.Stream]);
     if (buffer == nullptr || buffer->locked) return false;
     if (count == 0) continue;
-    const std::int64_t last = (first + count - 1) * s.streamStrides[e.Stream] + s.streamOffsets[e.Stream] + e.Offset;
-    if (first < 0 || last >= static_cast<std::int64_t>(buffer->bytes.size())) return false;
+    const std::int64_t end = (first + count - 1) * s.streamStrides[e.Stream] + s.streamOffsets[e.Stream] + e.Offset +
+                             ElementBytes(e.Type);
+    if (first < 0 || end > static_cast<std::int64_t>(buffer->bytes.size())) return false;
   }
   return true;
 }

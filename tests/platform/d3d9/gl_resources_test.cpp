@@ -86,6 +86,11 @@ TEST_F(GlResources, BufferLockModesEachReachTheDraw) {
   buffer->Unlock();
   EXPECT_EQ(first.color, kBlue);
   EXPECT_NE(buffer->Lock(12 * sizeof(Vertex) - 4, 8, &data, 0), D3D_OK) << "past the end";
+  // Draws must hold every element whole: from 4 bytes in, the last vertex's
+  // texture coordinates start inside the buffer and end 4 bytes past it.
+  device_->SetStreamSource(0, buffer, 4, sizeof(Vertex));
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 3), D3D_OK);
+  EXPECT_NE(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 4), D3D_OK);
   device_->SetStreamSource(0, nullptr, 0, 0);
   buffer->Release();
 }

@@ -90,6 +90,12 @@ TEST_F(Recorder, DrawsAreCheckedAgainstTheBoundBuffers) {
   EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
   EXPECT_NE(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 1, 2), D3D_OK) << "index 7 of 6";
   EXPECT_NE(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 4, 0, 2), D3D_OK) << "vertex 4 of 4";
+  // An element must fit whole: at offset 4 the fourth vertex starts inside
+  // the buffer but its position ends 4 bytes past it.
+  device_->SetStreamSource(0, vertices, 4, 12);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+  EXPECT_NE(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  device_->SetStreamSource(0, vertices, 0, 12);
   void* data = nullptr;
   vertices->Lock(0, 0, &data, 0);
   EXPECT_NE(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK) << "a locked buffer cannot be drawn";

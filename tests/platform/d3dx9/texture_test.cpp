@@ -123,6 +123,17 @@ TEST_F(TextureHelpers, default_sizes_take_the_file_size_after_the_skip) {
     EXPECT_EQ(texture->GetLevelCount(), 2u);  // the file's levels left after the skip
     texture->Release();
   }
+  // The skip survives being combined with the default mip filter.
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, dds.data(), static_cast<uint32_t>(dds.size()), 0, 0,
+                                                D3DX_FROM_FILE, 0, D3DFMT_FROM_FILE, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                D3DX_SKIP_DDS_MIP_LEVELS(1, D3DX_DEFAULT), 0, nullptr, nullptr,
+                                                &texture),
+            D3D_OK);
+  D3DSURFACE_DESC desc;
+  texture->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 128u);
+  texture->Release();
 }
 
 TEST_F(TextureHelpers, a_fixed_format_converts_the_file_and_fills_the_full_chain) {

@@ -33,6 +33,9 @@ void CCntrlTextLine::OnKeyDown(uint32_t key) {
         --m_cursor;
         RemoveChar();
         m_target->OnCursorChanged(m_cursor, m_insertMode);
+        // The field knows the text only from these reports; without this one
+        // it would keep (and hand on at Enter) the character just erased.
+        m_target->OnTextChanged(m_text);
       }
       break;
     case VK_DELETE:

@@ -12,10 +12,11 @@
 namespace direct_x_main {
 
 // A counter from the key's state this update: up after being down reads -1
-// once, then 0.
+// once, then 0. A press always starts at 1, also in the update right after a
+// release, where adding to the -1 would read 0 ("up") for a key that is down.
 void CountKey(int32_t& counter, bool down) {
   if (down) {
-    ++counter;
+    counter = counter > 0 ? counter + 1 : 1;
   } else {
     counter = counter > 0 ? -1 : 0;
   }

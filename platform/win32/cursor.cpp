@@ -60,6 +60,13 @@ void ApplyClip() {
     const SDL_Rect rect{left - area.left, top - area.top, right - left, bottom - top};
     SDL_SetWindowMouseRect(sdl, &rect);
   }
+  // A one-pixel clip pins the pointer (a frozen cursor), and a pinned pointer
+  // sends no motion, yet the camera drags read the mouse's movement while the
+  // cursor is frozen, as DirectInput reports it under any clip. Relative mode
+  // reports the device's own movement; SDL hides the pointer while it is on.
+  const bool pinned =
+      state.m_clipped && state.m_clip.right - state.m_clip.left == 1 && state.m_clip.bottom - state.m_clip.top == 1;
+  if ((SDL_GetRelativeMouseMode() == SDL_TRUE) != pinned) SDL_SetRelativeMouseMode(pinned ? SDL_TRUE : SDL_FALSE);
 }
 
 SDL_Cursor* CreateSdlCursor(int32_t id) {

@@ -87,6 +87,29 @@ void AppendUtf16(const char* text, size_t size, HWND window, DWORD time) {
   }
 }
 
+// The virtual key of a typing key by its place on a US keyboard; 0 elsewhere.
+UINT VirtualKeyOfPosition(SDL_Scancode scancode) {
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return static_cast<UINT>('A' + (scancode - SDL_SCANCODE_A));
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return static_cast<UINT>('1' + (scancode - SDL_SCANCODE_1));
+  switch (scancode) {
+    case SDL_SCANCODE_0: return '0';
+    case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
+    case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
+    case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
+    case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
+    case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
+    case SDL_SCANCODE_SLASH: return VK_OEM_2;
+    case SDL_SCANCODE_GRAVE: return VK_OEM_3;
+    case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
+    case SDL_SCANCODE_BACKSLASH:
+    case SDL_SCANCODE_NONUSHASH: return VK_OEM_5;
+    case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
+    case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
+    case SDL_SCANCODE_NONUSBACKSLASH: return VK_OEM_102;
+    default: return 0;
+  }
+}
+
 void Translate(const SDL_Event& event) {
   switch (event.type) {
     case SDL_WINDOWEVENT: {
@@ -118,7 +141,13 @@ void Translate(const SDL_Event& event) {
     }
     case SDL_KEYDOWN: {
       HWND window = Win32FindWindowBySdlId(event.key.windowID);
-      const UINT key = Win32VirtualKeyFromSdlKey(event.key.keysym.sym);
+      UINT key = Win32VirtualKeyFromSdlKey(event.key.keysym.sym);
+      // Every key that types (punctuation, letters of other layouts such as
+      // Cyrillic or umlauts) comes down before its characters, as on Windows:
+      // those without a virtual key of their own take the key at that place.
+      if (key == 0 && (event.key.keysym.sym & SDLK_SCANCODE_MASK) == 0) {
+        key = VirtualKeyOfPosition(event.key.keysym.scancode);
+      }
       if (window == nullptr || key == 0) return;
       const LPARAM flags = 1 | (static_cast<LPARAM>(event.key.keysym.scancode & 0xFF) << 16) |
                            (event.key.repeat != 0 ? static_cast<LPARAM>(1) << 30 : 0);

@@ -11,8 +11,12 @@
 //   window resized               WM_SIZE (SIZE_RESTORED, lParam: width, height)
 //   pointer enters the window    WM_SETCURSOR
 //   key pressed (and repeats)    WM_KEYDOWN (wParam: virtual key; lParam bit 30
-//                                set for a repeat); keys without a virtual key
-//                                send nothing
+//                                set for a repeat); a typing key without a
+//                                virtual key of its own (punctuation, letters
+//                                of other layouts) takes that of its place on
+//                                a US keyboard, so that every typing key comes
+//                                down before its characters; other keys
+//                                without a virtual key send nothing
 //   text typed                   WM_CHAR, one message per UTF-16 unit
 //   quit request (signal)        WM_CLOSE to every window
 // Characters come only from SDL's text input, so TranslateMessage adds none.
@@ -65,6 +69,18 @@ inline constexpr UINT VK_DIVIDE = 0x6F;
 inline constexpr UINT VK_F1 = 0x70;
 inline constexpr UINT VK_NUMLOCK = 0x90;
 inline constexpr UINT VK_APPS = 0x5D;
+inline constexpr UINT VK_OEM_1 = 0xBA;
+inline constexpr UINT VK_OEM_PLUS = 0xBB;
+inline constexpr UINT VK_OEM_COMMA = 0xBC;
+inline constexpr UINT VK_OEM_MINUS = 0xBD;
+inline constexpr UINT VK_OEM_PERIOD = 0xBE;
+inline constexpr UINT VK_OEM_2 = 0xBF;
+inline constexpr UINT VK_OEM_3 = 0xC0;
+inline constexpr UINT VK_OEM_4 = 0xDB;
+inline constexpr UINT VK_OEM_5 = 0xDC;
+inline constexpr UINT VK_OEM_6 = 0xDD;
+inline constexpr UINT VK_OEM_7 = 0xDE;
+inline constexpr UINT VK_OEM_102 = 0xE2;
 
 // Takes the first message (for `window` when it is not null; in the range
 // first..last unless both are 0), after turning waiting SDL events into

@@ -52,7 +52,7 @@ TEST(TextLine, EditingKeysFollowTheirTable) {
     int32_t cursorAfter;
     std::vector<std::string> log;
   } cases[] = {
-      {u"abc", 2, true, VK_BACK, u"ac", 1, {"cursor 1 ins"}},
+      {u"abc", 2, true, VK_BACK, u"ac", 1, {"cursor 1 ins", "text ac"}},
       {u"abc", 0, true, VK_BACK, u"abc", 0, {}},
       {u"abc", 1, true, VK_DELETE, u"ac", 1, {"cursor 1 ins", "text ac"}},
       {u"abc", 3, true, VK_DELETE, u"abc", 3, {}},
@@ -83,6 +83,22 @@ TEST(TextLine, EditingKeysFollowTheirTable) {
     EXPECT_EQ(line.GetCursor(), c.cursorAfter);
     EXPECT_EQ(target.m_log, c.log);
   }
+}
+
+TEST(TextLine, TheFieldHoldsTheEditedTextWhenEnterComesAfterABackspace) {
+  // The field learns the text only from the reports, so at Enter the last
+  // text it was given must be the line's own.
+  CCntrlTextLine line;
+  RecordingTarget target;
+  Prepare(line, target, u"abc", 3, true);
+  line.OnKeyDown(VK_BACK);
+  line.OnKeyDown(VK_RETURN);
+  std::string lastText;
+  for (const std::string& entry : target.m_log) {
+    if (entry.rfind("text ", 0) == 0) lastText = entry;
+  }
+  EXPECT_EQ(lastText, "text " + RecordingTarget::Narrow(line.GetText()));
+  EXPECT_EQ(target.m_log.back(), "key 0");
 }
 
 TEST(TextLine, TypingInsertsOrOverwritesWithinTheMaximumLength) {

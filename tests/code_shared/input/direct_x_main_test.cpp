@@ -61,6 +61,22 @@ TEST_F(InputTest, KeyCountersCountHeldUpdatesThenMarkTheRelease) {
   }
 }
 
+TEST_F(InputTest, APressInTheUpdateAfterAReleaseCountsFromOne) {
+  // Released in one update, down again in the next: the key and the button
+  // read -1, then 1 (down), never 0 (up) while held.
+  const struct {
+    bool down;
+    int32_t expected;
+  } steps[] = {{true, 1}, {true, 2}, {false, -1}, {true, 1}, {false, -1}, {true, 1}, {true, 2}, {false, -1}, {false, 0}};
+  for (const auto& step : steps) {
+    m_source.SetKey(DIK_RETURN, step.down);
+    m_source.SetMouseButton(1, step.down);
+    Step(0.1f);
+    EXPECT_EQ(Value(56), step.expected);
+    EXPECT_EQ(Value(103), step.expected);
+  }
+}
+
 TEST_F(InputTest, TheKeyTablePutsZBeforeYAndReadsThePlusKeyTwice) {
   const struct {
     uint8_t dik;

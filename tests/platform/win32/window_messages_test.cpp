@@ -171,6 +171,40 @@ TEST_F(WindowTest, ThePumpDeliversCloseActivationKeysAndCharacters) {
   EXPECT_TRUE(IsWindow(m_window));
 }
 
+TEST_F(WindowTest, EveryTypingKeyComesDownBeforeItsCharacters) {
+  // The line editor starts a field over at a key, before the characters of
+  // that key: keys typing punctuation or letters of another layout must come
+  // down as well (as the key at their place).
+  const struct {
+    SDL_Keycode key;
+    SDL_Scancode place;
+    const char* text;
+    UINT virtualKey;
+    WPARAM character;
+  } cases[] = {
+      {0x0444, SDL_SCANCODE_A, "\xd1\x84", 'A', 0x0444},  // Cyrillic ef
+      {0x00E4, SDL_SCANCODE_APOSTROPHE, "\xc3\xa4", VK_OEM_7, 0x00E4},  // a umlaut
+      {SDLK_COMMA, SDL_SCANCODE_COMMA, ",", VK_OEM_COMMA, u','},
+      {SDLK_AMPERSAND, SDL_SCANCODE_1, "&", '1', u'&'},  // French digit row
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(Win32GetSdlWindow(m_window)));
+    event.key.keysym.sym = c.key;
+    event.key.keysym.scancode = c.place;
+    SDL_PushEvent(&event);
+    PushText(c.text);
+    const std::vector<Received> got = Pump();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].message, WM_KEYDOWN);
+    EXPECT_EQ(got[0].wParam, c.virtualKey);
+    EXPECT_EQ(got[1].message, WM_CHAR);
+    EXPECT_EQ(got[1].wParam, c.character);
+  }
+}
+
 TEST_F(WindowTest, WindowChangesArriveAsMoveSizeSetCursorAndClose) {
   SDL_Event event{};
   event.type = SDL_WINDOWEVENT;
@@ -250,6 +284,24 @@ TEST_F(WindowTest, QuitEndsGetMessageAndDefaultCloseDestroysTheWindow) {
   EXPECT_FALSE(IsWindow(m_window));
   EXPECT_EQ(Log().back().message, WM_DESTROY);
   m_window = nullptr;
+}
+
+TEST_F(WindowTest, AFrozenCursorKeepsReportingTheMouseMoving) {
+  // A one-pixel clip pins the pointer, and a pinned pointer makes no motion of
+  // its own: relative mode has to carry the device's movement meanwhile.
+  // Drivers without it (the offscreen one) cannot show this.
+  if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) GTEST_SKIP() << "no relative mouse mode: " << SDL_GetError();
+  SDL_SetRelativeMouseMode(SDL_FALSE);
+  RECT area;
+  ASSERT_TRUE(GetWindowRect(m_window, &area));
+  const RECT frozen{area.left + 5, area.top + 5, area.left + 6, area.top + 6};
+  ClipCursor(&frozen);
+  EXPECT_TRUE(SDL_GetRelativeMouseMode());
+  ClipCursor(&area);
+  EXPECT_FALSE(SDL_GetRelativeMouseMode()) << "a client-area clip leaves the pointer free";
+  ClipCursor(&frozen);
+  ClipCursor(nullptr);
+  EXPECT_FALSE(SDL_GetRelativeMouseMode());
 }
 
 TEST(Cursor, ShowCountsAndClipConfinesThePosition) {

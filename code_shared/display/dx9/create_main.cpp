@@ -1,10 +1,12 @@
 #include <new>
 
 #include "code_shared/display/dx9/main_dx9.h"
+#include "code_shared/display/dx9/texture_registry_dx9.h"
 #include "code_shared/display/main.h"
 
 bool CreateDspMain(int32_t kind, void* window, void* instance, bool multithreaded) {
   if (CDspMain::Instance != nullptr || kind != 0) return false;
+  DspInstallTextureHooks();
   CDspMain::Instance = new (std::nothrow) CDspMainDX9(window, instance, multithreaded);
   return CDspMain::Instance != nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include "code_shared/display/dx9/buffer_dx9.h"
 #include "code_shared/display/dx9/device_object_dx9.h"
+#include "code_shared/display/dx9/view_dx9.h"
 #include "code_shared/display/fatal_error.h"
 #include "code_shared/display/render_state_cache.h"
 #include "code_shared/display/shader_manager.h"
@@ -281,21 +282,38 @@ bool CDspMainDX9::CreateDevice(const CDspDisplaySettings& settings) {
   return false;
 }
 
-CDspView* CDspMainDX9::CreateTextureViewSharedDepth(CDspTexture* /*color*/, CDspView* /*depthSource*/,
-                                                    uint32_t /*flags*/, uint32_t /*passMask*/) {
-  return nullptr;
+namespace dsp_main_dx9 {
+
+// A view lives in the view table for device loss and reset; without an
+// entry it is given up.
+CDspView* RegisterNewView(CDspViewDX9* view) {
+  if (view == nullptr) return nullptr;
+  if (!view->Register()) {
+    view->Release();
+    return nullptr;
+  }
+  return view;
 }
 
-CDspView* CDspMainDX9::CreateTextureView(CDspTexture* /*color*/, uint32_t /*flags*/, CDspTexture* /*depth*/,
-                                         uint32_t /*passMask*/) {
-  return nullptr;
+}  // namespace dsp_main_dx9
+
+CDspView* CDspMainDX9::CreateTextureViewSharedDepth(CDspTexture* color, CDspView* depthSource, uint32_t flags,
+                                                    uint32_t passMask) {
+  return dmx::RegisterNewView(new (std::nothrow) CDspViewDX9(m_device, color, dynamic_cast<CDspViewDX9*>(depthSource),
+                                                             flags, passMask));
 }
 
-CDspView* CDspMainDX9::CreateRectView(const CDspRect& /*rect*/, uint32_t /*flags*/, uint32_t /*passMask*/) {
-  return nullptr;
+CDspView* CDspMainDX9::CreateTextureView(CDspTexture* color, uint32_t flags, CDspTexture* depth, uint32_t passMask) {
+  return dmx::RegisterNewView(new (std::nothrow) CDspViewDX9(m_device, color, flags, depth, passMask));
 }
 
-CDspView* CDspMainDX9::CreateScreenView(uint32_t /*flags*/, uint32_t /*passMask*/) { return nullptr; }
+CDspView* CDspMainDX9::CreateRectView(const CDspRect& rect, uint32_t flags, uint32_t passMask) {
+  return dmx::RegisterNewView(new (std::nothrow) CDspViewDX9(m_device, &rect, flags, passMask));
+}
+
+CDspView* CDspMainDX9::CreateScreenView(uint32_t flags, uint32_t passMask) {
+  return dmx::RegisterNewView(new (std::nothrow) CDspViewDX9(m_device, nullptr, flags, passMask));
+}
 
 CDspShadowMap* CDspMainDX9::CreateShadowMap(int32_t /*width*/, int32_t /*height*/) { return nullptr; }
 

@@ -6,6 +6,7 @@
 #include "client/game_application.h"
 #include "code_shared/base/singleton.h"
 #include "code_shared/base/system_info.h"
+#include "code_shared/network/main_steam.h"
 #include "platform/steamworks/steam_api.h"
 #include "platform/win32/message_box.h"
 
@@ -33,6 +34,8 @@ int32_t WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, const char* 
     return -1;
   }
   if (ISteamClient* client = SteamClient()) client->SetWarningMessageHook(&SteamWarningHook);
+  // The online layer's back end: the offline services over the client above.
+  Network::CMain::SetCreator(&Network::CMainSteam::Create);
   if (ISteamApps* apps = SteamApps()) {
     int32_t language = 0;
     if (LanguageFromSteamName(apps->GetCurrentGameLanguage(), language) && CBaseSystemInfo::Instance() != nullptr) {

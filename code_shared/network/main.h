@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 
 #include "code_shared/base/critical_section.h"
 #include "code_shared/base/singleton.h"
@@ -9,14 +10,30 @@
 #include "code_shared/network/main_settings.h"
 #include "code_shared/network/managers.h"
 #include "code_shared/network/registry.h"
+#include "code_shared/network/signal_list.h"
 
 namespace Network {
+
+class CPresenceManager;
+class CVariableManager;
+class CFriendManager;
+class CCommunityManager;
+class CMatchmaking;
+namespace Leaderboard {
+class CManager;
+}
 
 // The managers a back end creates; empty until Start fills them.
 struct CManagerTable {
   CProfileManager* profiles = nullptr;
   CAchievementManager* achievements = nullptr;
   Statistic::CManager* statistics = nullptr;
+  CPresenceManager* presence = nullptr;
+  CVariableManager* variables = nullptr;
+  CFriendManager* friends = nullptr;
+  CCommunityManager* community = nullptr;
+  CMatchmaking* matchmaking = nullptr;
+  Leaderboard::CManager* leaderboards = nullptr;
 };
 
 // The root of the online layer: one process-wide object with one manager per
@@ -57,6 +74,29 @@ class CMain {
   CProfileManager* GetProfileManager() const { return m_managers.profiles; }
   CAchievementManager* GetAchievementManager() const { return m_managers.achievements; }
   Statistic::CManager* GetStatisticManager() const { return m_managers.statistics; }
+  CPresenceManager* GetPresenceManager() const { return m_managers.presence; }
+  CVariableManager* GetVariableManager() const { return m_managers.variables; }
+  CFriendManager* GetFriendManager() const { return m_managers.friends; }
+  CCommunityManager* GetCommunityManager() const { return m_managers.community; }
+  CMatchmaking* GetMatchmaking() const { return m_managers.matchmaking; }
+  Leaderboard::CManager* GetLeaderboardManager() const { return m_managers.leaderboards; }
+
+  // The pause flag (bit 1 of the flag byte); each change is emitted on the
+  // pause signal with (main object, new value).
+  bool IsPaused() const { return (m_flags & kFlagPaused) != 0; }
+  void SetPaused(bool paused);
+  void PulsePause() {
+    SetPaused(true);
+    SetPaused(false);
+  }
+  CSignalList<CMain*, bool> pauseSignal;
+
+  // Channels by 8-bit id; nothing fills the table, rooms start from a copy.
+  struct CChannel {
+    uint8_t flags = 0;
+    bool present = false;
+  };
+  std::map<uint8_t, CChannel>& GetChannels() { return m_channels; }
   CAchievementRegistry& GetAchievementRegistry() { return m_achievements; }
   CVariableRegistry& GetStatisticRegistry() { return m_statistics; }
   const CMainSettings& GetSettings() const { return m_settings; }
@@ -77,6 +117,9 @@ class CMain {
   CVariableRegistry m_statistics;
   CMainSettings m_settings;
   int32_t m_state = kStateStarting;
+  uint8_t m_flags = 0;
+  std::map<uint8_t, CChannel> m_channels;
+  static constexpr uint8_t kFlagPaused = 2;
 };
 
 // Stores the settings and starts the instance; the answer of its Start
@@ -124,6 +167,11 @@ inline CMain* CMain::GetInstance() {
 inline void CMain::DestroyInstance() {
   CMain* instance = main_detail::g_instance.exchange(nullptr);
   delete instance;
+}
+
+inline void CMain::SetPaused(bool paused) {
+  m_flags = paused ? static_cast<uint8_t>(m_flags | kFlagPaused) : static_cast<uint8_t>(m_flags & ~kFlagPaused);
+  pauseSignal.Emit(this, paused);
 }
 
 inline void CMain::SetCreator(Creator creator) { main_detail::g_creator.store(creator); }

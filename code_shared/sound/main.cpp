@@ -5,6 +5,7 @@
 #include "code_shared/base/file_path.h"
 #include "code_shared/base/text_util.h"
 #include "code_shared/fs/file_system.h"
+#include "code_shared/sound/main_fmodex.h"
 #include "code_shared/sound/main_null.h"
 
 CSndMain* CSndMain::Instance = nullptr;
@@ -12,9 +13,18 @@ CSndMain* CSndMain::Instance = nullptr;
 void CSndMain::Create(int32_t kind, void* /*window*/) {
   if (Instance != nullptr) return;
   switch (kind) {
+    case kKindFmodEx: {
+      auto* audible = new (std::nothrow) CSndMainFMODEx();
+      if (audible != nullptr && audible->IsInitialised()) {
+        Instance = audible;
+        break;
+      }
+      delete audible;
+      Instance = new (std::nothrow) CSndMainNull();
+      break;
+    }
     case kKindDirectSound:
-    case kKindFmodEx:
-      // No audible back end is built on this platform yet: both take the
+      // No DirectSound back end is built on this platform: it takes the
       // fallback an audible back end takes when its output cannot start.
     case kKindSilent:
       Instance = new (std::nothrow) CSndMainNull();

@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/steamworks/steam_user_stats.h"
 #include "platform/win32/registry.h"
 
 namespace steam_api {
@@ -85,6 +86,7 @@ void SteamAPI_Shutdown() {
   state.m_running = false;
   state.m_callbacks.clear();
   state.m_client.SetWarningMessageHook(nullptr);
+  SteamOfflineResetUserStats();
 }
 
 void SteamAPI_RunCallbacks() {

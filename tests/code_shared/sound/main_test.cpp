@@ -16,9 +16,10 @@ class SoundMainFactory : public ::testing::Test {
   void TearDown() override { CSndMain::Destroy(); }
 };
 
-TEST_F(SoundMainFactory, KnownKindsYieldTheSilentBackEndAndUnknownKindsNone) {
-  // No audible back end starts here, so the kinds that ask for one fall back.
-  for (int32_t kind : {CSndMain::kKindDirectSound, CSndMain::kKindFmodEx, CSndMain::kKindSilent}) {
+TEST_F(SoundMainFactory, SilentAndDirectSoundKindsYieldTheSilentBackEndAndUnknownKindsNone) {
+  // No DirectSound back end exists here, so that kind falls back; the mixer
+  // kind has its own tests.
+  for (int32_t kind : {CSndMain::kKindDirectSound, CSndMain::kKindSilent}) {
     CSndMain::Create(kind, nullptr);
     ASSERT_NE(CSndMain::Instance, nullptr) << kind;
     EXPECT_NE(dynamic_cast<CSndMainNull*>(CSndMain::Instance), nullptr) << kind;

@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "code_shared/fs/file_input.h"
+#include "code_shared/fs/file_system.h"
+#include "code_shared/sound/main_fmodex.h"
+#include "code_shared/sound/main_null.h"
+#include "code_shared/sound/playlist_fmodex.h"
+#include "code_shared/sound/sound_fmodex.h"
+#include "code_shared/sound/sound_template_fmodex.h"
+#include "code_shared/sound/stream_fmodex.h"
+#include "tools/wav/wav_writer.h"
+
+namespace main_fmodex_test {
+
+std::vector<uint8_t> FloatWav(uint16_t channels, uint32_t rate, const std::vector<float>& samples) {
+  Kit::Wav::Format format;
+  format.tag = 3;
+  format.channels = channels;
+  format.sampleRate = rate;
+  format.bitsPerSample = 32;
+  std::vector<uint8_t> bytes(samples.size() * 4);
+  std::memcpy(bytes.data(), samples.data(), bytes.size());
+  return Kit::Wav::MakeWav(format, bytes);
+}
+
+std::vector<float> Constant(float value, uint32_t frames) { return std::vector<float>(frames, value); }
+
+// A back end on the null output in a scratch working folder with the sound
+// root "sounds\".
+class FmodBackEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_old = std::filesystem::current_path();
+    m_folder = std::filesystem::temp_directory_path() / ("kst_sound_fmodex_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(m_folder);
+    std::filesystem::create_directories(m_folder / "sounds");
+    std::filesystem::current_path(m_folder);
+    CSndMainFMODEx::OutputType = FMOD_OUTPUTTYPE_NOSOUND_NRT;
+    m_main = new CSndMainFMODEx();
+    ASSERT_TRUE(m_main->IsInitialised());
+    m_main->AddSearchPath("sounds\\");
+  }
+  void TearDown() override {
+    delete m_main;
+    CSndMainFMODEx::OutputType = FMOD_OUTPUTTYPE_AUTODETECT;
+    CFsFileSystem::Instance()->DestroyInstance();
+    std::filesystem::current_path(m_old);
+    std::filesystem::remove_all(m_folder);
+  }
+  static void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(std::filesystem::path("sounds/" + name).parent_path());
+    ASSERT_TRUE(Kit::Wav::WriteFile("sounds/" + name, bytes));
+  }
+  std::vector<float> Render(uint32_t frames) {
+    std::vector<float> out(frames * 2);
+    m_main->GetSystem()->mixOutput(out.data(), frames);
+    m_main->Update();
+    return out;
+  }
+
+  std::filesystem::path m_old;
+  std::filesystem::path m_folder;
+  CSndMainFMODEx* m_main = nullptr;
+};
+
+TEST(FmodFactory, KindOnePicksTheMixerAndFallsBackWhenTheOutputCannotStart) {
+  CSndMainFMODEx::OutputType = FMOD_OUTPUTTYPE_NOSOUND_NRT;
+  CSndMain::Create(CSndMain::kKindFmodEx, nullptr);
+  EXPECT_NE(dynamic_cast<CSndMainFMODEx*>(CSndMain::Instance), nullptr);
+  CSndMain::Destroy();
+  EXPECT_EQ(CSndMain::Instance, nullptr);
+
+  CSndMainFMODEx::OutputType = FMOD_OUTPUTTYPE_AUTODETECT;
+  const char* old = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  CSndMain::Create(CSndMain::kKindFmodEx, nullptr);
+  EXPECT_NE(dynamic_cast<CSndMainNull*>(CSndMain::Instance), nullptr);
+  CSndMain::Destroy();
+  if (old != nullptr) {
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  } else {
+    unsetenv("SDL_AUDIODRIVER");
+  }
+}
+
+TEST_F(FmodBackEnd, StartsWithEightNamedGroupsAtTheOutputRate) {
+  EXPECT_FLOAT_EQ(m_main->GetSampleRate(), 48000.0f);
+  for (int32_t i = 0; i < 8; ++i) EXPECT_NE(m_main->GetChannelGroup(i), nullptr) << i;
+  EXPECT_EQ(m_main->GetSoundGroup(8), nullptr);
+  Render(100);
+  EXPECT_EQ(m_main->GetClock(), 100u);
+}
+
+TEST_F(FmodBackEnd, TemplatesAreSharedByLowerCasedNameAndLeaveTheMapAtTheirLastRelease) {
+  Write("bell.wav", FloatWav(1, 24000, Constant(0.5f, 2400)));
+  CSndSoundTemplate* first = m_main->GetSoundTemplate("Bell.WAV", false, 0, 1);
+  ASSERT_NE(first, nullptr);
+  CSndSoundTemplate* second = m_main->GetSoundTemplate("bell.wav", false, 0, 1);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(m_main->GetTemplateCount(), 1u);
+  EXPECT_EQ(first->GetSampleRate(), 24000);
+  EXPECT_FLOAT_EQ(first->GetLength(), 0.1f);
+  EXPECT_EQ(m_main->GetSoundTemplate("none.wav", false, 0, 1), nullptr);
+  first->Release();
+  second->Release();
+  EXPECT_EQ(m_main->GetTemplateCount(), 0u);
+  CSndSoundTemplate* fresh = m_main->GetSoundTemplate("bell.wav", false, 0, 1);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->GetReferenceCount(), 1);
+  fresh->Release();
+}
+
+TEST_F(FmodBackEnd, ATemplateLimitsItsChannelsAndAReplayKeepsItsChannel) {
+  Write("step.wav", FloatWav(1, 48000, Constant(0.25f, 100)));
+  std::vector<CSndSound*> sounds;
+  for (int i = 0; i < 5; ++i) sounds.push_back(m_main->CreateSound("step.wav", false, 0, 4));
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(sounds[i]->Play(false, false, 0)) << i;
+  EXPECT_FALSE(sounds[4]->Play(false, false, 0));
+  auto* soundTemplate = static_cast<CSndSoundTemplateFMODEx*>(m_main->FindTemplate("step.wav"));
+  EXPECT_EQ(soundTemplate->GetPlaying(), 4);
+
+  FMOD::Channel* channel = static_cast<CSndSoundFMODEx*>(sounds[0])->GetChannel();
+  Render(50);
+  EXPECT_TRUE(sounds[0]->Play(false, false, 0));
+  EXPECT_EQ(static_cast<CSndSoundFMODEx*>(sounds[0])->GetChannel(), channel);
+  EXPECT_FLOAT_EQ(sounds[0]->GetTime(), 0.0f);
+  EXPECT_EQ(soundTemplate->GetPlaying(), 4);
+
+  sounds[1]->Stop(0);
+  EXPECT_EQ(soundTemplate->GetPlaying(), 3);
+  EXPECT_TRUE(sounds[4]->Play(false, false, 0));
+  // The others end by themselves; update hands their channels back.
+  Render(100);
+  EXPECT_EQ(soundTemplate->GetPlaying(), 0);
+  EXPECT_FALSE(sounds[2]->IsPlaying());
+  for (CSndSound* sound : sounds) sound->ReleaseReference();
+}
+
+TEST_F(FmodBackEnd, SoundsMixAtTheirVolumeInTheirGroupAndFollowGroupChangesAtOnce) {
+  Write("hum.wav", FloatWav(1, 48000, Constant(0.5f, 1000)));
+  CSndSound* sound = m_main->CreateSound("hum.wav", false, 0, 2);
+  EXPECT_EQ(sound->GetGroup(), 0);
+  sound->SetVolume(0.5f);
+  ASSERT_TRUE(sound->Play(true, false, 0));
+  EXPECT_TRUE(sound->IsLooping());
+  EXPECT_FLOAT_EQ(Render(1)[0], 0.25f);
+  m_main->GetSoundGroup(4)->SetVolume(0.5f);
+  sound->SetGroup(4);
+  EXPECT_FLOAT_EQ(Render(1)[0], 0.125f);
+  m_main->SetMuted(true);
+  EXPECT_FLOAT_EQ(Render(1)[0], 0.0f);
+  m_main->SetMuted(false);
+  EXPECT_TRUE(m_main->IsMuted() == false);
+  EXPECT_FLOAT_EQ(Render(1)[1], 0.125f);
+  sound->ReleaseReference();
+  EXPECT_FLOAT_EQ(Render(1)[0], 0.0f);
+}
+
+TEST_F(FmodBackEnd, ThreeDimensionalSoundsAreAttenuatedFromTheListener) {
+  Write("buzz.wav", FloatWav(1, 48000, Constant(1.0f, 4800)));
+  CSndSound* sound = m_main->CreateSound("buzz.wav", true, 0, 1);
+  EXPECT_EQ(sound->GetGroup(), 1);
+  sound->SetMinMaxDistance(1.0f, 10.0f);
+  sound->SetPosition(CMatVector3(0.0f, 0.0f, 4.0f));
+  ASSERT_TRUE(sound->Play(false, false, 0));
+  std::vector<float> out = Render(1);
+  EXPECT_NEAR(out[0], 0.25f, 1e-5f);
+  EXPECT_NEAR(out[1], 0.25f, 1e-5f);
+  CMatTransform listener;
+  listener.SetIdentity();
+  listener.position = CMatVector3(0.0f, 0.0f, 2.0f);
+  m_main->SetListener(listener, 0.5f);
+  EXPECT_NEAR(Render(1)[0], 0.5f, 1e-5f);
+  ASSERT_TRUE(sound->Play(false, true, 0));
+  sound->SetPosition(CMatVector3(0.0f, 0.0f, 7.5f));
+  EXPECT_NEAR(Render(1)[0], 0.5f, 1e-5f) << "linear roll-off from 1 to 10";
+  sound->ReleaseReference();
+}
+
+TEST_F(FmodBackEnd, ClocksOfADelayedSoundFollowItsFrequency) {
+  Write("tick.wav", FloatWav(1, 24000, Constant(1.0f, 240)));
+  CSndSound* sound = m_main->CreateSound("tick.wav", false, 0, 1);
+  EXPECT_EQ(sound->GetEndClock(), 0u);
+  ASSERT_TRUE(sound->Play(false, false, 1000));
+  EXPECT_EQ(sound->GetStartClock(), 1000u);
+  EXPECT_EQ(sound->GetEndClock(), 1000u + 240u * 48000u / 24000u);
+  std::vector<float> out = Render(1481);
+  EXPECT_FLOAT_EQ(out[2 * 999], 0.0f);
+  EXPECT_FLOAT_EQ(out[2 * 1000], 1.0f);
+  EXPECT_FLOAT_EQ(out[2 * 1478], 1.0f);
+  EXPECT_FLOAT_EQ(out[2 * 1480], 0.0f);
+  EXPECT_FALSE(sound->IsPlaying());
+  sound->ReleaseReference();
+}
+
+TEST_F(FmodBackEnd, AStopAtALaterClockGivesTheChannelBackWhenItEnds) {
+  Write("drone.wav", FloatWav(1, 48000, Constant(1.0f, 1000)));
+  CSndSound* sound = m_main->CreateSound("drone.wav", false, 0, 1);
+  auto* soundTemplate = static_cast<CSndSoundTemplateFMODEx*>(m_main->FindTemplate("drone.wav"));
+  ASSERT_TRUE(sound->Play(false, false, 0));
+  sound->Stop(m_main->GetClock() + 10);
+  EXPECT_EQ(soundTemplate->GetPlaying(), 1);
+  std::vector<float> out = Render(20);
+  EXPECT_FLOAT_EQ(out[2 * 9], 1.0f);
+  EXPECT_FLOAT_EQ(out[2 * 10], 0.0f);
+  EXPECT_EQ(soundTemplate->GetPlaying(), 0);
+
+  // Released before its stop clock: it plays on, and no end reaches the
+  // deleted sound.
+  ASSERT_TRUE(sound->Play(false, false, 0));
+  sound->Stop(m_main->GetClock() + 10);
+  sound->ReleaseReference();
+  EXPECT_EQ(soundTemplate->GetPlaying(), 0);
+  out = Render(20);
+  EXPECT_FLOAT_EQ(out[0], 1.0f);
+  EXPECT_FLOAT_EQ(out[2 * 10], 0.0f);
+}
+
+TEST_F(FmodBackEnd, FileHooksReadThroughTheFileSystemAndReportTheEnd) {
+  Write("data.bin", {1, 2, 3, 4, 5});
+  uint32_t size = 0;
+  void* handle = nullptr;
+  EXPECT_EQ(CSndMainFMODEx::FileOpen("sounds\\missing.bin", 0, &size, &handle, nullptr), FMOD_ERR_FILE_NOTFOUND);
+  EXPECT_EQ(CSndMainFMODEx::FileOpen("sounds\\data.bin", 1, &size, &handle, nullptr), FMOD_ERR_FILE_NOTFOUND);
+  ASSERT_EQ(CSndMainFMODEx::FileOpen("sounds\\data.bin", 0, &size, &handle, nullptr), FMOD_OK);
+  EXPECT_EQ(size, 5u);
+  uint8_t buffer[8] = {};
+  uint32_t got = 0;
+  EXPECT_EQ(CSndMainFMODEx::FileRead(handle, buffer, 3, &got, nullptr), FMOD_OK);
+  EXPECT_EQ(got, 3u);
+  EXPECT_EQ(CSndMainFMODEx::FileRead(handle, buffer, 8, &got, nullptr), FMOD_ERR_FILE_EOF);
+  EXPECT_EQ(got, 2u);
+  EXPECT_EQ(buffer[1], 5);
+  EXPECT_EQ(CSndMainFMODEx::FileSeek(handle, 9, nullptr), FMOD_ERR_FILE_EOF);
+  EXPECT_EQ(CSndMainFMODEx::FileSeek(handle, 1, nullptr), FMOD_OK);
+  EXPECT_EQ(CSndMainFMODEx::FileRead(handle, buffer, 1, &got, nullptr), FMOD_OK);
+  EXPECT_EQ(buffer[0], 2);
+  EXPECT_EQ(CSndMainFMODEx::FileClose(handle, nullptr), FMOD_OK);
+}
+
+TEST_F(FmodBackEnd, StreamsPlayInTheMusicGroupAndRestartWhenPlayedAgain) {
+  const std::vector<uint8_t> bytes = FloatWav(1, 48000, Constant(0.5f, 100));
+  Write("music/theme.wav", bytes);
+  EXPECT_EQ(m_main->OpenStream("music\\none.wav"), nullptr);
+  CSndStream* file = m_main->OpenStream("Music/Theme.WAV");
+  ASSERT_NE(file, nullptr);
+  CSndStream* memory = m_main->CreateStreamFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
+  EXPECT_NEAR(memory->GetLength(), 0.002f, 1e-6f);
+  m_main->GetSoundGroup(3)->SetVolume(0.5f);
+  ASSERT_TRUE(file->Play(true));
+  file->SetVolume(0.5f);
+  EXPECT_FLOAT_EQ(Render(60)[0], 0.125f);
+  EXPECT_TRUE(file->Play(true));
+  EXPECT_FLOAT_EQ(file->GetTime(false), 0.0f);
+  Render(150);
+  EXPECT_TRUE(file->IsPlaying()) << "still looping";
+  ASSERT_TRUE(memory->Play(false));
+  Render(150);
+  EXPECT_FALSE(memory->IsPlaying());
+  EXPECT_EQ(static_cast<CSndStreamFMODEx*>(memory)->GetChannel(), nullptr);
+  memory->ReleaseReference();
+  file->ReleaseReference();
+
+  const std::vector<uint8_t> garbage(40, 7);
+  CSndStream* broken = m_main->CreateStreamFromMemory(garbage.data(), static_cast<uint32_t>(garbage.size()), true);
+  EXPECT_FALSE(broken->Play(false));
+  broken->ReleaseReference();
+}
+
+class FmodPlaylist : public FmodBackEnd {
+ protected:
+  CSndStream* Stream(float value, uint32_t frames, uint16_t channels = 1, uint32_t rate = 48000) {
+    m_blocks.push_back(FloatWav(channels, rate, Constant(value, frames * channels)));
+    return m_main->CreateStreamFromMemory(m_blocks.back().data(), static_cast<uint32_t>(m_blocks.back().size()), false);
+  }
+  std::vector<std::vector<uint8_t>> m_blocks;
+};
+
+TEST_F(FmodPlaylist, EntriesPlayGaplesslyInTheirOrder) {
+  std::vector<CSndStream*> streams = {Stream(0.1f, 480), Stream(0.2f, 480), Stream(0.3f, 480)};
+  CSndPlaylist* playlist = m_main->CreatePlaylist(streams, false);
+  EXPECT_EQ(playlist->GetCount(), 3u);
+  EXPECT_EQ(streams[0]->GetReferenceCount(), 2);
+  EXPECT_TRUE(playlist->SetOrder({2, 0, 1}));
+  std::vector<int32_t> order;
+  playlist->GetOrder(order);
+  EXPECT_EQ(order, (std::vector<int32_t>{2, 0, 1}));
+  ASSERT_TRUE(playlist->Play(false));
+  EXPECT_EQ(playlist->GetCurrentIndex(false), 2);
+  const std::vector<float> out = Render(1500);
+  for (uint32_t i = 0; i < 1440; ++i) {
+    const float expected = i < 480 ? 0.3f : (i < 960 ? 0.1f : 0.2f);
+    ASSERT_FLOAT_EQ(out[2 * i], expected) << i;
+  }
+  EXPECT_FLOAT_EQ(out[2 * 1440], 0.0f);
+  EXPECT_EQ(playlist->GetCurrentIndex(false), -1) << "the playlist ended and gave its channel back";
+
+  ASSERT_TRUE(playlist->Play(true));
+  Render(500);
+  EXPECT_EQ(playlist->GetCurrentIndex(true), 0);
+  EXPECT_NEAR(playlist->GetTime(false), 0.010f, 1e-6f);
+  EXPECT_NEAR(playlist->GetEntryTime(false), 0.0f, 1e-6f);
+  playlist->Stop();
+  EXPECT_EQ(playlist->GetCurrentIndex(false), -1);
+  playlist->ReleaseReference();
+  for (CSndStream* stream : streams) {
+    EXPECT_EQ(stream->GetReferenceCount(), 1);
+    stream->ReleaseReference();
+  }
+}
+
+TEST_F(FmodPlaylist, StreamsOfAnotherFormatAreLeftOutAndEmptyListsStayIdle) {
+  CSndStream* stereo = Stream(0.1f, 441, 2, 44100);
+  CSndStream* slow = Stream(0.1f, 220, 1, 22050);
+  CSndPlaylist* mixed = m_main->CreatePlaylist({stereo, slow}, false);
+  EXPECT_EQ(mixed->GetCount(), 1u);
+  EXPECT_EQ(slow->GetReferenceCount(), 1);
+  mixed->ReleaseReference();
+
+  CSndPlaylist* empty = m_main->CreatePlaylist({}, true);
+  EXPECT_EQ(empty->GetCount(), 0u);
+  EXPECT_EQ(empty->GetCurrentIndex(false), -1);
+  EXPECT_FLOAT_EQ(empty->GetTime(false), -1.0f);
+  EXPECT_FALSE(empty->Play(false));
+  EXPECT_FALSE(empty->SetOrder({0}));
+  empty->ReleaseReference();
+  stereo->ReleaseReference();
+  slow->ReleaseReference();
+}
+
+TEST_F(FmodPlaylist, SetStreamSwapsReferencesAndTheSound) {
+  CSndStream* a = Stream(0.1f, 100);
+  CSndStream* b = Stream(0.4f, 100);
+  CSndPlaylist* playlist = m_main->CreatePlaylist({a}, false);
+  EXPECT_TRUE(playlist->SetStream(0, a));
+  EXPECT_EQ(a->GetReferenceCount(), 2);
+  EXPECT_FALSE(playlist->SetStream(1, b));
+  EXPECT_TRUE(playlist->SetStream(0, b));
+  EXPECT_EQ(a->GetReferenceCount(), 1);
+  EXPECT_EQ(b->GetReferenceCount(), 2);
+  ASSERT_TRUE(playlist->Play(false));
+  EXPECT_FLOAT_EQ(Render(1)[0], 0.4f);
+  playlist->Pause(true);
+  EXPECT_FLOAT_EQ(Render(1)[0], 0.0f);
+  EXPECT_FLOAT_EQ(playlist->GetTime(false), 0.0f);
+  playlist->ReleaseStreams();
+  EXPECT_EQ(b->GetReferenceCount(), 1);
+  EXPECT_EQ(playlist->GetCount(), 0u);
+  playlist->ReleaseReference();
+  a->ReleaseReference();
+  b->ReleaseReference();
+}
+
+}  // namespace main_fmodex_test

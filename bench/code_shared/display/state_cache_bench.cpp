@@ -8,10 +8,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "code_shared/display/dx9/main_dx9.h"
 #include "code_shared/display/render_state_cache.h"
+#include "code_shared/display/texture.h"
+#include "code_shared/display/texture_format.h"
 #include "code_shared/display/vertex_state_cache.h"
 #include "platform/d3d9/recorder/recorder.h"
 
@@ -35,7 +38,8 @@ struct Frame {
 // 48 materials in a typical scene order: opaque first, then alpha-tested,
 // then blended; draws come in runs of one material (a mesh's parts, a
 // batch of instances), 5,000 draws in all.
-Frame MakeFrame(const std::vector<int32_t>& vertexShaders, const std::vector<int32_t>& pixelShaders) {
+Frame MakeFrame(const std::vector<int32_t>& vertexShaders, const std::vector<int32_t>& pixelShaders,
+                const std::vector<const CDspTexture*>& textures, const std::vector<const CDspTexture*>& lightMaps) {
   Frame frame;
   for (int32_t i = 0; i < 48; ++i) {
     Material m;
@@ -48,8 +52,8 @@ Frame MakeFrame(const std::vector<int32_t>& vertexShaders, const std::vector<int
     m.cull = tested || blended ? 0 : 2;
     m.vertexShader = vertexShaders[static_cast<size_t>(i) % vertexShaders.size()];
     m.pixelShader = pixelShaders[static_cast<size_t>(i) % pixelShaders.size()];
-    m.texture0 = reinterpret_cast<const CDspTexture*>(static_cast<uintptr_t>(0x1000 + 16 * i));
-    m.texture1 = reinterpret_cast<const CDspTexture*>(static_cast<uintptr_t>(0x8000 + 16 * (i % 6)));  // light maps
+    m.texture0 = textures[static_cast<size_t>(i) % textures.size()];
+    m.texture1 = lightMaps[static_cast<size_t>(i) % lightMaps.size()];
     m.filter0 = i % 3 == 0 ? 0 : 2;
     m.address0 = 0;
     m.address1 = 1;
@@ -101,9 +105,16 @@ public:
       main_->CreatePixelShader(text, sizeof text, handle);
       ps.push_back(handle);
     }
-    frame_ = MakeFrame(vs, ps);
+    // 48 material textures and 6 light maps, small and empty.
+    std::vector<const CDspTexture*> textures, lightMaps;
+    for (int i = 0; i < 54; ++i) {
+      textures_.push_back(std::make_unique<CDspTexture>(0, 4, 4, 0, DspTextureType::Texture2D, 1));
+      (i < 48 ? textures : lightMaps).push_back(textures_.back().get());
+    }
+    frame_ = MakeFrame(vs, ps, textures, lightMaps);
   }
   ~Display() {
+    textures_.clear();
     DestroyDspMain();
     SetDirect3DFactory(nullptr);
   }
@@ -113,6 +124,7 @@ public:
 private:
   CDspMainDX9* main_ = nullptr;
   bool ok_ = false;
+  std::vector<std::unique_ptr<CDspTexture>> textures_;
   Frame frame_;
 };
 

@@ -74,6 +74,13 @@ bool Validate(const unsigned char* buffer, uint64_t size, std::string& error) {
     error = "navigation tile: no polygons";
     return false;
   }
+  // Detour threads its link free list through these slots unchecked: with
+  // none it writes before the section and follows a next index read from
+  // whatever lies behind it.
+  if (h->maxLinkCount < 1) {
+    error = "navigation tile: no link slots";
+    return false;
+  }
   const Layout l = LayoutOf(*h);
   if (l.total != size) {
     error = "navigation tile: size does not match its counts";

@@ -111,6 +111,14 @@ bool CSndPlaylistFMODEx::SetOrder(const std::vector<int32_t>& order) {
 
 bool CSndPlaylistFMODEx::Play(bool loop) {
   m_loop = loop;
+  bool playing = false;
+  if (m_channel != nullptr) m_channel->isPlaying(&playing);
+  if (m_channel != nullptr && !playing) {
+    // Ended in the mixer, the end not yet delivered by Update: deliver it now
+    // (the end hook forgets the channel), so that the replay takes a fresh one.
+    m_channel->stop();
+    ReleaseChannel();
+  }
   if (m_channel != nullptr) {
     m_channel->setPosition(0, FMOD_TIMEUNIT_MS);
     m_channel->setPaused(true);

@@ -49,6 +49,12 @@ void CSndSoundFMODEx::ReleaseChannel() {
 bool CSndSoundFMODEx::Play(bool loop, bool linearRollOff, uint64_t startClock) {
   CSndSoundTemplateFMODEx* soundTemplate = Template();
   m_loop = loop;
+  if (m_channel != nullptr && !IsPlaying()) {
+    // Ended in the mixer, the end not yet delivered by Update: deliver it now
+    // (the end hook forgets the channel), so that the replay takes a fresh one.
+    m_channel->stop();
+    ReleaseChannel();
+  }
   if (m_channel != nullptr) {
     m_channel->setPosition(0, FMOD_TIMEUNIT_MS);
     m_channel->setPaused(true);

@@ -42,6 +42,12 @@ FMOD_RESULT CSndStreamFMODEx::StreamEnd(FMOD::Channel* channel, int32_t type, vo
 
 bool CSndStreamFMODEx::Play(bool loop) {
   m_loop = loop;
+  if (m_channel != nullptr && !IsPlaying()) {
+    // Ended in the mixer, the end not yet delivered by Update: deliver it now
+    // (the end hook forgets the channel), so that the replay takes a fresh one.
+    m_channel->stop();
+    ReleaseChannel();
+  }
   if (m_channel != nullptr) {
     m_channel->setPosition(0, FMOD_TIMEUNIT_MS);
     m_channel->setPaused(true);

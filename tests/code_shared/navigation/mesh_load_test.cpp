@@ -14,6 +14,7 @@ constexpr size_t kTileAt = 8;
 constexpr size_t kVersionAt = kTileAt + 4;
 constexpr size_t kPolyCountAt = kTileAt + 20;
 constexpr size_t kVertCountAt = kTileAt + 24;
+constexpr size_t kMaxLinkCountAt = kTileAt + 28;
 constexpr size_t kBvNodeCountAt = kTileAt + 44;
 constexpr size_t kOffMeshBaseAt = kTileAt + 52;
 constexpr size_t kBmaxXAt = kTileAt + 80;
@@ -115,6 +116,16 @@ TEST(NavMeshLoad, CorruptTruncatedAndHostileDataAreRefusedWithAReason) {
       {"polygon with seven vertices", [](std::vector<uint8_t>& b) { b[PolysAt(b) + 30] = 7; }},
       {"bounding tree without nodes but with counts",
        [](std::vector<uint8_t>& b) { WriteI32(b, kBvNodeCountAt, ReadI32(b, kBvNodeCountAt) + 1); }},
+      // Detour threads its link free list through the link slots; without
+      // any slot it would write before the section and then past the tile.
+      {"no link slots",
+       [](std::vector<uint8_t>& b) {
+         const size_t linksAt = PolysAt(b) + size_t(ReadI32(b, kPolyCountAt)) * 32;
+         const size_t linkBytes = size_t(ReadI32(b, kMaxLinkCountAt)) * 12;
+         b.erase(b.begin() + std::ptrdiff_t(linksAt), b.begin() + std::ptrdiff_t(linksAt + linkBytes));
+         WriteI32(b, kMaxLinkCountAt, 0);
+         WriteI32(b, 4, ReadI32(b, 4) - int32_t(linkBytes));
+       }},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> block = NavFixtureBlock();

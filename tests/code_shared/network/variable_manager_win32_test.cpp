@@ -125,4 +125,51 @@ TEST(LeaderboardTest, DownloadersNeverDeliverAndLiveOnlyWithTheirHandle) {
   EXPECT_EQ(handle.Get(), nullptr);
 }
 
+// A downloader that counts its updates and reports its deletion.
+class CCountingDownloader : public Network::Leaderboard::CDownloader {
+ public:
+  CCountingDownloader(int32_t& updates, int32_t& deleted) : CDownloader(0.0f), m_updates(updates), m_deleted(deleted) {}
+  ~CCountingDownloader() override { ++m_deleted; }
+  void Update(float /*timeStep*/) override { ++m_updates; }
+
+ private:
+  int32_t& m_updates;
+  int32_t& m_deleted;
+};
+
+// The list is never filled by the layer itself; this manager lets a test do it.
+class CListingManager : public Network::Leaderboard::CManagerWin32 {
+ public:
+  void Keep(const CBaseOrphanableHandle& handle) { m_downloaders.push_back(handle); }
+};
+
+TEST(LeaderboardTest, TheUpdateDropsDownloadersNobodyElseOwnsAndUpdatesTheRest) {
+  CListingManager manager;
+  int32_t updates[3] = {};
+  int32_t deleted[3] = {};
+  CBaseOrphanableHandle callers[3];
+  for (int32_t i = 0; i < 3; ++i) {
+    callers[i] = CBaseOrphanableHandle(new CCountingDownloader(updates[i], deleted[i]));
+    manager.Keep(callers[i]);
+  }
+  // Two neighbours lose their caller: the walk must not skip the one after
+  // a removed entry.
+  callers[0].Reset();
+  callers[1].Reset();
+  manager.Update(0.1f);
+  EXPECT_EQ(manager.GetDownloaderCount(), 1u);
+  EXPECT_EQ(updates[0] + updates[1], 0);
+  EXPECT_EQ(deleted[0] + deleted[1], 2);
+  EXPECT_EQ(updates[2], 1);
+
+  manager.Update(0.1f);
+  EXPECT_EQ(updates[2], 2);
+  callers[2].Reset();
+  EXPECT_EQ(deleted[2], 0);  // the list still holds it
+  manager.Update(0.1f);
+  EXPECT_EQ(manager.GetDownloaderCount(), 0u);
+  EXPECT_EQ(updates[2], 2);
+  EXPECT_EQ(deleted[2], 1);
+}
+
 }  // namespace variable_manager_win32_test

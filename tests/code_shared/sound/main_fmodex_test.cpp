@@ -224,6 +224,43 @@ TEST_F(FmodBackEnd, AStopAtALaterClockGivesTheChannelBackWhenItEnds) {
   EXPECT_FLOAT_EQ(out[2 * 10], 0.0f);
 }
 
+// The mixer runs on its own thread and ends are delivered by the next
+// Update: a Play in between must start the sound again, not report success
+// on a channel that is gone.
+TEST_F(FmodBackEnd, APlayBetweenTheEndAndTheNextUpdateStartsAgain) {
+  const std::vector<uint8_t> bytes = FloatWav(1, 48000, Constant(0.5f, 10));
+  Write("blip.wav", bytes);
+  CSndSound* sound = m_main->CreateSound("blip.wav", false, 0, 1);
+  auto* soundTemplate = static_cast<CSndSoundTemplateFMODEx*>(m_main->FindTemplate("blip.wav"));
+  CSndStream* stream = m_main->CreateStreamFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
+  std::vector<CSndStream*> entries = {m_main->CreateStreamFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), false)};
+  CSndPlaylist* playlist = m_main->CreatePlaylist(entries, false);
+  ASSERT_TRUE(sound->Play(false, false, 0));
+  ASSERT_TRUE(stream->Play(false));
+  ASSERT_TRUE(playlist->Play(false));
+  std::vector<float> out(2 * 20);
+  m_main->GetSystem()->mixOutput(out.data(), 20);
+  EXPECT_FALSE(sound->IsPlaying());
+  EXPECT_FALSE(stream->IsPlaying());
+
+  EXPECT_TRUE(sound->Play(false, false, 0));
+  EXPECT_TRUE(stream->Play(false));
+  EXPECT_TRUE(playlist->Play(false));
+  EXPECT_EQ(soundTemplate->GetPlaying(), 1);
+  m_main->Update();
+  EXPECT_TRUE(sound->IsPlaying());
+  EXPECT_TRUE(stream->IsPlaying());
+  EXPECT_EQ(playlist->GetCurrentIndex(false), 0);
+  EXPECT_EQ(soundTemplate->GetPlaying(), 1);
+  EXPECT_FLOAT_EQ(Render(1)[0], 1.5f) << "all three sound again";
+  Render(20);
+  EXPECT_EQ(soundTemplate->GetPlaying(), 0);
+  sound->ReleaseReference();
+  stream->ReleaseReference();
+  playlist->ReleaseReference();
+  entries[0]->ReleaseReference();
+}
+
 TEST_F(FmodBackEnd, FileHooksReadThroughTheFileSystemAndReportTheEnd) {
   Write("data.bin", {1, 2, 3, 4, 5});
   uint32_t size = 0;

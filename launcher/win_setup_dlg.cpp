@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "code_shared/base/text.h"
+#include "code_shared/base/text_util.h"
 #include "code_shared/display/main.h"
 #include "launcher/win_setup_profile.h"
 #include "platform/d3d9/d3d9.h"
@@ -232,8 +233,7 @@ std::u16string WinSetupFormat(const std::u16string& format, const std::u16string
 
 std::u16string WinSetupWiden(const std::string& text) {
   std::u16string out;
-  out.reserve(text.size());
-  for (const char c : text) out += static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(c)));
+  WidenString(text, out);
   return out;
 }
 

@@ -131,8 +131,8 @@ class CWinSetupDlg {
 // Replaces each "%s" of a table text by `argument` and "%%" by "%"; any other
 // '%' stays as it stands. Table texts are data, so they never reach printf.
 std::u16string WinSetupFormat(const std::u16string& format, const std::u16string& argument);
-// ASCII text as UTF-16, one unit per byte (bytes above 0x7F are sign-extended,
-// as the system's own widening does).
+// Narrow text as UTF-16 through the program's code page (Windows-1252), like
+// every other widening of the engine.
 std::u16string WinSetupWiden(const std::string& text);
 // The value of a refresh-rate text as the edit box holds it (at most its
 // first 15 characters): optional blanks and sign, then decimal digits; false

@@ -545,3 +545,8 @@ TEST_F(GameStart, a_missing_or_unrunnable_game_is_reported_with_its_path) {
 }
 
 }  // namespace
+
+TEST(WinSetupText, narrow_names_widen_through_the_code_page_not_by_sign_extension) {
+  EXPECT_EQ(WinSetupWiden("Caf\xE9 \x80"), u"Caf\u00E9 \u20AC");
+  EXPECT_EQ(WinSetupWiden("GPU 1"), u"GPU 1");
+}

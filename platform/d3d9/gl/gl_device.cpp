@@ -10,9 +10,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/d3d9/d3d9_format.h"
+#include "platform/d3d9/device_rules.h"
 #include "platform/d3d9/gl/gl_device_state.h"
 #include "platform/d3d9/gl/gl_formats.h"
 #include "platform/d3d9/gl/gl_resources.h"
@@ -78,14 +80,14 @@ HRESULT GlDevice::Init() {
 
 GlDevice::~GlDevice() {
   Activate();
-  for (auto*& t : s_->textures) gl_device::Hold<IDirect3DBaseTexture9>(t, nullptr);
-  for (auto*& t : s_->targets) gl_device::Hold<GlSurface>(t, nullptr);
-  for (auto*& b : s_->streams) gl_device::Hold<GlVertexBuffer>(b, nullptr);
-  gl_device::Hold<GlSurface>(s_->depth, nullptr);
-  gl_device::Hold<GlDeclaration>(s_->decl, nullptr);
-  gl_device::Hold<GlVertexShader>(s_->vs, nullptr);
-  gl_device::Hold<GlPixelShader>(s_->ps, nullptr);
-  gl_device::Hold<GlIndexBuffer>(s_->indices, nullptr);
+  for (auto*& t : s_->textures) d3d9_rules::SetRef<IDirect3DBaseTexture9>(t, nullptr);
+  for (auto*& t : s_->targets) d3d9_rules::SetRef<GlSurface>(t, nullptr);
+  for (auto*& b : s_->streams) d3d9_rules::SetRef<GlVertexBuffer>(b, nullptr);
+  d3d9_rules::SetRef<GlSurface>(s_->depth, nullptr);
+  d3d9_rules::SetRef<GlDeclaration>(s_->decl, nullptr);
+  d3d9_rules::SetRef<GlVertexShader>(s_->vs, nullptr);
+  d3d9_rules::SetRef<GlPixelShader>(s_->ps, nullptr);
+  d3d9_rules::SetRef<GlIndexBuffer>(s_->indices, nullptr);
   if (s_->backBuffer != nullptr) s_->backBuffer->Release();
   if (s_->autoDepth != nullptr) s_->autoDepth->Release();
   glDeleteSamplers(D3D9_MAX_SAMPLERS, s_->samplers);
@@ -106,14 +108,14 @@ GlDevice::~GlDevice() {
 HRESULT GlDevice::BuildSwapChain() {
   Activate();
   State& s = *s_;
-  for (auto*& t : s.textures) gl_device::Hold<IDirect3DBaseTexture9>(t, nullptr);
-  for (auto*& t : s.targets) gl_device::Hold<GlSurface>(t, nullptr);
-  for (auto*& b : s.streams) gl_device::Hold<GlVertexBuffer>(b, nullptr);
-  gl_device::Hold<GlSurface>(s.depth, nullptr);
-  gl_device::Hold<GlDeclaration>(s.decl, nullptr);
-  gl_device::Hold<GlVertexShader>(s.vs, nullptr);
-  gl_device::Hold<GlPixelShader>(s.ps, nullptr);
-  gl_device::Hold<GlIndexBuffer>(s.indices, nullptr);
+  for (auto*& t : s.textures) d3d9_rules::SetRef<IDirect3DBaseTexture9>(t, nullptr);
+  for (auto*& t : s.targets) d3d9_rules::SetRef<GlSurface>(t, nullptr);
+  for (auto*& b : s.streams) d3d9_rules::SetRef<GlVertexBuffer>(b, nullptr);
+  d3d9_rules::SetRef<GlSurface>(s.depth, nullptr);
+  d3d9_rules::SetRef<GlDeclaration>(s.decl, nullptr);
+  d3d9_rules::SetRef<GlVertexShader>(s.vs, nullptr);
+  d3d9_rules::SetRef<GlPixelShader>(s.ps, nullptr);
+  d3d9_rules::SetRef<GlIndexBuffer>(s.indices, nullptr);
   if (s.backBuffer != nullptr) s.backBuffer->Release();
   if (s.autoDepth != nullptr) s.autoDepth->Release();
   s.backBuffer = s.autoDepth = nullptr;
@@ -147,9 +149,9 @@ HRESULT GlDevice::BuildSwapChain() {
     hr = s.autoDepth->Init();
     if (D3DFailed(hr)) return hr;
   }
-  gl_device::Hold(s.targets[0], s.backBuffer);
-  gl_device::Hold(s.depth, s.autoDepth);
-  gl_device::DefaultRenderStates(s.rs, s.autoDepth != nullptr);
+  d3d9_rules::SetRef(s.targets[0], s.backBuffer);
+  d3d9_rules::SetRef(s.depth, s.autoDepth);
+  d3d9_rules::DefaultRenderStates(s.rs, s.autoDepth != nullptr);
   for (std::uint32_t i = 0; i < D3D9_MAX_SAMPLERS; ++i) {
     std::memset(s.samp[i], 0, sizeof s.samp[i]);
     const std::uint32_t defaults[][2] = {{D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP},
@@ -213,8 +215,7 @@ void GlDevice::ApplyWindowMode() {
 const D3DPRESENT_PARAMETERS& GlDevice::Parameters() const { return s_->parameters; }
 
 void GlDevice::InjectLoss(std::uint32_t lostChecks) {
-  s_->lostChecksLeft = lostChecks;
-  s_->lossPhase = lostChecks == 0 ? 2 : 1;
+  d3d9_rules::InjectLoss(s_->lossPhase, s_->lostChecksLeft, lostChecks);
   s_->inScene = false;
 }
 
@@ -226,13 +227,7 @@ std::uint32_t GlDevice::Release() {
   return left;
 }
 
-HRESULT GlDevice::TestCooperativeLevel() {
-  if (s_->lossPhase == 1) {
-    if (s_->lostChecksLeft > 0 && --s_->lostChecksLeft == 0) s_->lossPhase = 2;
-    return D3DERR_DEVICELOST;
-  }
-  return s_->lossPhase == 2 ? D3DERR_DEVICENOTRESET : D3D_OK;
-}
+HRESULT GlDevice::TestCooperativeLevel() { return d3d9_rules::TestCooperation(s_->lossPhase, s_->lostChecksLeft); }
 
 std::uint32_t GlDevice::GetAvailableTextureMem() { return 512u << 20; }
 
@@ -245,12 +240,12 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
   s_->context->MakeCurrent();
   // Direct3D refuses while default-pool resources are alive (the device's
   // own bindings are dropped first).
-  for (auto*& t : s_->textures) gl_device::Hold<IDirect3DBaseTexture9>(t, nullptr);
-  for (std::uint32_t i = 1; i < D3D9_MAX_RENDER_TARGETS; ++i) gl_device::Hold<GlSurface>(s_->targets[i], nullptr);
-  gl_device::Hold<GlSurface>(s_->targets[0], s_->backBuffer);
-  gl_device::Hold<GlSurface>(s_->depth, s_->autoDepth);
-  for (auto*& b : s_->streams) gl_device::Hold<GlVertexBuffer>(b, nullptr);
-  gl_device::Hold<GlIndexBuffer>(s_->indices, nullptr);
+  for (auto*& t : s_->textures) d3d9_rules::SetRef<IDirect3DBaseTexture9>(t, nullptr);
+  for (std::uint32_t i = 1; i < D3D9_MAX_RENDER_TARGETS; ++i) d3d9_rules::SetRef<GlSurface>(s_->targets[i], nullptr);
+  d3d9_rules::SetRef<GlSurface>(s_->targets[0], s_->backBuffer);
+  d3d9_rules::SetRef<GlSurface>(s_->depth, s_->autoDepth);
+  for (auto*& b : s_->streams) d3d9_rules::SetRef<GlVertexBuffer>(b, nullptr);
+  d3d9_rules::SetRef<GlIndexBuffer>(s_->indices, nullptr);
   if (shared->liveDefault != 0) {
     s_->lossPhase = 2;
     return D3DERR_INVALIDCALL;
@@ -370,22 +365,35 @@ bool GlDevice::ShowCursor(bool show) {
 // ===========================================================================
 // Resources
 
-HRESULT GlDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
-                                D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture, void* sharedHandle) {
-  Activate();
-  if (texture == nullptr || sharedHandle != nullptr) return D3DERR_INVALIDCALL;
-  *texture = nullptr;
-  auto* created = new (std::nothrow) GlTexture(this, pool);
+namespace gl_device {
+
+// Creates a texture of the kind with its GL storage (and CPU copy when
+// lockable); the caller has checked what is particular to the kind.
+template <class Texture, class Interface>
+HRESULT MakeGlTexture(GlDevice* device, D3DPOOL pool, D3DFORMAT format, std::uint32_t usage, std::uint32_t width,
+                      std::uint32_t height, std::uint32_t depth, std::uint32_t levels, std::uint32_t faces,
+                      GLenum target, Interface** texture) {
+  auto* created = new (std::nothrow) Texture(device, pool);
   if (created == nullptr) return E_OUTOFMEMORY;
   created->core.format = format;
   created->core.usage = usage;
-  const HRESULT hr = created->core.Create(width, height, 1, levels, 1, GL_TEXTURE_2D);
+  const HRESULT hr = created->core.Create(width, height, depth, levels, faces, target);
   if (D3DFailed(hr)) {
     created->Release();
     return hr;
   }
   *texture = created;
   return D3D_OK;
+}
+
+}  // namespace gl_device
+
+HRESULT GlDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                                D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture, void* sharedHandle) {
+  Activate();
+  if (texture == nullptr || sharedHandle != nullptr) return D3DERR_INVALIDCALL;
+  *texture = nullptr;
+  return gl_device::MakeGlTexture<GlTexture>(this, pool, format, usage, width, height, 1, levels, 1, GL_TEXTURE_2D, texture);
 }
 
 HRESULT GlDevice::CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
@@ -397,17 +405,7 @@ HRESULT GlDevice::CreateVolumeTexture(std::uint32_t width, std::uint32_t height,
   const D3D9FormatInfo info = D3D9GetFormatInfo(format);
   if (info.compressed || info.depth || (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
     return D3DERR_INVALIDCALL;
-  auto* created = new (std::nothrow) GlVolumeTexture(this, pool);
-  if (created == nullptr) return E_OUTOFMEMORY;
-  created->core.format = format;
-  created->core.usage = usage;
-  const HRESULT hr = created->core.Create(width, height, depth, levels, 1, GL_TEXTURE_3D);
-  if (D3DFailed(hr)) {
-    created->Release();
-    return hr;
-  }
-  *texture = created;
-  return D3D_OK;
+  return gl_device::MakeGlTexture<GlVolumeTexture>(this, pool, format, usage, width, height, depth, levels, 1, GL_TEXTURE_3D, texture);
 }
 
 HRESULT GlDevice::CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage, D3DFORMAT format,
@@ -416,17 +414,7 @@ HRESULT GlDevice::CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, st
   if (texture == nullptr || sharedHandle != nullptr) return D3DERR_INVALIDCALL;
   *texture = nullptr;
   if (usage & D3DUSAGE_DEPTHSTENCIL) return D3DERR_INVALIDCALL;
-  auto* created = new (std::nothrow) GlCubeTexture(this, pool);
-  if (created == nullptr) return E_OUTOFMEMORY;
-  created->core.format = format;
-  created->core.usage = usage;
-  const HRESULT hr = created->core.Create(edge, edge, 1, levels, 6, GL_TEXTURE_CUBE_MAP);
-  if (D3DFailed(hr)) {
-    created->Release();
-    return hr;
-  }
-  *texture = created;
-  return D3D_OK;
+  return gl_device::MakeGlTexture<GlCubeTexture>(this, pool, format, usage, edge, edge, 1, levels, 6, GL_TEXTURE_CUBE_MAP, texture);
 }
 
 HRESULT GlDevice::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t, D3DPOOL pool,
@@ -437,15 +425,7 @@ HRESULT GlDevice::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, 
   if (length == 0 || length > (1u << 30) || pool == D3DPOOL_SCRATCH ||
       ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED))
     return D3DERR_INVALIDCALL;
-  auto* created = new (std::nothrow) GlVertexBuffer(this, length, usage, pool);
-  if (created == nullptr) return E_OUTOFMEMORY;
-  const HRESULT hr = created->Init();
-  if (D3DFailed(hr)) {
-    created->Release();
-    return hr;
-  }
-  *buffer = created;
-  return D3D_OK;
+  return d3d9_rules::InitAndHandOut(new (std::nothrow) GlVertexBuffer(this, length, usage, pool), buffer);
 }
 
 HRESULT GlDevice::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
@@ -456,15 +436,7 @@ HRESULT GlDevice::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, D
   if (length == 0 || length > (1u << 30) || pool == D3DPOOL_SCRATCH ||
       ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
     return D3DERR_INVALIDCALL;
-  auto* created = new (std::nothrow) GlIndexBuffer(this, length, usage, format, pool);
-  if (created == nullptr) return E_OUTOFMEMORY;
-  const HRESULT hr = created->Init();
-  if (D3DFailed(hr)) {
-    created->Release();
-    return hr;
-  }
-  *buffer = created;
-  return D3D_OK;
+  return d3d9_rules::InitAndHandOut(new (std::nothrow) GlIndexBuffer(this, length, usage, format, pool), buffer);
 }
 
 namespace gl_device {
@@ -472,15 +444,7 @@ namespace gl_device {
 HRESULT MakeGlSurface(GlDevice* device, GlSurfaceKind kind, const D3DSURFACE_DESC& desc, bool lockable,
                       IDirect3DSurface9** surface) {
   *surface = nullptr;
-  auto* created = new (std::nothrow) GlSurface(device, kind, desc, lockable, false);
-  if (created == nullptr) return E_OUTOFMEMORY;
-  const HRESULT hr = created->Init();
-  if (D3DFailed(hr)) {
-    created->Release();
-    return hr;
-  }
-  *surface = created;
-  return D3D_OK;
+  return d3d9_rules::InitAndHandOut(new (std::nothrow) GlSurface(device, kind, desc, lockable, false), surface);
 }
 
 }  // namespace gl_device
@@ -490,14 +454,8 @@ HRESULT GlDevice::CreateRenderTarget(std::uint32_t width, std::uint32_t height, 
                                      IDirect3DSurface9** surface, void* sharedHandle) {
   Activate();
   if (surface == nullptr || sharedHandle != nullptr) return D3DERR_INVALIDCALL;
-  D3DSURFACE_DESC desc;
-  desc.Format = format;
-  desc.Usage = D3DUSAGE_RENDERTARGET;
-  desc.Pool = D3DPOOL_DEFAULT;
-  desc.MultiSampleType = multiSample;
-  desc.MultiSampleQuality = multiSampleQuality;
-  desc.Width = width;
-  desc.Height = height;
+  const D3DSURFACE_DESC desc =
+      d3d9_rules::TargetDesc(format, D3DUSAGE_RENDERTARGET, multiSample, multiSampleQuality, width, height);
   return gl_device::MakeGlSurface(this, GlSurfaceKind::RenderTarget, desc,
                                   lockable && multiSample == D3DMULTISAMPLE_NONE, surface);
 }
@@ -507,14 +465,8 @@ HRESULT GlDevice::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t h
                                             IDirect3DSurface9** surface, void* sharedHandle) {
   Activate();
   if (surface == nullptr || sharedHandle != nullptr) return D3DERR_INVALIDCALL;
-  D3DSURFACE_DESC desc;
-  desc.Format = format;
-  desc.Usage = D3DUSAGE_DEPTHSTENCIL;
-  desc.Pool = D3DPOOL_DEFAULT;
-  desc.MultiSampleType = multiSample;
-  desc.MultiSampleQuality = multiSampleQuality;
-  desc.Width = width;
-  desc.Height = height;
+  const D3DSURFACE_DESC desc =
+      d3d9_rules::TargetDesc(format, D3DUSAGE_DEPTHSTENCIL, multiSample, multiSampleQuality, width, height);
   return gl_device::MakeGlSurface(this, GlSurfaceKind::DepthStencil, desc, false, surface);
 }
 
@@ -544,45 +496,37 @@ HRESULT GlDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDi
     if (elements[i].Stream == 0xFF) break;
     if (elements[i].Stream >= D3D9_MAX_STREAMS || elements[i].Type >= D3DDECLTYPE_UNUSED) return D3DERR_INVALIDCALL;
   }
-  auto* created = new (std::nothrow) GlDeclaration(this, std::move(list));
-  if (created == nullptr) return E_OUTOFMEMORY;
-  const HRESULT hr = created->Init();
-  if (D3DFailed(hr)) {
-    created->Release();
-    return hr;
-  }
-  *decl = created;
-  return D3D_OK;
+  return d3d9_rules::InitAndHandOut(new (std::nothrow) GlDeclaration(this, std::move(list)), decl);
 }
 
-HRESULT GlDevice::CreateVertexShader(const void* code, std::uint32_t size, IDirect3DVertexShader9** shader) {
-  Activate();
+namespace gl_device {
+
+// Creates and compiles a vertex or pixel shader; the compiler's log goes to `log`.
+template <class Shader, class Interface>
+HRESULT MakeGlShader(GlDevice* device, const void* code, std::uint32_t size, std::string* log, Interface** shader) {
   if (code == nullptr || size == 0 || shader == nullptr) return D3DERR_INVALIDCALL;
   *shader = nullptr;
-  auto* created = new (std::nothrow) GlVertexShader(this);
+  auto* created = new (std::nothrow) Shader(device);
   if (created == nullptr) return E_OUTOFMEMORY;
-  const HRESULT hr = created->Compile(static_cast<const char*>(code), size, &lastShaderError);
+  const HRESULT hr = created->Compile(static_cast<const char*>(code), size, log);
   if (D3DFailed(hr)) {
     created->Release();
     return hr;
   }
   *shader = created;
   return D3D_OK;
+}
+
+}  // namespace gl_device
+
+HRESULT GlDevice::CreateVertexShader(const void* code, std::uint32_t size, IDirect3DVertexShader9** shader) {
+  Activate();
+  return gl_device::MakeGlShader<GlVertexShader>(this, code, size, &lastShaderError, shader);
 }
 
 HRESULT GlDevice::CreatePixelShader(const void* code, std::uint32_t size, IDirect3DPixelShader9** shader) {
   Activate();
-  if (code == nullptr || size == 0 || shader == nullptr) return D3DERR_INVALIDCALL;
-  *shader = nullptr;
-  auto* created = new (std::nothrow) GlPixelShader(this);
-  if (created == nullptr) return E_OUTOFMEMORY;
-  const HRESULT hr = created->Compile(static_cast<const char*>(code), size, &lastShaderError);
-  if (D3DFailed(hr)) {
-    created->Release();
-    return hr;
-  }
-  *shader = created;
-  return D3D_OK;
+  return gl_device::MakeGlShader<GlPixelShader>(this, code, size, &lastShaderError, shader);
 }
 
 HRESULT GlDevice::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/d3d9/d3d9_format.h"
+#include "platform/d3d9/device_rules.h"
 #include "platform/d3d9/gl/gl_device.h"
 #include "platform/d3d9/gl/gl_device_state.h"
 #include "platform/d3d9/gl/gl_formats.h"
@@ -43,7 +44,7 @@ HRESULT GlDevice::SetTexture(std::uint32_t stage, IDirect3DBaseTexture9* texture
   if (s_->textures[stage] == texture) return D3D_OK;
   const GlTexCore* core = gl_device::CoreOf(texture);
   if (texture != nullptr && core == nullptr) return D3DERR_INVALIDCALL;
-  gl_device::Hold(s_->textures[stage], texture);
+  d3d9_rules::SetRef(s_->textures[stage], texture);
   glBindTextureUnit(stage, core != nullptr ? core->name : 0);
   return D3D_OK;
 }
@@ -127,7 +128,7 @@ HRESULT GlDevice::GetSamplerState(std::uint32_t stage, D3DSAMPLERSTATETYPE type,
 HRESULT GlDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
   auto* rec = static_cast<GlDeclaration*>(decl);
   if (s_->decl == rec) return D3D_OK;
-  gl_device::Hold(s_->decl, rec);
+  d3d9_rules::SetRef(s_->decl, rec);
   return D3D_OK;
 }
 
@@ -136,7 +137,7 @@ HRESULT GlDevice::SetStreamSource(std::uint32_t stream, IDirect3DVertexBuffer9* 
   if (stream >= D3D9_MAX_STREAMS) return D3DERR_INVALIDCALL;
   auto* rec = static_cast<GlVertexBuffer*>(buffer);
   if (s_->streams[stream] == rec && s_->offsets[stream] == offset && s_->strides[stream] == stride) return D3D_OK;
-  gl_device::Hold(s_->streams[stream], rec);
+  d3d9_rules::SetRef(s_->streams[stream], rec);
   s_->offsets[stream] = offset;
   s_->strides[stream] = stride;
   s_->streamsDirty |= 1u << stream;
@@ -146,41 +147,44 @@ HRESULT GlDevice::SetStreamSource(std::uint32_t stream, IDirect3DVertexBuffer9* 
 HRESULT GlDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
   auto* rec = static_cast<GlIndexBuffer*>(buffer);
   if (s_->indices == rec) return D3D_OK;
-  gl_device::Hold(s_->indices, rec);
+  d3d9_rules::SetRef(s_->indices, rec);
   s_->indicesDirty = true;
   return D3D_OK;
 }
 
 HRESULT GlDevice::SetVertexShader(IDirect3DVertexShader9* shader) {
-  gl_device::Hold(s_->vs, static_cast<GlVertexShader*>(shader));
+  d3d9_rules::SetRef(s_->vs, static_cast<GlVertexShader*>(shader));
   return D3D_OK;
 }
 
 HRESULT GlDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
-  gl_device::Hold(s_->ps, static_cast<GlPixelShader*>(shader));
+  d3d9_rules::SetRef(s_->ps, static_cast<GlPixelShader*>(shader));
   return D3D_OK;
 }
 
-HRESULT GlDevice::SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-  if (data == nullptr || start > D3D9_VS_CONSTANT_COUNT || count > D3D9_VS_CONSTANT_COUNT - start)
-    return D3DERR_INVALIDCALL;
+namespace gl_device {
+
+// Writes constants into a register file and marks the registers changed
+// with a new serial, so that programs send them again.
+HRESULT StoreConstants(GlDevice::State& s, float* file, std::uint64_t* serials, std::uint64_t& latest,
+                       std::uint32_t registers, std::uint32_t start, const float* data, std::uint32_t count) {
+  if (!d3d9_rules::ConstantRangeValid(data, start, count, registers)) return D3DERR_INVALIDCALL;
   if (count == 0) return D3D_OK;
-  std::memcpy(s_->vsc + start * 4, data, sizeof(float) * 4 * count);
-  const std::uint64_t serial = ++s_->serialCounter;
-  for (std::uint32_t i = 0; i < count; ++i) s_->vsSerial[start + i] = serial;
-  s_->vsLatest = serial;
+  std::memcpy(file + start * 4, data, sizeof(float) * 4 * count);
+  const std::uint64_t serial = ++s.serialCounter;
+  for (std::uint32_t i = 0; i < count; ++i) serials[start + i] = serial;
+  latest = serial;
   return D3D_OK;
+}
+
+}  // namespace gl_device
+
+HRESULT GlDevice::SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
+  return gl_device::StoreConstants(*s_, s_->vsc, s_->vsSerial, s_->vsLatest, D3D9_VS_CONSTANT_COUNT, start, data, count);
 }
 
 HRESULT GlDevice::SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-  if (data == nullptr || start > D3D9_PS_CONSTANT_COUNT || count > D3D9_PS_CONSTANT_COUNT - start)
-    return D3DERR_INVALIDCALL;
-  if (count == 0) return D3D_OK;
-  std::memcpy(s_->psc + start * 4, data, sizeof(float) * 4 * count);
-  const std::uint64_t serial = ++s_->serialCounter;
-  for (std::uint32_t i = 0; i < count; ++i) s_->psSerial[start + i] = serial;
-  s_->psLatest = serial;
-  return D3D_OK;
+  return gl_device::StoreConstants(*s_, s_->psc, s_->psSerial, s_->psLatest, D3D9_PS_CONSTANT_COUNT, start, data, count);
 }
 
 // ===========================================================================
@@ -407,24 +411,6 @@ bool GlDevice::PrepareDraw() {
 
 namespace gl_device {
 
-// Bytes an element of the type reads from its vertex.
-std::uint64_t ElementBytes(std::uint8_t type) {
-  switch (type) {
-    case D3DDECLTYPE_FLOAT2:
-    case D3DDECLTYPE_SHORT4:
-    case D3DDECLTYPE_SHORT4N:
-    case D3DDECLTYPE_USHORT4N:
-    case D3DDECLTYPE_FLOAT16_4:
-      return 8;
-    case D3DDECLTYPE_FLOAT3:
-      return 12;
-    case D3DDECLTYPE_FLOAT4:
-      return 16;
-    default:
-      return 4;
-  }
-}
-
 // The vertices [first, first + count) lie inside every stream the
 // declaration reads, up to the last byte of each element (a draw past the
 // end of a buffer is refused).
@@ -436,7 +422,7 @@ bool StreamsHold(const GlDeclaration& decl, GlVertexBuffer* const* streams, cons
     const GlVertexBuffer* buffer = streams[e.Stream];
     if (buffer == nullptr) return false;
     const std::uint64_t end =
-        (first + count - 1) * strides[e.Stream] + offsets[e.Stream] + e.Offset + ElementBytes(e.Type);
+        (first + count - 1) * strides[e.Stream] + offsets[e.Stream] + e.Offset + d3d9_rules::ElementBytes(e.Type);
     if (end > buffer->length) return false;
   }
   return true;
@@ -448,11 +434,11 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t startVertex
   Activate();
   if (s_->decl == nullptr ||
       !gl_device::StreamsHold(*s_->decl, s_->streams, s_->offsets, s_->strides, startVertex,
-                              gl_device::VertexCount(type, primitiveCount)) ||
+                              d3d9_rules::VertexCount(type, primitiveCount)) ||
       !PrepareDraw())
     return D3DERR_INVALIDCALL;
   glDrawArrays(gl_device::PrimitiveMode(type), static_cast<GLint>(startVertex),
-               static_cast<GLsizei>(gl_device::VertexCount(type, primitiveCount)));
+               static_cast<GLsizei>(d3d9_rules::VertexCount(type, primitiveCount)));
   return D3D_OK;
 }
 
@@ -461,7 +447,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t baseV
   Activate();
   if (s_->indices == nullptr) return D3DERR_INVALIDCALL;
   const std::uint64_t indexBytes = s_->indices->format == D3DFMT_INDEX32 ? 4 : 2;
-  if ((static_cast<std::uint64_t>(startIndex) + gl_device::VertexCount(type, primitiveCount)) * indexBytes >
+  if ((static_cast<std::uint64_t>(startIndex) + d3d9_rules::VertexCount(type, primitiveCount)) * indexBytes >
           s_->indices->length ||
       !PrepareDraw())
     return D3DERR_INVALIDCALL;
@@ -472,7 +458,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t baseV
   const bool wide = s_->indices->format == D3DFMT_INDEX32;
   const std::uintptr_t offset = static_cast<std::uintptr_t>(startIndex) * (wide ? 4u : 2u);
   glDrawElementsBaseVertex(
-      gl_device::PrimitiveMode(type), static_cast<GLsizei>(gl_device::VertexCount(type, primitiveCount)),
+      gl_device::PrimitiveMode(type), static_cast<GLsizei>(d3d9_rules::VertexCount(type, primitiveCount)),
       wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset), baseVertex);
   return D3D_OK;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_format.h"
+#include "platform/d3d9/device_rules.h"
 #include "platform/d3d9/gl/gl_api.h"
 #include "platform/d3d9/gl/gl_context.h"
 #include "platform/d3d9/gl/gl_device.h"
@@ -199,62 +200,6 @@ inline GLenum PrimitiveMode(D3DPRIMITIVETYPE type) {
   }
 }
 
-inline std::uint32_t VertexCount(D3DPRIMITIVETYPE type, std::uint32_t primitives) {
-  switch (type) {
-    case D3DPT_POINTLIST:
-      return primitives;
-    case D3DPT_LINELIST:
-      return primitives * 2;
-    case D3DPT_LINESTRIP:
-      return primitives + 1;
-    case D3DPT_TRIANGLELIST:
-      return primitives * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN:
-      return primitives + 2;
-  }
-  return 0;
-}
-
-template <class T>
-inline void Hold(T*& slot, T* value) {
-  if (value != nullptr) value->AddRef();
-  if (slot != nullptr) slot->Release();
-  slot = value;
-}
-
-inline void DefaultRenderStates(std::uint32_t* states, bool depth) {
-  std::memset(states, 0, sizeof(std::uint32_t) * D3DRS_COUNT);
-  states[D3DRS_ZENABLE] = depth ? 1 : 0;
-  states[D3DRS_FILLMODE] = D3DFILL_SOLID;
-  states[D3DRS_SHADEMODE] = 2;
-  states[D3DRS_ZWRITEENABLE] = 1;
-  states[D3DRS_LASTPIXEL] = 1;
-  states[D3DRS_SRCBLEND] = D3DBLEND_ONE;
-  states[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-  states[D3DRS_CULLMODE] = D3DCULL_CCW;
-  states[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-  states[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
-  states[D3DRS_STENCILFAIL] = states[D3DRS_STENCILZFAIL] = states[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
-  states[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
-  states[D3DRS_STENCILMASK] = states[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFFu;
-  states[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFFu;
-  states[D3DRS_CLIPPING] = 1;
-  states[D3DRS_LIGHTING] = 1;
-  states[D3DRS_POINTSIZE] = D3DFloatBits(1.0f);
-  states[D3DRS_MULTISAMPLEANTIALIAS] = 1;
-  states[D3DRS_MULTISAMPLEMASK] = 0xFFFFFFFFu;
-  states[D3DRS_COLORWRITEENABLE] = states[D3DRS_COLORWRITEENABLE1] = 0xF;
-  states[D3DRS_COLORWRITEENABLE2] = states[D3DRS_COLORWRITEENABLE3] = 0xF;
-  states[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
-  states[D3DRS_CCW_STENCILFAIL] = states[D3DRS_CCW_STENCILZFAIL] = states[D3DRS_CCW_STENCILPASS] = D3DSTENCILOP_KEEP;
-  states[D3DRS_CCW_STENCILFUNC] = D3DCMP_ALWAYS;
-  states[D3DRS_BLENDFACTOR] = 0xFFFFFFFFu;
-  states[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
-  states[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
-  states[D3DRS_BLENDOPALPHA] = D3DBLENDOP_ADD;
-}
-
 inline GlSurface* AsSurface(IDirect3DSurface9* surface) { return dynamic_cast<GlSurface*>(surface); }
 
 inline GlTexCore* CoreOf(IDirect3DBaseTexture9* texture) {
@@ -269,15 +214,6 @@ inline GlTexCore* CoreOf(IDirect3DBaseTexture9* texture) {
     default:
       return nullptr;
   }
-}
-
-inline D3D9Rect WholeRect(const D3DSURFACE_DESC& desc) {
-  return D3D9Rect{0, 0, static_cast<std::int32_t>(desc.Width), static_cast<std::int32_t>(desc.Height)};
-}
-
-inline bool RectInside(const D3D9Rect& r, const D3DSURFACE_DESC& desc) {
-  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
-         static_cast<std::uint32_t>(r.right) <= desc.Width && static_cast<std::uint32_t>(r.bottom) <= desc.Height;
 }
 
 // Switches a GL capability when `on` differs from what `shadow` knows.

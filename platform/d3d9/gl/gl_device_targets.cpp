@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/d3d9/d3d9_format.h"
+#include "platform/d3d9/device_rules.h"
 #include "platform/d3d9/gl/gl_device.h"
 #include "platform/d3d9/gl/gl_device_state.h"
 #include "platform/d3d9/gl/gl_formats.h"
@@ -82,12 +83,12 @@ HRESULT GlDevice::UpdateSurface(IDirect3DSurface9* source, const D3D9Rect* sourc
       to->Desc().Pool != D3DPOOL_DEFAULT || from->Desc().Format != to->Desc().Format ||
       to->Desc().MultiSampleType != D3DMULTISAMPLE_NONE)
     return D3DERR_INVALIDCALL;
-  const D3D9Rect rect = sourceRect ? *sourceRect : gl_device::WholeRect(from->Desc());
+  const D3D9Rect rect = sourceRect ? *sourceRect : d3d9_rules::WholeRect(from->Desc());
   const D3D9Point point = destPoint ? *destPoint : D3D9Point{0, 0};
   D3D9Level* data = from->CpuData();
-  if (data == nullptr || !gl_device::RectInside(rect, from->Desc())) return D3DERR_INVALIDCALL;
+  if (data == nullptr || !d3d9_rules::RectInside(rect, from->Desc())) return D3DERR_INVALIDCALL;
   const D3D9Rect target{point.x, point.y, point.x + rect.right - rect.left, point.y + rect.bottom - rect.top};
-  if (!gl_device::RectInside(target, to->Desc())) return D3DERR_INVALIDCALL;
+  if (!d3d9_rules::RectInside(target, to->Desc())) return D3DERR_INVALIDCALL;
   if (D3D9Level* mirror = to->CpuData()) D3D9CopyRect(*data, rect, *mirror, point, from->Desc().Format);
   if (!gl_device::UploadRect(to, *data, rect, point, from->Desc().Format)) return D3DERR_INVALIDCALL;
   if (to->Core() != nullptr && to->Core()->glLevels > to->Core()->levels) to->Core()->GenerateMips();
@@ -142,9 +143,9 @@ HRESULT GlDevice::StretchRect(IDirect3DSurface9* source, const D3D9Rect* sourceR
       to->Desc().Pool != D3DPOOL_DEFAULT || from->Gl() == nullptr || to->Gl() == nullptr || from->Gl()->compressed ||
       to->Gl()->compressed || from->Gl()->depth != to->Gl()->depth || to->Desc().MultiSampleType != D3DMULTISAMPLE_NONE)
     return D3DERR_INVALIDCALL;
-  const D3D9Rect a = sourceRect ? *sourceRect : gl_device::WholeRect(from->Desc());
-  const D3D9Rect b = destRect ? *destRect : gl_device::WholeRect(to->Desc());
-  if (!gl_device::RectInside(a, from->Desc()) || !gl_device::RectInside(b, to->Desc())) return D3DERR_INVALIDCALL;
+  const D3D9Rect a = sourceRect ? *sourceRect : d3d9_rules::WholeRect(from->Desc());
+  const D3D9Rect b = destRect ? *destRect : d3d9_rules::WholeRect(to->Desc());
+  if (!d3d9_rules::RectInside(a, from->Desc()) || !d3d9_rules::RectInside(b, to->Desc())) return D3DERR_INVALIDCALL;
   const bool depth = from->Gl()->depth;
   // Multisampled sources resolve only at their own size.
   if (from->Desc().MultiSampleType != D3DMULTISAMPLE_NONE &&
@@ -170,8 +171,8 @@ HRESULT GlDevice::ColorFill(IDirect3DSurface9* surface, const D3D9Rect* rect, D3
   if (to == nullptr || to->Desc().Pool != D3DPOOL_DEFAULT || to->Gl() == nullptr || to->Gl()->depth ||
       to->Gl()->compressed)
     return D3DERR_INVALIDCALL;
-  const D3D9Rect r = rect ? *rect : gl_device::WholeRect(to->Desc());
-  if (!gl_device::RectInside(r, to->Desc())) return D3DERR_INVALIDCALL;
+  const D3D9Rect r = rect ? *rect : d3d9_rules::WholeRect(to->Desc());
+  if (!d3d9_rules::RectInside(r, to->Desc())) return D3DERR_INVALIDCALL;
   const float rgba[4] = {((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
                          ((color >> 24) & 0xFF) / 255.0f};
   if (to->Renderbuffer() != 0 || to->Texture() != 0) {
@@ -202,13 +203,13 @@ HRESULT GlDevice::SetRenderTarget(std::uint32_t index, IDirect3DSurface9* surfac
     // Leaving a target with an automatic chain: its rendering is complete.
     if (previous != nullptr && previous->Core() != nullptr && previous->Core()->glLevels > previous->Core()->levels)
       previous->Core()->GenerateMips();
-    gl_device::Hold(s_->targets[index], rec);
+    d3d9_rules::SetRef(s_->targets[index], rec);
     s_->targetsDirty = true;
   }
   if (index == 0) {
     // Direct3D resets the viewport and scissor rectangle to the new target.
     s_->viewport = D3DVIEWPORT9{0, 0, rec->Desc().Width, rec->Desc().Height, 0.0f, 1.0f};
-    s_->scissor = gl_device::WholeRect(rec->Desc());
+    s_->scissor = d3d9_rules::WholeRect(rec->Desc());
     s_->dirty |= gl_device::kViewport | gl_device::kScissor;
   }
   return D3D_OK;
@@ -216,17 +217,14 @@ HRESULT GlDevice::SetRenderTarget(std::uint32_t index, IDirect3DSurface9* surfac
 
 HRESULT GlDevice::GetRenderTarget(std::uint32_t index, IDirect3DSurface9** surface) {
   if (surface == nullptr || index >= D3D9_MAX_RENDER_TARGETS) return D3DERR_INVALIDCALL;
-  *surface = s_->targets[index];
-  if (*surface == nullptr) return D3DERR_NOTFOUND;
-  (*surface)->AddRef();
-  return D3D_OK;
+  return d3d9_rules::HandOutBound(s_->targets[index], surface);
 }
 
 HRESULT GlDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   GlSurface* rec = gl_device::AsSurface(surface);
   if (surface != nullptr && (rec == nullptr || !(rec->Desc().Usage & D3DUSAGE_DEPTHSTENCIL))) return D3DERR_INVALIDCALL;
   if (s_->depth == rec) return D3D_OK;
-  gl_device::Hold(s_->depth, rec);
+  d3d9_rules::SetRef(s_->depth, rec);
   s_->targetsDirty = true;
   s_->dirty |= gl_device::kBias;
   return D3D_OK;
@@ -234,10 +232,7 @@ HRESULT GlDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
 
 HRESULT GlDevice::GetDepthStencilSurface(IDirect3DSurface9** surface) {
   if (surface == nullptr) return D3DERR_INVALIDCALL;
-  *surface = s_->depth;
-  if (*surface == nullptr) return D3DERR_NOTFOUND;
-  (*surface)->AddRef();
-  return D3D_OK;
+  return d3d9_rules::HandOutBound(s_->depth, surface);
 }
 
 HRESULT GlDevice::BeginScene() {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/d3d9/d3d9_format.h"
+#include "platform/d3d9/device_rules.h"
 #include "platform/d3d9/gl/gl_device.h"
 #include "platform/d3d9/shader_interface.h"
 
@@ -121,8 +122,8 @@ bool GlTexCore::Lockable() const {
 HRESULT GlTexCore::Lock(std::uint32_t face, std::uint32_t level, const D3D9Rect* rect, const D3DBOX* box,
                         std::uint32_t flags, void** bits, std::uint32_t* rowPitch, std::uint32_t* slicePitch) {
   *bits = nullptr;
-  if (face >= faces || level >= levels || !Lockable()) return D3DERR_INVALIDCALL;
-  const std::size_t slot = static_cast<std::size_t>(face) * levels + level;
+  std::size_t slot = 0;
+  if (!SlotOf(face, level, &slot) || !Lockable()) return D3DERR_INVALIDCALL;
   if (lockFlags[slot] != 0) return D3DERR_INVALIDCALL;
   std::uint8_t* pointer = target == GL_TEXTURE_3D ? cpu.BoxPointer(level, box) : cpu.RectPointer(face, level, rect);
   if (pointer == nullptr) return D3DERR_INVALIDCALL;
@@ -135,8 +136,8 @@ HRESULT GlTexCore::Lock(std::uint32_t face, std::uint32_t level, const D3D9Rect*
 }
 
 HRESULT GlTexCore::Unlock(std::uint32_t face, std::uint32_t level) {
-  if (face >= faces || level >= levels) return D3DERR_INVALIDCALL;
-  const std::size_t slot = static_cast<std::size_t>(face) * levels + level;
+  std::size_t slot = 0;
+  if (!SlotOf(face, level, &slot)) return D3DERR_INVALIDCALL;
   const std::uint32_t flags = lockFlags[slot];
   if (flags == 0) return D3DERR_INVALIDCALL;
   lockFlags[slot] = 0;
@@ -185,25 +186,12 @@ bool GlTexCore::Download(std::uint32_t face, std::uint32_t level, D3D9Level& out
   return true;
 }
 
-HRESULT GlTexCore::LevelDesc(std::uint32_t level, D3DSURFACE_DESC* desc) const {
-  if (desc == nullptr || level >= levels) return D3DERR_INVALIDCALL;
-  desc->Format = format;
-  desc->Type = D3DRTYPE_SURFACE;
-  desc->Usage = usage;
-  desc->Pool = pool;
-  desc->MultiSampleType = D3DMULTISAMPLE_NONE;
-  desc->MultiSampleQuality = 0;
-  desc->Width = D3D9LevelSize(width, level);
-  desc->Height = D3D9LevelSize(height, level);
-  return D3D_OK;
-}
-
 HRESULT GlTexCore::Surface(IDirect3DBaseTexture9* container, std::uint32_t face, std::uint32_t level,
                            IDirect3DSurface9** out) {
   if (out == nullptr) return D3DERR_INVALIDCALL;
   *out = nullptr;
-  if (face >= faces || level >= levels || target == GL_TEXTURE_3D) return D3DERR_INVALIDCALL;
-  const std::size_t slot = static_cast<std::size_t>(face) * levels + level;
+  std::size_t slot = 0;
+  if (!SlotOf(face, level, &slot) || target == GL_TEXTURE_3D) return D3DERR_INVALIDCALL;
   if (surfaces[slot] == nullptr) {
     if (shared->device == nullptr) return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC desc;
@@ -280,15 +268,7 @@ std::uint32_t GlVolumeTexture::Release() {
 }
 
 HRESULT GlVolumeTexture::GetLevelDesc(std::uint32_t level, D3DVOLUME_DESC* desc) {
-  if (desc == nullptr || level >= core.levels) return D3DERR_INVALIDCALL;
-  desc->Format = core.format;
-  desc->Type = D3DRTYPE_VOLUME;
-  desc->Usage = core.usage;
-  desc->Pool = core.pool;
-  desc->Width = D3D9LevelSize(core.width, level);
-  desc->Height = D3D9LevelSize(core.height, level);
-  desc->Depth = D3D9LevelSize(core.depth, level);
-  return D3D_OK;
+  return core.VolumeDesc(level, desc);
 }
 
 HRESULT GlVolumeTexture::LockBox(std::uint32_t level, D3DLOCKED_BOX* locked, const D3DBOX* box, std::uint32_t flags) {
@@ -498,8 +478,7 @@ HRESULT GlBuffer::DoLock(std::uint32_t offset, std::uint32_t size, void** data, 
   if (data == nullptr) return D3DERR_INVALIDCALL;
   *data = nullptr;
   if (locked) return D3DERR_INVALIDCALL;
-  if (offset == 0 && size == 0) size = length;
-  if (static_cast<std::uint64_t>(offset) + size > length) return D3DERR_INVALIDCALL;
+  if (!d3d9_rules::BufferLockRange(offset, size, length)) return D3DERR_INVALIDCALL;
   lockOffset = offset;
   lockSize = size;
   lockFlags = flags;
@@ -540,12 +519,7 @@ std::uint32_t GlVertexBuffer::Release() {
 
 HRESULT GlVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
   if (desc == nullptr) return D3DERR_INVALIDCALL;
-  desc->Format = D3DFMT_VERTEXDATA;
-  desc->Type = D3DRTYPE_VERTEXBUFFER;
-  desc->Usage = usage;
-  desc->Pool = pool;
-  desc->Size = length;
-  desc->FVF = 0;
+  d3d9_rules::VertexBufferDesc(usage, pool, length, desc);
   return D3D_OK;
 }
 
@@ -557,11 +531,7 @@ std::uint32_t GlIndexBuffer::Release() {
 
 HRESULT GlIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
   if (desc == nullptr) return D3DERR_INVALIDCALL;
-  desc->Format = format;
-  desc->Type = D3DRTYPE_INDEXBUFFER;
-  desc->Usage = usage;
-  desc->Pool = pool;
-  desc->Size = length;
+  d3d9_rules::IndexBufferDesc(format, usage, pool, length, desc);
   return D3D_OK;
 }
 
@@ -583,10 +553,7 @@ std::uint32_t GlDeclaration::Release() {
 }
 
 HRESULT GlDeclaration::GetDeclaration(D3DVERTEXELEMENT9* out, std::uint32_t* count) {
-  if (count == nullptr) return D3DERR_INVALIDCALL;
-  if (out != nullptr) std::memcpy(out, elements.data(), elements.size() * sizeof(D3DVERTEXELEMENT9));
-  *count = static_cast<std::uint32_t>(elements.size());
-  return D3D_OK;
+  return d3d9_rules::CopyDeclaration(elements, out, count);
 }
 
 HRESULT GlDeclaration::Init() {

@@ -10,6 +10,7 @@
 #include "platform/d3d9/gl/gl_api.h"
 #include "platform/d3d9/gl/gl_formats.h"
 #include "platform/d3d9/level_storage.h"
+#include "platform/d3d9/texture_shape.h"
 
 namespace d3d9_gl {
 
@@ -48,16 +49,11 @@ class GlObject {
 class GlSurface;
 
 // What 2D, cube and volume textures share.
-struct GlTexCore {
+struct GlTexCore : D3D9TextureShape {
+  GlTexCore() { levels = 1; }
   std::shared_ptr<GlShared> shared;
-  D3DFORMAT format = D3DFMT_UNKNOWN;
   const GlFormat* gl = nullptr;
-  std::uint32_t usage = 0;
-  D3DPOOL pool = D3DPOOL_MANAGED;
-  std::uint32_t width = 0, height = 0, depth = 1;
-  std::uint32_t levels = 1;    // levels the caller sees
   std::uint32_t glLevels = 1;  // levels of the GL texture (full chain for automatic mip maps)
-  std::uint32_t faces = 1;
   GLenum target = GL_TEXTURE_2D;
   GLuint name = 0;       // 0 for system-memory textures
   D3D9LevelStorage cpu;  // lockable data (managed, system memory, dynamic)
@@ -76,7 +72,6 @@ struct GlTexCore {
   void Upload(std::uint32_t face, std::uint32_t level, const D3D9Level& data);
   // Reads one level of the GL texture into `out` (sized by the caller).
   bool Download(std::uint32_t face, std::uint32_t level, D3D9Level& out) const;
-  HRESULT LevelDesc(std::uint32_t level, D3DSURFACE_DESC* desc) const;
   HRESULT Surface(IDirect3DBaseTexture9* container, std::uint32_t face, std::uint32_t level, IDirect3DSurface9** out);
   void GenerateMips();
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_format.h"
+#include "platform/d3d9/device_rules.h"
 #include "platform/d3d9/level_storage.h"
 #include "platform/d3d9/recorder/recorder_resources.h"
 #include "platform/d3d9/recorder/recorder_state.h"
@@ -27,7 +28,7 @@ RecorderDevice9::RecorderDevice9(RecorderDirect3D9* parent, const D3DPRESENT_PAR
   s_->shared->device = this;
   s_->creationFlags = flags;
   s_->parameters = parameters;
-  d3d9_recorder::DefaultRenderStates(s_->renderStates, false);
+  d3d9_rules::DefaultRenderStates(s_->renderStates, false);
   d3d9_recorder::DefaultSamplerStates(s_->samplers);
 }
 
@@ -54,8 +55,7 @@ std::vector<std::string> RecorderDevice9::LogEntries(const std::string& prefix) 
 }
 
 void RecorderDevice9::InjectDeviceLoss(std::uint32_t lostChecks) {
-  s_->lostChecksLeft = lostChecks;
-  s_->lossPhase = lostChecks == 0 ? 2 : 1;
+  d3d9_rules::InjectLoss(s_->lossPhase, s_->lostChecksLeft, lostChecks);
   s_->inScene = false;
 }
 
@@ -97,13 +97,7 @@ std::uint32_t RecorderDevice9::Release() {
 }
 
 HRESULT RecorderDevice9::TestCooperativeLevel() {
-  HRESULT hr = D3D_OK;
-  if (s_->lossPhase == 1) {
-    hr = D3DERR_DEVICELOST;
-    if (s_->lostChecksLeft > 0 && --s_->lostChecksLeft == 0) s_->lossPhase = 2;
-  } else if (s_->lossPhase == 2) {
-    hr = D3DERR_DEVICENOTRESET;
-  }
+  const HRESULT hr = d3d9_rules::TestCooperation(s_->lossPhase, s_->lostChecksLeft);
   d3d9_rec::AddLog(*s_->shared, "TestCooperativeLevel() = %s", D3D9ErrorName(hr));
   return hr;
 }
@@ -208,6 +202,27 @@ D3DPOOL CheckedPool(D3DPOOL pool, std::uint32_t usage) {
   return pool;
 }
 
+// Creates a texture of the kind with its storage; null (and `hr` set) on
+// failure. The caller has checked what is particular to the kind.
+template <class Texture>
+Texture* MakeRecTexture(RecorderDevice9::State& s, D3DPOOL pool, D3DFORMAT format, std::uint32_t usage,
+                        std::uint32_t width, std::uint32_t height, std::uint32_t depth, std::uint32_t levels,
+                        std::uint32_t faces, HRESULT* hr) {
+  auto* created = new (std::nothrow) Texture(s.shared, pool);
+  if (created == nullptr) {
+    *hr = E_OUTOFMEMORY;
+    return nullptr;
+  }
+  created->core.format = format;
+  created->core.usage = usage;
+  *hr = created->core.Init(width, height, depth, levels, faces);
+  if (D3DFailed(*hr)) {
+    created->Release();
+    return nullptr;
+  }
+  return created;
+}
+
 }  // namespace d3d9_recorder
 
 HRESULT RecorderDevice9::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
@@ -227,18 +242,7 @@ HRESULT RecorderDevice9::CreateTexture(std::uint32_t width, std::uint32_t height
                (info.depth != ((usage & D3DUSAGE_DEPTHSTENCIL) != 0))) {
       hr = D3DERR_INVALIDCALL;
     } else {
-      created = new (std::nothrow) d3d9_rec::RecTexture(s_->shared, pool);
-      if (created == nullptr) {
-        hr = E_OUTOFMEMORY;
-      } else {
-        created->core.format = format;
-        created->core.usage = usage;
-        hr = created->core.Init(width, height, 1, levels, 1);
-        if (D3DFailed(hr)) {
-          created->Release();
-          created = nullptr;
-        }
-      }
+      created = d3d9_recorder::MakeRecTexture<d3d9_rec::RecTexture>(*s_, pool, format, usage, width, height, 1, levels, 1, &hr);
     }
   }
   d3d9_rec::AddLog(*s_->shared, "CreateTexture(%u, %u, %u, 0x%x, %s, %u) = %s %s", width, height, levels, usage,
@@ -264,18 +268,7 @@ HRESULT RecorderDevice9::CreateVolumeTexture(std::uint32_t width, std::uint32_t 
                info.compressed || d3d9_recorder::Contains(s_->parent->setup_.refusedFormats, format)) {
       hr = D3DERR_INVALIDCALL;
     } else {
-      created = new (std::nothrow) d3d9_rec::RecVolumeTexture(s_->shared, pool);
-      if (created == nullptr) {
-        hr = E_OUTOFMEMORY;
-      } else {
-        created->core.format = format;
-        created->core.usage = usage;
-        hr = created->core.Init(width, height, depth, levels, 1);
-        if (D3DFailed(hr)) {
-          created->Release();
-          created = nullptr;
-        }
-      }
+      created = d3d9_recorder::MakeRecTexture<d3d9_rec::RecVolumeTexture>(*s_, pool, format, usage, width, height, depth, levels, 1, &hr);
     }
   }
   d3d9_rec::AddLog(*s_->shared, "CreateVolumeTexture(%u, %u, %u, %u, 0x%x, %s, %u) = %s %s", width, height, depth,
@@ -301,18 +294,7 @@ HRESULT RecorderDevice9::CreateCubeTexture(std::uint32_t edge, std::uint32_t lev
                d3d9_recorder::Contains(s_->parent->setup_.refusedFormats, format)) {
       hr = D3DERR_INVALIDCALL;
     } else {
-      created = new (std::nothrow) d3d9_rec::RecCubeTexture(s_->shared, pool);
-      if (created == nullptr) {
-        hr = E_OUTOFMEMORY;
-      } else {
-        created->core.format = format;
-        created->core.usage = usage;
-        hr = created->core.Init(edge, edge, 1, levels, 6);
-        if (D3DFailed(hr)) {
-          created->Release();
-          created = nullptr;
-        }
-      }
+      created = d3d9_recorder::MakeRecTexture<d3d9_rec::RecCubeTexture>(*s_, pool, format, usage, edge, edge, 1, levels, 6, &hr);
     }
   }
   d3d9_rec::AddLog(*s_->shared, "CreateCubeTexture(%u, %u, 0x%x, %s, %u) = %s %s", edge, levels, usage,
@@ -397,15 +379,9 @@ HRESULT MakeSurface(RecorderDevice9::State& s, const char* method, d3d9_rec::Sur
                 desc.MultiSampleType) == s.parent->Setup().multiSampleTypes.end())
     return D3DERR_NOTAVAILABLE;
   auto* made = new (std::nothrow) d3d9_rec::RecSurface(s.shared, kind, desc, lockable, true);
-  if (made == nullptr) return E_OUTOFMEMORY;
-  hr = made->Init();
-  if (D3DFailed(hr)) {
-    made->Release();
-    return hr;
-  }
-  *created = made;
-  *surface = made;
-  return D3D_OK;
+  hr = d3d9_rules::InitAndHandOut(made, surface);
+  if (D3DSucceeded(hr)) *created = made;
+  return hr;
 }
 
 }  // namespace d3d9_recorder
@@ -413,14 +389,8 @@ HRESULT MakeSurface(RecorderDevice9::State& s, const char* method, d3d9_rec::Sur
 HRESULT RecorderDevice9::CreateRenderTarget(std::uint32_t width, std::uint32_t height, D3DFORMAT format,
                                             D3DMULTISAMPLE_TYPE multiSample, std::uint32_t multiSampleQuality,
                                             bool lockable, IDirect3DSurface9** surface, void* sharedHandle) {
-  D3DSURFACE_DESC desc;
-  desc.Format = format;
-  desc.Usage = D3DUSAGE_RENDERTARGET;
-  desc.Pool = D3DPOOL_DEFAULT;
-  desc.MultiSampleType = multiSample;
-  desc.MultiSampleQuality = multiSampleQuality;
-  desc.Width = width;
-  desc.Height = height;
+  const D3DSURFACE_DESC desc =
+      d3d9_rules::TargetDesc(format, D3DUSAGE_RENDERTARGET, multiSample, multiSampleQuality, width, height);
   d3d9_rec::RecSurface* created = nullptr;
   const HRESULT hr = sharedHandle != nullptr ? D3DERR_INVALIDCALL
                                              : d3d9_recorder::MakeSurface(
@@ -435,14 +405,8 @@ HRESULT RecorderDevice9::CreateRenderTarget(std::uint32_t width, std::uint32_t h
 HRESULT RecorderDevice9::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, D3DFORMAT format,
                                                    D3DMULTISAMPLE_TYPE multiSample, std::uint32_t multiSampleQuality,
                                                    bool discard, IDirect3DSurface9** surface, void* sharedHandle) {
-  D3DSURFACE_DESC desc;
-  desc.Format = format;
-  desc.Usage = D3DUSAGE_DEPTHSTENCIL;
-  desc.Pool = D3DPOOL_DEFAULT;
-  desc.MultiSampleType = multiSample;
-  desc.MultiSampleQuality = multiSampleQuality;
-  desc.Width = width;
-  desc.Height = height;
+  const D3DSURFACE_DESC desc =
+      d3d9_rules::TargetDesc(format, D3DUSAGE_DEPTHSTENCIL, multiSample, multiSampleQuality, width, height);
   d3d9_rec::RecSurface* created = nullptr;
   const HRESULT hr = sharedHandle != nullptr ? D3DERR_INVALIDCALL
                                              : d3d9_recorder::MakeSurface(*s_, "CreateDepthStencilSurface",
@@ -508,42 +472,38 @@ HRESULT RecorderDevice9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elemen
   return hr;
 }
 
-HRESULT RecorderDevice9::CreateVertexShader(const void* code, std::uint32_t size, IDirect3DVertexShader9** shader) {
+namespace d3d9_recorder {
+
+// Creates a vertex or pixel shader holding a copy of its code, and logs the
+// call under `method`.
+template <class Shader, class Interface>
+HRESULT MakeRecShader(RecorderDevice9::State& s, const char* method, const void* code, std::uint32_t size,
+                      Interface** shader) {
   HRESULT hr = D3D_OK;
-  d3d9_rec::RecVertexShader* created = nullptr;
+  Shader* created = nullptr;
   if (code == nullptr || shader == nullptr || size == 0) {
     hr = D3DERR_INVALIDCALL;
   } else {
     *shader = nullptr;
-    if (!s_->Fails("CreateVertexShader", &hr)) {
-      created =
-          new (std::nothrow) d3d9_rec::RecVertexShader(s_->shared, std::string(static_cast<const char*>(code), size));
+    if (!s.Fails(method, &hr)) {
+      created = new (std::nothrow) Shader(s.shared, std::string(static_cast<const char*>(code), size));
       if (created == nullptr) hr = E_OUTOFMEMORY;
     }
   }
-  d3d9_rec::AddLog(*s_->shared, "CreateVertexShader(%u bytes) = %s %s", size, D3D9ErrorName(hr),
+  d3d9_rec::AddLog(*s.shared, "%s(%u bytes) = %s %s", method, size, D3D9ErrorName(hr),
                    d3d9_rec::ObjectName(created).c_str());
   if (created != nullptr) *shader = created;
   return hr;
 }
 
+}  // namespace d3d9_recorder
+
+HRESULT RecorderDevice9::CreateVertexShader(const void* code, std::uint32_t size, IDirect3DVertexShader9** shader) {
+  return d3d9_recorder::MakeRecShader<d3d9_rec::RecVertexShader>(*s_, "CreateVertexShader", code, size, shader);
+}
+
 HRESULT RecorderDevice9::CreatePixelShader(const void* code, std::uint32_t size, IDirect3DPixelShader9** shader) {
-  HRESULT hr = D3D_OK;
-  d3d9_rec::RecPixelShader* created = nullptr;
-  if (code == nullptr || shader == nullptr || size == 0) {
-    hr = D3DERR_INVALIDCALL;
-  } else {
-    *shader = nullptr;
-    if (!s_->Fails("CreatePixelShader", &hr)) {
-      created =
-          new (std::nothrow) d3d9_rec::RecPixelShader(s_->shared, std::string(static_cast<const char*>(code), size));
-      if (created == nullptr) hr = E_OUTOFMEMORY;
-    }
-  }
-  d3d9_rec::AddLog(*s_->shared, "CreatePixelShader(%u bytes) = %s %s", size, D3D9ErrorName(hr),
-                   d3d9_rec::ObjectName(created).c_str());
-  if (created != nullptr) *shader = created;
-  return hr;
+  return d3d9_recorder::MakeRecShader<d3d9_rec::RecPixelShader>(*s_, "CreatePixelShader", code, size, shader);
 }
 
 HRESULT RecorderDevice9::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/d3d9/d3d9_format.h"
+#include "platform/d3d9/device_rules.h"
 
 namespace d3d9_rec {
 
@@ -153,8 +154,8 @@ HRESULT TexCore::Lock(std::uint32_t face, std::uint32_t level, const D3D9Rect* r
   if (out == nullptr) return D3DERR_INVALIDCALL;
   out->pBits = nullptr;
   out->Pitch = 0;
-  if (face >= faces || level >= levels || !Lockable()) return D3DERR_INVALIDCALL;
-  const std::size_t slot = static_cast<std::size_t>(face) * levels + level;
+  std::size_t slot = 0;
+  if (!SlotOf(face, level, &slot) || !Lockable()) return D3DERR_INVALIDCALL;
   if (locked[slot]) return D3DERR_INVALIDCALL;
   std::uint8_t* bits = storage.RectPointer(face, level, rect);
   if (bits == nullptr) return D3DERR_INVALIDCALL;
@@ -165,23 +166,10 @@ HRESULT TexCore::Lock(std::uint32_t face, std::uint32_t level, const D3D9Rect* r
 }
 
 HRESULT TexCore::Unlock(std::uint32_t face, std::uint32_t level) {
-  if (face >= faces || level >= levels) return D3DERR_INVALIDCALL;
-  const std::size_t slot = static_cast<std::size_t>(face) * levels + level;
+  std::size_t slot = 0;
+  if (!SlotOf(face, level, &slot)) return D3DERR_INVALIDCALL;
   if (!locked[slot]) return D3DERR_INVALIDCALL;
   locked[slot] = false;
-  return D3D_OK;
-}
-
-HRESULT TexCore::LevelDesc(std::uint32_t level, D3DSURFACE_DESC* desc) const {
-  if (desc == nullptr || level >= levels) return D3DERR_INVALIDCALL;
-  desc->Format = format;
-  desc->Type = D3DRTYPE_SURFACE;
-  desc->Usage = usage;
-  desc->Pool = pool;
-  desc->MultiSampleType = D3DMULTISAMPLE_NONE;
-  desc->MultiSampleQuality = 0;
-  desc->Width = D3D9LevelSize(width, level);
-  desc->Height = D3D9LevelSize(height, level);
   return D3D_OK;
 }
 
@@ -189,8 +177,8 @@ HRESULT TexCore::Surface(std::shared_ptr<Shared> shared, IDirect3DBaseTexture9* 
                          std::uint32_t level, IDirect3DSurface9** out) {
   if (out == nullptr) return D3DERR_INVALIDCALL;
   *out = nullptr;
-  if (face >= faces || level >= levels) return D3DERR_INVALIDCALL;
-  const std::size_t slot = static_cast<std::size_t>(face) * levels + level;
+  std::size_t slot = 0;
+  if (!SlotOf(face, level, &slot)) return D3DERR_INVALIDCALL;
   if (surfaces[slot] == nullptr) {
     D3DSURFACE_DESC desc;
     LevelDesc(level, &desc);
@@ -261,15 +249,7 @@ std::uint32_t RecVolumeTexture::Release() {
 }
 
 HRESULT RecVolumeTexture::GetLevelDesc(std::uint32_t level, D3DVOLUME_DESC* desc) {
-  if (desc == nullptr || level >= core.levels) return D3DERR_INVALIDCALL;
-  desc->Format = core.format;
-  desc->Type = D3DRTYPE_VOLUME;
-  desc->Usage = core.usage;
-  desc->Pool = core.pool;
-  desc->Width = D3D9LevelSize(core.width, level);
-  desc->Height = D3D9LevelSize(core.height, level);
-  desc->Depth = D3D9LevelSize(core.depth, level);
-  return D3D_OK;
+  return core.VolumeDesc(level, desc);
 }
 
 HRESULT RecVolumeTexture::LockBox(std::uint32_t level, D3DLOCKED_BOX* out, const D3DBOX* box, std::uint32_t flags) {
@@ -311,8 +291,7 @@ HRESULT RecBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data, s
   if (data == nullptr) return D3DERR_INVALIDCALL;
   *data = nullptr;
   if (locked) return D3DERR_INVALIDCALL;
-  if (offset == 0 && size == 0) size = static_cast<std::uint32_t>(bytes.size());
-  if (static_cast<std::uint64_t>(offset) + size > bytes.size()) return D3DERR_INVALIDCALL;
+  if (!d3d9_rules::BufferLockRange(offset, size, static_cast<std::uint32_t>(bytes.size()))) return D3DERR_INVALIDCALL;
   *data = bytes.data() + offset;
   locked = true;
   return D3D_OK;
@@ -326,22 +305,13 @@ HRESULT RecBuffer::Unlock() {
 
 HRESULT RecBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
   if (desc == nullptr || index) return D3DERR_INVALIDCALL;
-  desc->Format = D3DFMT_VERTEXDATA;
-  desc->Type = D3DRTYPE_VERTEXBUFFER;
-  desc->Usage = usage;
-  desc->Pool = pool;
-  desc->Size = static_cast<std::uint32_t>(bytes.size());
-  desc->FVF = 0;
+  d3d9_rules::VertexBufferDesc(usage, pool, static_cast<std::uint32_t>(bytes.size()), desc);
   return D3D_OK;
 }
 
 HRESULT RecBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
   if (desc == nullptr || !index) return D3DERR_INVALIDCALL;
-  desc->Format = format;
-  desc->Type = D3DRTYPE_INDEXBUFFER;
-  desc->Usage = usage;
-  desc->Pool = pool;
-  desc->Size = static_cast<std::uint32_t>(bytes.size());
+  d3d9_rules::IndexBufferDesc(format, usage, pool, static_cast<std::uint32_t>(bytes.size()), desc);
   return D3D_OK;
 }
 
@@ -357,10 +327,7 @@ std::uint32_t RecDeclaration::Release() {
 }
 
 HRESULT RecDeclaration::GetDeclaration(D3DVERTEXELEMENT9* out, std::uint32_t* count) {
-  if (count == nullptr) return D3DERR_INVALIDCALL;
-  if (out != nullptr) std::memcpy(out, elements.data(), elements.size() * sizeof(D3DVERTEXELEMENT9));
-  *count = static_cast<std::uint32_t>(elements.size());
-  return D3D_OK;
+  return d3d9_rules::CopyDeclaration(elements, out, count);
 }
 
 RecVertexShader::RecVertexShader(std::shared_ptr<Shared> s, std::string c)

@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/level_storage.h"
+#include "platform/d3d9/texture_shape.h"
 
 namespace d3d9_rec {
 
@@ -80,13 +81,7 @@ class RecSurface final : public IDirect3DSurface9, public RecObject {
 };
 
 // What the three texture kinds have in common.
-struct TexCore {
-  D3DFORMAT format = D3DFMT_UNKNOWN;
-  std::uint32_t usage = 0;
-  D3DPOOL pool = D3DPOOL_MANAGED;
-  std::uint32_t width = 0, height = 0, depth = 1;
-  std::uint32_t levels = 0;
-  std::uint32_t faces = 1;
+struct TexCore : D3D9TextureShape {
   D3D9LevelStorage storage;
   std::vector<RecSurface*> surfaces;  // owned, face-major
   std::vector<bool> locked;
@@ -98,7 +93,6 @@ struct TexCore {
   HRESULT Unlock(std::uint32_t face, std::uint32_t level);
   HRESULT Surface(std::shared_ptr<Shared> shared, IDirect3DBaseTexture9* container, std::uint32_t face,
                   std::uint32_t level, IDirect3DSurface9** out);
-  HRESULT LevelDesc(std::uint32_t level, D3DSURFACE_DESC* desc) const;
   void DeleteSurfaces();
 };
 

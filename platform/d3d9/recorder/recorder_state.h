@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_format.h"
+#include "platform/d3d9/device_rules.h"
 #include "platform/d3d9/level_storage.h"
 #include "platform/d3d9/recorder/recorder.h"
 #include "platform/d3d9/recorder/recorder_resources.h"
@@ -21,72 +22,8 @@ namespace d3d9_recorder {
 inline RecorderDirect3D9* g_lastRecorder = nullptr;
 inline RecorderSetup g_factorySetup;
 
-template <class T>
-inline void SetRef(T*& slot, T* value) {
-  if (value != nullptr) value->AddRef();
-  if (slot != nullptr) slot->Release();
-  slot = value;
-}
-
 inline bool Contains(const std::vector<D3DFORMAT>& list, D3DFORMAT format) {
   return std::find(list.begin(), list.end(), format) != list.end();
-}
-
-inline std::uint32_t VertexCountOf(D3DPRIMITIVETYPE type, std::uint32_t primitives) {
-  switch (type) {
-    case D3DPT_POINTLIST:
-      return primitives;
-    case D3DPT_LINELIST:
-      return primitives * 2;
-    case D3DPT_LINESTRIP:
-      return primitives + 1;
-    case D3DPT_TRIANGLELIST:
-      return primitives * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN:
-      return primitives + 2;
-  }
-  return 0;
-}
-
-// Direct3D's initial render states (those the layer supports).
-inline void DefaultRenderStates(std::uint32_t* states, bool depth) {
-  std::memset(states, 0, sizeof(std::uint32_t) * D3DRS_COUNT);
-  states[D3DRS_ZENABLE] = depth ? D3DZB_TRUE : D3DZB_FALSE;
-  states[D3DRS_FILLMODE] = D3DFILL_SOLID;
-  states[D3DRS_SHADEMODE] = 2;
-  states[D3DRS_ZWRITEENABLE] = 1;
-  states[D3DRS_LASTPIXEL] = 1;
-  states[D3DRS_SRCBLEND] = D3DBLEND_ONE;
-  states[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-  states[D3DRS_CULLMODE] = D3DCULL_CCW;
-  states[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-  states[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
-  states[D3DRS_STENCILFAIL] = D3DSTENCILOP_KEEP;
-  states[D3DRS_STENCILZFAIL] = D3DSTENCILOP_KEEP;
-  states[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
-  states[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
-  states[D3DRS_STENCILMASK] = 0xFFFFFFFFu;
-  states[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFFu;
-  states[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFFu;
-  states[D3DRS_CLIPPING] = 1;
-  states[D3DRS_LIGHTING] = 1;
-  states[D3DRS_POINTSIZE] = D3DFloatBits(1.0f);
-  states[D3DRS_MULTISAMPLEANTIALIAS] = 1;
-  states[D3DRS_MULTISAMPLEMASK] = 0xFFFFFFFFu;
-  states[D3DRS_COLORWRITEENABLE] = 0xF;
-  states[D3DRS_COLORWRITEENABLE1] = 0xF;
-  states[D3DRS_COLORWRITEENABLE2] = 0xF;
-  states[D3DRS_COLORWRITEENABLE3] = 0xF;
-  states[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
-  states[D3DRS_CCW_STENCILFAIL] = D3DSTENCILOP_KEEP;
-  states[D3DRS_CCW_STENCILZFAIL] = D3DSTENCILOP_KEEP;
-  states[D3DRS_CCW_STENCILPASS] = D3DSTENCILOP_KEEP;
-  states[D3DRS_CCW_STENCILFUNC] = D3DCMP_ALWAYS;
-  states[D3DRS_BLENDFACTOR] = 0xFFFFFFFFu;
-  states[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
-  states[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
-  states[D3DRS_BLENDOPALPHA] = D3DBLENDOP_ADD;
 }
 
 inline void DefaultSamplerStates(std::uint32_t (*samplers)[D3DSAMP_COUNT]) {
@@ -167,14 +104,14 @@ struct RecorderDevice9::State {
   }
 
   void ReleaseBindings() {
-    for (auto*& t : textures) d3d9_recorder::SetRef<IDirect3DBaseTexture9>(t, nullptr);
-    for (auto*& t : targets) d3d9_recorder::SetRef<IDirect3DSurface9>(t, nullptr);
-    for (auto*& s : streams) d3d9_recorder::SetRef<IDirect3DVertexBuffer9>(s, nullptr);
-    d3d9_recorder::SetRef<IDirect3DSurface9>(depth, nullptr);
-    d3d9_recorder::SetRef<IDirect3DVertexDeclaration9>(declaration, nullptr);
-    d3d9_recorder::SetRef<IDirect3DVertexShader9>(vertexShader, nullptr);
-    d3d9_recorder::SetRef<IDirect3DPixelShader9>(pixelShader, nullptr);
-    d3d9_recorder::SetRef<IDirect3DIndexBuffer9>(indices, nullptr);
+    for (auto*& t : textures) d3d9_rules::SetRef<IDirect3DBaseTexture9>(t, nullptr);
+    for (auto*& t : targets) d3d9_rules::SetRef<IDirect3DSurface9>(t, nullptr);
+    for (auto*& s : streams) d3d9_rules::SetRef<IDirect3DVertexBuffer9>(s, nullptr);
+    d3d9_rules::SetRef<IDirect3DSurface9>(depth, nullptr);
+    d3d9_rules::SetRef<IDirect3DVertexDeclaration9>(declaration, nullptr);
+    d3d9_rules::SetRef<IDirect3DVertexShader9>(vertexShader, nullptr);
+    d3d9_rules::SetRef<IDirect3DPixelShader9>(pixelShader, nullptr);
+    d3d9_rules::SetRef<IDirect3DIndexBuffer9>(indices, nullptr);
   }
 
   // Builds the back buffer and automatic depth surface and the default
@@ -208,9 +145,9 @@ struct RecorderDevice9::State {
       if (D3DFailed(hr)) return hr;
     }
     ReleaseBindings();
-    d3d9_recorder::SetRef<IDirect3DSurface9>(targets[0], backBuffer);
-    d3d9_recorder::SetRef<IDirect3DSurface9>(depth, autoDepth);
-    d3d9_recorder::DefaultRenderStates(renderStates, autoDepth != nullptr);
+    d3d9_rules::SetRef<IDirect3DSurface9>(targets[0], backBuffer);
+    d3d9_rules::SetRef<IDirect3DSurface9>(depth, autoDepth);
+    d3d9_rules::DefaultRenderStates(renderStates, autoDepth != nullptr);
     d3d9_recorder::DefaultSamplerStates(samplers);
     std::memset(vsConstants, 0, sizeof vsConstants);
     std::memset(psConstants, 0, sizeof psConstants);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/d3d9/d3d9_format.h"
+#include "platform/d3d9/device_rules.h"
 #include "platform/d3d9/level_storage.h"
 #include "platform/d3d9/recorder/recorder.h"
 #include "platform/d3d9/recorder/recorder_resources.h"
@@ -15,10 +16,6 @@ namespace d3d9_recorder {
 
 d3d9_rec::RecSurface* AsSurface(IDirect3DSurface9* surface) { return dynamic_cast<d3d9_rec::RecSurface*>(surface); }
 
-D3D9Rect WholeRect(const D3DSURFACE_DESC& desc) {
-  return D3D9Rect{0, 0, static_cast<std::int32_t>(desc.Width), static_cast<std::int32_t>(desc.Height)};
-}
-
 }  // namespace d3d9_recorder
 
 HRESULT RecorderDevice9::UpdateSurface(IDirect3DSurface9* source, const D3D9Rect* sourceRect, IDirect3DSurface9* dest,
@@ -29,7 +26,7 @@ HRESULT RecorderDevice9::UpdateSurface(IDirect3DSurface9* source, const D3D9Rect
   if (from != nullptr && to != nullptr && from->Desc().Pool == D3DPOOL_SYSTEMMEM &&
       to->Desc().Pool == D3DPOOL_DEFAULT && from->Desc().Format == to->Desc().Format &&
       from->Desc().MultiSampleType == D3DMULTISAMPLE_NONE && to->Desc().MultiSampleType == D3DMULTISAMPLE_NONE) {
-    const D3D9Rect rect = sourceRect ? *sourceRect : d3d9_recorder::WholeRect(from->Desc());
+    const D3D9Rect rect = sourceRect ? *sourceRect : d3d9_rules::WholeRect(from->Desc());
     const D3D9Point point = destPoint ? *destPoint : D3D9Point{0, 0};
     D3D9Level* a = from->Data();
     D3D9Level* b = to->Data();
@@ -81,7 +78,7 @@ HRESULT RecorderDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget, ID
     D3D9Level* a = from->Data();
     D3D9Level* b = to->Data();
     if (a != nullptr && b != nullptr &&
-        D3D9CopyRect(*a, d3d9_recorder::WholeRect(from->Desc()), *b, {0, 0}, from->Desc().Format))
+        D3D9CopyRect(*a, d3d9_rules::WholeRect(from->Desc()), *b, {0, 0}, from->Desc().Format))
       hr = D3D_OK;
   }
   d3d9_rec::AddLog(*s_->shared, "GetRenderTargetData(%s, %s) = %s", d3d9_rec::ObjectName(renderTarget).c_str(),
@@ -97,16 +94,11 @@ HRESULT RecorderDevice9::StretchRect(IDirect3DSurface9* source, const D3D9Rect* 
   if (!s_->Fails("StretchRect", &hr) && from != nullptr && to != nullptr && from != to &&
       from->Desc().Pool == D3DPOOL_DEFAULT && to->Desc().Pool == D3DPOOL_DEFAULT &&
       from->Desc().Format == to->Desc().Format && !D3D9GetFormatInfo(from->Desc().Format).compressed) {
-    const D3D9Rect a = sourceRect ? *sourceRect : d3d9_recorder::WholeRect(from->Desc());
-    const D3D9Rect b = destRect ? *destRect : d3d9_recorder::WholeRect(to->Desc());
+    const D3D9Rect a = sourceRect ? *sourceRect : d3d9_rules::WholeRect(from->Desc());
+    const D3D9Rect b = destRect ? *destRect : d3d9_rules::WholeRect(to->Desc());
     D3D9Level* src = from->Data();
     D3D9Level* dst = to->Data();
-    const bool inside = a.left >= 0 && a.top >= 0 && a.right > a.left && a.bottom > a.top &&
-                        static_cast<std::uint32_t>(a.right) <= from->Desc().Width &&
-                        static_cast<std::uint32_t>(a.bottom) <= from->Desc().Height && b.left >= 0 && b.top >= 0 &&
-                        b.right > b.left && b.bottom > b.top &&
-                        static_cast<std::uint32_t>(b.right) <= to->Desc().Width &&
-                        static_cast<std::uint32_t>(b.bottom) <= to->Desc().Height;
+    const bool inside = d3d9_rules::RectInside(a, from->Desc()) && d3d9_rules::RectInside(b, to->Desc());
     if (inside && src != nullptr && dst != nullptr) {
       // Nearest-pixel scaling; the recorder does not filter.
       const std::uint32_t bpp = D3D9GetFormatInfo(from->Desc().Format).blockBytes;
@@ -158,7 +150,7 @@ HRESULT RecorderDevice9::ColorFill(IDirect3DSurface9* surface, const D3D9Rect* r
   if (to != nullptr && to->Desc().Pool == D3DPOOL_DEFAULT) {
     D3D9Level* level = to->Data();
     if (level != nullptr &&
-        d3d9_recorder::FillLevel(*level, to->Desc().Format, rect ? *rect : d3d9_recorder::WholeRect(to->Desc()), color))
+        d3d9_recorder::FillLevel(*level, to->Desc().Format, rect ? *rect : d3d9_rules::WholeRect(to->Desc()), color))
       hr = D3D_OK;
   }
   d3d9_rec::AddLog(*s_->shared, "ColorFill(%s, %s, 0x%08x) = %s", d3d9_rec::ObjectName(surface).c_str(),
@@ -175,11 +167,11 @@ HRESULT RecorderDevice9::SetRenderTarget(std::uint32_t index, IDirect3DSurface9*
       (surface != nullptr && (rec == nullptr || !(rec->Desc().Usage & D3DUSAGE_RENDERTARGET)))) {
     hr = D3DERR_INVALIDCALL;
   } else {
-    d3d9_recorder::SetRef(s_->targets[index], surface);
+    d3d9_rules::SetRef(s_->targets[index], surface);
     if (index == 0) {
       // Direct3D resets the viewport and scissor to the new target.
       s_->viewport = D3DVIEWPORT9{0, 0, rec->Desc().Width, rec->Desc().Height, 0.0f, 1.0f};
-      s_->scissor = d3d9_recorder::WholeRect(rec->Desc());
+      s_->scissor = d3d9_rules::WholeRect(rec->Desc());
     }
   }
   d3d9_rec::AddLog(*s_->shared, "SetRenderTarget(%u, %s) = %s", index, d3d9_rec::ObjectName(surface).c_str(),
@@ -189,10 +181,7 @@ HRESULT RecorderDevice9::SetRenderTarget(std::uint32_t index, IDirect3DSurface9*
 
 HRESULT RecorderDevice9::GetRenderTarget(std::uint32_t index, IDirect3DSurface9** surface) {
   if (surface == nullptr || index >= D3D9_MAX_RENDER_TARGETS) return D3DERR_INVALIDCALL;
-  *surface = s_->targets[index];
-  if (*surface == nullptr) return D3DERR_NOTFOUND;
-  (*surface)->AddRef();
-  return D3D_OK;
+  return d3d9_rules::HandOutBound(s_->targets[index], surface);
 }
 
 HRESULT RecorderDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface) {
@@ -201,7 +190,7 @@ HRESULT RecorderDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   if (surface != nullptr && (rec == nullptr || !(rec->Desc().Usage & D3DUSAGE_DEPTHSTENCIL)))
     hr = D3DERR_INVALIDCALL;
   else
-    d3d9_recorder::SetRef(s_->depth, surface);
+    d3d9_rules::SetRef(s_->depth, surface);
   d3d9_rec::AddLog(*s_->shared, "SetDepthStencilSurface(%s) = %s", d3d9_rec::ObjectName(surface).c_str(),
                    D3D9ErrorName(hr));
   return hr;
@@ -210,10 +199,7 @@ HRESULT RecorderDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface) {
 HRESULT RecorderDevice9::GetDepthStencilSurface(IDirect3DSurface9** surface) {
   d3d9_rec::AddLog(*s_->shared, "GetDepthStencilSurface()");
   if (surface == nullptr) return D3DERR_INVALIDCALL;
-  *surface = s_->depth;
-  if (*surface == nullptr) return D3DERR_NOTFOUND;
-  (*surface)->AddRef();
-  return D3D_OK;
+  return d3d9_rules::HandOutBound(s_->depth, surface);
 }
 
 HRESULT RecorderDevice9::BeginScene() {
@@ -317,7 +303,7 @@ HRESULT RecorderDevice9::GetRenderState(D3DRENDERSTATETYPE state, std::uint32_t*
 
 HRESULT RecorderDevice9::SetTexture(std::uint32_t stage, IDirect3DBaseTexture9* texture) {
   if (stage >= D3D9_MAX_SAMPLERS) return D3DERR_INVALIDCALL;
-  d3d9_recorder::SetRef(s_->textures[stage], texture);
+  d3d9_rules::SetRef(s_->textures[stage], texture);
   d3d9_rec::AddLog(*s_->shared, "SetTexture(%u, %s)", stage, d3d9_rec::ObjectName(texture).c_str());
   return D3D_OK;
 }
@@ -338,7 +324,7 @@ HRESULT RecorderDevice9::GetSamplerState(std::uint32_t stage, D3DSAMPLERSTATETYP
 // --- vertex input and shaders -------------------------------------------------
 
 HRESULT RecorderDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
-  d3d9_recorder::SetRef(s_->declaration, decl);
+  d3d9_rules::SetRef(s_->declaration, decl);
   d3d9_rec::AddLog(*s_->shared, "SetVertexDeclaration(%s)", d3d9_rec::ObjectName(decl).c_str());
   return D3D_OK;
 }
@@ -346,7 +332,7 @@ HRESULT RecorderDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl)
 HRESULT RecorderDevice9::SetStreamSource(std::uint32_t stream, IDirect3DVertexBuffer9* buffer, std::uint32_t offset,
                                          std::uint32_t stride) {
   if (stream >= D3D9_MAX_STREAMS) return D3DERR_INVALIDCALL;
-  d3d9_recorder::SetRef(s_->streams[stream], buffer);
+  d3d9_rules::SetRef(s_->streams[stream], buffer);
   s_->streamOffsets[stream] = offset;
   s_->streamStrides[stream] = stride;
   d3d9_rec::AddLog(*s_->shared, "SetStreamSource(%u, %s, %u, %u)", stream, d3d9_rec::ObjectName(buffer).c_str(), offset,
@@ -355,66 +341,54 @@ HRESULT RecorderDevice9::SetStreamSource(std::uint32_t stream, IDirect3DVertexBu
 }
 
 HRESULT RecorderDevice9::SetIndices(IDirect3DIndexBuffer9* buffer) {
-  d3d9_recorder::SetRef(s_->indices, buffer);
+  d3d9_rules::SetRef(s_->indices, buffer);
   d3d9_rec::AddLog(*s_->shared, "SetIndices(%s)", d3d9_rec::ObjectName(buffer).c_str());
   return D3D_OK;
 }
 
 HRESULT RecorderDevice9::SetVertexShader(IDirect3DVertexShader9* shader) {
   HRESULT hr = D3D_OK;
-  if (!s_->Fails("SetVertexShader", &hr)) d3d9_recorder::SetRef(s_->vertexShader, shader);
+  if (!s_->Fails("SetVertexShader", &hr)) d3d9_rules::SetRef(s_->vertexShader, shader);
   d3d9_rec::AddLog(*s_->shared, "SetVertexShader(%s) = %s", d3d9_rec::ObjectName(shader).c_str(), D3D9ErrorName(hr));
   return hr;
 }
 
 HRESULT RecorderDevice9::SetPixelShader(IDirect3DPixelShader9* shader) {
   HRESULT hr = D3D_OK;
-  if (!s_->Fails("SetPixelShader", &hr)) d3d9_recorder::SetRef(s_->pixelShader, shader);
+  if (!s_->Fails("SetPixelShader", &hr)) d3d9_rules::SetRef(s_->pixelShader, shader);
   d3d9_rec::AddLog(*s_->shared, "SetPixelShader(%s) = %s", d3d9_rec::ObjectName(shader).c_str(), D3D9ErrorName(hr));
   return hr;
 }
 
-HRESULT RecorderDevice9::SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-  if (data == nullptr || start > D3D9_VS_CONSTANT_COUNT || count > D3D9_VS_CONSTANT_COUNT - start) {
-    d3d9_rec::AddLog(*s_->shared, "SetVertexShaderConstantF(%u, %u) = D3DERR_INVALIDCALL", start, count);
+namespace d3d9_recorder {
+
+// Writes constants into a register file and logs the call under `method`.
+HRESULT StoreConstants(RecorderDevice9::State& s, const char* method, float* file, std::uint32_t registers,
+                       std::uint32_t start, const float* data, std::uint32_t count) {
+  if (!d3d9_rules::ConstantRangeValid(data, start, count, registers)) {
+    d3d9_rec::AddLog(*s.shared, "%s(%u, %u) = D3DERR_INVALIDCALL", method, start, count);
     return D3DERR_INVALIDCALL;
   }
-  std::memcpy(s_->vsConstants + start * 4, data, sizeof(float) * 4 * count);
-  d3d9_rec::AddLog(*s_->shared, "SetVertexShaderConstantF(%u, %u)", start, count);
+  std::memcpy(file + start * 4, data, sizeof(float) * 4 * count);
+  d3d9_rec::AddLog(*s.shared, "%s(%u, %u)", method, start, count);
   return D3D_OK;
 }
 
+}  // namespace d3d9_recorder
+
+HRESULT RecorderDevice9::SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
+  return d3d9_recorder::StoreConstants(*s_, "SetVertexShaderConstantF", s_->vsConstants, D3D9_VS_CONSTANT_COUNT, start, data,
+                                       count);
+}
+
 HRESULT RecorderDevice9::SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-  if (data == nullptr || start > D3D9_PS_CONSTANT_COUNT || count > D3D9_PS_CONSTANT_COUNT - start) {
-    d3d9_rec::AddLog(*s_->shared, "SetPixelShaderConstantF(%u, %u) = D3DERR_INVALIDCALL", start, count);
-    return D3DERR_INVALIDCALL;
-  }
-  std::memcpy(s_->psConstants + start * 4, data, sizeof(float) * 4 * count);
-  d3d9_rec::AddLog(*s_->shared, "SetPixelShaderConstantF(%u, %u)", start, count);
-  return D3D_OK;
+  return d3d9_recorder::StoreConstants(*s_, "SetPixelShaderConstantF", s_->psConstants, D3D9_PS_CONSTANT_COUNT, start, data,
+                                       count);
 }
 
 // --- drawing ----------------------------------------------------------------------
 
 namespace d3d9_recorder {
-
-// Bytes an element of the type reads from its vertex.
-std::int64_t ElementBytes(std::uint8_t type) {
-  switch (type) {
-    case D3DDECLTYPE_FLOAT2:
-    case D3DDECLTYPE_SHORT4:
-    case D3DDECLTYPE_SHORT4N:
-    case D3DDECLTYPE_USHORT4N:
-    case D3DDECLTYPE_FLOAT16_4:
-      return 8;
-    case D3DDECLTYPE_FLOAT3:
-      return 12;
-    case D3DDECLTYPE_FLOAT4:
-      return 16;
-    default:
-      return 4;
-  }
-}
 
 // The vertices [first, first + count) must lie inside every stream the
 // declaration reads, up to the last byte of each element.
@@ -427,7 +401,7 @@ bool StreamsHold(const RecorderDevice9::State& s, std::int64_t first, std::int64
     if (buffer == nullptr || buffer->locked) return false;
     if (count == 0) continue;
     const std::int64_t end = (first + count - 1) * s.streamStrides[e.Stream] + s.streamOffsets[e.Stream] + e.Offset +
-                             ElementBytes(e.Type);
+                             d3d9_rules::ElementBytes(e.Type);
     if (first < 0 || end > static_cast<std::int64_t>(buffer->bytes.size())) return false;
   }
   return true;
@@ -437,7 +411,7 @@ bool StreamsHold(const RecorderDevice9::State& s, std::int64_t first, std::int64
 
 HRESULT RecorderDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t startVertex, std::uint32_t primitiveCount) {
   HRESULT hr = D3D_OK;
-  if (!d3d9_recorder::StreamsHold(*s_, startVertex, d3d9_recorder::VertexCountOf(type, primitiveCount)))
+  if (!d3d9_recorder::StreamsHold(*s_, startVertex, d3d9_rules::VertexCount(type, primitiveCount)))
     hr = D3DERR_INVALIDCALL;
   d3d9_rec::AddLog(*s_->shared, "DrawPrimitive(%u, %u, %u) = %s", type, startVertex, primitiveCount, D3D9ErrorName(hr));
   return hr;
@@ -450,7 +424,7 @@ HRESULT RecorderDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_
   auto* indices = dynamic_cast<d3d9_rec::RecBuffer*>(s_->indices);
   const std::uint64_t indexBytes = indices && indices->format == D3DFMT_INDEX32 ? 4 : 2;
   if (indices == nullptr || indices->locked ||
-      (static_cast<std::uint64_t>(startIndex) + d3d9_recorder::VertexCountOf(type, primitiveCount)) * indexBytes >
+      (static_cast<std::uint64_t>(startIndex) + d3d9_rules::VertexCount(type, primitiveCount)) * indexBytes >
           indices->bytes.size() ||
       !d3d9_recorder::StreamsHold(*s_, static_cast<std::int64_t>(baseVertex) + minIndex, vertexCount))
     hr = D3DERR_INVALIDCALL;

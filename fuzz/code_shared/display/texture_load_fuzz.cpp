@@ -5,32 +5,11 @@
 #include <cstdint>
 
 #include "code_shared/base/memory_stream_in.h"
-#include "code_shared/display/dx9/main_dx9.h"
 #include "code_shared/display/texture_registry.h"
-#include "platform/d3d9/recorder/recorder.h"
-
-namespace {
-
-bool OpenTextureDisplay() {
-  static const bool open = [] {
-    SetDirect3DFactory(RecorderDirect3DCreate9);
-    CDspMainDX9::ShowMessageBox = nullptr;
-    if (!CreateDspMain(0, nullptr, nullptr, false)) return false;
-    CDspDisplaySettings settings;
-    settings.width = 16;
-    settings.height = 16;
-    if (!CDspMain::Instance->CreateDevice(settings)) return false;
-    static_cast<RecorderDevice9*>(static_cast<CDspMainDX9*>(CDspMain::Instance)->GetDeviceObject())
-        ->SetLogging(false);
-    return CDspTextures::Instance != nullptr;
-  }();
-  return open;
-}
-
-}  // namespace
+#include "fuzz/code_shared/display/fuzz_display.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!OpenTextureDisplay() || size < 3 || size > (1u << 20)) return 0;
+  if (OpenFuzzDisplay() == nullptr || CDspTextures::Instance == nullptr || size < 3 || size > (1u << 20)) return 0;
   const int32_t types[4] = {0, 3, 5, 2};
   const int32_t skips[4] = {0, 1, 2, 128};
   const int32_t type = types[data[0] % 4];

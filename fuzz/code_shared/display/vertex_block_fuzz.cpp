@@ -7,33 +7,12 @@
 #include <cstring>
 
 #include "code_shared/base/memory_stream_in.h"
-#include "code_shared/display/dx9/main_dx9.h"
 #include "code_shared/display/indices.h"
 #include "code_shared/display/vertices.h"
-#include "platform/d3d9/recorder/recorder.h"
-
-namespace {
-
-CDspMain* OpenDisplay() {
-  static CDspMain* display = [] {
-    SetDirect3DFactory(RecorderDirect3DCreate9);
-    CDspMainDX9::ShowMessageBox = nullptr;
-    if (!CreateDspMain(0, nullptr, nullptr, false)) return static_cast<CDspMain*>(nullptr);
-    CDspDisplaySettings settings;
-    settings.width = 16;
-    settings.height = 16;
-    if (!CDspMain::Instance->CreateDevice(settings)) return static_cast<CDspMain*>(nullptr);
-    static_cast<RecorderDevice9*>(static_cast<CDspMainDX9*>(CDspMain::Instance)->GetDeviceObject())
-        ->SetLogging(false);
-    return CDspMain::Instance;
-  }();
-  return display;
-}
-
-}  // namespace
+#include "fuzz/code_shared/display/fuzz_display.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (OpenDisplay() == nullptr || size < 9 || size > (1u << 20)) return 0;
+  if (OpenFuzzDisplay() == nullptr || size < 9 || size > (1u << 20)) return 0;
   uint32_t counts[2];
   std::memcpy(counts, data + 1, 8);
   // Keep the buffers the counts ask for small; the reader must refuse the

@@ -27,6 +27,7 @@
 #include "platform/d3d9/gl/gl_device.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
 #include "tools/material_record/material_record_writer.h"
+#include "tests/code_shared/display/back_buffer_readback.h"
 
 namespace {
 
@@ -101,33 +102,7 @@ protected:
     material.EndPasses(1, false);
   }
 
-  std::vector<uint32_t> ReadBack() {
-    std::vector<uint32_t> pixels;
-    IDirect3DSurface9* back = nullptr;
-    IDirect3DSurface9* copy = nullptr;
-    if (D3DFailed(Device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return pixels;
-    D3DSURFACE_DESC desc;
-    back->GetDesc(&desc);
-    if (D3DSucceeded(Device()->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                           &copy, nullptr)) &&
-        D3DSucceeded(Device()->GetRenderTargetData(back, copy))) {
-      D3DLOCKED_RECT locked;
-      if (D3DSucceeded(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-        for (uint32_t y = 0; y < desc.Height; ++y) {
-          const auto* row = static_cast<const uint8_t*>(locked.pBits) + y * static_cast<uint32_t>(locked.Pitch);
-          for (uint32_t x = 0; x < desc.Width; ++x) {
-            uint32_t value = 0;
-            std::memcpy(&value, row + 4 * x, 4);
-            pixels.push_back(value);
-          }
-        }
-        copy->UnlockRect();
-      }
-    }
-    if (copy != nullptr) copy->Release();
-    back->Release();
-    return pixels;
-  }
+  std::vector<uint32_t> ReadBack() { return ReadDeviceBackBuffer(Device()); }
 
   // Every pixel within `tolerance` of the colour in each of red, green, blue.
   static void ExpectAll(const std::vector<uint32_t>& pixels, uint32_t rgb, int tolerance) {

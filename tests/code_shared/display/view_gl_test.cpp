@@ -17,6 +17,7 @@
 #include "code_shared/display/vertices.h"
 #include "code_shared/display/view.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
+#include "tests/code_shared/display/back_buffer_readback.h"
 
 namespace dsp_view_gl_test {
 
@@ -88,31 +89,8 @@ protected:
   }
 
   static std::vector<uint32_t> ReadBackBuffer() {
-    IDirect3DDevice9* device = Main()->GetDeviceObject();
-    std::vector<uint32_t> pixels;
-    IDirect3DSurface9* back = nullptr;
-    IDirect3DSurface9* copy = nullptr;
-    if (D3DFailed(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return pixels;
-    D3DSURFACE_DESC desc;
-    back->GetDesc(&desc);
-    if (D3DSucceeded(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                         &copy, nullptr)) &&
-        D3DSucceeded(device->GetRenderTargetData(back, copy))) {
-      D3DLOCKED_RECT locked;
-      if (D3DSucceeded(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-        for (uint32_t y = 0; y < desc.Height; ++y) {
-          const auto* row = static_cast<const uint8_t*>(locked.pBits) + y * static_cast<uint32_t>(locked.Pitch);
-          for (uint32_t x = 0; x < desc.Width; ++x) {
-            uint32_t value = 0;
-            std::memcpy(&value, row + 4 * x, 4);
-            pixels.push_back(value & 0x00FFFFFFu);
-          }
-        }
-        copy->UnlockRect();
-      }
-    }
-    if (copy != nullptr) copy->Release();
-    back->Release();
+    std::vector<uint32_t> pixels = ReadDeviceBackBuffer(Main()->GetDeviceObject());
+    for (uint32_t& pixel : pixels) pixel &= 0x00FFFFFFu;
     return pixels;
   }
 

@@ -140,8 +140,9 @@ bool ParseTextTableSource(const std::string& source, TextTable& table, std::stri
     const std::string idText = TrimBlanks(line.substr(0, equals));
     if (idText.empty() || idText.size() > 10 ||
         idText.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoull(idText) > UINT32_MAX) {
-      return fail("the id is a number from 0 to 4294967295");
+        std::stoull(idText) >= UINT32_MAX) {
+      // The table stores its highest id + 1 as a 32-bit count.
+      return fail("the id is a number from 0 to 4294967294");
     }
     std::string raw = line.substr(equals + 1);
     const size_t textBegin = raw.find_first_not_of(" \t");

@@ -535,8 +535,7 @@ bool CWorldCharacterInventory::EquipFirstWeapon() {
       break;
     }
   }
-  if (found == -1) return false;
-  EquipFromBag(kSlotWeapon, found);
+  if (found == -1 || !EquipFromBag(kSlotWeapon, found)) return false;
   const CItemWeaponData* weapon = GetWeapon();
   const CItemRecord* loaded = GetItemRecord(kSlotAmmunition, 0);
   const CItemAmmunitionData* ammunition = loaded != nullptr ? loaded->GetAmmunitionData() : nullptr;

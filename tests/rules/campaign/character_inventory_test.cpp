@@ -224,6 +224,14 @@ TEST_F(CharacterInventory, AStackThatDoesNotFitStaysWhereItWas) {
   for (int32_t i = 0; i < Inv::kBagSlotCount; ++i) EXPECT_EQ(inventory.GetSlot(Inv::kSlotBag, i), withPistol.GetSlot(Inv::kSlotBag, i)) << i;
   EXPECT_EQ(inventory.GetCarriedWeight(), withPistol.GetCarriedWeight());
   EXPECT_EQ(inventory.CountAmmunition(), 75);
+  // Parked without its rounds, the rifle leaves them loaded; the pistol
+  // first in the bag cannot be readied over them either.
+  ASSERT_TRUE(inventory.MoveToBag(Inv::kSlotWeapon, 2));
+  EXPECT_EQ(inventory.GetSlot(Inv::kSlotAmmunition, 0).amount, 30);
+  EXPECT_FALSE(inventory.EquipFirstWeapon());
+  EXPECT_FALSE(inventory.GetSlot(Inv::kSlotWeapon, 0).IsOccupied());
+  ASSERT_TRUE(inventory.EquipFromBag(Inv::kSlotWeapon, 2));
+  EXPECT_EQ(inventory.CountAmmunition(), 75);
 
   // A new box that only partly fits is refused whole, equipped or not.
   EXPECT_EQ(inventory.AddNewItem(kAmmo9, false), -1);

@@ -315,7 +315,8 @@ void CNavCrowd::CheckPathValidity(const std::vector<int32_t>& walking, float dt)
 
 void CNavCrowd::UpdateMoveRequests() {
   // New targets: a short search gets the agent going at once.
-  for (CNavCrowdAgent& agent : m_agents) {
+  for (int32_t i : m_simulated) {
+    CNavCrowdAgent& agent = m_agents[size_t(i)];
     if (!nav_crowd::Walking(agent) || agent.targetState != NavCrowdTarget::kRequesting) continue;
     const dtPolyRef* path = agent.corridor.getPath();
     const int32_t pathCount = agent.corridor.getPathCount();
@@ -357,7 +358,7 @@ void CNavCrowd::UpdateMoveRequests() {
 
   // The rest goes through the path queue, longest waiting first.
   std::vector<int32_t> queue;
-  for (int32_t i = 0; i < GetMaxAgents(); ++i) {
+  for (int32_t i : m_simulated) {
     const CNavCrowdAgent& agent = m_agents[size_t(i)];
     if (nav_crowd::Walking(agent) && agent.targetState == NavCrowdTarget::kWaitingForQueue) queue.push_back(i);
   }
@@ -374,8 +375,9 @@ void CNavCrowd::UpdateMoveRequests() {
   m_pathQueue->update(nav_crowd::kQueueIterations);
 
   std::vector<dtPolyRef>& result = m_pathResult;
-  for (CNavCrowdAgent& agent : m_agents) {
-    if (!agent.active || agent.targetState != NavCrowdTarget::kWaitingForPath) continue;
+  for (int32_t i : m_simulated) {
+    CNavCrowdAgent& agent = m_agents[size_t(i)];
+    if (!nav_crowd::Walking(agent) || agent.targetState != NavCrowdTarget::kWaitingForPath) continue;
     dtStatus status = m_pathQueue->getRequestStatus(agent.targetPathQueueRef);
     if (dtStatusFailed(status)) {
       agent.targetPathQueueRef = DT_PATHQ_INVALID;

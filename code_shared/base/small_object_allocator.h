@@ -90,7 +90,7 @@ class CBaseBlockPageMap {
     const uintptr_t window = reinterpret_cast<uintptr_t>(pointer) >> kWindowShift;
     if ((window >> (kLeafBits + kRootBits)) != 0) return 0;
     const uint8_t* leaf = s_root[window >> kLeafBits].load(std::memory_order_acquire);
-    return leaf != nullptr ? leaf[window & (kLeafSize - 1)] : 0;
+    return leaf != nullptr ? __atomic_load_n(&leaf[window & (kLeafSize - 1)], __ATOMIC_RELAXED) : 0;
   }
   // False when the map cannot grow (the chunk is then not mapped).
   static bool SetMark(const void* chunk, uint8_t mark);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "code_shared/base/system_info.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -389,4 +391,18 @@ TEST_F(GameApplicationTest, WaitingForTheOnlineLayerAtShutDownEndsWhenItAnswersO
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(silent.WaitForShutdown(50));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(SkinningSet, IsChosenByProcessorFeatures) {
+  const struct {
+    uint8_t features;
+    int32_t set;
+  } cases[] = {
+      {0, 0},
+      {CBaseSystemInfo::kFeatureSse, 1},
+      {CBaseSystemInfo::kFeature3DNowExtensions, 2},
+      {CBaseSystemInfo::kFeature3DNow, 0},
+      {CBaseSystemInfo::kFeatureSse | CBaseSystemInfo::kFeature3DNowExtensions, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SelectSkinningSet(c.features), c.set) << int(c.features);
 }

@@ -108,7 +108,8 @@ bool CWinSetupApp::InitInstance(CWinSetupHost& host) {
   if (result == kWinSetupResultOk && host.m_startGame) {
     std::string error;
     if (!host.m_startGame(error) && host.m_messageBox) {
-      host.m_messageBox(wsa::FromUtf8(error), m_strings->GetString(14), kWinSetupIconError);
+      host.m_messageBox(WinSetupFormat(m_strings->GetString(kWinSetupTextGameNotStarted), wsa::FromUtf8(error)),
+                        m_strings->GetString(14), kWinSetupIconError);
     }
   }
   return false;
@@ -128,7 +129,7 @@ int32_t WinSetupDoModal(CWinSetupDlg& dialog, const std::function<bool(CWinSetup
   if (!interact || !interact(dialog)) return kWinSetupResultCancel;
   if (!dialog.OnOK()) {
     // The game still starts, with the values stored before.
-    if (messageBox) messageBox(u"The display settings could not be stored.", dialog.GetText(14), kWinSetupIconError);
+    if (messageBox) messageBox(dialog.GetText(kWinSetupTextNotStored), dialog.GetText(14), kWinSetupIconError);
   }
   return kWinSetupResultOk;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,11 @@ gboolean ChooseAndConfirm(gpointer data) {
 }
 
 TEST(GtkSetupDialog, shows_the_filled_controls_and_hands_back_the_choices_on_ok) {
-  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  if (!gtk_init_check(nullptr, nullptr)) {
+    // scripts/test runs the tests under a virtual X server and says so.
+    if (getenv("KST_REQUIRE_DISPLAY") != nullptr) FAIL() << "no display";
+    GTEST_SKIP() << "no display";
+  }
   CWinSetupApp app;
   ASSERT_TRUE(app.LoadStrings("ENG"));
   CWinSetupDlg dialog(app.GetStrings(), app.GetProfile(), nullptr, nullptr, 1280, 1024);

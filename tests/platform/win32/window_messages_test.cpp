@@ -290,7 +290,12 @@ TEST_F(WindowTest, AFrozenCursorKeepsReportingTheMouseMoving) {
   // A one-pixel clip pins the pointer, and a pinned pointer makes no motion of
   // its own: relative mode has to carry the device's movement meanwhile.
   // Drivers without it (the offscreen one) cannot show this.
-  if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) GTEST_SKIP() << "no relative mouse mode: " << SDL_GetError();
+  // scripts/test runs the tests under a virtual X server and says so: there
+  // the test must run, not skip.
+  if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
+    if (getenv("KST_REQUIRE_DISPLAY") != nullptr) FAIL() << "no relative mouse mode: " << SDL_GetError();
+    GTEST_SKIP() << "no relative mouse mode: " << SDL_GetError();
+  }
   SDL_SetRelativeMouseMode(SDL_FALSE);
   RECT area;
   ASSERT_TRUE(GetWindowRect(m_window, &area));

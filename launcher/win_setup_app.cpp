@@ -122,9 +122,12 @@ int32_t WinSetupDoModal(CWinSetupDlg& dialog, const std::function<bool(CWinSetup
   // their defaults; say so before the user stores over them.
   const auto& problems = dialog.GetProfile().GetProblems();
   if (!problems.empty() && messageBox) {
-    std::string text;
-    for (const auto& problem : problems) text += (text.empty() ? "" : "\n") + problem;
-    messageBox(wsa::FromUtf8(text), dialog.GetText(14), kWinSetupIconExclamation);
+    std::u16string text;
+    for (const auto& problem : problems) {
+      text += WinSetupFormat(dialog.GetText(problem.m_text), wsa::FromUtf8(problem.m_valueName)) + u"\n";
+    }
+    text += wsa::FromUtf8(dialog.GetProfile().GetFilePath());
+    messageBox(text, dialog.GetText(14), kWinSetupIconExclamation);
   }
   if (!interact || !interact(dialog)) return kWinSetupResultCancel;
   if (!dialog.OnOK()) {

@@ -322,7 +322,8 @@ TEST_F(Launcher, a_malformed_settings_file_is_reported_and_its_other_lines_survi
   EXPECT_EQ(WinSetupDoModal(dialog, [](CWinSetupDlg&) { return true; }, record), kWinSetupResultOk);
   ASSERT_EQ(boxes.size(), 1u);
   const std::string text(boxes[0].text.begin(), boxes[0].text.end());
-  EXPECT_NE(text.find("\"resolution_w\""), std::string::npos) << text;
+  EXPECT_NE(text.find("The value \"resolution_w\" in the settings file is not a 32-bit number"), std::string::npos)
+      << text;
   EXPECT_NE(text.find(SettingsFile()), std::string::npos) << text;
   EXPECT_EQ(boxes[0].icon, kWinSetupIconExclamation);
   EXPECT_EQ(m_app->ReadSetting("anisotropy", -1), 8);
@@ -360,7 +361,7 @@ TEST_F(Launcher, the_string_table_holds_its_languages_in_order_with_every_text) 
   EXPECT_EQ(codes, (std::vector<std::string>{"ger", "eng", "fra", "ita", "spa", "jap", "kor"}));
   for (const char* code : {"GER", "ENG", "FRA", "ITA", "SPA", "JAP", "KOR"}) {
     ASSERT_TRUE(m_app->LoadStrings(code)) << code;
-    for (uint32_t index : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 18u, 19u, 20u}) {
+    for (uint32_t index : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 18u, 19u, 20u, 21u, 22u, 23u}) {
       EXPECT_FALSE(m_app->GetStrings()->GetString(index).empty()) << code << " " << index;
     }
   }

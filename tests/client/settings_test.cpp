@@ -97,6 +97,90 @@ class FakeOptions : public CGameOptionValues {
   std::array<bool, kOptionCount> m_changed{};
 };
 
+// Values from the settings file that the game cannot use fall back to their
+// defaults with one line each; usable ones pass unchanged and silently.
+TEST(DisplaySettings, ValuesOutsideTheirRangesFallBackToTheDefaultsWithAMessage) {
+  const struct {
+    const char* name;
+    int32_t width, height, multisampling, anisotropy, refresh;
+    bool fullScreen;
+    bool display;
+    int32_t wantWidth, wantHeight, wantMultisampling, wantAnisotropy, wantRefresh;
+    bool wantFullScreen;
+    size_t lines;
+  } cases[] = {
+      {"usable", 1920, 1080, 2, 16, 144, true, true, 1920, 1080, 2, 16, 144, true, 0},
+      {"screen size", 0, 0, 0, 0, 60, false, true, 0, 0, 0, 0, 60, false, 0},
+      {"width read as -1", -1, 720, 1, 1, 60, false, true, 1280, 720, 1, 1, 60, false, 1},
+      {"huge", 99999, 99999, 1, 1, 60, false, true, 1280, 720, 1, 1, 60, false, 1},
+      {"too small", 319, 240, 1, 1, 60, false, true, 1280, 720, 1, 1, 60, false, 1},
+      {"smallest", 320, 240, 1, 1, 60, false, true, 320, 240, 1, 1, 60, false, 0},
+      {"filtering", 800, 600, 3, 17, 0, false, true, 800, 600, 1, 1, 60, false, 3},
+      {"negative", 800, 600, -1, -1, -60, false, true, 800, 600, 1, 1, 60, false, 3},
+      {"headless full screen", 1280, 720, 1, 1, 60, true, false, 1280, 720, 1, 1, 60, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGameDisplaySettings settings;
+    settings.m_width = c.width;
+    settings.m_height = c.height;
+    settings.m_multisampling = c.multisampling;
+    settings.m_anisotropy = c.anisotropy;
+    settings.m_refreshRate = c.refresh;
+    settings.m_fullScreen = c.fullScreen;
+    const std::vector<std::string> said = CheckDisplaySettings(settings, c.display);
+    EXPECT_EQ(said.size(), c.lines);
+    EXPECT_EQ(settings.m_width, c.wantWidth);
+    EXPECT_EQ(settings.m_height, c.wantHeight);
+    EXPECT_EQ(settings.m_multisampling, c.wantMultisampling);
+    EXPECT_EQ(settings.m_anisotropy, c.wantAnisotropy);
+    EXPECT_EQ(settings.m_refreshRate, c.wantRefresh);
+    EXPECT_EQ(settings.m_fullScreen, c.wantFullScreen);
+  }
+  CGameDisplaySettings settings;
+  settings.m_width = -1;
+  const std::vector<std::string> said = CheckDisplaySettings(settings, true);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("4294967295 x 720"), std::string::npos) << said[0];
+}
+
+TEST(DisplaySettings, TheAdapterAndTheFullScreenModeAreMatchedToWhatTheDisplayOffers) {
+  CGameDisplayOffer offer;
+  offer.m_adapterCount = 2;
+  offer.m_modes = {{1024, 768, 60}, {1280, 1024, 60}, {1920, 1080, 60}};
+  const struct {
+    const char* name;
+    int32_t adapter, width, height;
+    bool fullScreen;
+    int32_t wantAdapter, wantWidth, wantHeight;
+    size_t lines;
+  } cases[] = {
+      {"offered", 1, 1280, 1024, true, 1, 1280, 1024, 0},
+      {"no such adapter", 2, 1280, 1024, true, 0, 1280, 1024, 1},
+      {"negative adapter", -3, 1280, 1024, true, 0, 1280, 1024, 1},
+      {"nearest mode", 0, 1900, 1200, true, 0, 1920, 1080, 1},
+      {"windows take any size", 0, 1900, 1200, false, 0, 1900, 1200, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGameDisplaySettings settings;
+    settings.m_width = c.width;
+    settings.m_height = c.height;
+    settings.m_fullScreen = c.fullScreen;
+    int32_t adapter = c.adapter;
+    EXPECT_EQ(MatchDisplayOffer(settings, adapter, offer).size(), c.lines);
+    EXPECT_EQ(adapter, c.wantAdapter);
+    EXPECT_EQ(settings.m_width, c.wantWidth);
+    EXPECT_EQ(settings.m_height, c.wantHeight);
+    EXPECT_EQ(settings.m_fullScreen, c.fullScreen);
+  }
+  CGameDisplaySettings settings;
+  settings.m_fullScreen = true;
+  int32_t adapter = 0;
+  EXPECT_EQ(MatchDisplayOffer(settings, adapter, CGameDisplayOffer{1, {}}).size(), 1u);
+  EXPECT_FALSE(settings.m_fullScreen) << "no full-screen mode at all: a window";
+}
+
 TEST(GameSettings, AreReadOverTheCurrentValuesAndWrittenBackInFull) {
   ScopedUserFolders folders;
   WriteSettings(folders,

@@ -23,17 +23,35 @@ class Options : public CGameOptionValues {
   int32_t m_values[kOptionCount] = {};
 };
 
-// A private settings folder for the whole run; the file is rewritten for
-// every input.
+// A private settings folder for the whole run, in memory where the system
+// offers it (every settings write is flushed to disk); the file is rewritten
+// for every input.
+class SettingsFolder {
+ public:
+  SettingsFolder() {
+    std::error_code error;
+    const std::filesystem::path memory("/dev/shm");
+    const std::filesystem::path parent =
+        std::filesystem::is_directory(memory, error) ? memory : std::filesystem::temp_directory_path();
+    std::string pattern = (parent / "kst-settings-fuzz-XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    m_root = made != nullptr ? made : std::string();
+    setenv("XDG_CONFIG_HOME", m_root.c_str(), 1);
+    std::filesystem::create_directories(m_root + "/Velbrook/Kestrano", error);
+  }
+  ~SettingsFolder() {
+    std::error_code error;
+    if (!m_root.empty()) std::filesystem::remove_all(m_root, error);
+  }
+  std::string File() const { return m_root + "/Velbrook/Kestrano/settings.ini"; }
+
+ private:
+  std::string m_root;
+};
+
 std::string SettingsFile() {
-  static const std::string file = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kst-settings-fuzz-XXXXXX").string();
-    const std::string root = mkdtemp(pattern.data());
-    setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-    std::filesystem::create_directories(root + "/Velbrook/Kestrano");
-    return root + "/Velbrook/Kestrano/settings.ini";
-  }();
-  return file;
+  static const SettingsFolder folder;
+  return folder.File();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -215,7 +217,35 @@ TEST(GameSettings, AFirstRunReadsTheDefaultsAndTheIntroPlays) {
   EXPECT_EQ(ReadDisableIntro("Kestrano"), 0u);
 }
 
-TEST(RegistryKeyWrapper, AKeyThatCannotBeOpenedReadsDefaultsAndLosesWrites) {
+// The player is told when the options could not be kept, and the file they
+// were read from stays as it was.
+TEST(GameSettings, OptionsThatCannotBeWrittenAreReportedAndTheOldFileKept) {
+  ScopedUserFolders folders;
+  const std::string before = "[gamesettings]\nsound_volume=40\n";
+  WriteSettings(folders, before);
+  // The new file is written beside the old one first; a folder in its place
+  // makes that write fail, as a full disk would.
+  std::filesystem::create_directories(SettingsFile(folders).string() + ".tmp" + std::to_string(getpid()));
+  FakeOptions options;
+  ReadGameSettings("Kestrano", options);
+  options.m_values[4] = 7;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(WriteGameSettings("Kestrano", options));
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("could not be saved"), std::string::npos) << printed;
+  EXPECT_NE(printed.find(SettingsFile(folders).string()), std::string::npos) << printed;
+  EXPECT_EQ(ReadSettings(folders), before);
+
+  std::filesystem::remove_all(SettingsFile(folders).string() + ".tmp" + std::to_string(getpid()));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(WriteGameSettings("Kestrano", options));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  FakeOptions again;
+  ReadGameSettings("Kestrano", again);
+  EXPECT_EQ(again.m_values[4], 7);
+}
+
+TEST(RegistryKeyWrapper, AKeyThatCannotBeOpenedReadsDefaultsAndFailsWrites) {
   ScopedUserFolders folders;
   // A file where the settings folder should be makes every open fail.
   std::filesystem::create_directories(folders.ConfigRoot());
@@ -224,7 +254,7 @@ TEST(RegistryKeyWrapper, AKeyThatCannotBeOpenedReadsDefaultsAndLosesWrites) {
   key.Open("Kestrano\\gamesettings");
   EXPECT_FALSE(key.IsOpen());
   EXPECT_EQ(key.ReadDword("sound_volume", 95), 95u);
-  key.WriteDword("sound_volume", 3);
+  EXPECT_FALSE(key.WriteDword("sound_volume", 3));
   EXPECT_EQ(key.ReadDword("sound_volume", 95), 95u);
   key.Close();
   EXPECT_TRUE(key.GetPath().empty());

@@ -33,7 +33,8 @@ CSndMainFMODEx::CSndMainFMODEx() {
   }
   m_system->setOutput(OutputType);
   m_system->setFileSystem(FileOpen, FileClose, FileRead, FileSeek, nullptr, nullptr, -1);
-  if (m_system->init(48, 0, nullptr) != FMOD_OK) return;
+  m_initResult = m_system->init(48, 0, nullptr);
+  if (m_initResult != FMOD_OK) return;
   m_initialised = true;
   m_system->setStreamBufferSize(100, FMOD_TIMEUNIT_MS);
   for (int32_t i = 0; i < CSndSoundGroup::kCount; ++i) {
@@ -155,12 +156,13 @@ CSndSoundTemplateFMODEx* CSndMainFMODEx::LoadFromFile(const std::string& path, i
 
 CSndSoundTemplate* CSndMainFMODEx::GetSoundTemplate(const std::string& name, bool is3D, int32_t extra,
                                                     int32_t maxChannels) {
-  if (CSndSoundTemplateFMODEx* present = FindTemplate(name)) {
-    present->AddRef();
-    return present;
-  }
   if (!LoadSoundTemplate(name, maxChannels, maxChannels, is3D, extra)) return nullptr;
-  return FindTemplate(name);
+  // The map keeps the template's first reference: a user that took the
+  // template and releases it must not delete it under the sounds another user
+  // made with CreateSound from the same name.
+  CSndSoundTemplateFMODEx* soundTemplate = FindTemplate(name);
+  soundTemplate->AddRef();
+  return soundTemplate;
 }
 
 CSndSound* CSndMainFMODEx::CreateSound(const std::string& name, bool is3D, int32_t extra, int32_t maxChannels) {

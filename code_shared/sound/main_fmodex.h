@@ -42,6 +42,8 @@ class CSndMainFMODEx final : public CSndMain {
   void RemoveTemplate(CSndSoundTemplateFMODEx* soundTemplate);
 
   bool IsInitialised() const { return m_initialised; }
+  // What the mixer's start answered (FMOD_OK once initialised).
+  FMOD_RESULT GetInitResult() const { return m_initResult; }
   FMOD::System* GetSystem() const { return m_system; }
   FMOD::ChannelGroup* GetChannelGroup(int32_t index) const;
   // The template of a name, or null; no reference is taken.
@@ -66,4 +68,5 @@ class CSndMainFMODEx final : public CSndMain {
   std::vector<FMOD::Sound*> m_banks;
   CSndSoundGroupFMODEx* m_groups[CSndSoundGroup::kCount] = {};
   bool m_initialised = false;
+  FMOD_RESULT m_initResult = FMOD_ERR_INITIALIZATION;
 };

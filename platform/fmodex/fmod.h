@@ -28,6 +28,8 @@ inline constexpr FMOD_RESULT FMOD_ERR_INITIALIZATION = 31;
 inline constexpr FMOD_RESULT FMOD_ERR_INVALID_HANDLE = 36;
 inline constexpr FMOD_RESULT FMOD_ERR_INVALID_PARAM = 37;
 inline constexpr FMOD_RESULT FMOD_ERR_OUTPUT_INIT = 60;
+// The output has no device to play on (no sound card, no sound server).
+inline constexpr FMOD_RESULT FMOD_ERR_OUTPUT_NODRIVERS = 61;
 
 using FMOD_MODE = uint32_t;
 inline constexpr FMOD_MODE FMOD_DEFAULT = 0;
@@ -283,7 +285,8 @@ class System {
   FMOD_RESULT getChannelsPlaying(int32_t* playing);
 
   // Mixes `frames` stereo frames into `out` (interleaved L, R) and advances
-  // the clock; the null output is driven only by this.
+  // the clock; the null output is driven only by this. The output never
+  // leaves −1..1: a louder mix goes through a peak limiter.
   void mixOutput(float* out, uint32_t frames);
 
   static constexpr int32_t kSampleRate = 48000;
@@ -299,6 +302,7 @@ class System {
                                 Sound** sound);
   bool ReadFileThroughHooks(const char* name, std::vector<uint8_t>& bytes);
   void EndChannel(Channel& channel);
+  void Limit(float* out, uint32_t frames);
   void FreeSound(Sound* sound);
   static void AudioCallback(void* user, uint8_t* stream, int32_t length);
 
@@ -324,6 +328,7 @@ class System {
   float m_distanceFactor = 1.0f;
   float m_rollOffScale = 1.0f;
   std::vector<float> m_scratch;
+  float m_limiterGain = 1.0f;
 };
 
 }  // namespace FMOD

@@ -484,6 +484,14 @@ FMOD_RESULT System::init(int32_t maxChannels, uint32_t, void*) {
   if (m_output == FMOD_OUTPUTTYPE_AUTODETECT) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return FMOD_ERR_OUTPUT_INIT;
     m_audioSubsystem = true;
+    // Without a device the open below only fails, after the audio library
+    // has printed its own errors; asking the count first is quiet. A driver
+    // that cannot count answers −1 and is tried.
+    if (SDL_GetNumAudioDevices(0) == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      m_audioSubsystem = false;
+      return FMOD_ERR_OUTPUT_NODRIVERS;
+    }
     SDL_AudioSpec wanted{};
     wanted.freq = kSampleRate;
     wanted.format = AUDIO_F32SYS;
@@ -746,7 +754,28 @@ void System::mixOutput(float* out, uint32_t frames) {
     if (channel->m_group->m_paused || m_master->m_paused) continue;
     Mixer::MixChannel(*this, *channel, out, frames);
   }
+  Limit(out, frames);
   m_clock += frames;
+}
+
+void System::Limit(float* out, uint32_t frames) {
+  // Peak limiter: the gain drops at once to what keeps the louder side at
+  // full scale, then recovers over about 50 ms. A mix within full scale
+  // passes untouched.
+  constexpr float kRelease = 1.0f / (0.05f * kSampleRate);
+  float gain = m_limiterGain;
+  for (uint32_t i = 0; i < frames; ++i) {
+    float& left = out[2 * i];
+    float& right = out[2 * i + 1];
+    if (!std::isfinite(left)) left = 0.0f;
+    if (!std::isfinite(right)) right = 0.0f;
+    const float peak = std::max(std::fabs(left), std::fabs(right));
+    if (peak * gain > 1.0f) gain = 1.0f / peak;
+    left = std::clamp(left * gain, -1.0f, 1.0f);
+    right = std::clamp(right * gain, -1.0f, 1.0f);
+    gain = std::min(1.0f, gain + kRelease);
+  }
+  m_limiterGain = gain;
 }
 
 }  // namespace FMOD

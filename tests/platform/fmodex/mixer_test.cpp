@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -71,6 +72,31 @@ class Mixer : public ::testing::Test {
   FMOD::System* m_system = nullptr;
   std::vector<std::vector<uint8_t>> m_blocks;
 };
+
+// Three full-scale sources in phase: the sum is limited to full scale with
+// its sign kept (never wrapped), and the limiter lets go once the mix is
+// quiet again.
+TEST_F(Mixer, AMixLouderThanFullScaleIsLimitedNotWrapped) {
+  const std::vector<float> tone = Sine(250.0f, 4800);
+  for (int i = 0; i < 3; ++i) Play(Make(tone));
+  const std::vector<float> loud = Render(4800);
+  float peak = 0.0f;
+  for (size_t i = 0; i < loud.size(); ++i) {
+    peak = std::max(peak, std::fabs(loud[i]));
+    const float source = tone[i / 2];
+    if (std::fabs(source) > 0.05f) {
+      EXPECT_EQ(loud[i] > 0.0f, source > 0.0f) << i;
+    }
+  }
+  EXPECT_LE(peak, 1.0f);
+  EXPECT_GT(peak, 0.9f);
+
+  Play(Make(Constant(0.5f, 48000)));
+  Render(9600);
+  const std::vector<float> quiet = Render(100);
+  EXPECT_FLOAT_EQ(quiet[0], 0.5f);
+  EXPECT_FLOAT_EQ(quiet[199], 0.5f);
+}
 
 TEST_F(Mixer, TwoTonesSumAtTheirVolumesAndPans) {
   const std::vector<float> a = Sine(1000.0f, 960);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/fmodex/fmod.h"
+#include "platform/fmodex/stream_source.h"
 
 using FmodGuard = std::lock_guard<std::recursive_mutex>;
 
@@ -16,10 +17,14 @@ namespace FMOD {
 struct Mixer {
   // Sample `frame` of the sentence (or sound) at output channel `side`; zero
   // past the end.
-  static float Fetch(const Sound& sound, uint32_t frame, int32_t side, uint32_t& entryStart, size_t& entry) {
+  static float Fetch(Sound& sound, uint32_t frame, int32_t side, uint32_t& entryStart, size_t& entry) {
     if (!sound.m_isSentence) {
       if (frame >= sound.m_frames) return 0.0f;
-      return sound.m_samples[static_cast<size_t>(frame) * sound.m_channels + std::min(side, sound.m_channels - 1)];
+      const size_t channel = static_cast<size_t>(std::min(side, sound.m_channels - 1));
+      if (sound.m_source == nullptr) return sound.m_samples[static_cast<size_t>(frame) * sound.m_channels + channel];
+      if (frame < sound.m_windowStart || frame - sound.m_windowStart >= sound.m_windowFrames) Decode(sound, frame);
+      if (frame < sound.m_windowStart || frame - sound.m_windowStart >= sound.m_windowFrames) return 0.0f;
+      return sound.m_window[static_cast<size_t>(frame - sound.m_windowStart) * sound.m_channels + channel];
     }
     // Walk from the last entry used: playback moves forward, so this is
     // almost always a hit on the first test.
@@ -28,7 +33,7 @@ struct Mixer {
       entryStart = 0;
     }
     while (entry < sound.m_sentence.size()) {
-      const Sound* sub = SentenceEntry(sound, entry);
+      Sound* sub = SentenceEntry(sound, entry);
       const uint32_t frames = sub != nullptr ? sub->m_frames : 0;
       if (frame < entryStart + frames) return Fetch(*sub, frame - entryStart, side, entryStart, entry);
       entryStart += frames;
@@ -37,11 +42,39 @@ struct Mixer {
     return 0.0f;
   }
 
-  static const Sound* SentenceEntry(const Sound& sound, size_t entry) {
+  static Sound* SentenceEntry(const Sound& sound, size_t entry) {
     const int32_t index = sound.m_sentence[entry];
     if (index < 0 || static_cast<size_t>(index) >= sound.m_subSounds.size()) return nullptr;
     return sound.m_subSounds[index];
   }
+
+  // Moves a stream's window so that it holds `frame`. Playing forward, the
+  // window's last frame is kept as the first of the next, so that
+  // interpolating across the seam needs no step back.
+  static void Decode(Sound& sound, uint32_t frame) {
+    constexpr uint32_t kWindowFrames = 4096;
+    const size_t channels = static_cast<size_t>(sound.m_channels);
+    sound.m_window.resize(kWindowFrames * channels);
+    uint32_t kept = 0;
+    uint32_t start = frame;
+    if (sound.m_windowFrames > 0 && frame >= sound.m_sourceNext && frame - sound.m_sourceNext < kWindowFrames / 2) {
+      std::copy_n(sound.m_window.begin() + static_cast<long>((sound.m_windowFrames - 1) * channels), channels,
+                  sound.m_window.begin());
+      kept = 1;
+      start = sound.m_sourceNext - 1;
+    } else if (frame != sound.m_sourceNext) {
+      if (!sound.m_source->Seek(frame)) {
+        sound.m_windowFrames = 0;
+        return;
+      }
+      sound.m_sourceNext = frame;
+    }
+    const uint32_t got = sound.m_source->Read(sound.m_window.data() + kept * channels, kWindowFrames - kept);
+    sound.m_windowStart = start;
+    sound.m_windowFrames = kept + got;
+    sound.m_sourceNext += got;
+  }
+
 
   static float Length(const FMOD_VECTOR& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
@@ -130,14 +163,14 @@ struct Mixer {
   }
 
   static void MixChannel(System& system, Channel& channel, float* out, uint32_t frames) {
-    const Sound& sound = *channel.m_sound;
+    Sound& sound = *channel.m_sound;
     const uint32_t total = sound.SentenceFrames();
     const bool loop = (channel.m_mode & FMOD_LOOP_NORMAL) != 0;
     float left = 0.0f, right = 0.0f, doppler = 1.0f;
     Gains(system, channel, left, right, doppler);
     const double step = static_cast<double>(channel.m_frequency) * channel.m_group->m_pitch * doppler /
                         System::kSampleRate;
-    if (!sound.m_isSentence && channel.m_startClock <= system.m_clock && channel.m_endClock == 0 && total > 0 &&
+    if (!sound.m_isSentence && sound.m_source == nullptr && channel.m_startClock <= system.m_clock && channel.m_endClock == 0 && total > 0 &&
         step > 0.0) {
       MixPlain(system, channel, out, frames, step, left, right, loop);
       return;
@@ -186,6 +219,9 @@ struct Mixer {
     }
   }
 };
+
+Sound::Sound() = default;
+Sound::~Sound() = default;
 
 uint32_t Sound::SentenceFrames() const {
   if (!m_isSentence) return m_frames;
@@ -539,26 +575,13 @@ FMOD_RESULT System::release() {
 
 FMOD_RESULT System::setStreamBufferSize(uint32_t, FMOD_TIMEUNIT) { return FMOD_OK; }
 
-bool System::ReadFileThroughHooks(const char* name, std::vector<uint8_t>& bytes) {
-  if (m_open == nullptr || m_read == nullptr) {
-    FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) return false;
-    uint8_t block[65536];
-    size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof(block), file)) > 0) bytes.insert(bytes.end(), block, block + got);
-    std::fclose(file);
-    return true;
-  }
-  uint32_t size = 0;
-  void* handle = nullptr;
-  void* userData = nullptr;
-  if (m_open(name, 0, &size, &handle, &userData) != FMOD_OK) return false;
-  bytes.resize(size);
-  uint32_t got = 0;
-  const FMOD_RESULT result = size > 0 ? m_read(handle, bytes.data(), size, &got, userData) : FMOD_OK;
-  if (m_close != nullptr) m_close(handle, userData);
-  if (result != FMOD_OK && result != FMOD_ERR_FILE_EOF) return false;
-  bytes.resize(std::min(got, size));
+bool System::ReadDiskFile(const char* name, std::vector<uint8_t>& bytes) {
+  FILE* file = std::fopen(name, "rb");
+  if (file == nullptr) return false;
+  uint8_t block[65536];
+  size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof(block), file)) > 0) bytes.insert(bytes.end(), block, block + got);
+  std::fclose(file);
   return true;
 }
 
@@ -577,7 +600,11 @@ FMOD_RESULT System::CreateSoundLocked(const char* nameOrData, FMOD_MODE mode, FM
   auto made = std::make_unique<Sound>();
   made->m_system = this;
   made->m_mode = mode;
-  if ((mode & FMOD_OPENUSER) != 0) {
+  const bool stream = (mode & FMOD_CREATESTREAM) != 0;
+  std::unique_ptr<FmodStreamSource> source;
+  // Opening and decoding happen outside the lock: they may take long and
+  // touch nothing the audio thread reads.
+  if ((mode & FMOD_OPENUSER) != 0 && (exinfo == nullptr || exinfo->pcmreadcallback == nullptr)) {
     if (exinfo == nullptr || exinfo->numsubsounds < 0 || exinfo->numsubsounds > 65536 || exinfo->numchannels < 1 ||
         exinfo->numchannels > 2 || exinfo->defaultfrequency < 1) {
       return FMOD_ERR_INVALID_PARAM;
@@ -588,31 +615,60 @@ FMOD_RESULT System::CreateSoundLocked(const char* nameOrData, FMOD_MODE mode, FM
     made->m_channels = exinfo->numchannels;
     made->m_frequency = static_cast<float>(exinfo->defaultfrequency);
     made->m_subSounds.assign(static_cast<size_t>(exinfo->numsubsounds), nullptr);
-  } else {
-    // Decoding happens outside the lock: it may take long and touches
-    // nothing the audio thread reads.
-    std::vector<uint8_t> fileBytes;
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    if ((mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT)) != 0) {
-      if (nameOrData == nullptr || exinfo == nullptr) return FMOD_ERR_INVALID_PARAM;
-      data = reinterpret_cast<const uint8_t*>(nameOrData);
-      size = exinfo->length;
-    } else {
-      if (nameOrData == nullptr) return FMOD_ERR_INVALID_PARAM;
-      if (!ReadFileThroughHooks(nameOrData, fileBytes)) return FMOD_ERR_FILE_NOTFOUND;
-      data = fileBytes.data();
-      size = fileBytes.size();
-      made->m_name = nameOrData;
+  } else if ((mode & (FMOD_OPENUSER | FMOD_OPENRAW)) != 0) {
+    if (exinfo == nullptr) return FMOD_ERR_INVALID_PARAM;
+    const uint32_t width = FmodBytesPerSample(exinfo->format);
+    if (width == 0 || exinfo->numchannels < 1 || exinfo->numchannels > 2 || exinfo->defaultfrequency < 1) {
+      return FMOD_ERR_FORMAT;
     }
-    FmodDecoded decoded;
-    if (!FmodDecode(data, size, decoded)) return FMOD_ERR_FORMAT;
-    made->m_type = decoded.type;
-    made->m_format = decoded.format;
-    made->m_channels = decoded.channels;
-    made->m_frequency = static_cast<float>(decoded.frequency);
-    made->m_samples = std::move(decoded.samples);
-    made->m_frames = static_cast<uint32_t>(made->m_samples.size() / static_cast<size_t>(decoded.channels));
+    made->m_type = FMOD_SOUND_TYPE_USER;
+    made->m_format = exinfo->format;
+    made->m_channels = exinfo->numchannels;
+    made->m_frequency = static_cast<float>(exinfo->defaultfrequency);
+    if ((mode & FMOD_OPENUSER) != 0) {
+      source = FmodOpenUser(*exinfo);
+      if (source == nullptr) return FMOD_ERR_FORMAT;
+    } else {
+      if (nameOrData == nullptr && exinfo->length != 0) return FMOD_ERR_INVALID_PARAM;
+      const size_t count = exinfo->length / (width * static_cast<uint32_t>(exinfo->numchannels)) *
+                           static_cast<size_t>(exinfo->numchannels);
+      made->m_samples.resize(count);
+      FmodConvertPcm(exinfo->format, reinterpret_cast<const uint8_t*>(nameOrData), count, made->m_samples.data());
+      made->m_frames = static_cast<uint32_t>(count / static_cast<size_t>(exinfo->numchannels));
+    }
+  } else if ((mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT)) != 0) {
+    if (nameOrData == nullptr || exinfo == nullptr) return FMOD_ERR_INVALID_PARAM;
+    // A copied stream owns its block; a block used in place is the caller's.
+    source = FmodOpenMp3Memory(reinterpret_cast<const uint8_t*>(nameOrData), exinfo->length,
+                               stream && (mode & FMOD_OPENMEMORY_POINT) == 0);
+    if (source == nullptr) return FMOD_ERR_FORMAT;
+    made->m_type = FMOD_SOUND_TYPE_MPEG;
+    made->m_format = FMOD_SOUND_FORMAT_PCM16;
+  } else {
+    if (nameOrData == nullptr) return FMOD_ERR_INVALID_PARAM;
+    const FmodFileHooks hooks{m_open, m_close, m_read, m_seek};
+    if (hooks.open != nullptr) {
+      source = FmodOpenMp3File(hooks, nameOrData);
+    } else {
+      std::vector<uint8_t> fileBytes;
+      if (!ReadDiskFile(nameOrData, fileBytes)) return FMOD_ERR_FILE_NOTFOUND;
+      source = FmodOpenMp3Memory(fileBytes.data(), static_cast<uint32_t>(fileBytes.size()), true);
+    }
+    if (source == nullptr) return FMOD_ERR_FORMAT;
+    made->m_type = FMOD_SOUND_TYPE_MPEG;
+    made->m_format = FMOD_SOUND_FORMAT_PCM16;
+    made->m_name = nameOrData;
+  }
+  if (source != nullptr) {
+    made->m_channels = source->channelCount;
+    made->m_frequency = static_cast<float>(source->frequency);
+    made->m_frames = source->frames;
+    if (stream) {
+      made->m_source = std::move(source);
+    } else {
+      if (!FmodReadWhole(*source, made->m_samples)) return FMOD_ERR_FORMAT;
+      made->m_frames = static_cast<uint32_t>(made->m_samples.size() / static_cast<size_t>(made->m_channels));
+    }
   }
   FmodGuard guard(m_lock);
   *sound = made.get();

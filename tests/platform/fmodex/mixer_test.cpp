@@ -10,17 +10,6 @@
 
 namespace mixer_test {
 
-std::vector<uint8_t> FloatWav(uint16_t channels, uint32_t rate, const std::vector<float>& samples) {
-  Kit::Wav::Format format;
-  format.tag = 3;
-  format.channels = channels;
-  format.sampleRate = rate;
-  format.bitsPerSample = 32;
-  std::vector<uint8_t> bytes(samples.size() * 4);
-  std::memcpy(bytes.data(), samples.data(), bytes.size());
-  return Kit::Wav::MakeWav(format, bytes);
-}
-
 std::vector<float> Sine(float frequency, uint32_t frames) {
   std::vector<float> out(frames);
   for (uint32_t i = 0; i < frames; ++i) out[i] = std::sin(6.2831853f * frequency * static_cast<float>(i) / 48000.0f);
@@ -48,12 +37,14 @@ class Mixer : public ::testing::Test {
 
   FMOD::Sound* Make(const std::vector<float>& samples, uint16_t channels = 1, uint32_t rate = 48000,
                     FMOD_MODE mode = FMOD_2D) {
-    m_blocks.push_back(FloatWav(channels, rate, samples));
     FMOD_CREATESOUNDEXINFO info;
     info.cbsize = sizeof(info);
-    info.length = static_cast<uint32_t>(m_blocks.back().size());
+    info.length = static_cast<uint32_t>(samples.size() * sizeof(float));
+    info.numchannels = channels;
+    info.defaultfrequency = static_cast<int32_t>(rate);
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
     FMOD::Sound* sound = nullptr;
-    EXPECT_EQ(m_system->createSound(reinterpret_cast<const char*>(m_blocks.back().data()), mode | FMOD_OPENMEMORY,
+    EXPECT_EQ(m_system->createSound(reinterpret_cast<const char*>(samples.data()), mode | FMOD_OPENRAW | FMOD_OPENMEMORY,
                                     &info, &sound),
               FMOD_OK);
     return sound;
@@ -315,54 +306,44 @@ TEST(MixerOutput, StartsOnTheDummyDriverAndFailsWithoutADriver) {
   }
 }
 
-struct DecodeCase {
+struct RawCase {
   const char* name;
-  uint16_t tag;
-  uint16_t bits;
+  FMOD_SOUND_FORMAT format;
   std::vector<uint8_t> data;
   float first;
-  FMOD_SOUND_FORMAT format;
 };
 
-TEST(MixerDecoder, ReadsEveryWavSampleFormat) {
-  const DecodeCase cases[] = {
-      {"8-bit", 1, 8, {0xC0, 0x80}, 0.5f, FMOD_SOUND_FORMAT_PCM8},
-      {"16-bit", 1, 16, {0x00, 0xC0}, -0.5f, FMOD_SOUND_FORMAT_PCM16},
-      {"24-bit", 1, 24, {0x00, 0x00, 0x40}, 0.5f, FMOD_SOUND_FORMAT_PCM24},
-      {"32-bit", 1, 32, {0x00, 0x00, 0x00, 0xC0}, -0.5f, FMOD_SOUND_FORMAT_PCM32},
-      {"float", 3, 32, {0x00, 0x00, 0x00, 0x3F}, 0.5f, FMOD_SOUND_FORMAT_PCMFLOAT},
+// PCM of every format the sound library hands over, heard at its own rate.
+TEST_F(Mixer, PlaysRawPcmOfEverySampleFormat) {
+  const RawCase cases[] = {
+      {"8-bit", FMOD_SOUND_FORMAT_PCM8, {0xC0, 0x80}, 0.5f},
+      {"16-bit", FMOD_SOUND_FORMAT_PCM16, {0x00, 0xC0}, -0.5f},
+      {"24-bit", FMOD_SOUND_FORMAT_PCM24, {0x00, 0x00, 0x40}, 0.5f},
+      {"32-bit", FMOD_SOUND_FORMAT_PCM32, {0x00, 0x00, 0x00, 0xC0}, -0.5f},
+      {"float", FMOD_SOUND_FORMAT_PCMFLOAT, {0x00, 0x00, 0x00, 0x3F}, 0.5f},
   };
-  for (const DecodeCase& c : cases) {
-    Kit::Wav::Format format;
-    format.tag = c.tag;
-    format.bitsPerSample = c.bits;
-    format.sampleRate = 11025;
-    const std::vector<uint8_t> bytes = Kit::Wav::MakeWav(format, c.data);
-    FmodDecoded decoded;
-    ASSERT_TRUE(FmodDecode(bytes.data(), bytes.size(), decoded)) << c.name;
-    EXPECT_EQ(decoded.format, c.format) << c.name;
-    EXPECT_EQ(decoded.frequency, 11025) << c.name;
-    ASSERT_FALSE(decoded.samples.empty()) << c.name;
-    EXPECT_FLOAT_EQ(decoded.samples[0], c.first) << c.name;
+  for (const RawCase& c : cases) {
+    FMOD_CREATESOUNDEXINFO info;
+    info.cbsize = sizeof(info);
+    info.length = static_cast<uint32_t>(c.data.size());
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = c.format;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_system->createSound(reinterpret_cast<const char*>(c.data.data()), FMOD_OPENRAW | FMOD_OPENMEMORY,
+                                    &info, &sound),
+              FMOD_OK)
+        << c.name;
+    Play(sound);
+    EXPECT_FLOAT_EQ(Render(1)[0], c.first) << c.name;
+    sound->release();
   }
 }
 
-TEST(MixerDecoder, RefusesDamagedAndUnknownData) {
+TEST(MixerDecoder, RefusesWhatIsNotMpegAudio) {
   Kit::Wav::Format format;
-  const std::vector<uint8_t> good = Kit::Wav::MakeWav(format, {1, 2, 3, 4});
-  Kit::Wav::CWavWriter lying;
-  lying.AddFormat(format);
-  lying.AddChunkWithSize("data", 1000, {1, 2});
-  Kit::Wav::Format adpcm;
-  adpcm.tag = 2;
-  adpcm.bitsPerSample = 4;
-  Kit::Wav::Format many;
-  many.channels = 6;
   const std::vector<std::vector<uint8_t>> bad = {
-      std::vector<uint8_t>(good.begin(), good.begin() + 30),
-      lying.Build(),
-      Kit::Wav::MakeWav(adpcm, {1, 2, 3, 4}),
-      Kit::Wav::MakeWav(many, std::vector<uint8_t>(24)),
+      Kit::Wav::MakeWav(format, std::vector<uint8_t>(4096, 0xFF)),
       std::vector<uint8_t>(64, 0x55),
       {},
   };

@@ -190,6 +190,8 @@ class Sound {
   std::vector<Sound*> m_subSounds;
   std::vector<int32_t> m_sentence;
   bool m_isSentence = false;
+  // A bank: its sub-sounds are its own, released with it.
+  bool m_bank = false;
 };
 
 class ChannelGroup {
@@ -334,6 +336,9 @@ class System {
                                 Sound** sound);
   // Without file hooks, names are disk files.
   static bool ReadDiskFile(const char* name, std::vector<uint8_t>& bytes);
+  // Through the file hooks when they are set.
+  bool ReadWholeFile(const char* name, std::vector<uint8_t>& bytes);
+  FMOD_RESULT CreateBank(const char* name, FMOD_MODE mode, const std::vector<uint8_t>& bytes, Sound** sound);
   void EndChannel(Channel& channel);
   void Limit(float* out, uint32_t frames);
   void FreeSound(Sound* sound);
@@ -379,3 +384,21 @@ struct FmodDecoded {
   std::vector<float> samples;
 };
 bool FmodDecode(const uint8_t* data, size_t size, FmodDecoded& decoded);
+
+// Sound banks: one file of named sub-sounds, opened by createSound with the
+// bank's name. Layout (little-endian): "KSB1", u32 count, then per entry a
+// u8 name length (1..255), the name, a u8 kind (0 PCM, 1 MPEG audio), for
+// PCM a u8 FMOD_SOUND_FORMAT (1..5), u8 channels (1..2) and u32 rate, then a
+// u32 size and that many bytes.
+struct FmodBankEntry {
+  std::string name;
+  bool mpeg = false;
+  FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+  int32_t channels = 0;
+  int32_t frequency = 0;
+  const uint8_t* data = nullptr;
+  uint32_t size = 0;
+};
+inline constexpr char kFmodBankMagic[4] = {'K', 'S', 'B', '1'};
+// Entries point into `data`. False on anything not whole and in range.
+bool FmodParseBank(const uint8_t* data, size_t size, std::vector<FmodBankEntry>& entries);

@@ -575,6 +575,56 @@ FMOD_RESULT System::release() {
 
 FMOD_RESULT System::setStreamBufferSize(uint32_t, FMOD_TIMEUNIT) { return FMOD_OK; }
 
+bool System::ReadWholeFile(const char* name, std::vector<uint8_t>& bytes) {
+  if (m_open == nullptr || m_read == nullptr) return ReadDiskFile(name, bytes);
+  uint32_t size = 0;
+  void* handle = nullptr;
+  void* userData = nullptr;
+  if (m_open(name, 0, &size, &handle, &userData) != FMOD_OK) return false;
+  bytes.resize(size);
+  uint32_t got = 0;
+  const FMOD_RESULT result = size > 0 ? m_read(handle, bytes.data(), size, &got, userData) : FMOD_OK;
+  if (m_close != nullptr) m_close(handle, userData);
+  if (result != FMOD_OK && result != FMOD_ERR_FILE_EOF) return false;
+  bytes.resize(std::min(got, size));
+  return true;
+}
+
+FMOD_RESULT System::CreateBank(const char* name, FMOD_MODE mode, const std::vector<uint8_t>& bytes, Sound** sound) {
+  std::vector<FmodBankEntry> entries;
+  if (!FmodParseBank(bytes.data(), bytes.size(), entries)) return FMOD_ERR_FORMAT;
+  std::vector<Sound*> subs;
+  for (const FmodBankEntry& entry : entries) {
+    FMOD_CREATESOUNDEXINFO info;
+    info.cbsize = sizeof(info);
+    info.length = entry.size;
+    info.numchannels = entry.channels;
+    info.defaultfrequency = entry.frequency;
+    info.format = entry.format;
+    const FMOD_MODE subMode = (mode & ~(FMOD_CREATESTREAM | FMOD_OPENMEMORY_POINT)) | FMOD_OPENMEMORY |
+                              (entry.mpeg ? 0 : FMOD_OPENRAW);
+    Sound* made = nullptr;
+    const FMOD_RESULT result = CreateSoundLocked(reinterpret_cast<const char*>(entry.data), subMode, &info, &made);
+    if (result != FMOD_OK) {
+      FmodGuard guard(m_lock);
+      for (Sound* sub : subs) FreeSound(sub);
+      return result;
+    }
+    made->m_name = entry.name;
+    subs.push_back(made);
+  }
+  auto bank = std::make_unique<Sound>();
+  bank->m_system = this;
+  bank->m_mode = mode;
+  bank->m_name = name;
+  FmodGuard guard(m_lock);
+  bank->m_subSounds = std::move(subs);
+  bank->m_bank = true;
+  *sound = bank.get();
+  m_sounds.push_back(std::move(bank));
+  return FMOD_OK;
+}
+
 bool System::ReadDiskFile(const char* name, std::vector<uint8_t>& bytes) {
   FILE* file = std::fopen(name, "rb");
   if (file == nullptr) return false;
@@ -647,11 +697,15 @@ FMOD_RESULT System::CreateSoundLocked(const char* nameOrData, FMOD_MODE mode, FM
   } else {
     if (nameOrData == nullptr) return FMOD_ERR_INVALID_PARAM;
     const FmodFileHooks hooks{m_open, m_close, m_read, m_seek};
-    if (hooks.open != nullptr) {
+    if (stream && hooks.open != nullptr) {
       source = FmodOpenMp3File(hooks, nameOrData);
     } else {
+      // A sample is read whole anyway: a bank, or MPEG audio decoded now.
       std::vector<uint8_t> fileBytes;
-      if (!ReadDiskFile(nameOrData, fileBytes)) return FMOD_ERR_FILE_NOTFOUND;
+      if (!ReadWholeFile(nameOrData, fileBytes)) return FMOD_ERR_FILE_NOTFOUND;
+      if (!stream && fileBytes.size() >= 4 && std::memcmp(fileBytes.data(), kFmodBankMagic, 4) == 0) {
+        return CreateBank(nameOrData, mode, fileBytes, sound);
+      }
       source = FmodOpenMp3Memory(fileBytes.data(), static_cast<uint32_t>(fileBytes.size()), true);
     }
     if (source == nullptr) return FMOD_ERR_FORMAT;
@@ -677,6 +731,14 @@ FMOD_RESULT System::CreateSoundLocked(const char* nameOrData, FMOD_MODE mode, FM
 }
 
 void System::FreeSound(Sound* sound) {
+  if (sound->m_bank) {
+    // Its sub-sounds go with it.
+    const std::vector<Sound*> subs = sound->m_subSounds;
+    sound->m_subSounds.clear();
+    for (Sound* sub : subs) {
+      if (sub != nullptr) FreeSound(sub);
+    }
+  }
   for (auto& channel : m_channels) {
     if (channel->m_inUse && channel->m_sound == sound) {
       if (channel->m_endPending) {

@@ -13,7 +13,9 @@
 #include "code_shared/sound/stream.h"
 #include "code_shared/sound/stream_fmodex.h"
 #include "tests/code_shared/sound/fmodex_test_support.h"
+#include "code_shared/sound/sound_template_fmodex.h"
 #include "tools/mp3/mp3_writer.h"
+#include "tools/sound_bank/sound_bank_writer.h"
 #include "tools/wav/wav_writer.h"
 
 namespace wave_stream_fmodex_test {
@@ -226,6 +228,34 @@ TEST_F(WaveStream, AMixedSceneKeepsLevelsLengthAndPitch) {
   low->ReleaseReference();
   engine->ReleaseReference();
   music->ReleaseReference();
+}
+
+// A preloaded bank answers template names from its sub-sounds (without
+// regard to case) before any file is looked for; its sub-sounds keep their
+// own rates and formats.
+TEST_F(WaveStream, APreloadedBankServesTemplatesFromItsSubSounds) {
+  Kit::SoundBank::CBankWriter writer;
+  const Format format = MakeFormat(1, 1, 24000, 16);
+  writer.AddPcm("UI\\Click.wav", Kit::SoundBank::PcmFormat::kPcm16, 1, 24000,
+                Kit::Wav::MakeTone(format, 750.0f, 0.25f, 0.5f));
+  writer.AddMpeg("music\\quiet.mp3", Kit::Mp3::MakeSilent(20));
+  Write("ui.ksb", writer.Build());
+  m_main->PreloadSound("sounds\\ui.ksb");
+  m_main->PreloadSound("sounds\\missing.ksb");
+
+  CSndSound* click = m_main->CreateSound("ui\\click.WAV", false, 0, 2);
+  ASSERT_NE(click, nullptr);
+  auto* soundTemplate = static_cast<CSndSoundTemplateFMODEx*>(click->GetTemplate());
+  EXPECT_TRUE(soundTemplate->IsBankOwned());
+  EXPECT_EQ(soundTemplate->GetSampleRate(), 24000);
+  EXPECT_FLOAT_EQ(soundTemplate->GetLength(), 0.25f);
+  ASSERT_TRUE(click->Play(false, false, 0));
+  EXPECT_NEAR(Amplitude(Render(9600), 0, 0, 9600, 750.0f), 0.5f, 0.02f);
+  CSndSoundTemplate* quiet = m_main->GetSoundTemplate("MUSIC\\quiet.mp3", false, 0, 1);
+  ASSERT_NE(quiet, nullptr);
+  EXPECT_EQ(quiet->GetSampleRate(), 44100);
+  quiet->Release();
+  click->ReleaseReference();
 }
 
 }  // namespace wave_stream_fmodex_test

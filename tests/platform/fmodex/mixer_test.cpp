@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/fmodex/fmod.h"
+#include "tools/sound_bank/sound_bank_writer.h"
 #include "tools/wav/wav_writer.h"
 
 namespace mixer_test {
@@ -375,6 +376,47 @@ TEST(MixerDecoder, DecodesMpegLayerThreeFrames) {
   EXPECT_EQ(decoded.frequency, 44100);
   EXPECT_GE(decoded.samples.size(), 2u * 1152u);
   for (float sample : decoded.samples) ASSERT_EQ(sample, 0.0f);
+}
+
+}  // namespace mixer_test
+
+namespace mixer_test {
+
+TEST(MixerBank, ParsesEntriesInOrderAndRefusesWhatIsNotWhole) {
+  Kit::SoundBank::CBankWriter writer;
+  ASSERT_TRUE(writer.AddPcm("One.wav", Kit::SoundBank::PcmFormat::kPcm16, 2, 22050, {1, 2, 3, 4}));
+  ASSERT_TRUE(writer.AddMpeg("two.mp3", {9, 8, 7}));
+  EXPECT_FALSE(writer.AddMpeg("", {1}));
+  const std::vector<uint8_t> good = writer.Build();
+  std::vector<FmodBankEntry> entries;
+  ASSERT_TRUE(FmodParseBank(good.data(), good.size(), entries));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "One.wav");
+  EXPECT_FALSE(entries[0].mpeg);
+  EXPECT_EQ(entries[0].format, FMOD_SOUND_FORMAT_PCM16);
+  EXPECT_EQ(entries[0].channels, 2);
+  EXPECT_EQ(entries[0].frequency, 22050);
+  EXPECT_EQ(std::vector<uint8_t>(entries[0].data, entries[0].data + entries[0].size), std::vector<uint8_t>({1, 2, 3, 4}));
+  EXPECT_TRUE(entries[1].mpeg);
+  EXPECT_EQ(entries[1].size, 3u);
+
+  Kit::SoundBank::CBankWriter many;
+  many.AddMpeg("a", {1});
+  many.SetCount(0x40000000);
+  Kit::SoundBank::CBankWriter bad;
+  bad.AddPcm("a", static_cast<Kit::SoundBank::PcmFormat>(6), 1, 22050, {1});
+  Kit::SoundBank::CBankWriter six;
+  six.AddPcm("a", Kit::SoundBank::PcmFormat::kPcm8, 6, 22050, {1});
+  std::vector<uint8_t> zeroName = good;
+  zeroName[8] = 0;
+  const std::vector<std::vector<uint8_t>> refused = {
+      std::vector<uint8_t>(good.begin(), good.end() - 1), many.Build(), bad.Build(), six.Build(), zeroName,
+      {'K', 'S', 'B'},
+  };
+  for (size_t i = 0; i < refused.size(); ++i) {
+    EXPECT_FALSE(FmodParseBank(refused[i].data(), refused[i].size(), entries)) << i;
+    EXPECT_TRUE(entries.empty()) << i;
+  }
 }
 
 }  // namespace mixer_test

@@ -6,6 +6,7 @@
 #include "code_shared/base/system_info.h"
 #include "code_shared/base/text_util.h"
 #include "code_shared/physics/character_controller_nx.h"
+#include "code_shared/physics/joint_nx.h"
 
 CPskMain* CPskMain::Instance = nullptr;
 CPskMainNX* CPskMainNX::Backend = nullptr;
@@ -207,6 +208,7 @@ void CPskMainNX::ResetScene() {
     byIndex[index] = entry.second;
   }
   m_accumulator = 0.0f;
+  ++m_sceneGeneration;
   m_scene = std::make_unique<nx::Scene>(PskToEngine(m_gravity));
   m_scene->setBounceThreshold(-3.0f);
   for (CPskMaterialNX* material : byIndex)
@@ -455,4 +457,20 @@ CPskCharacterController* CPskMainNX::CreateCharacterController(const CPskControl
   auto* controller = new CPskCharacterControllerNX(*this, params, position, heightIndex);
   AddController(*controller);
   return controller;
+}
+
+CPskSphericalJoint* CPskMainNX::CreateSphericalJoint() {
+  return m_scene != nullptr ? new CPskSphericalJointNX(*this) : nullptr;
+}
+
+CPskRevoluteJoint* CPskMainNX::CreateRevoluteJoint() {
+  return m_scene != nullptr ? new CPskRevoluteJointNX(*this) : nullptr;
+}
+
+CPskPrismaticJoint* CPskMainNX::CreatePrismaticJoint() {
+  return m_scene != nullptr ? new CPskPrismaticJointNX(*this) : nullptr;
+}
+
+CPskPointOnLineJoint* CPskMainNX::CreatePointOnLineJoint() {
+  return m_scene != nullptr ? new CPskPointOnLineJointNX(*this) : nullptr;
 }

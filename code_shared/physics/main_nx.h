@@ -42,6 +42,10 @@ class CPskMainNX final : public CPskMain {
   CPskActor* CreateActor(CPskActorLayout* layout, const CMatTransform& pose) override;
   CPskTriangleMesh* CreateTriangleMesh(const void* cookedData, uint32_t size) override;
   void CreateGroundPlane(float d, float nx, float ny, float nz, CPskMaterial* material) override;
+  CPskSphericalJoint* CreateSphericalJoint() override;
+  CPskRevoluteJoint* CreateRevoluteJoint() override;
+  CPskPrismaticJoint* CreatePrismaticJoint() override;
+  CPskPointOnLineJoint* CreatePointOnLineJoint() override;
   CPskCharacterController* CreateCharacterController(const CPskControllerParams& params, const CMatVector3& position,
                                                      int32_t heightIndex) override;
   CPskRayHit RaycastFiltered(const CMatVector3& origin, const CMatVector3& direction, uint32_t groups,
@@ -62,6 +66,8 @@ class CPskMainNX final : public CPskMain {
   nx::Scene& GetScene() const { return *m_scene; }
   std::shared_mutex& GetLock() const { return m_lock; }
   float GetTotalTime() const { return m_totalTime; }
+  // Counts scene replacements; engine objects of an older scene are gone.
+  uint32_t GetSceneGeneration() const { return m_sceneGeneration; }
   float GetAccumulator() const { return m_accumulator; }
   // Engine steps taken (a zero step counts).
   uint32_t GetStepCount() const { return m_stepCount; }
@@ -91,6 +97,7 @@ class CPskMainNX final : public CPskMain {
   std::map<std::string, CPskMaterialNX*> m_materials;
   std::vector<CPskCharacterControllerNX*> m_controllers;
   uint32_t m_stepCount = 0;
+  uint32_t m_sceneGeneration = 0;
   mutable std::shared_mutex m_lock;
 };
 

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/physx/bullet_convert.h"
+#include "platform/physx/joint.h"
 #include "platform/physx/triangle_mesh.h"
 
 namespace nx {
@@ -348,7 +349,7 @@ Scene::Scene(const Vec3& gravity) : m_gravity(gravity), m_parts(std::make_unique
 }
 
 Scene::~Scene() {
-  for (int i = m_world->getNumConstraints() - 1; i >= 0; --i) m_world->removeConstraint(m_world->getConstraint(i));
+  while (!m_joints.empty()) releaseJoint(*m_joints.back());
   while (!m_actors.empty()) releaseActor(*m_actors.back());
 }
 
@@ -452,13 +453,26 @@ void Scene::releaseActor(Actor& actor) {
   auto it = std::find(m_actors.begin(), m_actors.end(), &actor);
   if (it == m_actors.end()) return;
   m_actors.erase(it);
-  for (int i = m_world->getNumConstraints() - 1; i >= 0; --i) {
-    btTypedConstraint* c = m_world->getConstraint(i);
-    if (&c->getRigidBodyA() == actor.m_body.get() || &c->getRigidBodyB() == actor.m_body.get())
-      m_world->removeConstraint(c);
-  }
+  for (Joint* joint : m_joints)
+    if (joint->m_desc.actor[0] == &actor || joint->m_desc.actor[1] == &actor) joint->detach(actor);
   m_world->removeRigidBody(actor.m_body.get());
   delete &actor;
+}
+
+Joint* Scene::createJoint(const JointDesc& desc) {
+  if (desc.actor[0] == nullptr && desc.actor[1] == nullptr) return nullptr;
+  for (const Actor* actor : desc.actor)
+    if (actor != nullptr && std::find(m_actors.begin(), m_actors.end(), actor) == m_actors.end()) return nullptr;
+  auto* joint = new Joint(*this, desc);
+  m_joints.push_back(joint);
+  return joint;
+}
+
+void Scene::releaseJoint(Joint& joint) {
+  auto it = std::find(m_joints.begin(), m_joints.end(), &joint);
+  if (it == m_joints.end()) return;
+  m_joints.erase(it);
+  delete &joint;
 }
 
 Material* Scene::createMaterial(const MaterialDesc& desc) {
@@ -536,11 +550,6 @@ bool Scene::actorsMayCollide(const Actor& a, const Actor& b) const {
   return getGroupCollisionFlag(a.m_group, b.m_group);
 }
 
-void Scene::addConstraint(btTypedConstraint& constraint, bool disableCollisions) {
-  m_world->addConstraint(&constraint, disableCollisions);
-}
-
-void Scene::removeConstraint(btTypedConstraint& constraint) { m_world->removeConstraint(&constraint); }
 
 // ---------------------------------------------------------------- queries
 

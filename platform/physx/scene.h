@@ -11,7 +11,6 @@ class btVector3;
 class btCompoundShape;
 class btRigidBody;
 class btDiscreteDynamicsWorld;
-class btTypedConstraint;
 
 // The physics layer the kit calls: scenes of actors made of shapes, engine
 // materials by index, collision groups, filtered ray casts and overlap tests.
@@ -22,6 +21,8 @@ namespace nx {
 
 class Actor;
 class HeightField;
+class Joint;
+struct JointDesc;
 class Scene;
 class TriangleMesh;
 
@@ -210,6 +211,8 @@ class Actor {
   Shape& getShape(uint32_t index) const { return *m_shapes[index]; }
 
   btRigidBody* getBody() const { return m_body.get(); }
+  // The body's origin (centre of mass) in the actor frame.
+  const Vec3& getMassOffset() const { return m_massOffset; }
 
   void* userData = nullptr;
 
@@ -279,9 +282,9 @@ class Scene {
 
   btDiscreteDynamicsWorld& getWorld() const { return *m_world; }
 
-  // Called around each step (joints, kinematic targets).
-  void addConstraint(btTypedConstraint& constraint, bool disableCollisions);
-  void removeConstraint(btTypedConstraint& constraint);
+  // Null when the description names no actor or one of another scene.
+  Joint* createJoint(const JointDesc& desc);
+  void releaseJoint(Joint& joint);
 
  private:
   friend class Actor;
@@ -298,6 +301,7 @@ class Scene {
   std::unique_ptr<World> m_parts;
   btDiscreteDynamicsWorld* m_world = nullptr;
   std::vector<Actor*> m_actors;  // in creation order
+  std::vector<Joint*> m_joints;
   std::vector<std::unique_ptr<Material>> m_materials;  // by index; [0] the default
   uint32_t m_groupCollision[32];
   uint32_t m_stepCount = 0;

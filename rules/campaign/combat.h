@@ -111,10 +111,22 @@ class CCombat : public CNavMeshListener {
   // Lists: the Get... lists clear the output first, the Query... ones append.
   void GetActivePlayers(std::vector<CPlayer*>& out) const;
   void GetPlayersOfSide(std::vector<CPlayer*>& out, int32_t side) const;
+  void GetPlayersOfSideConst(std::vector<CPlayer*>& out, int32_t side) const { GetPlayersOfSide(out, side); }
   void GetPlayersByRelation(std::vector<CPlayer*>& out, int32_t side, int32_t relation) const;
+  struct CRelationQuery {
+    std::vector<CPlayer*>* out = nullptr;
+    int32_t side = 0;
+    int32_t relation = 0;
+  };
+  void GetPlayersByRelationConst(const CRelationQuery& query) const {
+    if (query.out != nullptr) GetPlayersByRelation(*query.out, query.side, query.relation);
+  }
   void QueryPlayersInRadius(const CMatVector3& point, float radius, std::vector<CPlayer*>& out, uint32_t gridMask,
                             const CSideFilter& filter, uint32_t excludedFlags);
   void GetCombatItemsOfKind(std::vector<CCombatItem*>& out, int32_t kind) const;
+  void GetCombatItemsOfKindConst(std::vector<CCombatItem*>& out, int32_t kind) const {
+    GetCombatItemsOfKind(out, kind);
+  }
   void GetCombatItemsOfKindExact(std::vector<CCombatItem*>& out, int32_t kind) const;
   void QueryCombatItemsInRadius(const CMatVector3& point, float radius, const std::array<bool, 12>& kinds,
                                 std::vector<CCombatItem*>& out, uint32_t gridMask);

@@ -15,6 +15,7 @@
 #include "rules/campaign/character_definition.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
+#include "rules/campaign/player_control.h"
 #include "rules/campaign/world_character.h"
 #include "tests/rules/tactical_fixtures/small_catalogue.h"
 
@@ -49,6 +50,46 @@ class CFakePlayer : public Logic::KS::CPlayer {
   }
   std::unique_ptr<Logic::KS::CWorldCharacter> m_character;
   CallLog* m_log;
+};
+
+// A command queue of sequence numbers, each with its waiting mark; the
+// front command is ready while the character can act.
+class CFakeControl : public Logic::KS::CPlayerControl {
+ public:
+  struct CQueued {
+    int32_t sequence;
+    bool waiting;
+  };
+  explicit CFakeControl(CFakePlayer& body) : m_body(body) {}
+  Logic::KS::CPlayer& GetBody() override { return m_body; }
+  const Logic::KS::CPlayer& GetBody() const override { return m_body; }
+  bool IsActive() const override { return active; }
+  bool HasCommand(int32_t sequence) const override { return FindQueued(sequence) != nullptr; }
+  bool SetCommandWaiting(int32_t sequence, bool waiting) override {
+    const CQueued* queued = FindQueued(sequence);
+    if (queued == nullptr) return false;
+    const_cast<CQueued*>(queued)->waiting = waiting;
+    return true;
+  }
+  bool IsCommandReady(int32_t sequence) const override {
+    return !queue.empty() && queue.front().sequence == sequence && m_body.CanAct();
+  }
+  bool IsWaiting(int32_t sequence) const {
+    const CQueued* queued = FindQueued(sequence);
+    return queued != nullptr && queued->waiting;
+  }
+
+  bool active = true;
+  std::vector<CQueued> queue;
+
+ private:
+  const CQueued* FindQueued(int32_t sequence) const {
+    for (const CQueued& queued : queue) {
+      if (queued.sequence == sequence) return &queued;
+    }
+    return nullptr;
+  }
+  CFakePlayer& m_body;
 };
 
 class CFakeVehicle : public Logic::KS::CVehicle {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "code_shared/base/script_parser.h"
 #include "code_shared/base/stream_in.h"
 #include "code_shared/base/stream_out.h"
 #include "rules/campaign/catalogue.h"
@@ -81,6 +82,64 @@ bool& CWorldMapSetting::GetSpotUsed(int32_t spot) { return m_spots.try_emplace(s
 
 CWorldMapSetting::CContainerState& CWorldMapSetting::GetContainerState(int32_t container) {
   return m_containers[container];
+}
+
+void CWorldMapSetting::ReadDoorValues(CUtlScriptParser& parser, CDoorState& door) {
+  for (int32_t field = 0; field < 3; ++field) {
+    if (!parser.SkipWhitespace(false)) return;
+    // A word reads as 0 without being consumed, like every later value.
+    int32_t value = 0;
+    parser.ReadInt(value);
+    if (field == 0) {
+      door.open = value != 0;
+    } else if (field == 1) {
+      if (!door.open) door.lock = value;
+    } else {
+      door.lockDifficulty = value;
+    }
+  }
+}
+
+bool CWorldMapSetting::ReadContainerItems(CUtlScriptParser& parser, std::vector<CItemSlot>& items) {
+  const auto append = [&items](int32_t item, int32_t amount) {
+    CItemSlot slot;
+    slot.itemIndex = static_cast<int16_t>(item);
+    slot.amount = static_cast<int16_t>(amount);
+    slot.condition = 0;
+    slot.usesLeft = 0;
+    items.push_back(slot);
+  };
+  while (parser.SkipWhitespace(false)) {
+    const char first = parser.Current();
+    if (first == ',') {
+      // A word would read as item 0; only a comma ends such an entry.
+      append(0, 1);
+      parser.Advance();
+      continue;
+    }
+    if (!parser.IsDigit() && first != '-' && first != '+') return true;
+    int32_t item = 0;
+    parser.ReadInt(item);
+    if (!parser.HasMoreOnLine()) {
+      append(item, 1);
+      continue;
+    }
+    parser.SkipWhitespace(true);
+    if (parser.IsChar(',')) {
+      parser.Advance();
+      append(item, 1);
+      continue;
+    }
+    int32_t amount = 0;
+    parser.ReadInt(amount);
+    if (parser.HasMoreOnLine()) {
+      parser.SkipWhitespace(true);
+      if (!parser.IsChar(',')) return false;
+      parser.Advance();
+    }
+    append(item, amount);
+  }
+  return true;
 }
 
 bool CWorldMapSetting::PrepareContainers(const CCatalogue& catalogue) {

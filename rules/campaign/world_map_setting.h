@@ -14,6 +14,11 @@ namespace Logic::KS {
 
 class CCatalogue;
 class CCombat;
+}  // namespace Logic::KS
+
+class CUtlScriptParser;
+
+namespace Logic::KS {
 
 // The lasting state of one tactical level between visits: the sector's area
 // on the world map and what the level set-up needs to rebuild the level as
@@ -71,6 +76,16 @@ class CWorldMapSetting : public CFileObject {
   const std::list<CMineState>& GetMines() const { return m_mines; }
   std::list<CLooseContainerState>& GetLooseContainers() { return m_looseContainers; }
   std::list<CMineState>& GetMines() { return m_mines; }
+
+  // The values of a door block: up to three integers (open flag, lock,
+  // lock difficulty); the lock is taken only while the door is closed, and
+  // a value missing at the end of the block leaves its field.
+  static void ReadDoorValues(CUtlScriptParser& parser, CDoorState& door);
+  // Appends the entries of a container block (item index, optional amount
+  // after it, entries separated by commas or line ends) as unexpanded
+  // slots. False, with the rest of the block unread, when an amount is
+  // followed by anything but a comma or the line end.
+  static bool ReadContainerItems(CUtlScriptParser& parser, std::vector<CItemSlot>& items);
 
   // Once per record: turns the written container contents (item index and
   // total amount) into playable stacks. False when already prepared.

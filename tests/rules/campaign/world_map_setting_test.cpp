@@ -6,6 +6,7 @@
 
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/memory_stream_out.h"
+#include "code_shared/base/script_parser.h"
 #include "engine/logic/object.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
@@ -194,6 +195,51 @@ TEST(WorldMapSetting, StoresTheRunningLevelsDoorsContainersSpotsAndMines) {
   CWorldMapSetting loaded;
   ASSERT_TRUE(Load(loaded, bytes));
   EXPECT_EQ(Save(loaded), bytes);
+}
+
+}  // namespace world_map_setting_test
+
+namespace world_map_setting_test {
+
+TEST(WorldMapSettingText, DoorBlocksApplyUpToThreeValues) {
+  struct CCase {
+    const char* text;
+    CWorldMapSetting::CDoorState expected;
+  };
+  const std::vector<CCase> cases = {
+      {"1 5 7", {false, true, -1, 7}},   {"0 5 7", {false, false, 5, 7}}, {"0", {false, false, -1, -1}},
+      {"0 \n 12", {false, false, 12, -1}}, {"", {false, false, -1, -1}},  {"0 x 9", {false, false, 0, 0}},
+      {"-1 3 4 99", {false, true, -1, 4}},
+  };
+  for (const CCase& test : cases) {
+    CUtlScriptParser parser(test.text);
+    CWorldMapSetting::CDoorState door;
+    CWorldMapSetting::ReadDoorValues(parser, door);
+    EXPECT_EQ(door, test.expected) << test.text;
+  }
+}
+
+TEST(WorldMapSettingText, ContainerBlocksListItemsAndAmounts) {
+  struct CCase {
+    const char* text;
+    std::vector<CItemSlot> slots;
+    bool ok;
+  };
+  const std::vector<CCase> cases = {
+      {"12 3,\n14\n15 2", {Slot(12, 3), Slot(14, 1), Slot(15, 2)}, true},
+      {"12, 3", {Slot(12, 1), Slot(3, 1)}, true},
+      {"12 3 4\n15", {}, false},
+      {"7 2\n,9", {Slot(7, 2), Slot(0, 1), Slot(9, 1)}, true},
+      {"7\nrifle 2\n8", {Slot(7, 1)}, true},
+      {"70000 2", {Slot(4464, 2)}, true},
+      {"", {}, true},
+  };
+  for (const CCase& test : cases) {
+    CUtlScriptParser parser(test.text);
+    std::vector<CItemSlot> slots;
+    EXPECT_EQ(CWorldMapSetting::ReadContainerItems(parser, slots), test.ok) << test.text;
+    EXPECT_EQ(slots, test.slots) << test.text;
+  }
 }
 
 }  // namespace world_map_setting_test

@@ -74,6 +74,7 @@ CCombat::CCombat(CCombatSetup setup)
 }
 
 CCombat::~CCombat() {
+  if (m_navMesh != nullptr) m_navMesh->RemoveListener(this);
   // Items may hold actors made from the layouts, yet the layouts go first:
   // the kit releases a layout's actors with it.
   m_itemLayouts.clear();

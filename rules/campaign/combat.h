@@ -66,6 +66,7 @@ class CCombat : public CNavMeshListener {
   static constexpr int32_t kSmokeGroup = 5;
 
   explicit CCombat(CCombatSetup setup);
+  // Leaves the navigation mesh's listeners when it had joined them.
   ~CCombat() override;
 
   CCombat(const CCombat&) = delete;
@@ -191,6 +192,10 @@ class CCombat : public CNavMeshListener {
   std::unique_ptr<CCombatEventTracker> m_eventTracker;
   float m_calmTime = 2.001f;
 };
+
+// The footprint of a level object as the navigation mesh's shape queries
+// take it.
+CNavObjectShape MakeNavObjectShape(const Logic::CObject& object);
 
 // The start values and bookkeeping of one tracked character's recent
 // attackers.

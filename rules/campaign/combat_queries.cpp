@@ -25,6 +25,8 @@ constexpr int32_t kEventWasRecognised = 14;
 constexpr uint32_t kRecordSilent = 0x4;
 constexpr int32_t kAlertNoticedSomething = 3;
 constexpr int32_t kRecognisedLevel = 99;
+// Polygons a door's footprint search may visit.
+constexpr int32_t kDoorFootprintPolys = 64;
 
 std::unique_ptr<CCharacterEvent> MakeEvent(int32_t kind, const CMatVector3& position, int32_t firstId) {
   auto event = std::make_unique<CCharacterEvent>();
@@ -42,6 +44,17 @@ bool IsAble(const CPlayer& player) {
 }  // namespace combat_queries_detail
 
 using namespace combat_queries_detail;
+
+CNavObjectShape MakeNavObjectShape(const Logic::CObject& object) {
+  CNavObjectShape shape;
+  // The mesh hands the object back to its listeners, which may change it.
+  shape.object = const_cast<Logic::CObject*>(&object);
+  shape.shapeKind = object.shape;
+  shape.position = object.position;
+  shape.extents = object.extents;
+  shape.heading = object.GetHeading();
+  return shape;
+}
 
 CPlayer* CCombat::GetPlayerById(int32_t characterId) const {
   if (characterId < 0) return nullptr;
@@ -90,14 +103,10 @@ CCombatItemDoor* CCombat::FindDoorOnPolygon(NavPolyRef polygon) const {
   if (m_navMesh == nullptr) return nullptr;
   for (const auto& [id, item] : m_items) {
     if (item->GetKind() != CCombatItem::kKindDoor || item->GetSourceObject() == nullptr) continue;
-    const Logic::CObject& object = *item->GetSourceObject();
-    CNavObjectShape shape;
-    shape.object = const_cast<Logic::CObject*>(&object);
-    shape.shapeKind = object.shape;
-    shape.position = object.position;
-    shape.extents = object.extents;
-    shape.heading = object.GetHeading();
-    if (m_navMesh->IsPolyInObjectShape(polygon, shape, 64, false)) return dynamic_cast<CCombatItemDoor*>(item.get());
+    const CNavObjectShape shape = MakeNavObjectShape(*item->GetSourceObject());
+    if (m_navMesh->IsPolyInObjectShape(polygon, shape, kDoorFootprintPolys, false)) {
+      return dynamic_cast<CCombatItemDoor*>(item.get());
+    }
   }
   return nullptr;
 }

@@ -9,6 +9,7 @@
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
 #include "rules/campaign/world_character.h"
+#include "tests/rules/tactical_fixtures/tactical_nav.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
 
 namespace combat_test {
@@ -202,6 +203,40 @@ TEST(CombatRegistry, DoorEventMakesNearbyLivingCharactersReplan) {
   EXPECT_EQ(enemy.replans, 1);
   EXPECT_EQ(dead.replans, 0);
   EXPECT_EQ(far.replans, 0);
+}
+
+TEST(CombatNavMesh, DoorFootprintsAnswerPolygonQueriesAndTheirFlagsMakeCharactersReplan) {
+  std::unique_ptr<CNavMesh> mesh = tactical_fixtures::LoadTacticalNavMesh();
+  ASSERT_NE(mesh, nullptr);
+  {
+    CTacticalWorld world(mesh.get());
+    mesh->AddListener(world.combat.get());
+    Logic::CObject doorObject;
+    doorObject.position = CMatVector3(20, 0, 48);
+    doorObject.extents = CMatVector3(2, 5, 2);
+    auto& door = static_cast<CCombatItemDoor&>(world.combat->RegisterCombatItem(
+        std::make_unique<CCombatItemDoor>(*world.combat, doorObject.position, &doorObject, 4, -1)));
+    world.AddItem(CCombatItem::kKindContainer, CMatVector3(22, 0, 50), &doorObject);
+
+    const float halfExtents[3] = {2.0f, 4.0f, 2.0f};
+    CMatVector3 onDoor(22, 0, 50);
+    NavPolyRef doorPoly = 0;
+    ASSERT_TRUE(mesh->FindNearestPoint(onDoor, doorPoly, 0, halfExtents));
+    EXPECT_EQ(world.combat->FindDoorOnPolygon(doorPoly), &door);
+    CMatVector3 onIsland(130, 0, 10);
+    NavPolyRef islandPoly = 0;
+    ASSERT_TRUE(mesh->FindNearestPoint(onIsland, islandPoly, 0, halfExtents));
+    EXPECT_EQ(world.combat->FindDoorOnPolygon(islandPoly), nullptr);
+
+    CFakePlayer& near = world.AddCharacter(1, "Vera", 0, CMatVector3(30, 0, 50));
+    CFakePlayer& far = world.AddCharacter(2, "Odo", 2, CMatVector3(90, 0, 90));
+    world.combat->Update(0.0f, true);
+    mesh->ToggleFlagsInObjectShape(MakeNavObjectShape(doorObject), CCombat::kNavEventDoorFlags, 64, false);
+    EXPECT_EQ(near.replans, 1);
+    EXPECT_EQ(far.replans, 0);
+  }
+  // The combat left the mesh's listeners with its end.
+  EXPECT_TRUE(mesh->GetListeners().empty());
 }
 
 }  // namespace combat_test

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "code_shared/base/checksum32.h"
-#include "code_shared/base/memory_stream_out.h"
 #include "code_shared/base/stream_in.h"
 
 int32_t CAniBone::GetParent() const {
@@ -108,25 +107,6 @@ bool CAniSkeleton::Read(CBaseStreamIn& stream) {
   ComputeInverseBindMatrices();
   m_loaded = true;
   return true;
-}
-
-std::vector<uint8_t> CAniSkeleton::Write(const Definition& definition) {
-  CBaseMemoryStreamOut out;
-  StreamWriteU32(out, 0);
-  StreamWriteU32(out, static_cast<uint32_t>(definition.bones.size()));
-  if (!definition.bones.empty())
-    out.Write(definition.bones.data(), static_cast<uint32_t>(definition.bones.size() * sizeof(CAniBone)));
-  StreamWriteU32(out, static_cast<uint32_t>(definition.names.size()));
-  for (const CAniBoneName& name : definition.names) {
-    StreamWriteU32(out, name.hash);
-    StreamWriteI32(out, name.boneIndex);
-    StreamWriteString(out, name.name);
-    StreamWriteU32(out, static_cast<uint32_t>(name.children.size()));
-    for (int32_t child : name.children) StreamWriteI32(out, child);
-  }
-  out.Write(&definition.root, sizeof(definition.root));
-  StreamWriteU8(out, definition.flag);
-  return std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
 }
 
 void CAniSkeleton::LinkChildren() {

@@ -55,8 +55,6 @@ public:
   explicit CAniSkeleton(const Definition& definition);
 
   bool Read(CBaseStreamIn& stream);
-  // The chunk as Read takes it.
-  static std::vector<uint8_t> Write(const Definition& definition);
 
   int32_t FindBone(std::string_view name) const;
   int32_t FindBoneByHash(uint32_t hash) const;

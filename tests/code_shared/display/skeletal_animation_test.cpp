@@ -18,6 +18,7 @@
 #include "code_shared/display/skeleton.h"
 #include "code_shared/display/skeleton_pose.h"
 #include "skeletal_animation_fixtures.h"
+#include "tools/scene_resource/resource_writers.h"
 
 using namespace skeletal_fixtures;
 
@@ -147,7 +148,7 @@ TEST(AniAnimation, ReadsTheFileAndRefusesTracksOutsideTheKeys) {
 
 TEST(AniSkeleton, ReadsLinksAndFindsBonesByHash) {
   const CAniSkeleton::Definition def = Chain({"root", "spine", "head"});
-  const std::vector<uint8_t> chunk = CAniSkeleton::Write(def);
+  const std::vector<uint8_t> chunk = Kit::SceneResource::WriteSkeleton(def);
   CBaseMemoryStreamIn in(chunk.data(), static_cast<uint32_t>(chunk.size()), false, false);
   CAniSkeleton skeleton(in);
   ASSERT_TRUE(skeleton.IsLoaded()) << skeleton.GetError();
@@ -197,7 +198,7 @@ TEST(AniSkeleton, RefusesChunksThatPointOutsideThemselves) {
   auto chunkWith = [](auto change) {
     CAniSkeleton::Definition def = Chain({"root", "a"});
     change(def);
-    return CAniSkeleton::Write(def);
+    return Kit::SceneResource::WriteSkeleton(def);
   };
   const std::vector<std::vector<uint8_t>> bad = {
       chunkWith([](CAniSkeleton::Definition& d) { d.bones[1].SetParent(7); }),

@@ -9,6 +9,7 @@
 #include "code_shared/display/main.h"
 #include "code_shared/display/render_state_cache.h"
 #include "code_shared/display/shaders/generated_shaders.h"
+#include "code_shared/display/std_material_handlers.h"
 #include "code_shared/display/texture.h"
 #include "code_shared/display/vertex_state_cache.h"
 #include "code_shared/ui/display_element.h"
@@ -48,15 +49,6 @@ void SendTextureScale(const int32_t* record, const CDspTexture* texture) {
   const float scale[4] = {info.width != 0 ? 32767.5f / static_cast<float>(info.width) : 0.0f,
                           info.height != 0 ? 32767.5f / static_cast<float>(info.height) : 0.0f, 0.0f, 0.0f};
   SendVertexConstants(record, 1, scale);
-}
-
-void BindTexture(int32_t stage, const CDspTexture* texture) {
-  CDspRenderStateCache* cache = CDspRenderStateCache::Instance;
-  if (cache == nullptr || stage < 0) return;
-  if (texture != nullptr && texture->GetHandle() >= 0)
-    cache->SetTexture(static_cast<uint32_t>(stage), texture);
-  else
-    cache->ClearTexture(static_cast<uint32_t>(stage));
 }
 
 void BindStream(const CDspVertices* array, uint32_t firstVertex) {
@@ -166,36 +158,31 @@ uint8_t CUIDisplay::ScaledAlpha(CUIColor color) const {
   return scaled >= 255.0f ? 255 : static_cast<uint8_t>(scaled);
 }
 
-void CUIDisplay::AddImageQuad(CDspTexture* texture, const CUITextureVertex* vertices, uint8_t blend,
-                              uint8_t layerOffset, CUIPoint offset) {
-  Batch& batch = GetImageBatch(texture, layerOffset, blend);
-  if (!IsLocked(m_images)) return;
+template <class Vertex>
+void CUIDisplay::AppendQuad(Group& group, Batch& batch, const Vertex* vertices, CUIPoint offset) {
+  if (!IsLocked(group)) return;
   for (int i = 0; i < 4; ++i) {
-    CUITextureVertex vertex = vertices[i];
+    Vertex vertex = vertices[i];
     vertex.x = static_cast<int16_t>(vertex.x + offset.x);
     vertex.y = static_cast<int16_t>(vertex.y + offset.y);
     vertex.color.SetAlpha(ScaledAlpha(vertex.color));
-    if (m_images.count >= m_images.capacity) continue;
-    std::memcpy(m_images.write + sizeof vertex * m_images.count, &vertex, sizeof vertex);
-    ++m_images.count;
+    if (group.count >= group.capacity) continue;
+    std::memcpy(group.write + sizeof vertex * group.count, &vertex, sizeof vertex);
+    ++group.count;
     ++batch.vertexCount;
   }
+}
+
+void CUIDisplay::AddImageQuad(CDspTexture* texture, const CUITextureVertex* vertices, uint8_t blend,
+                              uint8_t layerOffset, CUIPoint offset) {
+  Batch& batch = GetImageBatch(texture, layerOffset, blend);
+  AppendQuad(m_images, batch, vertices, offset);
 }
 
 void CUIDisplay::AddTextQuad(CDspTexture* texture, const CUIFontVertex* vertices, uint8_t layerOffset,
                              CUIPoint offset) {
   Batch& batch = GetTextBatch(texture, layerOffset);
-  if (!IsLocked(m_texts)) return;
-  for (int i = 0; i < 4; ++i) {
-    CUIFontVertex vertex = vertices[i];
-    vertex.x = static_cast<int16_t>(vertex.x + offset.x);
-    vertex.y = static_cast<int16_t>(vertex.y + offset.y);
-    vertex.color.SetAlpha(ScaledAlpha(vertex.color));
-    if (m_texts.count >= m_texts.capacity) continue;
-    std::memcpy(m_texts.write + sizeof vertex * m_texts.count, &vertex, sizeof vertex);
-    ++m_texts.count;
-    ++batch.vertexCount;
-  }
+  AppendQuad(m_texts, batch, vertices, offset);
 }
 
 void CUIDisplay::DrawImage(CDspTexture* texture, const CUIRect& destination, const CUIRect& source, CUIColor color,
@@ -323,7 +310,7 @@ void CUIDisplay::DrawBatches(const std::vector<Batch>& batches, size_t& next, ui
       }
       const int32_t* psRecord = m_psFont->GetCurrentRecord();
       ui_display::BindStream(m_texts.arrays[m_bufferIndex].get(), batch.firstVertex);
-      ui_display::BindTexture(psRecord != nullptr ? psRecord[0] : -1, batch.texture);
+      DspBindMaterialTexture(psRecord != nullptr ? psRecord[0] : -1, batch.texture);
       ui_display::SendTextureScale(m_vsFont->GetCurrentRecord(), batch.texture);
     } else {
       if (first) main->SetVertexDeclaration(m_images.declaration);
@@ -343,7 +330,7 @@ void CUIDisplay::DrawBatches(const std::vector<Batch>& batches, size_t& next, ui
           cache->SetAddressMode(static_cast<uint32_t>(stage), 1);
         }
         ui_display::SendTextureScale(m_vsImage->GetCurrentRecord(), batch.texture);
-        ui_display::BindTexture(stage, batch.texture);
+        DspBindMaterialTexture(stage, batch.texture);
       } else {
         m_vsMono->SelectIndex(0);
         ui_display::SendVertexConstants(m_vsMono->GetCurrentRecord(), 0, mapping);

@@ -144,6 +144,10 @@ private:
   Batch& GetImageBatch(CDspTexture* texture, uint8_t layerOffset, uint8_t blend);
   Batch& GetTextBatch(CDspTexture* texture, uint8_t layerOffset);
   uint8_t ScaledAlpha(CUIColor color) const;
+  // Offset and scaled alpha per vertex; a vertex past the capacity is
+  // dropped (capacities are multiples of four, so whole quads go).
+  template <class Vertex>
+  void AppendQuad(Group& group, Batch& batch, const Vertex* vertices, CUIPoint offset);
   void DrawBatches(const std::vector<Batch>& batches, size_t& next, uint8_t layer, bool text,
                    const float* mapping);
 

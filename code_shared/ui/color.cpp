@@ -56,3 +56,22 @@ void CUIRectF::Intersect(const CUIRectF& other) {
   top = std::max(top, other.top);
   bottom = std::max(std::min(bottom, other.bottom), other.top);
 }
+
+namespace ui_color {
+
+int32_t Place(int32_t anchor, int32_t low, int32_t high, int32_t size, int32_t offset) {
+  switch (anchor) {
+    case 0: return low + offset;
+    case 1: return (low + high) / 2 - size / 2 + offset;
+    case 2: return high - size - offset;
+    default: return 0;
+  }
+}
+
+}  // namespace ui_color
+
+CUIRect CUILayoutRect::Resolve(const CUIRect& parent) const {
+  const int32_t left = ui_color::Place(horizontalAnchor, parent.left, parent.right, width, x);
+  const int32_t top = ui_color::Place(verticalAnchor, parent.top, parent.bottom, height, y);
+  return CUIRect(left, top, left + width, top + height);
+}

@@ -86,6 +86,20 @@ struct CUIRectF {
   bool operator==(const CUIRectF&) const = default;
 };
 
+// A rectangle placed against its parent: anchor 0 measures the position
+// from the parent's left (top) edge, 1 centres on the parent's centre line
+// and adds the position, 2 measures from the right (bottom) edge inward.
+struct CUILayoutRect {
+  int32_t horizontalAnchor = 0;
+  int32_t verticalAnchor = 0;
+  int16_t x = 0;
+  int16_t y = 0;
+  int16_t width = 0;
+  int16_t height = 0;
+
+  CUIRect Resolve(const CUIRect& parent) const;
+};
+
 // Two signed 16-bit values added to every vertex of a queued item.
 struct CUIPoint {
   int16_t x = 0;

@@ -6,23 +6,9 @@
 
 namespace ui_window {
 
-constexpr int32_t kExtraFirst = 121;  // the input system's first pad value
-constexpr int32_t kExtraBlockSize = 24;
-constexpr int32_t kValueCount = 217;
-
 bool StateMatches(int32_t state, uint8_t onPress) { return onPress != 0 ? state == 1 : state < 0; }
 
 }  // namespace ui_window
-
-int32_t CUIControls::KeyState(int32_t key) const {
-  if (values == nullptr || key < 0 || key >= ui_window::kValueCount) return 0;
-  return values[key];
-}
-
-int32_t CUIControls::PadButtonState(int32_t button) const {
-  if (values == nullptr || button < 0 || button >= ui_window::kExtraBlockSize || padIndex < 0 || padIndex > 3) return 0;
-  return values[ui_window::kExtraFirst + ui_window::kExtraBlockSize * padIndex + button];
-}
 
 CUIWindowListener::~CUIWindowListener() {
   for (CUIWindow* window : m_windows) {

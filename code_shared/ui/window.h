@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "code_shared/ui/color.h"
+#include "code_shared/ui/controls.h"
 
 class CUIDisplay;
 class CUIWindow;
@@ -40,8 +41,6 @@ enum : uint32_t {
 
 // What showing a window clears: hover, press, click, hover sound, child hover.
 inline constexpr uint32_t kUIWindowTransientFlags = 0x103C;
-inline constexpr int32_t KEY_NONE = 217;
-inline constexpr int32_t PAD_NONE = 24;
 
 struct CUIHotkey {
   int32_t key = KEY_NONE;
@@ -51,30 +50,6 @@ struct CUIHotkey {
   int32_t parameter = 0;
   int32_t sound = -1;
   uint8_t onPress = 1;
-};
-
-// The frame's input as the desktop hands it to the window tree.
-struct CUIControls {
-  // The input system's values by input code (keys, buttons, pad blocks);
-  // key states are 1 on the frame a key goes down, negative when it goes up.
-  const int32_t* values = nullptr;
-  int16_t x = 0;
-  int16_t y = 0;
-  int16_t originX = 0;
-  int16_t originY = 0;
-  uint8_t consumed = 0;
-  uint8_t buttons = 0;  // bit 0 accept/left, bit 1 cancel, bit 2 third pad button
-  uint8_t rightDown = 0;
-  int32_t mode = 0;     // 0 pointer, 1 grid navigation
-  uint8_t allowedDirections = 0;  // 1 up, 2 right, 4 down, 8 left
-  uint8_t pressedDirections = 0;
-  int32_t padIndex = 0;
-  void* draggedItem = nullptr;
-  CUIWindow* dragSource = nullptr;
-  CUIWindow* dropTarget = nullptr;
-
-  int32_t KeyState(int32_t key) const;
-  int32_t PadButtonState(int32_t button) const;
 };
 
 // Screens listen to the messages of the windows they attach themselves to.

@@ -179,6 +179,7 @@ std::string Describe(const Placed& placed) {
 struct LayoutCheck {
   std::string language;
   bool checked = false;
+  int tries = 0;
   std::vector<std::string> faults;
   bool hasIcon = false;
   int bannerWidth = 0;
@@ -233,6 +234,8 @@ gboolean CheckLayoutAndClose(gpointer data) {
     gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_CANCEL);
   }
   g_list_free(windows);
+  // On a busy machine the dialog may not be shown yet: look again shortly.
+  if (!check->checked && ++check->tries < 100) return G_SOURCE_CONTINUE;
   return G_SOURCE_REMOVE;
 }
 

@@ -9,6 +9,7 @@
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
 #include "rules/campaign/world_character.h"
+#include "tests/rules/campaign/combat_physics_fixture.h"
 #include "tests/rules/tactical_fixtures/tactical_nav.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
 
@@ -237,6 +238,44 @@ TEST(CombatNavMesh, DoorFootprintsAnswerPolygonQueriesAndTheirFlagsMakeCharacter
   }
   // The combat left the mesh's listeners with its end.
   EXPECT_TRUE(mesh->GetListeners().empty());
+}
+
+// Records the collision switches of the physics groups.
+class CLoggedCollisionGroups : public CCombatCollisionGroups {
+ public:
+  void SetGroupCollision(int32_t first, int32_t second, bool collide) override {
+    calls.push_back(std::to_string(first) + "-" + std::to_string(second) + (collide ? " on" : " off"));
+  }
+  std::vector<std::string> calls;
+};
+
+TEST(CombatSetUp, MakesTheItemLayoutsAndKeepsSmokeOutOfCollisions) {
+  combat_physics_fixture::CLoggedPhysics physics;
+  CLoggedCollisionGroups groups;
+  tactical_fixtures::CLevelBounds bounds;
+  CCatalogue catalogue;
+  CBaseRandom random(1);
+  CCombatSetup setup;
+  setup.catalogue = &catalogue;
+  setup.levelBounds = &bounds;
+  setup.random = &random;
+  setup.physics = &physics;
+  setup.collisionGroups = &groups;
+  {
+    CCombat combat(std::move(setup));
+    for (int32_t kind = 0; kind < CCombatItem::kKindCount; ++kind) {
+      ASSERT_NE(combat.GetItemLayout(kind), nullptr);
+      EXPECT_EQ(combat.GetItemLayout(kind)->HasLayout(),
+                kind == CCombatItem::kKindEmission || kind == CCombatItem::kKindGrenade)
+          << kind;
+    }
+    EXPECT_EQ(combat.GetItemLayout(12), nullptr);
+    EXPECT_EQ(groups.calls.size(), 11u);
+    EXPECT_EQ(groups.calls.front(), "0-5 off");
+    EXPECT_EQ(groups.calls.back(), "10-5 off");
+    EXPECT_EQ(combat.GetCalmTime(), 2.001f);
+  }
+  EXPECT_EQ(std::count(physics.log.calls.begin(), physics.log.calls.end(), "release"), 2);
 }
 
 }  // namespace combat_test

@@ -47,6 +47,30 @@ TEST(CombatUpdate, RunsEveryPartInOrderAndDropsFinishedItems) {
   EXPECT_NE(world.combat->GetCombatItemById(2), nullptr);
 }
 
+TEST(CombatUpdate, ItemsRemovedDuringTheWalkLeaveOnceAndSafely) {
+  CTacticalWorld world;
+  CLoggedListener listener(&world.log);
+  world.combat->AddListener(&listener);
+  CFakeItem& blast = world.AddItem(CCombatItem::kKindExplosion, CMatVector3(10, 0, 10));
+  world.AddItem(CCombatItem::kKindDoor, CMatVector3(12, 0, 10));
+  world.AddItem(CCombatItem::kKindContainer, CMatVector3(14, 0, 10));
+  CFakeItem& last = world.AddItem(CCombatItem::kKindContainer, CMatVector3(16, 0, 10));
+  blast.removeOnUpdate = {1, 0, 0};  // the next item, then itself twice
+  blast.finished = true;
+  last.removeOnUpdate = {2};  // an item already updated
+  world.log.clear();
+
+  world.combat->Update(0.1f, false);
+
+  const std::vector<std::string> expected = {"knowledge calm", "item 0", "listener removed 1", "listener removed 0",
+                                             "item 2", "item 3", "listener removed 2", "groups", "areas", "tracker"};
+  EXPECT_EQ(world.log, expected);
+  std::vector<CCombatItem*> left;
+  world.combat->GetCombatItemsOfKind(left, CCombatItem::kKindAny);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]->GetId(), 3);
+}
+
 TEST(CombatUpdate, SkippingItemsStillUpdatesCharactersAndCompanionsButSendsNoCalmMessages) {
   CTacticalWorld world;
   CLoggedListener listener(&world.log);

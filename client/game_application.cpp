@@ -494,13 +494,15 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
   void* displayWindow = app->m_headlessDisplay ? nullptr : Win32GetSdlWindow(window);
   CreateDspMain(0, displayWindow, instance, app->m_displayThread);
   if (CDspMain::Instance != nullptr) {
-    gap::SayAll(MatchDisplayOffer(settings, app->m_adapter, gap::OfferOf(*CDspMain::Instance, settings.m_colorFormat)));
+    const CGameDisplayOffer offer = gap::OfferOf(*CDspMain::Instance, settings.m_colorFormat);
+    gap::SayAll(MatchDisplayOffer(settings, app->m_adapter, offer));
     CDspMain::Instance->SelectAdapter(app->m_adapter);
   }
   CSndMain::Create(app->m_noSound ? CSndMain::kKindSilent : CSndMain::kKindFmodEx, window);
   // The skinning routines are the scene's; until they are built the choice
   // is only made, and kept for them to take.
-  app->m_skinningSet = CBaseSystemInfo::Instance() != nullptr ? SelectSkinningSet(CBaseSystemInfo::Instance()->m_featuresA) : 0;
+  const CBaseSystemInfo* machine = CBaseSystemInfo::Instance();
+  app->m_skinningSet = machine != nullptr ? SelectSkinningSet(machine->m_featuresA) : 0;
 
   if (!app->CanCreateDevice() || CDspMain::Instance == nullptr) {
     app->DestroyDevices();
@@ -515,7 +517,9 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
     app->DestroyDevices();
     return gap::StartFailure(text);
   }
-  if (CDspRenderStateCache::Instance != nullptr) CDspRenderStateCache::Instance->SetGamma(app->m_gammaCurve, app->m_gammaScale);
+  if (CDspRenderStateCache* cache = CDspRenderStateCache::Instance) {
+    cache->SetGamma(app->m_gammaCurve, app->m_gammaScale);
+  }
   app->DrawBlackFrame();
   ShowWindow(window, SW_SHOWDEFAULT);
   // Off screen no window manager hands out the focus: the shown window is

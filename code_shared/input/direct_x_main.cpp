@@ -38,7 +38,9 @@ void TakePresses(IDirectInputDevice8A& device, uint8_t (&pressed)[256]) {
 // A key or button pressed since the last update counts as down in this one,
 // even when it was let go again before the state was read: a tap shorter
 // than a frame then reads 1 once and -1 in the next update.
-bool IsDown(uint8_t state, uint8_t pressed, int32_t counter) { return (state & 0x80) != 0 || (pressed != 0 && counter <= 0); }
+bool IsDown(uint8_t state, uint8_t pressed, int32_t counter) {
+  return (state & 0x80) != 0 || (pressed != 0 && counter <= 0);
+}
 
 // Truncation toward zero that stays defined for any float.
 int32_t TruncateToInt(float value) {

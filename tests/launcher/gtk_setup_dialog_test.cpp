@@ -213,7 +213,8 @@ gboolean CheckLayoutAndClose(gpointer data) {
       }
       for (size_t j = i + 1; j < layout.controls.size(); ++j) {
         if (gdk_rectangle_intersect(&a, &layout.controls[j].area, nullptr)) {
-          check->faults.push_back("overlap: " + Describe(layout.controls[i]) + " and " + Describe(layout.controls[j]));
+          check->faults.push_back("overlap: " + Describe(layout.controls[i]) + " and " +
+                                  Describe(layout.controls[j]));
         }
       }
     }
@@ -258,7 +259,9 @@ TEST(GtkSetupDialog, lays_out_every_control_apart_and_shows_every_text_whole_in_
     ASSERT_TRUE(app.LoadStrings(language));
     CWinSetupDlg dialog(app.GetStrings(), app.GetProfile(), nullptr, nullptr, 1920, 1080);
     dialog.ApplyTexts();
-    for (const char16_t* size : {u"1024 x 768", u"1280 x 1024", u"1920 x 1080"}) dialog.m_resolutionList.AddString(size);
+    for (const char16_t* size : {u"1024 x 768", u"1280 x 1024", u"1920 x 1080"}) {
+      dialog.m_resolutionList.AddString(size);
+    }
     dialog.m_resolutionList.SetCurSel(2);
     dialog.m_adapterList.AddString(u"llvmpipe (LLVM 15.0.6, 256 bits)");
     dialog.m_adapterList.SetCurSel(0);

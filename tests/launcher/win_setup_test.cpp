@@ -361,7 +361,8 @@ TEST_F(Launcher, the_string_table_holds_its_languages_in_order_with_every_text) 
   EXPECT_EQ(codes, (std::vector<std::string>{"ger", "eng", "fra", "ita", "spa", "jap", "kor"}));
   for (const char* code : {"GER", "ENG", "FRA", "ITA", "SPA", "JAP", "KOR"}) {
     ASSERT_TRUE(m_app->LoadStrings(code)) << code;
-    for (uint32_t index : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 18u, 19u, 20u, 21u, 22u, 23u}) {
+    for (uint32_t index :
+         {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 18u, 19u, 20u, 21u, 22u, 23u}) {
       EXPECT_FALSE(m_app->GetStrings()->GetString(index).empty()) << code << " " << index;
     }
   }

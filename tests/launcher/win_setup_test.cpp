@@ -405,6 +405,7 @@ class LauncherRun : public Launcher {
   void Run() {
     CWinSetupApp app;
     EXPECT_FALSE(app.InitInstance(m_host));
+    m_exitStatus = app.GetExitStatus();
   }
 
   CWinSetupHost m_host;
@@ -413,6 +414,7 @@ class LauncherRun : public Launcher {
   std::string m_startError;
   int32_t m_dialogs = 0;
   int32_t m_gameStarts = 0;
+  int32_t m_exitStatus = -1;
   std::u16string m_labelShown;
 };
 
@@ -423,6 +425,7 @@ TEST_F(LauncherRun, ok_writes_the_settings_and_starts_the_game) {
   EXPECT_EQ(m_app->ReadSetting("refreshrate", -1), 100);
   EXPECT_TRUE(m_boxes.empty());
   EXPECT_EQ(m_labelShown, u"Available 3D Adapter");
+  EXPECT_EQ(m_exitStatus, 0);
 }
 
 TEST_F(LauncherRun, cancel_writes_nothing_and_starts_nothing) {
@@ -442,6 +445,7 @@ TEST_F(LauncherRun, a_steam_failure_is_shown_and_ends_the_run) {
   EXPECT_EQ(m_boxes[0].icon, kWinSetupIconError);
   EXPECT_EQ(m_dialogs, 0);
   EXPECT_EQ(m_gameStarts, 0);
+  EXPECT_EQ(m_exitStatus, 1);
   EXPECT_FALSE(fs::exists(SettingsFile()));
 }
 
@@ -464,6 +468,7 @@ TEST_F(LauncherRun, a_game_that_cannot_start_is_reported_in_the_users_language) 
     EXPECT_EQ(m_boxes[0].text, c.text);
     EXPECT_EQ(m_boxes[0].caption, c.caption);
     EXPECT_EQ(m_boxes[0].icon, kWinSetupIconError);
+    EXPECT_EQ(m_exitStatus, 1);
   }
 }
 

@@ -73,8 +73,8 @@ CDspDisplaySettings ToDisplayRecord(const CGameDisplaySettings& settings) {
 
 // A start-up failure: said in words (standard error always, a box where a
 // display exists), and the run ends with the start-up failure status.
-int32_t StartFailure(const std::string& text) {
-  MessageBoxA(nullptr, text.c_str(), "Kestrano", MB_ICONERROR);
+int32_t StartFailure(const CGameApplication& app, const std::string& text) {
+  MessageBoxA(nullptr, text.c_str(), app.GetTitle(), MB_ICONERROR);
   return kStartFailureStatus;
 }
 
@@ -478,7 +478,7 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
   if (window == nullptr) {
     const std::string reason = Win32LastWindowError();
     app->DestroyDevices();
-    return gap::StartFailure("The game window could not be created (" + reason + ").");
+    return gap::StartFailure(*app, "The game window could not be created (" + reason + ").");
   }
   app->m_window = window;
   app->m_savedStyle = GetWindowLongA(window, GWL_STYLE);
@@ -504,9 +504,13 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
   const CBaseSystemInfo* machine = CBaseSystemInfo::Instance();
   app->m_skinningSet = machine != nullptr ? SelectSkinningSet(machine->m_featuresA) : 0;
 
-  if (!app->CanCreateDevice() || CDspMain::Instance == nullptr) {
+  if (CDspMain::Instance == nullptr) {
     app->DestroyDevices();
-    return gap::StartFailure("The display could not be started: no OpenGL display device was found.");
+    return gap::StartFailure(*app, "The display could not be started: no OpenGL display device was found.");
+  }
+  if (!app->CanCreateDevice()) {
+    app->DestroyDevices();
+    return gap::StartFailure(*app, "The display could not be started: the game cannot use this display device.");
   }
   app->AdjustDisplaySettings(settings);
   if (!CDspMain::Instance->CreateDevice(gap::ToDisplayRecord(settings))) {
@@ -515,7 +519,7 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
                              (settings.m_fullScreen ? " in full screen" : " in a window") +
                              ". Choose other display settings in the launcher.";
     app->DestroyDevices();
-    return gap::StartFailure(text);
+    return gap::StartFailure(*app, text);
   }
   if (CDspRenderStateCache* cache = CDspRenderStateCache::Instance) {
     cache->SetGamma(app->m_gammaCurve, app->m_gammaScale);

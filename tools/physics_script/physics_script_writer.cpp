@@ -12,7 +12,6 @@ std::string Number(float v) {
 }
 
 std::string Triple(Vec v) { return Number(v.x) + " " + Number(v.y) + " " + Number(v.z); }
-std::string List(Vec v) { return Number(v.x) + ", " + Number(v.y) + ", " + Number(v.z); }
 
 std::string MaterialEntry(const std::string& name, float staticFriction, float dynamicFriction, float restitution) {
   return "material(\"" + name + "\")\n{\n  staticFriction " + Number(staticFriction) + " -1\n  dynamicFriction " +
@@ -87,8 +86,8 @@ CRagdollWriter& CRagdollWriter::Material(const std::string& name, float staticFr
 
 CRagdollWriter& CRagdollWriter::Actor(const std::string& name, Vec position, const Vec* rotation,
                                       const CDescriptionWriter& body) {
-  m_text += "actor(\"" + name + "\", " + List(position);
-  if (rotation != nullptr) m_text += ", " + List(*rotation);
+  m_text += "actor(\"" + name + "\", " + Triple(position);
+  if (rotation != nullptr) m_text += ", " + Triple(*rotation);
   m_text += ")\n{\n" + body.Text() + "}\n";
   return *this;
 }

@@ -38,8 +38,6 @@ class CPskRagdollJointLayout {
   int32_t m_kind;
   CMatVector3 m_anchor;
   CMatVector3 m_axis{0.0f, 0.0f, 1.0f};
-  int32_t m_unused1 = 0;
-  int32_t m_unused2 = 0;
   CPskJoint* m_template = nullptr;
 };
 

@@ -131,6 +131,15 @@ TEST(ScnChunkDirectory, RefusesDirectoriesThatAreNoTree) {
       patched(2, 3, 0x10000),     // data past the file
       patched(2, 4, 7),           // parent past the table
   };
+  // A leaf may carry any first-child value: walks must not follow it.
+  {
+    Directory d(patched(2, 5, 0xFFFFFFF0u));
+    ASSERT_TRUE(d.directory.GetError().empty());
+    for (uint32_t flags : {0u, 1u, 2u, 3u, 7u}) {
+      CScnChunkIterator it(d.directory, "a/b", flags);
+      for (int steps = 0; steps < 16 && it.Next(); ++steps) EXPECT_LT(it.GetCurrent(), d.directory.GetEntryCount());
+    }
+  }
   for (const auto& file : bad) {
     Directory d(file);
     EXPECT_FALSE(d.directory.GetError().empty());

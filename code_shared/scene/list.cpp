@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kFullCircle = 6.2831855f;
 
 // Buckets by transparency class (class 0 also by the entry's bit 2).
 int32_t BucketOf(int32_t transparency, uint32_t entryFlags) {
@@ -143,7 +143,7 @@ void CScnList::AddSpotLight(const CDspSpotLight& spot) {
   const float cone = spot.ConeAngle + 2.0f * spot.ConeExtension;
   CMatVector3 n = p * std::cos(cone / 2) + d * std::sin(cone / 2);
   CMatMatrix33 step;
-  step.RotationAxis(d, kTwoPi / 8);
+  step.RotationAxis(d, kFullCircle / 8);
   for (int i = 0; i < 8; ++i) {
     m_lightVolumes.push_back(CMatPlane(n, spot.Position));
     n = TransformVectorByMatrix3(n, step);
@@ -169,7 +169,7 @@ bool CScnList::LightReachesBox(const CDspSpotLight& light, const CMatPlane* plan
       if (ClassifyBoxCornersAgainstPlane(planes[i], box) == 2) return false;
     return true;
   }
-  if (cone < kTwoPi - 0.0001f) {
+  if (cone < kFullCircle - 0.0001f) {
     for (int i = 0; i < 9; ++i)
       if (ClassifyBoxCornersAgainstPlane(planes[i], box) != 2) return true;
     return false;

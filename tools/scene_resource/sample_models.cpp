@@ -53,7 +53,8 @@ std::array<float, 3> PositionOf(const StoredMesh& mesh, uint32_t vertex) {
   return p;
 }
 
-// Shadow sections of `content` from its shadow mesh.
+}  // namespace
+
 void AddShadowData(MeshFileContent& content) {
   const StoredMesh& shadow = content.shadowMesh;
   content.edges = EdgesOf(shadow.indices);
@@ -71,8 +72,6 @@ void AddShadowData(MeshFileContent& content) {
     content.facePoints.push_back(a);
   }
 }
-
-}  // namespace
 
 StoredMesh EmptyMesh(bool skinned) {
   StoredMesh mesh;

@@ -9,7 +9,6 @@
 #include <functional>
 #include <map>
 
-#include "code_shared/base/checksum32.h"
 #include "tools/scene_resource/chunk_writer.h"
 #include "tools/scene_resource/resource_writers.h"
 #include "tools/scene_resource/sample_models.h"
@@ -36,10 +35,6 @@ CAniBone ToBone(const aiMatrix4x4& m) {
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) bone.m[r * 4 + c] = rows[r][c];
   return bone;
-}
-
-uint32_t Hash(const std::string& name) {
-  return CBaseChecksum32::Update(0, name.data(), static_cast<uint32_t>(name.size()));
 }
 
 // The skeleton's bones: every node named by a mesh bone, and their ancestors
@@ -84,28 +79,18 @@ aiMatrix4x4 GlobalOf(const aiNode* node) {
 }
 
 CAniSkeleton::Definition SkeletonDefinition(const Skeleton& skeleton) {
-  CAniSkeleton::Definition def;
-  std::vector<CAniBoneName> names;
-  for (size_t b = 0; b < skeleton.nodes.size(); ++b) {
-    const std::string name = skeleton.nodes[b]->mName.C_Str();
-    names.push_back(CAniBoneName{Hash(name), name, static_cast<int32_t>(b), {}});
-  }
-  std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.hash < b.hash; });
-  for (size_t b = 0; b < skeleton.nodes.size(); ++b) {
-    const aiNode* node = skeleton.nodes[b];
+  std::vector<CAniBone> bones;
+  std::vector<int32_t> parents;
+  std::vector<std::string> names;
+  for (const aiNode* node : skeleton.nodes) {
     // Bones the meshes do not name bind where the node hierarchy puts them.
     const auto offset = skeleton.offsets.find(node->mName.C_Str());
-    aiMatrix4x4 inverseBind = offset != skeleton.offsets.end() ? offset->second : GlobalOf(node).Inverse();
-    CAniBone bone = ToBone(inverseBind);
+    bones.push_back(ToBone(offset != skeleton.offsets.end() ? offset->second : GlobalOf(node).Inverse()));
     const auto parent = node->mParent != nullptr ? skeleton.index.find(node->mParent->mName.C_Str()) : skeleton.index.end();
-    bone.SetParent(parent != skeleton.index.end() ? parent->second : -1);
-    uint32_t nameIndex = 0;
-    while (names[nameIndex].boneIndex != static_cast<int32_t>(b)) ++nameIndex;
-    bone.SetNameIndex(nameIndex);
-    def.bones.push_back(bone);
+    parents.push_back(parent != skeleton.index.end() ? parent->second : -1);
+    names.push_back(node->mName.C_Str());
   }
-  def.names = names;
-  return def;
+  return MakeSkeletonDefinition(bones, parents, names);
 }
 
 void PutFloat(std::vector<uint8_t>& data, float value) {

@@ -20,6 +20,7 @@
 #include "code_shared/scene/node.h"
 #include "code_shared/scene/resource.h"
 #include "platform/d3d9/recorder/recorder.h"
+#include "tests/code_shared/display/recorder_display.h"
 #include "tools/scene_resource/sample_models.h"
 
 namespace list_test {
@@ -62,16 +63,11 @@ public:
   int32_t SelfDraws = 0;
 };
 
-class SceneList : public ::testing::Test {
+class SceneList : public dsp_test::RecorderDisplay {
 protected:
   void SetUp() override {
-    SetDirect3DFactory(RecorderDirect3DCreate9);
-    CDspMainDX9::ShowMessageBox = nullptr;
-    ASSERT_TRUE(CreateDspMain(0, nullptr, nullptr, false));
-    CDspDisplaySettings settings;
-    settings.width = 64;
-    settings.height = 64;
-    ASSERT_TRUE(CDspMain::Instance->CreateDevice(settings));
+    RecorderDisplay::SetUp();
+    ASSERT_TRUE(Open(Windowed(64, 64)));
     m_view = CDspMain::Instance->CreateScreenView(0, 0xFFFFFFFFu);
     ASSERT_NE(m_view, nullptr);
     CMatTransform camera;
@@ -87,8 +83,7 @@ protected:
   void TearDown() override {
     m_crate.reset();
     delete m_view;
-    DestroyDspMain();
-    SetDirect3DFactory(nullptr);
+    RecorderDisplay::TearDown();
   }
 
   std::unique_ptr<ItemNode> Node(CDspMaterial& material, float z, uint32_t extraFlags = 0) {

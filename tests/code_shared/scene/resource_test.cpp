@@ -19,6 +19,7 @@
 #include "code_shared/scene/resource.h"
 #include "code_shared/scene/skin_info.h"
 #include "platform/d3d9/recorder/recorder.h"
+#include "tests/code_shared/display/recorder_display.h"
 #include "tools/scene_resource/chunk_writer.h"
 #include "tools/scene_resource/sample_models.h"
 
@@ -27,19 +28,11 @@ using namespace Kit::SceneResource;
 namespace scene_test {
 
 // Chunk contents need a display for their vertex and index buffers.
-class RecorderScene : public ::testing::Test {
+class RecorderScene : public dsp_test::RecorderDisplay {
 protected:
   void SetUp() override {
-    SetDirect3DFactory(RecorderDirect3DCreate9);
-    ASSERT_TRUE(CreateDspMain(0, nullptr, nullptr, false));
-    CDspDisplaySettings settings;
-    settings.width = 64;
-    settings.height = 64;
-    ASSERT_TRUE(CDspMain::Instance->CreateDevice(settings));
-  }
-  void TearDown() override {
-    DestroyDspMain();
-    SetDirect3DFactory(nullptr);
+    RecorderDisplay::SetUp();
+    ASSERT_TRUE(Open(Windowed(64, 64)));
   }
 
   static std::unique_ptr<CScnResource> Load(const std::vector<uint8_t>& file, uint32_t level = 0) {

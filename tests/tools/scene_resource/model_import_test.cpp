@@ -17,24 +17,16 @@
 #include "code_shared/scene/playback.h"
 #include "code_shared/scene/resource.h"
 #include "platform/d3d9/recorder/recorder.h"
+#include "tests/code_shared/display/recorder_display.h"
 #include "tools/scene_resource/model_import.h"
 
 namespace model_import_test {
 
-class Import : public ::testing::Test {
+class Import : public dsp_test::RecorderDisplay {
 protected:
   void SetUp() override {
-    SetDirect3DFactory(RecorderDirect3DCreate9);
-    CDspMainDX9::ShowMessageBox = nullptr;
-    ASSERT_TRUE(CreateDspMain(0, nullptr, nullptr, false));
-    CDspDisplaySettings settings;
-    settings.width = 16;
-    settings.height = 16;
-    ASSERT_TRUE(CDspMain::Instance->CreateDevice(settings));
-  }
-  void TearDown() override {
-    DestroyDspMain();
-    SetDirect3DFactory(nullptr);
+    RecorderDisplay::SetUp();
+    ASSERT_TRUE(Open(Windowed(64, 64)));
   }
   static std::string Source(const char* name) { return std::string(KST_DEMO_MODELS) + "/" + name; }
 };

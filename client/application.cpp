@@ -60,10 +60,23 @@ int32_t CApplication::GetCursorId() { return m_cursor->GetCursorId(); }
 bool CApplication::InitGame() {
   // The user's own data folder: save games written there cannot be planted
   // or read by other users.
+  // Without it nothing is written anywhere else: no folder shared by all
+  // users, nor one at the root of the file system.
   char folder[MAX_PATH] = {};
-  SHGetSpecialFolderPathA(nullptr, folder, CSIDL_COMMON_DOCUMENTS, TRUE);
-  m_userFolder = std::string(folder) + "\\" + kTitle + "\\";
-  if (GetFileAttributesA(m_userFolder.c_str()) == INVALID_FILE_ATTRIBUTES) CreateDirectoryA(m_userFolder.c_str(), nullptr);
+  const bool rootMade = SHGetSpecialFolderPathA(nullptr, folder, CSIDL_COMMON_DOCUMENTS, TRUE) != FALSE;
+  m_userFolder = rootMade ? std::string(folder) + "\\" + kTitle + "\\" : std::string();
+  if (rootMade && GetFileAttributesA(m_userFolder.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    CreateDirectoryA(m_userFolder.c_str(), nullptr);
+  }
+  if (!rootMade || GetFileAttributesA(m_userFolder.c_str()) != FILE_ATTRIBUTE_DIRECTORY) {
+    const std::string where = rootMade ? m_userFolder : Win32DescribeUserDataRoot();
+    m_userFolder.clear();
+    std::string text = "The folder for saved games and statistics cannot be created: " + where + ".\n";
+    for (char& c : text) c = c == '\\' ? '/' : c;
+    text += "Make it writable, or point XDG_DATA_HOME at a folder of yours.";
+    MessageBoxA(nullptr, text.c_str(), kTitle, MB_ICONERROR);
+    return false;
+  }
 
   m_network = std::make_unique<CNetwork>(m_dataRoot, m_userFolder, m_online);
   if (CSndMain::Instance != nullptr) {

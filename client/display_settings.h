@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The display settings the application hands to the display's device
 // creation, with the application's start values.
@@ -30,3 +31,32 @@ struct CGameDisplaySettings {
 //   "resolution_h"   720 when missing (the height that goes with 1280)
 //   "refreshrate"    60 when missing
 void ReadDisplaySettings(const std::string& applicationName, CGameDisplaySettings& settings, int32_t& adapter);
+
+// What the display offers for the chosen colour format: the adapters and the
+// full-screen modes of the adapter in use.
+struct CGameDisplayOffer {
+  struct Mode {
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_refreshRate = 0;
+  };
+  int32_t m_adapterCount = 0;
+  std::vector<Mode> m_modes;
+};
+
+// Settings from the file are outside input: each value outside what the
+// game can use falls back to its default (the one a missing value gets),
+// and each fallback is one line of text for standard error. Without a
+// display (`fullScreenPossible` false) full screen is off, silently: the
+// headless device has no screen to take over.
+//   size       0 (the screen's) or 320..16384 x 240..16384, else 1280 x 720
+//   multisampling 0..2, else 1; anisotropy 0..16, else 1
+//   refresh    1..1000 Hz, else 60
+std::vector<std::string> CheckDisplaySettings(CGameDisplaySettings& settings, bool fullScreenPossible);
+
+// Checks the adapter and the full-screen mode against what the display
+// offers: an adapter it does not have becomes 0; a full-screen size it does
+// not offer becomes the nearest one it does (full screen is off when it
+// offers none). One line of text per change.
+std::vector<std::string> MatchDisplayOffer(CGameDisplaySettings& settings, int32_t& adapter,
+                                           const CGameDisplayOffer& offer);

@@ -5,13 +5,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "code_shared/base/singleton.h"
 #include "code_shared/base/system_info.h"
 #include "code_shared/base/thread.h"
 #include "code_shared/base/timer.h"
+#include "code_shared/display/dx9/main_dx9.h"
 #include "code_shared/display/main.h"
+#include "code_shared/display/render_state_cache.h"
+#include "code_shared/display/view.h"
 #include "code_shared/fs/file_system.h"
 #include "code_shared/input/direct_x_main.h"
 #include "code_shared/input/main.h"
@@ -27,6 +32,12 @@ namespace game_application {
 CGameApplication* g_application = nullptr;
 
 constexpr const char* kWindowClassName = "QXClass";
+// The screen view that draws over the whole screen, and its clear of colour
+// and depth.
+constexpr uint32_t kScreenViewKind = 4;
+constexpr uint32_t kScreenViewFlag = 1;
+constexpr int32_t kClearColorAndDepth = 3;
+constexpr int32_t kStartFailureStatus = -1;
 
 // Started once, on the first fatal report; the message itself is shown by
 // the main thread's fatal exit, where the window and display still exist.
@@ -58,6 +69,41 @@ CDspDisplaySettings ToDisplayRecord(const CGameDisplaySettings& settings) {
   record.pixelShaderVersion = static_cast<uint16_t>(settings.m_sizeLimitY);
   record.verticalSync = settings.m_verticalSync;
   return record;
+}
+
+// A start-up failure: said in words (standard error always, a box where a
+// display exists), and the run ends with the start-up failure status.
+int32_t StartFailure(const std::string& text) {
+  MessageBoxA(nullptr, text.c_str(), "Kestrano", MB_ICONERROR);
+  return kStartFailureStatus;
+}
+
+void SayAll(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) std::fprintf(stderr, "settings: %s\n", line.c_str());
+  if (!lines.empty()) std::fflush(stderr);
+}
+
+CGameDisplayOffer OfferOf(CDspMain& display, uint32_t colorFormat) {
+  CGameDisplayOffer offer;
+  offer.m_adapterCount = display.GetAdapterCount();
+  auto* dx9 = dynamic_cast<CDspMainDX9*>(&display);
+  if (dx9 == nullptr || dx9->GetAdapters().empty() || (colorFormat != 1 && colorFormat != 2)) return offer;
+  for (const CDspDisplayMode& mode : dx9->GetAdapters()[0].modes[colorFormat - 1]) {
+    offer.m_modes.push_back({static_cast<int32_t>(mode.width), static_cast<int32_t>(mode.height),
+                             static_cast<int32_t>(mode.refreshRate)});
+  }
+  return offer;
+}
+
+// One frame cleared to black through the screen view, when a frame can be
+// drawn at all.
+void DrawBlackFrameOn(CDspMain& display, CDspView* view) {
+  if (!display.BeginFrame()) return;
+  if (view != nullptr && view->Begin(1, true, true)) {
+    view->Clear(kClearColorAndDepth, 0);
+    view->End(nullptr, true);
+  }
+  display.EndFrame();
 }
 
 bool SameSize(const RECT& a, const RECT& b) {
@@ -161,10 +207,17 @@ void CGameApplication::FatalExit() {
   MessageBoxA(m_window, text.c_str(), GetTitle(), MB_ICONERROR);
 
   bool done = false;
+  CDspView* view = nullptr;
+  bool first = true;
   do {
     done = OnFatalFrame();
-    if (CDspMain::Instance != nullptr && CDspMain::Instance->BeginFrame()) CDspMain::Instance->EndFrame();
+    if (CDspMain* display = CDspMain::Instance) {
+      if (first) view = display->CreateScreenView(gap::kScreenViewKind, gap::kScreenViewFlag);
+      gap::DrawBlackFrameOn(*display, view);
+    }
+    first = false;
   } while (!(done && (gap::g_application == nullptr || gap::g_application->m_quitRequested)));
+  if (view != nullptr) view->Release();
 
   CSndMain::Destroy();
   DestroyDspMain();
@@ -344,9 +397,15 @@ bool CGameApplication::RunLoopIteration() {
 void CGameApplication::DrawBlackFrame() {
   CDspMain* display = CDspMain::Instance;
   if (display == nullptr) return;
-  // The screen view that clears to black is not offered yet; a begun and
-  // presented frame shows the device's cleared back buffer.
-  if (display->BeginFrame()) display->EndFrame();
+  CDspView* view = display->CreateScreenView(gap::kScreenViewKind, gap::kScreenViewFlag);
+  gap::DrawBlackFrameOn(*display, view);
+  if (view != nullptr) view->Release();
+}
+
+int32_t SelectSkinningSet(uint8_t featuresA) {
+  if ((featuresA & CBaseSystemInfo::kFeatureSse) != 0) return 1;
+  if ((featuresA & CBaseSystemInfo::kFeature3DNowExtensions) != 0) return 2;
+  return 0;
 }
 
 void CGameApplication::DestroyDevices() {
@@ -403,6 +462,7 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
   RegisterClassExA(&windowClass);
 
   CGameDisplaySettings& settings = app->m_displaySettings;
+  gap::SayAll(CheckDisplaySettings(settings, !app->m_headlessDisplay));
   const LONG style = settings.m_fullScreen ? WS_POPUP : WS_CAPTION;
   if (settings.m_width == 0) {
     settings.m_width = GetSystemMetrics(SM_CXSCREEN);
@@ -416,8 +476,9 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
   HWND window = CreateWindowExA(0, gap::kWindowClassName, app->GetTitle(), style, x, y, frame.right - frame.left,
                                 frame.bottom - frame.top, GetDesktopWindow(), nullptr, instance, nullptr);
   if (window == nullptr) {
+    const std::string reason = Win32LastWindowError();
     app->DestroyDevices();
-    return -1;
+    return gap::StartFailure("The game window could not be created (" + reason + ").");
   }
   app->m_window = window;
   app->m_savedStyle = GetWindowLongA(window, GWL_STYLE);
@@ -432,31 +493,44 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
 
   void* displayWindow = app->m_headlessDisplay ? nullptr : Win32GetSdlWindow(window);
   CreateDspMain(0, displayWindow, instance, app->m_displayThread);
-  if (CDspMain::Instance != nullptr) CDspMain::Instance->SelectAdapter(app->m_adapter);
+  if (CDspMain::Instance != nullptr) {
+    gap::SayAll(MatchDisplayOffer(settings, app->m_adapter, gap::OfferOf(*CDspMain::Instance, settings.m_colorFormat)));
+    CDspMain::Instance->SelectAdapter(app->m_adapter);
+  }
   CSndMain::Create(app->m_noSound ? CSndMain::kKindSilent : CSndMain::kKindFmodEx, window);
+  // The skinning routines are the scene's; until they are built the choice
+  // is only made, and kept for them to take.
+  app->m_skinningSet = CBaseSystemInfo::Instance() != nullptr ? SelectSkinningSet(CBaseSystemInfo::Instance()->m_featuresA) : 0;
 
   if (!app->CanCreateDevice() || CDspMain::Instance == nullptr) {
     app->DestroyDevices();
-    return -1;
+    return gap::StartFailure("The display could not be started: no OpenGL display device was found.");
   }
   app->AdjustDisplaySettings(settings);
   if (!CDspMain::Instance->CreateDevice(gap::ToDisplayRecord(settings))) {
+    const std::string text = "The display device could not be created for " + std::to_string(settings.m_width) +
+                             " x " + std::to_string(settings.m_height) +
+                             (settings.m_fullScreen ? " in full screen" : " in a window") +
+                             ". Choose other display settings in the launcher.";
     app->DestroyDevices();
-    return -1;
+    return gap::StartFailure(text);
   }
+  if (CDspRenderStateCache::Instance != nullptr) CDspRenderStateCache::Instance->SetGamma(app->m_gammaCurve, app->m_gammaScale);
   app->DrawBlackFrame();
   ShowWindow(window, SW_SHOWDEFAULT);
   // Off screen no window manager hands out the focus: the shown window is
   // the active one, as a newly shown window of the foreground program is.
   if (app->m_headlessDisplay) SendMessageA(window, WM_ACTIVATEAPP, 1, 0);
 
-  if (app->InitGame()) {
+  const bool started = app->InitGame();
+  if (started) {
     if ((app->m_cursorFlags & CGameApplication::kCursorFrozen) == 0) ClipCursor(&app->m_windowRect);
     while (app->RunLoopIteration()) {
     }
   }
   app->ShutdownAfterLoop();
-  return 0;
+  // InitGame has said why it failed; the run still did not start.
+  return started ? 0 : gap::kStartFailureStatus;
 }
 
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

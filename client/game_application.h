@@ -134,6 +134,8 @@ class CGameApplication : public CCntrlSystemCursor {
   void SetFixedStep(bool on) { m_fixedStep = on; }
   float GetMinimumFrameTime() const { return m_minimumFrameTime; }
   uint32_t GetMainThreadId() const { return m_mainThreadId; }
+  // The skinning-routine set chosen at start-up (see SelectSkinningSet).
+  int32_t GetSkinningSet() const { return m_skinningSet; }
   // Read under the application lock.
   uint32_t GetFatalErrorFlag() const;
   std::string GetFatalErrorText() const;
@@ -181,15 +183,22 @@ class CGameApplication : public CCntrlSystemCursor {
   void ShutdownAfterLoop();
 
   CGameFrameClock m_frameClock;
+  int32_t m_skinningSet = 0;
   CBaseTimer* m_timer = nullptr;
   HBRUSH m_brush = nullptr;
   HICON m_icon = nullptr;
   bool m_headlessDisplay = false;
 };
 
+// The skinning-routine set for the processor features (feature set A of
+// CBaseSystemInfo): 1 with SSE, else 2 with the extended 3DNow!
+// instructions, else 0, the generic routines.
+int32_t SelectSkinningSet(uint8_t featuresA);
+
 // Creates the window and the devices, runs the frame loop until the window
-// closes or the game quits, and tears down in reverse. 0 after a normal run,
-// -1 when the window, the device set-up or the device fails.
+// closes or the game quits, and tears down in reverse. 0 after a normal run;
+// -1 when the window, the device set-up or the device fails, or when InitGame
+// refuses to start the game, each failure said in words first.
 int32_t RunMainLoop(CGameApplication* application, const char* commandLine, HINSTANCE instance);
 // The window class's procedure; forwards to the application.
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,6 +1,9 @@
 #include "client/game_settings.h"
 
+#include <cstdio>
+
 #include "client/registry_key.h"
+#include "platform/win32/registry.h"
 
 void ReadGameSettings(const std::string& applicationName, CGameOptionValues& options) {
   RegistryKey key;
@@ -12,13 +15,24 @@ void ReadGameSettings(const std::string& applicationName, CGameOptionValues& opt
   key.Close();
 }
 
-void WriteGameSettings(const std::string& applicationName, const CGameOptionValues& options) {
+bool WriteGameSettings(const std::string& applicationName, const CGameOptionValues& options) {
   RegistryKey key;
   key.Open(applicationName + "\\gamesettings");
-  for (int32_t i = 0; i < CGameOptionValues::kOptionCount; ++i) {
-    key.WriteDword(kGameOptionNames[i], static_cast<uint32_t>(options.GetOptionValue(i)));
+  // Each value replaces the file whole, so the first failure leaves it as it
+  // was; the rest would fail the same way.
+  bool kept = key.IsOpen();
+  for (int32_t i = 0; kept && i < CGameOptionValues::kOptionCount; ++i) {
+    kept = key.WriteDword(kGameOptionNames[i], static_cast<uint32_t>(options.GetOptionValue(i)));
   }
   key.Close();
+  if (!kept) {
+    std::string file;
+    std::string section;
+    Win32RegistryLocation("Software\\Velbrook\\" + applicationName + "\\gamesettings", file, section);
+    std::fprintf(stderr, "The game options could not be saved to \"%s\"; changes made in this game were not kept.\n",
+                 file.c_str());
+  }
+  return kept;
 }
 
 uint32_t ReadDisableIntro(const std::string& applicationName) {

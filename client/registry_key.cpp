@@ -36,7 +36,8 @@ bool RegistryKey::QueryDword(const char* valueName, uint32_t& value) const {
   return true;
 }
 
-void RegistryKey::WriteDword(const char* valueName, uint32_t value) const {
-  if (m_handle == nullptr) return;
-  RegSetValueExA(m_handle, valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+bool RegistryKey::WriteDword(const char* valueName, uint32_t value) const {
+  if (m_handle == nullptr) return false;
+  return RegSetValueExA(m_handle, valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
+         ERROR_SUCCESS;
 }

@@ -7,7 +7,7 @@
 
 // One key below HKEY_CURRENT_USER "Software\Velbrook\", holding 32-bit values.
 // A key that cannot be opened or created acts as a key without values: reads
-// give their defaults and writes are lost.
+// give their defaults and writes fail.
 class RegistryKey {
  public:
   RegistryKey() = default;
@@ -24,7 +24,9 @@ class RegistryKey {
   uint32_t ReadDword(const char* valueName, uint32_t defaultValue) const;
   // The same query; false (and `value` untouched) where ReadDword falls back.
   bool QueryDword(const char* valueName, uint32_t& value) const;
-  void WriteDword(const char* valueName, uint32_t value) const;
+  // False when the value could not be stored (the settings file is then as
+  // it was).
+  bool WriteDword(const char* valueName, uint32_t value) const;
 
   bool IsOpen() const { return m_handle != nullptr; }
   const std::string& GetPath() const { return m_path; }

@@ -1,6 +1,15 @@
 #include "client/screen_fader.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "code_shared/display/indices.h"
+#include "code_shared/display/main.h"
+#include "code_shared/display/render_context.h"
+#include "code_shared/display/render_state_cache.h"
+#include "code_shared/display/vertices.h"
+#include "code_shared/display/view.h"
+#include "code_shared/math/transform.h"
 
 namespace screen_fader {
 
@@ -14,13 +23,15 @@ float Ratio(float elapsed, float duration) {
 
 namespace Client {
 
+CScreenFader::CScreenFader() : CDspMonoColorMaterial(CMatColor(0.0f, 0.0f, 0.0f), 1.0f, 8) {}
+
+CScreenFader::~CScreenFader() = default;
+
 void CScreenFader::FadeOut(float duration, const float color[3]) {
   m_state = kStateFadingOut;
   m_elapsed = 0.0f;
   m_fadeDuration = duration;
-  m_color[0] = color[0];
-  m_color[1] = color[1];
-  m_color[2] = color[2];
+  Color = CMatColor(color[0], color[1], color[2]);
   SetAlpha(0.0f);
 }
 
@@ -60,15 +71,37 @@ void CScreenFader::Update(float timeStep) {
   m_elapsed += timeStep;
 }
 
-void CScreenFader::Render(CDspView* view) {
-  if (m_state == kStateOff || view == nullptr) return;
-  // The screen views and the single-colour material are not there yet; the
-  // quad is drawn once the display offers them.
+bool CScreenFader::MakeQuad() {
+  if (m_indices != nullptr) return m_indices->GetBufferHandle() >= 0 && m_vertices->GetBufferHandle() >= 0;
+  m_indices = std::make_unique<CDspStdIndices>(6, 0);
+  m_vertices = std::make_unique<CDspSimpleVertices>(4, 0);
+  void* data = nullptr;
+  if (m_indices->LockAll(data)) {
+    std::memcpy(data, kIndices, sizeof kIndices);
+    m_indices->Unlock();
+  }
+  if (m_vertices->LockAll(data)) {
+    std::memcpy(data, kPositions, sizeof kPositions);
+    m_vertices->Unlock();
+  }
+  CDspMain::Instance->GetVertexDeclaration(m_vertices->GetFormat(), m_declaration);
+  return m_indices->GetBufferHandle() >= 0 && m_vertices->GetBufferHandle() >= 0;
 }
 
-void CScreenFader::SetAlpha(float alpha) {
-  m_alpha = alpha;
-  m_transparency = alpha < 1.0f ? kTransparencyBlended : kTransparencyOpaque;
+void CScreenFader::Render(CDspView* view) {
+  if (m_state == kStateOff || view == nullptr || CDspMain::Instance == nullptr || !MakeQuad()) return;
+  CDspContext context;
+  Bind(*view, context, nullptr);
+  if (CDspRenderStateCache* cache = CDspRenderStateCache::Instance) {
+    cache->SetCullMode(kCullNone);
+    cache->SetDepthMode(kDepthAlwaysNoWrite);
+  }
+  view->SetIndexBuffer(static_cast<uint32_t>(m_indices->GetBufferHandle()));
+  view->SetVertexStream(0, static_cast<uint32_t>(m_vertices->GetBufferHandle()), 0, sizeof kPositions[0]);
+  view->SetVertexDeclaration(m_declaration);
+  view->SetScreenSpaceIdentity();
+  view->SetWorldTransform(kMatIdentityTransform);
+  CDspMain::Instance->DrawIndexed(4, 2, 0, 0, 0, DspTriangleList);
 }
 
 }  // namespace Client

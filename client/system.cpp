@@ -45,9 +45,7 @@ void CSystem::CGameOptions::ApplyOptions() {
 
 CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCursor* cursor, CNetwork* network)
     : m_dataRoot(dataRoot), m_userFolder(userFolder), m_cursor(cursor), m_network(network) {
-  CPskSettings settings;
-  for (int32_t i = 0; i < 3; ++i) settings.m_gravity[i] = kGravity[i];
-  CPskMain::Create(CPskMain::kKindDefault, settings);
+  CPskMain::Create(false, CMatVector3(kGravity[0], kGravity[1], kGravity[2]));
 }
 
 CSystem::~CSystem() = default;

@@ -25,7 +25,11 @@ void SteamWarningHook(int32_t /*severity*/, const char* text) { OutputDebugStrin
 
 int32_t WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, const char* commandLine, int32_t /*showCommand*/) {
   CGameApplication* application = CGameApplication::Instance();
-  if (application != nullptr && !application->InitFileSystem()) return 0;
+  if (application != nullptr && !application->InitFileSystem()) {
+    MessageBoxA(nullptr, "The working folder cannot be read, so the game cannot find its data.", "Error",
+                MB_ICONERROR);
+    return -1;
+  }
   std::setlocale(LC_CTYPE, "");
 
   if (!SteamAPI_Init()) {

@@ -50,15 +50,16 @@ endfunction()
 # TARGET defines LLVMFuzzerTestOneInput; SEEDS defines
 #   std::vector<std::vector<uint8_t>> KstFuzzSeeds();
 # built from the content kit's writers. Always builds <NAME>, a replay program
-# that ctest runs over the seeds (and that takes input files, or
-# --write-seeds DIR). With KST_FUZZ=ON (clang) it also builds <NAME>_fuzz, the
-# libFuzzer program; scripts/fuzz runs it from the written seeds.
+# that ctest runs over the seeds and over what fuzzing found and kept in
+# fuzz/corpus/<NAME>/ (it also takes input files, or --write-seeds DIR). With
+# KST_FUZZ=ON (clang) it also builds <NAME>_fuzz, the libFuzzer program;
+# scripts/fuzz runs it from the written seeds and the kept corpus.
 function(kst_fuzz name)
   cmake_parse_arguments(ARG "" "TARGET;SEEDS" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_TARGET} ${ARG_SEEDS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kst_fuzz_replay)
   set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
-  add_test(NAME ${name}_seeds COMMAND ${name})
+  add_test(NAME ${name}_seeds COMMAND ${name} --corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
   set_tests_properties(${name}_seeds PROPERTIES TIMEOUT 300)
   if(KST_FUZZ)
     add_executable(${name}_fuzz ${ARG_TARGET})

@@ -108,7 +108,8 @@ bool CWinSetupApp::InitInstance(CWinSetupHost& host) {
   if (result == kWinSetupResultOk && host.m_startGame) {
     std::string error;
     if (!host.m_startGame(error) && host.m_messageBox) {
-      host.m_messageBox(wsa::FromUtf8(error), m_strings->GetString(14), kWinSetupIconError);
+      host.m_messageBox(WinSetupFormat(m_strings->GetString(kWinSetupTextGameNotStarted), wsa::FromUtf8(error)),
+                        m_strings->GetString(14), kWinSetupIconError);
     }
   }
   return false;
@@ -121,14 +122,17 @@ int32_t WinSetupDoModal(CWinSetupDlg& dialog, const std::function<bool(CWinSetup
   // their defaults; say so before the user stores over them.
   const auto& problems = dialog.GetProfile().GetProblems();
   if (!problems.empty() && messageBox) {
-    std::string text;
-    for (const auto& problem : problems) text += (text.empty() ? "" : "\n") + problem;
-    messageBox(wsa::FromUtf8(text), dialog.GetText(14), kWinSetupIconExclamation);
+    std::u16string text;
+    for (const auto& problem : problems) {
+      text += WinSetupFormat(dialog.GetText(problem.m_text), wsa::FromUtf8(problem.m_valueName)) + u"\n";
+    }
+    text += wsa::FromUtf8(dialog.GetProfile().GetFilePath());
+    messageBox(text, dialog.GetText(14), kWinSetupIconExclamation);
   }
   if (!interact || !interact(dialog)) return kWinSetupResultCancel;
   if (!dialog.OnOK()) {
     // The game still starts, with the values stored before.
-    if (messageBox) messageBox(u"The display settings could not be stored.", dialog.GetText(14), kWinSetupIconError);
+    if (messageBox) messageBox(dialog.GetText(kWinSetupTextNotStored), dialog.GetText(14), kWinSetupIconError);
   }
   return kWinSetupResultOk;
 }

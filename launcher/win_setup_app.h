@@ -85,3 +85,7 @@ int32_t WinSetupDoModal(CWinSetupDlg& dialog, const std::function<bool(CWinSetup
 // The launcher's localisation table (built from its text source and carried
 // inside the program).
 const uint8_t* WinSetupStringResourceBytes(size_t& size);
+// The dialog's banner and the window icon, PNG files drawn by the content
+// kit and carried inside the program.
+const uint8_t* WinSetupBannerPngBytes(size_t& size);
+const uint8_t* WinSetupIconPngBytes(size_t& size);

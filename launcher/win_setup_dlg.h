@@ -27,6 +27,11 @@ inline constexpr int32_t kWinSetupAnisotropyLabel = 1009;
 inline constexpr int32_t kWinSetupRefreshRateLabel = 1010;
 inline constexpr int32_t kWinSetupRefreshRateEdit = 1012;
 
+// String-table texts of the two failures after OK: the settings not stored,
+// and the game not started (a format taking the reason).
+inline constexpr uint32_t kWinSetupTextNotStored = 19;
+inline constexpr uint32_t kWinSetupTextGameNotStarted = 20;
+
 // Message box kinds the dialog asks for.
 inline constexpr uint32_t kWinSetupIconError = 0x10;
 inline constexpr uint32_t kWinSetupIconExclamation = 0x30;

@@ -15,14 +15,14 @@ bool WinSetupOwnFolder(std::string& folder, std::string& error) {
   for (;;) {
     const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length < 0) {
-      error = std::string("Cannot find the launcher's own folder: ") + std::strerror(errno);
+      error = std::string("the launcher's own folder is unknown (") + std::strerror(errno) + ")";
       return false;
     }
     if (static_cast<size_t>(length) < buffer.size()) {
       const std::string self(buffer.data(), static_cast<size_t>(length));
       const size_t slash = self.rfind('/');
       if (slash == std::string::npos) {
-        error = "Cannot find the launcher's own folder: " + self;
+        error = "the launcher's own folder is unknown (" + self + ")";
         return false;
       }
       folder = slash == 0 ? std::string("/") : self.substr(0, slash);
@@ -42,11 +42,11 @@ bool WinSetupGamePath(std::string& path, std::string& error) {
 bool WinSetupStartProgram(const std::string& path, pid_t& pid, std::string& error) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
-    error = "Cannot start the game " + path + ": " + std::strerror(errno);
+    error = path + ": " + std::strerror(errno);
     return false;
   }
   if (!S_ISREG(info.st_mode) || access(path.c_str(), X_OK) != 0) {
-    error = "Cannot start the game " + path + ": it is not an executable program";
+    error = path + ": it is not an executable program";
     return false;
   }
   std::string name = path.substr(path.rfind('/') + 1);
@@ -54,7 +54,7 @@ bool WinSetupStartProgram(const std::string& path, pid_t& pid, std::string& erro
   // posix_spawn (not posix_spawnp): the path is taken as it stands.
   const int result = posix_spawn(&pid, path.c_str(), nullptr, nullptr, arguments, environ);
   if (result != 0) {
-    error = "Cannot start the game " + path + ": " + std::strerror(result);
+    error = path + ": " + std::strerror(result);
     return false;
   }
   return true;

@@ -19,8 +19,7 @@ int32_t CWinSetupProfile::ReadSetting(const char* valueName, int32_t defaultValu
   const LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, m_keyPath.c_str(), 0, KEY_READ, &key);
   if (opened == ERROR_FILE_NOT_FOUND) return defaultValue;
   if (opened != ERROR_SUCCESS) {
-    m_problems.push_back("Cannot read the settings file " + GetFilePath() + "; \"" + valueName +
-                         "\" keeps its default.");
+    m_problems.push_back({kTextUnreadable, valueName});
     return defaultValue;
   }
   DWORD type = REG_NONE;
@@ -30,8 +29,7 @@ int32_t CWinSetupProfile::ReadSetting(const char* valueName, int32_t defaultValu
   RegCloseKey(key);
   if (queried == ERROR_FILE_NOT_FOUND) return defaultValue;
   if (queried != ERROR_SUCCESS || type != REG_DWORD || size != 4) {
-    m_problems.push_back("The value \"" + std::string(valueName) + "\" in " + GetFilePath() +
-                         " is not a 32-bit number; its default is used.");
+    m_problems.push_back({kTextNotANumber, valueName});
     return defaultValue;
   }
   uint32_t value = 0;
@@ -52,8 +50,7 @@ bool CWinSetupProfile::WriteSetting(const char* valueName, int32_t value) {
     RegCloseKey(key);
   }
   if (result != ERROR_SUCCESS) {
-    m_problems.push_back("Cannot store \"" + std::string(valueName) + "\" in the settings file " + GetFilePath() +
-                         ".");
+    m_problems.push_back({kTextNotStored, valueName});
     return false;
   }
   return true;

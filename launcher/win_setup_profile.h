@@ -18,12 +18,20 @@ class CWinSetupProfile {
   // Stores a 32-bit value; false (with a note) when the file cannot be written.
   bool WriteSetting(const char* valueName, int32_t value);
 
-  // One line per problem met, naming the settings file and the value.
-  const std::vector<std::string>& GetProblems() const { return m_problems; }
+  // A problem met: the string-table text that says it (a format taking the
+  // value's name) and the value's name.
+  struct Problem {
+    uint32_t m_text = 0;
+    std::string m_valueName;
+  };
+  static constexpr uint32_t kTextUnreadable = 21;
+  static constexpr uint32_t kTextNotANumber = 22;
+  static constexpr uint32_t kTextNotStored = 23;
+  const std::vector<Problem>& GetProblems() const { return m_problems; }
   // The settings file behind the key ("" when the key path is malformed).
   std::string GetFilePath() const;
 
  private:
   std::string m_keyPath;
-  std::vector<std::string> m_problems;
+  std::vector<Problem> m_problems;
 };

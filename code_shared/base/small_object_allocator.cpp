@@ -3,6 +3,60 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace base_allocator_detail {
+
+// A thread that has ended (or whose stock went back at exit) allocates
+// through the lock from then on.
+CBaseThreadBlockCache g_retiredCache;
+
+// The one allocator whose chunks are mapped and whose locked calls use
+// thread stocks; guarded by the class-level lock.
+CBaseSmallObjectAllocator* g_cachedAllocator = nullptr;
+uint64_t g_cachedAllocatorId = 0;
+uint64_t g_nextCacheId = 1;
+
+void RetireThreadCache();
+
+struct ThreadCacheExit {
+  bool armed = false;
+  ~ThreadCacheExit() {
+    if (armed) RetireThreadCache();
+  }
+};
+thread_local ThreadCacheExit t_cacheExit;
+
+void RetireThreadCache() {
+  CBaseThreadBlockCache* cache = t_cache;
+  if (cache == &g_noCache || cache == &g_retiredCache) return;
+  {
+    CBaseCriticalSectionLock guard(CBaseClassLevelLockable::GetLock());
+    if (g_cachedAllocator != nullptr && cache->owner == g_cachedAllocatorId) g_cachedAllocator->ReleaseThreadCache();
+    t_cache = &g_retiredCache;
+  }
+  delete cache;
+}
+
+}  // namespace base_allocator_detail
+
+std::atomic<uint8_t*> CBaseBlockPageMap::s_root[size_t(1) << CBaseBlockPageMap::kRootBits];
+
+bool CBaseBlockPageMap::SetMark(const void* chunk, uint8_t mark) {
+  const uintptr_t window = reinterpret_cast<uintptr_t>(chunk) >> kWindowShift;
+  if ((window >> (kLeafBits + kRootBits)) != 0) return false;
+  CBaseCriticalSectionLock guard(CBaseClassLevelLockable::GetLock());
+  std::atomic<uint8_t*>& slot = s_root[window >> kLeafBits];
+  uint8_t* leaf = slot.load(std::memory_order_relaxed);
+  if (leaf == nullptr) {
+    if (mark == 0) return true;
+    // Leaves live as long as the process: a reader may hold one at any time.
+    leaf = static_cast<uint8_t*>(std::calloc(kLeafSize, 1));
+    if (leaf == nullptr) return false;
+    slot.store(leaf, std::memory_order_release);
+  }
+  __atomic_store_n(&leaf[window & (kLeafSize - 1)], mark, __ATOMIC_RELEASE);
+  return true;
+}
+
 void* BaseAlignedAlloc(size_t size, size_t alignment) {
   if (alignment <= alignof(std::max_align_t)) return std::malloc(size > 0 ? size : 1);
   const size_t rounded = (size + alignment - 1) / alignment * alignment;
@@ -12,8 +66,13 @@ void* BaseAlignedAlloc(size_t size, size_t alignment) {
 void BaseAlignedFree(void* pointer) { std::free(pointer); }
 
 CBaseFixedAllocator::~CBaseFixedAllocator() {
-  for (uint32_t i = 0; i < m_chunkCount; ++i) BaseAlignedFree(m_chunks[i].m_data);
+  for (uint32_t i = 0; i < m_chunkCount; ++i) FreeChunkData(m_chunks[i].m_data);
   std::free(m_chunks);
+}
+
+void CBaseFixedAllocator::FreeChunkData(uint8_t* data) {
+  if (m_pageMark != 0) CBaseBlockPageMap::SetMark(data, 0);
+  BaseAlignedFree(data);
 }
 
 void CBaseFixedAllocator::Init(uint32_t blockSize, uint32_t chunkSize, uint8_t alignment) {
@@ -34,7 +93,15 @@ bool CBaseFixedAllocator::AddChunk() {
     m_chunkCapacity = capacity;
   }
   const size_t blockSize = m_blockSize;
-  auto* data = static_cast<uint8_t*>(BaseAlignedAlloc(blockSize * m_blocksPerChunk, m_alignment));
+  uint8_t* data;
+  if (m_pageMark != 0) {
+    // A mapped chunk fills the start of its own window.
+    data = static_cast<uint8_t*>(std::aligned_alloc(CBaseBlockPageMap::kWindowBytes, CBaseBlockPageMap::kWindowBytes));
+    // An unmarked chunk still works; its blocks just go back through the lock.
+    if (data != nullptr) CBaseBlockPageMap::SetMark(data, m_pageMark);
+  } else {
+    data = static_cast<uint8_t*>(BaseAlignedAlloc(blockSize * m_blocksPerChunk, m_alignment));
+  }
   if (data == nullptr) return false;
   for (uint32_t i = 0; i < m_blocksPerChunk; ++i) data[i * blockSize] = static_cast<uint8_t>(i + 1);
   CBaseAllocatorChunk& chunk = m_chunks[m_chunkCount++];
@@ -131,7 +198,7 @@ void CBaseFixedAllocator::Deallocate(void* pointer) {
       *m_emptyChunk = *last;
       *last = swapped;
     }
-    BaseAlignedFree(last->m_data);
+    FreeChunkData(last->m_data);
     --m_chunkCount;
     if (m_allocationChunk == last || m_allocationChunk->m_freeCount == 0) m_allocationChunk = m_deallocationChunk;
   }
@@ -139,6 +206,13 @@ void CBaseFixedAllocator::Deallocate(void* pointer) {
 }
 
 CBaseSmallObjectAllocator::~CBaseSmallObjectAllocator() {
+  if (m_cacheId != 0) {
+    // Stocks still naming this allocator are dropped when next touched: their
+    // blocks go with the chunks.
+    CBaseCriticalSectionLock guard(CBaseClassLevelLockable::GetLock());
+    base_allocator_detail::g_cachedAllocator = nullptr;
+    base_allocator_detail::g_cachedAllocatorId = 0;
+  }
   for (uint32_t i = m_poolCount; i > 0; --i) m_pools[i - 1].~CBaseFixedAllocator();
   std::free(m_pools);
 }
@@ -167,7 +241,108 @@ CBaseSmallObjectAllocator* CBaseSmallObjectAllocator::Create() {
     delete allocator;
     return nullptr;
   }
+  allocator->EnableThreadCaches();
   return allocator;
+}
+
+bool CBaseSmallObjectAllocator::EnableThreadCaches() {
+  using namespace base_allocator_detail;
+  CBaseCriticalSectionLock guard(CBaseClassLevelLockable::GetLock());
+  if (g_cachedAllocator != nullptr || m_cacheId != 0 || m_poolCount > CBaseThreadBlockCache::kClasses) return false;
+  for (uint32_t i = 0; i < m_poolCount; ++i) {
+    if (m_pools[i].GetChunkCount() != 0 ||
+        size_t(m_pools[i].GetBlockSize()) * m_pools[i].GetBlocksPerChunk() > CBaseBlockPageMap::kWindowBytes) {
+      return false;
+    }
+  }
+  for (uint32_t i = 0; i < m_poolCount; ++i) {
+    const uint32_t blockSize = m_pools[i].GetBlockSize();
+    m_pools[i].MapChunksAs(static_cast<uint8_t>(i + 1));
+    m_blockLimits[i] = blockSize * m_pools[i].GetBlocksPerChunk() - blockSize + 1;
+  }
+  m_cacheId = g_nextCacheId++;
+  g_cachedAllocator = this;
+  g_cachedAllocatorId = m_cacheId;
+  return true;
+}
+
+CBaseThreadBlockCache* CBaseSmallObjectAllocator::ThreadCache() {
+  using namespace base_allocator_detail;
+  if (m_cacheId == 0) return nullptr;
+  CBaseThreadBlockCache* cache = t_cache;
+  if (cache == &g_retiredCache) return nullptr;
+  if (cache == &g_noCache) {
+    cache = new (std::nothrow) CBaseThreadBlockCache();
+    if (cache == nullptr) return nullptr;
+    t_cacheExit.armed = true;
+    t_cache = cache;
+  }
+  if (cache->owner != m_cacheId) {
+    // Left over from an allocator that is gone, and its blocks with it.
+    std::memset(cache->counts, 0, sizeof(cache->counts));
+    cache->owner = m_cacheId;
+  }
+  return cache;
+}
+
+void* CBaseSmallObjectAllocator::AllocateLockedSlow(size_t size) {
+  if (size > m_maxObjectSize || m_poolCount == 0) return BaseAlignedAlloc(size, m_alignment);
+  CBaseCriticalSectionLock guard(CBaseClassLevelLockable::GetLock());
+  CBaseThreadBlockCache* cache = ThreadCache();
+  if (cache == nullptr) return Allocate(size);
+  const uint32_t index = GetPoolIndex(size);
+  uint32_t& count = cache->counts[index];
+  if (count == 0) {
+    // Half a stock, stacked so that the pool's own order of hand-out holds.
+    void* taken[CBaseThreadBlockCache::kDepth / 2];
+    uint32_t n = 0;
+    while (n < CBaseThreadBlockCache::kDepth / 2) {
+      void* block = m_pools[index].Allocate();
+      if (block == nullptr) break;
+      taken[n++] = block;
+    }
+    for (uint32_t i = 0; i < n; ++i) cache->blocks[index][i] = taken[n - 1 - i];
+    count = n;
+    if (count == 0) return nullptr;
+  }
+  return cache->blocks[index][--count];
+}
+
+void CBaseSmallObjectAllocator::DeallocateLockedSlow(void* pointer, size_t size) {
+  if (pointer == nullptr) return;
+  if (size > m_maxObjectSize || m_poolCount == 0) {
+    BaseAlignedFree(pointer);
+    return;
+  }
+  CBaseCriticalSectionLock guard(CBaseClassLevelLockable::GetLock());
+  CBaseThreadBlockCache* cache = ThreadCache();
+  const uint32_t index = GetPoolIndex(size);
+  if (cache == nullptr || !IsCachedBlock(pointer, index)) {
+    // The pool decides: it ignores a pointer that none of its chunks owns.
+    Deallocate(pointer, size);
+    return;
+  }
+  if (cache->counts[index] == CBaseThreadBlockCache::kDepth) {
+    DrainThreadCache(*cache, index, CBaseThreadBlockCache::kDepth / 2);
+  }
+  cache->blocks[index][cache->counts[index]++] = pointer;
+}
+
+void CBaseSmallObjectAllocator::DrainThreadCache(CBaseThreadBlockCache& cache, uint32_t index, uint32_t keep) {
+  // The oldest blocks go back; the most recently freed stay at hand.
+  uint32_t& count = cache.counts[index];
+  if (count <= keep) return;
+  const uint32_t drained = count - keep;
+  for (uint32_t i = 0; i < drained; ++i) m_pools[index].Deallocate(cache.blocks[index][i]);
+  std::memmove(cache.blocks[index], cache.blocks[index] + drained, keep * sizeof(void*));
+  count = keep;
+}
+
+void CBaseSmallObjectAllocator::ReleaseThreadCache() {
+  CBaseThreadBlockCache* cache = base_allocator_detail::t_cache;
+  if (m_cacheId == 0 || cache->owner != m_cacheId) return;
+  CBaseCriticalSectionLock guard(CBaseClassLevelLockable::GetLock());
+  for (uint32_t i = 0; i < m_poolCount; ++i) DrainThreadCache(*cache, i, 0);
 }
 
 CBaseSmallObjectAllocator* CBaseSmallObjectAllocator::Instance() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -34,6 +35,9 @@ class CBaseFixedAllocator {
 
   // Blocks per chunk are chunkSize / blockSize, kept within 8 to 255.
   void Init(uint32_t blockSize, uint32_t chunkSize, uint8_t alignment);
+  // Enters every chunk of this pool in the process block map under `mark`
+  // (see CBaseBlockPageMap); called before the first allocation.
+  void MapChunksAs(uint8_t mark) { m_pageMark = mark; }
   // Null when a new chunk is needed and the heap cannot supply it.
   void* Allocate();
   // Ignores null and pointers that no chunk of this pool owns.
@@ -56,9 +60,12 @@ class CBaseFixedAllocator {
     return chunk != nullptr ? static_cast<int32_t>(chunk - m_chunks) : -1;
   }
 
+  void FreeChunkData(uint8_t* data);
+
   uint32_t m_blockSize = 0;
   uint8_t m_blocksPerChunk = 0;
   uint8_t m_alignment = 0;
+  uint8_t m_pageMark = 0;
   CBaseAllocatorChunk* m_chunks = nullptr;
   uint32_t m_chunkCount = 0;
   uint32_t m_chunkCapacity = 0;
@@ -66,6 +73,55 @@ class CBaseFixedAllocator {
   CBaseAllocatorChunk* m_deallocationChunk = nullptr;
   CBaseAllocatorChunk* m_emptyChunk = nullptr;
 };
+
+
+// Which pool, if any, owns the chunk that holds an address: one mark byte per
+// aligned window of kWindowBytes, read without a lock. Chunks of mapped pools
+// are allocated at the start of a window so that they never straddle two.
+// Marks are written under the class-level lock when a chunk is made or
+// released; a block a caller still holds keeps its chunk, so a valid free
+// never races with the clearing of its mark.
+class CBaseBlockPageMap {
+ public:
+  static constexpr uint32_t kWindowShift = 14;
+  static constexpr size_t kWindowBytes = size_t(1) << kWindowShift;
+
+  static uint8_t Mark(const void* pointer) {
+    const uintptr_t window = reinterpret_cast<uintptr_t>(pointer) >> kWindowShift;
+    if ((window >> (kLeafBits + kRootBits)) != 0) return 0;
+    const uint8_t* leaf = s_root[window >> kLeafBits].load(std::memory_order_acquire);
+    return leaf != nullptr ? __atomic_load_n(&leaf[window & (kLeafSize - 1)], __ATOMIC_RELAXED) : 0;
+  }
+  // False when the map cannot grow (the chunk is then not mapped).
+  static bool SetMark(const void* chunk, uint8_t mark);
+
+ private:
+  static constexpr uint32_t kLeafBits = 18;
+  static constexpr uint32_t kRootBits = 48 - kWindowShift - kLeafBits;
+  static constexpr size_t kLeafSize = size_t(1) << kLeafBits;
+  static std::atomic<uint8_t*> s_root[size_t(1) << kRootBits];
+};
+
+// A thread's stock of free blocks of the process allocator, per size class.
+// Allocating and freeing from the stock needs no lock; the stock is refilled
+// from, and drained into, the shared pools half a stock at a time under the
+// class-level lock, and given back whole when the thread ends.
+struct CBaseThreadBlockCache {
+  static constexpr uint32_t kClasses = 64;
+  static constexpr uint32_t kDepth = 64;
+  // Cache id of the allocator the blocks belong to; the shared empty stocks
+  // name none.
+  uint64_t owner = ~uint64_t(0);
+  uint32_t counts[kClasses] = {};
+  void* blocks[kClasses][kDepth];
+};
+
+namespace base_allocator_detail {
+// Every thread starts at the shared empty stock (owner 0 matches no
+// allocator), so the fast paths need no null test.
+inline CBaseThreadBlockCache g_noCache;
+inline constinit thread_local CBaseThreadBlockCache* t_cache __attribute__((tls_model("initial-exec"))) = &g_noCache;
+}  // namespace base_allocator_detail
 
 // The process-wide allocator of small blocks: requests up to the largest
 // pooled size go to the pool of their 4-byte size class, larger ones to the
@@ -98,14 +154,37 @@ class CBaseSmallObjectAllocator {
   void Deallocate(void* pointer, size_t size);
 
   // The same under the class-level lock: what every pooled object, string and
-  // container uses.
+  // container uses. The process allocator (made by Create) serves them from
+  // the calling thread's stock of blocks first, and takes the lock only to
+  // refill or drain that stock; its pools then hold the blocks that no
+  // thread's stock holds. A freed pointer that no chunk of its size class
+  // owns is ignored, as Deallocate does.
   void* AllocateLocked(size_t size) {
-    CBaseCriticalSectionLock guard(CBaseClassLevelLockable::GetLock());
-    return Allocate(size);
+    CBaseThreadBlockCache* cache = base_allocator_detail::t_cache;
+    if (size <= m_maxObjectSize && cache->owner == m_cacheId && m_cacheId != 0) {
+      const uint32_t index = GetPoolIndex(size);
+      if (cache->counts[index] != 0) return cache->blocks[index][--cache->counts[index]];
+    }
+    return AllocateLockedSlow(size);
   }
   void DeallocateLocked(void* pointer, size_t size) {
-    CBaseCriticalSectionLock guard(CBaseClassLevelLockable::GetLock());
-    Deallocate(pointer, size);
+    CBaseThreadBlockCache* cache = base_allocator_detail::t_cache;
+    if (size <= m_maxObjectSize && cache->owner == m_cacheId && m_cacheId != 0) {
+      const uint32_t index = GetPoolIndex(size);
+      if (cache->counts[index] != CBaseThreadBlockCache::kDepth && IsCachedBlock(pointer, index)) {
+        cache->blocks[index][cache->counts[index]++] = pointer;
+        return;
+      }
+    }
+    DeallocateLockedSlow(pointer, size);
+  }
+  // Gives the calling thread's stock back to the pools (also done when the
+  // thread ends).
+  void ReleaseThreadCache();
+  // Free blocks of pool `index` in the calling thread's stock.
+  uint32_t GetThreadCachedCount(uint32_t index) const {
+    const CBaseThreadBlockCache* cache = base_allocator_detail::t_cache;
+    return cache->owner == m_cacheId && index < CBaseThreadBlockCache::kClasses ? cache->counts[index] : 0;
   }
 
   uint32_t GetPoolCount() const { return m_poolCount; }
@@ -117,10 +196,28 @@ class CBaseSmallObjectAllocator {
   }
 
  private:
+  // A block of pool `index`: a non-null pointer in a chunk of that pool,
+  // whole inside the chunk's memory.
+  bool IsCachedBlock(const void* pointer, uint32_t index) const {
+    return CBaseBlockPageMap::Mark(pointer) == index + 1 &&
+           (reinterpret_cast<uintptr_t>(pointer) & (CBaseBlockPageMap::kWindowBytes - 1)) < m_blockLimits[index];
+  }
+  bool EnableThreadCaches();
+  CBaseThreadBlockCache* ThreadCache();
+  void* AllocateLockedSlow(size_t size);
+  void DeallocateLockedSlow(void* pointer, size_t size);
+  void DrainThreadCache(CBaseThreadBlockCache& cache, uint32_t index, uint32_t keep);
+
   CBaseFixedAllocator* m_pools = nullptr;
   uint32_t m_poolCount = 0;
   uint32_t m_maxObjectSize = 0;
   uint32_t m_alignment = 0;
+  // Non-zero while thread stocks serve the locked calls: unique per
+  // allocator, so a stock left over from a destroyed one is never used.
+  uint64_t m_cacheId = 0;
+  // Per pool: offsets within a window below which a block lies whole inside
+  // the chunk.
+  uint32_t m_blockLimits[CBaseThreadBlockCache::kClasses] = {};
 };
 
 // Memory from the heap with the given alignment (at least the platform's);

@@ -35,7 +35,13 @@ void CBaseText::Read(CBaseStreamInSeekable& stream, const std::string& language)
     m_complete = false;
     return;
   }
-  m_count = highestId + 1;  // H = 0xFFFFFFFF wraps to an empty table
+  // H + 1 entries; H = 0xFFFFFFFF would wrap the count to 0, which no
+  // writer produces: the table is damaged.
+  if (highestId == UINT32_MAX) {
+    m_complete = false;
+    return;
+  }
+  m_count = highestId + 1;
 
   std::string wanted = language;
   MakeLowerCase(wanted);

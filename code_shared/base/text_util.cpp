@@ -1,6 +1,7 @@
 #include "code_shared/base/text_util.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "code_shared/base/system_info.h"
 
@@ -57,6 +58,61 @@ uint8_t NarrowUnit(char16_t unit) {
     }
   }
   return static_cast<uint8_t>(unit & 0xFF);
+}
+
+bool AppendUtf8Character(std::string_view text, size_t& at, std::u16string& out) {
+  if (at >= text.size()) return false;
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = byte(at);
+  uint32_t code = 0;
+  size_t length = 0;
+  if (lead < 0x80) {
+    code = lead;
+    length = 1;
+  } else if ((lead & 0xE0) == 0xC0) {
+    code = lead & 0x1Fu;
+    length = 2;
+  } else if ((lead & 0xF0) == 0xE0) {
+    code = lead & 0x0Fu;
+    length = 3;
+  } else if ((lead & 0xF8) == 0xF0) {
+    code = lead & 0x07u;
+    length = 4;
+  } else {
+    return false;
+  }
+  if (length > text.size() - at) return false;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return false;
+    code = (code << 6) | (byte(at + i) & 0x3Fu);
+  }
+  static constexpr uint32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kMinimum[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+  if (code >= 0x10000) {
+    code -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(code));
+  }
+  at += length;
+  return true;
+}
+
+bool CodePageFromUtf8(std::string_view utf8, std::string& out) {
+  std::u16string units;
+  for (size_t at = 0; at < utf8.size();) {
+    if (!AppendUtf8Character(utf8, at, units)) return false;
+  }
+  std::string result;
+  result.reserve(units.size());
+  for (char16_t unit : units) {
+    const uint8_t byte = NarrowUnit(unit);
+    if (WidenByte(byte) != unit) return false;
+    result.push_back(static_cast<char>(byte));
+  }
+  out = std::move(result);
+  return true;
 }
 
 int32_t CompareCStrings(const char* a, const char* b, bool exact) {

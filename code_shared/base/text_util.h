@@ -19,6 +19,14 @@ char16_t WidenByte(uint8_t byte);
 // byte of any other unit.
 uint8_t NarrowUnit(char16_t unit);
 
+// Decodes the UTF-8 character at `at`, appends it to `out` (a surrogate pair
+// above U+FFFF) and moves `at` past it. False, with nothing appended and `at`
+// kept, for a malformed, cut or overlong sequence or a surrogate.
+bool AppendUtf8Character(std::string_view text, size_t& at, std::u16string& out);
+// The code-page form of UTF-8 text, such as a file name from the disk. False
+// when the text is not UTF-8 or holds a character the code page lacks.
+bool CodePageFromUtf8(std::string_view utf8, std::string& out);
+
 // exact false: compares without regard to case; exact true: byte by byte as
 // unsigned values. -1, 0 or 1 as a orders against b. Null counts as "".
 int32_t CompareCStrings(const char* a, const char* b, bool exact);

@@ -44,6 +44,13 @@ public:
   void ForgetShader(int32_t handle) {
     if (m_pixelShader == handle) m_pixelShader = -1;
   }
+  // A deleted texture's address may come back for another texture: the
+  // cache must not skip binding that one.
+  void ForgetTexture(const CDspTexture* texture) {
+    for (const CDspTexture*& bound : m_textures) {
+      if (bound == texture) bound = nullptr;
+    }
+  }
   void SetPixelShaderConstants(const float* data, uint32_t firstRegister, uint32_t registerCount);
   void SetGamma(float contrast, float scale);
 

@@ -1,6 +1,8 @@
 #include "code_shared/display/texture.h"
 
+#include "code_shared/base/memory_stream_out.h"
 #include "code_shared/base/stream_in.h"
+#include "code_shared/display/render_state_cache.h"
 #include "code_shared/display/usage_flags.h"
 #include "code_shared/fs/file_output.h"
 
@@ -51,6 +53,7 @@ void CDspTexture::Finish(int32_t handle, int32_t type) {
 }
 
 CDspTexture::~CDspTexture() {
+  if (CDspRenderStateCache::Instance != nullptr) CDspRenderStateCache::Instance->ForgetTexture(this);
   if (m_handle != -1 && CDspTextures::Instance != nullptr) CDspTextures::Instance->ReleaseTexture(m_handle);
   m_handle = -1;
   m_bindHandle = -1;
@@ -77,11 +80,15 @@ void CDspTexture::ResolveRenderTarget() {
   if (CDspTextures::Instance != nullptr) CDspTextures::Instance->ResolveRenderTarget(m_handle, 0);
 }
 
-void CDspTexture::SaveToFile(const std::string& fileName, CDspImageFileFormat fileFormat, bool sizePrefix,
+bool CDspTexture::SaveToFile(const std::string& fileName, CDspImageFileFormat fileFormat, bool sizePrefix,
                              CDspTextureFormat format, bool wholeTexture, uint32_t level) {
-  if (CDspTextures::Instance == nullptr) return;
+  if (CDspTextures::Instance == nullptr) return false;
+  CBaseMemoryStreamOut image;
+  if (!CDspTextures::Instance->SaveTexture(m_handle, fileFormat, image, sizePrefix, format, wholeTexture, level)) {
+    return false;
+  }
   CFsFileOutput file(fileName, false);
-  CDspTextures::Instance->SaveTexture(m_handle, fileFormat, file, sizePrefix, format, wholeTexture, level);
+  return file.IsOpen() && file.Write(image.GetBuffer(), image.GetPosition());
 }
 
 CDspStdTexture::CDspStdTexture(const std::string& fileName, int32_t levelSkip, uint32_t flags,

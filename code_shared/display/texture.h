@@ -33,7 +33,9 @@ public:
   void Unlock();
   void SetAsRenderTarget();
   void ResolveRenderTarget();
-  void SaveToFile(const std::string& fileName, CDspImageFileFormat fileFormat, bool sizePrefix,
+  // True when the image was written to the file whole. The image is encoded
+  // first: a texture that cannot be saved leaves an existing file untouched.
+  bool SaveToFile(const std::string& fileName, CDspImageFileFormat fileFormat, bool sizePrefix,
                   CDspTextureFormat format, bool wholeTexture, uint32_t level);
 
   int32_t GetBindHandle() const { return m_bindHandle; }

@@ -63,7 +63,9 @@ public:
   // Nothing to resolve on this back end; callers pair it with SetRenderTarget.
   virtual void ResolveRenderTarget(int32_t /*handle*/, uint32_t /*index*/) {}
   virtual void BindTexture(uint32_t stage, int32_t handle) = 0;
-  virtual void SaveTexture(int32_t handle, CDspImageFileFormat fileFormat, CBaseStreamOut& stream, bool sizePrefix,
+  // True when the whole image went to the stream; nothing is written for a
+  // texture that is not 2D or that cannot be encoded.
+  virtual bool SaveTexture(int32_t handle, CDspImageFileFormat fileFormat, CBaseStreamOut& stream, bool sizePrefix,
                            CDspTextureFormat format, bool wholeTexture, uint32_t level) = 0;
   virtual bool GetTextureInfo(int32_t handle, CDspTextureInfo& info) = 0;
   virtual bool GetTextureName(int32_t handle, std::string& name) = 0;

@@ -5,17 +5,18 @@
 
 #include <algorithm>
 
+#include "code_shared/base/text_util.h"
+
 namespace os_path_detail {
 
-// Disk names are UTF-8 here: only ASCII letters fold.
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
+// Whether a disk entry (UTF-8) is the wanted name (code page) under the one
+// rule of names: both in the code page, compared lower-cased by its rules. An
+// entry the code page cannot hold is found only as written.
+bool EntryIsName(std::string_view entry, const std::string& foldedName) {
+  std::string name;
+  if (!CodePageFromUtf8(entry, name)) return false;
+  MakeLowerCase(name);
+  return name == foldedName;
 }
 
 bool PathExists(const std::string& path) {
@@ -27,11 +28,13 @@ bool PathExists(const std::string& path) {
 std::string FindEntryIgnoringCase(const std::string& folder, std::string_view name) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return {};
+  std::string folded(name);
+  MakeLowerCase(folded);
   std::string best;
   while (const dirent* entry = ::readdir(dir)) {
     std::string_view candidate(entry->d_name);
     if (candidate == "." || candidate == "..") continue;
-    if (!EqualsIgnoringCase(candidate, name)) continue;
+    if (!EntryIsName(candidate, folded)) continue;
     if (best.empty() || candidate < best) best.assign(candidate);
   }
   ::closedir(dir);

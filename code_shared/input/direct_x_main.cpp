@@ -139,8 +139,21 @@ void CCntrlDirectXMain::UpdateKeyboard() {
   }
   const HRESULT result = m_keyboard->GetDeviceState(sizeof(m_keyState), m_keyState);
   if (SUCCEEDED(result)) {
+    // A key pressed since the last update counts as down in this one, even
+    // when it was released again before the state was read: a tap shorter
+    // than a frame then reads 1 once and -1 in the next update.
+    uint8_t pressed[256] = {};
+    DIDEVICEOBJECTDATA changes[64];
+    for (;;) {
+      DWORD count = 64;
+      if (FAILED(m_keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), changes, &count, 0)) || count == 0) break;
+      for (DWORD c = 0; c < count; ++c) {
+        if ((changes[c].dwData & 0x80) != 0) pressed[changes[c].dwOfs & 0xFF] = 1;
+      }
+    }
     for (int32_t i = 0; i < kKeyCount; ++i) {
-      direct_x_main::CountKey(m_values[i], (m_keyState[kKeyTable[i]] & 0x80) != 0);
+      const uint8_t key = kKeyTable[i];
+      direct_x_main::CountKey(m_values[i], (m_keyState[key] & 0x80) != 0 || (pressed[key] != 0 && m_values[i] <= 0));
     }
   } else if (result == DIERR_INPUTLOST) {
     --m_keyboardAcquireCount;

@@ -1,16 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "code_shared/navigation/move_entity.h"
 
+class CNavCrowd;
+struct CNavCrowdAgent;
 class CNavMeshRECAST;
-class dtCrowd;
-struct dtCrowdAgent;
 class dtNavMeshQuery;
 
-// Move entities on a DetourCrowd crowd: one query filter per entity type and
+// Move entities on our crowd (crowd.h): one query filter per entity type and
 // column, ladder links recorded for the character's own ladder actions
 // instead of being crossed, and a parked state the simulation skips.
 class CNavMoveEntitiesTavrin : public CNavMoveEntities {
@@ -25,31 +25,15 @@ class CNavMoveEntitiesTavrin : public CNavMoveEntities {
   void RemoveEntity(int32_t index) override;
   void Update(float dt) override;
 
-  // What the crowd keeps beside Detour's agent record.
-  struct AgentExtra {
-    int32_t state = kNavAgentWalking;
-    uint32_t linkUserId = 0;  // recorded once the agent stands at the link
-    NavPolyRef linkPoly = 0;
-    bool approaching = false;  // walking the last stretch to a link's start
-    float linkStart[3] = {};
-  };
-
-  dtCrowd* GetCrowd() { return m_crowd; }
+  CNavCrowd* GetCrowd() { return m_crowd.get(); }
   CNavMeshRECAST* GetMesh() { return m_mesh; }
   // The live agent of `index`, null when missing or inactive.
-  dtCrowdAgent* GetActiveAgent(int32_t index);
-  AgentExtra& GetExtra(int32_t index) { return m_extra[size_t(index)]; }
-  // Stops the crowd's own crossing of a link for the agent.
-  void EndCrowdLinkCrossing(int32_t index);
-  // Puts an agent held before a link back on a corridor at its position, so
-  // that it can take a new target.
-  void ReleaseFromLink(int32_t index);
+  CNavCrowdAgent* GetActiveAgent(int32_t index);
 
  private:
-  dtCrowd* m_crowd = nullptr;
+  std::unique_ptr<CNavCrowd> m_crowd;
   CNavMeshRECAST* m_mesh;
   bool m_ready = false;
-  std::vector<AgentExtra> m_extra;
 };
 
 class CNavMoveEntityTavrin : public CNavMoveEntity {
@@ -76,9 +60,8 @@ class CNavMoveEntityTavrin : public CNavMoveEntity {
   void ResetBoundary() override;
 
  private:
-  dtCrowdAgent* Agent();
+  CNavCrowdAgent* Agent();
 
   CNavMoveEntitiesTavrin* m_tavrin;
-  dtCrowd* m_crowd;
-  dtNavMeshQuery* m_query;
+  CNavCrowd* m_crowd;
 };

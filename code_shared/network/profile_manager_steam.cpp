@@ -1,8 +1,10 @@
 #include "code_shared/network/profile_manager_steam.h"
 
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
+#include "code_shared/base/text_util.h"
 #include "platform/steamworks/steam_user_stats.h"
 
 namespace Network {
@@ -10,33 +12,13 @@ namespace Network {
 std::u16string ProfileNameFromUtf8(const char* text) {
   std::u16string out;
   if (text == nullptr) return out;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  for (size_t i = 0; bytes[i] != 0;) {
-    const unsigned char lead = bytes[i];
-    int32_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-    uint32_t code = extra == 0 ? lead : extra == 1 ? (lead & 0x1Fu) : extra == 2 ? (lead & 0x0Fu) : (lead & 0x07u);
-    bool valid = extra >= 0;
-    size_t next = i + 1;
-    for (int32_t k = 0; valid && k < extra; ++k, ++next) {
-      if ((bytes[next] & 0xC0) != 0x80) valid = false;
-      else code = (code << 6) | (bytes[next] & 0x3Fu);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not text.
-    static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    if (valid && (code < kSmallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) valid = false;
-    if (!valid) {
+  const std::string_view bytes(text);
+  for (size_t i = 0; i < bytes.size();) {
+    // A byte that starts no character stands for U+FFFD.
+    if (!AppendUtf8Character(bytes, i, out)) {
       out.push_back(0xFFFD);
-      i = i + 1;
-      continue;
+      ++i;
     }
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(code));
-    }
-    i = next;
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "code_shared/sound/main.h"
 
+#include <cstdio>
 #include <new>
 
 #include "code_shared/base/file_path.h"
@@ -18,6 +19,14 @@ void CSndMain::Create(int32_t kind, void* /*window*/) {
       if (audible != nullptr && audible->IsInitialised()) {
         Instance = audible;
         break;
+      }
+      // Said once, in our words: the output library's own lines would be
+      // noise to the player.
+      if (audible != nullptr) {
+        std::fputs(audible->GetInitResult() == FMOD_ERR_OUTPUT_NODRIVERS
+                       ? "Sound is off: no audio output device was found.\n"
+                       : "Sound is off: the audio output could not be started.\n",
+                   stderr);
       }
       delete audible;
       Instance = new (std::nothrow) CSndMainNull();

@@ -12,6 +12,8 @@
 #include "code_shared/sound/playlist_fmodex.h"
 #include "code_shared/sound/sound_template_fmodex.h"
 #include "code_shared/sound/stream_fmodex.h"
+#include "code_shared/sound/wave_file.h"
+#include "code_shared/sound/wave_sound_fmodex.h"
 
 FMOD_OUTPUTTYPE CSndMainFMODEx::OutputType = FMOD_OUTPUTTYPE_AUTODETECT;
 
@@ -19,7 +21,8 @@ namespace main_fmodex {
 
 constexpr FMOD_MODE kTemplateMode2D = 0x8004A48;
 constexpr FMOD_MODE kTemplateMode3D = 0x8004A50;
-// Severity of an optional open: a missing file is answered, not fatal.
+// Severity of an optional open: a file that cannot be read is reported as a
+// refused sound, not fatal.
 constexpr int32_t kSeverityOptional = 1;
 
 FMOD_VECTOR ToVector(const CMatVector3& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
@@ -33,7 +36,8 @@ CSndMainFMODEx::CSndMainFMODEx() {
   }
   m_system->setOutput(OutputType);
   m_system->setFileSystem(FileOpen, FileClose, FileRead, FileSeek, nullptr, nullptr, -1);
-  if (m_system->init(48, 0, nullptr) != FMOD_OK) return;
+  m_initResult = m_system->init(48, 0, nullptr);
+  if (m_initResult != FMOD_OK) return;
   m_initialised = true;
   m_system->setStreamBufferSize(100, FMOD_TIMEUNIT_MS);
   for (int32_t i = 0; i < CSndSoundGroup::kCount; ++i) {
@@ -127,6 +131,7 @@ bool CSndMainFMODEx::LoadSoundTemplate(const std::string& name, int32_t /*preloa
   for (const std::string& directory : m_searchPaths) {
     const std::string candidate = directory + normalised;
     if (!fileSystem->FileExists(candidate)) continue;
+    if (m_refused.count(candidate) != 0) return false;
     CSndSoundTemplateFMODEx* made = LoadFromFile(candidate, maxChannels, is3D);
     if (made == nullptr) return false;
     m_templates.emplace(key, made);
@@ -136,31 +141,53 @@ bool CSndMainFMODEx::LoadSoundTemplate(const std::string& name, int32_t /*preloa
 }
 
 CSndSoundTemplateFMODEx* CSndMainFMODEx::LoadFromFile(const std::string& path, int32_t maxChannels, bool is3D) {
-  CFsFileInput input(path, kFsSeverityFatal);
-  if (!input.IsOpen()) return nullptr;
-  const uint32_t length = input.GetSize();
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[length > 0 ? length : 1]);
-  if (buffer == nullptr || (length > 0 && !input.Read(buffer.get(), length))) return nullptr;
-  FMOD_CREATESOUNDEXINFO info;
-  info.cbsize = sizeof(info);
-  info.length = length;
-  FMOD::Sound* sound = nullptr;
   const FMOD_MODE mode = is3D ? main_fmodex::kTemplateMode3D : main_fmodex::kTemplateMode2D;
-  // A file the mixer cannot decode still becomes a template: one that never
-  // gets a channel, so its users stay silent instead of failing to start.
-  m_system->createSound(reinterpret_cast<const char*>(buffer.get()), mode, &info, &sound);
-  buffer.reset();
+  FMOD::Sound* sound = nullptr;
+  std::string reason;
+  CSndWaveFile wave;
+  if (wave.Open(path)) {
+    sound = SndWaveFMODEx::CreateSound(m_system, wave, mode, false, reason);
+  } else if (wave.IsRiff()) {
+    reason = wave.GetError();
+  } else {
+    // MP3: the whole file goes to the mixer, which decodes it.
+    CFsFileInput input(path, main_fmodex::kSeverityOptional);
+    const uint32_t length = input.IsOpen() ? input.GetSize() : 0;
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[length > 0 ? length : 1]);
+    if (!input.IsOpen() || buffer == nullptr || (length > 0 && !input.Read(buffer.get(), length))) {
+      reason = "the file cannot be read";
+    } else {
+      FMOD_CREATESOUNDEXINFO info;
+      info.cbsize = sizeof(info);
+      info.length = length;
+      if (m_system->createSound(reinterpret_cast<const char*>(buffer.get()), mode, &info, &sound) != FMOD_OK) {
+        sound = nullptr;
+        reason = "neither a WAV file nor MPEG audio the mixer can decode";
+      }
+    }
+  }
+  if (sound == nullptr) {
+    ReportRefused(path, reason);
+    return nullptr;
+  }
   return new CSndSoundTemplateFMODEx(this, sound, path, maxChannels, is3D, false, 0);
+}
+
+void CSndMainFMODEx::ReportRefused(const std::string& name, const std::string& reason) {
+  // Once per name: users ask for the same sound again and again.
+  if (!m_refused.insert(name).second) return;
+  std::fprintf(stderr, "Sound \"%s\" cannot be played: %s.\n", name.c_str(), reason.c_str());
 }
 
 CSndSoundTemplate* CSndMainFMODEx::GetSoundTemplate(const std::string& name, bool is3D, int32_t extra,
                                                     int32_t maxChannels) {
-  if (CSndSoundTemplateFMODEx* present = FindTemplate(name)) {
-    present->AddRef();
-    return present;
-  }
   if (!LoadSoundTemplate(name, maxChannels, maxChannels, is3D, extra)) return nullptr;
-  return FindTemplate(name);
+  // The map keeps the template's first reference: a user that took the
+  // template and releases it must not delete it under the sounds another user
+  // made with CreateSound from the same name.
+  CSndSoundTemplateFMODEx* soundTemplate = FindTemplate(name);
+  soundTemplate->AddRef();
+  return soundTemplate;
 }
 
 CSndSound* CSndMainFMODEx::CreateSound(const std::string& name, bool is3D, int32_t extra, int32_t maxChannels) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,15 @@ class CSndMainFMODEx final : public CSndMain {
   CSndSoundGroup* GetSoundGroup(int32_t index) override;
   void* GetOutputHandle() override;
 
+  // Says on standard error, once per name, why a sound file is refused.
+  void ReportRefused(const std::string& name, const std::string& reason);
+
   // Erases the first map entry holding this template.
   void RemoveTemplate(CSndSoundTemplateFMODEx* soundTemplate);
 
   bool IsInitialised() const { return m_initialised; }
+  // What the mixer's start answered (FMOD_OK once initialised).
+  FMOD_RESULT GetInitResult() const { return m_initResult; }
   FMOD::System* GetSystem() const { return m_system; }
   FMOD::ChannelGroup* GetChannelGroup(int32_t index) const;
   // The template of a name, or null; no reference is taken.
@@ -61,9 +67,12 @@ class CSndMainFMODEx final : public CSndMain {
  private:
   CSndSoundTemplateFMODEx* LoadFromFile(const std::string& path, int32_t maxChannels, bool is3D);
 
+  // Lower-cased name → template; the map holds one reference of its own.
   std::map<std::string, CSndSoundTemplateFMODEx*> m_templates;
+  std::set<std::string> m_refused;
   FMOD::System* m_system = nullptr;
   std::vector<FMOD::Sound*> m_banks;
   CSndSoundGroupFMODEx* m_groups[CSndSoundGroup::kCount] = {};
   bool m_initialised = false;
+  FMOD_RESULT m_initResult = FMOD_ERR_INITIALIZATION;
 };

@@ -1,6 +1,10 @@
 #include "code_shared/sound/stream_fmodex.h"
 
+#include <cstring>
+
 #include "code_shared/sound/main_fmodex.h"
+#include "code_shared/sound/wave_file.h"
+#include "code_shared/sound/wave_sound_fmodex.h"
 
 namespace stream_fmodex {
 
@@ -12,18 +16,41 @@ constexpr FMOD_MODE kFile = 0x40C8;
 
 CSndStreamFMODEx::CSndStreamFMODEx(CSndMainFMODEx* main, const void* data, uint32_t size, bool copy)
     : m_system(main->GetSystem()), m_main(main) {
+  const FMOD_MODE mode = copy ? stream_fmodex::kMemoryCopy : stream_fmodex::kMemoryInPlace;
+  if (data != nullptr && size >= 4 && std::memcmp(data, "RIFF", 4) == 0) {
+    m_wave = std::make_unique<CSndWaveFile>();
+    const bool opened = copy ? m_wave->OpenMemory(data, size) : m_wave->OpenMemoryInPlace(data, size);
+    std::string reason = m_wave->GetError();
+    if (opened) m_sound = SndWaveFMODEx::CreateSound(m_system, *m_wave, mode, true, reason);
+    if (m_sound == nullptr) m_main->ReportRefused("(a sound held in memory)", reason);
+    return;
+  }
   FMOD_CREATESOUNDEXINFO info;
   info.cbsize = sizeof(info);
   info.length = size;
-  m_system->createSound(static_cast<const char*>(data), copy ? stream_fmodex::kMemoryCopy : stream_fmodex::kMemoryInPlace,
-                        &info, &m_sound);
+  if (m_system->createSound(static_cast<const char*>(data), mode, &info, &m_sound) != FMOD_OK) m_sound = nullptr;
 }
 
 CSndStreamFMODEx::CSndStreamFMODEx(CSndMainFMODEx* main, const std::string& path)
     : m_system(main->GetSystem()), m_main(main) {
+  m_wave = std::make_unique<CSndWaveFile>();
+  if (m_wave->Open(path)) {
+    std::string reason;
+    m_sound = SndWaveFMODEx::CreateSound(m_system, *m_wave, stream_fmodex::kFile, true, reason);
+    if (m_sound == nullptr) m_main->ReportRefused(path, reason);
+    return;
+  }
+  if (m_wave->IsRiff()) {
+    m_main->ReportRefused(path, m_wave->GetError());
+    return;
+  }
+  m_wave.reset();
   FMOD_CREATESOUNDEXINFO info;
   info.cbsize = sizeof(info);
-  m_system->createStream(path.c_str(), stream_fmodex::kFile, &info, &m_sound);
+  if (m_system->createStream(path.c_str(), stream_fmodex::kFile, &info, &m_sound) != FMOD_OK) {
+    m_sound = nullptr;
+    m_main->ReportRefused(path, "neither a WAV file nor MPEG audio the mixer can decode");
+  }
 }
 
 CSndStreamFMODEx::~CSndStreamFMODEx() {

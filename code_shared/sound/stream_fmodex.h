@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "code_shared/sound/stream.h"
 #include "platform/fmodex/fmod.h"
 
 class CSndMainFMODEx;
+class CSndWaveFile;
 
 // A stream of the mixer (music files, ambient loops held in memory); plays
 // in group 3.
@@ -35,6 +37,9 @@ class CSndStreamFMODEx final : public CSndStream {
  private:
   FMOD::System* m_system;
   CSndMainFMODEx* m_main;
+  // A WAV stream reads its file as it plays; the reader lives as long as
+  // the sound (released first, in the destructor).
+  std::unique_ptr<CSndWaveFile> m_wave;
   FMOD::Sound* m_sound = nullptr;
   FMOD::Channel* m_channel = nullptr;
   bool m_loop = false;

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CFsFileInput;
+
 // Reader of RIFF WAVE sound files: takes the format block and then hands out
-// the bytes of the data chunk, from the start as often as asked. The whole
-// file is held in memory (files come from packages as often as from disk).
+// the bytes of the data chunk, from the start as often as asked. Files are
+// read as asked (packages or disk), so a long file streams; memory blocks are
+// copied or read in place.
 //
 // Accepted: a first chunk "RIFF" of form "WAVE" holding a "fmt " chunk of at
 // least 16 bytes and a "data" chunk. Every chunk must lie inside the RIFF
@@ -17,10 +21,11 @@ class CSndWaveFile {
   // Bytes of the format block before its extra bytes.
   static constexpr uint32_t kFormatHeaderSize = 18;
 
-  CSndWaveFile() = default;
+  CSndWaveFile();
+  ~CSndWaveFile();
   // Opens `path`; the owner reads the data size and the format afterwards
   // (both empty when opening failed).
-  explicit CSndWaveFile(const std::string& path) { Open(path); }
+  explicit CSndWaveFile(const std::string& path);
   CSndWaveFile(const CSndWaveFile&) = delete;
   CSndWaveFile& operator=(const CSndWaveFile&) = delete;
 
@@ -29,6 +34,11 @@ class CSndWaveFile {
   bool Open(const std::string& name);
   // A copy of `size` bytes at `data`, read like a file.
   bool OpenMemory(const void* data, uint32_t size);
+  // The block itself, which must outlive the reader.
+  bool OpenMemoryInPlace(const void* data, uint32_t size);
+  // A sound the program carries inside itself: a module resource of that
+  // name, of type "WAVE", else of type "WAV".
+  bool OpenResource(const std::string& name);
   // The format block: the 16 bytes of the PCM part, a 16-bit extra size n
   // (0 for PCM), then n extra bytes.
   bool ReadFormat();
@@ -36,6 +46,8 @@ class CSndWaveFile {
   bool Rewind();
   // Up to `length` bytes of what is left of the data chunk; count 0 at its end.
   bool Read(void* buffer, uint32_t length, uint32_t& count);
+  // The next Read starts `offset` bytes into the data chunk (clamped to it).
+  bool SeekData(uint32_t offset);
   void Close();
 
   bool IsOpen() const { return m_open; }
@@ -50,6 +62,9 @@ class CSndWaveFile {
   uint32_t GetDataSize() const { return m_dataSize; }
   uint32_t GetRemaining() const { return m_remaining; }
   const std::string& GetError() const { return m_error; }
+  // The last Open found the RIFF magic (a refused file was still a RIFF
+  // file, not some other format).
+  bool IsRiff() const { return m_riffSeen; }
 
  private:
   struct Chunk {
@@ -58,12 +73,19 @@ class CSndWaveFile {
   };
 
   bool Prepare();
+  // `count` bytes at `offset` of the file or block; false when they are not
+  // all there.
+  bool ReadAt(uint32_t offset, void* destination, uint32_t count);
   bool Fail(const char* reason);
   // The first chunk `id` among the RIFF chunk's sub-chunks.
   bool FindChunk(const char* id, Chunk& chunk);
   uint16_t FormatU16(size_t offset) const;
 
   std::vector<uint8_t> m_bytes;
+  const uint8_t* m_memory = nullptr;
+  std::unique_ptr<CFsFileInput> m_input;
+  uint32_t m_size = 0;
+  bool m_riffSeen = false;
   std::vector<uint8_t> m_format;
   Chunk m_riff;
   uint32_t m_dataOffset = 0;

@@ -62,15 +62,24 @@ bool CLevel::Load(CBaseStreamIn& stream, CBaseProgress* progress) {
   if (version == 0 || version > kHighestVersion) {
     return Refuse(stream, "unknown version " + std::to_string(version));
   }
+  // Everything, the mesh included, is read aside and taken over only when the
+  // whole part is sound, so that a refused part loses nothing that was loaded
+  // before.
+  CLevelNavMesh* pendingMesh = nullptr;
+  struct DiscardPendingMesh {
+    CLevelNavMesh*& mesh;
+    ~DiscardPendingMesh() {
+      if (mesh != nullptr) mesh->DiscardLoad();
+    }
+  } discardPendingMesh{pendingMesh};
   if (navMeshFlag != 0) {
     if (m_navigationMesh == nullptr) return Refuse(stream, "navigation mesh data but no mesh to read them");
+    pendingMesh = m_navigationMesh;
     if (!m_navigationMesh->Load(stream, progress) || stream.HasFailed()) {
       return Refuse(stream, "the navigation mesh data are unusable");
     }
   }
 
-  // Everything is read aside and taken over only when the whole part is
-  // sound, so that a refused part loses nothing that was loaded before.
   std::vector<Layer> layers(m_layers.size());
   PathMap paths;
 
@@ -112,6 +121,11 @@ bool CLevel::Load(CBaseStreamIn& stream, CBaseProgress* progress) {
     }
   }
 
+  if (pendingMesh != nullptr) {
+    const bool taken = pendingMesh->CommitLoad();
+    pendingMesh = nullptr;
+    if (!taken) return Refuse(stream, "the navigation mesh could not take its data");
+  }
   Clear();
   m_layers = std::move(layers);
   m_paths = std::move(paths);

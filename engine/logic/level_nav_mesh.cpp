@@ -14,9 +14,22 @@ bool CBlobNavMesh::Load(CBaseStreamIn& stream, CBaseProgress* progress) {
   StreamReadString(stream, data);
   if (stream.HasFailed()) return false;
   if (progress) progress->BeginStep(0.1f, "NavMesh: init");
-  m_data = std::move(data);
+  m_pending = std::move(data);
+  m_hasPending = true;
   if (progress) progress->EndStep();
   return true;
+}
+
+bool CBlobNavMesh::CommitLoad() {
+  if (!m_hasPending) return false;
+  m_data = std::move(m_pending);
+  DiscardLoad();
+  return true;
+}
+
+void CBlobNavMesh::DiscardLoad() {
+  m_pending.clear();
+  m_hasPending = false;
 }
 
 std::unique_ptr<CLevelMoveEntities> CBlobNavMesh::CreateMoveEntities() { return std::make_unique<CLevelMoveEntities>(); }

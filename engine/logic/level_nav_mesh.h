@@ -10,8 +10,8 @@ namespace Logic {
 
 // What the logic layer needs of the navigation library: the level's mesh,
 // which reads its own data from the level stream, and the crowd movement
-// manager it makes for a loaded level. The navigation library implements
-// these; until it does, CBlobNavMesh below stands in.
+// manager it makes for a loaded level. CDetourLevelNavMesh is the program's
+// mesh; CBlobNavMesh below is a light stand-in for tests.
 
 // The mesh's move-entity manager; owned by the logic system while a level is
 // loaded.
@@ -23,23 +23,32 @@ class CLevelMoveEntities {
 class CLevelNavMesh {
  public:
   virtual ~CLevelNavMesh() = default;
-  // Reads the mesh's own data from the level stream; false when the data are
-  // not a usable mesh (the stream's failed mark may then be set).
+  // Reads the mesh's own data from the level stream and checks them, keeping
+  // them aside: the mesh in use changes only on CommitLoad, so that a level
+  // refused after its mesh data loses nothing. False when the data are not a
+  // usable mesh (the stream's failed mark may then be set).
   virtual bool Load(CBaseStreamIn& stream, CBaseProgress* progress) = 0;
+  // Makes the data of the last successful Load the mesh in use; false (and
+  // nothing changes) when none are pending or they cannot be taken.
+  virtual bool CommitLoad() = 0;
+  // Forgets data read aside.
+  virtual void DiscardLoad() = 0;
   virtual std::unique_ptr<CLevelMoveEntities> CreateMoveEntities() = 0;
 };
 
 // Creates the navigation mesh bound to a folder; null when the flag is set.
 using NavMeshFactory = std::unique_ptr<CLevelNavMesh> (*)(bool noMesh, const std::string& folder);
 
-// Stand-in until the navigation library provides the real mesh: it consumes
-// the mesh data (an unused 32-bit value, a 32-bit size, that many bytes),
-// checking the size against the stream, and keeps the bytes.
+// Test stand-in: it consumes the mesh data (an unused 32-bit value, a 32-bit
+// size, that many bytes), checking the size against the stream, and keeps
+// the bytes.
 class CBlobNavMesh : public CLevelNavMesh {
  public:
   explicit CBlobNavMesh(std::string folder) : m_folder(std::move(folder)) {}
 
   bool Load(CBaseStreamIn& stream, CBaseProgress* progress) override;
+  bool CommitLoad() override;
+  void DiscardLoad() override;
   std::unique_ptr<CLevelMoveEntities> CreateMoveEntities() override;
 
   const std::string& GetFolder() const { return m_folder; }
@@ -48,6 +57,8 @@ class CBlobNavMesh : public CLevelNavMesh {
  private:
   std::string m_folder;
   std::string m_data;
+  std::string m_pending;
+  bool m_hasPending = false;
 };
 
 std::unique_ptr<CLevelNavMesh> CreateBlobNavMesh(bool noMesh, const std::string& folder);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/logic/detour_nav_mesh.h"
 #include "engine/logic/level_nav_mesh.h"
 
 class CBaseProgress;
@@ -18,8 +19,8 @@ class CLevel;
 class CSystem {
  public:
   // Creates the navigation mesh bound to the data root through the factory
-  // (the navigation library's, by default the stand-in mesh).
-  explicit CSystem(const std::string& dataRoot, NavMeshFactory createNavMesh = &CreateBlobNavMesh);
+  // (by default the navigation library's Detour mesh).
+  explicit CSystem(const std::string& dataRoot, NavMeshFactory createNavMesh = &CreateDetourLevelNavMesh);
   // Deletes a loaded level without calling ReleaseLevel.
   virtual ~CSystem();
 

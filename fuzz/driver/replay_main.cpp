@@ -1,6 +1,8 @@
 // Replays fuzz inputs without libFuzzer, so that every build (g++ included)
 // runs each fuzz target over its seeds as a plain test.
 //   target                    run every built-in seed
+//   target --corpus DIR       the same, then every input kept in DIR (what
+//                             earlier fuzzing found; DIR may be missing)
 //   target FILE...            run the given inputs
 //   target --write-seeds DIR  write the seeds as files, for a libFuzzer corpus
 #include <cstdint>
@@ -36,7 +38,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   int runs = 0;
-  if (argc == 1) {
+  const bool withCorpus = argc == 3 && std::string(argv[1]) == "--corpus";
+  if (argc == 1 || withCorpus) {
     for (const auto& seed : KstFuzzSeeds()) {
       RunOne(seed);
       ++runs;
@@ -50,6 +53,15 @@ int main(int argc, char** argv) {
         auto flipped = seed;
         flipped[at] ^= 0xFF;
         RunOne(flipped);
+        ++runs;
+      }
+    }
+    std::error_code error;
+    if (withCorpus && std::filesystem::is_directory(argv[2], error)) {
+      for (const auto& entry : std::filesystem::directory_iterator(argv[2])) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        RunOne(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
         ++runs;
       }
     }

@@ -4,14 +4,16 @@
 
 #include <string>
 
+#include "launcher/win_setup_app.h"
 #include "launcher/win_setup_dlg.h"
 
 namespace gtk_setup_dialog {
 
-// Dialog units of an 8-point dialog font, in pixels.
-constexpr double kUnitX = 1.5;
-constexpr double kUnitY = 1.625;
 constexpr int32_t kRefreshTextLimit = 15;
+// Spacing between controls and around the dialog's contents, in pixels.
+constexpr int kGap = 6;
+constexpr int kColumnGap = 12;
+constexpr int kMargin = 10;
 
 std::string Utf8(const std::u16string& text) {
   gchar* bytes = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data()), static_cast<glong>(text.size()),
@@ -19,11 +21,6 @@ std::string Utf8(const std::u16string& text) {
   std::string out = bytes != nullptr ? bytes : "";
   g_free(bytes);
   return out;
-}
-
-void Place(GtkWidget* fixed, GtkWidget* widget, int32_t left, int32_t top, int32_t width, int32_t height) {
-  gtk_widget_set_size_request(widget, static_cast<int>(width * kUnitX), static_cast<int>(height * kUnitY));
-  gtk_fixed_put(GTK_FIXED(fixed), widget, static_cast<int>(left * kUnitX), static_cast<int>(top * kUnitY));
 }
 
 GtkWidget* Label(const std::u16string& text) {
@@ -59,6 +56,23 @@ void KeepDigits(GtkEditable* editable, const gchar* text, gint length, gint* pos
   g_signal_stop_emission_by_name(editable, "insert-text");
 }
 
+// A picture the program carries (PNG bytes); null when it cannot be read.
+GdkPixbuf* Picture(const uint8_t* (*bytesOf)(size_t&)) {
+  size_t size = 0;
+  const uint8_t* bytes = bytesOf(size);
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (loader == nullptr) return nullptr;
+  GdkPixbuf* picture = nullptr;
+  if (gdk_pixbuf_loader_write(loader, bytes, size, nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
+    picture = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (picture != nullptr) g_object_ref(picture);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+  return picture;
+}
+
 std::u16string FromUtf8(const char* text) {
   glong written = 0;
   gunichar2* units = g_utf8_to_utf16(text, -1, nullptr, &written, nullptr);
@@ -77,49 +91,76 @@ bool GtkSetupRunDialog(CWinSetupDlg& dialog) {
   gtk_window_set_title(GTK_WINDOW(window), "Kestrano");
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-  GtkWidget* fixed = gtk_fixed_new();
-  gtk_widget_set_size_request(fixed, static_cast<int>(357 * gsd::kUnitX), static_cast<int>(189 * gsd::kUnitY));
-  gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(window))), fixed);
+  if (GdkPixbuf* icon = gsd::Picture(WinSetupIconPngBytes)) {
+    gtk_window_set_icon(GTK_WINDOW(window), icon);
+    g_object_unref(icon);
+  }
 
-  gsd::Place(fixed, gsd::Label(dialog.GetControlText(kWinSetupAdapterLabel)), 7, 108, 223, 8);
+  // The banner on top, the controls below it in a grid: rows and columns
+  // take the size their contents ask for, so no text is cut and no two
+  // controls meet, whatever the language.
+  GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, gsd::kGap);
+  gtk_container_set_border_width(GTK_CONTAINER(content), gsd::kMargin);
+  gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(window))), content);
+  if (GdkPixbuf* banner = gsd::Picture(WinSetupBannerPngBytes)) {
+    GtkWidget* image = gtk_image_new_from_pixbuf(banner);
+    g_object_unref(banner);
+    gtk_box_pack_start(GTK_BOX(content), image, FALSE, FALSE, 0);
+  }
+  GtkWidget* grid = gtk_grid_new();
+  gtk_grid_set_row_spacing(GTK_GRID(grid), gsd::kGap);
+  gtk_grid_set_column_spacing(GTK_GRID(grid), gsd::kColumnGap);
+  gtk_box_pack_start(GTK_BOX(content), grid, FALSE, FALSE, 0);
+
+  gtk_grid_attach(GTK_GRID(grid), gsd::Label(dialog.GetControlText(kWinSetupAdapterLabel)), 0, 0, 3, 1);
   GtkWidget* adapters = gsd::List(dialog.m_adapterList);
   gtk_widget_set_sensitive(adapters, FALSE);
-  gsd::Place(fixed, adapters, 7, 118, 255, 12);
+  gtk_grid_attach(GTK_GRID(grid), adapters, 0, 1, 3, 1);
   GtkWidget* fullScreen =
       gtk_check_button_new_with_label(gsd::Utf8(dialog.GetControlText(kWinSetupFullScreenCheck)).c_str());
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(fullScreen), dialog.m_fullScreenCheck);
-  gsd::Place(fixed, fullScreen, 266, 119, 84, 10);
-  gsd::Place(fixed, gsd::Label(dialog.GetControlText(kWinSetupResolutionLabel)), 8, 133, 70, 8);
+  gtk_grid_attach(GTK_GRID(grid), fullScreen, 3, 1, 1, 1);
+
+  gtk_grid_attach(GTK_GRID(grid), gsd::Label(dialog.GetControlText(kWinSetupResolutionLabel)), 0, 2, 1, 1);
   GtkWidget* resolutions = gsd::List(dialog.m_resolutionList);
-  gsd::Place(fixed, resolutions, 7, 143, 65, 12);
-  gsd::Place(fixed, gsd::Label(dialog.GetControlText(kWinSetupMultisamplingLabel)), 76, 133, 85, 8);
+  gtk_grid_attach(GTK_GRID(grid), resolutions, 0, 3, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), gsd::Label(dialog.GetControlText(kWinSetupMultisamplingLabel)), 1, 2, 1, 1);
   GtkWidget* multisampling = gsd::List(dialog.m_multisamplingList);
-  gsd::Place(fixed, multisampling, 74, 143, 81, 12);
-  gsd::Place(fixed, gsd::Label(dialog.GetControlText(kWinSetupAnisotropyLabel)), 158, 133, 104, 8);
+  gtk_grid_attach(GTK_GRID(grid), multisampling, 1, 3, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), gsd::Label(dialog.GetControlText(kWinSetupAnisotropyLabel)), 2, 2, 1, 1);
   GtkWidget* anisotropy = gsd::List(dialog.m_anisotropyList);
-  gsd::Place(fixed, anisotropy, 157, 143, 105, 12);
+  gtk_grid_attach(GTK_GRID(grid), anisotropy, 2, 3, 1, 1);
   GtkWidget* verticalSync =
       gtk_check_button_new_with_label(gsd::Utf8(dialog.GetControlText(kWinSetupVerticalSyncCheck)).c_str());
-  gtk_label_set_line_wrap(GTK_LABEL(gtk_bin_get_child(GTK_BIN(verticalSync))), TRUE);
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(verticalSync), dialog.m_verticalSyncCheck);
-  gsd::Place(fixed, verticalSync, 266, 135, 84, 17);
-  gsd::Place(fixed, gsd::Label(dialog.GetControlText(kWinSetupRefreshRateLabel)), 7, 158, 144, 8);
+  gtk_widget_set_valign(verticalSync, GTK_ALIGN_END);
+  gtk_grid_attach(GTK_GRID(grid), verticalSync, 3, 2, 1, 2);
+
+  gtk_grid_attach(GTK_GRID(grid), gsd::Label(dialog.GetControlText(kWinSetupRefreshRateLabel)), 0, 4, 3, 1);
+  GtkWidget* refreshRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, gsd::kGap);
   GtkWidget* refreshRate = gtk_entry_new();
   gtk_entry_set_max_length(GTK_ENTRY(refreshRate), gsd::kRefreshTextLimit);
-  gtk_entry_set_width_chars(GTK_ENTRY(refreshRate), 4);
+  gtk_entry_set_width_chars(GTK_ENTRY(refreshRate), 5);
   gtk_entry_set_text(GTK_ENTRY(refreshRate), gsd::Utf8(dialog.m_refreshRateText).c_str());
   g_signal_connect(refreshRate, "insert-text", G_CALLBACK(gsd::KeepDigits), nullptr);
-  gsd::Place(fixed, refreshRate, 7, 168, 40, 14);
-  gsd::Place(fixed, gsd::Label(u"Hz"), 50, 170, 9, 8);
+  gtk_box_pack_start(GTK_BOX(refreshRow), refreshRate, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(refreshRow), gsd::Label(u"Hz"), FALSE, FALSE, 0);
+  gtk_widget_set_valign(refreshRow, GTK_ALIGN_CENTER);
+  gtk_grid_attach(GTK_GRID(grid), refreshRow, 0, 5, 1, 1);
 
+  GtkWidget* buttons = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
+  gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons), GTK_BUTTONBOX_END);
+  gtk_box_set_spacing(GTK_BOX(buttons), gsd::kGap);
   GtkWidget* cancel = gtk_button_new_with_label(gsd::Utf8(dialog.GetControlText(kWinSetupIdCancel)).c_str());
   g_signal_connect_swapped(
       cancel, "clicked", G_CALLBACK(+[](GtkDialog* d) { gtk_dialog_response(d, GTK_RESPONSE_CANCEL); }), window);
-  gsd::Place(fixed, cancel, 165, 163, 90, 19);
   GtkWidget* ok = gtk_button_new_with_label(gsd::Utf8(dialog.GetControlText(kWinSetupIdOk)).c_str());
   g_signal_connect_swapped(
       ok, "clicked", G_CALLBACK(+[](GtkDialog* d) { gtk_dialog_response(d, GTK_RESPONSE_OK); }), window);
-  gsd::Place(fixed, ok, 260, 163, 90, 19);
+  gtk_container_add(GTK_CONTAINER(buttons), cancel);
+  gtk_container_add(GTK_CONTAINER(buttons), ok);
+  gtk_widget_set_hexpand(buttons, TRUE);
+  gtk_grid_attach(GTK_GRID(grid), buttons, 1, 5, 3, 1);
   gtk_widget_set_can_default(ok, TRUE);
   gtk_window_set_default(GTK_WINDOW(window), ok);
 

@@ -67,6 +67,23 @@ HRESULT IDirectInputDevice8A::GetDeviceState(DWORD size, void* data) {
   return result;
 }
 
+HRESULT IDirectInputDevice8A::GetDeviceData(DWORD objectDataSize, DIDEVICEOBJECTDATA* data, DWORD* count, DWORD) {
+  if (data == nullptr || count == nullptr) return E_POINTER;
+  if (objectDataSize != sizeof(DIDEVICEOBJECTDATA) || m_kind != DinputDeviceKind::kKeyboard) {
+    *count = 0;
+    return DIERR_INVALIDPARAM;
+  }
+  if (m_bufferSize == 0) {
+    *count = 0;
+    return DIERR_NOTBUFFERED;
+  }
+  if (!m_acquired || m_source == nullptr) {
+    *count = 0;
+    return DIERR_NOTACQUIRED;
+  }
+  return m_source->TakeKeyboardChanges(data, *count);
+}
+
 ULONG IDirectInputDevice8A::AddRef() { return ++m_references; }
 
 ULONG IDirectInputDevice8A::Release() {

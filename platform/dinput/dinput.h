@@ -7,7 +7,8 @@
 // The part of DirectInput 8 the input system uses: a keyboard read as 256
 // key bytes by DIK scan code (bit 7 set while down) and a mouse read as
 // relative motion, wheel (120 a notch, positive away from the user) and eight
-// buttons, both in immediate mode. The data come from a CDinputStateSource
+// buttons, both in immediate mode; the keyboard also keeps a buffer of its
+// presses and releases, so that a tap between two reads is not lost. The data come from a CDinputStateSource
 // (state_source.h): SDL's keyboard and mouse by default, or one that tests
 // inject.
 
@@ -36,12 +37,14 @@ inline constexpr DWORD DIRECTINPUT_VERSION = 0x0800;
 
 inline constexpr HRESULT DI_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
+inline constexpr HRESULT DI_BUFFEROVERFLOW = 1;
 inline constexpr HRESULT DIERR_OTHERAPPHASPRIO = static_cast<HRESULT>(0x80070005u);
 inline constexpr HRESULT DIERR_NOTACQUIRED = static_cast<HRESULT>(0x8007000Cu);
 inline constexpr HRESULT DIERR_INPUTLOST = static_cast<HRESULT>(0x8007001Eu);
 inline constexpr HRESULT DIERR_INVALIDPARAM = static_cast<HRESULT>(0x80070057u);
 inline constexpr HRESULT DIERR_DEVICENOTREG = static_cast<HRESULT>(0x80040154u);
 inline constexpr HRESULT DIERR_NOTINITIALIZED = static_cast<HRESULT>(0x80070015u);
+inline constexpr HRESULT DIERR_NOTBUFFERED = static_cast<HRESULT>(0x80040207u);
 inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 inline constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
 inline constexpr bool FAILED(HRESULT result) { return result < 0; }
@@ -74,6 +77,14 @@ struct DIMOUSESTATE2 {
 };
 static_assert(sizeof(DIMOUSESTATE2) == 20);
 
+// One buffered change: the DIK code in dwOfs, bit 7 of dwData set for a press.
+struct DIDEVICEOBJECTDATA {
+  DWORD dwOfs = 0;
+  DWORD dwData = 0;
+  DWORD dwTimeStamp = 0;
+  DWORD dwSequence = 0;
+};
+
 // Data formats: which state record a device fills.
 struct DIDATAFORMAT {
   DWORD m_dataSize;
@@ -99,6 +110,11 @@ class IDirectInputDevice8A {
   // DIERR_NOTACQUIRED before Acquire; DIERR_INVALIDPARAM for a size that is
   // not the data format's; a failed read (input lost) unacquires the device.
   HRESULT GetDeviceState(DWORD size, void* data);
+  // Takes up to *count buffered changes, oldest first (keyboard only), and
+  // stores the number taken in *count. DI_BUFFEROVERFLOW when changes were
+  // dropped because the buffer was full; DIERR_NOTBUFFERED without a buffer
+  // size; DIERR_NOTACQUIRED before Acquire.
+  HRESULT GetDeviceData(DWORD objectDataSize, DIDEVICEOBJECTDATA* data, DWORD* count, DWORD flags);
   ULONG AddRef();
   ULONG Release();
 

@@ -70,24 +70,47 @@ constexpr DikScancode kDikTable[] = {
     {DIK_APPS, SDL_SCANCODE_APPLICATION},
 };
 
-// The mouse's motion and wheel are events; the watch adds them up between
-// reads, whoever takes the events off SDL's queue (the window messages).
+uint8_t DikOfScancode(SDL_Scancode scancode) {
+  for (const DikScancode& entry : kDikTable) {
+    if (entry.m_scancode == scancode) return entry.m_dik;
+  }
+  return 0;
+}
+
+// The mouse's motion and wheel and the keyboard's presses and releases are
+// events; the watch gathers them between reads, whoever takes the events off
+// SDL's queue (the window messages).
+//
+// Lock order: m_watchLock, SDL's event-watch lock, m_lock. SDL holds its lock
+// while it calls Watch, which takes m_lock; so no SDL call that may take
+// SDL's lock is ever made while m_lock is held.
 class SdlSource : public CDinputStateSource {
  public:
   HRESULT Acquire(DinputDeviceKind kind) override {
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return DIERR_NOTINITIALIZED;
+    {
+      // Once, even when SDL's events were shut down and started again
+      // (which drops every watch) since the last acquire.
+      std::lock_guard<std::mutex> guard(m_watchLock);
+      SDL_DelEventWatch(&SdlSource::Watch, this);
+      SDL_AddEventWatch(&SdlSource::Watch, this);
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
     if (kind == DinputDeviceKind::kMouse) {
-      std::lock_guard<std::mutex> guard(m_lock);
-      if (!m_watching) {
-        SDL_AddEventWatch(&SdlSource::Watch, this);
-        m_watching = true;
-      }
       m_motion = DIMOUSESTATE2{};
+    } else {
+      m_keyChanges.Clear();
+      m_keyboardAcquired = true;
     }
     return DI_OK;
   }
 
-  void Unacquire(DinputDeviceKind) override {}
+  void Unacquire(DinputDeviceKind kind) override {
+    if (kind != DinputDeviceKind::kKeyboard) return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_keyboardAcquired = false;
+    m_keyChanges.Clear();
+  }
 
   HRESULT ReadKeyboard(uint8_t* keys) override {
     int count = 0;
@@ -111,6 +134,11 @@ class SdlSource : public CDinputStateSource {
     return DI_OK;
   }
 
+  HRESULT TakeKeyboardChanges(DIDEVICEOBJECTDATA* changes, DWORD& count) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_keyChanges.Take(changes, count);
+  }
+
  private:
   static int Watch(void* user, SDL_Event* event) {
     auto* self = static_cast<SdlSource*>(user);
@@ -122,13 +150,19 @@ class SdlSource : public CDinputStateSource {
       const int32_t steps = event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event->wheel.y : event->wheel.y;
       std::lock_guard<std::mutex> guard(self->m_lock);
       self->m_motion.lZ += steps * 120;
+    } else if ((event->type == SDL_KEYDOWN && event->key.repeat == 0) || event->type == SDL_KEYUP) {
+      const uint8_t dik = DikOfScancode(event->key.keysym.scancode);
+      std::lock_guard<std::mutex> guard(self->m_lock);
+      if (dik != 0 && self->m_keyboardAcquired) self->m_keyChanges.Add(dik, event->type == SDL_KEYDOWN);
     }
     return 0;
   }
 
+  std::mutex m_watchLock;
   std::mutex m_lock;
-  bool m_watching = false;
   DIMOUSESTATE2 m_motion;
+  CDinputKeyChanges m_keyChanges;
+  bool m_keyboardAcquired = false;
 };
 
 CDinputStateSource*& Current() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 
 #include "platform/dinput/dinput.h"
 
@@ -16,7 +18,15 @@ class CDinputStateSource {
   virtual HRESULT ReadKeyboard(uint8_t* keys) = 0;
   // Motion and wheel since the previous read; buttons as they are now.
   virtual HRESULT ReadMouse(DIMOUSESTATE2& state) = 0;
+  // Key presses and releases since the keyboard was acquired or last asked,
+  // oldest first: up to `count` of them, `count` then holding the number
+  // taken. DI_BUFFEROVERFLOW when changes were dropped for want of room.
+  virtual HRESULT TakeKeyboardChanges(DIDEVICEOBJECTDATA* changes, DWORD& count) = 0;
 };
+
+// The changes a source keeps for the keyboard; later ones are dropped, as
+// DirectInput drops what does not fit its buffer.
+inline constexpr size_t kDinputKeyboardBufferSize = 256;
 
 // The source of devices created from now on; null returns to SDL's keyboard
 // and mouse. The source must outlive those devices.
@@ -26,3 +36,17 @@ CDinputStateSource* DinputGetStateSource();
 // SDL's scan code (an SDL_Scancode value) for a DIK code, 0 for codes
 // without one.
 int32_t DinputSdlScancodeOfDik(uint8_t dik);
+
+// The keyboard changes a source keeps between two reads. Not locked: a source
+// that fills it from another thread guards it itself.
+class CDinputKeyChanges {
+ public:
+  void Clear();
+  void Add(uint8_t dik, bool down);
+  HRESULT Take(DIDEVICEOBJECTDATA* changes, DWORD& count);
+
+ private:
+  std::deque<DIDEVICEOBJECTDATA> m_changes;
+  DWORD m_sequence = 0;
+  bool m_overflow = false;
+};

@@ -4,7 +4,9 @@
 // sound back end calls: a system, sounds (samples, streams and sentences of
 // sub-sounds), channels, channel groups and one 3D listener. It mixes at
 // 48 kHz into float stereo, either to SDL2 audio or, with the null output,
-// only when the caller renders by hand (tests, benchmarks).
+// only when the caller renders by hand (tests, benchmarks). Samples are
+// decoded whole at creation; streams decode as they play, on the thread that
+// mixes (the audio thread with SDL output), each through its own file handle.
 //
 // Threading: every call may come from any thread; one lock per system guards
 // the mixer state against the audio thread. Channel-end callbacks run on the
@@ -28,6 +30,8 @@ inline constexpr FMOD_RESULT FMOD_ERR_INITIALIZATION = 31;
 inline constexpr FMOD_RESULT FMOD_ERR_INVALID_HANDLE = 36;
 inline constexpr FMOD_RESULT FMOD_ERR_INVALID_PARAM = 37;
 inline constexpr FMOD_RESULT FMOD_ERR_OUTPUT_INIT = 60;
+// The output has no device to play on (no sound card, no sound server).
+inline constexpr FMOD_RESULT FMOD_ERR_OUTPUT_NODRIVERS = 61;
 
 using FMOD_MODE = uint32_t;
 inline constexpr FMOD_MODE FMOD_DEFAULT = 0;
@@ -40,6 +44,8 @@ inline constexpr FMOD_MODE FMOD_CREATESTREAM = 0x80;
 inline constexpr FMOD_MODE FMOD_CREATECOMPRESSEDSAMPLE = 0x200;
 inline constexpr FMOD_MODE FMOD_OPENUSER = 0x400;
 inline constexpr FMOD_MODE FMOD_OPENMEMORY = 0x800;
+// The memory block is PCM of exinfo's format, channel count and frequency.
+inline constexpr FMOD_MODE FMOD_OPENRAW = 0x1000;
 inline constexpr FMOD_MODE FMOD_ACCURATETIME = 0x4000;
 inline constexpr FMOD_MODE FMOD_3D_LINEARROLLOFF = 0x200000;
 inline constexpr FMOD_MODE FMOD_LOWMEM = 0x8000000;
@@ -52,8 +58,7 @@ inline constexpr FMOD_TIMEUNIT FMOD_TIMEUNIT_PCMBYTES = 0x4;
 inline constexpr FMOD_TIMEUNIT FMOD_TIMEUNIT_SENTENCE_MS = 0x10000;
 inline constexpr FMOD_TIMEUNIT FMOD_TIMEUNIT_SENTENCE_PCM = 0x20000;
 inline constexpr FMOD_TIMEUNIT FMOD_TIMEUNIT_SENTENCE_SUBSOUND = 0x100000;
-// Positions already mixed and positions decoded ahead are the same here: the
-// mixer decodes whole sounds up front.
+// Positions already mixed and positions decoded ahead are the same here.
 inline constexpr FMOD_TIMEUNIT FMOD_TIMEUNIT_BUFFERED = 0x10000000;
 
 inline constexpr int32_t FMOD_CHANNEL_FREE = -1;
@@ -90,16 +95,32 @@ struct FMOD_VECTOR {
   float z = 0.0f;
 };
 
+// FMOD_OPENUSER sounds: the next `dataLength` bytes of PCM into `data`
+// (fewer, with FMOD_ERR_FILE_EOF, at the end), and a move to PCM frame
+// `position`. They get the userdata of the creating exinfo.
+using FMOD_SOUND_PCMREADCALLBACK = FMOD_RESULT (*)(void* userData, void* data, uint32_t dataLength, uint32_t* read);
+using FMOD_SOUND_PCMSETPOSCALLBACK = FMOD_RESULT (*)(void* userData, uint32_t position);
+
 struct FMOD_CREATESOUNDEXINFO {
   int32_t cbsize = 0;
-  // Bytes of the memory block (FMOD_OPENMEMORY / FMOD_OPENMEMORY_POINT).
+  // Bytes of the memory block (FMOD_OPENMEMORY / FMOD_OPENMEMORY_POINT), or
+  // of all the PCM a user sound reads (FMOD_OPENUSER with a read callback).
   uint32_t length = 0;
-  // FMOD_OPENUSER: the format of the sub-sounds the sentence will hold.
+  // FMOD_OPENUSER and FMOD_OPENRAW: the format of the PCM (for a sentence,
+  // of the sub-sounds it will hold).
   int32_t numchannels = 0;
   int32_t defaultfrequency = 0;
   FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
   int32_t numsubsounds = 0;
+  // FMOD_OPENUSER: with a read callback the sound is the caller's PCM (read
+  // whole at creation, or as it plays with FMOD_CREATESTREAM); without, an
+  // empty sentence of numsubsounds slots.
+  FMOD_SOUND_PCMREADCALLBACK pcmreadcallback = nullptr;
+  FMOD_SOUND_PCMSETPOSCALLBACK pcmsetposcallback = nullptr;
+  void* userdata = nullptr;
 };
+
+class FmodStreamSource;
 
 namespace FMOD {
 class Channel;
@@ -122,6 +143,11 @@ class System;
 
 class Sound {
  public:
+  Sound();
+  ~Sound();
+  Sound(const Sound&) = delete;
+  Sound& operator=(const Sound&) = delete;
+
   // Stops the channels playing it and drops it from every sentence.
   FMOD_RESULT release();
   FMOD_RESULT getLength(uint32_t* length, FMOD_TIMEUNIT unit);
@@ -150,12 +176,22 @@ class Sound {
   int32_t m_channels = 1;
   float m_frequency = 48000.0f;
   FMOD_MODE m_mode = 0;
-  // Decoded, interleaved.
+  // Decoded, interleaved (empty for a stream).
   std::vector<float> m_samples;
   uint32_t m_frames = 0;
+  // A stream decodes as it plays: a window of frames around the play
+  // position is all it holds.
+  std::unique_ptr<FmodStreamSource> m_source;
+  std::vector<float> m_window;
+  uint32_t m_windowStart = 0;
+  uint32_t m_windowFrames = 0;
+  // The frame the source delivers next.
+  uint32_t m_sourceNext = 0;
   std::vector<Sound*> m_subSounds;
   std::vector<int32_t> m_sentence;
   bool m_isSentence = false;
+  // A bank: its sub-sounds are its own, released with it.
+  bool m_bank = false;
 };
 
 class ChannelGroup {
@@ -283,7 +319,8 @@ class System {
   FMOD_RESULT getChannelsPlaying(int32_t* playing);
 
   // Mixes `frames` stereo frames into `out` (interleaved L, R) and advances
-  // the clock; the null output is driven only by this.
+  // the clock; the null output is driven only by this. The output never
+  // leaves −1..1: a louder mix goes through a peak limiter.
   void mixOutput(float* out, uint32_t frames);
 
   static constexpr int32_t kSampleRate = 48000;
@@ -297,8 +334,13 @@ class System {
 
   FMOD_RESULT CreateSoundLocked(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
                                 Sound** sound);
-  bool ReadFileThroughHooks(const char* name, std::vector<uint8_t>& bytes);
+  // Without file hooks, names are disk files.
+  static bool ReadDiskFile(const char* name, std::vector<uint8_t>& bytes);
+  // Through the file hooks when they are set.
+  bool ReadWholeFile(const char* name, std::vector<uint8_t>& bytes);
+  FMOD_RESULT CreateBank(const char* name, FMOD_MODE mode, const std::vector<uint8_t>& bytes, Sound** sound);
   void EndChannel(Channel& channel);
+  void Limit(float* out, uint32_t frames);
   void FreeSound(Sound* sound);
   static void AudioCallback(void* user, uint8_t* stream, int32_t length);
 
@@ -324,15 +366,16 @@ class System {
   float m_distanceFactor = 1.0f;
   float m_rollOffScale = 1.0f;
   std::vector<float> m_scratch;
+  float m_limiterGain = 1.0f;
 };
 
 }  // namespace FMOD
 
 FMOD_RESULT FMOD_System_Create(FMOD::System** system);
 
-// The decoders behind createSound, for the fuzz target: WAV (PCM 8/16/24/32,
-// float) and MP3. Fills interleaved float samples; false on anything it
-// cannot read whole.
+// The MP3 decoder behind createSound, for the fuzz target. WAV files are
+// read by the sound library and handed over as PCM. Fills interleaved float
+// samples; false on anything it cannot read whole.
 struct FmodDecoded {
   FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
   FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
@@ -341,3 +384,21 @@ struct FmodDecoded {
   std::vector<float> samples;
 };
 bool FmodDecode(const uint8_t* data, size_t size, FmodDecoded& decoded);
+
+// Sound banks: one file of named sub-sounds, opened by createSound with the
+// bank's name. Layout (little-endian): "KSB1", u32 count, then per entry a
+// u8 name length (1..255), the name, a u8 kind (0 PCM, 1 MPEG audio), for
+// PCM a u8 FMOD_SOUND_FORMAT (1..5), u8 channels (1..2) and u32 rate, then a
+// u32 size and that many bytes.
+struct FmodBankEntry {
+  std::string name;
+  bool mpeg = false;
+  FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+  int32_t channels = 0;
+  int32_t frequency = 0;
+  const uint8_t* data = nullptr;
+  uint32_t size = 0;
+};
+inline constexpr char kFmodBankMagic[4] = {'K', 'S', 'B', '1'};
+// Entries point into `data`. False on anything not whole and in range.
+bool FmodParseBank(const uint8_t* data, size_t size, std::vector<FmodBankEntry>& entries);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/fmodex/fmod.h"
+#include "platform/fmodex/stream_source.h"
 
 using FmodGuard = std::lock_guard<std::recursive_mutex>;
 
@@ -16,10 +17,14 @@ namespace FMOD {
 struct Mixer {
   // Sample `frame` of the sentence (or sound) at output channel `side`; zero
   // past the end.
-  static float Fetch(const Sound& sound, uint32_t frame, int32_t side, uint32_t& entryStart, size_t& entry) {
+  static float Fetch(Sound& sound, uint32_t frame, int32_t side, uint32_t& entryStart, size_t& entry) {
     if (!sound.m_isSentence) {
       if (frame >= sound.m_frames) return 0.0f;
-      return sound.m_samples[static_cast<size_t>(frame) * sound.m_channels + std::min(side, sound.m_channels - 1)];
+      const size_t channel = static_cast<size_t>(std::min(side, sound.m_channels - 1));
+      if (sound.m_source == nullptr) return sound.m_samples[static_cast<size_t>(frame) * sound.m_channels + channel];
+      if (frame < sound.m_windowStart || frame - sound.m_windowStart >= sound.m_windowFrames) Decode(sound, frame);
+      if (frame < sound.m_windowStart || frame - sound.m_windowStart >= sound.m_windowFrames) return 0.0f;
+      return sound.m_window[static_cast<size_t>(frame - sound.m_windowStart) * sound.m_channels + channel];
     }
     // Walk from the last entry used: playback moves forward, so this is
     // almost always a hit on the first test.
@@ -28,7 +33,7 @@ struct Mixer {
       entryStart = 0;
     }
     while (entry < sound.m_sentence.size()) {
-      const Sound* sub = SentenceEntry(sound, entry);
+      Sound* sub = SentenceEntry(sound, entry);
       const uint32_t frames = sub != nullptr ? sub->m_frames : 0;
       if (frame < entryStart + frames) return Fetch(*sub, frame - entryStart, side, entryStart, entry);
       entryStart += frames;
@@ -37,11 +42,39 @@ struct Mixer {
     return 0.0f;
   }
 
-  static const Sound* SentenceEntry(const Sound& sound, size_t entry) {
+  static Sound* SentenceEntry(const Sound& sound, size_t entry) {
     const int32_t index = sound.m_sentence[entry];
     if (index < 0 || static_cast<size_t>(index) >= sound.m_subSounds.size()) return nullptr;
     return sound.m_subSounds[index];
   }
+
+  // Moves a stream's window so that it holds `frame`. Playing forward, the
+  // window's last frame is kept as the first of the next, so that
+  // interpolating across the seam needs no step back.
+  static void Decode(Sound& sound, uint32_t frame) {
+    constexpr uint32_t kWindowFrames = 4096;
+    const size_t channels = static_cast<size_t>(sound.m_channels);
+    sound.m_window.resize(kWindowFrames * channels);
+    uint32_t kept = 0;
+    uint32_t start = frame;
+    if (sound.m_windowFrames > 0 && frame >= sound.m_sourceNext && frame - sound.m_sourceNext < kWindowFrames / 2) {
+      std::copy_n(sound.m_window.begin() + static_cast<long>((sound.m_windowFrames - 1) * channels), channels,
+                  sound.m_window.begin());
+      kept = 1;
+      start = sound.m_sourceNext - 1;
+    } else if (frame != sound.m_sourceNext) {
+      if (!sound.m_source->Seek(frame)) {
+        sound.m_windowFrames = 0;
+        return;
+      }
+      sound.m_sourceNext = frame;
+    }
+    const uint32_t got = sound.m_source->Read(sound.m_window.data() + kept * channels, kWindowFrames - kept);
+    sound.m_windowStart = start;
+    sound.m_windowFrames = kept + got;
+    sound.m_sourceNext += got;
+  }
+
 
   static float Length(const FMOD_VECTOR& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
@@ -130,14 +163,14 @@ struct Mixer {
   }
 
   static void MixChannel(System& system, Channel& channel, float* out, uint32_t frames) {
-    const Sound& sound = *channel.m_sound;
+    Sound& sound = *channel.m_sound;
     const uint32_t total = sound.SentenceFrames();
     const bool loop = (channel.m_mode & FMOD_LOOP_NORMAL) != 0;
     float left = 0.0f, right = 0.0f, doppler = 1.0f;
     Gains(system, channel, left, right, doppler);
     const double step = static_cast<double>(channel.m_frequency) * channel.m_group->m_pitch * doppler /
                         System::kSampleRate;
-    if (!sound.m_isSentence && channel.m_startClock <= system.m_clock && channel.m_endClock == 0 && total > 0 &&
+    if (!sound.m_isSentence && sound.m_source == nullptr && channel.m_startClock <= system.m_clock && channel.m_endClock == 0 && total > 0 &&
         step > 0.0) {
       MixPlain(system, channel, out, frames, step, left, right, loop);
       return;
@@ -186,6 +219,9 @@ struct Mixer {
     }
   }
 };
+
+Sound::Sound() = default;
+Sound::~Sound() = default;
 
 uint32_t Sound::SentenceFrames() const {
   if (!m_isSentence) return m_frames;
@@ -484,6 +520,14 @@ FMOD_RESULT System::init(int32_t maxChannels, uint32_t, void*) {
   if (m_output == FMOD_OUTPUTTYPE_AUTODETECT) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return FMOD_ERR_OUTPUT_INIT;
     m_audioSubsystem = true;
+    // Without a device the open below only fails, after the audio library
+    // has printed its own errors; asking the count first is quiet. A driver
+    // that cannot count answers −1 and is tried.
+    if (SDL_GetNumAudioDevices(0) == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      m_audioSubsystem = false;
+      return FMOD_ERR_OUTPUT_NODRIVERS;
+    }
     SDL_AudioSpec wanted{};
     wanted.freq = kSampleRate;
     wanted.format = AUDIO_F32SYS;
@@ -531,16 +575,8 @@ FMOD_RESULT System::release() {
 
 FMOD_RESULT System::setStreamBufferSize(uint32_t, FMOD_TIMEUNIT) { return FMOD_OK; }
 
-bool System::ReadFileThroughHooks(const char* name, std::vector<uint8_t>& bytes) {
-  if (m_open == nullptr || m_read == nullptr) {
-    FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) return false;
-    uint8_t block[65536];
-    size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof(block), file)) > 0) bytes.insert(bytes.end(), block, block + got);
-    std::fclose(file);
-    return true;
-  }
+bool System::ReadWholeFile(const char* name, std::vector<uint8_t>& bytes) {
+  if (m_open == nullptr || m_read == nullptr) return ReadDiskFile(name, bytes);
   uint32_t size = 0;
   void* handle = nullptr;
   void* userData = nullptr;
@@ -551,6 +587,51 @@ bool System::ReadFileThroughHooks(const char* name, std::vector<uint8_t>& bytes)
   if (m_close != nullptr) m_close(handle, userData);
   if (result != FMOD_OK && result != FMOD_ERR_FILE_EOF) return false;
   bytes.resize(std::min(got, size));
+  return true;
+}
+
+FMOD_RESULT System::CreateBank(const char* name, FMOD_MODE mode, const std::vector<uint8_t>& bytes, Sound** sound) {
+  std::vector<FmodBankEntry> entries;
+  if (!FmodParseBank(bytes.data(), bytes.size(), entries)) return FMOD_ERR_FORMAT;
+  std::vector<Sound*> subs;
+  for (const FmodBankEntry& entry : entries) {
+    FMOD_CREATESOUNDEXINFO info;
+    info.cbsize = sizeof(info);
+    info.length = entry.size;
+    info.numchannels = entry.channels;
+    info.defaultfrequency = entry.frequency;
+    info.format = entry.format;
+    const FMOD_MODE subMode = (mode & ~(FMOD_CREATESTREAM | FMOD_OPENMEMORY_POINT)) | FMOD_OPENMEMORY |
+                              (entry.mpeg ? 0 : FMOD_OPENRAW);
+    Sound* made = nullptr;
+    const FMOD_RESULT result = CreateSoundLocked(reinterpret_cast<const char*>(entry.data), subMode, &info, &made);
+    if (result != FMOD_OK) {
+      FmodGuard guard(m_lock);
+      for (Sound* sub : subs) FreeSound(sub);
+      return result;
+    }
+    made->m_name = entry.name;
+    subs.push_back(made);
+  }
+  auto bank = std::make_unique<Sound>();
+  bank->m_system = this;
+  bank->m_mode = mode;
+  bank->m_name = name;
+  FmodGuard guard(m_lock);
+  bank->m_subSounds = std::move(subs);
+  bank->m_bank = true;
+  *sound = bank.get();
+  m_sounds.push_back(std::move(bank));
+  return FMOD_OK;
+}
+
+bool System::ReadDiskFile(const char* name, std::vector<uint8_t>& bytes) {
+  FILE* file = std::fopen(name, "rb");
+  if (file == nullptr) return false;
+  uint8_t block[65536];
+  size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof(block), file)) > 0) bytes.insert(bytes.end(), block, block + got);
+  std::fclose(file);
   return true;
 }
 
@@ -569,7 +650,11 @@ FMOD_RESULT System::CreateSoundLocked(const char* nameOrData, FMOD_MODE mode, FM
   auto made = std::make_unique<Sound>();
   made->m_system = this;
   made->m_mode = mode;
-  if ((mode & FMOD_OPENUSER) != 0) {
+  const bool stream = (mode & FMOD_CREATESTREAM) != 0;
+  std::unique_ptr<FmodStreamSource> source;
+  // Opening and decoding happen outside the lock: they may take long and
+  // touch nothing the audio thread reads.
+  if ((mode & FMOD_OPENUSER) != 0 && (exinfo == nullptr || exinfo->pcmreadcallback == nullptr)) {
     if (exinfo == nullptr || exinfo->numsubsounds < 0 || exinfo->numsubsounds > 65536 || exinfo->numchannels < 1 ||
         exinfo->numchannels > 2 || exinfo->defaultfrequency < 1) {
       return FMOD_ERR_INVALID_PARAM;
@@ -580,31 +665,64 @@ FMOD_RESULT System::CreateSoundLocked(const char* nameOrData, FMOD_MODE mode, FM
     made->m_channels = exinfo->numchannels;
     made->m_frequency = static_cast<float>(exinfo->defaultfrequency);
     made->m_subSounds.assign(static_cast<size_t>(exinfo->numsubsounds), nullptr);
-  } else {
-    // Decoding happens outside the lock: it may take long and touches
-    // nothing the audio thread reads.
-    std::vector<uint8_t> fileBytes;
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    if ((mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT)) != 0) {
-      if (nameOrData == nullptr || exinfo == nullptr) return FMOD_ERR_INVALID_PARAM;
-      data = reinterpret_cast<const uint8_t*>(nameOrData);
-      size = exinfo->length;
-    } else {
-      if (nameOrData == nullptr) return FMOD_ERR_INVALID_PARAM;
-      if (!ReadFileThroughHooks(nameOrData, fileBytes)) return FMOD_ERR_FILE_NOTFOUND;
-      data = fileBytes.data();
-      size = fileBytes.size();
-      made->m_name = nameOrData;
+  } else if ((mode & (FMOD_OPENUSER | FMOD_OPENRAW)) != 0) {
+    if (exinfo == nullptr) return FMOD_ERR_INVALID_PARAM;
+    const uint32_t width = FmodBytesPerSample(exinfo->format);
+    if (width == 0 || exinfo->numchannels < 1 || exinfo->numchannels > 2 || exinfo->defaultfrequency < 1) {
+      return FMOD_ERR_FORMAT;
     }
-    FmodDecoded decoded;
-    if (!FmodDecode(data, size, decoded)) return FMOD_ERR_FORMAT;
-    made->m_type = decoded.type;
-    made->m_format = decoded.format;
-    made->m_channels = decoded.channels;
-    made->m_frequency = static_cast<float>(decoded.frequency);
-    made->m_samples = std::move(decoded.samples);
-    made->m_frames = static_cast<uint32_t>(made->m_samples.size() / static_cast<size_t>(decoded.channels));
+    made->m_type = FMOD_SOUND_TYPE_USER;
+    made->m_format = exinfo->format;
+    made->m_channels = exinfo->numchannels;
+    made->m_frequency = static_cast<float>(exinfo->defaultfrequency);
+    if ((mode & FMOD_OPENUSER) != 0) {
+      source = FmodOpenUser(*exinfo);
+      if (source == nullptr) return FMOD_ERR_FORMAT;
+    } else {
+      if (nameOrData == nullptr && exinfo->length != 0) return FMOD_ERR_INVALID_PARAM;
+      const size_t count = exinfo->length / (width * static_cast<uint32_t>(exinfo->numchannels)) *
+                           static_cast<size_t>(exinfo->numchannels);
+      made->m_samples.resize(count);
+      FmodConvertPcm(exinfo->format, reinterpret_cast<const uint8_t*>(nameOrData), count, made->m_samples.data());
+      made->m_frames = static_cast<uint32_t>(count / static_cast<size_t>(exinfo->numchannels));
+    }
+  } else if ((mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT)) != 0) {
+    if (nameOrData == nullptr || exinfo == nullptr) return FMOD_ERR_INVALID_PARAM;
+    // A copied stream owns its block; a block used in place is the caller's.
+    source = FmodOpenMp3Memory(reinterpret_cast<const uint8_t*>(nameOrData), exinfo->length,
+                               stream && (mode & FMOD_OPENMEMORY_POINT) == 0);
+    if (source == nullptr) return FMOD_ERR_FORMAT;
+    made->m_type = FMOD_SOUND_TYPE_MPEG;
+    made->m_format = FMOD_SOUND_FORMAT_PCM16;
+  } else {
+    if (nameOrData == nullptr) return FMOD_ERR_INVALID_PARAM;
+    const FmodFileHooks hooks{m_open, m_close, m_read, m_seek};
+    if (stream && hooks.open != nullptr) {
+      source = FmodOpenMp3File(hooks, nameOrData);
+    } else {
+      // A sample is read whole anyway: a bank, or MPEG audio decoded now.
+      std::vector<uint8_t> fileBytes;
+      if (!ReadWholeFile(nameOrData, fileBytes)) return FMOD_ERR_FILE_NOTFOUND;
+      if (!stream && fileBytes.size() >= 4 && std::memcmp(fileBytes.data(), kFmodBankMagic, 4) == 0) {
+        return CreateBank(nameOrData, mode, fileBytes, sound);
+      }
+      source = FmodOpenMp3Memory(fileBytes.data(), static_cast<uint32_t>(fileBytes.size()), true);
+    }
+    if (source == nullptr) return FMOD_ERR_FORMAT;
+    made->m_type = FMOD_SOUND_TYPE_MPEG;
+    made->m_format = FMOD_SOUND_FORMAT_PCM16;
+    made->m_name = nameOrData;
+  }
+  if (source != nullptr) {
+    made->m_channels = source->channelCount;
+    made->m_frequency = static_cast<float>(source->frequency);
+    made->m_frames = source->frames;
+    if (stream) {
+      made->m_source = std::move(source);
+    } else {
+      if (!FmodReadWhole(*source, made->m_samples)) return FMOD_ERR_FORMAT;
+      made->m_frames = static_cast<uint32_t>(made->m_samples.size() / static_cast<size_t>(made->m_channels));
+    }
   }
   FmodGuard guard(m_lock);
   *sound = made.get();
@@ -613,6 +731,14 @@ FMOD_RESULT System::CreateSoundLocked(const char* nameOrData, FMOD_MODE mode, FM
 }
 
 void System::FreeSound(Sound* sound) {
+  if (sound->m_bank) {
+    // Its sub-sounds go with it.
+    const std::vector<Sound*> subs = sound->m_subSounds;
+    sound->m_subSounds.clear();
+    for (Sound* sub : subs) {
+      if (sub != nullptr) FreeSound(sub);
+    }
+  }
   for (auto& channel : m_channels) {
     if (channel->m_inUse && channel->m_sound == sound) {
       if (channel->m_endPending) {
@@ -746,7 +872,28 @@ void System::mixOutput(float* out, uint32_t frames) {
     if (channel->m_group->m_paused || m_master->m_paused) continue;
     Mixer::MixChannel(*this, *channel, out, frames);
   }
+  Limit(out, frames);
   m_clock += frames;
+}
+
+void System::Limit(float* out, uint32_t frames) {
+  // Peak limiter: the gain drops at once to what keeps the louder side at
+  // full scale, then recovers over about 50 ms. A mix within full scale
+  // passes untouched.
+  constexpr float kRelease = 1.0f / (0.05f * kSampleRate);
+  float gain = m_limiterGain;
+  for (uint32_t i = 0; i < frames; ++i) {
+    float& left = out[2 * i];
+    float& right = out[2 * i + 1];
+    if (!std::isfinite(left)) left = 0.0f;
+    if (!std::isfinite(right)) right = 0.0f;
+    const float peak = std::max(std::fabs(left), std::fabs(right));
+    if (peak * gain > 1.0f) gain = 1.0f / peak;
+    left = std::clamp(left * gain, -1.0f, 1.0f);
+    right = std::clamp(right * gain, -1.0f, 1.0f);
+    gain = std::min(1.0f, gain + kRelease);
+  }
+  m_limiterGain = gain;
 }
 
 }  // namespace FMOD

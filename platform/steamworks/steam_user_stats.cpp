@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "platform/steamworks/offline_store.h"
 #include "platform/steamworks/steam_api.h"
 #include "platform/win32/shell_folders.h"
+#include "platform/win32/whole_file.h"
 
 namespace steam_user_stats {
 
@@ -28,6 +28,8 @@ struct State {
   std::string storePath;
   std::string personaName;
   bool loaded = false;
+  // The stored file could not be read nor moved aside: storing would lose it.
+  bool blocked = false;
   SteamOfflineStore store;
   // Achievements set since the last successful store, in the order set.
   std::vector<std::string> unconfirmed;
@@ -48,10 +50,14 @@ State& Get() {
 
 bool Running() { return SteamClient() != nullptr; }
 
+// One line per message: through the game's warning hook when it set one
+// (which shows it its own way), on standard error otherwise.
 void Report(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  if (ISteamClient* client = SteamClient()) {
-    if (SteamAPIWarningMessageHook_t hook = client->GetWarningMessageHook()) hook(1, text.c_str());
+  ISteamClient* client = SteamClient();
+  if (SteamAPIWarningMessageHook_t hook = client != nullptr ? client->GetWarningMessageHook() : nullptr) {
+    hook(1, (text + "\n").c_str());
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
   }
 }
 
@@ -75,48 +81,53 @@ void Post(const Record& record) {
   });
 }
 
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::error_code ignored;
+bool WriteStore(const std::string& path, const SteamOfflineStore& store) {
   const std::filesystem::path target(path);
   if (target.has_parent_path() && !Win32CreateFolderTree(target.parent_path().string())) return false;
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
+  const std::vector<uint8_t> bytes = SteamOfflineWriteStore(store);
+  return Win32ReplaceWholeFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// Moves a store that cannot be used out of the way under a name not taken yet
+// (an earlier damaged copy is never replaced); empty when it could not be.
+std::string KeepAside(const std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string aside = path + ".corrupt" + (attempt == 0 ? std::string() : std::to_string(attempt));
+    std::error_code error;
+    if (std::filesystem::symlink_status(aside, error).type() != std::filesystem::file_type::not_found) continue;
+    std::filesystem::rename(path, aside, error);
+    return error ? std::string() : aside;
   }
-  std::filesystem::rename(temporary, target, ignored);
-  if (ignored) {
-    std::filesystem::remove(temporary, ignored);
-    return false;
-  }
-  return true;
+  return std::string();
 }
 
 void Load(State& state) {
   state.store = SteamOfflineStore{};
   state.unconfirmed.clear();
   state.loaded = true;
+  state.blocked = false;
   const std::string path = SteamOfflineStorePath();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;  // first run: nothing stored yet
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
+  std::string bytes;
   std::string error;
-  if (SteamOfflineReadStore(bytes.data(), bytes.size(), state.store, error)) return;
-  // Keep the damaged file for inspection and start again from an empty store.
-  Report("Statistics store \"" + path + "\" is damaged (" + error + "); it was kept as \"" + path +
-         ".corrupt\" and replaced by an empty one.");
-  std::error_code ignored;
-  std::filesystem::rename(path, path + ".corrupt", ignored);
-  if (!WriteFileAtomically(path, SteamOfflineWriteStore(state.store))) {
-    Report("Statistics store \"" + path + "\" could not be written.");
+  const Win32FileRead read = Win32ReadWholeFile(path, bytes, error);
+  if (read == Win32FileRead::kMissing) return;  // first run: nothing stored yet
+  if (read == Win32FileRead::kRead) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (SteamOfflineReadStore(data, bytes.size(), state.store, error)) return;
+    state.store = SteamOfflineStore{};
+  }
+  // Play goes on from an empty store, but what was stored is never replaced
+  // by it: kept aside when it can be moved, left alone (and nothing stored
+  // over it) when it cannot.
+  const std::string problem = read == Win32FileRead::kRead ? "is damaged" : "cannot be read";
+  const std::string aside = KeepAside(path);
+  if (!aside.empty()) {
+    Report("Statistics store \"" + path + "\" " + problem + " (" + error + "); it was kept as \"" + aside +
+           "\" and a new store is begun.");
+  } else {
+    state.blocked = true;
+    Report("Statistics store \"" + path + "\" " + problem + " (" + error +
+           ") and could not be moved aside; it is left as it is and no statistics will be stored over it.");
   }
 }
 
@@ -203,7 +214,11 @@ bool ISteamUserStats::StoreStats() {
   steam_user_stats::State& state = steam_user_stats::Get();
   if (!state.loaded || !steam_user_stats::Running()) return false;
   const std::string path = SteamOfflineStorePath();
-  if (!steam_user_stats::WriteFileAtomically(path, SteamOfflineWriteStore(state.store))) {
+  if (state.blocked) {
+    steam_user_stats::Report("Statistics were not stored: \"" + path + "\" could not be read and is kept as it is.");
+    return false;
+  }
+  if (!steam_user_stats::WriteStore(path, state.store)) {
     steam_user_stats::Report("Statistics store \"" + path + "\" could not be written.");
     return false;
   }
@@ -292,6 +307,7 @@ void SteamOfflineSetStorePath(const std::string& path) { steam_user_stats::Get()
 void SteamOfflineResetUserStats() {
   steam_user_stats::State& state = steam_user_stats::Get();
   state.loaded = false;
+  state.blocked = false;
   state.store = SteamOfflineStore{};
   state.unconfirmed.clear();
 }

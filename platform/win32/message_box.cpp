@@ -67,7 +67,15 @@ int32_t MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   } else if ((type & 0xF0) == MB_ICONWARNING) {
     flags = SDL_MESSAGEBOX_WARNING;
   }
-  SDL_ShowSimpleMessageBox(flags, shownCaption, shownText, static_cast<SDL_Window*>(Win32GetSdlWindow(owner)));
+  // The text is on standard error already; a box that cannot be shown (no
+  // X server behind DISPLAY, no window manager) is said there too, never
+  // passed off as seen.
+  if (SDL_ShowSimpleMessageBox(flags, shownCaption, shownText, static_cast<SDL_Window*>(Win32GetSdlWindow(owner))) !=
+      0) {
+    std::fprintf(stderr, "(the message box could not be shown: %s)\n", SDL_GetError());
+    std::fflush(stderr);
+    return 0;
+  }
   return IDOK;
 }
 

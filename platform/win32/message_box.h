@@ -12,7 +12,8 @@ inline constexpr int32_t IDOK = 1;
 
 // Writes "caption: text" to standard error, then shows a dialog when a
 // display is at hand (not under the offscreen or dummy video drivers, nor
-// without DISPLAY or WAYLAND_DISPLAY), and waits for it. Returns IDOK.
+// without DISPLAY or WAYLAND_DISPLAY), and waits for it. Returns IDOK, or 0
+// when the dialog could not be shown (said on standard error as well).
 int32_t MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 int32_t MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
 // Debugger output: standard error.

@@ -14,6 +14,7 @@
 
 #include "platform/win32/settings_document.h"
 #include "platform/win32/shell_folders.h"
+#include "platform/win32/whole_file.h"
 
 struct Win32RegistryKey {
   std::string m_keyPath;
@@ -43,56 +44,18 @@ std::vector<std::string> SplitKeyPath(const std::string& path) {
 // A component that would leave the settings folder is no key name.
 bool IsSafeComponent(const std::string& part) { return part != "." && part != ".."; }
 
-bool ReadWhole(int fd, std::string& text) {
-  text.clear();
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof(buffer));
-    if (got < 0) return false;
-    if (got == 0) return true;
-    text.append(buffer, static_cast<size_t>(got));
-  }
-}
-
-bool LoadDocument(const std::string& filePath, Win32SettingsDocument& document, bool& exists) {
-  exists = false;
-  const int fd = open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    document = Win32SettingsDocument::Parse("");
-    return errno == ENOENT;
-  }
-  exists = true;
+// False when the file exists but cannot be read; a missing file is an empty
+// document.
+bool LoadDocument(const std::string& filePath, Win32SettingsDocument& document) {
   std::string text;
-  const bool ok = ReadWhole(fd, text);
-  close(fd);
+  std::string error;
+  const bool ok = Win32ReadWholeFile(filePath, text, error) != Win32FileRead::kFailed;
   document = Win32SettingsDocument::Parse(text);
   return ok;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
-// Writes the new file beside the old one and renames it over it.
 bool StoreDocument(const std::string& filePath, const Win32SettingsDocument& document) {
-  const std::string temporary = filePath + ".tmp" + std::to_string(getpid());
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, document.Serialize()) && fsync(fd) == 0;
-  if (close(fd) != 0 || !written || rename(temporary.c_str(), filePath.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  return Win32ReplaceWholeFile(filePath, document.Serialize());
 }
 
 // Serialises read-modify-write cycles of all programs sharing the file.
@@ -122,9 +85,8 @@ LONG ModifyDocument(const Win32RegistryKey& key, Change change) {
   if (!Win32CreateFolderTree(FolderOf(key.m_filePath))) return ERROR_ACCESS_DENIED;
   FileLock lock(key.m_filePath);
   Win32SettingsDocument document;
-  bool exists = false;
   // An unreadable file is left alone rather than replaced by a nearly empty one.
-  if (!LoadDocument(key.m_filePath, document, exists)) return ERROR_ACCESS_DENIED;
+  if (!LoadDocument(key.m_filePath, document)) return ERROR_ACCESS_DENIED;
   const LONG result = change(document);
   if (result != ERROR_SUCCESS) return result;
   return StoreDocument(key.m_filePath, document) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
@@ -147,8 +109,7 @@ LONG OpenKey(HKEY parent, LPCSTR subKey, bool create, HKEY* result, DWORD* dispo
   if (!Win32RegistryLocation(path, key->m_filePath, key->m_section)) return ERROR_FILE_NOT_FOUND;
 
   Win32SettingsDocument document;
-  bool exists = false;
-  LoadDocument(key->m_filePath, document, exists);
+  LoadDocument(key->m_filePath, document);
   const bool present = document.HasSection(key->m_section);
   if (!present) {
     if (!create) return ERROR_FILE_NOT_FOUND;
@@ -201,8 +162,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* dat
   if (key == nullptr || registry::IsPredefined(key)) return ERROR_INVALID_HANDLE;
   if (data != nullptr && dataSize == nullptr) return ERROR_INVALID_PARAMETER;
   Win32SettingsDocument document;
-  bool exists = false;
-  registry::LoadDocument(key->m_filePath, document, exists);
+  registry::LoadDocument(key->m_filePath, document);
   const Win32SettingsDocument::Value* value = document.Find(key->m_section, valueName != nullptr ? valueName : "");
   if (value == nullptr) return ERROR_FILE_NOT_FOUND;
   const bool text = value->m_type == REG_SZ;

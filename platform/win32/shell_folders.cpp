@@ -33,8 +33,11 @@ std::string XdgFolder(const char* variable, const char* fallback) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
   }
+  // A home folder that does not exist is not made here: the fallback would
+  // then be created wherever HOME happens to point.
   const std::string home = HomeFolder();
-  if (home.empty()) return std::string();
+  struct stat info{};
+  if (home.empty() || stat(home.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::string();
   return home + fallback;
 }
 
@@ -50,6 +53,14 @@ std::string ToOsPath(LPCSTR path) {
 }  // namespace shell_folders
 
 std::string Win32GetUserDataRoot() { return shell_folders::XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+
+std::string Win32DescribeUserDataRoot() {
+  const char* value = std::getenv("XDG_DATA_HOME");
+  if (value != nullptr && value[0] == '/') return value;
+  const std::string home = shell_folders::HomeFolder();
+  if (home.empty()) return "$HOME/.local/share (no home folder is known)";
+  return home + "/.local/share";
+}
 
 std::string Win32GetUserConfigRoot() { return shell_folders::XdgFolder("XDG_CONFIG_HOME", "/.config"); }
 

@@ -16,8 +16,11 @@ inline constexpr size_t MAX_PATH = 260;
 // data folder, $XDG_DATA_HOME (default ~/.local/share); also the documents
 // folder "of all users", so that no other user can plant or read save games.
 // Settings live below $XDG_CONFIG_HOME (default ~/.config). Empty when neither
-// the variable nor a home folder is known.
+// the variable nor an existing home folder is known.
 std::string Win32GetUserDataRoot();
+// The data folder as the user would look for it, for messages: also when
+// Win32GetUserDataRoot is empty.
+std::string Win32DescribeUserDataRoot();
 std::string Win32GetUserConfigRoot();
 
 // Creates the folder and any missing parents, accessible to the user only

@@ -105,6 +105,11 @@ bool& OpenGlWindows() {
 
 void Win32SetOpenGlWindows(bool on) { window::OpenGlWindows() = on; }
 
+std::string Win32LastWindowError() {
+  const char* error = SDL_GetError();
+  return error != nullptr && error[0] != '\0' ? error : "no reason given";
+}
+
 bool Win32StartVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
   // The program decides itself what a click on the close box does.

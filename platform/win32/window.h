@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/win32/win32_types.h"
 
 // Window classes and windows over SDL windows. A window's rectangle is its
@@ -89,3 +91,5 @@ void Win32SetOpenGlWindows(bool on);
 // Starts SDL's video subsystem when it is not running; false when no video
 // driver can start.
 bool Win32StartVideo();
+// Why the last window or video call failed, in the window library's words.
+std::string Win32LastWindowError();

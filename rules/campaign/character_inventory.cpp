@@ -430,9 +430,21 @@ bool CWorldCharacterInventory::MoveToBag(int32_t bodySlot, int32_t bagIndex) {
   return true;
 }
 
+bool CWorldCharacterInventory::MagazineFitsWeapon() const {
+  const CItemSlot& magazine = m_body[kSlotAmmunition];
+  if (!magazine.IsOccupied() || magazine.amount <= 0) return true;
+  const CItemRecord* loaded = m_catalogue->GetItem(magazine.itemIndex);
+  const CItemAmmunitionData* ammunition = loaded != nullptr ? loaded->GetAmmunitionData() : nullptr;
+  const CItemWeaponData* weapon = GetWeapon();
+  return weapon != nullptr && ammunition != nullptr && ammunition->calibre == weapon->calibre;
+}
+
 bool CWorldCharacterInventory::EquipFromBag(int32_t bodySlot, int32_t bagIndex) {
   if (bodySlot < 0 || bodySlot >= kBodySlotCount || bagIndex < 0 || bagIndex >= kBagSlotCount) return false;
   if (!m_bag[bagIndex].IsOccupied()) return false;
+  // A new weapon over a magazine whose rounds find no room in the bag would
+  // fire the old calibre; such an equip is refused as a whole.
+  const CWorldCharacterInventory before = *this;
   const CItemSlot taken = m_bag[bagIndex];
   m_bag[bagIndex].Clear();
   RecomputeWeight();
@@ -445,6 +457,10 @@ bool CWorldCharacterInventory::EquipFromBag(int32_t bodySlot, int32_t bagIndex) 
   if (bodySlot == kSlotWeapon) {
     CheckLoadedAmmunition();
     CheckAttachment();
+    if (!MagazineFitsWeapon()) {
+      *this = before;
+      return false;
+    }
   }
   RecomputeWeight();
   return true;
@@ -455,8 +471,10 @@ CItemSlot CWorldCharacterInventory::TakeOut(int32_t slot, int32_t bagIndex) {
   if (value == nullptr) return CItemSlot();
   if (slot == kSlotWeapon && value->IsOccupied()) {
     CItemSlot& magazine = m_body[kSlotAmmunition];
-    // Rounds the bag cannot take stay in the magazine slot.
-    if (magazine.amount <= 0 || !magazine.IsOccupied() || MoveToBag(kSlotAmmunition, -1)) magazine.Clear();
+    // Rounds the bag cannot take would be left under no weapon: the weapon
+    // stays where it is.
+    if (magazine.IsOccupied() && magazine.amount > 0 && !MoveToBag(kSlotAmmunition, -1)) return CItemSlot();
+    magazine.Clear();
   }
   const CItemSlot taken = *value;
   value->Clear();
@@ -517,8 +535,7 @@ bool CWorldCharacterInventory::EquipFirstWeapon() {
       break;
     }
   }
-  if (found == -1) return false;
-  EquipFromBag(kSlotWeapon, found);
+  if (found == -1 || !EquipFromBag(kSlotWeapon, found)) return false;
   const CItemWeaponData* weapon = GetWeapon();
   const CItemRecord* loaded = GetItemRecord(kSlotAmmunition, 0);
   const CItemAmmunitionData* ammunition = loaded != nullptr ? loaded->GetAmmunitionData() : nullptr;
@@ -544,21 +561,28 @@ int32_t CWorldCharacterInventory::AddNewItem(int16_t itemIndex, bool equip) {
   const CItemRecord* record = m_catalogue->GetItem(itemIndex);
   if (record == nullptr) return -1;
   const CItemSlot fresh(*record, 1);
-  const int32_t placed = AddSlotToBag(fresh);
   const int32_t bodySlot = GetBodySlot(*record);
-  if (!equip || !CanEquip(*record) || bodySlot == kNoSlot || m_body[bodySlot].IsOccupied()) return placed;
-  if (placed != -1) {
-    EquipFromBag(bodySlot, placed);
+  const bool equipping = equip && CanEquip(*record) && bodySlot != kNoSlot && !m_body[bodySlot].IsOccupied();
+  // All or nothing: a box that only partly fits is not opened.
+  if (CanTakeWhole(fresh)) {
+    const int32_t placed = AddSlotToBag(fresh);
+    if (equipping) EquipFromBag(bodySlot, placed);
     return placed;
   }
+  if (!equipping) return -1;
   // The section is full: make room with its first slot, equip the new item
   // through it, then put the displaced item back.
+  const CWorldCharacterInventory before = *this;
   const int32_t first = record->GetType() == kItemTypeWeapon ? kFirstWeaponBagSlot : kFirstOtherBagSlot;
   const CItemSlot kept = m_bag[first];
   m_bag[first].Clear();
   RecomputeWeight();
   const int32_t landed = AddSlotToBag(fresh);
   if (landed != -1) EquipFromBag(bodySlot, landed);
+  if (!CanTakeWhole(kept)) {
+    *this = before;
+    return -1;
+  }
   return AddSlotToBag(kept);
 }
 

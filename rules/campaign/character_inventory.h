@@ -124,10 +124,13 @@ class CWorldCharacterInventory : public CFileObject {
   // moves only when the whole slot finds room; a given bag slot swaps with
   // an item of the same body slot.
   bool MoveToBag(int32_t bodySlot, int32_t bagIndex);
-  // Equips a bag slot; an occupied body slot first goes to the bag.
+  // Equips a bag slot; an occupied body slot first goes to the bag. A weapon
+  // whose magazine would keep rounds of another calibre (the bag has no room
+  // for them) is refused and nothing changes.
   bool EquipFromBag(int32_t bodySlot, int32_t bagIndex);
   // Removes and answers the slot's value; taking the weapon out first
-  // returns a loaded magazine to the bag.
+  // returns a loaded magazine to the bag, and when the bag cannot take the
+  // rounds nothing is taken (an empty slot is answered).
   CItemSlot TakeOut(int32_t slot, int32_t bagIndex);
   bool Reload();
   // Makes the magazine slot agree with the weapon: foreign rounds go to the
@@ -140,7 +143,8 @@ class CWorldCharacterInventory : public CFileObject {
   // Readies an item with uses of the kind (and SubType unless -1) in the hand.
   bool ReadyItemOfKind(int32_t itemKind, int32_t subType);
   // A new item at full condition, uses or box; equipped when asked and its
-  // body slot is free. The bag index, or -1.
+  // body slot is free. The bag index, or -1 when the item does not fit as a
+  // whole (then nothing changes: a box is never split between bag and void).
   int32_t AddNewItem(int16_t itemIndex, bool equip);
 
   // A fallen character of the player: body slots are copied, the bag emptied
@@ -158,6 +162,8 @@ class CWorldCharacterInventory : public CFileObject {
   CItemSlot* SlotAt(int32_t slot, int32_t bagIndex);
   void RecomputeWeight();
   bool IsStackable(const CItemSlot& value) const;
+  // No rounds loaded, or rounds of the equipped weapon's calibre.
+  bool MagazineFitsWeapon() const;
 
   const CCatalogue* m_catalogue;
   CItemSlot m_body[kBodySlotCount];

@@ -97,9 +97,11 @@ bool CContainer::AddItem(const CItemSlot& slot) {
   }
 
   CItemSlot* target = nullptr;
+  int32_t targetNumber = 0;
   for (auto& [number, entry] : m_slots) {
     if (!entry.IsOccupied()) {
       target = &entry;
+      targetNumber = number;
       break;
     }
   }
@@ -115,6 +117,9 @@ bool CContainer::AddItem(const CItemSlot& slot) {
   for (const CFill& fill : fills) fill.entry->amount = fill.amount;
   if (target != nullptr) {
     *target = rest;
+    // An empty entry may lie above the mark, which must name the highest
+    // occupied number.
+    if (targetNumber > m_slotMark) m_slotMark = targetNumber;
   } else {
     m_slots[freeNumber] = rest;
     if (freeNumber > m_slotMark) m_slotMark = freeNumber;

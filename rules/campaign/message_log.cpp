@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "code_shared/base/random_source.h"
+#include "code_shared/base/random.h"
 #include "code_shared/base/stream_in.h"
 #include "rules/campaign/finances.h"
 #include "rules/campaign/finances_stream.h"
@@ -33,8 +33,10 @@ const CWorldCommunication::CGiftPack CWorldCommunication::kGiftPacks[kGiftPackCo
     {12, {70, 1129, 2096}},
 };
 
-CWorldCommunication::CWorldCommunication(CNetwork* statistics)
-    : CFileObject(FileTag::kWorldCommunication, FileVersion::kWorldCommunication), m_statistics(statistics) {}
+CWorldCommunication::CWorldCommunication(CNetwork* statistics, CBaseRandom& random)
+    : CFileObject(FileTag::kWorldCommunication, FileVersion::kWorldCommunication),
+      m_statistics(statistics),
+      m_random(&random) {}
 
 uint32_t CWorldCommunication::PostMessage(int32_t kind, CGameTime time, std::u16string_view text, int32_t value) {
   const uint32_t id = m_nextId++;
@@ -81,7 +83,7 @@ void CWorldCommunication::OnEvent(int32_t eventKind, CGameTime time, int32_t /*v
   if (eventKind == CWorldEventLog::kKindLocationTakenByEnemy) {
     AddToCounter(kLocationsLost, 1);
     AddToCounter(kConquests, -1);
-    PostOnce(kFirstLossKind + BaseRand() % 2, time);
+    PostOnce(kFirstLossKind + static_cast<int32_t>(m_random->NextBelow(2)), time);
   } else if (eventKind == CWorldEventLog::kKindLocationTakenByPlayer) {
     AddToCounter(kConquests, 1);
     PostOnce(kFirstConquest, time);
@@ -94,7 +96,7 @@ void CWorldCommunication::OnEvent(int32_t eventKind, CGameTime time, int32_t /*v
 void CWorldCommunication::HourlyCheck(CGameTime time, CWorldFinances& finances) {
   using namespace message_log_detail;
   if (static_cast<int64_t>(time.GetDay()) - m_counters[kLastConquestDay] > kIdleDays) {
-    PostOnce(kFirstIdleKind + BaseRand() % 3, time);
+    PostOnce(kFirstIdleKind + static_cast<int32_t>(m_random->NextBelow(3)), time);
   }
   for (int32_t pack = 0; pack < kGiftPackCount; ++pack) {
     int32_t& delivered = m_counters[kFirstGiftPackFlag + pack];

@@ -9,6 +9,8 @@
 #include "rules/campaign/file_object.h"
 #include "rules/campaign/game_time.h"
 
+class CBaseRandom;
+
 namespace Logic::KS {
 
 class CNetwork;
@@ -49,8 +51,10 @@ class CWorldCommunication : public CFileObject {
   };
   static const CGiftPack kGiftPacks[kGiftPackCount];
 
-  // `statistics` is the logic's statistics interface; kept, not owned.
-  explicit CWorldCommunication(CNetwork* statistics);
+  // `statistics` is the logic's statistics interface and `random` the
+  // campaign's generator, which draws the kinds of the loss and reminder
+  // messages so that a campaign replays from its seed; both kept, not owned.
+  CWorldCommunication(CNetwork* statistics, CBaseRandom& random);
 
   // Appends a message, unread, and answers its id.
   uint32_t PostMessage(int32_t kind, CGameTime time, std::u16string_view text, int32_t value);
@@ -85,6 +89,7 @@ class CWorldCommunication : public CFileObject {
   void AddToCounter(int32_t counter, int32_t delta);
 
   CNetwork* m_statistics;
+  CBaseRandom* m_random;
   uint32_t m_nextId = 1;
   std::vector<CMessage> m_messages;
   std::array<int32_t, kCounterCount> m_counters{};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "client/registry_key.h"
@@ -63,6 +64,49 @@ TEST_F(ShellApplicationTest, TheUserFolderIsThePlayersOwn) {
   EXPECT_EQ(permissions & (std::filesystem::perms::group_write | std::filesystem::perms::others_write),
             std::filesystem::perms::none);
   application.ShutdownGame();
+}
+
+// A data folder that cannot be made stops the game with a message; nothing is
+// written elsewhere (before, the user folder became "/Kestrano/").
+TEST_F(ShellApplicationTest, AUserFolderThatCannotBeMadeStopsTheGameWithAMessage) {
+  const std::filesystem::path file = m_folders.Root() / "file";
+  { std::ofstream(file) << "x"; }
+  const std::filesystem::path missingHome = m_folders.Root() / "no-home";
+  const char* oldHome = getenv("HOME");
+  const std::string savedHome = oldHome != nullptr ? oldHome : "";
+  const struct {
+    const char* name;
+    std::string dataHome;  // empty: unset, HOME names a missing folder
+    std::string said;
+  } cases[] = {
+      {"below a file", (file / "data").string(), (file / "data").string()},
+      {"home that does not exist", "", (missingHome / ".local/share").string()},
+  };
+  const bool rootHadFolder = std::filesystem::exists("/Kestrano");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.dataHome.empty()) {
+      unsetenv("XDG_DATA_HOME");
+      setenv("HOME", missingHome.c_str(), 1);
+    } else {
+      setenv("XDG_DATA_HOME", c.dataHome.c_str(), 1);
+    }
+    Client::CApplication application;
+    ASSERT_TRUE(application.InitFileSystem());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(application.InitGame());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("cannot be created: " + c.said), std::string::npos) << said;
+    EXPECT_EQ(application.GetSystem(), nullptr);
+    EXPECT_EQ(application.GetNetwork(), nullptr);
+    EXPECT_TRUE(application.GetUserFolder().empty());
+    application.ShutdownGame();
+  }
+  EXPECT_FALSE(std::filesystem::exists(missingHome));
+  if (!rootHadFolder) {
+    EXPECT_FALSE(std::filesystem::exists("/Kestrano"));
+  }
+  if (oldHome != nullptr) setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(ShellApplicationTest, TheGamesApplicationNamesItselfAndMountsBelowItsDataRoot) {

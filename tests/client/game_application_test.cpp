@@ -6,15 +6,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "code_shared/base/system_info.h"
 #include "code_shared/base/timer.h"
 #include "code_shared/display/main.h"
 #include "code_shared/sound/main.h"
 #include "platform/win32/window.h"
 #include "code_shared/fs/file_system.h"
 #include "code_shared/input/main.h"
+#include "platform/d3d9/recorder/recorder.h"
 #include "platform/win32/messages.h"
 #include "tests/platform/win32/scoped_user_folders.h"
 
@@ -59,11 +63,17 @@ class TestApplication final : public CGameApplication {
   void OnDeviceRestored() override { ++m_restored; }
   void OnActivate(bool active) override { m_activations.push_back(active); }
   bool IsShutdownComplete() override { return ++m_shutdownPolls >= m_pollsUntilShutdown; }
+  bool InitGame() override { return m_initResult; }
+  void ShutdownGame() override {
+    if (m_onShutdown) m_onShutdown();
+  }
 
   std::vector<float> m_steps;
   std::vector<bool> m_activations;
   int32_t m_restored = 0;
   bool m_updateResult = true;
+  bool m_initResult = true;
+  std::function<void()> m_onShutdown;
   int32_t m_shutdownPolls = 0;
   int32_t m_pollsUntilShutdown = 1;
 };
@@ -378,6 +388,45 @@ TEST_F(GameApplicationTest, AFailedDeviceEndsTheRunWithMinusOneAndLeavesNoDevice
   EXPECT_TRUE(application.m_steps.empty());
 }
 
+// On the recording device: the gamma ramp from the application's curve and
+// scale, then one frame cleared to black through a screen view and presented.
+// A game that refuses to start ends the run with the start-up failure status.
+TEST_F(GameApplicationTest, StartUpSetsTheGammaRampAndShowsOneBlackFrameThroughAScreenView) {
+  SetDirect3DFactory(&RecorderDirect3DCreate9);
+  TestApplication application;
+  application.m_initResult = false;
+  std::vector<std::string> log;
+  D3DGAMMARAMP ramp{};
+  application.m_onShutdown = [&] {
+    RecorderDevice9* device = RecorderDirect3D9::Last() != nullptr ? RecorderDirect3D9::Last()->LastDevice() : nullptr;
+    if (device == nullptr) return;
+    log = device->Log();
+    ramp = device->GammaRamp();
+  };
+  {
+    game_application_test::ScopedLeakCheckPause pause;
+    EXPECT_EQ(RunMainLoop(&application, "", nullptr), -1);
+  }
+  SetDirect3DFactory(nullptr);
+  const auto at = [&](const std::string& prefix) {
+    for (size_t i = 0; i < log.size(); ++i) {
+      if (log[i].rfind(prefix, 0) == 0) return static_cast<int64_t>(i);
+    }
+    return int64_t{-1};
+  };
+  const int64_t gamma = at("SetGammaRamp(0, ");
+  const int64_t clear = at("Clear(0, 0x7, 0x00000000");
+  const int64_t present = at("Present() = D3D_OK");
+  ASSERT_GE(gamma, 0);
+  ASSERT_GE(clear, 0) << "colour, depth and stencil cleared to black";
+  ASSERT_GE(present, 0);
+  EXPECT_LT(gamma, clear);
+  EXPECT_LT(clear, present);
+  // Curve 0 and scale 1: the identity ramp.
+  EXPECT_EQ(ramp.red[128], static_cast<uint16_t>(0.5f * 65535.0f));
+  EXPECT_TRUE(application.m_steps.empty());
+}
+
 TEST_F(GameApplicationTest, WaitingForTheOnlineLayerAtShutDownEndsWhenItAnswersOrTheTimeIsUp) {
   TestApplication answering;
   answering.m_pollsUntilShutdown = 3;
@@ -389,4 +438,18 @@ TEST_F(GameApplicationTest, WaitingForTheOnlineLayerAtShutDownEndsWhenItAnswersO
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(silent.WaitForShutdown(50));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(SkinningSet, IsChosenByProcessorFeatures) {
+  const struct {
+    uint8_t features;
+    int32_t set;
+  } cases[] = {
+      {0, 0},
+      {CBaseSystemInfo::kFeatureSse, 1},
+      {CBaseSystemInfo::kFeature3DNowExtensions, 2},
+      {CBaseSystemInfo::kFeature3DNow, 0},
+      {CBaseSystemInfo::kFeatureSse | CBaseSystemInfo::kFeature3DNowExtensions, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SelectSkinningSet(c.features), c.set) << int(c.features);
 }

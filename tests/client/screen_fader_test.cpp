@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "code_shared/display/view.h"
+#include "tests/code_shared/display/recorder_display.h"
 
 namespace screen_fader_test {
 
@@ -22,7 +26,7 @@ TEST(ScreenFader, FadingOutRisesByElapsedOverDurationAndCoversFromTheNextUpdate)
   Client::CScreenFader fader;
   const float red[3] = {1.0f, 0.0f, 0.0f};
   fader.FadeOut(0.8f, red);
-  EXPECT_EQ(fader.GetColor()[0], 1.0f);
+  EXPECT_EQ(fader.GetColor().r, 1.0f);
   struct Step {
     float alpha;
     int32_t state;
@@ -72,4 +76,37 @@ TEST(ScreenFader, ZeroLengthFadesCompleteWithoutAnUndefinedAlpha) {
   fader.Update(0.1f);
   fader.Update(0.0f);
   EXPECT_EQ(fader.GetState(), Client::CScreenFader::kStateOff);
+}
+
+// On the recording device: nothing while off; once fading, the quad as one
+// indexed list of 4 vertices and 2 triangles, culling off and the depth test
+// passing always.
+class ScreenFaderDrawing : public dsp_test::RecorderDisplay {};
+
+TEST_F(ScreenFaderDrawing, DrawsTheQuadOnTheScreenViewOnlyWhileNotOff) {
+  ASSERT_TRUE(Open());
+  CDspView* view = Main()->CreateScreenView(0, 1);
+  ASSERT_NE(view, nullptr);
+  Client::CScreenFader fader;
+  const auto drawFrame = [&] {
+    Device()->ClearLog();
+    ASSERT_TRUE(Main()->BeginFrame());
+    ASSERT_TRUE(view->Begin(1, true, true));
+    fader.Render(view);
+    view->End(nullptr, true);
+    Main()->EndFrame();
+  };
+  drawFrame();
+  EXPECT_EQ(Count("DrawIndexedPrimitive("), 0u) << "off";
+
+  fader.FadeOut(0.8f, screen_fader_test::kBlack);
+  fader.Update(0.1f);
+  fader.Update(0.1f);
+  drawFrame();
+  const std::vector<std::string> draws = Device()->LogEntries("DrawIndexedPrimitive(");
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].rfind("DrawIndexedPrimitive(4, 0, 0, 4, 0, 2) = D3D_OK", 0), 0u) << draws[0];
+  EXPECT_EQ(Count("SetRenderState(22, 1)"), 1u) << "culling off";
+  EXPECT_EQ(Count("SetRenderState(23, 8)"), 1u) << "depth test always";
+  view->Release();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +99,90 @@ class FakeOptions : public CGameOptionValues {
   std::array<bool, kOptionCount> m_changed{};
 };
 
+// Values from the settings file that the game cannot use fall back to their
+// defaults with one line each; usable ones pass unchanged and silently.
+TEST(DisplaySettings, ValuesOutsideTheirRangesFallBackToTheDefaultsWithAMessage) {
+  const struct {
+    const char* name;
+    int32_t width, height, multisampling, anisotropy, refresh;
+    bool fullScreen;
+    bool display;
+    int32_t wantWidth, wantHeight, wantMultisampling, wantAnisotropy, wantRefresh;
+    bool wantFullScreen;
+    size_t lines;
+  } cases[] = {
+      {"usable", 1920, 1080, 2, 16, 144, true, true, 1920, 1080, 2, 16, 144, true, 0},
+      {"screen size", 0, 0, 0, 0, 60, false, true, 0, 0, 0, 0, 60, false, 0},
+      {"width read as -1", -1, 720, 1, 1, 60, false, true, 1280, 720, 1, 1, 60, false, 1},
+      {"huge", 99999, 99999, 1, 1, 60, false, true, 1280, 720, 1, 1, 60, false, 1},
+      {"too small", 319, 240, 1, 1, 60, false, true, 1280, 720, 1, 1, 60, false, 1},
+      {"smallest", 320, 240, 1, 1, 60, false, true, 320, 240, 1, 1, 60, false, 0},
+      {"filtering", 800, 600, 3, 17, 0, false, true, 800, 600, 1, 1, 60, false, 3},
+      {"negative", 800, 600, -1, -1, -60, false, true, 800, 600, 1, 1, 60, false, 3},
+      {"headless full screen", 1280, 720, 1, 1, 60, true, false, 1280, 720, 1, 1, 60, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGameDisplaySettings settings;
+    settings.m_width = c.width;
+    settings.m_height = c.height;
+    settings.m_multisampling = c.multisampling;
+    settings.m_anisotropy = c.anisotropy;
+    settings.m_refreshRate = c.refresh;
+    settings.m_fullScreen = c.fullScreen;
+    const std::vector<std::string> said = CheckDisplaySettings(settings, c.display);
+    EXPECT_EQ(said.size(), c.lines);
+    EXPECT_EQ(settings.m_width, c.wantWidth);
+    EXPECT_EQ(settings.m_height, c.wantHeight);
+    EXPECT_EQ(settings.m_multisampling, c.wantMultisampling);
+    EXPECT_EQ(settings.m_anisotropy, c.wantAnisotropy);
+    EXPECT_EQ(settings.m_refreshRate, c.wantRefresh);
+    EXPECT_EQ(settings.m_fullScreen, c.wantFullScreen);
+  }
+  CGameDisplaySettings settings;
+  settings.m_width = -1;
+  const std::vector<std::string> said = CheckDisplaySettings(settings, true);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("4294967295 x 720"), std::string::npos) << said[0];
+}
+
+TEST(DisplaySettings, TheAdapterAndTheFullScreenModeAreMatchedToWhatTheDisplayOffers) {
+  CGameDisplayOffer offer;
+  offer.m_adapterCount = 2;
+  offer.m_modes = {{1024, 768, 60}, {1280, 1024, 60}, {1920, 1080, 60}};
+  const struct {
+    const char* name;
+    int32_t adapter, width, height;
+    bool fullScreen;
+    int32_t wantAdapter, wantWidth, wantHeight;
+    size_t lines;
+  } cases[] = {
+      {"offered", 1, 1280, 1024, true, 1, 1280, 1024, 0},
+      {"no such adapter", 2, 1280, 1024, true, 0, 1280, 1024, 1},
+      {"negative adapter", -3, 1280, 1024, true, 0, 1280, 1024, 1},
+      {"nearest mode", 0, 1900, 1200, true, 0, 1920, 1080, 1},
+      {"windows take any size", 0, 1900, 1200, false, 0, 1900, 1200, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGameDisplaySettings settings;
+    settings.m_width = c.width;
+    settings.m_height = c.height;
+    settings.m_fullScreen = c.fullScreen;
+    int32_t adapter = c.adapter;
+    EXPECT_EQ(MatchDisplayOffer(settings, adapter, offer).size(), c.lines);
+    EXPECT_EQ(adapter, c.wantAdapter);
+    EXPECT_EQ(settings.m_width, c.wantWidth);
+    EXPECT_EQ(settings.m_height, c.wantHeight);
+    EXPECT_EQ(settings.m_fullScreen, c.fullScreen);
+  }
+  CGameDisplaySettings settings;
+  settings.m_fullScreen = true;
+  int32_t adapter = 0;
+  EXPECT_EQ(MatchDisplayOffer(settings, adapter, CGameDisplayOffer{1, {}}).size(), 1u);
+  EXPECT_FALSE(settings.m_fullScreen) << "no full-screen mode at all: a window";
+}
+
 TEST(GameSettings, AreReadOverTheCurrentValuesAndWrittenBackInFull) {
   ScopedUserFolders folders;
   WriteSettings(folders,
@@ -131,7 +217,35 @@ TEST(GameSettings, AFirstRunReadsTheDefaultsAndTheIntroPlays) {
   EXPECT_EQ(ReadDisableIntro("Kestrano"), 0u);
 }
 
-TEST(RegistryKeyWrapper, AKeyThatCannotBeOpenedReadsDefaultsAndLosesWrites) {
+// The player is told when the options could not be kept, and the file they
+// were read from stays as it was.
+TEST(GameSettings, OptionsThatCannotBeWrittenAreReportedAndTheOldFileKept) {
+  ScopedUserFolders folders;
+  const std::string before = "[gamesettings]\nsound_volume=40\n";
+  WriteSettings(folders, before);
+  // The new file is written beside the old one first; a folder in its place
+  // makes that write fail, as a full disk would.
+  std::filesystem::create_directories(SettingsFile(folders).string() + ".tmp" + std::to_string(getpid()));
+  FakeOptions options;
+  ReadGameSettings("Kestrano", options);
+  options.m_values[4] = 7;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(WriteGameSettings("Kestrano", options));
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("could not be saved"), std::string::npos) << printed;
+  EXPECT_NE(printed.find(SettingsFile(folders).string()), std::string::npos) << printed;
+  EXPECT_EQ(ReadSettings(folders), before);
+
+  std::filesystem::remove_all(SettingsFile(folders).string() + ".tmp" + std::to_string(getpid()));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(WriteGameSettings("Kestrano", options));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  FakeOptions again;
+  ReadGameSettings("Kestrano", again);
+  EXPECT_EQ(again.m_values[4], 7);
+}
+
+TEST(RegistryKeyWrapper, AKeyThatCannotBeOpenedReadsDefaultsAndFailsWrites) {
   ScopedUserFolders folders;
   // A file where the settings folder should be makes every open fail.
   std::filesystem::create_directories(folders.ConfigRoot());
@@ -140,7 +254,7 @@ TEST(RegistryKeyWrapper, AKeyThatCannotBeOpenedReadsDefaultsAndLosesWrites) {
   key.Open("Kestrano\\gamesettings");
   EXPECT_FALSE(key.IsOpen());
   EXPECT_EQ(key.ReadDword("sound_volume", 95), 95u);
-  key.WriteDword("sound_volume", 3);
+  EXPECT_FALSE(key.WriteDword("sound_volume", 3));
   EXPECT_EQ(key.ReadDword("sound_volume", 95), 95u);
   key.Close();
   EXPECT_TRUE(key.GetPath().empty());

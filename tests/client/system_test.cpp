@@ -5,6 +5,7 @@
 #include "code_shared/input/direct_x_main.h"
 #include "code_shared/input/main.h"
 #include "code_shared/physics/main.h"
+#include "code_shared/physics/main_nx.h"
 #include "platform/dinput/dik_codes.h"
 
 namespace system_test {
@@ -33,7 +34,9 @@ TEST(ClientSystem, EscapeEndsTheGameInTheFrameItGoesDownOnly) {
   Client::CSystem system("bin_win32\\", "user\\", nullptr, nullptr);
   ASSERT_NE(CPskMain::Instance, nullptr);
   EXPECT_TRUE(CPskMain::Instance->IsStarted());
-  EXPECT_EQ(CPskMain::Instance->GetSettings().m_gravity[1], -92.0f);
+  auto* backend = dynamic_cast<CPskMainNX*>(CPskMain::Instance);
+  ASSERT_NE(backend, nullptr);
+  EXPECT_EQ(backend->GetScene().getGravity().y, -92.0f);
   EXPECT_TRUE(system.Update(0.02f));  // no input system
   auto* input = new system_test::KeyInput();
   struct Case {

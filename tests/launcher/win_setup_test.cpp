@@ -322,7 +322,8 @@ TEST_F(Launcher, a_malformed_settings_file_is_reported_and_its_other_lines_survi
   EXPECT_EQ(WinSetupDoModal(dialog, [](CWinSetupDlg&) { return true; }, record), kWinSetupResultOk);
   ASSERT_EQ(boxes.size(), 1u);
   const std::string text(boxes[0].text.begin(), boxes[0].text.end());
-  EXPECT_NE(text.find("\"resolution_w\""), std::string::npos) << text;
+  EXPECT_NE(text.find("The value \"resolution_w\" in the settings file is not a 32-bit number"), std::string::npos)
+      << text;
   EXPECT_NE(text.find(SettingsFile()), std::string::npos) << text;
   EXPECT_EQ(boxes[0].icon, kWinSetupIconExclamation);
   EXPECT_EQ(m_app->ReadSetting("anisotropy", -1), 8);
@@ -360,7 +361,7 @@ TEST_F(Launcher, the_string_table_holds_its_languages_in_order_with_every_text) 
   EXPECT_EQ(codes, (std::vector<std::string>{"ger", "eng", "fra", "ita", "spa", "jap", "kor"}));
   for (const char* code : {"GER", "ENG", "FRA", "ITA", "SPA", "JAP", "KOR"}) {
     ASSERT_TRUE(m_app->LoadStrings(code)) << code;
-    for (uint32_t index : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 18u}) {
+    for (uint32_t index : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 18u, 19u, 20u, 21u, 22u, 23u}) {
       EXPECT_FALSE(m_app->GetStrings()->GetString(index).empty()) << code << " " << index;
     }
   }
@@ -443,12 +444,40 @@ TEST_F(LauncherRun, a_steam_failure_is_shown_and_ends_the_run) {
   EXPECT_FALSE(fs::exists(SettingsFile()));
 }
 
-TEST_F(LauncherRun, a_game_that_cannot_start_is_reported) {
-  m_startError = "Cannot start the game /opt/x/Game: No such file or directory";
+TEST_F(LauncherRun, a_game_that_cannot_start_is_reported_in_the_users_language) {
+  m_startError = "/opt/x/Game: No such file or directory";
+  const struct {
+    const char* steam;
+    std::u16string text;
+    std::u16string caption;
+  } cases[] = {
+      {"english", u"The game could not be started: /opt/x/Game: No such file or directory", u"Error"},
+      {"german", u"Das Spiel konnte nicht gestartet werden: /opt/x/Game: No such file or directory", u"Fehler"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steam);
+    m_steamLanguage = c.steam;
+    m_boxes.clear();
+    Run();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, c.text);
+    EXPECT_EQ(m_boxes[0].caption, c.caption);
+    EXPECT_EQ(m_boxes[0].icon, kWinSetupIconError);
+  }
+}
+
+TEST_F(LauncherRun, settings_that_cannot_be_stored_are_reported_in_the_users_language) {
+  // The settings folder lies below a file: nothing can be stored there.
+  const std::string file = m_folder + "/file";
+  { std::ofstream(file) << "x"; }
+  setenv("XDG_CONFIG_HOME", file.c_str(), 1);
+  m_steamLanguage = "french";
   Run();
-  ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0].text, u"Cannot start the game /opt/x/Game: No such file or directory");
-  EXPECT_EQ(m_boxes[0].icon, kWinSetupIconError);
+  ASSERT_GE(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, u"Les param\u00E8tres d'affichage n'ont pas pu \u00EAtre enregistr\u00E9s.");
+  EXPECT_EQ(m_boxes[0].caption, u"Erreur");
+  EXPECT_EQ(m_gameStarts, 1) << "the game still starts with the values stored before";
+  setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
 }
 
 TEST_F(LauncherRun, no_supported_adapter_writes_nothing_and_starts_nothing) {

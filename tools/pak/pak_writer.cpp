@@ -172,8 +172,15 @@ bool KitAddFolder(CKitPakWriter& writer, const std::string& folder, std::string&
       error = "cannot read " + path.string();
       return false;
     }
+    // Disk names are UTF-8; the package stores names in the program's code
+    // page, under which the program asks for them.
+    std::string name;
+    if (!CodePageFromUtf8(relative, name)) {
+      error = "the name is not UTF-8 text of the program's code page: " + relative;
+      return false;
+    }
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!writer.AddFile(relative, data)) {
+    if (!writer.AddFile(name, data)) {
       error = "two files differ only by case: " + relative;
       return false;
     }

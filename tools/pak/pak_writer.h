@@ -19,8 +19,9 @@ class CKitPakWriter {
   static constexpr uint32_t kHeaderDirectoryEnd = 8;
   static constexpr uint32_t kHeaderDirectoryCount = 16;
 
-  // `path` like "Data/Levels/a.lvl" or "data\levels\a.lvl". False when the
-  // name is empty or already added (ignoring case).
+  // `path` like "Data/Levels/a.lvl" or "data\levels\a.lvl", in the
+  // program's code page (see code_shared/fs/os_path.h). False when the name
+  // is empty or already added (ignoring case).
   bool AddFile(std::string_view path, std::span<const uint8_t> data, uint32_t extra = 0);
   bool AddFile(std::string_view path, std::string_view text, uint32_t extra = 0);
   // A directory that holds no files (directories of added files exist anyway).
@@ -51,9 +52,10 @@ class CKitPakWriter {
 // the key is not 16 bytes or the image does not fit a 32-bit size.
 std::vector<uint8_t> KitEncryptPackageImage(std::span<const uint8_t> image, std::string_view key);
 
-// Adds every regular file below `folder` under its path relative to it.
-// False with a message when the folder cannot be read or two names differ
-// only by case.
+// Adds every regular file below `folder` under its path relative to it, the
+// disk's UTF-8 names turned into the program's code page. False with a
+// message when the folder cannot be read, a name is not UTF-8 or holds a
+// character the code page lacks, or two names differ only by case.
 bool KitAddFolder(CKitPakWriter& writer, const std::string& folder, std::string& error);
 
 // Writes `bytes` to `path` (a new file, or replacing an old one).

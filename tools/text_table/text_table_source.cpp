@@ -2,55 +2,18 @@
 #include <cstdint>
 #include <string>
 
+#include "code_shared/base/text_util.h"
 #include "tools/text_table/text_table_writer.h"
 
 namespace Kit {
 namespace {
-
-bool AppendUtf8(const std::string& text, size_t& at, std::u16string& out) {
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-  const uint8_t lead = byte(at);
-  uint32_t code = 0;
-  size_t length = 0;
-  if (lead < 0x80) {
-    code = lead;
-    length = 1;
-  } else if ((lead & 0xE0) == 0xC0) {
-    code = lead & 0x1Fu;
-    length = 2;
-  } else if ((lead & 0xF0) == 0xE0) {
-    code = lead & 0x0Fu;
-    length = 3;
-  } else if ((lead & 0xF8) == 0xF0) {
-    code = lead & 0x07u;
-    length = 4;
-  } else {
-    return false;
-  }
-  if (at + length > text.size()) return false;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return false;
-    code = (code << 6) | (byte(at + i) & 0x3Fu);
-  }
-  static const uint32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kMinimum[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-  if (code >= 0x10000) {
-    code -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(code));
-  }
-  at += length;
-  return true;
-}
 
 bool DecodeText(const std::string& text, std::u16string& out, std::string& problem) {
   out.clear();
   size_t at = 0;
   while (at < text.size()) {
     if (text[at] != '\\') {
-      if (!AppendUtf8(text, at, out)) {
+      if (!AppendUtf8Character(text, at, out)) {
         problem = "invalid UTF-8";
         return false;
       }
@@ -140,8 +103,9 @@ bool ParseTextTableSource(const std::string& source, TextTable& table, std::stri
     const std::string idText = TrimBlanks(line.substr(0, equals));
     if (idText.empty() || idText.size() > 10 ||
         idText.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoull(idText) > UINT32_MAX) {
-      return fail("the id is a number from 0 to 4294967295");
+        std::stoull(idText) >= UINT32_MAX) {
+      // The table stores its highest id + 1 as a 32-bit count.
+      return fail("the id is a number from 0 to 4294967294");
     }
     std::string raw = line.substr(equals + 1);
     const size_t textBegin = raw.find_first_not_of(" \t");

@@ -54,7 +54,10 @@ inline void CompleteTextTable(TextTable& table) {
 // every language must hold the same number of records (CompleteTextTable
 // makes it so); otherwise nothing is written and the answer is false.
 // Records are written as given, duplicates and ids above highestId included.
+// A highest id of 4294967295 is refused: its count (H + 1) would wrap to 0
+// and the table would read as empty.
 inline bool WriteTextTable(const TextTable& table, CBaseStreamOut& out) {
+  if (table.highestId == UINT32_MAX) return false;
   const size_t recordCount = table.languages.empty() ? 0 : table.languages.front().records.size();
   for (const auto& language : table.languages) {
     if (language.records.size() != recordCount) return false;

@@ -1,6 +1,7 @@
 #include "tools/wav/wav_writer.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 
 namespace Kit::Wav {
@@ -58,6 +59,36 @@ std::vector<uint8_t> CWavWriter::Build() const {
   return out;
 }
 
+std::vector<uint8_t> ExtensibleExtra(uint16_t subTag, uint16_t validBits, uint32_t channelMask) {
+  std::vector<uint8_t> out;
+  PutU16(out, validBits);
+  PutU32(out, channelMask);
+  PutU16(out, subTag);
+  const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  out.insert(out.end(), tail, tail + sizeof(tail));
+  return out;
+}
+
+Format MakeFormat(uint16_t tag, uint16_t channels, uint32_t sampleRate, uint16_t bitsPerSample) {
+  Format format;
+  format.tag = tag;
+  format.channels = channels;
+  format.sampleRate = sampleRate;
+  format.bitsPerSample = bitsPerSample;
+  return format;
+}
+
+Format Extensible(uint16_t subTag, uint16_t channels, uint32_t sampleRate, uint16_t bitsPerSample) {
+  Format format = MakeFormat(kTagExtensible, channels, sampleRate, bitsPerSample);
+  format.extra = ExtensibleExtra(subTag, bitsPerSample, channels == 1 ? 0x4u : 0x3u);
+  return format;
+}
+
+bool IsFloat(const Format& format) {
+  if (format.tag == 3) return true;
+  return format.tag == kTagExtensible && format.extra.size() >= 8 && format.extra[6] == 3 && format.extra[7] == 0;
+}
+
 std::vector<uint8_t> MakeTone(const Format& format, float frequency, float seconds, float amplitude) {
   std::vector<uint8_t> out;
   const uint32_t frames = static_cast<uint32_t>(seconds * static_cast<float>(format.sampleRate));
@@ -65,8 +96,20 @@ std::vector<uint8_t> MakeTone(const Format& format, float frequency, float secon
   for (uint32_t i = 0; i < frames; ++i) {
     const double value = amplitude * std::sin(step * i);
     for (uint16_t c = 0; c < format.channels; ++c) {
-      if (format.bitsPerSample == 8) {
+      if (IsFloat(format)) {
+        const float sample = static_cast<float>(value);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &sample, 4);
+        PutU32(out, bits);
+      } else if (format.bitsPerSample == 8) {
         out.push_back(static_cast<uint8_t>(std::lround(128.0 + value * 127.0)));
+      } else if (format.bitsPerSample == 24) {
+        const uint32_t sample = static_cast<uint32_t>(static_cast<int32_t>(std::lround(value * 8388607.0)));
+        out.push_back(static_cast<uint8_t>(sample));
+        out.push_back(static_cast<uint8_t>(sample >> 8));
+        out.push_back(static_cast<uint8_t>(sample >> 16));
+      } else if (format.bitsPerSample == 32) {
+        PutU32(out, static_cast<uint32_t>(static_cast<int32_t>(std::llround(value * 2147483647.0))));
       } else {
         PutU16(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(value * 32767.0))));
       }

@@ -48,8 +48,19 @@ class CWavWriter {
   bool m_riffSizeSet = false;
 };
 
-// 8-bit unsigned or 16-bit signed PCM of a sine tone, the same on every
-// channel.
+inline constexpr uint16_t kTagExtensible = 0xFFFE;
+
+// The 22 extra bytes of the extensible format: valid bits, channel mask and
+// the sub-format GUID of `subTag` (1 PCM, 3 float).
+std::vector<uint8_t> ExtensibleExtra(uint16_t subTag, uint16_t validBits, uint32_t channelMask);
+Format MakeFormat(uint16_t tag, uint16_t channels, uint32_t sampleRate, uint16_t bitsPerSample);
+// An extensible format of that sub-format.
+Format Extensible(uint16_t subTag, uint16_t channels, uint32_t sampleRate, uint16_t bitsPerSample);
+// Float samples: tag 3, or the extensible format of sub-format 3.
+bool IsFloat(const Format& format);
+
+// PCM of a sine tone, the same on every channel: 8-bit unsigned, 16, 24 or
+// 32-bit signed, or 32-bit float (see IsFloat).
 std::vector<uint8_t> MakeTone(const Format& format, float frequency, float seconds, float amplitude);
 
 // A whole well-formed file: format chunk, then data.

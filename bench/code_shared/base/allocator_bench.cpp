@@ -1,15 +1,23 @@
 // The pooled allocator (through its locked calls, as pooled objects and
 // strings use it) against malloc/free: each iteration allocates a batch of
-// blocks, touches them and frees them in allocation order.
+// blocks, touches them and frees them in allocation order. The process
+// starts a thread before any case runs, as the game always does, so that
+// neither side gets the C library's single-thread shortcuts.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "code_shared/base/small_object_allocator.h"
 
 namespace allocator_bench {
 
 constexpr int kBatch = 64;
+
+[[maybe_unused]] const bool kThreadStarted = [] {
+  std::thread([] {}).join();
+  return true;
+}();
 
 template <size_t size>
 void OursAlloc(benchmark::State& state) {

@@ -1,6 +1,8 @@
-// A path around the fixture's block through the mesh's FindPath (snapping,
-// preset filter, result rules, corner list) against the bare Detour calls it
-// wraps: the ratio is the wrapper's cost.
+// Paths through the mesh's FindPath (snapping, preset filter, result rules,
+// corner list) against the bare Detour calls it wraps: the ratio is the
+// wrapper's cost. One path goes round the small fixture's block, one crosses
+// a level-sized town of 400 x 400 with blocks of houses, built for the
+// crowd's agent.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -33,11 +35,54 @@ CNavMeshRECAST& FixtureMesh() {
   return mesh;
 }
 
-const CMatVector3 kFrom(30, 0, 50);
-const CMatVector3 kTo(70, 0, 50);
+CNavMeshRECAST& LevelMesh() {
+  static CNavMeshRECAST mesh("level");
+  static const bool loaded = [] {
+    NavMeshSource source;
+    source.floors.push_back({0, 0, 400, 400, 0, 1});
+    for (int32_t row = 0; row < 8; ++row) {
+      for (int32_t column = 0; column < 8; ++column) {
+        const float x = 20.0f + float(column) * 48.0f + float(row % 3) * 4.0f;
+        const float z = 20.0f + float(row) * 48.0f + float(column % 2) * 6.0f;
+        source.AddBox(x, 0, z, x + 26.0f, 12.0f + float((row + column) % 4) * 4.0f, z + 22.0f, 1);
+      }
+      source.AddWall(10.0f, 44.0f + float(row) * 48.0f, 200.0f + float(row) * 20.0f, 44.0f + float(row) * 48.0f,
+                     1.0f, 0.0f, 6.0f);
+    }
+    std::vector<uint8_t> tile;
+    std::string error;
+    if (!BuildNavTile(source, tile, error)) {
+      return false;
+    }
+    const std::vector<uint8_t> block = MakeNavMeshBlock(tile);
+    CBaseMemoryStreamIn stream(block.data(), uint32_t(block.size()), false, false);
+    return mesh.Load(stream, nullptr);
+  }();
+  (void)loaded;
+  return mesh;
+}
+
+struct Route {
+  CNavMeshRECAST& (*mesh)();
+  CMatVector3 from;
+  CMatVector3 to;
+};
+const Route kRoutes[] = {
+    {&FixtureMesh, CMatVector3(30, 0, 50), CMatVector3(70, 0, 50)},
+    {&LevelMesh, CMatVector3(8, 0, 8), CMatVector3(392, 0, 392)},
+};
 
 void OursFindPath(benchmark::State& state) {
-  CNavMeshRECAST& mesh = FixtureMesh();
+  const Route& route = kRoutes[state.range(0)];
+  CNavMeshRECAST& mesh = route.mesh();
+  const CMatVector3 kFrom = route.from;
+  const CMatVector3 kTo = route.to;
+  CNavPath check(kFrom, kTo);
+  if (!mesh.FindPath(check, 0) || check.GetPoints().size() < 3) {
+    state.SkipWithError("no path round the obstacles");
+    return;
+  }
+  state.counters["corners"] = double(check.GetPoints().size());
   for (auto _ : state) {
     CNavPath path(kFrom, kTo);
     benchmark::DoNotOptimize(mesh.FindPath(path, 0));
@@ -46,7 +91,10 @@ void OursFindPath(benchmark::State& state) {
 }
 
 void BaseFindPath(benchmark::State& state) {
-  CNavMeshRECAST& mesh = FixtureMesh();
+  const Route& route = kRoutes[state.range(0)];
+  CNavMeshRECAST& mesh = route.mesh();
+  const CMatVector3 kFrom = route.from;
+  const CMatVector3 kTo = route.to;
   dtNavMeshQuery* query = mesh.GetDetourQuery();
   dtQueryFilter filter;
   ToDetourFilter(filter, NavFilterPresetTable(0));
@@ -73,7 +121,9 @@ void BaseFindPath(benchmark::State& state) {
   }
 }
 
-BENCHMARK(OursFindPath)->Name("ours/find_path");
-BENCHMARK(BaseFindPath)->Name("base/find_path");
+BENCHMARK(OursFindPath)->Name("ours/find_path")->Arg(0);
+BENCHMARK(BaseFindPath)->Name("base/find_path")->Arg(0);
+BENCHMARK(OursFindPath)->Name("ours/find_path_level")->Arg(1);
+BENCHMARK(BaseFindPath)->Name("base/find_path_level")->Arg(1);
 
 }  // namespace path_bench

@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "platform/fmodex/fmod.h"
@@ -23,40 +22,22 @@ std::vector<float> Source(int index) {
   return out;
 }
 
-std::vector<uint8_t> FloatWav(const std::vector<float>& samples) {
-  const uint32_t data = static_cast<uint32_t>(samples.size() * 4);
-  std::vector<uint8_t> out(44 + data);
-  auto put32 = [&out](size_t at, uint32_t v) { std::memcpy(out.data() + at, &v, 4); };
-  auto put16 = [&out](size_t at, uint16_t v) { std::memcpy(out.data() + at, &v, 2); };
-  std::memcpy(out.data(), "RIFF", 4);
-  put32(4, 36 + data);
-  std::memcpy(out.data() + 8, "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 3);
-  put16(22, 1);
-  put32(24, 48000);
-  put32(28, 48000 * 4);
-  put16(32, 4);
-  put16(34, 32);
-  std::memcpy(out.data() + 36, "data", 4);
-  put32(40, data);
-  std::memcpy(out.data() + 44, samples.data(), data);
-  return out;
-}
-
 void Ours(benchmark::State& state) {
   FMOD::System* system = nullptr;
   FMOD_System_Create(&system);
   system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
   system->init(48, 0, nullptr);
-  std::vector<std::vector<uint8_t>> files;
   for (int i = 0; i < kChannels; ++i) {
-    files.push_back(FloatWav(Source(i)));
+    const std::vector<float> samples = Source(i);
     FMOD_CREATESOUNDEXINFO info;
     info.cbsize = sizeof(info);
-    info.length = static_cast<uint32_t>(files.back().size());
+    info.length = static_cast<uint32_t>(samples.size() * sizeof(float));
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
     FMOD::Sound* sound = nullptr;
-    system->createSound(reinterpret_cast<const char*>(files.back().data()), FMOD_OPENMEMORY | FMOD_2D, &info, &sound);
+    system->createSound(reinterpret_cast<const char*>(samples.data()), FMOD_OPENRAW | FMOD_OPENMEMORY | FMOD_2D,
+                        &info, &sound);
     FMOD::Channel* channel = nullptr;
     system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
     channel->setMode(FMOD_LOOP_NORMAL);

@@ -65,7 +65,7 @@ struct CEconomy {
   CCatalogue catalogue;
   CBaseRandom random{3735928559u};
   CNoStatistics statistics;
-  CWorldCommunication messages{&statistics};
+  CWorldCommunication messages{&statistics, random};
   CGameTime clock{10 * kDay};
   CWorldEventLog events{clock, messages};
   std::unique_ptr<CWorldFinances> finances;

@@ -96,6 +96,8 @@ public:
   int32_t RegisterView(CDspDeviceObjectDX9* view);
   void ReleaseViewHandle(int32_t index);
 
+  // The adapters with the full-screen modes of adapter 0.
+  const std::vector<CDspAdapterInfo>& GetAdapters() const { return m_adapters; }
   // The mode CreateDevice would take for these settings on adapter 0.
   bool FindMode(const CDspDisplaySettings& settings, CDspDisplayMode& mode) const;
 

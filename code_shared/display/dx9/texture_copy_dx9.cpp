@@ -26,9 +26,10 @@ D3DXIMAGE_FILEFORMAT FileFormat(CDspImageFileFormat code) {
   }
 }
 
-void WriteBuffer(CBaseStreamOut& stream, ID3DXBuffer* buffer, bool sizePrefix) {
-  if (sizePrefix) StreamWriteU32(stream, buffer->GetBufferSize());
-  stream.Write(buffer->GetBufferPointer(), buffer->GetBufferSize());
+bool WriteBuffer(CBaseStreamOut& stream, ID3DXBuffer* buffer, bool sizePrefix) {
+  const uint32_t size = buffer->GetBufferSize();
+  if (sizePrefix && !stream.WriteValue(&size, 4)) return false;
+  return stream.Write(buffer->GetBufferPointer(), size);
 }
 
 }  // namespace dsp_texture_copy_dx9
@@ -144,30 +145,30 @@ bool CDspTexturesDX9::IsOpaque(int32_t handle) {
   return answer;
 }
 
-void CDspTexturesDX9::SaveTexture(int32_t handle, CDspImageFileFormat fileFormat, CBaseStreamOut& stream,
+bool CDspTexturesDX9::SaveTexture(int32_t handle, CDspImageFileFormat fileFormat, CBaseStreamOut& stream,
                                   bool sizePrefix, CDspTextureFormat format, bool wholeTexture, uint32_t level) {
   using namespace dsp_texture_copy_dx9;
   const CDspTextureRecord* record = m_records.Get(handle);
-  if (record == nullptr || record->type != DspTextureType::Texture2D) return;
+  if (record == nullptr || record->type != DspTextureType::Texture2D) return false;
   IDirect3DSurface9* surface = record->GetSurface(level, 0);
-  if (surface == nullptr) return;
+  if (surface == nullptr) return false;
   const D3DXIMAGE_FILEFORMAT kind = FileFormat(fileFormat);
   ID3DXBuffer* saved = nullptr;
   const HRESULT hr = D3DXSaveSurfaceToFileInMemory(&saved, kind, surface, nullptr, nullptr);
   surface->Release();
-  if (D3DFailed(hr) || saved == nullptr) return;
+  if (D3DFailed(hr) || saved == nullptr) return false;
 
   if (format == kDspTextureFormatNone) {
-    WriteBuffer(stream, saved, sizePrefix);
+    const bool written = WriteBuffer(stream, saved, sizePrefix);
     saved->Release();
-    return;
+    return written;
   }
   IDirect3DTexture9* converted = nullptr;
   const HRESULT loaded = D3DXCreateTextureFromFileInMemoryEx(
       m_device, saved->GetBufferPointer(), saved->GetBufferSize(), record->width, record->height, D3DX_DEFAULT, 0,
       DspTextureFormatToD3D(format), D3DPOOL_SYSTEMMEM, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &converted);
   saved->Release();
-  if (D3DFailed(loaded) || converted == nullptr) return;
+  if (D3DFailed(loaded) || converted == nullptr) return false;
   ID3DXBuffer* output = nullptr;
   if (wholeTexture) {
     D3DXSaveTextureToFileInMemory(&output, kind, converted, nullptr);
@@ -179,7 +180,8 @@ void CDspTexturesDX9::SaveTexture(int32_t handle, CDspImageFileFormat fileFormat
     }
   }
   converted->Release();
-  if (output == nullptr) return;
-  WriteBuffer(stream, output, sizePrefix);
+  if (output == nullptr) return false;
+  const bool written = WriteBuffer(stream, output, sizePrefix);
   output->Release();
+  return written;
 }

@@ -302,21 +302,28 @@ HRESULT CDspTextureRecord::ReadDds(IDirect3DDevice9* device, const uint8_t* data
     for (uint32_t l = 0; l < copyLevels; ++l) {
       const SourceLevel& level = source[first + l];
       const uint8_t* from = pixels + faceBytes * face + level.offset;
+      // The level as made: a cube's faces are square whatever the record's
+      // height says.
+      D3DSURFACE_DESC levelDesc;
+      hr = type == DspTextureType::Cube ? cubeTexture->GetLevelDesc(l, &levelDesc)
+                                        : texture->GetLevelDesc(l, &levelDesc);
+      if (D3DFailed(hr)) return hr;
       D3DLOCKED_RECT locked;
       hr = type == DspTextureType::Cube
                ? cubeTexture->LockRect(static_cast<D3DCUBEMAP_FACES>(face), l, &locked, nullptr, 0)
                : texture->LockRect(l, &locked, nullptr, 0);
       if (D3DFailed(hr)) return hr;
       const uint32_t pitch = static_cast<uint32_t>(std::max(locked.Pitch, 0));
-      const uint64_t destinationSize =
-          static_cast<uint64_t>(pitch) * D3D9RowCount(actual, D3D9LevelSize(height, l));
+      const uint64_t destinationSize = static_cast<uint64_t>(pitch) * D3D9RowCount(actual, levelDesc.Height);
       auto* to = static_cast<uint8_t*>(locked.pBits);
       for (uint32_t r = 0; r < level.blocksDown; ++r) {
         const uint8_t* row = from + static_cast<uint64_t>(r) * level.rowPitch;
         if (dbits == sbits) {
           CopyBounded(to, destinationSize, static_cast<uint64_t>(r) * pitch, row, std::min(level.rowPitch, pitch));
         } else {
-          for (uint32_t c = 0; c < level.blocksAcross; ++c)
+          // A row pitch in the file shorter than the row holds fewer blocks.
+          const uint32_t blocks = std::min(level.blocksAcross, level.rowPitch / sb);
+          for (uint32_t c = 0; c < blocks; ++c)
             CopyBounded(to, destinationSize, static_cast<uint64_t>(r) * pitch + static_cast<uint64_t>(c) * db,
                         row + static_cast<uint64_t>(c) * sb, std::min(sb, db));
         }

@@ -34,7 +34,7 @@ public:
   bool CopySurface(int32_t source, int32_t destination) override;
   void SetRenderTarget(int32_t handle, uint32_t index) override;
   void BindTexture(uint32_t stage, int32_t handle) override;
-  void SaveTexture(int32_t handle, CDspImageFileFormat fileFormat, CBaseStreamOut& stream, bool sizePrefix,
+  bool SaveTexture(int32_t handle, CDspImageFileFormat fileFormat, CBaseStreamOut& stream, bool sizePrefix,
                    CDspTextureFormat format, bool wholeTexture, uint32_t level) override;
   bool GetTextureInfo(int32_t handle, CDspTextureInfo& info) override;
   bool GetTextureName(int32_t handle, std::string& name) override;

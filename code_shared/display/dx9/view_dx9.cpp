@@ -429,8 +429,7 @@ bool CDspViewDX9::SaveTarget(const std::string& fileName, int32_t imageFormat) {
   bool saved = false;
   if (auto* copy = new (std::nothrow) CDspRendertargetTexture(m_targetWidth, m_targetHeight, 0, false, false)) {
     if (copy->GetHandle() >= 0 && registry->StretchSurfaceToTexture(source, copy->GetHandle())) {
-      copy->SaveToFile(fileName, imageFormat, false, kDspTextureFormatNone, false, 0);
-      saved = true;
+      saved = copy->SaveToFile(fileName, imageFormat, false, kDspTextureFormatNone, false, 0);
     }
     delete copy;
   }

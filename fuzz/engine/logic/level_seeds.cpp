@@ -1,7 +1,9 @@
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/level_stream/level_stream_writer.h"
+#include "tools/navmesh/navmesh_writer.h"
 
 namespace {
 
@@ -48,6 +50,20 @@ std::vector<std::vector<uint8_t>> KstFuzzSeeds() {
         seed.insert(seed.end(), bytes.begin(), bytes.end());
         seeds.push_back(std::move(seed));
       }
+    }
+  }
+  // The same parts over a real Detour tile, for the program's mesh.
+  std::vector<uint8_t> tile;
+  std::string error;
+  if (BuildNavTile(NavFixtureSource(), tile, error)) {
+    for (bool bigEndian : {false, true}) {
+      auto part = LevelSeedPart(4);
+      part.hasNavMesh = true;
+      part.navMeshData = Kit::LevelStream::MakeNavMeshBlob(tile, bigEndian);
+      std::vector<uint8_t> seed{static_cast<uint8_t>(bigEndian ? 0xC0 : 0x40)};
+      const auto bytes = Kit::LevelStream::WriteLogicPart(part, bigEndian);
+      seed.insert(seed.end(), bytes.begin(), bytes.end());
+      seeds.push_back(std::move(seed));
     }
   }
   return seeds;

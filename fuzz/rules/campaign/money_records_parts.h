@@ -104,7 +104,7 @@ struct CEconomy {
       case kFinances:
         return std::make_unique<CWorldFinances>(catalogue, random, statistics, messages);
       case kMessages:
-        return std::make_unique<CWorldCommunication>(&statistics);
+        return std::make_unique<CWorldCommunication>(&statistics, random);
       case kTrader:
         return std::make_unique<CWorldTrader>(catalogue, "");
       case kTransactions:
@@ -117,7 +117,7 @@ struct CEconomy {
   Logic::KS::CCatalogue catalogue;
   CBaseRandom random{3735928559u};
   CSilentStatistics statistics;
-  Logic::KS::CWorldCommunication messages{&statistics};
+  Logic::KS::CWorldCommunication messages{&statistics, random};
   Logic::KS::CGameTime clock{54000};
   Logic::KS::CWorldEventLog events{clock, messages};
   Logic::KS::CWorldFinances finances{catalogue, random, statistics, messages};

@@ -303,11 +303,13 @@ struct PooledValue : CBaseSmallValueObject<> {
   int64_t a = 0, b = 0, c = 0;
 };
 
-// Blocks in use in the process allocator's pool for `size`.
+// Blocks that callers hold from the process allocator's pool for `size`: the
+// pool's blocks in use less those waiting in this thread's stock.
 uint32_t ProcessUsedBlocks(size_t size) {
   CBaseSmallObjectAllocator* allocator = CBaseSmallObjectAllocator::Instance();
-  const CBaseFixedAllocator& pool = allocator->GetPool(allocator->GetPoolIndex(size));
-  return pool.GetChunkCount() * pool.GetBlocksPerChunk() - FreeBlocks(pool);
+  const uint32_t index = allocator->GetPoolIndex(size);
+  const CBaseFixedAllocator& pool = allocator->GetPool(index);
+  return pool.GetChunkCount() * pool.GetBlocksPerChunk() - FreeBlocks(pool) - allocator->GetThreadCachedCount(index);
 }
 
 TEST(SmallObjectAllocator, PooledObjectsReturnTheirOwnSizeWhenDeletedThroughABase) {
@@ -336,6 +338,49 @@ TEST(SmallObjectAllocator, PooledObjectsReturnTheirOwnSizeWhenDeletedThroughABas
   const uint32_t valueUsed = ProcessUsedBlocks(sizeof(PooledValue));
   delete value;
   EXPECT_EQ(ProcessUsedBlocks(sizeof(PooledValue)), valueUsed - 1);
+}
+
+TEST(SmallObjectAllocator, ThreadStocksGoBackToThePoolsWhenTheirThreadsEnd) {
+  constexpr size_t kSize = 124;
+  const uint32_t before = ProcessUsedBlocks(kSize);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([] {
+      CBaseSmallObjectAllocator* allocator = CBaseSmallObjectAllocator::Instance();
+      std::vector<void*> blocks;
+      for (int i = 0; i < 300; ++i) blocks.push_back(allocator->AllocateLocked(kSize));
+      for (void* block : blocks) allocator->DeallocateLocked(block, kSize);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(ProcessUsedBlocks(kSize), before);
+  CBaseSmallObjectAllocator* allocator = CBaseSmallObjectAllocator::Instance();
+  allocator->ReleaseThreadCache();
+  EXPECT_EQ(allocator->GetThreadCachedCount(allocator->GetPoolIndex(kSize)), 0u);
+  const CBaseFixedAllocator& pool = allocator->GetPool(allocator->GetPoolIndex(kSize));
+  EXPECT_LE(WhollyFreeChunks(pool), 1u);
+}
+
+TEST(SmallObjectAllocator, LockedFreesOfForeignPointersAreIgnoredAndNeverHandedOut) {
+  CBaseSmallObjectAllocator* allocator = CBaseSmallObjectAllocator::Instance();
+  alignas(16) char local[64];
+  void* small = allocator->AllocateLocked(8);
+  void* big = std::malloc(64);
+  const uint32_t before = ProcessUsedBlocks(24);
+  allocator->DeallocateLocked(local, 24);  // not from any pool
+  allocator->DeallocateLocked(small, 24);  // a block of the 8-byte class
+  allocator->DeallocateLocked(big, 24);    // from the heap
+  EXPECT_EQ(ProcessUsedBlocks(24), before);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 600; ++i) {
+    blocks.push_back(allocator->AllocateLocked(24));
+    ASSERT_NE(blocks.back(), static_cast<void*>(local));
+    ASSERT_NE(blocks.back(), small);
+    ASSERT_NE(blocks.back(), big);
+  }
+  for (void* block : blocks) allocator->DeallocateLocked(block, 24);
+  allocator->DeallocateLocked(small, 8);
+  std::free(big);
 }
 
 TEST(SmallObjectAllocator, EngineStringsAllocateCapacityPlusOneCharactersFromThePools) {

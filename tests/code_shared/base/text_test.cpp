@@ -130,8 +130,11 @@ TEST(Text, corrupt_counts_and_offsets_give_invalid_text_without_large_allocation
   EXPECT_EQ(hugeId.GetString(2), u"Größe");
   EXPECT_EQ(hugeId.GetString(0xFFFFFFF0u), u"");
 
-  // H + 1 wraps to 0: every id lies outside.
-  EXPECT_EQ(ReadTable(patched(4, 0xFFFFFFFFu), "ger").GetString(0), u"<invalid text>");
+  // H + 1 would wrap to 0: the table is reported damaged, every id invalid.
+  const CBaseText wrapped = ReadTable(patched(4, 0xFFFFFFFFu), "ger");
+  EXPECT_FALSE(wrapped.IsComplete());
+  EXPECT_EQ(wrapped.GetCount(), 0u);
+  EXPECT_EQ(wrapped.GetString(0), u"<invalid text>");
 }
 
 }  // namespace text_test

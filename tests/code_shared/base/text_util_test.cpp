@@ -65,6 +65,28 @@ TEST(TextUtil, widening_follows_windows1252_and_narrowing_gives_every_byte_back)
   EXPECT_EQ(back, "\x2D\xE9");
 }
 
+TEST(TextUtil, utf8_names_turn_into_the_code_page_or_are_refused) {
+  const struct {
+    const char* utf8;
+    bool ok;
+    const char* codePage;
+  } cases[] = {
+      {"plain.txt", true, "plain.txt"},
+      {"\u00C9t\u00E9", true, "\xC9t\xE9"},
+      {"\u20AC\u0152\u017E", true, "\x80\x8C\x9E"},  // the bytes 0x80-0x9F
+      {"\u0416", false, ""},                        // not in the code page
+      {"\xC3", false, ""},                          // cut short
+      {"\xC0\xAF", false, ""},                      // overlong
+      {"\xED\xA0\x80", false, ""},                  // a surrogate
+      {"\xE9t\xE9", false, ""},                      // code-page bytes are not UTF-8
+  };
+  for (const auto& c : cases) {
+    std::string out = "kept";
+    EXPECT_EQ(CodePageFromUtf8(c.utf8, out), c.ok) << c.utf8;
+    EXPECT_EQ(out, c.ok ? c.codePage : "kept") << c.utf8;
+  }
+}
+
 TEST(TextUtil, assign_wide_terminated_appends_one_nul_unit) {
   std::u16string wide = u"old";
   AssignWideTerminated("ab", wide);

@@ -50,18 +50,8 @@ public:
   int32_t Asked = 0;
 };
 
-class Materials : public dsp_test::RecorderDisplay {
+class Materials : public dsp_test::RecorderScreenView {
 protected:
-  void SetUp() override {
-    RecorderDisplay::SetUp();
-    ASSERT_TRUE(Open());
-    m_view = Main()->CreateScreenView(0, 0xFFFFFFFFu);
-    ASSERT_NE(m_view, nullptr);
-  }
-  void TearDown() override {
-    delete m_view;
-    RecorderDisplay::TearDown();
-  }
   static CDspMaterial* Read(const std::vector<uint8_t>& bytes, int32_t* end = nullptr) {
     CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
     CDspMaterial* material = ReadMaterial(stream);
@@ -73,7 +63,6 @@ protected:
     Device()->GetRenderState(state, &value);
     return value;
   }
-  CDspView* m_view = nullptr;
 };
 
 TEST_F(Materials, records_round_trip_their_lists_and_the_options_word_from_version_1) {

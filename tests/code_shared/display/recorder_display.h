@@ -8,6 +8,7 @@
 
 #include "code_shared/display/dx9/main_dx9.h"
 #include "code_shared/display/main.h"
+#include "code_shared/display/view.h"
 #include "platform/d3d9/recorder/recorder.h"
 
 namespace dsp_test {
@@ -54,6 +55,24 @@ protected:
     return d3d != nullptr ? d3d->LastDevice() : nullptr;
   }
   static size_t Count(const std::string& prefix) { return Device()->LogEntries(prefix).size(); }
+};
+
+// An open device with one screen view of every pass kind.
+class RecorderScreenView : public RecorderDisplay {
+protected:
+  void SetUp() override {
+    RecorderDisplay::SetUp();
+    ASSERT_TRUE(Open());
+    m_view = Main()->CreateScreenView(0, 0xFFFFFFFFu);
+    ASSERT_NE(m_view, nullptr);
+  }
+  void TearDown() override {
+    delete m_view;
+    m_view = nullptr;
+    RecorderDisplay::TearDown();
+  }
+
+  CDspView* m_view = nullptr;
 };
 
 }  // namespace dsp_test

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -116,7 +117,7 @@ TEST_F(TextureCopies, saving_without_a_format_writes_a_size_prefixed_file) {
   const int32_t handle = Create(0, 0, 8);
   FillColumns(handle);
   CBaseMemoryStreamOut out;
-  Registry()->SaveTexture(handle, 0, out, true, 26, false, 0);
+  EXPECT_TRUE(Registry()->SaveTexture(handle, 0, out, true, 26, false, 0));
   ASSERT_GT(out.GetPosition(), 4u);
   uint32_t count = 0;
   std::memcpy(&count, out.GetBuffer(), 4);
@@ -126,7 +127,7 @@ TEST_F(TextureCopies, saving_without_a_format_writes_a_size_prefixed_file) {
 
   // Converted to DXT1 and saved whole, the file is a DDS with a full chain.
   CBaseMemoryStreamOut dds;
-  Registry()->SaveTexture(handle, 5, dds, false, 4, true, 0);
+  EXPECT_TRUE(Registry()->SaveTexture(handle, 5, dds, false, 4, true, 0));
   ASSERT_GT(dds.GetPosition(), 128u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(dds.GetBuffer()), 4), "DDS ");
   D3DXIMAGE_INFO info;
@@ -136,17 +137,20 @@ TEST_F(TextureCopies, saving_without_a_format_writes_a_size_prefixed_file) {
 
   // A texture object saves through a file of its own.
   CDspStdTexture object(4, 4, 0, 0);
-  object.SaveToFile("saved.tga", 2, true, 26, false, 0);
+  EXPECT_TRUE(object.SaveToFile("saved.tga", 2, true, 26, false, 0));
   std::ifstream saved(folder_ / "saved.tga", std::ios::binary);
   uint32_t prefix = 0;
   saved.read(reinterpret_cast<char*>(&prefix), 4);
   saved.seekg(0, std::ios::end);
   EXPECT_EQ(static_cast<uint64_t>(saved.tellg()), uint64_t{prefix} + 4);
 
-  // Only 2D textures are saved.
+  // A file that cannot be written is reported.
+  EXPECT_FALSE(object.SaveToFile("no_such_folder\\saved.tga", 2, true, 26, false, 0));
+
+  // Only 2D textures are saved; the others report it.
   CBaseMemoryStreamOut nothing;
-  Registry()->SaveTexture(Create(0, 3, 8), 0, nothing, true, 26, false, 0);
-  Registry()->SaveTexture(-1, 0, nothing, true, 26, false, 0);
+  EXPECT_FALSE(Registry()->SaveTexture(Create(0, 3, 8), 0, nothing, true, 26, false, 0));
+  EXPECT_FALSE(Registry()->SaveTexture(-1, 0, nothing, true, 26, false, 0));
   EXPECT_EQ(nothing.GetPosition(), 0u);
 }
 
@@ -218,6 +222,24 @@ TEST_F(TextureCopies, binding_a_surface_or_failed_texture_clears_the_stage) {
   states->SetTexture(0, &texture);
   states->SetTexture(0, nullptr);
   EXPECT_EQ(Device()->BoundTexture(0), nullptr);
+}
+
+TEST_F(TextureCopies, a_new_texture_at_a_deleted_one_s_address_is_bound_again) {
+  CDspRenderStateCache* states = CDspRenderStateCache::Instance;
+  ASSERT_NE(states, nullptr);
+  // The same storage for both, as the allocator may well give it.
+  alignas(CDspStdTexture) unsigned char storage[sizeof(CDspStdTexture)];
+  auto* first = new (storage) CDspStdTexture(8, 8, 0, 0);
+  states->SetTexture(0, first);
+  states->SetTexture(5, first);
+  first->~CDspStdTexture();
+  auto* second = new (storage) CDspStdTexture(4, 4, 0, 0);
+  ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+  for (uint32_t stage : {0u, 5u}) {
+    states->SetTexture(stage, second);
+    EXPECT_EQ(Device()->BoundTexture(stage), Record(second->GetHandle()).texture) << stage;
+  }
+  second->~CDspStdTexture();
 }
 
 TEST_F(TextureCopies, objects_outliving_the_registry_release_nothing) {

@@ -645,6 +645,8 @@ TEST_F(ViewTest, targets_copy_into_textures_and_save_to_image_files) {
   char folder[] = "/tmp/kst_view_XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string path = std::string(folder) + "/shot.bmp";
+  // Nothing can be written into a missing folder, and that is reported.
+  EXPECT_FALSE(view->SaveTarget(std::string(folder) + "/missing/shot.bmp", 0));
   EXPECT_TRUE(view->SaveTarget(path, 0));
   std::FILE* file = std::fopen(path.c_str(), "rb");
   ASSERT_NE(file, nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "code_shared/fs/os_path.h"
 #include "code_shared/fs/pak.h"
 #include "code_shared/fs/pak_entry_reader.h"
 #include "tests/code_shared/fs/fs_test_support.h"
@@ -61,6 +62,50 @@ TEST_F(PakFolderTest, PackingRefusesNamesThatDifferOnlyByCaseAndMissingFolders) 
   EXPECT_FALSE(KitAddFolder(writer, "content", error));
   EXPECT_NE(error.find("case"), std::string::npos) << error;
   EXPECT_FALSE(KitAddFolder(writer, "no_such_folder", error));
+}
+
+// One rule of names for the package writer, the package reader and loose
+// files: code-page text (the program asks "\xC9.txt" for "É.txt"), compared
+// lower-cased by the code page's rules.
+TEST_F(PakFolderTest, NamesMeanTheSameInPackagesTheirWriterAndLooseFiles) {
+  fs_test::WriteDiskFile("content/\u00C9t\u00E9/\u00C9.txt", Bytes("accent"));
+  fs_test::WriteDiskFile("content/\u0152uvre.TXT", Bytes("ligature"));
+  CKitPakWriter writer;
+  std::string error;
+  ASSERT_TRUE(KitAddFolder(writer, "content", error)) << error;
+  std::vector<uint8_t> image = writer.Build();
+  CFsPak package(image.data(), image.size(), false);
+
+  // Code-page spellings of "Été/É.txt" and "Œuvre.txt" in any case.
+  struct Case {
+    const char* directory;
+    const char* file;
+    const char* disk;
+  };
+  const Case cases[] = {
+      {"\\\xC9T\xC9\\", "\xC9.TXT", "content/\u00C9t\u00E9/\u00C9.txt"},
+      {"\\\xE9t\xE9\\", "\xE9.txt", "content/\u00C9t\u00E9/\u00C9.txt"},
+      {"\\", "\x9Cuvre.txt", "content/\u0152uvre.TXT"},
+      {"\\", "\x8CUVRE.txt", "content/\u0152uvre.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const CFsPak::CDirectory* directory = package.FindDirectory(c.directory);
+    ASSERT_NE(directory, nullptr);
+    EXPECT_NE(directory->FindFile(c.file), nullptr);
+    std::string loose = std::string("content") + c.directory + c.file;
+    EXPECT_EQ(FsResolveOsPath(loose), c.disk);
+  }
+}
+
+TEST_F(PakFolderTest, PackingRefusesNamesTheCodePageCannotHold) {
+  fs_test::WriteDiskFile("content/\u0416.txt", Bytes("cyrillic"));
+  CKitPakWriter writer;
+  std::string error;
+  EXPECT_FALSE(KitAddFolder(writer, "content", error));
+  EXPECT_NE(error.find("code page"), std::string::npos) << error;
+  // Such a file is still found on disk as written.
+  EXPECT_EQ(FsResolveOsPath("content\\\u0416.txt"), "content/\u0416.txt");
 }
 
 }  // namespace

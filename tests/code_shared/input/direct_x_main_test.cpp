@@ -77,6 +77,24 @@ TEST_F(InputTest, APressInTheUpdateAfterAReleaseCountsFromOne) {
   }
 }
 
+TEST_F(InputTest, ATapBetweenTwoUpdatesCountsOnce) {
+  // Pressed and released between two reads: the key state never shows it,
+  // the keyboard's buffer does.
+  m_source.AddKeyChange(DIK_A, true);
+  m_source.AddKeyChange(DIK_A, false);
+  const int32_t expected[] = {1, -1, 0};
+  for (int32_t i = 0; i < 3; ++i) {
+    Step();
+    EXPECT_EQ(Value(10), expected[i]) << "update " << i;
+  }
+  // A key held through the update is counted from its state alone.
+  m_source.SetKey(DIK_B, true);
+  m_source.AddKeyChange(DIK_B, true);
+  Step();
+  Step();
+  EXPECT_EQ(Value(11), 2);
+}
+
 TEST_F(InputTest, TheKeyTablePutsZBeforeYAndReadsThePlusKeyTwice) {
   const struct {
     uint8_t dik;

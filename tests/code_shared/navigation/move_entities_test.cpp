@@ -3,8 +3,9 @@
 #include <cmath>
 #include <memory>
 
-#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
 
+#include "code_shared/navigation/crowd.h"
 #include "code_shared/navigation/move_entities_tavrin.h"
 #include "tests/code_shared/navigation/nav_fixture.h"
 
@@ -70,7 +71,7 @@ class NavMoveEntities : public ::testing::Test {
       crowd->Update(kStep);
     }
   }
-  dtCrowdAgent* AgentOf(CNavMoveEntity* e) {
+  CNavCrowdAgent* AgentOf(CNavMoveEntity* e) {
     return static_cast<CNavMoveEntitiesTavrin*>(crowd.get())->GetActiveAgent(e->GetIndex());
   }
   std::unique_ptr<CNavMeshRECAST> mesh;
@@ -124,7 +125,7 @@ TEST_F(NavMoveEntities, AnUnloadedMeshGivesNoEntities) {
 TEST_F(NavMoveEntities, StopAimsAtTheBrakingDistanceAlongTheVelocity) {
   CNavMoveEntity* e = crowd->CreateEntity(0, CMatVector3(10, 0, 10));
   ASSERT_NE(e, nullptr);
-  dtCrowdAgent* agent = AgentOf(e);
+  CNavCrowdAgent* agent = AgentOf(e);
   e->Stop();  // standing still: nothing
   EXPECT_EQ(agent->targetPos[0], agent->npos[0]);
   agent->vel[0] = 4.0f;
@@ -232,4 +233,50 @@ TEST_F(NavMoveEntities, AnAgentWaitingAtALadderTakesANewTargetOnTheGround) {
   EXPECT_EQ(e->GetOffMeshLink(), 0u);
   Run(900);
   EXPECT_LT(HorizontalDistance(PositionOf(*e), back), 1.0f);
+}
+
+TEST_F(NavMoveEntities, WalkersSteerRoundAParkedAgentThatStaysWhereItIs) {
+  CNavMoveEntity* parked = crowd->CreateEntity(0, CMatVector3(50, 0, 10));
+  CNavMoveEntity* walker = crowd->CreateEntity(0, CMatVector3(10, 0, 10));
+  ASSERT_NE(parked, nullptr);
+  ASSERT_NE(walker, nullptr);
+  parked->SetState(kNavAgentParked);
+  const CMatVector3 parkedAt = PositionOf(*parked);
+  CMatVector3 goal(90, 0, 10);
+  ASSERT_TRUE(walker->SetMoveTarget(goal));
+  float closest = 1e9f;
+  for (int32_t i = 0; i < 1200; ++i) {
+    crowd->Update(kStep);
+    closest = std::min(closest, HorizontalDistance(PositionOf(*walker), PositionOf(*parked)));
+  }
+  EXPECT_GT(closest, 4.5f);  // two radii of 3: it went round, not through
+  EXPECT_LT(HorizontalDistance(PositionOf(*walker), goal), 1.0f);
+  EXPECT_EQ(PositionOf(*parked), parkedAt);
+}
+
+TEST_F(NavMoveEntities, AnAgentPlansWithItsPathFilterButStandsOnlyWhereItsPlacementFilterAllows) {
+  // Type 1 plans with preset 2 (closed doors, flag 8, allowed) and stands
+  // with preset 1 (flag 8 refused): it waits at a closed door on its way.
+  dtNavMesh* detour = mesh->GetDetourMesh();
+  struct AreaThree : CNavMeshVisitor {
+    std::vector<dtPolyRef> refs;
+    void VisitPolygon(NavPolyRef ref, const CMatVector3&, const std::vector<CMatVector3>&, const uint8_t* area,
+                      const uint8_t* type, const uint16_t*) override {
+      if (*area == 3 && *type == 0) refs.push_back(ref);
+    }
+  } visitor;
+  mesh->Visit(visitor);
+  const std::vector<dtPolyRef>& doors = visitor.refs;
+  ASSERT_FALSE(doors.empty());
+  CNavMoveEntity* e = crowd->CreateEntity(1, CMatVector3(80, 0, 10));
+  ASSERT_NE(e, nullptr);
+  for (dtPolyRef ref : doors) detour->setPolyFlags(ref, 1 | 8);
+  CMatVector3 goal(80, 0, 70);
+  ASSERT_TRUE(e->SetMoveTarget(goal));
+  Run(600);
+  EXPECT_LT(PositionOf(*e).z, 20.5f);
+  for (dtPolyRef ref : doors) detour->setPolyFlags(ref, 1);
+  e->ResetBoundary();  // as the door's action does once the door is open
+  Run(900);
+  EXPECT_LT(HorizontalDistance(PositionOf(*e), goal), 1.0f);
 }

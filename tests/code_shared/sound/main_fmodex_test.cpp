@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,60 +16,12 @@
 #include "code_shared/sound/sound_fmodex.h"
 #include "code_shared/sound/sound_template_fmodex.h"
 #include "code_shared/sound/stream_fmodex.h"
+#include "tests/code_shared/sound/fmodex_test_support.h"
 #include "tools/wav/wav_writer.h"
 
 namespace main_fmodex_test {
 
-std::vector<uint8_t> FloatWav(uint16_t channels, uint32_t rate, const std::vector<float>& samples) {
-  Kit::Wav::Format format;
-  format.tag = 3;
-  format.channels = channels;
-  format.sampleRate = rate;
-  format.bitsPerSample = 32;
-  std::vector<uint8_t> bytes(samples.size() * 4);
-  std::memcpy(bytes.data(), samples.data(), bytes.size());
-  return Kit::Wav::MakeWav(format, bytes);
-}
-
-std::vector<float> Constant(float value, uint32_t frames) { return std::vector<float>(frames, value); }
-
-// A back end on the null output in a scratch working folder with the sound
-// root "sounds\".
-class FmodBackEnd : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m_old = std::filesystem::current_path();
-    m_folder = std::filesystem::temp_directory_path() / ("kst_sound_fmodex_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(m_folder);
-    std::filesystem::create_directories(m_folder / "sounds");
-    std::filesystem::current_path(m_folder);
-    CSndMainFMODEx::OutputType = FMOD_OUTPUTTYPE_NOSOUND_NRT;
-    m_main = new CSndMainFMODEx();
-    ASSERT_TRUE(m_main->IsInitialised());
-    m_main->AddSearchPath("sounds\\");
-  }
-  void TearDown() override {
-    delete m_main;
-    CSndMainFMODEx::OutputType = FMOD_OUTPUTTYPE_AUTODETECT;
-    CFsFileSystem::Instance()->DestroyInstance();
-    std::filesystem::current_path(m_old);
-    std::filesystem::remove_all(m_folder);
-  }
-  static void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(std::filesystem::path("sounds/" + name).parent_path());
-    ASSERT_TRUE(Kit::Wav::WriteFile("sounds/" + name, bytes));
-  }
-  std::vector<float> Render(uint32_t frames) {
-    std::vector<float> out(frames * 2);
-    m_main->GetSystem()->mixOutput(out.data(), frames);
-    m_main->Update();
-    return out;
-  }
-
-  std::filesystem::path m_old;
-  std::filesystem::path m_folder;
-  CSndMainFMODEx* m_main = nullptr;
-};
+using namespace fmodex_test;
 
 TEST(FmodFactory, KindOnePicksTheMixerAndFallsBackWhenTheOutputCannotStart) {
   CSndMainFMODEx::OutputType = FMOD_OUTPUTTYPE_NOSOUND_NRT;
@@ -78,17 +31,29 @@ TEST(FmodFactory, KindOnePicksTheMixerAndFallsBackWhenTheOutputCannotStart) {
   EXPECT_EQ(CSndMain::Instance, nullptr);
 
   CSndMainFMODEx::OutputType = FMOD_OUTPUTTYPE_AUTODETECT;
-  const char* old = std::getenv("SDL_AUDIODRIVER");
-  const std::string saved = old != nullptr ? old : "";
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-driver");
+  testing::internal::CaptureStderr();
   CSndMain::Create(CSndMain::kKindFmodEx, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sound is off: the audio output could not be started.\n");
   EXPECT_NE(dynamic_cast<CSndMainNull*>(CSndMain::Instance), nullptr);
   CSndMain::Destroy();
-  if (old != nullptr) {
-    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-  } else {
-    unsetenv("SDL_AUDIODRIVER");
-  }
+}
+
+// A machine without a sound card: ALSA with a configuration that defines no
+// device. The audio library must not get to print its own errors.
+TEST(FmodFactory, WithoutAnOutputDeviceSoundIsOffWithOneLineOfOurs) {
+  const std::string config =
+      (std::filesystem::temp_directory_path() / ("kst_no_card_" + std::to_string(::getpid()) + ".conf")).string();
+  { std::ofstream(config) << "# no cards\n"; }
+  CSndMainFMODEx::OutputType = FMOD_OUTPUTTYPE_AUTODETECT;
+  ScopedEnvironment driver("SDL_AUDIODRIVER", "alsa");
+  ScopedEnvironment alsa("ALSA_CONFIG_PATH", config.c_str());
+  testing::internal::CaptureStderr();
+  CSndMain::Create(CSndMain::kKindFmodEx, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sound is off: no audio output device was found.\n");
+  EXPECT_NE(dynamic_cast<CSndMainNull*>(CSndMain::Instance), nullptr);
+  CSndMain::Destroy();
+  std::filesystem::remove(config);
 }
 
 TEST_F(FmodBackEnd, StartsWithEightNamedGroupsAtTheOutputRate) {
@@ -99,23 +64,38 @@ TEST_F(FmodBackEnd, StartsWithEightNamedGroupsAtTheOutputRate) {
   EXPECT_EQ(m_main->GetClock(), 100u);
 }
 
-TEST_F(FmodBackEnd, TemplatesAreSharedByLowerCasedNameAndLeaveTheMapAtTheirLastRelease) {
+TEST_F(FmodBackEnd, TemplatesAreSharedByLowerCasedNameAndTheMapKeepsItsOwnReference) {
   Write("bell.wav", FloatWav(1, 24000, Constant(0.5f, 2400)));
   CSndSoundTemplate* first = m_main->GetSoundTemplate("Bell.WAV", false, 0, 1);
   ASSERT_NE(first, nullptr);
   CSndSoundTemplate* second = m_main->GetSoundTemplate("bell.wav", false, 0, 1);
   EXPECT_EQ(first, second);
   EXPECT_EQ(m_main->GetTemplateCount(), 1u);
+  EXPECT_EQ(first->GetReferenceCount(), 3);
   EXPECT_EQ(first->GetSampleRate(), 24000);
   EXPECT_FLOAT_EQ(first->GetLength(), 0.1f);
   EXPECT_EQ(m_main->GetSoundTemplate("none.wav", false, 0, 1), nullptr);
   first->Release();
   second->Release();
-  EXPECT_EQ(m_main->GetTemplateCount(), 0u);
-  CSndSoundTemplate* fresh = m_main->GetSoundTemplate("bell.wav", false, 0, 1);
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(fresh->GetReferenceCount(), 1);
-  fresh->Release();
+  EXPECT_EQ(m_main->FindTemplate("bell.wav"), first);
+  EXPECT_EQ(first->GetReferenceCount(), 1);
+}
+
+// One user takes the template, another makes a sound from the same name, the
+// first lets go: the second user's sound must still have its data.
+TEST_F(FmodBackEnd, ReleasingATakenTemplateLeavesSoundsOfOtherUsersPlayable) {
+  Write("door.wav", FloatWav(1, 48000, Constant(0.5f, 4800)));
+  CSndSoundTemplate* taken = m_main->GetSoundTemplate("door.wav", true, 0, 1);
+  ASSERT_NE(taken, nullptr);
+  CSndSound* sound = m_main->CreateSound("door.wav", false, 0, 4);
+  ASSERT_NE(sound, nullptr);
+  taken->Release();
+  ASSERT_EQ(m_main->FindTemplate("door.wav"), sound->GetTemplate());
+  ASSERT_TRUE(sound->Play(false, false, 0));
+  const std::vector<float> out = Render(100);
+  EXPECT_GT(out[0], 0.0f);
+  EXPECT_FLOAT_EQ(sound->GetLength(), 0.1f);
+  sound->ReleaseReference();
 }
 
 TEST_F(FmodBackEnd, ATemplateLimitsItsChannelsAndAReplayKeepsItsChannel) {
@@ -228,7 +208,7 @@ TEST_F(FmodBackEnd, AStopAtALaterClockGivesTheChannelBackWhenItEnds) {
 // Update: a Play in between must start the sound again, not report success
 // on a channel that is gone.
 TEST_F(FmodBackEnd, APlayBetweenTheEndAndTheNextUpdateStartsAgain) {
-  const std::vector<uint8_t> bytes = FloatWav(1, 48000, Constant(0.5f, 10));
+  const std::vector<uint8_t> bytes = FloatWav(1, 48000, Constant(0.3f, 10));
   Write("blip.wav", bytes);
   CSndSound* sound = m_main->CreateSound("blip.wav", false, 0, 1);
   auto* soundTemplate = static_cast<CSndSoundTemplateFMODEx*>(m_main->FindTemplate("blip.wav"));
@@ -252,7 +232,7 @@ TEST_F(FmodBackEnd, APlayBetweenTheEndAndTheNextUpdateStartsAgain) {
   EXPECT_TRUE(stream->IsPlaying());
   EXPECT_EQ(playlist->GetCurrentIndex(false), 0);
   EXPECT_EQ(soundTemplate->GetPlaying(), 1);
-  EXPECT_FLOAT_EQ(Render(1)[0], 1.5f) << "all three sound again";
+  EXPECT_FLOAT_EQ(Render(1)[0], 0.9f) << "all three sound again";
   Render(20);
   EXPECT_EQ(soundTemplate->GetPlaying(), 0);
   sound->ReleaseReference();

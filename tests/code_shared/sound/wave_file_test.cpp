@@ -7,6 +7,7 @@
 
 #include "code_shared/fs/file_system.h"
 #include "code_shared/sound/wave_file.h"
+#include "platform/win32/resource.h"
 #include "tools/wav/wav_writer.h"
 
 namespace {
@@ -198,9 +199,42 @@ TEST(WaveFile, OpensFilesThroughTheFileSystemAndRefusesMissingOnes) {
   EXPECT_FALSE(missing.IsOpen());
   EXPECT_EQ(missing.GetError(), "file not found");
 
+  // Read as asked from the file: a seek into the data and the rest of it.
+  ASSERT_TRUE(wave.SeekData(15));
+  std::vector<uint8_t> rest(10);
+  uint32_t count = 0;
+  ASSERT_TRUE(wave.Read(rest.data(), 10, count));
+  ASSERT_EQ(count, 5u);
+  const std::vector<uint8_t> all = Counting(20);
+  EXPECT_EQ(std::vector<uint8_t>(rest.begin(), rest.begin() + 5), std::vector<uint8_t>(all.begin() + 15, all.end()));
+
   CFsFileSystem::Instance()->DestroyInstance();
   std::filesystem::current_path(old);
   std::filesystem::remove_all(folder);
+}
+
+// A name that is no file may be a sound the program carries: a resource of
+// type "WAVE", else "WAV".
+TEST(WaveFile, ANameThatIsNoFileOpensTheProgramsWaveResource) {
+  Format format;
+  const auto wave = Kit::Wav::MakeWav(format, Counting(8));
+  const auto wav = Kit::Wav::MakeWav(format, Counting(4));
+  Win32RegisterResource("WAV", "click", wav.data(), static_cast<DWORD>(wav.size()));
+  Win32RegisterResource("WAV", "beep", wav.data(), static_cast<DWORD>(wav.size()));
+  Win32RegisterResource("WAVE", "BEEP", wave.data(), static_cast<DWORD>(wave.size()));
+  Win32RegisterResource("WAVE", "empty", wave.data(), 0);
+
+  CSndWaveFile click("click");
+  EXPECT_TRUE(click.IsOpen()) << click.GetError();
+  EXPECT_EQ(click.GetDataSize(), 4u);
+  CSndWaveFile beep("beep");
+  EXPECT_TRUE(beep.IsOpen()) << beep.GetError();
+  EXPECT_EQ(beep.GetDataSize(), 8u);
+  CSndWaveFile empty("empty");
+  EXPECT_FALSE(empty.IsOpen());
+  EXPECT_EQ(empty.GetError(), "resource is empty");
+  Win32ClearResources();
+  CFsFileSystem::Instance()->DestroyInstance();
 }
 
 }  // namespace

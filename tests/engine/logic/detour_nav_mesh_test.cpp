@@ -59,3 +59,32 @@ TEST(DetourLevelNavMesh, a_level_with_a_damaged_mesh_is_refused_and_no_mesh_mean
 
   EXPECT_EQ(Logic::CreateDetourLevelNavMesh(true, ""), nullptr);
 }
+
+TEST(DetourLevelNavMesh, a_refused_level_leaves_the_mesh_in_use_untouched) {
+  std::vector<uint8_t> tile;
+  std::string error;
+  ASSERT_TRUE(BuildNavTile(NavFixtureSource(), tile, error)) << error;
+  Kit::LevelStream::LogicPart part;
+  part.version = 2;
+  part.hasNavMesh = true;
+  part.navMeshData = MakeNavMeshBlock(tile);
+  Kit::LevelStream::ObjectRecord stray;
+  stray.layer = 7;  // the level has 4 layers
+  part.objects.push_back(stray);
+  const std::vector<uint8_t> bytes = Kit::LevelStream::WriteLogicPart(part);
+
+  auto mesh = Logic::CreateDetourLevelNavMesh(false, "");
+  Logic::CLevel level(mesh.get(), 4);
+  CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+  EXPECT_FALSE(level.Load(stream, nullptr));
+  CNavMesh& nav = static_cast<Logic::CDetourLevelNavMesh*>(mesh.get())->GetNavMesh();
+  EXPECT_FALSE(nav.IsReachable(CMatVector3(30, 0, 50), CMatVector3(70, 0, 50), 0)) << "the refused tile was taken";
+
+  // The same mesh taken with a sound level, read from a byte-swapped stream.
+  part.objects.clear();
+  part.navMeshData = Kit::LevelStream::MakeNavMeshBlob(tile, true);
+  const std::vector<uint8_t> swapped = Kit::LevelStream::WriteLogicPart(part, true);
+  CBaseMemoryStreamIn good(swapped.data(), static_cast<uint32_t>(swapped.size()), false, true);
+  ASSERT_TRUE(level.Load(good, nullptr)) << level.GetLoadError();
+  EXPECT_TRUE(nav.IsReachable(CMatVector3(30, 0, 50), CMatVector3(70, 0, 50), 0));
+}

@@ -6,6 +6,7 @@
 
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/progress.h"
+#include "engine/logic/detour_nav_mesh.h"
 #include "engine/logic/level.h"
 #include "engine/logic/level_nav_mesh.h"
 #include "engine/logic/object.h"
@@ -67,15 +68,28 @@ class CFakeNavMesh : public Logic::CLevelNavMesh {
     std::string data;
     StreamReadString(stream, data);
     if (stream.HasFailed() || data == "bad") return false;
-    payload = data;
+    pending = data;
+    hasPending = true;
     ++loads;
     return true;
+  }
+  bool CommitLoad() override {
+    if (!hasPending) return false;
+    payload = pending;
+    DiscardLoad();
+    return true;
+  }
+  void DiscardLoad() override {
+    pending.clear();
+    hasPending = false;
   }
   std::unique_ptr<Logic::CLevelMoveEntities> CreateMoveEntities() override {
     ++moveEntitiesMade;
     return std::make_unique<Logic::CLevelMoveEntities>();
   }
   std::string payload;
+  std::string pending;
+  bool hasPending = false;
   int loads = 0;
   int moveEntitiesMade = 0;
 };
@@ -293,6 +307,31 @@ TEST(LogicLevel, mesh_that_refuses_its_data_refuses_the_level) {
   EXPECT_NE(level.GetLoadError().find("navigation mesh"), std::string::npos);
 }
 
+TEST(LogicLevel, refused_part_leaves_the_mesh_with_the_data_it_had) {
+  LogicPart good = FullPart(4);
+  good.hasNavMesh = true;
+  good.navMeshData = Kit::LevelStream::MakeNavMeshBlob({'o', 'l', 'd'});
+  LogicPart bad = FullPart(4);
+  bad.hasNavMesh = true;
+  bad.navMeshData = Kit::LevelStream::MakeNavMeshBlob({'n', 'e', 'w'});
+  bad.objects.push_back(MakeObject(9, "stray", kLayers));  // a layer the level lacks
+
+  CFakeNavMesh fake;
+  auto blob = Logic::CreateBlobNavMesh(false, "");
+  for (Logic::CLevelNavMesh* mesh : {static_cast<Logic::CLevelNavMesh*>(&fake), blob.get()}) {
+    Logic::CLevel level(mesh, kLayers);
+    ASSERT_TRUE(LoadBytes(level, Kit::LevelStream::WriteLogicPart(good))) << level.GetLoadError();
+    EXPECT_FALSE(LoadBytes(level, Kit::LevelStream::WriteLogicPart(bad)));
+    std::vector<Logic::CObject*> all;
+    for (int16_t layer = 0; layer < kLayers; ++layer) level.GetObjectsOfLayer(layer, all);
+    EXPECT_EQ(all.size(), 4u);
+    // Nothing is left pending either: a stray commit takes nothing.
+    EXPECT_FALSE(mesh->CommitLoad());
+  }
+  EXPECT_EQ(fake.payload, "old");
+  EXPECT_EQ(static_cast<Logic::CBlobNavMesh*>(blob.get())->GetData(), "old");
+}
+
 TEST(LogicLevel, stand_in_mesh_consumes_its_data_and_reports_its_stage) {
   LogicPart part = FullPart(4);
   part.hasNavMesh = true;
@@ -358,6 +397,11 @@ TEST(LogicSystem, loading_a_level_releases_the_previous_one_and_destruction_does
     system.LoadLevel(nullptr);
   }
   EXPECT_EQ(releases, 2);
+}
+
+TEST(LogicSystem, the_default_mesh_is_the_detour_mesh) {
+  Logic::CSystem system("root");
+  EXPECT_NE(dynamic_cast<Logic::CDetourLevelNavMesh*>(system.GetNavigationMesh()), nullptr);
 }
 
 TEST(LogicSystem, base_levels_have_no_layers_and_refuse_objects) {

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/dinput/dik_codes.h"
 #include "platform/dinput/injected_source.h"
 
@@ -92,6 +95,86 @@ TEST_F(DeviceTest, SetUpRefusesWhatDirectInputRefuses) {
   device->Release();
   void* created = nullptr;
   EXPECT_EQ(DirectInput8Create(nullptr, 0x0700, IID_IDirectInput8A, &created, nullptr), DIERR_INVALIDPARAM);
+}
+
+TEST_F(DeviceTest, TheKeyboardBufferHandsOutChangesOldestFirstAndReportsOverflow) {
+  IDirectInputDevice8A* keyboard = Make(GUID_SysKeyboard, c_dfDIKeyboard);
+  DIDEVICEOBJECTDATA changes[4];
+  DWORD count = 4;
+  ASSERT_EQ(keyboard->Acquire(), DI_OK);
+  EXPECT_EQ(keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), changes, &count, 0), DIERR_NOTBUFFERED);
+  DIPROPDWORD size;
+  size.diph.dwSize = sizeof(size);
+  size.dwData = 256;
+  keyboard->Unacquire();
+  ASSERT_EQ(keyboard->SetProperty(DIPROP_BUFFERSIZE, &size.diph), DI_OK);
+  count = 4;
+  EXPECT_EQ(keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), changes, &count, 0), DIERR_NOTACQUIRED);
+  ASSERT_EQ(keyboard->Acquire(), DI_OK);
+
+  for (size_t i = 0; i < kDinputKeyboardBufferSize + 1; ++i) m_source.AddKeyChange(DIK_Q, i % 2 == 0);
+  count = 3;
+  ASSERT_EQ(keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), changes, &count, 0), DI_BUFFEROVERFLOW);
+  ASSERT_EQ(count, 3u);
+  EXPECT_EQ(changes[0].dwOfs, DIK_Q);
+  EXPECT_EQ(changes[0].dwData, 0x80u);
+  EXPECT_EQ(changes[1].dwData, 0u);
+  EXPECT_LT(changes[0].dwSequence, changes[1].dwSequence);
+  DWORD left = 0;
+  for (;;) {
+    count = 4;
+    ASSERT_EQ(keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), changes, &count, 0), DI_OK);
+    if (count == 0) break;
+    left += count;
+  }
+  EXPECT_EQ(left, kDinputKeyboardBufferSize - 3) << "the change that did not fit is dropped";
+  keyboard->Release();
+}
+
+// SDL holds its event-watch lock while it calls the source's watch, which
+// takes the source's own lock; acquiring must never take the two the other
+// way round (ThreadSanitizer reports the cycle). Events pushed from another
+// thread while the devices are acquired reach the buffers.
+TEST(SdlSource, EventsFromAnotherThreadReachTheKeyboardBufferWithOneLockOrder) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  DinputSetStateSource(nullptr);
+  CDinputStateSource* source = DinputGetStateSource();
+  std::atomic<bool> stop{false};
+  std::thread pusher([&] {
+    while (!stop.load()) {
+      SDL_Event motion{};
+      motion.type = SDL_MOUSEMOTION;
+      motion.motion.xrel = 1;
+      SDL_PushEvent(&motion);
+      SDL_FlushEvent(SDL_MOUSEMOTION);
+      std::this_thread::yield();
+    }
+  });
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(source->Acquire(DinputDeviceKind::kMouse), DI_OK);
+    ASSERT_EQ(source->Acquire(DinputDeviceKind::kKeyboard), DI_OK);
+    source->Unacquire(DinputDeviceKind::kKeyboard);
+  }
+  stop = true;
+  pusher.join();
+
+  ASSERT_EQ(source->Acquire(DinputDeviceKind::kKeyboard), DI_OK);
+  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event key{};
+    key.type = type;
+    key.key.keysym.scancode = SDL_SCANCODE_A;
+    std::thread([&] { SDL_PushEvent(&key); }).join();
+  }
+  DIDEVICEOBJECTDATA changes[4];
+  DWORD count = 4;
+  ASSERT_EQ(source->TakeKeyboardChanges(changes, count), DI_OK);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(changes[0].dwOfs, DIK_A);
+  EXPECT_EQ(changes[0].dwData, 0x80u);
+  EXPECT_EQ(changes[1].dwData, 0u);
+  source->Unacquire(DinputDeviceKind::kKeyboard);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 // SDL's mouse as the default source: wheel events become 120 a notch.

@@ -1,24 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "platform/fmodex/fmod.h"
+#include "tools/sound_bank/sound_bank_writer.h"
 #include "tools/wav/wav_writer.h"
 
 namespace mixer_test {
-
-std::vector<uint8_t> FloatWav(uint16_t channels, uint32_t rate, const std::vector<float>& samples) {
-  Kit::Wav::Format format;
-  format.tag = 3;
-  format.channels = channels;
-  format.sampleRate = rate;
-  format.bitsPerSample = 32;
-  std::vector<uint8_t> bytes(samples.size() * 4);
-  std::memcpy(bytes.data(), samples.data(), bytes.size());
-  return Kit::Wav::MakeWav(format, bytes);
-}
 
 std::vector<float> Sine(float frequency, uint32_t frames) {
   std::vector<float> out(frames);
@@ -47,12 +38,14 @@ class Mixer : public ::testing::Test {
 
   FMOD::Sound* Make(const std::vector<float>& samples, uint16_t channels = 1, uint32_t rate = 48000,
                     FMOD_MODE mode = FMOD_2D) {
-    m_blocks.push_back(FloatWav(channels, rate, samples));
     FMOD_CREATESOUNDEXINFO info;
     info.cbsize = sizeof(info);
-    info.length = static_cast<uint32_t>(m_blocks.back().size());
+    info.length = static_cast<uint32_t>(samples.size() * sizeof(float));
+    info.numchannels = channels;
+    info.defaultfrequency = static_cast<int32_t>(rate);
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
     FMOD::Sound* sound = nullptr;
-    EXPECT_EQ(m_system->createSound(reinterpret_cast<const char*>(m_blocks.back().data()), mode | FMOD_OPENMEMORY,
+    EXPECT_EQ(m_system->createSound(reinterpret_cast<const char*>(samples.data()), mode | FMOD_OPENRAW | FMOD_OPENMEMORY,
                                     &info, &sound),
               FMOD_OK);
     return sound;
@@ -71,6 +64,31 @@ class Mixer : public ::testing::Test {
   FMOD::System* m_system = nullptr;
   std::vector<std::vector<uint8_t>> m_blocks;
 };
+
+// Three full-scale sources in phase: the sum is limited to full scale with
+// its sign kept (never wrapped), and the limiter lets go once the mix is
+// quiet again.
+TEST_F(Mixer, AMixLouderThanFullScaleIsLimitedNotWrapped) {
+  const std::vector<float> tone = Sine(250.0f, 4800);
+  for (int i = 0; i < 3; ++i) Play(Make(tone));
+  const std::vector<float> loud = Render(4800);
+  float peak = 0.0f;
+  for (size_t i = 0; i < loud.size(); ++i) {
+    peak = std::max(peak, std::fabs(loud[i]));
+    const float source = tone[i / 2];
+    if (std::fabs(source) > 0.05f) {
+      EXPECT_EQ(loud[i] > 0.0f, source > 0.0f) << i;
+    }
+  }
+  EXPECT_LE(peak, 1.0f);
+  EXPECT_GT(peak, 0.9f);
+
+  Play(Make(Constant(0.5f, 48000)));
+  Render(9600);
+  const std::vector<float> quiet = Render(100);
+  EXPECT_FLOAT_EQ(quiet[0], 0.5f);
+  EXPECT_FLOAT_EQ(quiet[199], 0.5f);
+}
 
 TEST_F(Mixer, TwoTonesSumAtTheirVolumesAndPans) {
   const std::vector<float> a = Sine(1000.0f, 960);
@@ -289,54 +307,44 @@ TEST(MixerOutput, StartsOnTheDummyDriverAndFailsWithoutADriver) {
   }
 }
 
-struct DecodeCase {
+struct RawCase {
   const char* name;
-  uint16_t tag;
-  uint16_t bits;
+  FMOD_SOUND_FORMAT format;
   std::vector<uint8_t> data;
   float first;
-  FMOD_SOUND_FORMAT format;
 };
 
-TEST(MixerDecoder, ReadsEveryWavSampleFormat) {
-  const DecodeCase cases[] = {
-      {"8-bit", 1, 8, {0xC0, 0x80}, 0.5f, FMOD_SOUND_FORMAT_PCM8},
-      {"16-bit", 1, 16, {0x00, 0xC0}, -0.5f, FMOD_SOUND_FORMAT_PCM16},
-      {"24-bit", 1, 24, {0x00, 0x00, 0x40}, 0.5f, FMOD_SOUND_FORMAT_PCM24},
-      {"32-bit", 1, 32, {0x00, 0x00, 0x00, 0xC0}, -0.5f, FMOD_SOUND_FORMAT_PCM32},
-      {"float", 3, 32, {0x00, 0x00, 0x00, 0x3F}, 0.5f, FMOD_SOUND_FORMAT_PCMFLOAT},
+// PCM of every format the sound library hands over, heard at its own rate.
+TEST_F(Mixer, PlaysRawPcmOfEverySampleFormat) {
+  const RawCase cases[] = {
+      {"8-bit", FMOD_SOUND_FORMAT_PCM8, {0xC0, 0x80}, 0.5f},
+      {"16-bit", FMOD_SOUND_FORMAT_PCM16, {0x00, 0xC0}, -0.5f},
+      {"24-bit", FMOD_SOUND_FORMAT_PCM24, {0x00, 0x00, 0x40}, 0.5f},
+      {"32-bit", FMOD_SOUND_FORMAT_PCM32, {0x00, 0x00, 0x00, 0xC0}, -0.5f},
+      {"float", FMOD_SOUND_FORMAT_PCMFLOAT, {0x00, 0x00, 0x00, 0x3F}, 0.5f},
   };
-  for (const DecodeCase& c : cases) {
-    Kit::Wav::Format format;
-    format.tag = c.tag;
-    format.bitsPerSample = c.bits;
-    format.sampleRate = 11025;
-    const std::vector<uint8_t> bytes = Kit::Wav::MakeWav(format, c.data);
-    FmodDecoded decoded;
-    ASSERT_TRUE(FmodDecode(bytes.data(), bytes.size(), decoded)) << c.name;
-    EXPECT_EQ(decoded.format, c.format) << c.name;
-    EXPECT_EQ(decoded.frequency, 11025) << c.name;
-    ASSERT_FALSE(decoded.samples.empty()) << c.name;
-    EXPECT_FLOAT_EQ(decoded.samples[0], c.first) << c.name;
+  for (const RawCase& c : cases) {
+    FMOD_CREATESOUNDEXINFO info;
+    info.cbsize = sizeof(info);
+    info.length = static_cast<uint32_t>(c.data.size());
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = c.format;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_system->createSound(reinterpret_cast<const char*>(c.data.data()), FMOD_OPENRAW | FMOD_OPENMEMORY,
+                                    &info, &sound),
+              FMOD_OK)
+        << c.name;
+    Play(sound);
+    EXPECT_FLOAT_EQ(Render(1)[0], c.first) << c.name;
+    sound->release();
   }
 }
 
-TEST(MixerDecoder, RefusesDamagedAndUnknownData) {
+TEST(MixerDecoder, RefusesWhatIsNotMpegAudio) {
   Kit::Wav::Format format;
-  const std::vector<uint8_t> good = Kit::Wav::MakeWav(format, {1, 2, 3, 4});
-  Kit::Wav::CWavWriter lying;
-  lying.AddFormat(format);
-  lying.AddChunkWithSize("data", 1000, {1, 2});
-  Kit::Wav::Format adpcm;
-  adpcm.tag = 2;
-  adpcm.bitsPerSample = 4;
-  Kit::Wav::Format many;
-  many.channels = 6;
   const std::vector<std::vector<uint8_t>> bad = {
-      std::vector<uint8_t>(good.begin(), good.begin() + 30),
-      lying.Build(),
-      Kit::Wav::MakeWav(adpcm, {1, 2, 3, 4}),
-      Kit::Wav::MakeWav(many, std::vector<uint8_t>(24)),
+      Kit::Wav::MakeWav(format, std::vector<uint8_t>(4096, 0xFF)),
       std::vector<uint8_t>(64, 0x55),
       {},
   };
@@ -368,6 +376,47 @@ TEST(MixerDecoder, DecodesMpegLayerThreeFrames) {
   EXPECT_EQ(decoded.frequency, 44100);
   EXPECT_GE(decoded.samples.size(), 2u * 1152u);
   for (float sample : decoded.samples) ASSERT_EQ(sample, 0.0f);
+}
+
+}  // namespace mixer_test
+
+namespace mixer_test {
+
+TEST(MixerBank, ParsesEntriesInOrderAndRefusesWhatIsNotWhole) {
+  Kit::SoundBank::CBankWriter writer;
+  ASSERT_TRUE(writer.AddPcm("One.wav", Kit::SoundBank::PcmFormat::kPcm16, 2, 22050, {1, 2, 3, 4}));
+  ASSERT_TRUE(writer.AddMpeg("two.mp3", {9, 8, 7}));
+  EXPECT_FALSE(writer.AddMpeg("", {1}));
+  const std::vector<uint8_t> good = writer.Build();
+  std::vector<FmodBankEntry> entries;
+  ASSERT_TRUE(FmodParseBank(good.data(), good.size(), entries));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "One.wav");
+  EXPECT_FALSE(entries[0].mpeg);
+  EXPECT_EQ(entries[0].format, FMOD_SOUND_FORMAT_PCM16);
+  EXPECT_EQ(entries[0].channels, 2);
+  EXPECT_EQ(entries[0].frequency, 22050);
+  EXPECT_EQ(std::vector<uint8_t>(entries[0].data, entries[0].data + entries[0].size), std::vector<uint8_t>({1, 2, 3, 4}));
+  EXPECT_TRUE(entries[1].mpeg);
+  EXPECT_EQ(entries[1].size, 3u);
+
+  Kit::SoundBank::CBankWriter many;
+  many.AddMpeg("a", {1});
+  many.SetCount(0x40000000);
+  Kit::SoundBank::CBankWriter bad;
+  bad.AddPcm("a", static_cast<Kit::SoundBank::PcmFormat>(6), 1, 22050, {1});
+  Kit::SoundBank::CBankWriter six;
+  six.AddPcm("a", Kit::SoundBank::PcmFormat::kPcm8, 6, 22050, {1});
+  std::vector<uint8_t> zeroName = good;
+  zeroName[8] = 0;
+  const std::vector<std::vector<uint8_t>> refused = {
+      std::vector<uint8_t>(good.begin(), good.end() - 1), many.Build(), bad.Build(), six.Build(), zeroName,
+      {'K', 'S', 'B'},
+  };
+  for (size_t i = 0; i < refused.size(); ++i) {
+    EXPECT_FALSE(FmodParseBank(refused[i].data(), refused[i].size(), entries)) << i;
+    EXPECT_TRUE(entries.empty()) << i;
+  }
 }
 
 }  // namespace mixer_test

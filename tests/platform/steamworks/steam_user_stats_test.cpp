@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -152,31 +153,117 @@ TEST_F(SteamUserStatsTest, StoredValuesSurviveARestart) {
 std::string g_warning;
 void CaptureWarning(int32_t /*severity*/, const char* text) { g_warning = text; }
 
-TEST_F(SteamUserStatsTest, ADamagedStoreIsReportedKeptAsideAndReplaced) {
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A store of many statistics as an earlier game left it.
+std::vector<uint8_t> FullStore() {
+  SteamOfflineStore full;
+  for (int i = 0; i < 400; ++i) full.intStats["STAT_" + std::to_string(i)] = i;
+  return SteamOfflineWriteStore(full);
+}
+
+// Whatever is wrong with the stored file, play goes on from an empty store,
+// the file is kept aside under a name not yet taken, and the next store
+// writes a new file beside it.
+TEST_F(SteamUserStatsTest, AStoreThatCannotBeUsedIsReportedAndKeptAside) {
+  const std::vector<uint8_t> full = FullStore();
+  const struct {
+    const char* name;
+    bool directory;  // a store that exists but cannot be read
+    bool earlierCopy;
+    const char* reason;
+    const char* aside;
+  } cases[] = {
+      {"damaged", false, false, "damaged", ".corrupt"},
+      {"truncated after an earlier damage", false, true, "damaged", ".corrupt1"},
+      {"unreadable", true, false, "cannot be read", ".corrupt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path store = m_folders.Root() / c.name / "stats.dat";
+    std::filesystem::create_directories(store.parent_path());
+    SteamOfflineSetStorePath(store.string());
+    if (c.directory) {
+      std::filesystem::create_directories(store / "inner");
+    } else {
+      std::ofstream(store, std::ios::binary).write(reinterpret_cast<const char*>(full.data()),
+                                                    static_cast<std::streamsize>(full.size() / 2));
+    }
+    if (c.earlierCopy) std::ofstream(store.string() + ".corrupt") << "earlier";
+    ASSERT_TRUE(SteamAPI_Init());
+    SteamClient()->SetWarningMessageHook(&CaptureWarning);
+    g_warning.clear();
+    CRecorder recorder;
+    ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
+    SteamAPI_RunCallbacks();
+    EXPECT_EQ(recorder.seen, std::vector<std::string>{"received 42 1"});
+    EXPECT_NE(g_warning.find(c.reason), std::string::npos) << g_warning;
+    EXPECT_NE(g_warning.find(store.string() + c.aside), std::string::npos) << g_warning;
+    int32_t value = 0;
+    EXPECT_FALSE(SteamUserStats()->GetStat("STAT_0", &value));
+
+    ASSERT_TRUE(SteamUserStats()->SetStat("KILLS", 3));
+    ASSERT_TRUE(SteamUserStats()->StoreStats());
+    const std::filesystem::path aside = store.string() + c.aside;
+    if (c.directory) {
+      EXPECT_TRUE(std::filesystem::is_directory(aside / "inner"));
+    } else {
+      EXPECT_EQ(ReadFile(aside).size(), full.size() / 2);
+    }
+    if (c.earlierCopy) {
+      EXPECT_EQ(ReadFile(store.string() + ".corrupt"), "earlier");
+    }
+    const std::string written = ReadFile(store);
+    SteamOfflineStore read;
+    std::string error;
+    EXPECT_TRUE(SteamOfflineReadStore(reinterpret_cast<const uint8_t*>(written.data()), written.size(), read, error));
+    EXPECT_EQ(read.intStats.size(), 1u);
+    SteamAPI_Shutdown();
+  }
+}
+
+// When the unusable store cannot even be moved, nothing is stored over it.
+TEST_F(SteamUserStatsTest, AStoreThatCannotBeMovedAsideIsNeverOverwritten) {
   const std::filesystem::path store = m_folders.Root() / "stats.dat";
   SteamOfflineSetStorePath(store.string());
-  {
-    std::ofstream out(store, std::ios::binary);
-    out << "KSOS this is not a store";
-  }
+  std::ofstream(store, std::ios::binary) << "KSOS this is not a store";
+  // Every name it could be kept under is taken.
+  std::ofstream(store.string() + ".corrupt") << "taken";
+  for (int i = 1; i < 100; ++i) std::ofstream(store.string() + ".corrupt" + std::to_string(i)) << "taken";
   ASSERT_TRUE(SteamAPI_Init());
   SteamClient()->SetWarningMessageHook(&CaptureWarning);
-  g_warning.clear();
-  CRecorder recorder;
   ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
-  SteamAPI_RunCallbacks();
-  EXPECT_EQ(recorder.seen, std::vector<std::string>{"received 42 1"});  // play goes on from empty
-  EXPECT_NE(g_warning.find("damaged"), std::string::npos) << g_warning;
+  EXPECT_NE(g_warning.find("left as it is"), std::string::npos) << g_warning;
+  ASSERT_TRUE(SteamUserStats()->SetStat("KILLS", 3));
+  g_warning.clear();
+  EXPECT_FALSE(SteamUserStats()->StoreStats());
+  EXPECT_NE(g_warning.find("not stored"), std::string::npos) << g_warning;
+  EXPECT_EQ(ReadFile(store), "KSOS this is not a store");
+}
 
-  std::ifstream kept(store.string() + ".corrupt", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "KSOS this is not a store");
-  std::ifstream replaced(store, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(replaced)), {});
-  SteamOfflineStore read;
-  std::string error;
-  EXPECT_TRUE(SteamOfflineReadStore(bytes.data(), bytes.size(), read, error)) << error;
-  int32_t value = 0;
-  EXPECT_FALSE(SteamUserStats()->GetStat("KILLS", &value));
+// Each message reaches the player once: through the game's hook when it set
+// one, else on standard error.
+TEST_F(SteamUserStatsTest, EachStoreMessageIsShownOnce) {
+  static int s_calls = 0;
+  for (const bool hooked : {true, false}) {
+    SCOPED_TRACE(hooked);
+    const std::filesystem::path store = m_folders.Root() / (hooked ? "hooked" : "plain") / "stats.dat";
+    std::filesystem::create_directories(store.parent_path());
+    SteamOfflineSetStorePath(store.string());
+    std::ofstream(store, std::ios::binary) << "damaged";
+    ASSERT_TRUE(SteamAPI_Init());
+    s_calls = 0;
+    if (hooked) SteamClient()->SetWarningMessageHook([](int32_t, const char*) { ++s_calls; });
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s_calls, hooked ? 1 : 0);
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), hooked ? 0 : 1) << printed;
+    SteamAPI_Shutdown();
+  }
 }
 
 TEST_F(SteamUserStatsTest, ThePersonaIsTheUsersName) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/win32/message_box.h"
 #include "platform/win32/process.h"
 #include "tests/platform/win32/scoped_user_folders.h"
 
@@ -52,6 +53,34 @@ TEST(Process, TheAffinityMaskCountsTheProcessorsInUse) {
   EXPECT_EQ(process & ~system, 0u);
   EXPECT_EQ(Win32GetActiveProcessorCount(), static_cast<DWORD>(__builtin_popcountll(process)));
   EXPECT_NE(GetCurrentThreadId(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A DISPLAY that names no X server: the box cannot be shown, and the caller
+// is told so instead of being told it was seen; the text still reaches
+// standard error.
+TEST(MessageBox, ABoxThatCannotBeShownIsReportedAndItsTextStillReachesStandardError) {
+  const char* oldDisplay = getenv("DISPLAY");
+  const std::string savedDisplay = oldDisplay != nullptr ? oldDisplay : "";
+  const char* oldDriver = getenv("SDL_VIDEODRIVER");
+  const std::string savedDriver = oldDriver != nullptr ? oldDriver : "";
+  setenv("DISPLAY", ":4093", 1);
+  unsetenv("SDL_VIDEODRIVER");
+  testing::internal::CaptureStderr();
+  const int32_t result = MessageBoxA(nullptr, "The display device could not be created.", "Kestrano", MB_ICONERROR);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(result, 0);
+  EXPECT_NE(said.find("Kestrano: The display device could not be created."), std::string::npos) << said;
+  EXPECT_NE(said.find("could not be shown"), std::string::npos) << said;
+  if (oldDisplay != nullptr) {
+    setenv("DISPLAY", savedDisplay.c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
+  if (oldDriver != nullptr) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
 }
 
 }  // namespace

@@ -46,7 +46,10 @@ class WindowTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(s_registered);
-    if (!Win32StartVideo()) GTEST_SKIP() << "no video driver: " << SDL_GetError();
+    if (!Win32StartVideo()) {
+      if (getenv("KST_REQUIRE_DISPLAY") != nullptr) FAIL() << "no video driver: " << SDL_GetError();
+      GTEST_SKIP() << "no video driver: " << SDL_GetError();
+    }
     Log().clear();
     m_window = CreateWindowExA(0, "qxclass", "Kestrano", WS_CAPTION, 10, 20, 320, 200, GetDesktopWindow(), nullptr,
                                nullptr, nullptr);
@@ -290,7 +293,15 @@ TEST_F(WindowTest, AFrozenCursorKeepsReportingTheMouseMoving) {
   // A one-pixel clip pins the pointer, and a pinned pointer makes no motion of
   // its own: relative mode has to carry the device's movement meanwhile.
   // Drivers without it (the offscreen one) cannot show this.
-  if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) GTEST_SKIP() << "no relative mouse mode: " << SDL_GetError();
+  // scripts/test runs the window tests once more on X11 under a virtual X
+  // server and says so: there the test must run, not skip.
+  if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (getenv("KST_REQUIRE_DISPLAY") != nullptr && driver != nullptr && std::string(driver) == "x11") {
+      FAIL() << "no relative mouse mode: " << SDL_GetError();
+    }
+    GTEST_SKIP() << "no relative mouse mode: " << SDL_GetError();
+  }
   SDL_SetRelativeMouseMode(SDL_FALSE);
   RECT area;
   ASSERT_TRUE(GetWindowRect(m_window, &area));

@@ -207,10 +207,42 @@ TEST_F(CharacterInventory, AStackThatDoesNotFitStaysWhereItWas) {
   EXPECT_EQ(inventory.GetSlot(Inv::kSlotAmmunition, 0).amount, 30);
   EXPECT_EQ(inventory.CountItem(kAmmo9), 75);
 
-  // Taking out the weapon cannot return the rounds either: they stay loaded.
-  const CItemSlot weapon = inventory.TakeOut(Inv::kSlotWeapon, 0);
-  EXPECT_EQ(weapon.itemIndex, kRifle);
+  // Taking out the weapon cannot return the rounds either: the weapon stays
+  // with its magazine and nothing is taken.
+  const Inv before = inventory;
+  EXPECT_FALSE(inventory.TakeOut(Inv::kSlotWeapon, 0).IsOccupied());
+  for (int32_t slot = 0; slot < Inv::kBodySlotCount; ++slot) EXPECT_TRUE(inventory.IsSlotEqual(before, slot)) << slot;
   EXPECT_EQ(inventory.CountItem(kAmmo9), 75);
+  EXPECT_EQ(inventory.GetCarriedWeight(), before.GetCarriedWeight());
+
+  // Nor may another calibre be equipped over the loaded rounds.
+  const int32_t pistol = inventory.AddNewItem(kPistol, false);
+  ASSERT_NE(pistol, -1);
+  const Inv withPistol = inventory;
+  EXPECT_FALSE(inventory.EquipFromBag(Inv::kSlotWeapon, pistol));
+  for (int32_t slot = 0; slot < Inv::kBodySlotCount; ++slot) EXPECT_TRUE(inventory.IsSlotEqual(withPistol, slot)) << slot;
+  for (int32_t i = 0; i < Inv::kBagSlotCount; ++i) EXPECT_EQ(inventory.GetSlot(Inv::kSlotBag, i), withPistol.GetSlot(Inv::kSlotBag, i)) << i;
+  EXPECT_EQ(inventory.GetCarriedWeight(), withPistol.GetCarriedWeight());
+  EXPECT_EQ(inventory.CountAmmunition(), 75);
+  // Parked without its rounds, the rifle leaves them loaded; the pistol
+  // first in the bag cannot be readied over them either.
+  ASSERT_TRUE(inventory.MoveToBag(Inv::kSlotWeapon, 2));
+  EXPECT_EQ(inventory.GetSlot(Inv::kSlotAmmunition, 0).amount, 30);
+  EXPECT_FALSE(inventory.EquipFirstWeapon());
+  EXPECT_FALSE(inventory.GetSlot(Inv::kSlotWeapon, 0).IsOccupied());
+  ASSERT_TRUE(inventory.EquipFromBag(Inv::kSlotWeapon, 2));
+  EXPECT_EQ(inventory.CountAmmunition(), 75);
+
+  // A new box that only partly fits is refused whole, equipped or not.
+  EXPECT_EQ(inventory.AddNewItem(kAmmo9, false), -1);
+  EXPECT_EQ(inventory.AddNewItem(kAmmo9, true), -1);
+  EXPECT_EQ(inventory.CountItem(kAmmo9), 75);
+  EXPECT_EQ(inventory.GetSlot(Inv::kSlotBag, 17).amount, 45);
+  // Room for the whole box: it goes in.
+  inventory.SetSlot(Inv::kSlotBag, 17, MakeSlot(kAmmo9, 40, 0, 0));
+  EXPECT_EQ(inventory.AddNewItem(kAmmo9, false), 17);
+  EXPECT_EQ(inventory.CountItem(kAmmo9), 80);
+  inventory.SetSlot(Inv::kSlotBag, 17, MakeSlot(kAmmo9, 45, 0, 0));
 
   // With room for all of them they move.
   inventory.SetSlot(Inv::kSlotBag, 16, MakeSlot(kAmmo9, 20, 0, 0));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/memory_stream_out.h"
 #include "rules/campaign/character_statistics.h"
@@ -11,28 +14,29 @@ using Logic::KS::CWorldCharacterStatistics;
 using world_character_fixture::BytesOf;
 using world_character_fixture::CRecordingNetwork;
 
-TEST(CharacterStatistics, AddingMirrorsIntoThePlatformStatisticOfTheCounterOnly) {
-  struct Case {
-    int32_t counter;
-    int32_t amount;
-    int32_t statistic;  // -1: not mirrored
+TEST(CharacterStatistics, AddingMirrorsEveryCounterIntoItsPlatformStatisticOnly) {
+  // The platform statistic of counters 0-41 in order; 27: not mirrored.
+  const int32_t statisticOf[] = {
+      1,  2,  4,  5,  3,  6,  27, 9,  27, 27,  //  0- 9
+      27, 0,  27, 27, 27, 27, 27, 27, 27, 27,  // 10-19
+      27, 27, 14, 27, 27, 16, 12, 27, 11, 27,  // 20-29
+      25, 27, 22, 27, 23, 27, 27, 7,  8,  13,  // 30-39
+      15, 10,                                  // 40-41
   };
-  const Case cases[] = {{0, 1, 1},   {1, 1, 2},   {2, 1, 4},   {4, 1, 3},   {6, 1, -1},  {7, 30, 9},
-                        {11, 1, 0},  {15, 12, -1}, {22, 40, 14}, {25, 7, 16}, {26, 1, 12}, {28, 1, 11},
-                        {30, 1, 25}, {32, 1, 22}, {34, 1, 23},  {37, 1, 7},  {38, 1, 8},  {39, 1, 13},
-                        {40, 1, 15}, {41, 1, 10}};
-  for (const Case& c : cases) {
+  static_assert(std::size(statisticOf) == CWorldCharacterStatistics::kCounterCount);
+  for (int32_t counter = 0; counter < CWorldCharacterStatistics::kCounterCount; ++counter) {
     CRecordingNetwork network;
     CWorldCharacterStatistics statistics(&network);
-    statistics.Add(c.counter, c.amount);
-    statistics.Add(c.counter, c.amount);
-    EXPECT_EQ(statistics.GetCounter(c.counter), 2 * c.amount) << "counter " << c.counter;
-    if (c.statistic < 0) {
-      EXPECT_TRUE(network.added.empty()) << "counter " << c.counter;
-    } else {
-      const std::vector<CRecordingNetwork::CCall> expected = {{c.statistic, c.amount}, {c.statistic, c.amount}};
-      EXPECT_EQ(network.added, expected) << "counter " << c.counter;
+    const int32_t amount = 3 + counter;
+    statistics.Add(counter, amount);
+    statistics.Add(counter, amount);
+    for (int32_t other = 0; other < CWorldCharacterStatistics::kCounterCount; ++other) {
+      EXPECT_EQ(statistics.GetCounter(other), other == counter ? 2 * amount : 0) << counter << " " << other;
     }
+    const int32_t statistic = statisticOf[counter];
+    std::vector<CRecordingNetwork::CCall> expected;
+    if (statistic != 27) expected = {{statistic, amount}, {statistic, amount}};
+    EXPECT_EQ(network.added, expected) << "counter " << counter;
   }
 }
 

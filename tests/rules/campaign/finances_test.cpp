@@ -48,7 +48,7 @@ struct CWorldParts {
   Logic::KS::CCatalogue catalogue;
   CBaseRandom random{kSeed};
   CRecordingStatistics statistics;
-  Logic::KS::CWorldCommunication messages{&statistics};
+  Logic::KS::CWorldCommunication messages{&statistics, random};
   CGameTime clock;
   Logic::KS::CWorldEventLog events{clock, messages};
   std::unique_ptr<CWorldFinances> finances;
@@ -266,7 +266,7 @@ TEST(FinancesTest, DrawOfExactlySinglePrecisionPointSixIsAboveTheStockChance) {
   AddItem(catalogue, {10, kItemTypeWeapon, 900, 40});
   CBaseRandom random(kSeedDrawingPointSix);
   CRecordingStatistics statistics;
-  Logic::KS::CWorldCommunication messages(&statistics);
+  Logic::KS::CWorldCommunication messages(&statistics, random);
   CWorldFinances finances(catalogue, random, statistics, messages);
   EXPECT_EQ(finances.GetShopStock(), (std::vector<int16_t>{10}));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -154,6 +155,36 @@ TEST_F(ItemContainer, slot_mark_follows_set_remove_and_take) {
   EXPECT_NE(container.FindSlot(9), nullptr);  // the empty entry stays
   EXPECT_EQ(container.GetItemRecord(9), nullptr);
   EXPECT_TRUE(container.IsEmpty());
+}
+
+TEST_F(ItemContainer, slot_mark_names_the_highest_occupied_entry_after_every_change_and_is_saved_so) {
+  const auto highest = [](const CContainer& container) {
+    int32_t mark = 0;
+    for (const auto& [number, slot] : container.GetSlots()) {
+      if (slot.IsOccupied()) mark = number;
+    }
+    return mark;
+  };
+  CContainer container(2, catalogue);
+  container.SetSlot(0, Rifle());
+  container.SetSlot(5, CItemSlot());  // an empty entry above the mark
+  container.SetSlot(8, CItemSlot());
+  const std::vector<std::function<bool()>> steps = {
+      [&] { return container.AddItem(Rifle()); },              // fills entry 5
+      [&] { return container.AddItem(Units(kRounds, 30)); },   // fills entry 8
+      [&] { return container.AddItem(Units(kRounds, 40)); },   // tops up 8, the rest under 1
+      [&] { return container.AddItem(Units(kGem, 2)); },       // under 2
+      [&] { return container.RemoveSlot(8); },
+      [&] { return container.AddItem(Units(kGem, 5)); },       // tops up 2, the rest under 3
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    ASSERT_TRUE(steps[i]()) << i;
+    EXPECT_EQ(container.GetSlotMark(), highest(container)) << "after step " << i;
+  }
+  EXPECT_EQ(container.GetSlotMark(), 5);
+  const std::vector<uint8_t> saved = Saved(container);
+  ASSERT_GE(saved.size(), 4u);
+  EXPECT_EQ(std::vector<uint8_t>(saved.end() - 4, saved.end()), (std::vector<uint8_t>{5, 0, 0, 0}));
 }
 
 TEST_F(ItemContainer, compact_renumbers_occupied_entries_and_drops_empty_ones) {

@@ -1,5 +1,6 @@
 #include "rules/campaign/message_log.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ int32_t CountKind(const CWorldCommunication& log, int32_t kind) {
 
 TEST(MessageLogTest, MessagesAreNumberedFromOneAndMarkedRead) {
   CRecordingStatistics statistics;
-  CWorldCommunication log(&statistics);
+  CBaseRandom random(1);
+  CWorldCommunication log(&statistics, random);
   EXPECT_FALSE(log.HasUnread());
   EXPECT_EQ(log.PostMessage(0, CGameTime(180), u"", 0), 1u);
   EXPECT_EQ(log.PostMessage(41, CGameTime(200), u"none", 950), 2u);
@@ -46,7 +48,8 @@ TEST(MessageLogTest, MessagesAreNumberedFromOneAndMarkedRead) {
 }
 
 TEST(MessageLogTest, ConquestsPostTheirMessagesOnceAtThreeAndFive) {
-  CWorldCommunication log(nullptr);
+  CBaseRandom random(1);
+  CWorldCommunication log(nullptr, random);
   std::vector<std::vector<int32_t>> kindsAfter;
   for (int32_t taken = 1; taken <= 6; ++taken) {
     log.OnEvent(13, CGameTime(taken * 3 * kDay + 5), 40 + taken);
@@ -67,13 +70,38 @@ TEST(MessageLogTest, ConquestsPostTheirMessagesOnceAtThreeAndFive) {
   }
 }
 
+// The kinds first + random.NextBelow(choices) of `draws` draws, each kind
+// once, in order of first appearance.
+std::vector<int32_t> KindsPostedOnce(CBaseRandom random, int draws, int32_t first, uint32_t choices) {
+  std::vector<int32_t> kinds;
+  for (int i = 0; i < draws; ++i) {
+    const int32_t kind = first + static_cast<int32_t>(random.NextBelow(choices));
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+  }
+  return kinds;
+}
+
+std::vector<int32_t> KindsOf(const CWorldCommunication& log, size_t from) {
+  std::vector<int32_t> kinds;
+  for (size_t i = from; i < log.GetMessages().size(); ++i) kinds.push_back(log.GetMessages()[i].kind);
+  return kinds;
+}
+
 TEST(MessageLogTest, LossesCountAndPostEachLossKindAtMostOnce) {
-  CScriptedRandomSource rand({0, 2, 1, 7, 4});
-  CWorldCommunication log(nullptr);
+  // The runtime's generator plays no part: the campaign's generator decides.
+  CScriptedRandomSource rand({0, 0, 0, 0, 0});
+  for (uint32_t seed : {1u, 2u, 3u, 77u}) {
+    CBaseRandom random(seed);
+    const CBaseRandom twin = random;
+    CWorldCommunication log(nullptr, random);
+    log.OnEvent(13, CGameTime(kDay), 1);
+    for (int i = 0; i < 5; ++i) log.OnEvent(6, CGameTime(2 * kDay + i), 1);
+    EXPECT_EQ(KindsOf(log, 1), KindsPostedOnce(twin, 5, 30, 2)) << seed;
+  }
+  CBaseRandom random(7);
+  CWorldCommunication log(nullptr, random);
   log.OnEvent(13, CGameTime(kDay), 1);
   for (int i = 0; i < 5; ++i) log.OnEvent(6, CGameTime(2 * kDay + i), 1);
-  EXPECT_EQ(CountKind(log, 30), 1);
-  EXPECT_EQ(CountKind(log, 31), 1);
   EXPECT_EQ(log.GetCounters()[0], -4);
   EXPECT_EQ(log.GetCounters()[1], 5);
   // Other events leave the log alone.
@@ -91,7 +119,7 @@ struct CHourlyParts {
   Logic::KS::CCatalogue catalogue;
   CBaseRandom random{1};
   CRecordingStatistics statistics;
-  CWorldCommunication log{&statistics};
+  CWorldCommunication log{&statistics, random};
   Logic::KS::CWorldFinances finances{catalogue, random, statistics, log};
 };
 
@@ -112,8 +140,9 @@ TEST(MessageLogTest, FirstHourlyCheckDeliversEveryGiftPackOnce) {
 }
 
 TEST(MessageLogTest, SixIdleDaysPostOneReminderPerCheckUntilAllThreeExist) {
-  CScriptedRandomSource rand({1, 1, 4, 0, 2, 5});
+  CScriptedRandomSource rand({0, 0, 0, 0, 0, 0, 0, 0});
   CHourlyParts parts;
+  const CBaseRandom twin = parts.random;
   parts.log.HourlyCheck(CGameTime(5 * kDay + 3600), parts.finances);  // five days: not yet
   EXPECT_EQ(parts.log.GetMessages().size(), 4u);
   std::vector<int32_t> reminders;
@@ -123,8 +152,9 @@ TEST(MessageLogTest, SixIdleDaysPostOneReminderPerCheckUntilAllThreeExist) {
     ASSERT_LE(parts.log.GetMessages().size(), before + 1);
     if (parts.log.GetMessages().size() > before) reminders.push_back(parts.log.GetMessages().back().kind);
   }
-  // Draws 1, 1, 4, 0, 2 give 33, (33 again: none), 33 (again), 32, 34.
-  EXPECT_EQ(reminders, (std::vector<int32_t>{33, 32, 34}));
+  // One draw of the campaign's generator per check.
+  EXPECT_EQ(reminders, KindsPostedOnce(twin, 8, 32, 3));
+  EXPECT_EQ(reminders.size(), 3u);
 
   // A conquest restarts the count.
   CHourlyParts fresh;
@@ -134,13 +164,13 @@ TEST(MessageLogTest, SixIdleDaysPostOneReminderPerCheckUntilAllThreeExist) {
 }
 
 TEST(MessageLogTest, SavedLogKeepsTextsFlagsCountersAndItsNextId) {
-  CScriptedRandomSource rand({0});
-  CWorldCommunication log(nullptr);
+  CBaseRandom random(1);
+  CWorldCommunication log(nullptr, random);
   log.PostMessage(3, CGameTime(13980), u"abc", -7);
   log.PostMessage(38, CGameTime(99999), u"", 0);
   log.MarkRead(1);
   log.OnEvent(6, CGameTime(kDay), 1);
-  CWorldCommunication reloaded(nullptr);
+  CWorldCommunication reloaded(nullptr, random);
   const FinancesFixture::Bytes bytes = FinancesFixture::ExpectSameBytesAfterReload(log, reloaded);
   EXPECT_EQ(reloaded.GetMessages(), log.GetMessages());
   EXPECT_EQ(reloaded.GetCounters(), log.GetCounters());
@@ -152,12 +182,13 @@ TEST(MessageLogTest, SavedLogKeepsTextsFlagsCountersAndItsNextId) {
 }
 
 TEST(MessageLogTest, FirstVersionRecordLoadsWithoutCounters) {
-  CWorldCommunication log(nullptr);
+  CBaseRandom random(1);
+  CWorldCommunication log(nullptr, random);
   log.PostMessage(5, CGameTime(10), u"hi", 2);
   FinancesFixture::Bytes bytes = FinancesFixture::SaveRecord(log);
   bytes[4] = 1;
   bytes.resize(bytes.size() - 19 * 4);
-  CWorldCommunication reloaded(nullptr);
+  CWorldCommunication reloaded(nullptr, random);
   ASSERT_TRUE(FinancesFixture::LoadRecord(reloaded, bytes));
   EXPECT_EQ(reloaded.GetMessages(), log.GetMessages());
   for (int32_t counter : reloaded.GetCounters()) EXPECT_EQ(counter, 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "code_shared/base/random.h"
 #include "rules/campaign/message_log.h"
 
 namespace world_event_log_test {
@@ -13,7 +14,8 @@ using Logic::KS::CWorldEventLog;
 
 TEST(WorldEventLogTest, EventsAreStampedWithTheLiveClockAndKeptInPostingOrder) {
   CGameTime clock(54000);
-  CWorldCommunication messages(nullptr);
+  CBaseRandom random(1);
+  CWorldCommunication messages(nullptr, random);
   CWorldEventLog events(clock, messages);
   events.Post(3, 7);
   events.Post(1, 2);
@@ -26,7 +28,8 @@ TEST(WorldEventLogTest, EventsAreStampedWithTheLiveClockAndKeptInPostingOrder) {
 
 TEST(WorldEventLogTest, EveryPostReachesTheMessageLog) {
   CGameTime clock(3 * 86400);
-  CWorldCommunication messages(nullptr);
+  CBaseRandom random(1);
+  CWorldCommunication messages(nullptr, random);
   CWorldEventLog events(clock, messages);
   events.Post(13, 40);
   ASSERT_EQ(messages.GetMessages().size(), 1u);

@@ -46,8 +46,9 @@ TEST(TextTableSource, malformed_sources_are_refused_with_the_line) {
   } cases[] = {
       {"0 = before any language\n", "line 1: a text before the first [language]"},
       {"[eng]\nno equals sign\n", "line 2: expected: id = text"},
-      {"[eng]\n-1 = x\n", "line 2: the id is a number from 0 to 4294967295"},
-      {"[eng]\n4294967296 = x\n", "line 2: the id is a number from 0 to 4294967295"},
+      {"[eng]\n-1 = x\n", "line 2: the id is a number from 0 to 4294967294"},
+      {"[eng]\n4294967295 = x\n", "line 2: the id is a number from 0 to 4294967294"},
+      {"[eng]\n4294967296 = x\n", "line 2: the id is a number from 0 to 4294967294"},
       {"[eng]\n1 = bad \\q\n", "line 2: unknown escape \\q"},
       {"[eng]\n1 = bad \\u12\n", "line 2: \\u needs four hex digits"},
       {"[eng]\n1 = \xC3\n", "line 2: invalid UTF-8"},
@@ -64,6 +65,20 @@ TEST(TextTableSource, malformed_sources_are_refused_with_the_line) {
     EXPECT_EQ(error, c.message);
     EXPECT_EQ(table.highestId, 99u);  // untouched on failure
   }
+}
+
+TEST(TextTableSource, the_highest_id_that_wraps_the_count_is_not_written) {
+  Kit::TextTable table;
+  table.languages = {{"eng", {{4294967294u, u"last"}}}};
+  Kit::CompleteTextTable(table);
+  EXPECT_FALSE(Kit::TextTableBytes(table).empty());
+  table.languages[0].records.push_back({4294967295u, u"beyond"});
+  Kit::CompleteTextTable(table);
+  EXPECT_EQ(table.highestId, 4294967295u);
+  EXPECT_TRUE(Kit::TextTableBytes(table).empty());
+  std::string error;
+  EXPECT_TRUE(Kit::ParseTextTableSource("[eng]\n4294967294 = last\n", table, error)) << error;
+  EXPECT_EQ(table.highestId, 4294967294u);
 }
 
 TEST(TextTableSource, languages_of_different_sizes_cannot_be_written_raw) {

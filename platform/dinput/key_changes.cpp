@@ -1,0 +1,30 @@
+#include "platform/dinput/state_source.h"
+
+void CDinputKeyChanges::Clear() {
+  m_changes.clear();
+  m_overflow = false;
+}
+
+void CDinputKeyChanges::Add(uint8_t dik, bool down) {
+  if (m_changes.size() >= kDinputKeyboardBufferSize) {
+    m_overflow = true;
+    return;
+  }
+  DIDEVICEOBJECTDATA change;
+  change.dwOfs = dik;
+  change.dwData = down ? 0x80 : 0;
+  change.dwSequence = ++m_sequence;
+  m_changes.push_back(change);
+}
+
+HRESULT CDinputKeyChanges::Take(DIDEVICEOBJECTDATA* changes, DWORD& count) {
+  DWORD taken = 0;
+  while (taken < count && !m_changes.empty()) {
+    changes[taken++] = m_changes.front();
+    m_changes.pop_front();
+  }
+  count = taken;
+  const bool overflow = m_overflow;
+  m_overflow = false;
+  return overflow ? DI_BUFFEROVERFLOW : DI_OK;
+}

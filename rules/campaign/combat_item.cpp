@@ -1,0 +1,54 @@
+#include "rules/campaign/combat_item.h"
+
+#include "rules/campaign/combat.h"
+
+namespace Logic::KS {
+
+CCombatItem::CCombatItem(CCombat& combat, int32_t kind, const CMatVector3& position,
+                         const Logic::CObject* sourceObject, float attractorBase)
+    : m_combat(combat),
+      m_id(combat.TakeNextItemId()),
+      m_kind(kind),
+      m_state(kind == kKindDoor ? kStateClosed : kStateDefault),
+      m_position(position),
+      m_sourceObject(sourceObject),
+      m_attractor(combat.GetStimulusWeights(), attractorBase) {}
+
+void CCombatItem::SetState(int32_t state) {
+  if (state == m_state) return;
+  const int32_t old = m_state;
+  m_state = state;
+  m_combat.NotifyItemState(*this, old, state);
+}
+
+bool CCombatItem::Update(float frameTime) {
+  m_attractor.Update(frameTime);
+  return true;
+}
+
+void CCombatItem::Materialise() {
+  if (m_materialised) return;
+  m_materialised = true;
+  m_combat.NotifyItemAdded(*this);
+}
+
+CCombatItemContainer::CCombatItemContainer(CCombat& combat, const CMatVector3& position,
+                                           const Logic::CObject* sourceObject, int32_t containerNumber,
+                                           int32_t containerKind, const std::vector<CItemSlot>& slots,
+                                           std::vector<CItemSlot>* refused)
+    : CCombatItem(combat, kKindContainer, position, sourceObject, 0.0f),
+      m_container(containerKind, slots, combat.GetCatalogue(), refused),
+      m_number(containerNumber) {}
+
+CCombatItemDoor::CCombatItemDoor(CCombat& combat, const CMatVector3& position, const Logic::CObject* sourceObject,
+                                 int32_t doorNumber, int32_t lock)
+    : CCombatItem(combat, kKindDoor, position, sourceObject, 0.0f), m_number(doorNumber), m_lock(lock) {}
+
+CCombatItemMine::CCombatItemMine(CCombat& combat, const CMatVector3& position, int32_t side)
+    : CCombatItem(combat, kKindMine, position, nullptr, 0.0f), m_side(side) {}
+
+CCombatItemExplosivesSpot::CCombatItemExplosivesSpot(CCombat& combat, const CMatVector3& position,
+                                                     const Logic::CObject* sourceObject, int32_t spotNumber)
+    : CCombatItem(combat, kKindExplosivesSpot, position, sourceObject, 0.0f), m_number(spotNumber) {}
+
+}  // namespace Logic::KS

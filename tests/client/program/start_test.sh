@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Starts the game headless from a table of settings files and user folders and
+# checks the exit status and what the user is told on standard error.
+#   start_test.sh GAME WORK_FOLDER
+set -u
+game=$(realpath "$1")
+work=$2
+rm -rf "$work" && mkdir -p "$work"
+failed=0
+
+# name | settings lines (\n between) | data folder kind | status | text expected on standard error
+cases=(
+  "full screen headless|fullscreen=1|ok|0|"
+  "width read as -1|resolution_w=4294967295|ok|0|\"resolution_w\" x \"resolution_h\" = 4294967295 x 720 is outside 320..16384 x 240..16384; using 1280 x 720"
+  "huge window|resolution_w=99999\nresolution_h=99999|ok|0|= 99999 x 99999 is outside"
+  "missing adapter|adapter=7|ok|0|\"adapter\" = 7 names no adapter (1 found); using 0"
+  "odd filtering|anisotropy=99\nmultisampling=5\nrefreshrate=0|ok|0|\"refreshrate\" = 0 is outside 1..1000; using 60"
+  "data folder below a file|.|below-file|255|The folder for saved games and statistics cannot be created"
+  "home that does not exist|.|no-home|255|cannot be created: $work/no-home/.local/share"
+  "no display device|.|no-gl|255|The display device could not be created for 1280 x 720 in a window"
+)
+
+root_had_folder=0
+[ -e /Kestrano ] && root_had_folder=1
+
+for row in "${cases[@]}"; do
+  IFS='|' read -r name lines kind status expected <<<"$row"
+  dir="$work/${name// /-}"
+  mkdir -p "$dir/config/Velbrook/Kestrano" "$dir/run"
+  printf '[display]\n%b\n' "$lines" >"$dir/config/Velbrook/Kestrano/settings.ini"
+  unset_args=(-u DISPLAY -u WAYLAND_DISPLAY)
+  env_args=(SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless KST_EXIT_AFTER_FRAMES=3
+            XDG_CONFIG_HOME="$dir/config")
+  case "$kind" in
+    ok) env_args+=(XDG_DATA_HOME="$dir/data") ;;
+    below-file) touch "$dir/file"; env_args+=(XDG_DATA_HOME="$dir/file/data") ;;
+    no-home) unset_args+=(-u XDG_DATA_HOME); env_args+=(HOME="$work/no-home") ;;
+    no-gl) env_args+=(XDG_DATA_HOME="$dir/data" __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json
+                      LIBGL_DRIVERS_PATH=/nonexistent) ;;
+  esac
+  (cd "$dir/run" && env "${unset_args[@]}" "${env_args[@]}" timeout 120 "$game" >"$dir/out" 2>"$dir/err")
+  got=$?
+  if [ "$got" != "$status" ]; then
+    echo "FAIL $name: exit status $got, expected $status"; cat "$dir/err"; failed=1; continue
+  fi
+  if [ -n "$expected" ] && ! grep -qF -- "$expected" "$dir/err"; then
+    echo "FAIL $name: standard error lacks \"$expected\":"; cat "$dir/err"; failed=1; continue
+  fi
+  echo "ok   $name (status $got)"
+done
+
+if [ $root_had_folder = 0 ] && [ -e /Kestrano ]; then
+  echo "FAIL a folder was made at the root of the file system"; failed=1
+fi
+[ -e "$work/no-home" ] && { echo "FAIL a missing home folder was created"; failed=1; }
+exit $failed

@@ -64,6 +64,10 @@ void CPskLayoutNX::RemoveTriangleMesh(CPskTriangleMesh* mesh) {
 void CPskLayoutNX::AddHeightField(const std::vector<CPskMaterial*>& materials, uint32_t count1, uint32_t count2,
                                   const uint8_t* samples, const float scales[3], float thickness) {
   std::vector<uint32_t> buffer(size_t{count1} * count2);
+  // The samples keep 7 bits of the material, as their format wants; the
+  // whole index goes beside them, so that materials past 127 are not
+  // mistaken for others. No index makes a hole.
+  std::vector<uint16_t> fullMaterials(buffer.size(), 0);
   if (samples != nullptr) {
     for (uint32_t c = 0; c < count2; ++c) {
       for (uint32_t r = 0; r < count1; ++r) {
@@ -71,7 +75,10 @@ void CPskLayoutNX::AddHeightField(const std::vector<CPskMaterial*>& materials, u
         const uint32_t height = uint32_t{record[0]} | (uint32_t{record[1]} << 8);
         const uint8_t slot = record[2];
         uint32_t material = 0;
-        if (slot < materials.size()) material = EngineIndex(materials[slot]) & 0x7Fu;
+        if (slot < materials.size()) {
+          fullMaterials[size_t{c} * count1 + r] = EngineIndex(materials[slot]);
+          material = fullMaterials[size_t{c} * count1 + r] & 0x7Fu;
+        }
         const uint32_t tessellation = ((c + r) & 1u) << 7;
         buffer[size_t{c} * count1 + r] = height | ((material | tessellation) << 16) | (material << 24);
       }
@@ -81,6 +88,7 @@ void CPskLayoutNX::AddHeightField(const std::vector<CPskMaterial*>& materials, u
   fieldDesc.nbRows = count2;
   fieldDesc.nbColumns = count1;
   fieldDesc.samples = samples != nullptr ? buffer.data() : nullptr;
+  fieldDesc.materials = fullMaterials.data();
   fieldDesc.thickness = thickness;
 
   auto desc = std::make_unique<nx::ShapeDesc>();

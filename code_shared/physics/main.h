@@ -53,6 +53,8 @@ class CPskRayFilter {
 // Threads: Create may run on a loader thread; after that the main thread
 // steps, creates and releases, while other threads may cast rays at any
 // time (casts share a lock that steps, creation and release take alone).
+// Ray filters and controller hit callbacks run under that lock: they may
+// read, but must not create, release or step.
 class CPskMain {
  public:
   // Null before Create and after Release.

@@ -1,5 +1,6 @@
 #include "code_shared/physics/main_nx.h"
 
+#include <cmath>
 #include <mutex>
 #include <new>
 
@@ -184,10 +185,13 @@ void CPskMainNX::Simulate(float dt) {
   if (dt == 0.0f) {
     Step(0.0f);
   } else {
-    while (m_accumulator >= kStep) {
+    uint32_t steps = 0;
+    while (m_accumulator >= kStep && steps < kMaxStepsPerCall) {
       Step(kStep);
       m_accumulator -= kStep;
+      ++steps;
     }
+    if (m_accumulator >= kStep) m_accumulator = std::fmod(m_accumulator, kStep);
   }
   for (CPskActorNX* actor : m_dynamicActors)
     if (actor != nullptr) actor->SyncFromEngine();

@@ -24,6 +24,10 @@ class CPskMaterialNX;
 class CPskMainNX final : public CPskMain {
  public:
   static constexpr float kStep = 0.016666668f;
+  // A long hitch would otherwise cost one step per 1/60 s missed in a
+  // single frame and slow the next frame down further; time beyond this
+  // many steps is dropped.
+  static constexpr uint32_t kMaxStepsPerCall = 60;
 
   // Set while a started back end exists.
   static CPskMainNX* Backend;

@@ -114,7 +114,15 @@ namespace {
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
   const Actor* a = ActorOf(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject));
   const Actor* b = ActorOf(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject));
-  if (a != nullptr && b != nullptr && !a->getScene().actorsMayCollide(*a, *b)) return;
+  if (a != nullptr && b != nullptr && !a->getScene().actorsMayCollide(*a, *b)) {
+    // Contacts from before the pair was switched off must not be solved.
+    if (pair.m_algorithm != nullptr) {
+      btManifoldArray manifolds;
+      pair.m_algorithm->getAllContactManifolds(manifolds);
+      for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+    }
+    return;
+  }
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 

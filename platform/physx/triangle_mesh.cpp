@@ -72,6 +72,7 @@ std::shared_ptr<HeightField> HeightField::create(const HeightFieldDesc& desc) {
   field->m_columns = desc.nbColumns;
   field->m_thickness = desc.thickness;
   field->m_samples.assign(desc.samples, desc.samples + size_t{desc.nbRows} * desc.nbColumns);
+  if (desc.materials != nullptr) field->m_materials.assign(desc.materials, desc.materials + field->m_samples.size());
   field->m_min = INT16_MAX;
   field->m_max = INT16_MIN;
   for (uint32_t sample : field->m_samples) {
@@ -93,6 +94,7 @@ uint16_t HeightField::materialAt(float rowPosition, float columnPosition) const 
   uint32_t column = static_cast<uint32_t>(std::min(columnPosition, static_cast<float>(m_columns - 1)));
   row = std::min(row, m_rows - 2);
   column = std::min(column, m_columns - 2);
+  if (!m_materials.empty()) return m_materials[size_t{row} * m_columns + column];
   const uint32_t sample = getSample(row, column);
   const float fr = rowPosition - static_cast<float>(row);
   const float fc = columnPosition - static_cast<float>(column);

@@ -61,6 +61,9 @@ struct HeightFieldDesc {
   // 7-bit material and the tessellation flag in bit 7; byte 3 the second
   // triangle's 7-bit material.
   const uint32_t* samples = nullptr;
+  // Optional, in the samples' order: the whole engine material index of
+  // each sample's cell, for material indices that do not fit in 7 bits.
+  const uint16_t* materials = nullptr;
   float thickness = 0.0f;
 };
 
@@ -90,6 +93,7 @@ class HeightField {
   int16_t m_min = 0;
   int16_t m_max = 0;
   std::vector<uint32_t> m_samples;
+  std::vector<uint16_t> m_materials;
   std::vector<int16_t> m_bullet[4];  // by mirroring
 };
 

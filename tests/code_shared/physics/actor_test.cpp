@@ -89,3 +89,25 @@ TEST_F(PhysicsActor, SleepingRaycastAndCollisionSwitches) {
   floor->Release();
   material->Release();
 }
+
+TEST_F(PhysicsActor, MassPositionAndKinematicSwitchKeepThePoseAndMass) {
+  CPskActorLayout* layout = m_main->CreateActorLayout("offset", false, false, 10);
+  layout->AddBox(nullptr, CMatVector3(1, 1, 1), kMatIdentityTransform);
+  layout->SetMass(4.0f);
+  layout->SetMassPosition(CMatVector3(0, 0.5f, 0));
+  CPskActor* actor = m_main->CreateActor(layout, At(3, 10, 0));
+  layout->Release();
+  actor->SetGravityEnabled(false);
+  m_main->Simulate(0.1f);
+  EXPECT_EQ(actor->GetTransform().position, CMatVector3(3, 10, 0));  // the actor's frame, not the centre of mass
+  actor->SetKinematic(true);
+  actor->SetGravityEnabled(true);
+  m_main->Simulate(0.1f);
+  EXPECT_EQ(actor->GetTransform().position, CMatVector3(3, 10, 0));
+  EXPECT_EQ(actor->GetKindFlags(), 0);  // the kind stays as created
+  actor->SetKinematic(false);
+  EXPECT_EQ(actor->GetMass(), 4.0f);
+  m_main->Simulate(0.1f);
+  EXPECT_LT(actor->GetTransform().position.y, 10.0f);
+  actor->Release();
+}

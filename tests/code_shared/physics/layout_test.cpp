@@ -174,3 +174,30 @@ TEST_F(PhysicsLayout, HeightFieldSamplesMaterialsAndRays) {
   grass->Release();
   rock->Release();
 }
+
+TEST_F(PhysicsLayout, HeightFieldMaterialsPastSevenBitsAndIndexEightStayThemselves) {
+  std::vector<CPskMaterial*> many;
+  for (int i = 0; i < 140; ++i) many.push_back(m_main->GetMaterial("m" + std::to_string(i)));
+  CPskMaterial* high = many.back();  // engine index 140: 12 in seven bits
+  CPskMaterial* eight = many[7];     // engine index 8, once the hole material
+  ASSERT_EQ(static_cast<CPskMaterialNX*>(high)->GetEngineIndex(), 140);
+  ASSERT_EQ(static_cast<CPskMaterialNX*>(eight)->GetEngineIndex(), 8);
+  high->m_userValue = 140;
+  eight->m_userValue = 8;
+  // 3 lines of 3 records: lines 0 and 2 on material slot 0, line 1 on slot 1.
+  std::vector<uint8_t> records(3 * 3 * 6, 0);
+  for (int c = 0; c < 3; ++c) records[(3 + c) * 6 + 2] = 1;
+  const float scales[3] = {1.0f, 1.0f, 1.0f};
+  CPskActorLayout* layout = m_main->CreateActorLayout("g", true, false, 10);
+  layout->AddHeightField({high, eight}, 3, 3, records.data(), scales, 1.0f);
+  CPskActor* ground = m_main->CreateActor(layout, kMatIdentityTransform);
+  const CPskRayHit onHigh = m_main->Raycast(CMatVector3(0.5f, 5, 0.5f), Down(), 0xFFFFFFFFu, 10.0f, false);
+  ASSERT_TRUE(onHigh.m_hit);
+  EXPECT_EQ(onHigh.m_materialValue, 140);
+  const CPskRayHit onEight = m_main->Raycast(CMatVector3(0.5f, 5, 1.5f), Down(), 0xFFFFFFFFu, 10.0f, false);
+  ASSERT_TRUE(onEight.m_hit);  // no hole
+  EXPECT_EQ(onEight.m_materialValue, 8);
+  ground->Release();
+  layout->Release();
+  for (CPskMaterial* m : many) m->Release();
+}

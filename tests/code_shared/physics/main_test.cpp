@@ -34,6 +34,12 @@ TEST_F(PhysicsMain, SimulateTakesFixedStepsAndCarriesTheRemainder) {
     EXPECT_EQ(main.GetAccumulator(), expected);
     EXPECT_NEAR(main.GetAccumulator(), c.remainder, 1e-6f);
   }
+  // A five-second hitch takes a bounded number of steps and keeps less
+  // than a step.
+  CPskMainNX hitch(CMatVector3(0, -9.81f, 0));
+  hitch.Simulate(5.0f);
+  EXPECT_EQ(hitch.GetStepCount(), CPskMainNX::kMaxStepsPerCall);
+  EXPECT_LT(hitch.GetAccumulator(), CPskMainNX::kStep);
   // 0.05 leaves just under a step in single precision; 0.1 leaves a crumb.
   CPskMainNX a(CMatVector3(0, -9.81f, 0));
   a.Simulate(0.05f);

@@ -150,6 +150,8 @@ TEST_F(PhysicsRay, OverlapsAndGroupCollision) {
   // pair is switched off.
   CPskActor* floor = StaticBox(nullptr, CMatVector3(5, 0.5f, 5), CMatVector3(30, 0, 0), 7);
   CPskActor* falling = DynamicBox(nullptr, CMatVector3(0.5f, 0.5f, 0.5f), CMatVector3(30, 2, 0), 6);
+  for (int i = 0; i < 60; ++i) m_main->Simulate(CPskMainNX::kStep);
+  EXPECT_NEAR(falling->GetTransform().position.y, 1.0f, 0.1f);  // resting on the floor
   m_main->SetGroupCollision(6, 7, false);
   for (int i = 0; i < 90; ++i) m_main->Simulate(CPskMainNX::kStep);
   EXPECT_NEAR(falling->GetTransform().position.y, 0.5f, 0.1f);  // on the plane below the floor

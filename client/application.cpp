@@ -59,9 +59,8 @@ int32_t CApplication::GetCursorId() { return m_cursor->GetCursorId(); }
 
 bool CApplication::InitGame() {
   // The user's own data folder: save games written there cannot be planted
-  // or read by other users.
-  // Without it nothing is written anywhere else: no folder shared by all
-  // users, nor one at the root of the file system.
+  // or read by other users. Without it the game does not start, rather than
+  // write elsewhere (a folder shared by all users, the file system's root).
   char folder[MAX_PATH] = {};
   const bool rootMade = SHGetSpecialFolderPathA(nullptr, folder, CSIDL_COMMON_DOCUMENTS, TRUE) != FALSE;
   m_userFolder = rootMade ? std::string(folder) + "\\" + kTitle + "\\" : std::string();

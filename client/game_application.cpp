@@ -73,8 +73,8 @@ CDspDisplaySettings ToDisplayRecord(const CGameDisplaySettings& settings) {
 
 // A start-up failure: said in words (standard error always, a box where a
 // display exists), and the run ends with the start-up failure status.
-int32_t StartFailure(const std::string& text) {
-  MessageBoxA(nullptr, text.c_str(), "Kestrano", MB_ICONERROR);
+int32_t StartFailure(const CGameApplication& app, const std::string& text) {
+  MessageBoxA(nullptr, text.c_str(), app.GetTitle(), MB_ICONERROR);
   return kStartFailureStatus;
 }
 
@@ -478,7 +478,7 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
   if (window == nullptr) {
     const std::string reason = Win32LastWindowError();
     app->DestroyDevices();
-    return gap::StartFailure("The game window could not be created (" + reason + ").");
+    return gap::StartFailure(*app, "The game window could not be created (" + reason + ").");
   }
   app->m_window = window;
   app->m_savedStyle = GetWindowLongA(window, GWL_STYLE);
@@ -494,17 +494,23 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
   void* displayWindow = app->m_headlessDisplay ? nullptr : Win32GetSdlWindow(window);
   CreateDspMain(0, displayWindow, instance, app->m_displayThread);
   if (CDspMain::Instance != nullptr) {
-    gap::SayAll(MatchDisplayOffer(settings, app->m_adapter, gap::OfferOf(*CDspMain::Instance, settings.m_colorFormat)));
+    const CGameDisplayOffer offer = gap::OfferOf(*CDspMain::Instance, settings.m_colorFormat);
+    gap::SayAll(MatchDisplayOffer(settings, app->m_adapter, offer));
     CDspMain::Instance->SelectAdapter(app->m_adapter);
   }
   CSndMain::Create(app->m_noSound ? CSndMain::kKindSilent : CSndMain::kKindFmodEx, window);
   // The skinning routines are the scene's; until they are built the choice
   // is only made, and kept for them to take.
-  app->m_skinningSet = CBaseSystemInfo::Instance() != nullptr ? SelectSkinningSet(CBaseSystemInfo::Instance()->m_featuresA) : 0;
+  const CBaseSystemInfo* machine = CBaseSystemInfo::Instance();
+  app->m_skinningSet = machine != nullptr ? SelectSkinningSet(machine->m_featuresA) : 0;
 
-  if (!app->CanCreateDevice() || CDspMain::Instance == nullptr) {
+  if (CDspMain::Instance == nullptr) {
     app->DestroyDevices();
-    return gap::StartFailure("The display could not be started: no OpenGL display device was found.");
+    return gap::StartFailure(*app, "The display could not be started: no OpenGL display device was found.");
+  }
+  if (!app->CanCreateDevice()) {
+    app->DestroyDevices();
+    return gap::StartFailure(*app, "The display could not be started: the game cannot use this display device.");
   }
   app->AdjustDisplaySettings(settings);
   if (!CDspMain::Instance->CreateDevice(gap::ToDisplayRecord(settings))) {
@@ -513,9 +519,11 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
                              (settings.m_fullScreen ? " in full screen" : " in a window") +
                              ". Choose other display settings in the launcher.";
     app->DestroyDevices();
-    return gap::StartFailure(text);
+    return gap::StartFailure(*app, text);
   }
-  if (CDspRenderStateCache::Instance != nullptr) CDspRenderStateCache::Instance->SetGamma(app->m_gammaCurve, app->m_gammaScale);
+  if (CDspRenderStateCache* cache = CDspRenderStateCache::Instance) {
+    cache->SetGamma(app->m_gammaCurve, app->m_gammaScale);
+  }
   app->DrawBlackFrame();
   ShowWindow(window, SW_SHOWDEFAULT);
   // Off screen no window manager hands out the focus: the shown window is

@@ -134,7 +134,9 @@ class CGameApplication : public CCntrlSystemCursor {
   void SetFixedStep(bool on) { m_fixedStep = on; }
   float GetMinimumFrameTime() const { return m_minimumFrameTime; }
   uint32_t GetMainThreadId() const { return m_mainThreadId; }
-  // The skinning-routine set chosen at start-up (see SelectSkinningSet).
+  // The skinning-routine set chosen at start-up (see SelectSkinningSet). The
+  // skinning routines themselves belong to the scene; once they exist, the
+  // display's active table is set from this value where it is chosen.
   int32_t GetSkinningSet() const { return m_skinningSet; }
   // Read under the application lock.
   uint32_t GetFatalErrorFlag() const;

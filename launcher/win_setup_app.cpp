@@ -82,6 +82,7 @@ bool CWinSetupApp::InitInstance(CWinSetupHost& host) {
 
   if (!host.m_steamInit || !host.m_steamInit()) {
     if (host.m_messageBox) host.m_messageBox(m_strings->GetString(15), m_strings->GetString(14), kWinSetupIconError);
+    m_failed = true;
     return false;
   }
   if (host.m_steamLanguage) {
@@ -107,7 +108,8 @@ bool CWinSetupApp::InitInstance(CWinSetupHost& host) {
 
   if (result == kWinSetupResultOk && host.m_startGame) {
     std::string error;
-    if (!host.m_startGame(error) && host.m_messageBox) {
+    if (!host.m_startGame(error)) m_failed = true;
+    if (m_failed && host.m_messageBox) {
       host.m_messageBox(WinSetupFormat(m_strings->GetString(kWinSetupTextGameNotStarted), wsa::FromUtf8(error)),
                         m_strings->GetString(14), kWinSetupIconError);
     }

@@ -63,12 +63,16 @@ class CWinSetupApp {
 
   // The result of the last dialog, 0 before one ran.
   int32_t GetDialogResult() const { return m_dialogResult; }
+  // The program's exit status after InitInstance: 1 when the Steam interface
+  // could not start or the game could not be started, else 0.
+  int32_t GetExitStatus() const { return m_failed ? 1 : 0; }
 
  private:
   std::string m_profileName = "display";
   std::unique_ptr<CBaseText> m_strings;
   CWinSetupProfile m_profile;
   int32_t m_dialogResult = 0;
+  bool m_failed = false;
 };
 
 // The language id of a Steam language name (exact, case matters); -1 when the

@@ -40,11 +40,13 @@ void RetireThreadCache() {
 
 std::atomic<uint8_t*> CBaseBlockPageMap::s_root[size_t(1) << CBaseBlockPageMap::kRootBits];
 
-bool CBaseBlockPageMap::SetMark(const void* chunk, uint8_t mark) {
-  const uintptr_t window = reinterpret_cast<uintptr_t>(chunk) >> kWindowShift;
-  if ((window >> (kLeafBits + kRootBits)) != 0) return false;
+bool CBaseBlockPageMap::SetMark(const void* chunk, size_t windowBytes, uint8_t mark) {
+  const uintptr_t first = reinterpret_cast<uintptr_t>(chunk) >> kGranuleShift;
+  const uintptr_t count = windowBytes >> kGranuleShift;
+  if (((first + count - 1) >> (kLeafBits + kRootBits)) != 0) return false;
   CBaseCriticalSectionLock guard(CBaseClassLevelLockable::GetLock());
-  std::atomic<uint8_t*>& slot = s_root[window >> kLeafBits];
+  // A window is aligned to its own size, far below a leaf's span: one leaf.
+  std::atomic<uint8_t*>& slot = s_root[first >> kLeafBits];
   uint8_t* leaf = slot.load(std::memory_order_relaxed);
   if (leaf == nullptr) {
     if (mark == 0) return true;
@@ -53,7 +55,7 @@ bool CBaseBlockPageMap::SetMark(const void* chunk, uint8_t mark) {
     if (leaf == nullptr) return false;
     slot.store(leaf, std::memory_order_release);
   }
-  __atomic_store_n(&leaf[window & (kLeafSize - 1)], mark, __ATOMIC_RELEASE);
+  for (uintptr_t i = 0; i < count; ++i) __atomic_store_n(&leaf[(first + i) & (kLeafSize - 1)], mark, __ATOMIC_RELEASE);
   return true;
 }
 
@@ -71,7 +73,9 @@ CBaseFixedAllocator::~CBaseFixedAllocator() {
 }
 
 void CBaseFixedAllocator::FreeChunkData(uint8_t* data) {
-  if (m_pageMark != 0) CBaseBlockPageMap::SetMark(data, 0);
+  if (m_pageMark != 0) {
+    CBaseBlockPageMap::SetMark(data, CBaseBlockPageMap::WindowBytes(size_t(m_blockSize) * m_blocksPerChunk), 0);
+  }
   BaseAlignedFree(data);
 }
 
@@ -95,10 +99,12 @@ bool CBaseFixedAllocator::AddChunk() {
   const size_t blockSize = m_blockSize;
   uint8_t* data;
   if (m_pageMark != 0) {
-    // A mapped chunk fills the start of its own window.
-    data = static_cast<uint8_t*>(std::aligned_alloc(CBaseBlockPageMap::kWindowBytes, CBaseBlockPageMap::kWindowBytes));
+    // A mapped chunk starts its own window; the heap keeps the window's rest.
+    const size_t window = CBaseBlockPageMap::WindowBytes(blockSize * m_blocksPerChunk);
+    void* memory = nullptr;
+    data = posix_memalign(&memory, window, blockSize * m_blocksPerChunk) == 0 ? static_cast<uint8_t*>(memory) : nullptr;
     // An unmarked chunk still works; its blocks just go back through the lock.
-    if (data != nullptr) CBaseBlockPageMap::SetMark(data, m_pageMark);
+    if (data != nullptr) CBaseBlockPageMap::SetMark(data, window, m_pageMark);
   } else {
     data = static_cast<uint8_t*>(BaseAlignedAlloc(blockSize * m_blocksPerChunk, m_alignment));
   }
@@ -251,14 +257,16 @@ bool CBaseSmallObjectAllocator::EnableThreadCaches() {
   if (g_cachedAllocator != nullptr || m_cacheId != 0 || m_poolCount > CBaseThreadBlockCache::kClasses) return false;
   for (uint32_t i = 0; i < m_poolCount; ++i) {
     if (m_pools[i].GetChunkCount() != 0 ||
-        size_t(m_pools[i].GetBlockSize()) * m_pools[i].GetBlocksPerChunk() > CBaseBlockPageMap::kWindowBytes) {
+        size_t(m_pools[i].GetBlockSize()) * m_pools[i].GetBlocksPerChunk() > CBaseBlockPageMap::kMaxWindowBytes) {
       return false;
     }
   }
   for (uint32_t i = 0; i < m_poolCount; ++i) {
     const uint32_t blockSize = m_pools[i].GetBlockSize();
+    const uint32_t chunkBytes = blockSize * m_pools[i].GetBlocksPerChunk();
     m_pools[i].MapChunksAs(static_cast<uint8_t>(i + 1));
-    m_blockLimits[i] = blockSize * m_pools[i].GetBlocksPerChunk() - blockSize + 1;
+    m_windowMasks[i] = static_cast<uint32_t>(CBaseBlockPageMap::WindowBytes(chunkBytes) - 1);
+    m_blockLimits[i] = chunkBytes - blockSize + 1;
   }
   m_cacheId = g_nextCacheId++;
   g_cachedAllocator = this;

@@ -76,28 +76,37 @@ class CBaseFixedAllocator {
 
 
 // Which pool, if any, owns the chunk that holds an address: one mark byte per
-// aligned window of kWindowBytes, read without a lock. Chunks of mapped pools
-// are allocated at the start of a window so that they never straddle two.
-// Marks are written under the class-level lock when a chunk is made or
-// released; a block a caller still holds keeps its chunk, so a valid free
-// never races with the clearing of its mark.
+// granule of kGranuleBytes, read without a lock. A mapped chunk starts on a
+// boundary of its window (the power of two at or above its size, at least a
+// granule), so a chunk never straddles two windows and all granules of its
+// window carry its mark. Marks are written under the class-level lock when a
+// chunk is made or released; a block a caller still holds keeps its chunk,
+// so a valid free never races with the clearing of its mark.
 class CBaseBlockPageMap {
  public:
-  static constexpr uint32_t kWindowShift = 14;
-  static constexpr size_t kWindowBytes = size_t(1) << kWindowShift;
+  static constexpr uint32_t kGranuleShift = 10;
+  static constexpr size_t kGranuleBytes = size_t(1) << kGranuleShift;
+  static constexpr size_t kMaxWindowBytes = 16384;
 
   static uint8_t Mark(const void* pointer) {
-    const uintptr_t window = reinterpret_cast<uintptr_t>(pointer) >> kWindowShift;
-    if ((window >> (kLeafBits + kRootBits)) != 0) return 0;
-    const uint8_t* leaf = s_root[window >> kLeafBits].load(std::memory_order_acquire);
-    return leaf != nullptr ? __atomic_load_n(&leaf[window & (kLeafSize - 1)], __ATOMIC_RELAXED) : 0;
+    const uintptr_t granule = reinterpret_cast<uintptr_t>(pointer) >> kGranuleShift;
+    if ((granule >> (kLeafBits + kRootBits)) != 0) return 0;
+    const uint8_t* leaf = s_root[granule >> kLeafBits].load(std::memory_order_acquire);
+    return leaf != nullptr ? __atomic_load_n(&leaf[granule & (kLeafSize - 1)], __ATOMIC_RELAXED) : 0;
   }
-  // False when the map cannot grow (the chunk is then not mapped).
-  static bool SetMark(const void* chunk, uint8_t mark);
+  // Marks the window of `windowBytes` at `chunk`; false when the map cannot
+  // grow (the chunk is then not mapped).
+  static bool SetMark(const void* chunk, size_t windowBytes, uint8_t mark);
+  // The window of a chunk of `chunkBytes`.
+  static size_t WindowBytes(size_t chunkBytes) {
+    size_t window = kGranuleBytes;
+    while (window < chunkBytes) window *= 2;
+    return window;
+  }
 
  private:
-  static constexpr uint32_t kLeafBits = 18;
-  static constexpr uint32_t kRootBits = 48 - kWindowShift - kLeafBits;
+  static constexpr uint32_t kLeafBits = 20;
+  static constexpr uint32_t kRootBits = 48 - kGranuleShift - kLeafBits;
   static constexpr size_t kLeafSize = size_t(1) << kLeafBits;
   static std::atomic<uint8_t*> s_root[size_t(1) << kRootBits];
 };
@@ -200,7 +209,7 @@ class CBaseSmallObjectAllocator {
   // whole inside the chunk's memory.
   bool IsCachedBlock(const void* pointer, uint32_t index) const {
     return CBaseBlockPageMap::Mark(pointer) == index + 1 &&
-           (reinterpret_cast<uintptr_t>(pointer) & (CBaseBlockPageMap::kWindowBytes - 1)) < m_blockLimits[index];
+           (reinterpret_cast<uintptr_t>(pointer) & m_windowMasks[index]) < m_blockLimits[index];
   }
   bool EnableThreadCaches();
   CBaseThreadBlockCache* ThreadCache();
@@ -215,8 +224,9 @@ class CBaseSmallObjectAllocator {
   // Non-zero while thread stocks serve the locked calls: unique per
   // allocator, so a stock left over from a destroyed one is never used.
   uint64_t m_cacheId = 0;
-  // Per pool: offsets within a window below which a block lies whole inside
-  // the chunk.
+  // Per pool: the offset mask of its chunks' windows, and the offsets below
+  // which a block lies whole inside the chunk.
+  uint32_t m_windowMasks[CBaseThreadBlockCache::kClasses] = {};
   uint32_t m_blockLimits[CBaseThreadBlockCache::kClasses] = {};
 };
 

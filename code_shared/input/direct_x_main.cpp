@@ -22,6 +22,26 @@ void CountKey(int32_t& counter, bool down) {
   }
 }
 
+// Which offsets (DIK codes, mouse button offsets) were pressed since the
+// device's buffer was last read.
+void TakePresses(IDirectInputDevice8A& device, uint8_t (&pressed)[256]) {
+  DIDEVICEOBJECTDATA changes[64];
+  for (;;) {
+    DWORD count = 64;
+    if (FAILED(device.GetDeviceData(sizeof(DIDEVICEOBJECTDATA), changes, &count, 0)) || count == 0) return;
+    for (DWORD c = 0; c < count; ++c) {
+      if ((changes[c].dwData & 0x80) != 0 && changes[c].dwOfs < 256) pressed[changes[c].dwOfs] = 1;
+    }
+  }
+}
+
+// A key or button pressed since the last update counts as down in this one,
+// even when it was let go again before the state was read: a tap shorter
+// than a frame then reads 1 once and -1 in the next update.
+bool IsDown(uint8_t state, uint8_t pressed, int32_t counter) {
+  return (state & 0x80) != 0 || (pressed != 0 && counter <= 0);
+}
+
 // Truncation toward zero that stays defined for any float.
 int32_t TruncateToInt(float value) {
   if (!(value > -2147483648.0f)) return value != value ? 0 : INT32_MIN;
@@ -139,21 +159,11 @@ void CCntrlDirectXMain::UpdateKeyboard() {
   }
   const HRESULT result = m_keyboard->GetDeviceState(sizeof(m_keyState), m_keyState);
   if (SUCCEEDED(result)) {
-    // A key pressed since the last update counts as down in this one, even
-    // when it was released again before the state was read: a tap shorter
-    // than a frame then reads 1 once and -1 in the next update.
     uint8_t pressed[256] = {};
-    DIDEVICEOBJECTDATA changes[64];
-    for (;;) {
-      DWORD count = 64;
-      if (FAILED(m_keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), changes, &count, 0)) || count == 0) break;
-      for (DWORD c = 0; c < count; ++c) {
-        if ((changes[c].dwData & 0x80) != 0) pressed[changes[c].dwOfs & 0xFF] = 1;
-      }
-    }
+    direct_x_main::TakePresses(*m_keyboard, pressed);
     for (int32_t i = 0; i < kKeyCount; ++i) {
       const uint8_t key = kKeyTable[i];
-      direct_x_main::CountKey(m_values[i], (m_keyState[key] & 0x80) != 0 || (pressed[key] != 0 && m_values[i] <= 0));
+      direct_x_main::CountKey(m_values[i], direct_x_main::IsDown(m_keyState[key], pressed[key], m_values[i]));
     }
   } else if (result == DIERR_INPUTLOST) {
     --m_keyboardAcquireCount;
@@ -169,13 +179,16 @@ void CCntrlDirectXMain::UpdateMouse() {
     AcquireMouse();
   }
 
+  uint8_t pressed[256] = {};
+  direct_x_main::TakePresses(*m_mouse, pressed);
+
   const CBaseTimer* timer = Timer();
   const float totalTime = timer != nullptr ? timer->m_totalTime : 0.0f;
   const float frameTime = timer != nullptr ? timer->m_frameTimeSingle : 0.0f;
   // Buttons 6 and 7 of the device are read but have no values.
   for (int32_t i = 0; i < kMouseButtonCount; ++i) {
-    const bool down = (state.rgbButtons[i] & 0x80) != 0;
     int32_t& counter = m_values[kMouseButtonFirst + i];
+    const bool down = direct_x_main::IsDown(state.rgbButtons[i], pressed[DIMOFS_BUTTON0 + i], counter);
     direct_x_main::CountKey(counter, down);
     m_values[kDoubleClickFirst + i] = 0;
     if (counter == -1 && m_releaseArmed[i] == 0) {

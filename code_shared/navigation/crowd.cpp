@@ -141,7 +141,7 @@ int32_t CNavCrowd::AddAgent(const float* position, const float* halfExtents, con
   agent.params = params;
   agent.state = kNavAgentWalking;
   dtVcopy(agent.npos, position);
-  ResetToNearest(agent, halfExtents, PlacementFilter(agent));
+  ResetToNearest(agent, halfExtents, PlacementFilter(agent), true);
   agent.topologyOptTime = 0.0f;
   agent.targetReplanTime = 0.0f;
   agent.desiredSpeed = 0.0f;
@@ -175,12 +175,13 @@ bool CNavCrowd::RequestMoveTarget(int32_t index, dtPolyRef ref, const float* pos
   return true;
 }
 
-void CNavCrowd::ResetToNearest(CNavCrowdAgent& agent, const float* halfExtents, const dtQueryFilter& filter) {
+void CNavCrowd::ResetToNearest(CNavCrowdAgent& agent, const float* halfExtents, const dtQueryFilter& filter,
+                               bool snap) {
   dtPolyRef ref = 0;
   float nearest[3];
   dtVcopy(nearest, agent.npos);
   if (dtStatusFailed(m_query->findNearestPoly(agent.npos, halfExtents, &filter, &ref, nearest))) ref = 0;
-  if (ref != 0) dtVcopy(agent.npos, nearest);
+  if (ref != 0 && snap) dtVcopy(agent.npos, nearest);
   agent.corridor.reset(ref, agent.npos);
   agent.boundary.reset();
   agent.onMesh = ref != 0;

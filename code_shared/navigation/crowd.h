@@ -122,9 +122,9 @@ class CNavCrowd {
   void RemoveAgent(int32_t index);
   // A new goal on polygon `ref`; false for an inactive agent or ref 0.
   bool RequestMoveTarget(int32_t index, dtPolyRef ref, const float* position);
-  // Starts a fresh corridor at the agent's own position on the nearest
-  // polygon within `halfExtents` under `filter`.
-  void ResetToNearest(CNavCrowdAgent& agent, const float* halfExtents, const dtQueryFilter& filter);
+  // Starts a fresh corridor on the nearest polygon within `halfExtents` of
+  // the agent's position under `filter`; `snap` also moves the agent onto it.
+  void ResetToNearest(CNavCrowdAgent& agent, const float* halfExtents, const dtQueryFilter& filter, bool snap);
   dtNavMeshQuery* GetQuery() { return m_query; }
 
   void Update(float dt);

@@ -260,9 +260,12 @@ void CNavMoveEntityTavrin::SetOffMesh(uint32_t linkUserId, bool on) {
   }
   if (!placed) {
     const dtQueryFilter defaultFilter;
-    m_crowd->ResetToNearest(*agent, nav_move_entities::kRelinkExtents, defaultFilter);
+    m_crowd->ResetToNearest(*agent, nav_move_entities::kRelinkExtents, defaultFilter, false);
+    // The fresh corridor ends where the agent stands; without a new plan an
+    // agent whose goal lies on that same polygon would think it had arrived.
     if (agent->targetRef != 0) {
-      m_crowd->RequestMoveTarget(m_index, agent->targetRef, agent->targetPos);
+      const float goal[3] = {agent->targetPos[0], agent->targetPos[1], agent->targetPos[2]};
+      m_crowd->RequestMoveTarget(m_index, agent->targetRef, goal);
     }
   }
   nav_move_entities::Zero3(agent->vel);

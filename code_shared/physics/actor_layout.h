@@ -53,6 +53,9 @@ class CPskActorLayout {
   virtual void Release() = 0;
   virtual bool IsValid() = 0;
 
+  // Applies a physics description script; lengths are multiplied by scale.
+  void LoadFromScript(const std::string& text, float scale);
+
   bool IsStatic() const { return m_isStatic; }
   const std::string& GetName() const { return m_name; }
 

@@ -121,6 +121,9 @@ class CPskNxRayCallback final : public nx::RaycastReport {
     return true;
   }
 
+  // Only hits nearer than the best so far can be taken.
+  float getMaxUsefulDistance() const override { return m_best.distance; }
+
   const nx::RaycastHit& Best() const { return m_best; }
   int32_t MaterialValue() const { return m_materialValue; }
 

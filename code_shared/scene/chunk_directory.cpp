@@ -131,7 +131,8 @@ bool CScnChunkIterator::Next() {
         while (candidate < count && dir.GetEntry(candidate).hash == hash) ++candidate;
       }
       const CScnChunkEntry& parent = dir.GetEntry(dir.GetEntry(m_current).parent);
-      if (candidate < parent.firstChild + parent.childCount) {
+      // A parent without children may carry any first-child value.
+      if (candidate < count && parent.childCount != 0 && candidate < parent.firstChild + parent.childCount) {
         m_current = candidate;
         return true;
       }

@@ -6,35 +6,49 @@
 #include "code_shared/base/file_path.h"
 #include "code_shared/base/text_util.h"
 #include "code_shared/fs/file_system.h"
+#include "code_shared/sound/main_dx8.h"
 #include "code_shared/sound/main_fmodex.h"
 #include "code_shared/sound/main_null.h"
 
 CSndMain* CSndMain::Instance = nullptr;
 
-void CSndMain::Create(int32_t kind, void* /*window*/) {
+namespace SndMain {
+
+// Said once, in our words: the output library's own lines would be noise to
+// the player.
+void ReportSoundOff(bool noDevice) {
+  std::fputs(noDevice ? "Sound is off: no audio output device was found.\n"
+                      : "Sound is off: the audio output could not be started.\n",
+             stderr);
+}
+
+}  // namespace SndMain
+
+void CSndMain::Create(int32_t kind, void* window) {
   if (Instance != nullptr) return;
   switch (kind) {
+    case kKindDirectSound: {
+      auto* audible = new (std::nothrow) CSndMainDX8(window);
+      if (audible != nullptr && audible->IsInitialised()) {
+        Instance = audible;
+        break;
+      }
+      if (audible != nullptr) SndMain::ReportSoundOff(audible->GetInitResult() == DSERR_NODRIVER);
+      delete audible;
+      Instance = new (std::nothrow) CSndMainNull();
+      break;
+    }
     case kKindFmodEx: {
       auto* audible = new (std::nothrow) CSndMainFMODEx();
       if (audible != nullptr && audible->IsInitialised()) {
         Instance = audible;
         break;
       }
-      // Said once, in our words: the output library's own lines would be
-      // noise to the player.
-      if (audible != nullptr) {
-        std::fputs(audible->GetInitResult() == FMOD_ERR_OUTPUT_NODRIVERS
-                       ? "Sound is off: no audio output device was found.\n"
-                       : "Sound is off: the audio output could not be started.\n",
-                   stderr);
-      }
+      if (audible != nullptr) SndMain::ReportSoundOff(audible->GetInitResult() == FMOD_ERR_OUTPUT_NODRIVERS);
       delete audible;
       Instance = new (std::nothrow) CSndMainNull();
       break;
     }
-    case kKindDirectSound:
-      // No DirectSound back end is built on this platform: it takes the
-      // fallback an audible back end takes when its output cannot start.
     case kKindSilent:
       Instance = new (std::nothrow) CSndMainNull();
       break;
@@ -64,6 +78,11 @@ bool CSndMain::FindFile(const std::string& name, std::string& path) const {
     }
   }
   return false;
+}
+
+void CSndMain::ReportRefused(const std::string& name, const std::string& reason) {
+  if (!m_refused.insert(name).second) return;
+  std::fprintf(stderr, "Sound \"%s\" cannot be played: %s.\n", name.c_str(), reason.c_str());
 }
 
 CMatVector3 CSndMain::ListenerVelocity(const CMatVector3& previous, const CMatVector3& position, float timeStep) {

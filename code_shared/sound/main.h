@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ class CSndMain {
   // Null before Create and after the instance is destroyed.
   static CSndMain* Instance;
 
-  // Makes the instance once (a second call keeps the first). Kind 1 gives way
+  // Makes the instance once (a second call keeps the first). Kinds 0 and 1 give way
   // to the silent back end when its output cannot start; an unknown kind
   // leaves Instance null.
   static void Create(int32_t kind, void* window);
@@ -78,6 +79,9 @@ class CSndMain {
   // turned into '\') exists in the file system.
   bool FindFile(const std::string& name, std::string& path) const;
 
+  // Says on standard error, once per name, why a sound file is refused.
+  void ReportRefused(const std::string& name, const std::string& reason);
+
   bool IsMuted() const { return m_muted; }
   const CMatTransform& GetListener() const { return m_listener; }
 
@@ -90,4 +94,6 @@ class CSndMain {
   bool m_muted = false;
   CMatTransform m_listener;
   CSndSoundGroupNull m_nullGroup;
+  // Names already reported as refused: users ask for a sound again and again.
+  std::set<std::string> m_refused;
 };

@@ -173,12 +173,6 @@ CSndSoundTemplateFMODEx* CSndMainFMODEx::LoadFromFile(const std::string& path, i
   return new CSndSoundTemplateFMODEx(this, sound, path, maxChannels, is3D, false, 0);
 }
 
-void CSndMainFMODEx::ReportRefused(const std::string& name, const std::string& reason) {
-  // Once per name: users ask for the same sound again and again.
-  if (!m_refused.insert(name).second) return;
-  std::fprintf(stderr, "Sound \"%s\" cannot be played: %s.\n", name.c_str(), reason.c_str());
-}
-
 CSndSoundTemplate* CSndMainFMODEx::GetSoundTemplate(const std::string& name, bool is3D, int32_t extra,
                                                     int32_t maxChannels) {
   if (!LoadSoundTemplate(name, maxChannels, maxChannels, is3D, extra)) return nullptr;

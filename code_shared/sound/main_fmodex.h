@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -39,9 +38,6 @@ class CSndMainFMODEx final : public CSndMain {
   CSndSoundGroup* GetSoundGroup(int32_t index) override;
   void* GetOutputHandle() override;
 
-  // Says on standard error, once per name, why a sound file is refused.
-  void ReportRefused(const std::string& name, const std::string& reason);
-
   // Erases the first map entry holding this template.
   void RemoveTemplate(CSndSoundTemplateFMODEx* soundTemplate);
 
@@ -69,7 +65,6 @@ class CSndMainFMODEx final : public CSndMain {
 
   // Lower-cased name → template; the map holds one reference of its own.
   std::map<std::string, CSndSoundTemplateFMODEx*> m_templates;
-  std::set<std::string> m_refused;
   FMOD::System* m_system = nullptr;
   std::vector<FMOD::Sound*> m_banks;
   CSndSoundGroupFMODEx* m_groups[CSndSoundGroup::kCount] = {};

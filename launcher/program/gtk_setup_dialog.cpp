@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <string>
 
 #include "launcher/win_setup_app.h"
@@ -181,6 +182,9 @@ bool GtkSetupRunDialog(CWinSetupDlg& dialog) {
 }
 
 void GtkSetupMessageBox(const std::u16string& text, const std::u16string& caption, uint32_t icon) {
+  // Also where no one looks at the screen: the box may never be seen.
+  std::fprintf(stderr, "Kestrano: %s: %s\n", gsd::Utf8(caption).c_str(), gsd::Utf8(text).c_str());
+  std::fflush(stderr);
   const GtkMessageType type = icon == kWinSetupIconError ? GTK_MESSAGE_ERROR : GTK_MESSAGE_WARNING;
   GtkWidget* box =
       gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s", gsd::Utf8(text).c_str());

@@ -62,5 +62,5 @@ int main(int argc, char** argv) {
   app.InitInstance(host);
   SteamAPI_Shutdown();
   if (sdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return 0;
+  return app.GetExitStatus();
 }

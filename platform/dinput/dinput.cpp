@@ -69,7 +69,7 @@ HRESULT IDirectInputDevice8A::GetDeviceState(DWORD size, void* data) {
 
 HRESULT IDirectInputDevice8A::GetDeviceData(DWORD objectDataSize, DIDEVICEOBJECTDATA* data, DWORD* count, DWORD) {
   if (data == nullptr || count == nullptr) return E_POINTER;
-  if (objectDataSize != sizeof(DIDEVICEOBJECTDATA) || m_kind != DinputDeviceKind::kKeyboard) {
+  if (objectDataSize != sizeof(DIDEVICEOBJECTDATA)) {
     *count = 0;
     return DIERR_INVALIDPARAM;
   }
@@ -81,7 +81,7 @@ HRESULT IDirectInputDevice8A::GetDeviceData(DWORD objectDataSize, DIDEVICEOBJECT
     *count = 0;
     return DIERR_NOTACQUIRED;
   }
-  return m_source->TakeKeyboardChanges(data, *count);
+  return m_source->TakeChanges(m_kind, data, *count);
 }
 
 ULONG IDirectInputDevice8A::AddRef() { return ++m_references; }

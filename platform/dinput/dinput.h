@@ -7,8 +7,8 @@
 // The part of DirectInput 8 the input system uses: a keyboard read as 256
 // key bytes by DIK scan code (bit 7 set while down) and a mouse read as
 // relative motion, wheel (120 a notch, positive away from the user) and eight
-// buttons, both in immediate mode; the keyboard also keeps a buffer of its
-// presses and releases, so that a tap between two reads is not lost. The data come from a CDinputStateSource
+// buttons, both in immediate mode; both also keep a buffer of presses and
+// releases, so that a tap or click between two reads is not lost. The data come from a CDinputStateSource
 // (state_source.h): SDL's keyboard and mouse by default, or one that tests
 // inject.
 
@@ -76,8 +76,10 @@ struct DIMOUSESTATE2 {
   BYTE rgbButtons[8] = {};
 };
 static_assert(sizeof(DIMOUSESTATE2) == 20);
+inline constexpr DWORD DIMOFS_BUTTON0 = 12;
 
-// One buffered change: the DIK code in dwOfs, bit 7 of dwData set for a press.
+// One buffered change: in dwOfs the DIK code of a key or the offset of a
+// mouse button in DIMOUSESTATE2; bit 7 of dwData set for a press.
 struct DIDEVICEOBJECTDATA {
   DWORD dwOfs = 0;
   DWORD dwData = 0;
@@ -110,7 +112,7 @@ class IDirectInputDevice8A {
   // DIERR_NOTACQUIRED before Acquire; DIERR_INVALIDPARAM for a size that is
   // not the data format's; a failed read (input lost) unacquires the device.
   HRESULT GetDeviceState(DWORD size, void* data);
-  // Takes up to *count buffered changes, oldest first (keyboard only), and
+  // Takes up to *count buffered presses and releases, oldest first, and
   // stores the number taken in *count. DI_BUFFEROVERFLOW when changes were
   // dropped because the buffer was full; DIERR_NOTBUFFERED without a buffer
   // size; DIERR_NOTACQUIRED before Acquire.

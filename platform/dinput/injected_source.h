@@ -15,7 +15,8 @@ class CDinputInjectedSource : public CDinputStateSource {
   void SetKey(uint8_t dik, bool down) { m_keys[dik] = down ? 0x80 : 0; }
   // A press or release that only the keyboard's buffer sees (a tap between
   // two reads leaves the key state as it was).
-  void AddKeyChange(uint8_t dik, bool down) { m_keyChanges.Add(dik, down); }
+  void AddKeyChange(uint8_t dik, bool down) { m_changes[0].Add(dik, down); }
+  void AddMouseButtonChange(int32_t button, bool down) { m_changes[1].Add(DIMOFS_BUTTON0 + button, down); }
   void SetMouseButton(int32_t button, bool down);
   void AddMouseMotion(int32_t dx, int32_t dy, int32_t wheel);
   void QueueAcquireResult(DinputDeviceKind kind, HRESULT result) { m_acquireResults[Index(kind)].push_back(result); }
@@ -27,8 +28,8 @@ class CDinputInjectedSource : public CDinputStateSource {
   void Unacquire(DinputDeviceKind kind) override;
   HRESULT ReadKeyboard(uint8_t* keys) override;
   HRESULT ReadMouse(DIMOUSESTATE2& state) override;
-  HRESULT TakeKeyboardChanges(DIDEVICEOBJECTDATA* changes, DWORD& count) override {
-    return m_keyChanges.Take(changes, count);
+  HRESULT TakeChanges(DinputDeviceKind kind, DIDEVICEOBJECTDATA* changes, DWORD& count) override {
+    return m_changes[Index(kind)].Take(changes, count);
   }
 
  private:
@@ -36,7 +37,7 @@ class CDinputInjectedSource : public CDinputStateSource {
   HRESULT TakeQueued(std::deque<HRESULT>& queue);
 
   std::array<uint8_t, 256> m_keys{};
-  CDinputKeyChanges m_keyChanges;
+  CDinputChanges m_changes[2];
   DIMOUSESTATE2 m_mouse;
   std::deque<HRESULT> m_acquireResults[2];
   std::deque<HRESULT> m_readResults[2];

@@ -1,23 +1,23 @@
 #include "platform/dinput/state_source.h"
 
-void CDinputKeyChanges::Clear() {
+void CDinputChanges::Clear() {
   m_changes.clear();
   m_overflow = false;
 }
 
-void CDinputKeyChanges::Add(uint8_t dik, bool down) {
-  if (m_changes.size() >= kDinputKeyboardBufferSize) {
+void CDinputChanges::Add(DWORD offset, bool down) {
+  if (m_changes.size() >= kDinputBufferSize) {
     m_overflow = true;
     return;
   }
   DIDEVICEOBJECTDATA change;
-  change.dwOfs = dik;
+  change.dwOfs = offset;
   change.dwData = down ? 0x80 : 0;
   change.dwSequence = ++m_sequence;
   m_changes.push_back(change);
 }
 
-HRESULT CDinputKeyChanges::Take(DIDEVICEOBJECTDATA* changes, DWORD& count) {
+HRESULT CDinputChanges::Take(DIDEVICEOBJECTDATA* changes, DWORD& count) {
   DWORD taken = 0;
   while (taken < count && !m_changes.empty()) {
     changes[taken++] = m_changes.front();

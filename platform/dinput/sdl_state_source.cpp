@@ -96,20 +96,16 @@ class SdlSource : public CDinputStateSource {
       SDL_AddEventWatch(&SdlSource::Watch, this);
     }
     std::lock_guard<std::mutex> guard(m_lock);
-    if (kind == DinputDeviceKind::kMouse) {
-      m_motion = DIMOUSESTATE2{};
-    } else {
-      m_keyChanges.Clear();
-      m_keyboardAcquired = true;
-    }
+    if (kind == DinputDeviceKind::kMouse) m_motion = DIMOUSESTATE2{};
+    m_changes[Index(kind)].Clear();
+    m_acquired[Index(kind)] = true;
     return DI_OK;
   }
 
   void Unacquire(DinputDeviceKind kind) override {
-    if (kind != DinputDeviceKind::kKeyboard) return;
     std::lock_guard<std::mutex> guard(m_lock);
-    m_keyboardAcquired = false;
-    m_keyChanges.Clear();
+    m_acquired[Index(kind)] = false;
+    m_changes[Index(kind)].Clear();
   }
 
   HRESULT ReadKeyboard(uint8_t* keys) override {
@@ -128,18 +124,27 @@ class SdlSource : public CDinputStateSource {
       m_motion = DIMOUSESTATE2{};
     }
     const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
-    // DirectInput's order: left, right, middle, then the side buttons.
-    const int sdlButtons[5] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1, SDL_BUTTON_X2};
-    for (int i = 0; i < 5; ++i) state.rgbButtons[i] = (buttons & SDL_BUTTON(sdlButtons[i])) != 0 ? 0x80 : 0;
+    for (int i = 0; i < 5; ++i) state.rgbButtons[i] = (buttons & SDL_BUTTON(kSdlButtons[i])) != 0 ? 0x80 : 0;
     return DI_OK;
   }
 
-  HRESULT TakeKeyboardChanges(DIDEVICEOBJECTDATA* changes, DWORD& count) override {
+  HRESULT TakeChanges(DinputDeviceKind kind, DIDEVICEOBJECTDATA* changes, DWORD& count) override {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_keyChanges.Take(changes, count);
+    return m_changes[Index(kind)].Take(changes, count);
   }
 
  private:
+  static size_t Index(DinputDeviceKind kind) { return kind == DinputDeviceKind::kKeyboard ? 0 : 1; }
+  // DirectInput's order: left, right, middle, then the side buttons.
+  static constexpr int kSdlButtons[5] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1,
+                                         SDL_BUTTON_X2};
+  static int32_t ButtonIndex(Uint8 sdlButton) {
+    for (int32_t i = 0; i < 5; ++i) {
+      if (kSdlButtons[i] == sdlButton) return i;
+    }
+    return -1;
+  }
+
   static int Watch(void* user, SDL_Event* event) {
     auto* self = static_cast<SdlSource*>(user);
     if (event->type == SDL_MOUSEMOTION) {
@@ -153,7 +158,13 @@ class SdlSource : public CDinputStateSource {
     } else if ((event->type == SDL_KEYDOWN && event->key.repeat == 0) || event->type == SDL_KEYUP) {
       const uint8_t dik = DikOfScancode(event->key.keysym.scancode);
       std::lock_guard<std::mutex> guard(self->m_lock);
-      if (dik != 0 && self->m_keyboardAcquired) self->m_keyChanges.Add(dik, event->type == SDL_KEYDOWN);
+      if (dik != 0 && self->m_acquired[0]) self->m_changes[0].Add(dik, event->type == SDL_KEYDOWN);
+    } else if (event->type == SDL_MOUSEBUTTONDOWN || event->type == SDL_MOUSEBUTTONUP) {
+      const int32_t button = ButtonIndex(event->button.button);
+      std::lock_guard<std::mutex> guard(self->m_lock);
+      if (button >= 0 && self->m_acquired[1]) {
+        self->m_changes[1].Add(DIMOFS_BUTTON0 + static_cast<DWORD>(button), event->type == SDL_MOUSEBUTTONDOWN);
+      }
     }
     return 0;
   }
@@ -161,8 +172,9 @@ class SdlSource : public CDinputStateSource {
   std::mutex m_watchLock;
   std::mutex m_lock;
   DIMOUSESTATE2 m_motion;
-  CDinputKeyChanges m_keyChanges;
-  bool m_keyboardAcquired = false;
+  // [0] keyboard, [1] mouse.
+  CDinputChanges m_changes[2];
+  bool m_acquired[2] = {false, false};
 };
 
 CDinputStateSource*& Current() {

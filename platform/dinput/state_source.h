@@ -18,15 +18,16 @@ class CDinputStateSource {
   virtual HRESULT ReadKeyboard(uint8_t* keys) = 0;
   // Motion and wheel since the previous read; buttons as they are now.
   virtual HRESULT ReadMouse(DIMOUSESTATE2& state) = 0;
-  // Key presses and releases since the keyboard was acquired or last asked,
-  // oldest first: up to `count` of them, `count` then holding the number
-  // taken. DI_BUFFEROVERFLOW when changes were dropped for want of room.
-  virtual HRESULT TakeKeyboardChanges(DIDEVICEOBJECTDATA* changes, DWORD& count) = 0;
+  // Presses and releases (keys by DIK code, mouse buttons at DIMOFS_BUTTON0
+  // onward) since the device was acquired or last asked, oldest first: up to
+  // `count` of them, `count` then holding the number taken.
+  // DI_BUFFEROVERFLOW when changes were dropped for want of room.
+  virtual HRESULT TakeChanges(DinputDeviceKind kind, DIDEVICEOBJECTDATA* changes, DWORD& count) = 0;
 };
 
-// The changes a source keeps for the keyboard; later ones are dropped, as
+// The changes a source keeps per device; later ones are dropped, as
 // DirectInput drops what does not fit its buffer.
-inline constexpr size_t kDinputKeyboardBufferSize = 256;
+inline constexpr size_t kDinputBufferSize = 256;
 
 // The source of devices created from now on; null returns to SDL's keyboard
 // and mouse. The source must outlive those devices.
@@ -37,12 +38,13 @@ CDinputStateSource* DinputGetStateSource();
 // without one.
 int32_t DinputSdlScancodeOfDik(uint8_t dik);
 
-// The keyboard changes a source keeps between two reads. Not locked: a source
-// that fills it from another thread guards it itself.
-class CDinputKeyChanges {
+// The changes of one device a source keeps between two reads. Not locked: a
+// source that fills it from another thread guards it itself.
+class CDinputChanges {
  public:
   void Clear();
-  void Add(uint8_t dik, bool down);
+  // `offset`: the DIK code of a key, DIMOFS_BUTTON0 + n for a mouse button.
+  void Add(DWORD offset, bool down);
   HRESULT Take(DIDEVICEOBJECTDATA* changes, DWORD& count);
 
  private:

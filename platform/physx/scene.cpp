@@ -569,11 +569,16 @@ struct RayLeaves final : btDbvt::ICollide {
 };
 
 // Bullet's answers for one shape. Keeps the nearest when `all` is off;
-// otherwise hands every hit to `onHit`.
+// otherwise hands every hit nearer than the report can use to `onHit`.
 template <typename OnHit>
 struct ShapeRayResult final : btCollisionWorld::RayResultCallback {
-  ShapeRayResult(const Shape& s, const btMatrix3x3& b, bool everyHit, OnHit& hitSink)
-      : shape(s), basis(b), all(everyHit), onHit(hitSink) {}
+  ShapeRayResult(const Shape& s, const btMatrix3x3& b, bool everyHit, OnHit& hitSink, const RaycastReport* r,
+                 btScalar length)
+      : shape(s), basis(b), all(everyHit), onHit(hitSink), report(r), rayLength(length) {}
+  btScalar usefulFraction() const {
+    if (report == nullptr || !(rayLength > 0)) return 1;
+    return std::min<btScalar>(1, report->getMaxUsefulDistance() / rayLength);
+  }
   bool needsCollision(btBroadphaseProxy*) const override { return true; }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     const btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal : basis * r.m_hitNormalLocal;
@@ -582,12 +587,15 @@ struct ShapeRayResult final : btCollisionWorld::RayResultCallback {
         r.m_localShapeInfo != nullptr && shape.getType() == ShapeType::kMesh ? r.m_localShapeInfo->m_triangleIndex : -1;
     if (!all) m_closestHitFraction = r.m_hitFraction;
     onHit(shape, r.m_hitFraction, normal, triangle);
-    return all ? m_closestHitFraction : r.m_hitFraction;
+    if (all) m_closestHitFraction = usefulFraction();
+    return m_closestHitFraction;
   }
   const Shape& shape;
   btMatrix3x3 basis;
   bool all;
   OnHit& onHit;
+  const RaycastReport* report;
+  btScalar rayLength;
 };
 
 }  // namespace
@@ -602,7 +610,8 @@ void Scene::visitRayCandidates(const Vec3& from, const Vec3& to, Visit&& visit) 
 
 template <typename OnHit>
 void Scene::castRay(const btVector3& from, const btVector3& to, ShapesType kind, uint32_t groups, bool all,
-                    const bool& stop, OnHit&& onHit) const {
+                    const bool& stop, const RaycastReport* report, OnHit&& onHit) const {
+  const btScalar rayLength = (to - from).length();
   const btTransform rayFrom(btMatrix3x3::getIdentity(), from);
   const btTransform rayTo(btMatrix3x3::getIdentity(), to);
   btScalar nearest = 1;
@@ -614,8 +623,8 @@ void Scene::castRay(const btVector3& from, const btVector3& to, ShapesType kind,
       const Shape& shape = actor->getShape(i);
       if ((shape.getFlags() & kShapeDisableRaycasting) != 0 || !GroupInMask(shape.getGroup(), groups)) continue;
       const btTransform shapePose = bodyPose * ToBt(shape.m_childPose);
-      ShapeRayResult<OnHit> result(shape, shapePose.getBasis(), all, onHit);
-      if (!all) result.m_closestHitFraction = nearest;
+      ShapeRayResult<OnHit> result(shape, shapePose.getBasis(), all, onHit, report, rayLength);
+      result.m_closestHitFraction = all ? result.usefulFraction() : nearest;
       btCollisionWorld::rayTestSingle(rayFrom, rayTo, object, shape.m_used, shapePose, result);
       if (!all) nearest = result.m_closestHitFraction;
     }
@@ -646,7 +655,7 @@ uint32_t Scene::raycastAllShapes(const Vec3& origin, const Vec3& direction, Rayc
   bool stop = false;
   const btVector3 from = ToBt(origin);
   const btVector3 to = from + ToBt(direction) * maxDistance;
-  castRay(from, to, kind, groups, true, stop,
+  castRay(from, to, kind, groups, true, stop, &report,
           [&](const Shape& shape, btScalar fraction, const btVector3& normal, int32_t triangle) {
             if (stop) return;
             ++count;
@@ -664,7 +673,7 @@ Shape* Scene::raycastClosestShape(const Vec3& origin, const Vec3& direction, Sha
   btScalar bestFraction = 1;
   btVector3 bestNormal(0, 0, 0);
   int32_t bestTriangle = -1;
-  castRay(from, to, kind, groups, false, never,
+  castRay(from, to, kind, groups, false, never, nullptr,
           [&](const Shape& shape, btScalar fraction, const btVector3& normal, int32_t triangle) {
             if (best != nullptr && fraction > bestFraction) return;
             best = &shape;

@@ -160,10 +160,13 @@ struct RaycastHit {
 };
 
 // Told about every hit of raycastAllShapes; answering false stops the cast.
+// A report that can use no hit at or beyond some distance says so, and the
+// cast leaves such hits out.
 class RaycastReport {
  public:
   virtual ~RaycastReport() = default;
   virtual bool onHit(const RaycastHit& hit) = 0;
+  virtual float getMaxUsefulDistance() const { return 3.4028235e38f; }
 };
 
 class Actor {
@@ -294,7 +297,7 @@ class Scene {
   // Every shape the ray may meet, each cast on its own.
   template <typename OnHit>
   void castRay(const btVector3& from, const btVector3& to, ShapesType kind, uint32_t groups, bool all,
-               const bool& stop, OnHit&& onHit) const;
+               const bool& stop, const RaycastReport* report, OnHit&& onHit) const;
   bool checkOverlap(btCollisionShape& shape, const Mat34& pose, ShapesType kind, uint32_t groups);
 
   Vec3 m_gravity;

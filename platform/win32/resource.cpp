@@ -31,7 +31,8 @@ bool SameText(const std::string& a, LPCSTR b) {
 }  // namespace win32_resource
 
 void Win32RegisterResource(LPCSTR type, LPCSTR name, const void* data, DWORD size) {
-  if (type == nullptr || name == nullptr) return;
+  // Numbered resources are not carried.
+  if (type == nullptr || name == nullptr || IS_INTRESOURCE(type) || IS_INTRESOURCE(name)) return;
   std::lock_guard<std::mutex> guard(win32_resource::g_lock);
   for (auto& resource : win32_resource::g_resources) {
     if (win32_resource::SameText(resource->type, type) && win32_resource::SameText(resource->name, name)) {
@@ -54,7 +55,9 @@ void Win32ClearResources() {
 }
 
 HRSRC FindResourceA(HINSTANCE module, LPCSTR name, LPCSTR type) {
-  if (module != nullptr || name == nullptr || type == nullptr) return nullptr;
+  if (module != nullptr || name == nullptr || type == nullptr || IS_INTRESOURCE(type) || IS_INTRESOURCE(name)) {
+    return nullptr;
+  }
   std::lock_guard<std::mutex> guard(win32_resource::g_lock);
   for (const auto& resource : win32_resource::g_resources) {
     if (win32_resource::SameText(resource->type, type) && win32_resource::SameText(resource->name, name)) {

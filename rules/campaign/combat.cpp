@@ -168,6 +168,14 @@ void CCombat::RemovePlayer(int32_t characterId) {
 void CCombat::RemoveCombatItem(int32_t itemId) {
   auto it = m_items.find(itemId);
   if (it == m_items.end()) return;
+  if (itemId == m_updatingItemId) {
+    // The item is inside its own update: it leaves when the update returns.
+    if (!m_updatingItemRemoved) {
+      m_updatingItemRemoved = true;
+      for (CCombatListener* listener : m_listeners) listener->OnItemRemoved(*it->second);
+    }
+    return;
+  }
   for (CCombatListener* listener : m_listeners) listener->OnItemRemoved(*it->second);
   m_items.erase(it);
 }
@@ -183,16 +191,32 @@ void CCombat::Update(float frameTime, bool skipItems) {
   RebuildGrids();
   m_knowledge->Update(frameTime, *this, !HasHostiles());
   if (!skipItems) {
+    // An update may remove other items (a blast taking linked parts with
+    // it), so the walk goes on from the id rather than a kept iterator.
     for (auto it = m_items.begin(); it != m_items.end();) {
-      if (it->second->Update(frameTime)) {
-        ++it;
-        continue;
+      const int32_t id = it->first;
+      m_updatingItemId = id;
+      m_updatingItemRemoved = false;
+      const bool alive = it->second->Update(frameTime);
+      m_updatingItemId = kNoItemId;
+      it = m_items.find(id);
+      if (!alive && !m_updatingItemRemoved) {
+        for (CCombatListener* listener : m_listeners) listener->OnItemRemoved(*it->second);
       }
-      for (CCombatListener* listener : m_listeners) listener->OnItemRemoved(*it->second);
-      it = m_items.erase(it);
+      if (!alive || m_updatingItemRemoved) {
+        it = m_items.erase(it);
+      } else {
+        ++it;
+      }
     }
   }
-  for (const auto& [id, player] : m_players) player->Update(frameTime, *this);
+  // Characters may take others out of the level in their update; the walk
+  // goes on from the id. A character never removes itself in its update.
+  for (auto it = m_players.begin(); it != m_players.end();) {
+    const int32_t id = it->first;
+    it->second->Update(frameTime, *this);
+    it = m_players.upper_bound(id);
+  }
   for (const auto& [id, vehicle] : m_vehicles) vehicle->Update(frameTime, *this);
   m_groups->Update(frameTime, *this);
   m_areaWatch->Update(*this);

@@ -191,6 +191,10 @@ class CCombat : public CNavMeshListener {
   std::vector<uint32_t> m_queryResults;
   std::unique_ptr<CCombatEventTracker> m_eventTracker;
   float m_calmTime = 2.001f;
+  // The item whose update runs, which must not be deleted under it.
+  static constexpr int32_t kNoItemId = -1;
+  int32_t m_updatingItemId = kNoItemId;
+  bool m_updatingItemRemoved = false;
 };
 
 // The footprint of a level object as the navigation mesh's shape queries

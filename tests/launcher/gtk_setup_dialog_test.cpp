@@ -58,7 +58,7 @@ gboolean ChooseAndConfirm(gpointer data) {
   GList* windows = gtk_window_list_toplevels();
   for (GList* item = windows; item != nullptr; item = item->next) {
     GtkWidget* window = GTK_WIDGET(item->data);
-    if (!GTK_IS_DIALOG(window) || !gtk_widget_get_visible(window)) continue;
+    if (!GTK_IS_DIALOG(window) || !gtk_widget_get_mapped(window)) continue;
     Found found;
     Collect(window, found);
     // In reading order, as the user meets them: top to bottom, left to right.
@@ -90,7 +90,8 @@ gboolean ChooseAndConfirm(gpointer data) {
     }
   }
   g_list_free(windows);
-  return G_SOURCE_REMOVE;
+  // Not on screen yet (a loaded machine maps it late): look again.
+  return script->sawWindow ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
 }
 
 TEST(GtkSetupDialog, shows_the_filled_controls_and_hands_back_the_choices_on_ok) {
@@ -114,7 +115,7 @@ TEST(GtkSetupDialog, shows_the_filled_controls_and_hands_back_the_choices_on_ok)
   // that the script failed to confirm.
   Script script;
   g_timeout_add(200, ChooseAndConfirm, &script);
-  g_timeout_add(5000, +[](gpointer) -> gboolean {
+  const guint guard = g_timeout_add(20000, +[](gpointer) -> gboolean {
     GList* windows = gtk_window_list_toplevels();
     for (GList* item = windows; item != nullptr; item = item->next) {
       if (GTK_IS_DIALOG(item->data)) gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_CANCEL);
@@ -123,6 +124,8 @@ TEST(GtkSetupDialog, shows_the_filled_controls_and_hands_back_the_choices_on_ok)
     return G_SOURCE_REMOVE;
   }, nullptr);
   const bool accepted = GtkSetupRunDialog(dialog);
+  // Left behind, the guard would end a later test's dialog.
+  g_source_remove(guard);
 
   ASSERT_TRUE(script.sawWindow);
   EXPECT_EQ(script.resolutionEntries, 2);
@@ -183,14 +186,20 @@ struct LayoutCheck {
   bool hasIcon = false;
   int bannerWidth = 0;
   int bannerHeight = 0;
+  int ticksShown = 0;
 };
 
+// Runs every 100 ms inside the dialog's loop until the dialog has been on
+// screen for a few ticks (a loaded machine maps it late), then checks it.
 gboolean CheckLayoutAndClose(gpointer data) {
   auto* check = static_cast<LayoutCheck*>(data);
   GList* windows = gtk_window_list_toplevels();
+  bool done = false;
   for (GList* item = windows; item != nullptr; item = item->next) {
     GtkWidget* window = GTK_WIDGET(item->data);
-    if (!GTK_IS_DIALOG(window) || !gtk_widget_get_visible(window)) continue;
+    if (!GTK_IS_DIALOG(window) || !gtk_widget_get_mapped(window)) continue;
+    if (++check->ticksShown < 3) break;
+    done = true;
     check->checked = true;
     check->hasIcon = gtk_window_get_icon(GTK_WINDOW(window)) != nullptr;
     Layout layout;
@@ -204,7 +213,8 @@ gboolean CheckLayoutAndClose(gpointer data) {
       }
       for (size_t j = i + 1; j < layout.controls.size(); ++j) {
         if (gdk_rectangle_intersect(&a, &layout.controls[j].area, nullptr)) {
-          check->faults.push_back("overlap: " + Describe(layout.controls[i]) + " and " + Describe(layout.controls[j]));
+          check->faults.push_back("overlap: " + Describe(layout.controls[i]) + " and " +
+                                  Describe(layout.controls[j]));
         }
       }
     }
@@ -233,7 +243,7 @@ gboolean CheckLayoutAndClose(gpointer data) {
     gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_CANCEL);
   }
   g_list_free(windows);
-  return G_SOURCE_REMOVE;
+  return done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
 }
 
 // In every language the controls lie apart, inside the dialog, each text is
@@ -249,7 +259,9 @@ TEST(GtkSetupDialog, lays_out_every_control_apart_and_shows_every_text_whole_in_
     ASSERT_TRUE(app.LoadStrings(language));
     CWinSetupDlg dialog(app.GetStrings(), app.GetProfile(), nullptr, nullptr, 1920, 1080);
     dialog.ApplyTexts();
-    for (const char16_t* size : {u"1024 x 768", u"1280 x 1024", u"1920 x 1080"}) dialog.m_resolutionList.AddString(size);
+    for (const char16_t* size : {u"1024 x 768", u"1280 x 1024", u"1920 x 1080"}) {
+      dialog.m_resolutionList.AddString(size);
+    }
     dialog.m_resolutionList.SetCurSel(2);
     dialog.m_adapterList.AddString(u"llvmpipe (LLVM 15.0.6, 256 bits)");
     dialog.m_adapterList.SetCurSel(0);
@@ -257,8 +269,18 @@ TEST(GtkSetupDialog, lays_out_every_control_apart_and_shows_every_text_whole_in_
 
     LayoutCheck check;
     check.language = language;
-    g_timeout_add(400, CheckLayoutAndClose, &check);
+    g_timeout_add(100, CheckLayoutAndClose, &check);
+    // Ends a dialog that never came on screen, so the run cannot hang.
+    const guint guard = g_timeout_add(20000, +[](gpointer) -> gboolean {
+      GList* windows = gtk_window_list_toplevels();
+      for (GList* item = windows; item != nullptr; item = item->next) {
+        if (GTK_IS_DIALOG(item->data)) gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_CANCEL);
+      }
+      g_list_free(windows);
+      return G_SOURCE_REMOVE;
+    }, nullptr);
     EXPECT_FALSE(GtkSetupRunDialog(dialog));
+    g_source_remove(guard);
     ASSERT_TRUE(check.checked);
     for (const std::string& fault : check.faults) ADD_FAILURE() << fault;
     EXPECT_TRUE(check.hasIcon);

@@ -361,7 +361,8 @@ TEST_F(Launcher, the_string_table_holds_its_languages_in_order_with_every_text) 
   EXPECT_EQ(codes, (std::vector<std::string>{"ger", "eng", "fra", "ita", "spa", "jap", "kor"}));
   for (const char* code : {"GER", "ENG", "FRA", "ITA", "SPA", "JAP", "KOR"}) {
     ASSERT_TRUE(m_app->LoadStrings(code)) << code;
-    for (uint32_t index : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 18u, 19u, 20u, 21u, 22u, 23u}) {
+    for (uint32_t index :
+         {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 18u, 19u, 20u, 21u, 22u, 23u}) {
       EXPECT_FALSE(m_app->GetStrings()->GetString(index).empty()) << code << " " << index;
     }
   }
@@ -404,6 +405,7 @@ class LauncherRun : public Launcher {
   void Run() {
     CWinSetupApp app;
     EXPECT_FALSE(app.InitInstance(m_host));
+    m_exitStatus = app.GetExitStatus();
   }
 
   CWinSetupHost m_host;
@@ -412,6 +414,7 @@ class LauncherRun : public Launcher {
   std::string m_startError;
   int32_t m_dialogs = 0;
   int32_t m_gameStarts = 0;
+  int32_t m_exitStatus = -1;
   std::u16string m_labelShown;
 };
 
@@ -422,6 +425,7 @@ TEST_F(LauncherRun, ok_writes_the_settings_and_starts_the_game) {
   EXPECT_EQ(m_app->ReadSetting("refreshrate", -1), 100);
   EXPECT_TRUE(m_boxes.empty());
   EXPECT_EQ(m_labelShown, u"Available 3D Adapter");
+  EXPECT_EQ(m_exitStatus, 0);
 }
 
 TEST_F(LauncherRun, cancel_writes_nothing_and_starts_nothing) {
@@ -441,6 +445,7 @@ TEST_F(LauncherRun, a_steam_failure_is_shown_and_ends_the_run) {
   EXPECT_EQ(m_boxes[0].icon, kWinSetupIconError);
   EXPECT_EQ(m_dialogs, 0);
   EXPECT_EQ(m_gameStarts, 0);
+  EXPECT_EQ(m_exitStatus, 1);
   EXPECT_FALSE(fs::exists(SettingsFile()));
 }
 
@@ -463,6 +468,7 @@ TEST_F(LauncherRun, a_game_that_cannot_start_is_reported_in_the_users_language) 
     EXPECT_EQ(m_boxes[0].text, c.text);
     EXPECT_EQ(m_boxes[0].caption, c.caption);
     EXPECT_EQ(m_boxes[0].icon, kWinSetupIconError);
+    EXPECT_EQ(m_exitStatus, 1);
   }
 }
 

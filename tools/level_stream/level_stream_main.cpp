@@ -20,7 +20,10 @@ int main(int argc, char** argv) {
   const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Kit::LevelStream::LogicPart part;
   std::string error;
-  if (!Kit::LevelStream::ParseLogicPartSource(source, part, error)) {
+  const std::string path = argv[1];
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  if (!Kit::LevelStream::ParseLogicPartSource(source, part, error, folder)) {
     std::fprintf(stderr, "level_stream: %s: %s\n", argv[1], error.c_str());
     return 1;
   }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "code_shared/math/matrix33.h"
+#include "tools/navmesh/navmesh_source.h"
+#include "tools/navmesh/navmesh_writer.h"
 
 namespace Kit::LevelStream {
 
@@ -151,7 +153,7 @@ bool PathStatement(CSourceLine& line, const std::string& key, PathRecord& path, 
 
 }  // namespace
 
-bool ParseLogicPartSource(const std::string& source, LogicPart& part, std::string& error) {
+bool ParseLogicPartSource(const std::string& source, LogicPart& part, std::string& error, const std::string& folder) {
   LogicPart result;
   enum class Block { kNone, kObject, kPath } block = Block::kNone;
   std::istringstream lines(source);
@@ -192,6 +194,17 @@ bool ParseLogicPartSource(const std::string& source, LogicPart& part, std::strin
       }
       result.hasNavMesh = true;
       result.navMeshData = MakeNavMeshBlob(payload);
+    } else if (key == "navmesh_source") {
+      const std::string name = line.Rest();
+      const std::string path = name.empty() || name.front() == '/' || folder.empty() ? name : folder + "/" + name;
+      NavMeshSource mesh;
+      std::vector<uint8_t> tile;
+      std::string reason;
+      if (name.empty() || !ReadNavMeshSourceFile(path, mesh, reason) || !BuildNavTile(mesh, tile, reason)) {
+        return SourceFail(error, number, name.empty() ? "navmesh_source needs a file name" : reason);
+      }
+      result.hasNavMesh = true;
+      result.navMeshData = MakeNavMeshBlob(tile);
     } else {
       return SourceFail(error, number, "unknown statement '" + key + "'");
     }

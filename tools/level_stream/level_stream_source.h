@@ -11,6 +11,9 @@ namespace Kit::LevelStream {
 //
 //   version 4                    (1 to 4; default 4)
 //   navmesh 0A 0B ...            (optional: mesh payload bytes in hex)
+//   navmesh_source FILE          (or: the mesh built from a navigation-mesh
+//                                 source, tools/navmesh/navmesh_source.h;
+//                                 relative to `folder`)
 //   object                       (one block per object, ended by "end")
 //     version 7                  (below 7: a one-byte record)
 //     id 12
@@ -31,6 +34,7 @@ namespace Kit::LevelStream {
 //   end
 //
 // Answers false with "line N: reason" in error for anything it cannot read.
-bool ParseLogicPartSource(const std::string& source, LogicPart& part, std::string& error);
+bool ParseLogicPartSource(const std::string& source, LogicPart& part, std::string& error,
+                          const std::string& folder = std::string());
 
 }  // namespace Kit::LevelStream

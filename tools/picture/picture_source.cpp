@@ -22,7 +22,14 @@ bool ParseColour(const std::string& text, Colour& colour) {
   if (text.size() != 6 && text.size() != 8) return false;
   uint32_t value = 0;
   for (char c : text) {
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    int digit = -1;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    }
     if (digit < 0) return false;
     value = value << 4 | static_cast<uint32_t>(digit);
   }
@@ -43,7 +50,8 @@ void Blend(Picture& picture, int64_t x, int64_t y, const Colour& colour) {
 }
 
 // Even-odd fill sampled at pixel centres.
-void FillPolygon(Picture& picture, const std::vector<double>& xs, const std::vector<double>& ys, const Colour& colour) {
+void FillPolygon(Picture& picture, const std::vector<double>& xs, const std::vector<double>& ys,
+                 const Colour& colour) {
   const size_t n = xs.size();
   for (uint32_t y = 0; y < picture.m_height; ++y) {
     const double cy = y + 0.5;

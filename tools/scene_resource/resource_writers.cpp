@@ -1,5 +1,7 @@
 #include "tools/scene_resource/resource_writers.h"
 
+#include <algorithm>
+
 #include "code_shared/base/checksum32.h"
 #include "code_shared/base/memory_stream_out.h"
 
@@ -119,6 +121,23 @@ std::vector<uint8_t> WriteSkeleton(const CAniSkeleton::Definition& definition) {
   out.Write(&definition.root, sizeof(definition.root));
   StreamWriteU8(out, definition.flag);
   return Take(out);
+}
+
+CAniSkeleton::Definition MakeSkeletonDefinition(std::vector<CAniBone> bones, const std::vector<int32_t>& parents,
+                                                const std::vector<std::string>& names) {
+  CAniSkeleton::Definition def;
+  for (size_t b = 0; b < names.size(); ++b) {
+    const uint32_t hash = CBaseChecksum32::Update(0, names[b].data(), static_cast<uint32_t>(names[b].size()));
+    def.names.push_back(CAniBoneName{hash, names[b], static_cast<int32_t>(b), {}});
+  }
+  std::sort(def.names.begin(), def.names.end(), [](const auto& a, const auto& b) { return a.hash < b.hash; });
+  for (size_t i = 0; i < def.names.size(); ++i) {
+    const auto b = static_cast<size_t>(def.names[i].boneIndex);
+    bones[b].SetParent(parents[b]);
+    bones[b].SetNameIndex(static_cast<uint32_t>(i));
+  }
+  def.bones = std::move(bones);
+  return def;
 }
 
 std::vector<uint8_t> WriteAnimation(const std::vector<AnimationTrack>& tracks, float length, uint32_t timeMode) {

@@ -51,6 +51,10 @@ std::vector<uint8_t> WriteSkinInfo(const std::vector<std::array<float, 4>>& weig
                                    const std::vector<std::array<uint32_t, 4>>& bones);
 std::vector<uint8_t> WriteGeoMesh(const std::vector<uint16_t>& indices, const std::vector<std::array<float, 4>>& points);
 std::vector<uint8_t> WriteSkeleton(const CAniSkeleton::Definition& definition);
+// A skeleton of the given bones (stored matrices, parents, names in bone
+// order), its name records sorted by hash as the format wants.
+CAniSkeleton::Definition MakeSkeletonDefinition(std::vector<CAniBone> bones, const std::vector<int32_t>& parents,
+                                                const std::vector<std::string>& names);
 
 struct AnimationTrack {
   uint32_t channel = 0;  // 0 position, 1 rotation

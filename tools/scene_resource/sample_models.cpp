@@ -5,7 +5,6 @@
 #include <map>
 #include <utility>
 
-#include "code_shared/base/checksum32.h"
 #include "tools/material_record/material_record_writer.h"
 #include "tools/scene_resource/chunk_writer.h"
 
@@ -19,10 +18,6 @@ void PutFloats(std::vector<uint8_t>& data, std::initializer_list<float> values) 
     std::memcpy(bytes, &value, 4);
     data.insert(data.end(), bytes, bytes + 4);
   }
-}
-
-uint32_t Hash(const std::string& name) {
-  return CBaseChecksum32::Update(0, name.data(), static_cast<uint32_t>(name.size()));
 }
 
 // Every triangle edge, shared ones once with both triangles; open edges
@@ -53,7 +48,8 @@ std::array<float, 3> PositionOf(const StoredMesh& mesh, uint32_t vertex) {
   return p;
 }
 
-// Shadow sections of `content` from its shadow mesh.
+}  // namespace
+
 void AddShadowData(MeshFileContent& content) {
   const StoredMesh& shadow = content.shadowMesh;
   content.edges = EdgesOf(shadow.indices);
@@ -71,8 +67,6 @@ void AddShadowData(MeshFileContent& content) {
     content.facePoints.push_back(a);
   }
 }
-
-}  // namespace
 
 StoredMesh EmptyMesh(bool skinned) {
   StoredMesh mesh;
@@ -197,25 +191,19 @@ std::vector<std::string> FigureBones() {
 }
 
 CAniSkeleton::Definition FigureSkeleton() {
-  CAniSkeleton::Definition def;
-  std::vector<CAniBoneName> names;
-  for (uint32_t b = 0; b < kFigureBones; ++b) names.push_back(CAniBoneName{Hash(kFigure[b].name), kFigure[b].name, static_cast<int32_t>(b), {}});
-  std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.hash < b.hash; });
-  for (uint32_t b = 0; b < kFigureBones; ++b) {
+  std::vector<CAniBone> bones;
+  std::vector<int32_t> parents;
+  for (const FigureBone& figureBone : kFigure) {
     CAniBone bone{};
     bone.m[0] = bone.m[5] = bone.m[10] = bone.m[15] = 1.0f;
     // Stored bones take a vertex from model space into the bone's space.
-    bone.m[12] = -kFigure[b].bind[0];
-    bone.m[13] = -kFigure[b].bind[1];
-    bone.m[14] = -kFigure[b].bind[2];
-    bone.SetParent(kFigure[b].parent);
-    uint32_t nameIndex = 0;
-    while (names[nameIndex].boneIndex != static_cast<int32_t>(b)) ++nameIndex;
-    bone.SetNameIndex(nameIndex);
-    def.bones.push_back(bone);
+    bone.m[12] = -figureBone.bind[0];
+    bone.m[13] = -figureBone.bind[1];
+    bone.m[14] = -figureBone.bind[2];
+    bones.push_back(bone);
+    parents.push_back(figureBone.parent);
   }
-  def.names = names;
-  return def;
+  return MakeSkeletonDefinition(bones, parents, FigureBones());
 }
 
 std::vector<uint8_t> BuildFigureResource() {

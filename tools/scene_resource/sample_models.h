@@ -21,6 +21,8 @@ void AppendBox(StoredMesh& mesh, const std::array<float, 3>& min, const std::arr
 StoredMesh EmptyMesh(bool skinned);
 // Grows the box of `mesh` to its vertices.
 void FitBox(StoredMesh& mesh);
+// The edge list and face data of `content` from its shadow mesh.
+void AddShadowData(MeshFileContent& content);
 // The lit single-colour material record.
 std::vector<uint8_t> SingleColorMaterial(float r, float g, float b);
 

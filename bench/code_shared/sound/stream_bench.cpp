@@ -3,6 +3,7 @@
 // (ours), against decoding the whole file up front as a loaded sound does
 // (base), both through the back end on the null output.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -55,12 +56,17 @@ class Scene {
 
 void OursStreamFirstSecond(benchmark::State& state) {
   Scene scene;
+  size_t held = 0;
   for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks;
     CSndStream* stream = scene.main->OpenStream("theme.mp3");
     stream->Play(false);
     scene.RenderSecond();
+    held = mallinfo2().uordblks - before;
     stream->ReleaseReference();
   }
+  // What an open, playing stream keeps allocated (the file is 2.9 MB).
+  state.counters["held_kib"] = static_cast<double>(held) / 1024.0;
 }
 
 void BaseDecodeWhole(benchmark::State& state) {

@@ -69,9 +69,12 @@ protected:
     for (CDspView* view : views_) view->Release();
     views_.clear();
     textures_.clear();
-    CDspViewDX9::CreateCaptureHolder = nullptr;
+    // Later tests in the program use the real capture holder again.
+    CDspViewDX9::CreateCaptureHolder = m_savedCapture;
     RecorderDisplay::TearDown();
   }
+
+  CDspViewDX9::CaptureMaker m_savedCapture = CDspViewDX9::CreateCaptureHolder;
 
   CDspView* Keep(CDspView* view) {
     if (view != nullptr) views_.push_back(view);

@@ -77,7 +77,7 @@ TEST_F(InputTest, APressInTheUpdateAfterAReleaseCountsFromOne) {
   }
 }
 
-TEST_F(InputTest, ATapBetweenTwoUpdatesCountsOnce) {
+TEST_F(InputTest, ATapOrClickBetweenTwoUpdatesCountsOnce) {
   // Pressed and released between two reads: the key state never shows it,
   // the keyboard's buffer does.
   m_source.AddKeyChange(DIK_A, true);
@@ -87,6 +87,19 @@ TEST_F(InputTest, ATapBetweenTwoUpdatesCountsOnce) {
     Step();
     EXPECT_EQ(Value(10), expected[i]) << "update " << i;
   }
+  // A click as short: the button reads down once, and a second one within
+  // the double-click time completes a double click.
+  m_source.AddMouseButtonChange(0, true);
+  m_source.AddMouseButtonChange(0, false);
+  Step(0.1f);
+  EXPECT_EQ(Value(102), 1);
+  Step(0.05f);
+  EXPECT_EQ(Value(102), -1);
+  m_source.AddMouseButtonChange(0, true);
+  m_source.AddMouseButtonChange(0, false);
+  Step(0.1f);
+  EXPECT_EQ(Value(102), 1);
+  EXPECT_EQ(Value(108), 1) << "double click";
   // A key held through the update is counted from its state alone.
   m_source.SetKey(DIK_B, true);
   m_source.AddKeyChange(DIK_B, true);

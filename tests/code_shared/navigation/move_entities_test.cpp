@@ -280,3 +280,23 @@ TEST_F(NavMoveEntities, AnAgentPlansWithItsPathFilterButStandsOnlyWhereItsPlacem
   Run(900);
   EXPECT_LT(HorizontalDistance(PositionOf(*e), goal), 1.0f);
 }
+
+TEST_F(NavMoveEntities, LeavingALinkUnderAnotherIdPutsTheAgentOnTheNearestPolygonAndItReplans) {
+  CNavMoveEntity* e = crowd->CreateEntity(0, CMatVector3(10, 0, 60));
+  ASSERT_NE(e, nullptr);
+  CMatVector3 goal(10, 10, 122);
+  ASSERT_TRUE(e->SetMoveTarget(goal));
+  for (int32_t i = 0; i < 900 && e->GetOffMeshLink() == 0; ++i) {
+    crowd->Update(kStep);
+  }
+  ASSERT_EQ(e->GetOffMeshLink(), kNavFixtureLadderId);
+  e->SetOffMesh(kNavFixtureLadderId + 1, true);
+  EXPECT_TRUE(e->SetPosition(CMatVector3(10, 10, 115)));
+  e->SetOffMesh(kNavFixtureLadderId + 1, false);
+  EXPECT_EQ(e->GetState(), kNavAgentWalking);
+  EXPECT_EQ(e->GetOffMeshLink(), 0u);
+  EXPECT_EQ(PositionOf(*e), CMatVector3(10, 10, 115));  // where the caller put it
+  Run(900);
+  EXPECT_LT(HorizontalDistance(PositionOf(*e), goal), 1.0f);
+  EXPECT_NEAR(PositionOf(*e).y, 10.0f, 0.6f);
+}

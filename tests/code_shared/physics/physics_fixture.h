@@ -11,11 +11,15 @@
 #include "code_shared/physics/material.h"
 #include "tools/cooked_mesh/cooked_mesh_writer.h"
 
-// A back end of its own per test, made directly so that the process-wide
-// pointer stays free.
+// A back end of its own per test; its destruction clears the process-wide
+// pointer again.
 class PhysicsTest : public ::testing::Test {
  protected:
-  void SetUp() override { m_main = new CPskMainNX(CMatVector3(0.0f, -9.81f, 0.0f)); }
+  // Scripts and ragdolls reach the system through the process-wide pointer.
+  void SetUp() override {
+    m_main = new CPskMainNX(CMatVector3(0.0f, -9.81f, 0.0f));
+    CPskMain::Instance = m_main;
+  }
   void TearDown() override { m_main->Release(); }
 
   static CMatTransform At(float x, float y, float z) {

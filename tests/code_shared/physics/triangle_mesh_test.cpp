@@ -64,7 +64,10 @@ TEST_F(PhysicsMesh, DamagedBlocksGiveAnEmptyMeshAndNoRead) {
     EXPECT_TRUE(indices.empty());
     mesh->Release();  // nothing to release behind it
   }
-  EXPECT_NE(m_main->CreateTriangleMesh(nullptr, 0), nullptr);
+  CPskTriangleMesh* none = m_main->CreateTriangleMesh(nullptr, 0);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->GetVertexCount(), 0u);
+  none->Release();
 }
 
 TEST_F(PhysicsMesh, PerTriangleMaterialsReachRayHits) {

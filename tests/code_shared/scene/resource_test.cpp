@@ -19,6 +19,7 @@
 #include "code_shared/scene/resource.h"
 #include "code_shared/scene/skin_info.h"
 #include "platform/d3d9/recorder/recorder.h"
+#include "tests/code_shared/display/recorder_display.h"
 #include "tools/scene_resource/chunk_writer.h"
 #include "tools/scene_resource/sample_models.h"
 
@@ -27,19 +28,11 @@ using namespace Kit::SceneResource;
 namespace scene_test {
 
 // Chunk contents need a display for their vertex and index buffers.
-class RecorderScene : public ::testing::Test {
+class RecorderScene : public dsp_test::RecorderDisplay {
 protected:
   void SetUp() override {
-    SetDirect3DFactory(RecorderDirect3DCreate9);
-    ASSERT_TRUE(CreateDspMain(0, nullptr, nullptr, false));
-    CDspDisplaySettings settings;
-    settings.width = 64;
-    settings.height = 64;
-    ASSERT_TRUE(CDspMain::Instance->CreateDevice(settings));
-  }
-  void TearDown() override {
-    DestroyDspMain();
-    SetDirect3DFactory(nullptr);
+    RecorderDisplay::SetUp();
+    ASSERT_TRUE(Open(Windowed(64, 64)));
   }
 
   static std::unique_ptr<CScnResource> Load(const std::vector<uint8_t>& file, uint32_t level = 0) {
@@ -131,6 +124,15 @@ TEST(ScnChunkDirectory, RefusesDirectoriesThatAreNoTree) {
       patched(2, 3, 0x10000),     // data past the file
       patched(2, 4, 7),           // parent past the table
   };
+  // A leaf may carry any first-child value: walks must not follow it.
+  {
+    Directory d(patched(2, 5, 0xFFFFFFF0u));
+    ASSERT_TRUE(d.directory.GetError().empty());
+    for (uint32_t flags : {0u, 1u, 2u, 3u, 7u}) {
+      CScnChunkIterator it(d.directory, "a/b", flags);
+      for (int steps = 0; steps < 16 && it.Next(); ++steps) EXPECT_LT(it.GetCurrent(), d.directory.GetEntryCount());
+    }
+  }
   for (const auto& file : bad) {
     Directory d(file);
     EXPECT_FALSE(d.directory.GetError().empty());

@@ -16,16 +16,13 @@ class SoundMainFactory : public ::testing::Test {
   void TearDown() override { CSndMain::Destroy(); }
 };
 
-TEST_F(SoundMainFactory, SilentAndDirectSoundKindsYieldTheSilentBackEndAndUnknownKindsNone) {
-  // No DirectSound back end exists here, so that kind falls back; the mixer
-  // kind has its own tests.
-  for (int32_t kind : {CSndMain::kKindDirectSound, CSndMain::kKindSilent}) {
-    CSndMain::Create(kind, nullptr);
-    ASSERT_NE(CSndMain::Instance, nullptr) << kind;
-    EXPECT_NE(dynamic_cast<CSndMainNull*>(CSndMain::Instance), nullptr) << kind;
-    CSndMain::Destroy();
-    EXPECT_EQ(CSndMain::Instance, nullptr) << kind;
-  }
+TEST_F(SoundMainFactory, TheSilentKindYieldsTheSilentBackEndAndUnknownKindsNone) {
+  // The audible kinds have their own tests.
+  CSndMain::Create(CSndMain::kKindSilent, nullptr);
+  ASSERT_NE(CSndMain::Instance, nullptr);
+  EXPECT_NE(dynamic_cast<CSndMainNull*>(CSndMain::Instance), nullptr);
+  CSndMain::Destroy();
+  EXPECT_EQ(CSndMain::Instance, nullptr);
   CSndMain::Create(7, nullptr);
   EXPECT_EQ(CSndMain::Instance, nullptr);
 }

@@ -112,7 +112,7 @@ TEST_F(DeviceTest, TheKeyboardBufferHandsOutChangesOldestFirstAndReportsOverflow
   EXPECT_EQ(keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), changes, &count, 0), DIERR_NOTACQUIRED);
   ASSERT_EQ(keyboard->Acquire(), DI_OK);
 
-  for (size_t i = 0; i < kDinputKeyboardBufferSize + 1; ++i) m_source.AddKeyChange(DIK_Q, i % 2 == 0);
+  for (size_t i = 0; i < kDinputBufferSize + 1; ++i) m_source.AddKeyChange(DIK_Q, i % 2 == 0);
   count = 3;
   ASSERT_EQ(keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), changes, &count, 0), DI_BUFFEROVERFLOW);
   ASSERT_EQ(count, 3u);
@@ -127,7 +127,7 @@ TEST_F(DeviceTest, TheKeyboardBufferHandsOutChangesOldestFirstAndReportsOverflow
     if (count == 0) break;
     left += count;
   }
-  EXPECT_EQ(left, kDinputKeyboardBufferSize - 3) << "the change that did not fit is dropped";
+  EXPECT_EQ(left, kDinputBufferSize - 3) << "the change that did not fit is dropped";
   keyboard->Release();
 }
 
@@ -135,7 +135,7 @@ TEST_F(DeviceTest, TheKeyboardBufferHandsOutChangesOldestFirstAndReportsOverflow
 // takes the source's own lock; acquiring must never take the two the other
 // way round (ThreadSanitizer reports the cycle). Events pushed from another
 // thread while the devices are acquired reach the buffers.
-TEST(SdlSource, EventsFromAnotherThreadReachTheKeyboardBufferWithOneLockOrder) {
+TEST(SdlSource, EventsFromAnotherThreadReachTheBuffersWithOneLockOrder) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
   DinputSetStateSource(nullptr);
   CDinputStateSource* source = DinputGetStateSource();
@@ -167,12 +167,25 @@ TEST(SdlSource, EventsFromAnotherThreadReachTheKeyboardBufferWithOneLockOrder) {
   }
   DIDEVICEOBJECTDATA changes[4];
   DWORD count = 4;
-  ASSERT_EQ(source->TakeKeyboardChanges(changes, count), DI_OK);
+  ASSERT_EQ(source->TakeChanges(DinputDeviceKind::kKeyboard, changes, count), DI_OK);
   ASSERT_EQ(count, 2u);
   EXPECT_EQ(changes[0].dwOfs, DIK_A);
   EXPECT_EQ(changes[0].dwData, 0x80u);
   EXPECT_EQ(changes[1].dwData, 0u);
   source->Unacquire(DinputDeviceKind::kKeyboard);
+
+  ASSERT_EQ(source->Acquire(DinputDeviceKind::kMouse), DI_OK);
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event button{};
+    button.type = type;
+    button.button.button = SDL_BUTTON_RIGHT;
+    SDL_PushEvent(&button);
+  }
+  count = 4;
+  ASSERT_EQ(source->TakeChanges(DinputDeviceKind::kMouse, changes, count), DI_OK);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(changes[0].dwOfs, DIMOFS_BUTTON0 + 1) << "the right button is DirectInput's second";
+  EXPECT_EQ(changes[0].dwData, 0x80u);
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }

@@ -6,27 +6,35 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "platform/fmodex/fmod.h"
-#include "tools/wav/wav_writer.h"
 
 namespace mixer_thread_test {
 
+// A 440 Hz tone as raw float samples: the platform mixer takes PCM; WAV files
+// reach it through the sound system's own reader.
 std::vector<uint8_t> Tone(uint32_t frames) {
-  Kit::Wav::Format format;
-  format.sampleRate = 48000;
-  return Kit::Wav::MakeWav(format, Kit::Wav::MakeTone(format, 440.0f, static_cast<float>(frames) / 48000.0f, 0.5f));
+  std::vector<float> samples(frames);
+  for (uint32_t i = 0; i < frames; ++i) samples[i] = 0.5f * std::sin(6.2831853f * 440.0f * static_cast<float>(i) / 48000.0f);
+  std::vector<uint8_t> bytes(samples.size() * sizeof(float));
+  std::memcpy(bytes.data(), samples.data(), bytes.size());
+  return bytes;
 }
 
 FMOD::Sound* Make(FMOD::System* system, const std::vector<uint8_t>& bytes, FMOD_MODE mode) {
   FMOD_CREATESOUNDEXINFO info;
   info.cbsize = sizeof(info);
   info.length = static_cast<uint32_t>(bytes.size());
+  info.numchannels = 1;
+  info.defaultfrequency = 48000;
+  info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
   FMOD::Sound* sound = nullptr;
-  system->createSound(reinterpret_cast<const char*>(bytes.data()), mode | FMOD_OPENMEMORY, &info, &sound);
+  system->createSound(reinterpret_cast<const char*>(bytes.data()), mode | FMOD_OPENRAW | FMOD_OPENMEMORY, &info, &sound);
   return sound;
 }
 

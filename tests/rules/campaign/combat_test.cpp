@@ -9,6 +9,7 @@
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
 #include "rules/campaign/world_character.h"
+#include "tests/rules/campaign/combat_physics_fixture.h"
 #include "tests/rules/tactical_fixtures/tactical_nav.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
 
@@ -44,6 +45,30 @@ TEST(CombatUpdate, RunsEveryPartInOrderAndDropsFinishedItems) {
   EXPECT_EQ(world.log, expected);
   EXPECT_EQ(world.combat->GetCombatItemById(1), nullptr);
   EXPECT_NE(world.combat->GetCombatItemById(2), nullptr);
+}
+
+TEST(CombatUpdate, ItemsRemovedDuringTheWalkLeaveOnceAndSafely) {
+  CTacticalWorld world;
+  CLoggedListener listener(&world.log);
+  world.combat->AddListener(&listener);
+  CFakeItem& blast = world.AddItem(CCombatItem::kKindExplosion, CMatVector3(10, 0, 10));
+  world.AddItem(CCombatItem::kKindDoor, CMatVector3(12, 0, 10));
+  world.AddItem(CCombatItem::kKindContainer, CMatVector3(14, 0, 10));
+  CFakeItem& last = world.AddItem(CCombatItem::kKindContainer, CMatVector3(16, 0, 10));
+  blast.removeOnUpdate = {1, 0, 0};  // the next item, then itself twice
+  blast.finished = true;
+  last.removeOnUpdate = {2};  // an item already updated
+  world.log.clear();
+
+  world.combat->Update(0.1f, false);
+
+  const std::vector<std::string> expected = {"knowledge calm", "item 0", "listener removed 1", "listener removed 0",
+                                             "item 2", "item 3", "listener removed 2", "groups", "areas", "tracker"};
+  EXPECT_EQ(world.log, expected);
+  std::vector<CCombatItem*> left;
+  world.combat->GetCombatItemsOfKind(left, CCombatItem::kKindAny);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]->GetId(), 3);
 }
 
 TEST(CombatUpdate, SkippingItemsStillUpdatesCharactersAndCompanionsButSendsNoCalmMessages) {
@@ -237,6 +262,44 @@ TEST(CombatNavMesh, DoorFootprintsAnswerPolygonQueriesAndTheirFlagsMakeCharacter
   }
   // The combat left the mesh's listeners with its end.
   EXPECT_TRUE(mesh->GetListeners().empty());
+}
+
+// Records the collision switches of the physics groups.
+class CLoggedCollisionGroups : public CCombatCollisionGroups {
+ public:
+  void SetGroupCollision(int32_t first, int32_t second, bool collide) override {
+    calls.push_back(std::to_string(first) + "-" + std::to_string(second) + (collide ? " on" : " off"));
+  }
+  std::vector<std::string> calls;
+};
+
+TEST(CombatSetUp, MakesTheItemLayoutsAndKeepsSmokeOutOfCollisions) {
+  combat_physics_fixture::CLoggedPhysics physics;
+  CLoggedCollisionGroups groups;
+  tactical_fixtures::CLevelBounds bounds;
+  CCatalogue catalogue;
+  CBaseRandom random(1);
+  CCombatSetup setup;
+  setup.catalogue = &catalogue;
+  setup.levelBounds = &bounds;
+  setup.random = &random;
+  setup.physics = &physics;
+  setup.collisionGroups = &groups;
+  {
+    CCombat combat(std::move(setup));
+    for (int32_t kind = 0; kind < CCombatItem::kKindCount; ++kind) {
+      ASSERT_NE(combat.GetItemLayout(kind), nullptr);
+      EXPECT_EQ(combat.GetItemLayout(kind)->HasLayout(),
+                kind == CCombatItem::kKindEmission || kind == CCombatItem::kKindGrenade)
+          << kind;
+    }
+    EXPECT_EQ(combat.GetItemLayout(12), nullptr);
+    EXPECT_EQ(groups.calls.size(), 11u);
+    EXPECT_EQ(groups.calls.front(), "0-5 off");
+    EXPECT_EQ(groups.calls.back(), "10-5 off");
+    EXPECT_EQ(combat.GetCalmTime(), 2.001f);
+  }
+  EXPECT_EQ(std::count(physics.log.calls.begin(), physics.log.calls.end(), "release"), 2);
 }
 
 }  // namespace combat_test

@@ -112,10 +112,13 @@ class CFakeItem : public Logic::KS::CCombatItem {
       : CCombatItem(combat, kind, position, source, 0.0f), m_log(log) {}
   bool Update(float frameTime) override {
     if (m_log != nullptr) m_log->push_back("item " + std::to_string(GetId()));
+    for (int32_t id : removeOnUpdate) GetCombat().RemoveCombatItem(id);
     CCombatItem::Update(frameTime);
     return !finished;
   }
   bool finished = false;
+  // Items the update removes, as a blast removes linked parts.
+  std::vector<int32_t> removeOnUpdate;
 
  private:
   CallLog* m_log;

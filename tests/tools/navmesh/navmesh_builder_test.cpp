@@ -15,6 +15,7 @@
 #include "tools/navmesh/navmesh_fixture.h"
 #include "tools/navmesh/navmesh_source.h"
 #include "tools/navmesh/navmesh_writer.h"
+#include "tools/level_stream/level_stream_source.h"
 
 namespace navmesh_builder_test {
 
@@ -200,6 +201,19 @@ TEST(NavMeshBuilder, TheTacticalFixtureHasItsBuildingIslandAndLadder) {
   ASSERT_EQ(ends.size(), 2u);
   EXPECT_EQ(ends[0], CMatVector3(30, 0, 145));
   EXPECT_EQ(ends[1], CMatVector3(30, 30, 155));
+}
+
+TEST(NavMeshBuilder, ALevelSourceCarriesTheMeshBuiltFromItsNavigationSource) {
+  const std::string path = NavTacticalFixturePath();
+  const std::string folder = path.substr(0, path.find_last_of('/'));
+  Kit::LevelStream::LogicPart part;
+  std::string error;
+  ASSERT_TRUE(Kit::LevelStream::ParseLogicPartSource("version 4\nnavmesh_source tactical.navsrc\n", part, error, folder))
+      << error;
+  EXPECT_TRUE(part.hasNavMesh);
+  EXPECT_EQ(part.navMeshData, NavTacticalFixtureBlock());
+  EXPECT_FALSE(Kit::LevelStream::ParseLogicPartSource("navmesh_source missing.navsrc\n", part, error, folder));
+  EXPECT_EQ(error, "line 1: cannot read " + folder + "/missing.navsrc");
 }
 
 }  // namespace navmesh_builder_test

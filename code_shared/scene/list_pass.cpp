@@ -1,0 +1,74 @@
+// Drawing a prepared render list, one pass kind at a time.
+
+#include "code_shared/display/material.h"
+#include "code_shared/display/mesh.h"
+#include "code_shared/display/view.h"
+#include "code_shared/scene/list.h"
+
+void CScnList::DrawItem(CDspView& view, const CScnRenderItem& item, bool fogHandling, bool& fogOn, bool& fogChanged) {
+  // Items offered without an entry (nodes drawn every frame) use the list's
+  // own context.
+  CDspContext& context = item.entry != nullptr ? item.entry->context : m_context;
+  context.SkinRecord = item.words.skinRecord;
+  context.ReservedWord = item.words.reserved;
+  context.LightMapRecord = item.words.lightMapRecord;
+  if (fogHandling) {
+    const bool want = (item.material->GetRenderFlags() & 0x8) == 0;
+    if (want != fogOn) {
+      fogChanged = true;
+      fogOn = want;
+      view.UploadFog(want);
+    }
+  }
+  if (item.entry != nullptr && (item.entry->node->flags & CScnNode::kRendersSelf) != 0)
+    item.entry->node->RenderSelf(view, context);
+  else
+    item.mesh->RenderTransformed(view, item.transform, context, *item.material, static_cast<CDspMaterialDynamicData*>(item.drawData));
+}
+
+void CScnList::RenderPass(CDspView& view) {
+  const int32_t kind = view.GetPassKind();
+  if (kind < 1 || kind > 8) return;
+  bool fogOn = true;
+  bool fogChanged = false;
+  const bool fogHandling = kind != 8;
+  auto drawBucket = [&](int32_t bucket, auto accept) {
+    for (const CScnRenderItem& item : m_buckets[bucket])
+      if (accept(item)) DrawItem(view, item, fogHandling, fogOn, fogChanged);
+  };
+  auto all = [](const CScnRenderItem&) { return true; };
+  auto classTwo = [](const CScnRenderItem& item) { return item.material->GetTransparency() == 2; };
+  auto entryBit = [](uint32_t bit) {
+    return [bit](const CScnRenderItem& item) {
+      return item.material->GetTransparency() != 2 && item.entry != nullptr && (item.entry->entryFlags & bit) != 0;
+    };
+  };
+  switch (kind) {
+    case 1:
+      drawBucket(0, all);
+      // The stencil shadow steps (waiting for the workers, the volumes and
+      // the overlay) belong to the shadow renderer, which this list has not.
+      drawBucket(1, all);
+      break;
+    case 2:
+      drawBucket(2, all);
+      break;
+    case 3:
+    case 5:
+    case 6:
+      drawBucket(3, classTwo);
+      break;
+    case 4:
+      drawBucket(3, entryBit(CScnListEntry::kFogged));
+      break;
+    case 7:
+      drawBucket(3, entryBit(CScnListEntry::kLateTransparent));
+      break;
+    case 8:
+      drawBucket(4, all);
+      break;
+    default:
+      break;
+  }
+  if (fogHandling && fogChanged && !fogOn) view.UploadFog(true);
+}

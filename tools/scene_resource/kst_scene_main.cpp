@@ -1,0 +1,57 @@
+// kst-scene: scene resources and animation files from model files.
+//   kst-scene model INPUT OUTPUT
+//   kst-scene animation INPUT NAME OUTPUT [--clamp]
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/scene_resource/model_import.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: kst-scene model INPUT OUTPUT\n"
+               "       kst-scene animation INPUT NAME OUTPUT [--clamp]\n");
+  return 2;
+}
+
+bool Save(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return Usage();
+  const std::string command = argv[1];
+  std::vector<uint8_t> bytes;
+  std::string error;
+  std::string output;
+  bool ok = false;
+  if (command == "model" && argc == 4) {
+    ok = Kit::SceneResource::ImportModel(argv[2], bytes, error);
+    output = argv[3];
+  } else if (command == "animation" && (argc == 5 || argc == 6)) {
+    const bool clamp = argc == 6 && std::strcmp(argv[5], "--clamp") == 0;
+    if (argc == 6 && !clamp) return Usage();
+    ok = Kit::SceneResource::ImportAnimation(argv[2], argv[3], !clamp, bytes, error);
+    output = argv[4];
+  } else {
+    return Usage();
+  }
+  if (!ok) {
+    std::fprintf(stderr, "kst-scene: %s: %s\n", argv[2], error.c_str());
+    return 1;
+  }
+  if (!Save(output, bytes)) {
+    std::fprintf(stderr, "kst-scene: cannot write %s\n", output.c_str());
+    return 1;
+  }
+  return 0;
+}

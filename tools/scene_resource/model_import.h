@@ -1,0 +1,24 @@
+#pragma once
+// Imports models made in common tools (glTF 2.0, OBJ and whatever else the
+// assimp library reads) into scene resources and animation files.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kit::SceneResource {
+
+// A chunk file with the model's meshes as mesh-file parts (each with a lit
+// single-colour material from its diffuse colour), a shadow mesh of all of
+// them, and for skinned models the skeleton, joint map and skin info. False
+// with `error` set when the model cannot be read or does not fit the format
+// (more than 255 bones, a part above 65,535 vertices of a skinned model).
+bool ImportModel(const std::string& path, std::vector<uint8_t>& out, std::string& error);
+
+// The named animation of a skinned model (the first one when `name` is
+// empty) as an animation file: key times normalised to the animation's
+// length, `wrap` choosing the time mode.
+bool ImportAnimation(const std::string& path, const std::string& name, bool wrap, std::vector<uint8_t>& out,
+                     std::string& error);
+
+}  // namespace Kit::SceneResource

@@ -16,9 +16,6 @@
 
 namespace ui_display {
 
-// Dynamic, write-only vertex arrays rewritten every frame.
-constexpr uint32_t kVertexUsage = 11;
-
 // Triangles (v, v+1, v+2) and (v+1, v+3, v+2) for quad k, v = 4k.
 void FillQuadIndices(uint16_t* indices, uint32_t quads) {
   for (uint32_t k = 0; k < quads; ++k) {
@@ -51,27 +48,14 @@ void SendTextureScale(const int32_t* record, const CDspTexture* texture) {
   SendVertexConstants(record, 1, scale);
 }
 
-void BindStream(const CDspVertices* array, uint32_t firstVertex) {
-  if (array == nullptr || array->GetBufferHandle() < 0 || CDspBuffer::Instance == nullptr) return;
-  CDspBuffer::Instance->SetVertexStream(static_cast<uint32_t>(array->GetBufferHandle()), 0,
-                                        array->GetStride() * firstVertex, array->GetStride());
-}
-
 }  // namespace ui_display
-
-template <class Vertices>
-void CUIDisplay::CreateGroup(Group& group, uint32_t capacity) {
-  group.capacity = capacity;
-  for (auto& array : group.arrays) array = std::make_unique<Vertices>(capacity, ui_display::kVertexUsage);
-  if (CDspMain::Instance != nullptr) CDspMain::Instance->GetVertexDeclaration(group.arrays[0]->GetFormat(), group.declaration);
-}
 
 CUIDisplay::CUIDisplay(uint16_t textQuads, uint16_t imageQuads, uint16_t lines, uint16_t points) {
   const uint32_t quads = std::min<uint32_t>(std::max(textQuads, imageQuads), kMaxQuads);
-  CreateGroup<CUITextureVertices>(m_images, std::min<uint32_t>(imageQuads, quads) * 4);
-  CreateGroup<CUIFontVertices>(m_texts, std::min<uint32_t>(textQuads, quads) * 4);
-  CreateGroup<CUILineVertices>(m_lines, static_cast<uint32_t>(lines) * 2);
-  CreateGroup<CUILineVertices>(m_points, static_cast<uint32_t>(points) * 2);
+  m_images.Create<CUITextureVertices>(std::min<uint32_t>(imageQuads, quads) * 4);
+  m_texts.Create<CUIFontVertices>(std::min<uint32_t>(textQuads, quads) * 4);
+  m_lines.Create<CUILineVertices>(static_cast<uint32_t>(lines) * 2);
+  m_points.Create<CUILineVertices>(static_cast<uint32_t>(points) * 2);
   m_indices = std::make_unique<CDspStdIndices>(quads * 6, 0);
   void* data = nullptr;
   if (quads > 0 && m_indices->LockAll(data)) {
@@ -88,11 +72,7 @@ CUIDisplay::CUIDisplay(uint16_t textQuads, uint16_t imageQuads, uint16_t lines, 
   m_psLine = std::make_unique<CShdPS_Line>();
 }
 
-CUIDisplay::~CUIDisplay() {
-  for (Group* group : {&m_images, &m_texts, &m_lines, &m_points})
-    for (auto& array : group->arrays)
-      if (array != nullptr && array->IsLocked()) array->Unlock();
-}
+CUIDisplay::~CUIDisplay() = default;
 
 uint32_t CUIDisplay::GetIndexCount() const { return m_indices != nullptr ? m_indices->GetCount() : 0; }
 
@@ -110,30 +90,13 @@ void CUIDisplay::SetDepthLayer(uint8_t layer) {
   for (CUIDisplayElement* element : m_elements) element->DepthLayer = layer;
 }
 
-bool CUIDisplay::IsLocked(const Group& group) const {
-  const auto& array = group.arrays[m_bufferIndex];
-  return array != nullptr && array->IsLocked() && group.write != nullptr;
-}
-
-bool CUIDisplay::EnsureLocked(Group& group) {
-  if (IsLocked(group)) return true;
-  group.count = 0;
-  group.write = nullptr;
-  auto& array = group.arrays[m_bufferIndex];
-  if (array == nullptr || group.capacity == 0) return false;
-  void* data = nullptr;
-  if (!array->LockAll(data) || data == nullptr) return false;
-  group.write = static_cast<uint8_t*>(data);
-  return true;
-}
-
 CUIDisplay::Batch& CUIDisplay::GetImageBatch(CDspTexture* texture, uint8_t layerOffset, uint8_t blend) {
   const auto layer = static_cast<uint8_t>(m_layer + layerOffset);
   if (!m_imageBatches.empty()) {
     Batch& last = m_imageBatches.back();
     if (last.texture == texture && last.blend == blend && last.layer == layer) return last;
   }
-  if (!IsLocked(m_images)) EnsureLocked(m_images);
+  m_images.EnsureLocked(m_bufferIndex);
   m_imageBatches.push_back(Batch{texture, m_images.count, 0, blend, layer});
   m_highestLayer = std::max(m_highestLayer, layer);
   return m_imageBatches.back();
@@ -146,7 +109,7 @@ CUIDisplay::Batch& CUIDisplay::GetTextBatch(CDspTexture* texture, uint8_t layerO
     if (ui_display::TextureHandle(last.texture) == ui_display::TextureHandle(texture) && last.layer == layer)
       return last;
   }
-  if (!IsLocked(m_texts)) EnsureLocked(m_texts);
+  m_texts.EnsureLocked(m_bufferIndex);
   m_textBatches.push_back(Batch{texture, m_texts.count, 0, 1, layer});
   m_highestLayer = std::max(m_highestLayer, layer);
   return m_textBatches.back();
@@ -159,17 +122,13 @@ uint8_t CUIDisplay::ScaledAlpha(CUIColor color) const {
 }
 
 template <class Vertex>
-void CUIDisplay::AppendQuad(Group& group, Batch& batch, const Vertex* vertices, CUIPoint offset) {
-  if (!IsLocked(group)) return;
+void CUIDisplay::AppendQuad(CUIVertexGroup& group, Batch& batch, const Vertex* vertices, CUIPoint offset) {
   for (int i = 0; i < 4; ++i) {
     Vertex vertex = vertices[i];
     vertex.x = static_cast<int16_t>(vertex.x + offset.x);
     vertex.y = static_cast<int16_t>(vertex.y + offset.y);
     vertex.color.SetAlpha(ScaledAlpha(vertex.color));
-    if (group.count >= group.capacity) continue;
-    std::memcpy(group.write + sizeof vertex * group.count, &vertex, sizeof vertex);
-    ++group.count;
-    ++batch.vertexCount;
+    if (group.Append(m_bufferIndex, &vertex, sizeof vertex)) ++batch.vertexCount;
   }
 }
 
@@ -242,25 +201,19 @@ void CUIDisplay::DrawGlyph(CDspTexture* texture, const CUIRect& d, const CUIRect
 }
 
 void CUIDisplay::DrawLine(const CUILineVertex* vertices, CUIPoint offset) {
-  if (!IsLocked(m_lines) && !EnsureLocked(m_lines)) return;
+  if (!m_lines.EnsureLocked(m_bufferIndex)) return;
   for (int i = 0; i < 2; ++i) {
     CUILineVertex vertex = vertices[i];
     vertex.x = static_cast<int16_t>(vertex.x + offset.x);
     vertex.y = static_cast<int16_t>(vertex.y + offset.y);
     vertex.color.SetAlpha(ScaledAlpha(vertex.color));
-    if (m_lines.count >= m_lines.capacity) continue;
-    std::memcpy(m_lines.write + sizeof vertex * m_lines.count, &vertex, sizeof vertex);
-    ++m_lines.count;
+    m_lines.Append(m_bufferIndex, &vertex, sizeof vertex);
   }
 }
 
 void CUIDisplay::UnlockBuffers() {
   m_cleared = 0;
-  for (Group* group : {&m_images, &m_texts, &m_lines, &m_points}) {
-    auto& array = group->arrays[m_bufferIndex];
-    if (array != nullptr && array->IsLocked()) array->Unlock();
-    group->write = nullptr;
-  }
+  for (CUIVertexGroup* group : {&m_images, &m_texts, &m_lines, &m_points}) group->Unlock(m_bufferIndex);
   for (CUIDisplayElement* element : m_elements) element->FinishFrame();
 }
 
@@ -309,7 +262,7 @@ void CUIDisplay::DrawBatches(const std::vector<Batch>& batches, size_t& next, ui
         }
       }
       const int32_t* psRecord = m_psFont->GetCurrentRecord();
-      ui_display::BindStream(m_texts.arrays[m_bufferIndex].get(), batch.firstVertex);
+      m_texts.BindStream(m_bufferIndex, batch.firstVertex);
       DspBindMaterialTexture(psRecord != nullptr ? psRecord[0] : -1, batch.texture);
       ui_display::SendTextureScale(m_vsFont->GetCurrentRecord(), batch.texture);
     } else {
@@ -318,7 +271,7 @@ void CUIDisplay::DrawBatches(const std::vector<Batch>& batches, size_t& next, ui
         cache->SetColorWriteMask(batch.blend != 0 ? 14 : 15);
         cache->SetBlendAndAlphaTest(batch.blend != 0 ? 5 : 0, 0, 0.5f);
       }
-      ui_display::BindStream(m_images.arrays[m_bufferIndex].get(), batch.firstVertex);
+      m_images.BindStream(m_bufferIndex, batch.firstVertex);
       if (batch.texture != nullptr) {
         m_psImage->Select(0, nullptr);
         m_vsImage->SelectIndex(0);
@@ -395,11 +348,11 @@ void CUIDisplay::Render(float screenWidth, float screenHeight) {
     if (cache != nullptr) cache->SetBlendAndAlphaTest(5, 0, 0.5f);
     m_psLine->Select(0, nullptr);
     if (m_lines.count > 0) {
-      ui_display::BindStream(m_lines.arrays[m_bufferIndex].get(), 0);
+      m_lines.BindStream(m_bufferIndex, 0);
       main->Draw(m_lines.count / 2, 0, DspLineList);
     }
     if (m_points.count > 0) {
-      ui_display::BindStream(m_points.arrays[m_bufferIndex].get(), 0);
+      m_points.BindStream(m_bufferIndex, 0);
       main->Draw(m_points.count, 0, DspPointList);
     }
   }

@@ -14,6 +14,7 @@
 
 #include "code_shared/display/vertices.h"
 #include "code_shared/ui/color.h"
+#include "code_shared/ui/vertex_group.h"
 
 class CDspTexture;
 class CDspStdIndices;
@@ -127,37 +128,23 @@ public:
   static uint64_t BatchKey(const Batch& batch);
 
 private:
-  struct Group {
-    int32_t declaration = -1;
-    std::array<std::unique_ptr<CDspVertices>, 2> arrays;
-    uint8_t* write = nullptr;
-    uint32_t count = 0;
-    uint32_t capacity = 0;
-  };
-
-  template <class Vertices>
-  void CreateGroup(Group& group, uint32_t capacity);
-  // Locks the group's array of this frame when it is not; the count then
-  // restarts at 0. False when the array is not (and cannot be) locked.
-  bool EnsureLocked(Group& group);
-  bool IsLocked(const Group& group) const;
   Batch& GetImageBatch(CDspTexture* texture, uint8_t layerOffset, uint8_t blend);
   Batch& GetTextBatch(CDspTexture* texture, uint8_t layerOffset);
   uint8_t ScaledAlpha(CUIColor color) const;
   // Offset and scaled alpha per vertex; a vertex past the capacity is
   // dropped (capacities are multiples of four, so whole quads go).
   template <class Vertex>
-  void AppendQuad(Group& group, Batch& batch, const Vertex* vertices, CUIPoint offset);
+  void AppendQuad(CUIVertexGroup& group, Batch& batch, const Vertex* vertices, CUIPoint offset);
   void DrawBatches(const std::vector<Batch>& batches, size_t& next, uint8_t layer, bool text,
                    const float* mapping);
 
   uint8_t m_layer = 0;
   uint8_t m_highestLayer = 0;
   float m_alpha = 1.0f;
-  Group m_images;
-  Group m_texts;
-  Group m_lines;
-  Group m_points;
+  CUIVertexGroup m_images;
+  CUIVertexGroup m_texts;
+  CUIVertexGroup m_lines;
+  CUIVertexGroup m_points;
   std::vector<Batch> m_imageBatches;
   std::vector<Batch> m_textBatches;
   std::unique_ptr<CDspStdIndices> m_indices;

@@ -62,6 +62,7 @@ protected:
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open(Windowed(1280, 720)));
     ASSERT_TRUE(Main()->BeginFrame());
+    m_previousCapture = CDspViewDX9::CreateCaptureHolder;
     CDspViewDX9::CreateCaptureHolder = RecordingCapture::Make;
     RecordingCapture::Log().clear();
   }
@@ -69,7 +70,8 @@ protected:
     for (CDspView* view : views_) view->Release();
     views_.clear();
     textures_.clear();
-    CDspViewDX9::CreateCaptureHolder = nullptr;
+    // Later tests (on the GL device) need the real capture holder back.
+    CDspViewDX9::CreateCaptureHolder = m_previousCapture;
     RecorderDisplay::TearDown();
   }
 
@@ -78,6 +80,8 @@ protected:
     return view;
   }
   CDspView* Screen(uint32_t flags = 0) { return Keep(Main()->CreateScreenView(flags, 1)); }
+
+  decltype(CDspViewDX9::CreateCaptureHolder) m_previousCapture = nullptr;
   CDspTexture* Target(uint32_t width, uint32_t height) {
     textures_.push_back(std::make_unique<CDspRendertargetTexture>(width, height, 0, false, false));
     return textures_.back().get();

@@ -13,14 +13,7 @@ namespace {
 // does not fit the destination.
 bool CopyIndices(const void* from, bool from32, void* to, bool to32, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t value;
-    if (from32) {
-      std::memcpy(&value, static_cast<const uint8_t*>(from) + 4u * i, 4);
-    } else {
-      uint16_t small;
-      std::memcpy(&small, static_cast<const uint8_t*>(from) + 2u * i, 2);
-      value = small;
-    }
+    const uint32_t value = DspIndexAt(from, from32, i);
     if (to32) {
       std::memcpy(static_cast<uint8_t*>(to) + 4u * i, &value, 4);
     } else {

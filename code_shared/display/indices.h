@@ -10,6 +10,14 @@
 
 class CBaseStreamIn;
 
+// Index i of raw index data of either width.
+inline uint32_t DspIndexAt(const void* data, bool wide, uint32_t i) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (wide) return static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
+                   static_cast<uint32_t>(bytes[4 * i + 2]) << 16 | static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
+  return static_cast<uint32_t>(bytes[2 * i]) | static_cast<uint32_t>(bytes[2 * i + 1]) << 8;
+}
+
 class CDspIndices : public CDspBufferOwner {
 public:
   ~CDspIndices() override;

@@ -186,17 +186,7 @@ CDspStaticMesh::CDspStaticMesh(CBaseStreamIn& stream) : m_ownsArrays(true) {
     return;
   }
     bool inside = true;
-    for (uint32_t i = 0; i < indexCount && inside; ++i) {
-      uint32_t index;
-      if (big) {
-        std::memcpy(&index, static_cast<const uint8_t*>(data) + 4u * i, 4);
-      } else {
-        uint16_t small;
-        std::memcpy(&small, static_cast<const uint8_t*>(data) + 2u * i, 2);
-        index = small;
-      }
-      inside = index < vertices;
-    }
+    for (uint32_t i = 0; i < indexCount && inside; ++i) inside = DspIndexAt(data, big, i) < vertices;
     m_indices->Unlock();
     if (!inside) {
     Fail(stream, "an index names a vertex the mesh does not have");

@@ -56,6 +56,16 @@ public:
 
   IDirect3DDevice9* GetDevice() const { return m_device; }
   const D3DGAMMARAMP& GetGammaRamp() const { return m_gammaRamp; }
+  // The values last set, for wrappers that restore them after a draw.
+  int32_t GetDepthMode() const { return m_depthMode; }
+  int32_t GetColorWriteMask() const { return m_colorWriteMask; }
+  int32_t GetBlendMode() const { return m_blendMode; }
+  int32_t GetAlphaTestMode() const { return m_alphaTestMode; }
+  float GetAlphaReference() const { return m_alphaReference; }
+  float GetBlendFactor() const { return m_blendFactor; }
+  int32_t GetCullMode() const { return m_cullMode; }
+  float GetDepthBias() const { return m_depthBias; }
+  float GetSlopeDepthBias() const { return m_slopeDepthBias; }
 
   // Alpha reference and blend factor as a byte: value x 255, rounded after
   // subtracting 0.49999988 (positive values round down), held to 0..255.

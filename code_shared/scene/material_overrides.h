@@ -17,6 +17,7 @@ public:
   void SetMaterial(uint32_t part, CDspMaterial* material);
   CDspMaterial* GetMaterial(uint32_t part) const { return part < m_materials.size() ? m_materials[part] : nullptr; }
   uint8_t GetPartCount() const { return m_partCount; }
+  std::vector<CDspMeshFilePart>& GetParts() const { return *m_parts; }
 
 private:
   std::vector<CDspMeshFilePart>* m_parts;

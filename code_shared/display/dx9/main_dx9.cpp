@@ -1,4 +1,5 @@
 #include "code_shared/display/dx9/main_dx9.h"
+#include "code_shared/display/dx9/mesh_tool_dx9.h"
 
 #include <SDL.h>
 
@@ -317,7 +318,10 @@ CDspView* CDspMainDX9::CreateScreenView(uint32_t flags, uint32_t passMask) {
 
 CDspShadowMap* CDspMainDX9::CreateShadowMap(int32_t /*width*/, int32_t /*height*/) { return nullptr; }
 
-CDspMeshTool* CDspMainDX9::CreateMeshTool(CDspIndices* /*indices*/, CDspVertices* /*vertices*/) { return nullptr; }
+CDspMeshTool* CDspMainDX9::CreateMeshTool(CDspIndices* indices, CDspVertices* vertices) {
+  if (indices == nullptr || vertices == nullptr) return nullptr;
+  return new CDspMeshToolDX9(indices, vertices, m_device);
+}
 
 int32_t CDspMainDX9::GetAdapterCount() { return static_cast<int32_t>(m_adapters.size()); }
 
@@ -365,11 +369,10 @@ void CDspMainDX9::SetVertexDeclaration(int32_t handle) {
 
 int32_t CDspMainDX9::GetVertexSize(uint32_t mask) { return static_cast<int32_t>(DspGetVertexSize(mask)); }
 
-bool CDspMainDX9::CreateDeclarationFromFormats(const uint32_t* selected, const uint32_t* layout,
-                                               uint32_t streamCount, int32_t& handle) {
-  if (selected == nullptr || layout == nullptr || streamCount > 4 || CDspShaderManager::Instance == nullptr)
-    return false;
-  std::vector<D3DVERTEXELEMENT9> elements;
+bool DspBuildFormatElements(const uint32_t* selected, const uint32_t* layout, uint32_t streamCount,
+                            std::vector<D3DVERTEXELEMENT9>& elements) {
+  elements.clear();
+  if (selected == nullptr || layout == nullptr || streamCount > 4) return false;
   const CDspVertexFormatRow* rows = DspVertexFormatRows();
   for (uint32_t stream = 0; stream < streamCount; ++stream) {
     uint32_t offset = 0;
@@ -393,6 +396,14 @@ bool CDspMainDX9::CreateDeclarationFromFormats(const uint32_t* selected, const u
   }
   if (elements.size() > dmx::kMaxFormatElements) return false;
   elements.push_back(D3DDECL_END());
+  return true;
+}
+
+bool CDspMainDX9::CreateDeclarationFromFormats(const uint32_t* selected, const uint32_t* layout,
+                                               uint32_t streamCount, int32_t& handle) {
+  std::vector<D3DVERTEXELEMENT9> elements;
+  if (CDspShaderManager::Instance == nullptr || !DspBuildFormatElements(selected, layout, streamCount, elements))
+    return false;
   return CDspShaderManager::Instance->CreateDeclaration(elements.data(), handle);
 }
 

@@ -139,3 +139,9 @@ private:
   bool m_multithreaded = false;
   IDirect3DQuery9* m_eventQuery = nullptr;
 };
+
+// The Direct3D elements (with the end marker) that feed the selected flags
+// of each stream laid out by its format; false when the list would be too
+// long or the arguments are not valid.
+bool DspBuildFormatElements(const uint32_t* selected, const uint32_t* layout, uint32_t streamCount,
+                            std::vector<D3DVERTEXELEMENT9>& elements);

@@ -132,10 +132,11 @@ TEST(SceneGl, KitFigureAndCrateRenderLikeTheGoldenImage) {
     const std::vector<uint32_t> pixels = ReadDeviceBackBuffer(main->GetDeviceObject());
     view->End(nullptr, true);
     ASSERT_EQ(pixels.size(), kWidth * kHeight);
-    ASSERT_TRUE(WritePng("figure_and_crate_actual.png", pixels));
+    const std::string actual = ::testing::TempDir() + "figure_and_crate_actual.png";
+    ASSERT_TRUE(WritePng(actual, pixels));
 
     const std::vector<uint8_t> golden = ReadFile(GoldenPath());
-    ASSERT_FALSE(golden.empty()) << "no golden image; review figure_and_crate_actual.png";
+    ASSERT_FALSE(golden.empty()) << "no golden image; review " << actual;
     d3dx9::Image image;
     d3dx9::ImageInfo info;
     ASSERT_EQ(d3dx9::DecodePng(golden.data(), golden.size(), &image, info), d3dx9::kOk);
@@ -155,7 +156,7 @@ TEST(SceneGl, KitFigureAndCrateRenderLikeTheGoldenImage) {
         }
       }
     }
-    EXPECT_LE(far, static_cast<int>(pixels.size() / 100)) << "see figure_and_crate_actual.png";
+    EXPECT_LE(far, static_cast<int>(pixels.size() / 100)) << "see " << actual;
   }
   delete view;
   DestroyDspMain();

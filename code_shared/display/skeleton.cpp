@@ -126,12 +126,19 @@ void CAniSkeleton::ComputeInverseBindMatrices() {
   m_inverseBind.Resize(m_boneCount);
   for (uint32_t b = 0; b < m_boneCount; ++b) {
     const float* m = m_bones[b].m;
-    const float d = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[1] * (m[4] * m[10] - m[6] * m[8]) +
-                    m[2] * (m[4] * m[9] - m[5] * m[8]);
+    const float a[3][3] = {{m[0], m[1], m[2]}, {m[4], m[5], m[6]}, {m[8], m[9], m[10]}};
+    const float d = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                    a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
     const float s = 1.0f / d;
+    // The adjugate over the determinant: the true inverse for any bind
+    // matrix, not only the rigid ones (where it equals the transpose).
     float r[3][3];
-    for (int k = 0; k < 3; ++k)
-      for (int j = 0; j < 3; ++j) r[k][j] = m[j * 4 + k] * s;
+    for (int k = 0; k < 3; ++k) {
+      for (int j = 0; j < 3; ++j) {
+        const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (k + 1) % 3, c1 = (k + 2) % 3;
+        r[k][j] = (a[r0][c0] * a[r1][c1] - a[r0][c1] * a[r1][c0]) * s;
+      }
+    }
     const float t[3] = {m[12], m[13], m[14]};
     CMatMatrix44& out = m_inverseBind[b];
     out = CMatMatrix44{r[0][0], r[0][1], r[0][2], 0.0f, r[1][0], r[1][1], r[1][2], 0.0f,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "code_shared/base/stream_in.h"
 #include "code_shared/base/stream_out.h"
@@ -207,9 +208,13 @@ void CScnStaticMeshNode::AddRenderItems(CScnList& list, CDspContext*, CScnListEn
 }
 
 CScnNode* CScnStaticMeshNode::Clone() const {
-  auto* node = new CScnStaticMeshNode(*m_resource, transform);
-  node->CopyFrom(*this);
-  return node;
+  try {
+    auto* node = new CScnStaticMeshNode(*m_resource, transform);
+    node->CopyFrom(*this);
+    return node;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 CScnAnimatedMeshNode::CScnAnimatedMeshNode(CScnResource& resource, const CMatTransform& t)
@@ -257,7 +262,11 @@ void CScnAnimatedMeshNode::AddRenderItems(CScnList& list, CDspContext*, CScnList
 }
 
 CScnNode* CScnAnimatedMeshNode::Clone() const {
-  auto* node = new CScnAnimatedMeshNode(*m_resource, transform);
-  node->SetTransform(transform, true);
-  return node;
+  try {
+    auto* node = new CScnAnimatedMeshNode(*m_resource, transform);
+    node->SetTransform(transform, true);
+    return node;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }

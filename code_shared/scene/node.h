@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "code_shared/base/small_object_allocator.h"
 #include "code_shared/display/render_context.h"
 #include "code_shared/display/skeleton_pose.h"
 #include "code_shared/math/bounding_box.h"
@@ -59,7 +60,9 @@ private:
 // matrices, with the skeleton's flag choosing the skinning variant.
 struct CScnNodeSkinRecord : CDspSkinBones {};
 
-class CScnNode {
+// Nodes come from the small-object pools, as many thousands live and die
+// with the world.
+class CScnNode : public CBaseSmallObject<CBaseClassLevelLockable, 16384, 256, 4, CBaseDefaultLifetime> {
 public:
   static constexpr uint32_t kDrawn = 0x1;
   static constexpr uint32_t kAlwaysOffered = 0x2;
@@ -75,7 +78,7 @@ public:
 
   CScnNode();
   explicit CScnNode(const CMatTransform& transform);
-  virtual ~CScnNode() = default;
+  ~CScnNode() override = default;
   CScnNode(const CScnNode&) = delete;
   CScnNode& operator=(const CScnNode&) = delete;
 
@@ -100,6 +103,7 @@ public:
   virtual void AddRenderItems(CScnList& list, CDspContext* context, CScnListEntry* entry) = 0;
   virtual void RenderSelf(CDspView& /*view*/, CDspContext& /*context*/) {}
   virtual void OnTransformChanged() {}
+  // Null when the pool has no memory for the copy.
   virtual CScnNode* Clone() const = 0;
 
   CMatTransform transform;

@@ -168,16 +168,31 @@ TEST(AniSkeleton, ReadsLinksAndFindsBonesByHash) {
   EXPECT_EQ(none.FindBoneByHash(CAniSkeleton::HashName("root")), -1);
 }
 
-TEST(AniSkeleton, InverseBindDividesTheTransposeByTheDeterminant) {
+TEST(AniSkeleton, InverseBindIsTheTrueInverseOfScaledAndTurnedBones) {
   CAniSkeleton::Definition def;
   def.bones.push_back(MakeBone(-1, 0, 2.0f, 4.0f, 6.0f, 2.0f));
+  // A quarter turn about z with scale 3 on x only.
+  CAniBone turned = MakeBone(-1, 1, 1.0f, 0.0f, 0.0f);
+  turned.m[0] = 0.0f, turned.m[1] = 3.0f, turned.m[4] = -1.0f, turned.m[5] = 0.0f;
+  def.bones.push_back(turned);
   def.names.push_back(CAniBoneName{CAniSkeleton::HashName("a"), "a", 0, {}});
+  def.names.push_back(CAniBoneName{CAniSkeleton::HashName("b"), "b", 1, {}});
+  if (def.names[1].hash < def.names[0].hash) std::swap(def.names[0], def.names[1]);
+  def.bones[0].SetNameIndex(def.names[0].boneIndex == 0 ? 0 : 1);
+  def.bones[1].SetNameIndex(def.names[0].boneIndex == 1 ? 0 : 1);
   CAniSkeleton skeleton(def);
+  ASSERT_TRUE(skeleton.IsLoaded()) << skeleton.GetError();
   const CMatMatrix44& inv = skeleton.GetInverseBindMatrix(0);
-  EXPECT_FLOAT_EQ(inv.m00, 0.25f);
-  EXPECT_FLOAT_EQ(inv.m11, 0.25f);
-  EXPECT_FLOAT_EQ(inv.m30, -0.5f);
+  EXPECT_FLOAT_EQ(inv.m00, 0.5f);
+  EXPECT_FLOAT_EQ(inv.m11, 0.5f);
+  EXPECT_FLOAT_EQ(inv.m30, -1.0f);
   EXPECT_FLOAT_EQ(inv.m33, 1.0f);
+  // bone x inverse is the identity.
+  const CAniBone& b = skeleton.GetBone(1);
+  const CMatMatrix44 bone{b.m[0], b.m[1], b.m[2], 0, b.m[4], b.m[5], b.m[6], 0, b.m[8], b.m[9], b.m[10], 0, b.m[12], b.m[13], b.m[14], 1};
+  const CMatMatrix44 product = MultiplyMatrix44(bone, skeleton.GetInverseBindMatrix(1));
+  const float* p = &product.m00;
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(p[i], (i % 5 == 0) ? 1.0f : 0.0f, 1e-6f) << i;
 }
 
 TEST(AniSkeleton, ReducedCopyKeepsAncestorsInSourceOrder) {

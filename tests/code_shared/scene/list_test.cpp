@@ -291,6 +291,17 @@ TEST_F(SceneList, MeshNodesSaveLoadAndOfferTheirParts) {
   EXPECT_EQ(crate.shadowLength, 38.0f);
   ASSERT_EQ(animated.GetSkinRecords().size(), 1u);
   EXPECT_EQ(animated.GetSkinRecords()[0].boneCount, 7u);
+  // Clones come from the pools with the same transform; the static kind
+  // also copies the flags.
+  crate.flags |= CScnNode::kShadowCaster;
+  std::unique_ptr<CScnNode> crateCopy(crate.Clone());
+  std::unique_ptr<CScnNode> figureCopy(animated.Clone());
+  ASSERT_NE(crateCopy, nullptr);
+  ASSERT_NE(figureCopy, nullptr);
+  EXPECT_EQ(crateCopy->flags, crate.flags);
+  EXPECT_EQ(figureCopy->flags, CScnNode::kDefaultFlags | CScnNode::kDrawn);
+  EXPECT_EQ(figureCopy->GetResource(), &figure);
+  crate.flags &= ~CScnNode::kShadowCaster;
 
   // Ray from the front hits the crate's face at z = -0.5.
   const CMatRayPlaneHit hit = crate.RayIntersect(CMatRay(CMatVector3(0, 0.5f, -5), CMatVector3(0, 0, 10)));

@@ -1,5 +1,7 @@
 #include "client/game_application.h"
 
+#include "code_shared/display/pose_stack.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -402,12 +404,6 @@ void CGameApplication::DrawBlackFrame() {
   if (view != nullptr) view->Release();
 }
 
-int32_t SelectSkinningSet(uint8_t featuresA) {
-  if ((featuresA & CBaseSystemInfo::kFeatureSse) != 0) return 1;
-  if ((featuresA & CBaseSystemInfo::kFeature3DNowExtensions) != 0) return 2;
-  return 0;
-}
-
 void CGameApplication::DestroyDevices() {
   CSndMain::Destroy();
   DestroyDspMain();
@@ -499,10 +495,10 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
     CDspMain::Instance->SelectAdapter(app->m_adapter);
   }
   CSndMain::Create(app->m_noSound ? CSndMain::kKindSilent : CSndMain::kKindFmodEx, window);
-  // The skinning routines are the scene's; until they are built the choice
-  // is only made, and kept for them to take.
+  // The skinning and pose routines for this processor.
   const CBaseSystemInfo* machine = CBaseSystemInfo::Instance();
-  app->m_skinningSet = machine != nullptr ? SelectSkinningSet(machine->m_featuresA) : 0;
+  app->m_skinningSet = machine != nullptr ? ChoosePoseRoutineSet(machine->m_featuresA) : 0;
+  SelectPoseRoutines(app->m_skinningSet);
 
   if (CDspMain::Instance == nullptr) {
     app->DestroyDevices();

@@ -134,9 +134,8 @@ class CGameApplication : public CCntrlSystemCursor {
   void SetFixedStep(bool on) { m_fixedStep = on; }
   float GetMinimumFrameTime() const { return m_minimumFrameTime; }
   uint32_t GetMainThreadId() const { return m_mainThreadId; }
-  // The skinning-routine set chosen at start-up (see SelectSkinningSet). The
-  // skinning routines themselves belong to the scene; once they exist, the
-  // display's active table is set from this value where it is chosen.
+  // The skinning-routine set chosen and made active at start-up
+  // (ChoosePoseRoutineSet).
   int32_t GetSkinningSet() const { return m_skinningSet; }
   // Read under the application lock.
   uint32_t GetFatalErrorFlag() const;
@@ -195,7 +194,6 @@ class CGameApplication : public CCntrlSystemCursor {
 // The skinning-routine set for the processor features (feature set A of
 // CBaseSystemInfo): 1 with SSE, else 2 with the extended 3DNow!
 // instructions, else 0, the generic routines.
-int32_t SelectSkinningSet(uint8_t featuresA);
 
 // Creates the window and the devices, runs the frame loop until the window
 // closes or the game quits, and tears down in reverse. 0 after a normal run;

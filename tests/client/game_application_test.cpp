@@ -1,4 +1,5 @@
 #include "client/game_application.h"
+#include "code_shared/display/pose_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -451,5 +452,5 @@ TEST(SkinningSet, IsChosenByProcessorFeatures) {
       {CBaseSystemInfo::kFeature3DNow, 0},
       {CBaseSystemInfo::kFeatureSse | CBaseSystemInfo::kFeature3DNowExtensions, 1},
   };
-  for (const auto& c : cases) EXPECT_EQ(SelectSkinningSet(c.features), c.set) << int(c.features);
+  for (const auto& c : cases) EXPECT_EQ(ChoosePoseRoutineSet(c.features), c.set) << int(c.features);
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "code_shared/math/vector3.h"
+#include "rules/campaign/combat_interfaces.h"
+
+namespace Logic::KS {
+
+class CCombat;
+class CPlayerAction;
+
+// The tactical character as its command queue and the dispatcher see it:
+// the action it runs and the readiness tests around it.
+class CTacticalPlayer : public CPlayer {
+ public:
+  // Character states that hold back the next command.
+  static constexpr int32_t kStateBusy = 3;
+  static constexpr int32_t kStateLocked = 4;
+
+  virtual int32_t GetCharacterState() const = 0;
+  virtual int32_t GetStance() const = 0;
+  virtual bool HasAction() const = 0;
+  // Type code of the running action, 30 with none.
+  virtual int32_t GetActionTypeCode() const = 0;
+  // Strength 0 stops actions whose active part has priority 0 only.
+  virtual bool TryInterruptAction(int32_t strength) = 0;
+  // The action still has time left or post-actions.
+  virtual bool IsActionBusy() const = 0;
+  virtual bool IsReadyForCommand() const = 0;
+  // The kind of the command waiting for the character, 31 for none.
+  virtual void SetCommandKind(int32_t kind) = 0;
+  virtual bool IsScopeOn() const = 0;
+  virtual void SetScopeOn(bool on) = 0;
+  // Cancels and replaces the running action; null leaves none.
+  virtual void SetAction(std::unique_ptr<CPlayerAction> action) = 0;
+  virtual void OnKilled(const CMatVector3& point, int32_t value, CCombat& combat) = 0;
+};
+
+}  // namespace Logic::KS

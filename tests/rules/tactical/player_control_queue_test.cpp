@@ -212,7 +212,7 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
     ASSERT_NE(player.Pending(), nullptr);
     EXPECT_EQ(player.Pending()->GetTypeCode(), entry.typeCode);
     EXPECT_EQ(player.Pending()->GetCommand().GetKind(), entry.command.GetKind());
-    EXPECT_TRUE(player.Pending()->HasFailed());
+    EXPECT_EQ(player.action->Run(0.1f, nullptr, {}), Logic::KS::ActionResult::kFailed);
     EXPECT_EQ(control.GetCurrentCommand().GetKind(), entry.command.GetKind());
   }
   control.Dispatch(CPlayerCommand::MakeHandleDoor(3, 2));

@@ -46,6 +46,11 @@ bool CPlayerSquad::IsMember(const CPlayerControlQueue* control) const {
   return std::find(m_members.begin(), m_members.end(), control) != m_members.end();
 }
 
+void CPlayerSquad::RemoveMember(CPlayerControlQueue* control) {
+  std::erase(m_members, control);
+  m_selection.Remove(control);
+}
+
 bool CPlayerSquad::ContainsCharacterOf(const CPlayer& character) const {
   const int32_t id = character.GetWorldCharacter().GetId();
   return std::any_of(m_members.begin(), m_members.end(), [id](const CPlayerControlQueue* member) {
@@ -224,6 +229,11 @@ void CPlayerSquadManager::RemoveFromGroup(CPlayerControlQueue* control) {
   if (control->GetGroupId() == -1) return;
   auto found = m_groups.find(control->GetGroupId());
   if (found != m_groups.end()) found->second->RemoveMember(control);
+}
+
+void CPlayerSquadManager::ForgetControl(CPlayerControlQueue* control) {
+  RemoveFromGroup(control);
+  for (const auto& [index, squad] : m_squads) squad->RemoveMember(control);
 }
 
 CPlayerControlGroup* CPlayerSquadManager::GetGroup(int32_t id) const {

@@ -30,6 +30,8 @@ class CPlayerSquad {
   CPlayerControlQueue* GetMember(int32_t n) const;
   int32_t GetMemberCount() const { return static_cast<int32_t>(m_members.size()); }
   bool IsMember(const CPlayerControlQueue* control) const;
+  // Takes the control out of the members and the selection.
+  void RemoveMember(CPlayerControlQueue* control);
   bool ContainsCharacterOf(const CPlayer& character) const;
   void ToggleSelected(CPlayerControlQueue* control);
   void AddToSelection(CPlayerControlQueue* control);
@@ -96,6 +98,8 @@ class CPlayerSquadManager {
   void AssignUnsquadedControls(const std::vector<CPlayerControlQueue*>& localControls);
   void Update(float dt);
   void LeaveGroup(CPlayerControlQueue* control) { RemoveFromGroup(control); }
+  // A control about to be deleted leaves its group and every squad.
+  void ForgetControl(CPlayerControlQueue* control);
   void CreateGroup(const std::vector<CPlayerControlQueue*>& controls, const std::vector<CMatVector3>& slots);
   void RemoveFromGroup(CPlayerControlQueue* control);
   CPlayerControlGroup* GetGroup(int32_t id) const;

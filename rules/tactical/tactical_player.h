@@ -10,6 +10,7 @@ namespace Logic::KS {
 
 class CCombat;
 class CPlayerAction;
+class CPlayerMakeWay;
 
 // The tactical character as its command queue and the dispatcher see it:
 // the action it runs and the readiness tests around it.
@@ -22,6 +23,14 @@ class CTacticalPlayer : public CPlayer {
   virtual int32_t GetCharacterState() const = 0;
   virtual int32_t GetStance() const = 0;
   virtual bool HasAction() const = 0;
+  // The running action, null with none.
+  virtual CPlayerAction* GetCurrentAction() const = 0;
+  // Units per second the character walks at now; 0 while held.
+  virtual float GetMoveSpeed() const = 0;
+  // The velocity its navigation agent wants; false without an agent.
+  virtual bool GetDesiredVelocity(CMatVector3& out) const = 0;
+  // Its blocking watch and the record of characters that want it to move.
+  virtual CPlayerMakeWay& GetMakeWay() = 0;
   // Type code of the running action, 30 with none.
   virtual int32_t GetActionTypeCode() const = 0;
   // Strength 0 stops actions whose active part has priority 0 only.

@@ -10,6 +10,7 @@
 #include "rules/campaign/combat.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/player_action.h"
+#include "rules/tactical/player_make_way.h"
 #include "rules/tactical/tactical_player.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
 
@@ -33,6 +34,13 @@ class CProbePlayer : public Logic::KS::CTacticalPlayer {
   int32_t GetCharacterState() const override { return state; }
   int32_t GetStance() const override { return stance; }
   bool HasAction() const override { return action != nullptr; }
+  Logic::KS::CPlayerAction* GetCurrentAction() const override { return action.get(); }
+  float GetMoveSpeed() const override { return moveSpeed; }
+  bool GetDesiredVelocity(CMatVector3& out) const override {
+    out = desiredVelocity;
+    return hasAgent;
+  }
+  Logic::KS::CPlayerMakeWay& GetMakeWay() override { return makeWay; }
   int32_t GetActionTypeCode() const override {
     return action != nullptr ? action->GetTypeCode() : Logic::KS::ActionType::kActionNone;
   }
@@ -71,6 +79,10 @@ class CProbePlayer : public Logic::KS::CTacticalPlayer {
   int32_t actionsSet = 0;
   std::vector<int32_t> interrupts;
   std::unique_ptr<Logic::KS::CPlayerAction> action;
+  float moveSpeed = 0.0f;
+  bool hasAgent = true;
+  CMatVector3 desiredVelocity;
+  Logic::KS::CPlayerMakeWay makeWay;
   CMatVector3 killedAt;
   int32_t killedValue = 0;
 
@@ -81,6 +93,8 @@ class CProbePlayer : public Logic::KS::CTacticalPlayer {
 // A combat with probe characters added to it.
 class CProbeWorld {
  public:
+  explicit CProbeWorld(CNavMesh* navMesh = nullptr) : world(navMesh) {}
+
   CProbePlayer& Add(int32_t id, int32_t side, const CMatVector3& at) {
     world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("probe" + std::to_string(id), side));
     auto character = std::make_unique<Logic::KS::CWorldCharacter>(id, *world.definitions.back(), world.catalogue,

@@ -4,28 +4,12 @@
 #include "rules/campaign/character_experience.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/experience_sink.h"
 #include "rules/tactical/player_listener.h"
 
 namespace Logic::KS {
 
 namespace {
-
-// Experience announcements go through the combat's event tracker, bound to
-// the rewarded character.
-class CTrackerExperienceSink : public CExperienceEventSink {
- public:
-  CTrackerExperienceSink(CCombat& combat, CWorldCharacter& character) : m_combat(combat), m_character(character) {}
-  void PostCharacterEvent(int32_t kind, int32_t value) override {
-    auto event = std::make_unique<CCharacterEvent>();
-    event->Init(kind, 0.0f);
-    event->value = value;
-    m_combat.GetEventTracker().PostCharacterEvent(m_combat, m_character, std::move(event));
-  }
-
- private:
-  CCombat& m_combat;
-  CWorldCharacter& m_character;
-};
 
 bool IsNeverStaggered(int32_t typeCode) {
   switch (typeCode) {
@@ -37,6 +21,13 @@ bool IsNeverStaggered(int32_t typeCode) {
 }
 
 }  // namespace
+
+void CTrackerExperienceSink::PostCharacterEvent(int32_t kind, int32_t value) {
+  auto event = std::make_unique<CCharacterEvent>();
+  event->Init(kind, 0.0f);
+  event->value = value;
+  m_combat.GetEventTracker().PostCharacterEvent(m_combat, m_character, std::move(event));
+}
 
 CPlayerAction::CPlayerAction(CCombat* combat, CPlayer* player, int32_t typeCode, float duration)
     : m_combat(combat), m_player(player), m_typeCode(typeCode), m_duration(duration) {}
@@ -141,8 +132,16 @@ int32_t CPlayerActionStagger::Update(float /*dt*/, CCharacterEventQueue* /*event
 void CPlayerActionStagger::NotifyListener(CPlayerListener& listener) { listener.OnStagger(); }
 
 int32_t CPlayerActionPending::GetVariant() const {
-  // A door action's variant is its door operation.
-  return m_command.GetKind() == CommandKind::kHandleDoor ? m_command.GetIntParam(1) : 0;
+  // A door action's variant is its door operation, a walk's its movement mode.
+  switch (m_command.GetKind()) {
+    case CommandKind::kHandleDoor:
+    case CommandKind::kIntercept:
+      return m_command.GetIntParam(1);
+    case CommandKind::kGoto:
+      return m_command.GetIntParam(0);
+    default:
+      return 0;
+  }
 }
 
 int32_t CPlayerActionPending::GetTargetId() const {

@@ -6,6 +6,7 @@
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/player_control_local.h"
 #include "rules/tactical/player_squad.h"
+#include "rules/tactical/tactical_character.h"
 #include "rules/tactical/tactical_player.h"
 
 namespace Logic::KS {
@@ -113,7 +114,12 @@ void CPlayerControlManager::Update(bool planMode, float dt, CCombat& combat) {
   for (CPlayerControlQueue* control : controls) {
     if (!control->IsPendingRemoval()) continue;
     const int32_t id = CharacterIdOf(*control);
+    const CPlayer* leaving = &control->GetPlayer();
     RemoveControl(id);
+    // Actions of the leaving character may hold others in place.
+    for (const auto& [otherId, other] : combat.GetPlayers()) {
+      if (auto* character = dynamic_cast<CTacticalCharacter*>(other.get())) character->RemoveHoldersOf(leaving);
+    }
     combat.RemovePlayer(id);
   }
 

@@ -138,17 +138,17 @@ bool CPlayerCommand::PredictPose(CPlayerPose& pose, const CCombat& combat) const
     case CommandKind::kStanceUp:
       if (pose.GetStance() != 3) {
         pose.SetStance(pose.GetStance() + 1);
-        pose.InvalidateBodyPoints();
+        pose.ClearTablePoints();
       }
       return false;
     case CommandKind::kStanceDown:
       if (pose.GetStance() != 0) {
         pose.SetStance(pose.GetStance() - 1);
-        pose.InvalidateBodyPoints();
+        pose.ClearTablePoints();
       }
       return false;
     case CommandKind::kTakeStance:
-      pose.InvalidateBodyPoints();
+      pose.ClearTablePoints();
       pose.SetStance(m_intParams[0]);
       return false;
     case CommandKind::kGoto:

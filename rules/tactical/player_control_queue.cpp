@@ -143,7 +143,7 @@ bool CPlayerControlQueue::IsCommandDue(int32_t sequence) const {
 }
 
 CPlayerPose CPlayerControlQueue::PredictFinalPose() const {
-  CPlayerPose pose(m_player->GetWorldCharacter().GetId(), m_player->GetPosition(), m_player->GetStance());
+  CPlayerPose pose = m_player->MakePose();
   if (m_currentCommand.GetKind() != CommandKind::kNone) m_currentCommand.PredictPose(pose, *m_combat);
   for (const CPlayerCommand& command : m_queue) command.PredictPose(pose, *m_combat);
   return pose;

@@ -85,6 +85,8 @@ CTacticalCharacter::CTacticalCharacter(const CMatVector3& spawn, float heading, 
       m_character(&character),
       m_combat(&combat),
       m_rays(rays),
+      m_bodyPoints(CMatTransform(CMatVector3(1.0f, 0.0f, 0.0f), CMatVector3(0.0f, 1.0f, 0.0f),
+                                 CMatVector3(0.0f, 0.0f, 1.0f), spawn)),
       m_heading(heading),
       m_targetHeading(heading),
       m_position(spawn),
@@ -109,6 +111,17 @@ CTacticalCharacter::~CTacticalCharacter() {
 bool CTacticalCharacter::CanAct() const {
   const uint32_t flags = m_character->GetFlags();
   return (m_flags & kStateActive) != 0 && (flags & (CWorldCharacter::kFlagDowned | CWorldCharacter::kFlagDead)) == 0;
+}
+
+CPlayerPose CTacticalCharacter::MakePose() const {
+  return CPlayerPose(m_character->GetId(), m_groundPosition, m_stance, m_heading, m_bodyPoints);
+}
+
+CMatTransform CTacticalCharacter::MakeBodyTransform() const {
+  const float c = std::cos(m_heading);
+  const float s = std::sin(m_heading);
+  return CMatTransform(CMatVector3(c, 0.0f, s), CMatVector3(0.0f, 1.0f, 0.0f), CMatVector3(-s, 0.0f, c),
+                       m_groundPosition);
 }
 
 int32_t CTacticalCharacter::GetActionTypeCode() const {
@@ -415,8 +428,12 @@ void CTacticalCharacter::Update(float dt, CCombat& combat) {
     m_position = m_agent->GetPosition();
     m_groundPosition = m_agent->GetState() != 0 ? m_position : GroundPointBelow(m_rays, m_position);
   } else {
+    // Without an agent the body lies where its ragdoll is.
+    if (m_bodyPoints.IsCaptured(2)) m_position = m_bodyPoints.GetPoint(2);
     m_groundPosition = m_position;
   }
+  m_bodyPoints.SetStance(m_stance);
+  m_bodyPoints.Update(MakeBodyTransform());
   if ((m_flags & kStateActive) == 0) return;
 
   UpdateCondition(dt);

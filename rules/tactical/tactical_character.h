@@ -88,6 +88,7 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   // CTacticalPlayer
   int32_t GetCharacterState() const override { return m_state; }
   int32_t GetStance() const override { return m_stance; }
+  CPlayerPose MakePose() const override;
   bool HasAction() const override { return m_action != nullptr; }
   CPlayerAction* GetCurrentAction() const override { return m_action.get(); }
   int32_t GetActionTypeCode() const override;
@@ -138,6 +139,8 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   void NotifyDamage(int32_t amount, uint32_t flags);
   void Heal(int32_t amount);
   void AddListener(CPlayerListener* listener);
+  void BindRagdoll(const CPlayerRagdoll* ragdoll) { m_bodyPoints.BindRagdoll(ragdoll); }
+  const CPlayerBodyPoints& GetBodyPoints() const { return m_bodyPoints; }
   void SetState(int32_t state);
 
  protected:
@@ -155,9 +158,12 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   void TellHealth();
   bool IsHeld() const { return !m_holders.empty(); }
 
+  CMatTransform MakeBodyTransform() const;
+
   CWorldCharacter* m_character;
   CCombat* m_combat;
   CCombatRays* m_rays;
+  CPlayerBodyPoints m_bodyPoints;
   std::unique_ptr<CTacticalAgent> m_agent;
   float m_heading = 0.0f;
   float m_targetHeading = 0.0f;

@@ -5,6 +5,7 @@
 
 #include "code_shared/math/vector3.h"
 #include "rules/campaign/combat_interfaces.h"
+#include "rules/tactical/player_pose.h"
 
 namespace Logic::KS {
 
@@ -22,6 +23,8 @@ class CTacticalPlayer : public CPlayer {
 
   virtual int32_t GetCharacterState() const = 0;
   virtual int32_t GetStance() const = 0;
+  // A snapshot of where and how the character stands now.
+  virtual CPlayerPose MakePose() const = 0;
   virtual bool HasAction() const = 0;
   // The running action, null with none.
   virtual CPlayerAction* GetCurrentAction() const = 0;

@@ -102,13 +102,13 @@ TEST(PlayerCommand, predict_pose_moves_only_the_pose) {
   probes.Add(2, 1, {10.0f, 0.0f, 0.0f});
   const Logic::KS::CCombat& combat = *probes.world.combat;
 
-  CPlayerPose pose(1, {0.0f, 0.0f, 0.0f}, 3);
+  CPlayerPose pose(1, {0.0f, 0.0f, 0.0f}, 3, {1.0f, 0.0f, 0.0f});
   EXPECT_FALSE(CPlayerCommand::MakeStanceUp().PredictPose(pose, combat));
   EXPECT_EQ(pose.GetStance(), 3);
-  EXPECT_TRUE(pose.HasBodyPoints());
+  EXPECT_TRUE(pose.UsesTablePoints());
   EXPECT_FALSE(CPlayerCommand::MakeStanceDown().PredictPose(pose, combat));
   EXPECT_EQ(pose.GetStance(), 2);
-  EXPECT_FALSE(pose.HasBodyPoints());
+  EXPECT_FALSE(pose.UsesTablePoints());
   EXPECT_FALSE(CPlayerCommand::MakeTakeStance(0).PredictPose(pose, combat));
   EXPECT_FALSE(CPlayerCommand::MakeStanceDown().PredictPose(pose, combat));
   EXPECT_EQ(pose.GetStance(), 0);

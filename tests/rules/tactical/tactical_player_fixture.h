@@ -33,6 +33,9 @@ class CProbePlayer : public Logic::KS::CTacticalPlayer {
 
   int32_t GetCharacterState() const override { return state; }
   int32_t GetStance() const override { return stance; }
+  Logic::KS::CPlayerPose MakePose() const override {
+    return Logic::KS::CPlayerPose(m_character->GetId(), position, stance, CMatVector3(1.0f, 0.0f, 0.0f));
+  }
   bool HasAction() const override { return action != nullptr; }
   Logic::KS::CPlayerAction* GetCurrentAction() const override { return action.get(); }
   float GetMoveSpeed() const override { return moveSpeed; }

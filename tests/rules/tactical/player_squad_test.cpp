@@ -27,10 +27,11 @@ class PlayerSquads : public ::testing::Test {
   }
 
   tactical_test::CProbeWorld probes;
-  CPlayerSquadManager manager;
   std::vector<tactical_test::CProbePlayer*> players;
+  // Before the manager: its groups let go of their members when it goes.
   std::vector<std::unique_ptr<CPlayerControlQueue>> owned;
   std::vector<CPlayerControlQueue*> controls;
+  CPlayerSquadManager manager;
 };
 
 TEST_F(PlayerSquads, unsquadded_controls_fill_new_squads_of_six_after_the_existing_ones) {

@@ -63,10 +63,11 @@ class TacticalCharacter : public ::testing::Test {
     return std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
   }
 
-  tactical_fixtures::CTacticalWorld world;
-  tactical_fixtures::CRayWorld rays;
-  std::vector<std::unique_ptr<CWorldCharacter>> characters;
+  // Declared first so that they outlive the combat's characters.
   tactical_test::CRecordingListener listener;
+  std::vector<std::unique_ptr<CWorldCharacter>> characters;
+  tactical_fixtures::CRayWorld rays;
+  tactical_fixtures::CTacticalWorld world;
 };
 
 TEST_F(TacticalCharacter, construction_sets_stance_armament_and_alert_from_the_character) {

@@ -4,11 +4,15 @@
 #include "code_shared/base/stream_out.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
+#include "code_shared/navigation/path.h"
 #include "rules/tactical/player_pose.h"
+#include "rules/tactical/tactical_player.h"
 
 namespace Logic::KS {
 
 namespace {
+
+constexpr float kApproachShortfall = 10.0f;
 
 CPlayerCommand MakeFactoryCommand(int32_t kind) { return CPlayerCommand(-1, kind); }
 
@@ -133,6 +137,19 @@ bool CPlayerCommand::IsSameAttack(const CPlayerCommand& other) const {
   return false;
 }
 
+bool CPlayerCommand::PredictApproach(CPlayerPose& pose, const CCombat& combat) const {
+  const CPlayer* target = combat.GetPlayerById(m_intParams[0]);
+  const auto* walker = dynamic_cast<const CTacticalPlayer*>(combat.GetPlayerById(pose.GetCharacterId()));
+  if (target == nullptr || walker == nullptr) return false;
+  CNavPath path(pose.GetPosition(), target->GetPosition());
+  if (!walker->FindPath(path)) return false;
+  // The walk stops this much path short of the target.
+  CMatVector3 point;
+  if (!path.GetPointAtDistance(path.GetLength() - kApproachShortfall, point)) return false;
+  pose.SetPosition(point);
+  return true;
+}
+
 bool CPlayerCommand::PredictPose(CPlayerPose& pose, const CCombat& combat) const {
   switch (m_kind) {
     case CommandKind::kStanceUp:
@@ -155,6 +172,13 @@ bool CPlayerCommand::PredictPose(CPlayerPose& pose, const CCombat& combat) const
     case CommandKind::kPlantMine:
       pose.SetPosition(m_points[0]);
       return true;
+    case CommandKind::kIntercept:
+    case CommandKind::kHeal:
+    case CommandKind::kRepair:
+    case CommandKind::kTrade:
+    case CommandKind::kCommunicate:
+    case CommandKind::kMeleeAttack:
+      return PredictApproach(pose, combat);
     case CommandKind::kDisarm: {
       const CCombatItem* item = combat.GetCombatItemByIdConst(m_intParams[0]);
       if (item == nullptr) return false;
@@ -179,9 +203,8 @@ bool CPlayerCommand::PredictPose(CPlayerPose& pose, const CCombat& combat) const
       pose.LookAt(m_points[1]);
       return true;
     default:
-      // The approach, access-point and ladder kinds need a planned path; until
-      // the character's navigation is in, they leave the pose where it is,
-      // as a failed plan does.
+      // Access points and ladder ends arrive with their items; until then
+      // those kinds leave the pose where it is, as a failed plan does.
       return false;
   }
 }

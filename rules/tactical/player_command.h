@@ -118,6 +118,8 @@ class CPlayerCommand : public CFileObject {
   bool SaveBody(CBaseStreamOut& stream) override;
 
  private:
+  bool PredictApproach(CPlayerPose& pose, const CCombat& combat) const;
+
   int32_t m_sequence = 0;
   int32_t m_kind = CommandKind::kNone;
   std::array<uint8_t, 2> m_reserved{};

@@ -30,6 +30,8 @@ class CTacticalAgent {
   virtual int32_t GetMode() const = 0;
   virtual void SetMode(int32_t mode) = 0;
   virtual void SetMoveParameters(float maxSpeed, float rate) = 0;
+  // Plans the path between its ends; false when there is no way.
+  virtual bool FindPath(CNavPath& path) = 0;
 };
 
 // One character inside a running tactical level, saved as a 'cply' record:
@@ -102,6 +104,7 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   void OnKilled(const CMatVector3& impact, int32_t kind, CCombat& combat) override;
   float GetMoveSpeed() const override;
   bool GetDesiredVelocity(CMatVector3& out) const override;
+  bool FindPath(CNavPath& path) const override { return m_agent && m_agent->FindPath(path); }
   CPlayerMakeWay& GetMakeWay() override { return m_makeWay; }
 
   float GetMoveRate() const;

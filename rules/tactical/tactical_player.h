@@ -7,6 +7,8 @@
 #include "rules/campaign/combat_interfaces.h"
 #include "rules/tactical/player_pose.h"
 
+class CNavPath;
+
 namespace Logic::KS {
 
 class CCombat;
@@ -32,6 +34,9 @@ class CTacticalPlayer : public CPlayer {
   virtual float GetMoveSpeed() const = 0;
   // The velocity its navigation agent wants; false without an agent.
   virtual bool GetDesiredVelocity(CMatVector3& out) const = 0;
+  // Plans the path between its ends with the character's navigation agent;
+  // false without an agent or a way.
+  virtual bool FindPath(CNavPath& path) const = 0;
   // Its blocking watch and the record of characters that want it to move.
   virtual CPlayerMakeWay& GetMakeWay() = 0;
   // Type code of the running action, 30 with none.

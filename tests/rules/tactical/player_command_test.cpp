@@ -125,6 +125,19 @@ TEST(PlayerCommand, predict_pose_moves_only_the_pose) {
   EXPECT_FLOAT_EQ(pose.GetPosition().z, 10.0f);
   EXPECT_NEAR(pose.GetHeading(), 1.5707964f, 1e-5f);
   EXPECT_FALSE(CPlayerCommand::MakeDisarm(1234).PredictPose(pose, combat));
+
+  // Approaching a character stops 10 units of path short of it; the pose's
+  // own character plans the path.
+  tactical_test::CProbePlayer& walker = probes.Add(1, 0, {});
+  CPlayerPose approach(1, {0.0f, 0.0f, 0.0f}, 2, {1.0f, 0.0f, 0.0f});
+  EXPECT_TRUE(CPlayerCommand::MakeHeal(2).PredictPose(approach, combat));
+  EXPECT_NEAR(approach.GetPosition().x, 0.0f, 1e-4f);
+  CPlayerPose far(1, {-30.0f, 0.0f, 0.0f}, 2, {1.0f, 0.0f, 0.0f});
+  EXPECT_TRUE(CPlayerCommand::MakeMeleeAttack(2, 0).PredictPose(far, combat));
+  EXPECT_NEAR(far.GetPosition().x, 0.0f, 1e-4f);
+  walker.hasAgent = false;
+  EXPECT_FALSE(CPlayerCommand::MakeTrade(2).PredictPose(far, combat));
+  EXPECT_FALSE(CPlayerCommand::MakeTrade(77).PredictPose(far, combat));
   EXPECT_FALSE(CPlayerCommand::MakeReload().PredictPose(pose, combat));
   EXPECT_FLOAT_EQ(pose.GetPosition().z, 10.0f);
 }

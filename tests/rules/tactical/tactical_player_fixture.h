@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "code_shared/navigation/path.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/player_action.h"
@@ -44,6 +45,16 @@ class CProbePlayer : public Logic::KS::CTacticalPlayer {
     return hasAgent;
   }
   Logic::KS::CPlayerMakeWay& GetMakeWay() override { return makeWay; }
+  // A straight path when the character has an agent.
+  bool FindPath(CNavPath& path) const override {
+    if (!hasAgent || path.GetPoints().size() < 2) return false;
+    const CNavPathPoint goal = path.GetPoints().back();
+    const CNavPathPoint start = path.GetPoints().front();
+    path.Clear();
+    path.AddPoint(CMatVector3(start.x, start.y, start.z), 0);
+    path.AddPoint(CMatVector3(goal.x, goal.y, goal.z), 0);
+    return true;
+  }
   int32_t GetActionTypeCode() const override {
     return action != nullptr ? action->GetTypeCode() : Logic::KS::ActionType::kActionNone;
   }

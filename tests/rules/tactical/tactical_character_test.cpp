@@ -12,6 +12,7 @@
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/player_action.h"
+#include "rules/tactical/player_control_local.h"
 #include "rules/tactical/tactical_character.h"
 #include "tests/rules/tactical/recording_listener.h"
 #include "tests/rules/tactical_fixtures/ray_world.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+using Logic::KS::CPlayerCommand;
 using Logic::KS::CTacticalCharacter;
 using Logic::KS::CWorldCharacter;
 
@@ -200,6 +202,30 @@ TEST_F(TacticalCharacter, kill_shares_experience_among_the_player_side_attackers
   loner.ApplyEffect(2, 4, 0.0f);
   loner.OnKilled({}, 1, *world.combat);
   EXPECT_TRUE(loner.GetAttackers().empty());
+}
+
+TEST_F(TacticalCharacter, queue_drives_the_character_and_stand_in_actions_fail_cleanly) {
+  CTacticalCharacter& body = Add(1, 0);
+  Logic::KS::CPlayerControlLocal control(&body, world.combat.get());
+  control.SetAppendMode(true);
+  control.QueueWait(1.0f);
+  control.QueueHeal(2);
+  control.SetAppendMode(false);
+  for (int frame = 0; frame < 6; ++frame) {
+    control.Update(0.1f, *world.combat);
+    body.Update(0.1f, *world.combat);
+  }
+  EXPECT_TRUE(control.GetQueue().empty());
+  EXPECT_FALSE(body.HasAction());
+  EXPECT_EQ(control.GetCurrentCommand().GetKind(), Logic::KS::CommandKind::kNone);
+  EXPECT_EQ(body.GetCommandKind(), Logic::KS::CommandKind::kNone);
+
+  // A death order runs the death handling at once.
+  CPlayerCommand die(-1, Logic::KS::CommandKind::kDie);
+  control.QueueCommand(die);
+  control.Update(0.1f, *world.combat);
+  EXPECT_FALSE(body.IsActive());
+  EXPECT_FALSE(control.CanAct());
 }
 
 TEST_F(TacticalCharacter, record_round_trips_and_refuses_bad_bodies) {

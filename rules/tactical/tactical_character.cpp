@@ -117,6 +117,52 @@ CPlayerPose CTacticalCharacter::MakePose() const {
   return CPlayerPose(m_character->GetId(), m_groundPosition, m_stance, m_heading, m_bodyPoints);
 }
 
+CMatVector3 CTacticalCharacter::GetLookDirection() const {
+  const float scale = 1.0f / std::sqrt(1.04f);
+  return CMatVector3(std::cos(m_heading) * scale, -0.2f * scale, std::sin(m_heading) * scale);
+}
+
+CPlayerSightCone CTacticalCharacter::GetSightCone(bool scoped) const {
+  int32_t mode = 0;
+  if (m_character->GetSide() == 0) {
+    mode = scoped ? 2 : 0;
+  } else {
+    mode = m_alertState == 1 ? 3 : 1;
+  }
+  CPlayerSightCone cone;
+  cone.eye = MakePose().GetBodyPoint(0, true);
+  cone.characterId = m_character->GetId();
+  cone.heading = m_heading;
+  cone.range = m_character->GetDerivedAttribute(CWorldCharacter::kDerivedSecondViewRange, nullptr);
+  cone.angle = m_character->GetDerivedAttribute(CWorldCharacter::kDerivedNearViewRange, nullptr);
+  cone.nearRange = m_character->GetDerivedAttribute(CWorldCharacter::kDerivedViewRange, nullptr);
+  cone.direction = GetLookDirection();
+  const CItemClothingData* eyewear = m_character->GetInventory().GetClothing(3);
+  cone.eyewear = eyewear != nullptr && eyewear->clothingKind == 0;
+  const CItemWeaponData* weapon = m_character->GetInventory().GetWeapon();
+  switch (mode) {
+    case 0:
+      cone.angle = 110.0f;
+      cone.range *= 0.5f;
+      break;
+    case 2:
+      if (weapon != nullptr) {
+        cone.range = std::min(cone.range, std::max(weapon->bestRange * 10.0f, 50.0f));
+      } else {
+        cone.range *= 0.5f;
+      }
+      cone.angle *= 0.5f;
+      break;
+    case 3:
+      cone.range *= 0.5f;
+      cone.angle *= 0.5f;
+      break;
+    default:
+      break;
+  }
+  return cone;
+}
+
 CMatTransform CTacticalCharacter::MakeBodyTransform() const {
   const float c = std::cos(m_heading);
   const float s = std::sin(m_heading);

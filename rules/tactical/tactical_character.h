@@ -34,6 +34,19 @@ class CTacticalAgent {
   virtual bool FindPath(CNavPath& path) = 0;
 };
 
+// What a character can see: its eye, facing, range and angle.
+struct CPlayerSightCone {
+  CMatVector3 eye;
+  int32_t characterId = -1;
+  float heading = 0.0f;
+  float range = 0.0f;
+  float angle = 0.0f;
+  float nearRange = 0.0f;
+  CMatVector3 direction;
+  float factor = 0.75f;
+  bool eyewear = false;
+};
+
 // One character inside a running tactical level, saved as a 'cply' record:
 // its agent, position, heading, stance, gait and armament, the action it
 // runs, who hurt it and the listeners that show it.
@@ -108,6 +121,9 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   CPlayerMakeWay& GetMakeWay() override { return m_makeWay; }
 
   float GetMoveRate() const;
+  CPlayerSightCone GetSightCone(bool scoped) const;
+  // Slightly down along the current heading.
+  CMatVector3 GetLookDirection() const;
   int32_t GetHeldWeaponKind() const;
   const CMatVector3& GetGroundPosition() const { return m_groundPosition; }
   float GetHeading() const { return m_heading; }

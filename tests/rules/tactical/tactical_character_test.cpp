@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,41 @@ TEST_F(TacticalCharacter, state_follows_alert_and_knock_out_and_holds_back_comma
   EXPECT_EQ(guard.GetGait(), 5);
   for (int i = 0; i < 10; ++i) guard.Update(0.1f, *world.combat);
   EXPECT_EQ(guard.GetCharacterState(), 1);
+}
+
+TEST_F(TacticalCharacter, turns_towards_a_facing_target_at_the_turn_rate) {
+  CTacticalCharacter& turner = Add(1, 0, {0.0f, 0.0f, 0.0f});
+  Add(2, 1, {0.0f, 0.0f, 50.0f});
+  turner.SetFacingTarget(2);
+  turner.Update(0.1f, *world.combat);
+  EXPECT_NEAR(turner.GetTargetHeading(), 1.5707964f, 1e-5f);
+  // Immobile standing: 0.8 turns a second.
+  EXPECT_NEAR(turner.GetHeading(), 0.8f * 2.0f * 3.14159265f * 0.1f, 1e-4f);
+  for (int i = 0; i < 5; ++i) turner.Update(0.1f, *world.combat);
+  EXPECT_FLOAT_EQ(turner.GetHeading(), turner.GetTargetHeading());
+  const CMatVector3 look = turner.GetLookDirection();
+  EXPECT_NEAR(look.z, 1.0f / std::sqrt(1.04f), 1e-5f);
+  EXPECT_NEAR(look.y, -0.2f / std::sqrt(1.04f), 1e-5f);
+}
+
+TEST_F(TacticalCharacter, sight_cone_narrows_by_side_alert_and_scope) {
+  CTacticalCharacter& merc = Add(1, 0);
+  CTacticalCharacter& guard = Add(2, 1);
+  const float range = merc.GetWorldCharacter().GetDerivedAttribute(CWorldCharacter::kDerivedSecondViewRange, nullptr);
+  const float angle = merc.GetWorldCharacter().GetDerivedAttribute(CWorldCharacter::kDerivedNearViewRange, nullptr);
+  const Logic::KS::CPlayerSightCone open = merc.GetSightCone(false);
+  EXPECT_FLOAT_EQ(open.angle, 110.0f);
+  EXPECT_FLOAT_EQ(open.range, range * 0.5f);
+  EXPECT_FLOAT_EQ(open.eye.y, 17.0f);
+  GiveWeapon(merc.GetWorldCharacter(), tactical_fixtures::kRifle);
+  const Logic::KS::CPlayerSightCone scoped = merc.GetSightCone(true);
+  EXPECT_FLOAT_EQ(scoped.range, std::min(range, 500.0f));
+  EXPECT_FLOAT_EQ(scoped.angle, angle * 0.5f);
+  EXPECT_FLOAT_EQ(guard.GetSightCone(false).angle * 2.0f,
+                  guard.GetWorldCharacter().GetDerivedAttribute(CWorldCharacter::kDerivedNearViewRange, nullptr));
+  guard.SetAlertState(4);
+  EXPECT_FLOAT_EQ(guard.GetSightCone(false).range,
+                  guard.GetWorldCharacter().GetDerivedAttribute(CWorldCharacter::kDerivedSecondViewRange, nullptr));
 }
 
 TEST_F(TacticalCharacter, hits_stagger_record_attackers_and_report) {

@@ -69,3 +69,21 @@ function(kst_fuzz name)
     set_target_properties(${name}_fuzz PROPERTIES UNITY_BUILD OFF)
   endif()
 endfunction()
+
+# kst_embed_text_table(TARGET SOURCE FUNCTION): builds a localised text table
+# from its text source with the kit's writer and compiles it into TARGET as
+# `const uint8_t* FUNCTION(size_t& size)`, so that the program carries the
+# table inside itself.
+function(kst_embed_text_table target source function)
+  set(table ${CMAKE_CURRENT_BINARY_DIR}/${function}.ctx)
+  set(cpp ${CMAKE_CURRENT_BINARY_DIR}/${function}.cpp)
+  add_custom_command(OUTPUT ${table}
+    COMMAND text_table ${source} ${table}
+    DEPENDS text_table ${source} VERBATIM)
+  add_custom_command(OUTPUT ${cpp}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${table} -DOUTPUT=${cpp} -DFUNCTION=${function}
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed_resource.cmake
+    DEPENDS ${table} ${PROJECT_SOURCE_DIR}/cmake/embed_resource.cmake VERBATIM)
+  target_sources(${target} PRIVATE ${cpp})
+  set_source_files_properties(${cpp} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()

@@ -93,18 +93,9 @@ int32_t WrappingProduct(int32_t value, int32_t factor) {
 // The values of one location's block; `firstLine` numbers the issues.
 void ReadBlock(const std::string& block, int32_t firstLine, CDescription& entry, CIssueSink& sink) {
   CUtlScriptParser parser(block);
-  while (parser.SkipWhitespace(false)) {
-    const int32_t line = firstLine + parser.GetLine() - 1;
-    if (parser.IsChar('/')) {
-      if (!parser.SkipLine()) break;
-      continue;
-    }
-    std::string word;
-    parser.ReadIdentifier(word);
-    if (word.empty()) {
-      sink.Add(line, "unexpected character in location " + entry.name + "; the rest of its block is ignored");
-      break;
-    }
+  std::string word;
+  int32_t line = firstLine;
+  while (NextBlockWord(parser, firstLine, "location " + entry.name, sink, word, line)) {
     const int32_t key = LookupKeyword(word, kBlockKeywords);
     switch (key) {
       case kKeyArea: {
@@ -205,35 +196,19 @@ CWorldLocations::CWorldLocations(const std::string& text, CWorldEventLog* eventL
   CUtlScriptParser parser(text);
   while (parser.SkipWhitespace(false) && parser.SkipComments()) {
     const int32_t line = parser.GetLine();
-    std::string word;
-    parser.ReadIdentifier(word);
-    if (LookupKeyword(word, kTopLevelKeywords) != 0) {
-      sink.Add(line, word.empty() ? "unexpected character" : "unknown word " + word);
-      if (!parser.SkipLine()) break;
-      continue;
-    }
-    if (!parser.OpenBlock(true)) {
-      sink.Add(line, "Location without (");
-      continue;
-    }
+    const ETextEntryStart start = BeginTextEntry(parser, kTopLevelKeywords, "Location", sink);
+    if (start == ETextEntryStart::kEnd) break;
+    if (start == ETextEntryStart::kSkipped) continue;
     CDescription entry;
     if (!parser.ReadQuotedString(entry.name)) sink.Add(line, "Location without a quoted name");
     parser.SkipComma();
     parser.ReadInt(entry.number);
     parser.SkipComma();
     parser.ReadInt(entry.sectorNumber);
-    if (ExpectTextChar(parser, ')') && ExpectTextChar(parser, '{')) {
-      const int32_t blockLine = parser.GetLine();
-      std::string block;
-      const bool closed = parser.ReadBlock(block, false);
-      if (closed) {
-        parser.Advance();
-      } else {
-        sink.Add(line, "Location " + entry.name + " without a closing }");
-      }
+    std::string block;
+    int32_t blockLine = 0;
+    if (ReadTextEntryBlock(parser, line, "Location " + entry.name, sink, block, blockLine)) {
       ReadBlock(block, blockLine, entry, sink);
-    } else {
-      sink.Add(line, "Location " + entry.name + " without ) or {");
     }
     const int32_t number = entry.number;
     m_locations[number] = CreateLocation(entry, eventLog, achievements);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Writers of the strategic map's configuration texts for tests, fuzz seeds
@@ -67,6 +68,65 @@ inline std::string WriteLocationEntry(const LocationFileEntry& entry) {
   }
   for (const std::string& line : entry.lines) text += "    " + line + "\n";
   text += "}\n";
+  return text;
+}
+
+// The values of a settings text: a sector's block or a whole "map_" file.
+struct MapSettingsText {
+  struct Door {
+    uint32_t number = 0;
+    std::vector<int32_t> values;  // up to: open flag, lock, lock difficulty
+  };
+  struct Container {
+    uint32_t number = 0;
+    std::vector<std::pair<int32_t, int32_t>> items;  // item index, amount
+  };
+  bool hasArea = false;
+  std::array<float, 4> area{};  // x y width height, as written
+  std::vector<Door> doors;
+  std::vector<Container> containers;
+};
+
+inline std::string WriteMapSettings(const MapSettingsText& settings, const std::string& indent = "") {
+  std::string text;
+  if (settings.hasArea) {
+    text += indent + "Area";
+    for (const float value : settings.area) text += " " + WriteWorldFloat(value);
+    text += "\n";
+  }
+  for (const auto& door : settings.doors) {
+    text += indent + "Door " + std::to_string(door.number);
+    if (!door.values.empty()) {
+      text += " {";
+      for (const int32_t value : door.values) text += " " + std::to_string(value);
+      text += " }";
+    }
+    text += "\n";
+  }
+  for (const auto& container : settings.containers) {
+    text += indent + "Container " + std::to_string(container.number) + " {";
+    for (size_t i = 0; i < container.items.size(); ++i) {
+      text += (i == 0 ? " " : ", ") + std::to_string(container.items[i].first);
+      if (container.items[i].second != 1) text += " " + std::to_string(container.items[i].second);
+    }
+    text += " }\n";
+  }
+  return text;
+}
+
+struct SectorFileEntry {
+  int32_t number = 0;
+  std::string kind = "Country";  // "City" or "Country"
+  std::string name;
+  MapSettingsText settings;
+};
+
+inline std::string WriteSectorsFile(const std::vector<SectorFileEntry>& entries) {
+  std::string text = "// Sectors of the strategic map\n";
+  for (const SectorFileEntry& entry : entries) {
+    text += "Sector(" + std::to_string(entry.number) + ", " + entry.kind + ", " + QuoteWorldText(entry.name) +
+            ")\n{\n" + WriteMapSettings(entry.settings, "    ") + "}\n";
+  }
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include "code_shared/base/memory_stream_out.h"
 #include "code_shared/navigation/mesh.h"
 #include "rules/campaign/catalogue.h"
+#include "rules/campaign/level_map_placement.h"
 #include "rules/campaign/world_map_setting.h"
 #include "rules/campaign/world_object_location.h"
 #include "tests/rules/campaign/world_map_fixture.h"
@@ -183,6 +184,46 @@ TEST(WorldMapSectors, KitWriterTextsReadBack) {
   EXPECT_EQ(items[2].itemIndex, -2);
   EXPECT_EQ(items[2].amount, 2);
   EXPECT_TRUE(map.GetMapSetting("bunker")->GetDoors().at(1).open);
+}
+
+}  // namespace
+
+namespace {
+
+using Logic::KS::CLevelMapPlacement;
+
+TEST(LevelMapPlacement, ConvertsBothWaysAndReadsTheWorldMeshAreas) {
+  CFiles files = WorldMapFixture::DemoFiles();
+  files.Put("sectors.txt", "Sector(6, City, \"Ridge\") { Area 0 100 200 200 }");
+  files.PutPlain("data\\configs\\map_cellar.txt", "Area 500 500 20 40");
+  CWorldMap map("data\\configs\\", "main_", nullptr, nullptr, files);
+  const CLevelMapPlacement ridge("ridge", CMatVector3(0, 0, 0), map, true);
+  EXPECT_EQ(ridge.GetSector(), 6);
+  EXPECT_TRUE(ridge.IsNight());
+  const CMatVector2 point = ridge.LevelToMap(CMatVector3(30, 5, 50));
+  EXPECT_FLOAT_EQ(point.x, 105.0f);
+  EXPECT_FLOAT_EQ(point.y, 203.0f);
+  const CMatVector3 back = ridge.MapToLevel(CMatVector2(105, 203));
+  EXPECT_FLOAT_EQ(back.x, 30.0f);
+  EXPECT_FLOAT_EQ(back.y, 0.0f);
+  EXPECT_FLOAT_EQ(back.z, 50.0f);
+
+  // Not a sector: placed by its map settings, the origin at the area's centre.
+  const CLevelMapPlacement cellar("levels\\cellar.lvl", CMatVector3(7, 2, -4), map, false);
+  EXPECT_EQ(cellar.GetSector(), -1);
+  EXPECT_EQ(cellar.GetCentre().x, 510.0f);
+  EXPECT_EQ(cellar.GetCentre().y, 520.0f);
+  const CMatVector2 origin = cellar.LevelToMap(CMatVector3(7, 2, -4));
+  EXPECT_EQ(origin.x, 510.0f);
+  EXPECT_EQ(origin.y, 520.0f);
+  const CMatVector3 level = cellar.MapToLevel(cellar.LevelToMap(CMatVector3(47, 9, 36)));
+  EXPECT_NEAR(level.x, 47.0f, 1e-3f);
+  EXPECT_EQ(level.y, 2.0f);
+  EXPECT_NEAR(level.z, 36.0f, 1e-3f);
+
+  EXPECT_EQ(ridge.GetAreaAt(CMatVector2(100, 100)), 1);  // open country
+  EXPECT_EQ(ridge.GetAreaAt(CMatVector2(230, 600)), 2);  // a road
+  EXPECT_EQ(ridge.GetAreaAt(CMatVector2(3000, 3000)), 7);
 }
 
 }  // namespace

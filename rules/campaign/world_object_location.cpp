@@ -123,8 +123,11 @@ void CWorldObjectLocation::HourlyUpdate(CWorld* world) {
 }
 
 void CWorldObjectLocation::SetGarrison(CLocationGarrison* squad) {
-  if (m_garrison != nullptr) m_garrison->GetWorldObject().SetPosition(GetPosition());
+  // The link goes first: a squad that moves asks whether it still guards
+  // this location.
+  CLocationGarrison* previous = m_garrison;
   m_garrison = nullptr;
+  if (previous != nullptr) previous->GetWorldObject().SetPosition(GetPosition());
   if (squad != nullptr) {
     squad->GetWorldObject().SetPosition(GetPosition());
     while (squad->GetMemberCount() > 0 && static_cast<uint32_t>(squad->GetMemberCount()) > m_defenderSlots) {

@@ -1,5 +1,6 @@
 // Hostile strategic-map records: the first byte picks the record (a world
-// object, a perception, a location or the locations of a small map) and its
+// object, a perception, a location, the locations of a small map or a
+// squad) and its
 // swap flag. A refused record leaves the object as it was; an accepted one
 // saves bytes that load again and save to the same bytes.
 #include <cstdint>
@@ -36,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::vector<uint8_t> first = Save(object);
   CBaseMemoryStreamIn again(first.data(), static_cast<uint32_t>(first.size()), false, false);
-  // A perception's load appends to the sightings it holds.
+  // A perception's load appends to the sightings it holds, a squad's to its
+  // route.
   copy.perception.Clear();
+  copy.squad.ClearRoute();
   Logic::KS::CFileObject& other = copy.Pick(choice);
   if (!other.Load(again) || Save(other) != first) std::abort();
   return 0;

@@ -3,11 +3,15 @@
 // The strategic-map records the records fuzz target drives, each already
 // holding some state, shared by the target and its seeds.
 #include <cstdint>
+#include <map>
 #include <string>
 
+#include "rules/campaign/catalogue.h"
 #include "rules/campaign/world_locations.h"
+#include "rules/campaign/world_map.h"
 #include "rules/campaign/world_object.h"
 #include "rules/campaign/world_object_location.h"
+#include "rules/campaign/world_object_squad.h"
 
 namespace WorldRecordsParts {
 
@@ -15,8 +19,16 @@ inline const char* const kMapText =
     "Location('Town', 1, 0) { Area 0 0 10 10 City Faction 0 }\n"
     "Location('Mine', 4, 1) { Area 50 0 60 10 Function Mine }\n";
 
+// The map of the squads: no mesh, which the records do not need.
+class CNoFiles : public Logic::KS::CCatalogueFileSource {
+ public:
+  bool ReadWholeFile(const std::string&, std::string&) const override { return false; }
+};
+
 struct CRecords {
   CRecords() {
+    squad.AppendSegment({{1, 2}, {3, 4}}, false);
+    squad.AppendSegment({{5, 6}}, true);
     object.SetPosition({3, 4});
     object.MarkSeen(Logic::KS::CGameTime(9));
     perception.SetSightRadius(80.0f);
@@ -24,23 +36,28 @@ struct CRecords {
     locations.GetLocation(4)->RecordFight(Logic::KS::CGameTime(11));
   }
 
-  // Record kinds by the low two bits of the choice.
+  // Record kinds by the low three bits of the choice.
   Logic::KS::CFileObject& Pick(uint8_t choice) {
-    switch (choice & 3) {
+    switch (choice & 7) {
       case 0:
         return object;
       case 1:
         return perception;
       case 2:
         return *locations.GetLocation(4);
-      default:
+      case 3:
         return locations;
+      default:
+        return squad;
     }
   }
 
   Logic::KS::CWorldObject object{Logic::KS::CWorldObject::kTypePlayerSquad, 2, nullptr};
   Logic::KS::CWorldPerception perception;
   Logic::KS::CWorldLocations locations{kMapText, nullptr, nullptr};
+  CNoFiles files;
+  Logic::KS::CWorldMap map{"c\\", "main_", nullptr, nullptr, files};
+  Logic::KS::CWorldObjectSquad squad{Logic::KS::CWorldObject::kTypeComputerSquad, 1, nullptr, map};
 };
 
 }  // namespace WorldRecordsParts

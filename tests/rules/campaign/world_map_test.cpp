@@ -13,7 +13,7 @@
 #include "rules/campaign/level_map_placement.h"
 #include "rules/campaign/world_map_setting.h"
 #include "rules/campaign/world_object_location.h"
-#include "tests/rules/campaign/world_map_fixture.h"
+#include "tools/world_texts/world_demo_files.h"
 #include "tools/world_texts/world_texts_writer.h"
 
 namespace {

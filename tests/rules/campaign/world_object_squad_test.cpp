@@ -13,7 +13,7 @@
 #include "rules/campaign/world_locations.h"
 #include "rules/campaign/world_map.h"
 #include "rules/campaign/world_object_location.h"
-#include "tests/rules/campaign/world_map_fixture.h"
+#include "tools/world_texts/world_demo_files.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/rules/campaign/world_map_fixture.h"
+#include "tools/world_texts/world_demo_files.h"
 
 #include <cstdio>
 #include <fstream>

@@ -20,7 +20,8 @@ class CLocationGarrison {
   virtual ~CLocationGarrison() = default;
   virtual CWorldObject& GetWorldObject() = 0;
   virtual int32_t GetMemberCount() const = 0;
-  virtual void AddMember(const std::string& name) = 0;
+  // False when the squad refuses the name.
+  virtual bool AddMember(const std::string& name) = 0;
   // The first member leaves (by name).
   virtual void RemoveFirstMember() = 0;
   // The garrison's own daily step while stationed.

@@ -74,7 +74,10 @@ class CTestGarrison : public CLocationGarrison {
 
   CWorldObject& GetWorldObject() override { return object; }
   int32_t GetMemberCount() const override { return static_cast<int32_t>(members.size()); }
-  void AddMember(const std::string& name) override { members.push_back(name); }
+  bool AddMember(const std::string& name) override {
+    members.push_back(name);
+    return true;
+  }
   void RemoveFirstMember() override { members.erase(members.begin()); }
   void RunGarrisonStep(Logic::KS::CWorld*) override { ++steps; }
 };

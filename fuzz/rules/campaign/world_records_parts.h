@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "code_shared/base/random.h"
 #include "rules/campaign/catalogue.h"
+#include "rules/campaign/world_ai.h"
 #include "rules/campaign/world_locations.h"
 #include "rules/campaign/world_map.h"
 #include "rules/campaign/world_object.h"
 #include "rules/campaign/world_object_location.h"
+#include "rules/campaign/world_object_npc_squad.h"
 #include "rules/campaign/world_object_squad.h"
 
 namespace WorldRecordsParts {
@@ -23,6 +27,18 @@ inline const char* const kMapText =
 class CNoFiles : public Logic::KS::CCatalogueFileSource {
  public:
   bool ReadWholeFile(const std::string&, std::string&) const override { return false; }
+};
+
+// The strategic AI's troops: one spare squad, no names, no mercenaries.
+class CNoTroops : public Logic::KS::CWorldAITroops {
+ public:
+  explicit CNoTroops(Logic::KS::CWorldMap& map) : m_squad(0, nullptr, map) {}
+  Logic::KS::CWorldObjectNPCSquad& GetFreeNPCSquad() override { return m_squad; }
+  std::string RandomDefinitionName(int32_t, int32_t) override { return std::string(); }
+  std::vector<const Logic::KS::CWorldObject*> GetMercenaries() const override { return {}; }
+
+ private:
+  Logic::KS::CWorldObjectNPCSquad m_squad;
 };
 
 struct CRecords {
@@ -47,8 +63,10 @@ struct CRecords {
         return *locations.GetLocation(4);
       case 3:
         return locations;
-      default:
+      case 4:
         return squad;
+      default:
+        return ai;
     }
   }
 
@@ -58,6 +76,9 @@ struct CRecords {
   CNoFiles files;
   Logic::KS::CWorldMap map{"c\\", "main_", nullptr, nullptr, files};
   Logic::KS::CWorldObjectSquad squad{Logic::KS::CWorldObject::kTypeComputerSquad, 1, nullptr, map};
+  CBaseRandom random{1};
+  CNoTroops troops{map};
+  Logic::KS::CWorldAI ai{random, map, troops};
 };
 
 }  // namespace WorldRecordsParts

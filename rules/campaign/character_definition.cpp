@@ -6,6 +6,7 @@
 #include "code_shared/base/script_parser.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/item_slot.h"
+#include "rules/campaign/text_reading.h"
 
 namespace Logic::KS {
 
@@ -136,16 +137,7 @@ int32_t* IntegerField(CCharacterDefinition& definition, int32_t key) {
 }
 
 // Collects the problems of one file, numbering body lines from the file's.
-class CIssueSink {
- public:
-  explicit CIssueSink(std::vector<CCharacterFileIssue>* issues) : m_issues(issues) {}
-  void Add(int32_t line, std::string message) {
-    if (m_issues != nullptr) m_issues->push_back({line, std::move(message)});
-  }
-
- private:
-  std::vector<CCharacterFileIssue>* m_issues;
-};
+using CIssueSink = CTextIssueSink<CCharacterFileIssue>;
 
 // The tokenizer reads "no digits" as a successful 0; the file's rule is that
 // a value that is not a number leaves the field as it was.
@@ -235,14 +227,6 @@ void ParseBody(const std::string& body, int32_t firstLine, CCharacterDefinition&
   definition.recruitAchievement = WrappingDecrement(definition.recruitAchievement);
 }
 
-// Blanks, then the wanted character, consumed. Unlike CloseBlock this never
-// looks past other text for it.
-bool ExpectChar(CUtlScriptParser& parser, char wanted) {
-  if (!parser.SkipWhitespace(false) || !parser.IsChar(wanted)) return false;
-  parser.Advance();
-  return true;
-}
-
 }  // namespace character_definition_detail
 
 int32_t LookupTraitCode(const std::string& word) {
@@ -293,7 +277,7 @@ int32_t ReadCharacterDefinitions(const std::string& text, CCharacterDefinitionMa
     }
     parser.SkipComma();
     parser.ReadInt(side);
-    if (!ExpectChar(parser, ')') || !ExpectChar(parser, '{')) {
+    if (!ExpectTextChar(parser, ')') || !ExpectTextChar(parser, '{')) {
       sink.Add(line, "Character " + name + " without ) or {");
       if (parser.IsAtEnd() || !parser.SkipLine()) break;
       continue;

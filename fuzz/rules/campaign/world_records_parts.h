@@ -1,0 +1,84 @@
+#pragma once
+
+// The strategic-map records the records fuzz target drives, each already
+// holding some state, shared by the target and its seeds.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "code_shared/base/random.h"
+#include "rules/campaign/catalogue.h"
+#include "rules/campaign/world_ai.h"
+#include "rules/campaign/world_locations.h"
+#include "rules/campaign/world_map.h"
+#include "rules/campaign/world_object.h"
+#include "rules/campaign/world_object_location.h"
+#include "rules/campaign/world_object_npc_squad.h"
+#include "rules/campaign/world_object_squad.h"
+
+namespace WorldRecordsParts {
+
+inline const char* const kMapText =
+    "Location('Town', 1, 0) { Area 0 0 10 10 City Faction 0 }\n"
+    "Location('Mine', 4, 1) { Area 50 0 60 10 Function Mine }\n";
+
+// The map of the squads: no mesh, which the records do not need.
+class CNoFiles : public Logic::KS::CCatalogueFileSource {
+ public:
+  bool ReadWholeFile(const std::string&, std::string&) const override { return false; }
+};
+
+// The strategic AI's troops: one spare squad, no names, no mercenaries.
+class CNoTroops : public Logic::KS::CWorldAITroops {
+ public:
+  explicit CNoTroops(Logic::KS::CWorldMap& map) : m_squad(0, nullptr, map) {}
+  Logic::KS::CWorldObjectNPCSquad& GetFreeNPCSquad() override { return m_squad; }
+  std::string RandomDefinitionName(int32_t, int32_t) override { return std::string(); }
+  std::vector<const Logic::KS::CWorldObject*> GetMercenaries() const override { return {}; }
+
+ private:
+  Logic::KS::CWorldObjectNPCSquad m_squad;
+};
+
+struct CRecords {
+  CRecords() {
+    squad.AppendSegment({{1, 2}, {3, 4}}, false);
+    squad.AppendSegment({{5, 6}}, true);
+    object.SetPosition({3, 4});
+    object.MarkSeen(Logic::KS::CGameTime(9));
+    perception.SetSightRadius(80.0f);
+    perception.Perceive(object, *locations.GetLocation(1), Logic::KS::CGameTime(10));
+    locations.GetLocation(4)->RecordFight(Logic::KS::CGameTime(11));
+  }
+
+  // Record kinds by the low three bits of the choice.
+  Logic::KS::CFileObject& Pick(uint8_t choice) {
+    switch (choice & 7) {
+      case 0:
+        return object;
+      case 1:
+        return perception;
+      case 2:
+        return *locations.GetLocation(4);
+      case 3:
+        return locations;
+      case 4:
+        return squad;
+      default:
+        return ai;
+    }
+  }
+
+  Logic::KS::CWorldObject object{Logic::KS::CWorldObject::kTypePlayerSquad, 2, nullptr};
+  Logic::KS::CWorldPerception perception;
+  Logic::KS::CWorldLocations locations{kMapText, nullptr, nullptr};
+  CNoFiles files;
+  Logic::KS::CWorldMap map{"c\\", "main_", nullptr, nullptr, files};
+  Logic::KS::CWorldObjectSquad squad{Logic::KS::CWorldObject::kTypeComputerSquad, 1, nullptr, map};
+  CBaseRandom random{1};
+  CNoTroops troops{map};
+  Logic::KS::CWorldAI ai{random, map, troops};
+};
+
+}  // namespace WorldRecordsParts

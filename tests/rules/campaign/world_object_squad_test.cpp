@@ -1,0 +1,195 @@
+#include "rules/campaign/world_object_squad.h"
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "code_shared/base/memory_stream_in.h"
+#include "code_shared/base/memory_stream_out.h"
+#include "code_shared/base/random.h"
+#include "rules/campaign/message_log.h"
+#include "rules/campaign/world_event_log.h"
+#include "rules/campaign/world_locations.h"
+#include "rules/campaign/world_map.h"
+#include "rules/campaign/world_object_location.h"
+#include "tools/world_texts/world_demo_files.h"
+
+namespace {
+
+using Logic::KS::CGameTime;
+using Logic::KS::CWorldMap;
+using Logic::KS::CWorldObject;
+using Logic::KS::CWorldObjectSquad;
+using Bytes = std::vector<uint8_t>;
+
+class CTestSquad : public CWorldObjectSquad {
+ public:
+  CTestSquad(int32_t type, int32_t id, Logic::KS::CWorldEventLog* log, CWorldMap& map)
+      : CWorldObjectSquad(type, id, log, map) {}
+  int32_t GetMemberCount() const override { return members; }
+  int32_t members = 1;
+};
+
+// The demo map with its world mesh: a road runs along y 240-260 across the
+// map (area 2, cost 1), open country elsewhere (area 1, cost 2.5).
+class WorldSquadTest : public ::testing::Test {
+ protected:
+  WorldMapFixture::CFiles files = WorldMapFixture::DemoFiles();
+  CGameTime clock{0};
+  CBaseRandom random{1};
+  Logic::KS::CWorldCommunication messages{nullptr, random};
+  Logic::KS::CWorldEventLog events{clock, messages};
+  CWorldMap map{"data\\configs\\", "main_", &events, nullptr, files};
+
+  // Updates of a minute until the squad stops travelling (an idle squad
+  // first sets off); the number of updates that moved it.
+  static int32_t TravelMinutes(CTestSquad& squad, int32_t limit) {
+    if (squad.GetState() == CWorldObjectSquad::kStateIdle) squad.Update(60.0f);
+    EXPECT_EQ(squad.GetState(), CWorldObjectSquad::kStateTravelling);
+    int32_t minutes = 0;
+    while (squad.GetState() == CWorldObjectSquad::kStateTravelling && minutes < limit) {
+      squad.Update(60.0f);
+      ++minutes;
+    }
+    return minutes;
+  }
+};
+
+TEST_F(WorldSquadTest, TravelsTheRouteAtTheSpeedItsAreaCostsGive) {
+  ASSERT_TRUE(map.IsNavMeshLoaded());
+  CTestSquad road(CWorldObject::kTypePlayerSquad, 2, &events, map);
+  road.SetSide(0);
+  road.SetPosition({10, 250});
+  ASSERT_TRUE(road.PlanRoute({990, 250}, 1, 0));
+  road.Update(60.0f);
+  road.Update(60.0f);
+  EXPECT_NEAR(road.GetPosition().x, 13.0f, 1e-3f);  // 0.05 x 60 on cost 1
+  // 980 units at 3 a minute: the 327th minute reaches the end.
+  EXPECT_EQ(1 + TravelMinutes(road, 1000), 327);
+  EXPECT_EQ(road.GetState(), CWorldObjectSquad::kStateIdle);
+  EXPECT_NEAR(road.GetPosition().x, 990.0f, 1e-3f);
+  ASSERT_FALSE(events.GetEntries().empty());
+  EXPECT_EQ(events.GetEntries().back().kind, 1);
+  EXPECT_EQ(events.GetEntries().back().value, 2);
+
+  CTestSquad country(CWorldObject::kTypeComputerSquad, 1, &events, map);
+  country.SetSide(2);
+  country.SetPosition({100, 100});
+  ASSERT_TRUE(country.PlanRoute({100, 200}, 1, 0));
+  country.Update(60.0f);
+  country.Update(60.0f);
+  EXPECT_NEAR(country.GetPosition().y, 101.2f, 1e-3f);  // cost 2.5
+  EXPECT_EQ(country.GetVisibility(), 80.0f);
+  // 100 units at 1.2 a minute.
+  EXPECT_EQ(1 + TravelMinutes(country, 1000), 84);
+  EXPECT_EQ(events.GetEntries().back().value, 2);  // only the player's squads report
+
+  std::vector<CMatVector2> straight = {{10, 250}, {110, 250}};
+  EXPECT_FLOAT_EQ(road.SegmentTravelSeconds(straight[0], straight[1]), 2000.0f);
+  EXPECT_EQ(road.EstimateTravelHours(straight), 0);
+  EXPECT_EQ(road.EstimateTravelHours({{100, 100}, {100, 200}}), 1);  // 5000 s
+}
+
+TEST_F(WorldSquadTest, ArrivesAtLocationsAndFollowsMovingSquads) {
+  Logic::KS::CWorldObjectLocation* market = map.GetLocations().GetLocation(1);
+  ASSERT_NE(market, nullptr);
+  CTestSquad squad(CWorldObject::kTypePlayerSquad, 0, &events, map);
+  squad.SetPosition({100, 250});
+  ASSERT_TRUE(squad.SetDestination(market, 1, 0));
+  TravelMinutes(squad, 1000);
+  EXPECT_EQ(squad.GetState(), CWorldObjectSquad::kStateArrived);
+  EXPECT_LT(market->GetDistance(squad.GetPosition()), 1.0f);
+
+  CTestSquad enemy(CWorldObject::kTypeComputerSquad, 3, &events, map);
+  enemy.SetSide(2);
+  enemy.SetPosition({400, 250});
+  CTestSquad hunter(CWorldObject::kTypePlayerSquad, 1, &events, map);
+  hunter.SetPosition({100, 250});
+  ASSERT_TRUE(hunter.SetDestination(&enemy, 1, 0));
+  hunter.Update(60.0f);
+  hunter.Update(60.0f);
+  enemy.SetPosition({400, 300});
+  hunter.Update(60.0f);
+  EXPECT_NEAR(hunter.GetRouteEnd().x, 400.0f, 1e-3f);
+  EXPECT_NEAR(hunter.GetRouteEnd().y, 300.0f, 1e-3f);
+  EXPECT_EQ(hunter.GetDestination(), &enemy);
+  TravelMinutes(hunter, 1000);
+  EXPECT_EQ(hunter.GetState(), CWorldObjectSquad::kStateArrived);
+  const float separation = hunter.GetSeparation(enemy);
+  EXPECT_LT(separation, 81.0f);
+  EXPECT_GT(separation, 78.0f);
+  // The quarry goes away: the hunter sets off again; when it is gone for
+  // good the hunter stops.
+  enemy.SetPosition({400, 500});
+  hunter.Update(60.0f);
+  EXPECT_EQ(hunter.GetState(), CWorldObjectSquad::kStateTravelling);
+  enemy.members = 0;
+  hunter.Update(60.0f);
+  EXPECT_EQ(hunter.GetDestination(), nullptr);
+
+  CWorldObject fight(CWorldObject::kTypeFight, 1, nullptr);
+  CWorldObject mercenary(CWorldObject::kTypeMercenary, 1, nullptr);
+  EXPECT_FALSE(squad.SetDestination(&fight, 1, 0));
+  EXPECT_FALSE(squad.SetDestination(&mercenary, 1, 0));
+  EXPECT_FALSE(squad.PlanRoute({5000, 5000}, 1, 0));
+}
+
+TEST_F(WorldSquadTest, MovesAlongRoutePointsAndLeavesSectors) {
+  CTestSquad squad(CWorldObject::kTypePlayerSquad, 0, &events, map);
+  squad.SetPosition({100, 100});
+  squad.AppendSegment({{100.02f, 100}, {101, 100}}, false);
+  squad.MoveAlongRoute(0.05f);
+  EXPECT_NEAR(squad.GetPosition().x, 100.05f, 1e-4f);
+  ASSERT_EQ(squad.GetRoute().size(), 1u);
+  EXPECT_EQ(squad.GetRoute().front().size(), 1u);
+
+  squad.SetPosition({490, 250});
+  ASSERT_TRUE(squad.PlanRoute({700, 250}, 1, 0));
+  squad.LeaveArea(1);
+  EXPECT_NEAR(squad.GetPosition().x, 500.0f, 1e-3f);
+  EXPECT_FALSE(squad.IsRouteEmpty());
+
+  squad.SetHeld(true);
+  EXPECT_EQ(squad.GetState(), CWorldObjectSquad::kStateHeld);
+  squad.Update(60.0f);
+  EXPECT_NEAR(squad.GetPosition().x, 500.0f, 1e-3f);
+  squad.members = 0;
+  squad.SetHeld(true);
+  EXPECT_EQ(squad.GetState(), CWorldObjectSquad::kStateIdle);
+  squad.ResetEmpty();
+  EXPECT_TRUE(squad.IsRouteEmpty());
+  EXPECT_EQ(squad.GetPosition().x, 0.0f);
+}
+
+TEST_F(WorldSquadTest, RecordRoundTripsAndRefusesTruncation) {
+  CTestSquad squad(CWorldObject::kTypeComputerSquad, 5, &events, map);
+  squad.SetPosition({100, 250});
+  ASSERT_TRUE(squad.PlanRoute({300, 250}, 1, 0));
+  ASSERT_TRUE(squad.PlanRoute({300, 400}, 1, 1));
+  squad.Update(60.0f);
+  squad.GetPerception()->SetSightRadius(80.0f);
+  CBaseMemoryStreamOut out;
+  ASSERT_TRUE(squad.Save(out));
+  const Bytes first(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
+
+  CTestSquad copy(CWorldObject::kTypeComputerSquad, 5, &events, map);
+  const auto save = [](CTestSquad& object) {
+    CBaseMemoryStreamOut bytes;
+    EXPECT_TRUE(object.Save(bytes));
+    return Bytes(bytes.GetBuffer(), bytes.GetBuffer() + bytes.GetPosition());
+  };
+  const Bytes before = save(copy);
+  for (size_t cut = 0; cut < first.size(); ++cut) {
+    CBaseMemoryStreamIn in(first.data(), static_cast<uint32_t>(cut), false, false);
+    EXPECT_FALSE(copy.Load(in)) << cut;
+    ASSERT_EQ(save(copy), before) << cut;
+  }
+  CBaseMemoryStreamIn in(first.data(), static_cast<uint32_t>(first.size()), false, false);
+  ASSERT_TRUE(copy.Load(in));
+  EXPECT_EQ(save(copy), first);
+  EXPECT_EQ(copy.GetRoute().size(), 2u);
+  EXPECT_EQ(copy.GetState(), CWorldObjectSquad::kStateTravelling);
+}
+
+}  // namespace

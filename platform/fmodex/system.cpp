@@ -336,10 +336,31 @@ FMOD_RESULT ChannelGroup::getPaused(bool* paused) {
 }
 #undef KST_GROUP_SET
 
+// Every field but the system goes back to its start: other threads find the
+// system's lock through m_system without holding it, so it is never written
+// here, not even with the same value.
 void Channel::Reset() {
-  System* system = m_system;
-  *this = Channel();
-  m_system = system;
+  const Channel fresh;
+  m_inUse = fresh.m_inUse;
+  m_playing = fresh.m_playing;
+  m_endPending = fresh.m_endPending;
+  m_paused = fresh.m_paused;
+  m_sound = fresh.m_sound;
+  m_group = fresh.m_group;
+  m_position = fresh.m_position;
+  m_volume = fresh.m_volume;
+  m_frequency = fresh.m_frequency;
+  m_pan = fresh.m_pan;
+  m_mode = fresh.m_mode;
+  m_startClock = fresh.m_startClock;
+  m_endClock = fresh.m_endClock;
+  m_position3D = fresh.m_position3D;
+  m_velocity3D = fresh.m_velocity3D;
+  m_minDistance = fresh.m_minDistance;
+  m_maxDistance = fresh.m_maxDistance;
+  m_dopplerLevel = fresh.m_dopplerLevel;
+  m_userData = fresh.m_userData;
+  m_callback = fresh.m_callback;
 }
 
 // Every channel call: lock, refuse an ended channel.

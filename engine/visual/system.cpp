@@ -1,0 +1,46 @@
+#include "engine/visual/system.h"
+
+#include <cstdint>
+
+#include "code_shared/display/texture_registry.h"
+#include "code_shared/fs/file_input.h"
+#include "code_shared/fs/file_system.h"
+#include "code_shared/physics/main.h"
+#include "engine/visual/physic_materials.h"
+
+namespace Visual {
+
+namespace {
+
+// Reported to the file system's callback, but never fatal: the materials
+// file is optional.
+constexpr int32_t kOptionalSeverity = 1;
+
+}  // namespace
+
+CSystem::CSystem(const std::string& dataRoot, bool keepTemplates)
+    : m_dataRoot(dataRoot), m_keepTemplates(keepTemplates) {
+  if (CDspTextures* textures = CDspTextures::Instance; textures != nullptr) {
+    const std::string folder = m_dataRoot + "textures\\";
+    textures->SetSearchPath(folder, 0);
+    textures->SetSearchPath(folder + "characters\\", 1);
+    textures->SetSearchPath(folder + "items\\", 2);
+    textures->SetSearchPath(folder + "interface\\", 15);
+  }
+  LoadPhysicMaterials();
+}
+
+CSystem::~CSystem() = default;
+
+void CSystem::LoadPhysicMaterials() {
+  CPskMain* physics = CPskMain::Instance;
+  const std::string path = m_dataRoot + "configs\\physic_materials.txt";
+  if (physics == nullptr || !CFsFileSystem::Instance()->FileExists(path)) return;
+  CFsFileInput input(path, kOptionalSeverity);
+  if (!input.IsOpen()) return;
+  std::string text(input.GetSize(), '\0');
+  if (!text.empty() && !input.Read(text.data(), static_cast<uint32_t>(text.size()))) return;
+  ReadPhysicMaterials(text, *physics, m_physicMaterials);
+}
+
+}  // namespace Visual

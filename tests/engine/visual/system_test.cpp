@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "code_shared/fs/file_system.h"
+#include "code_shared/physics/main_nx.h"
+#include "code_shared/physics/material.h"
+#include "engine/visual/physic_materials.h"
+#include "engine/visual/system.h"
+#include "tools/physic_materials/physic_materials_writer.h"
+
+namespace {
+
+using Kit::PhysicMaterials::CWriter;
+using Kit::PhysicMaterials::Material;
+
+class PhysicMaterialsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_main = new CPskMainNX(CMatVector3(0.0f, -9.81f, 0.0f));
+    CPskMain::Instance = m_main;
+  }
+  void TearDown() override { m_main->Release(); }
+  // Each case starts from a physics system that has no materials yet.
+  void Restart() {
+    m_main->Release();
+    SetUp();
+  }
+
+  std::vector<CPskMaterial*> Read(const std::string& text) {
+    std::vector<CPskMaterial*> out;
+    Visual::ReadPhysicMaterials(text, *m_main, out);
+    return out;
+  }
+  static std::vector<std::string> Names(const std::vector<CPskMaterial*>& list) {
+    std::vector<std::string> names;
+    for (const CPskMaterial* material : list) names.push_back(material->GetName());
+    return names;
+  }
+
+  CPskMainNX* m_main = nullptr;
+};
+
+TEST_F(PhysicMaterialsTest, LineSetsFrictionRestitutionUserValueAndFilterBits) {
+  Material wood{7, "wood", 0.6f, 0.4f, 0.25f, {1, 0, 0, 1, 0, 1}};
+  const auto list = Read(CWriter().Comment("materials").Add(wood).Text());
+  ASSERT_EQ(list.size(), 1u);
+  const CPskMaterial& material = *list[0];
+  EXPECT_EQ(material.GetName(), "wood");
+  EXPECT_EQ(material.m_userValue, 7);
+  EXPECT_EQ(material.m_filterFlags, 41u);
+  EXPECT_FLOAT_EQ(material.GetStaticFriction(), 0.6f);
+  EXPECT_FLOAT_EQ(material.GetStaticFrictionV(), 0.6f);
+  EXPECT_FLOAT_EQ(material.GetDynamicFriction(), 0.4f);
+  EXPECT_FLOAT_EQ(material.GetRestitution(), 0.25f);
+  EXPECT_EQ(m_main->FindMaterial("wood"), &material);
+}
+
+TEST_F(PhysicMaterialsTest, MaterialThePhysicsSystemHasStaysUnchangedAndUnlisted) {
+  CPskMaterial* ground = m_main->GetMaterial("ground");
+  ground->m_userValue = 1;
+  const auto list = Read(CWriter()
+                             .Add({5, "ground", 0.9f, 0.9f, 0.9f, {1, 1, 1, 1, 1, 1}})
+                             .Add({6, "stone", 0.5f, 0.5f, 0.0f, {}})
+                             .Text());
+  EXPECT_EQ(Names(list), std::vector<std::string>{"stone"});
+  EXPECT_EQ(ground->m_userValue, 1);
+  EXPECT_EQ(ground->m_filterFlags, 0u);
+}
+
+TEST_F(PhysicMaterialsTest, MalformedLinesEndOrSkipAsTheyShould) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      // No user value, no quoted name or an empty name end the file.
+      {"1 'a' 1 1 0 0 0 0 0 0 0\n\"b\" 1 1 0 0 0 0 0 0 0\n2 'c' 1 1 0 0 0 0 0 0 0\n", {"a"}},
+      {"1 'a' 1 1 0 0 0 0 0 0 0\n2 c 1 1 0 0 0 0 0 0 0\n3 'd' 1 1 0 0 0 0 0 0 0\n", {"a"}},
+      {"1 '' 1 1 0 0 0 0 0 0 0\n2 'c' 1 1 0 0 0 0 0 0 0\n", {}},
+      // A short line is dropped alone and takes nothing from the next one.
+      {"1 'a' 1 1 0 0 0\n2 'b' 1 1 0 0 0 0 0 0 1\n", {"b"}},
+      {"1 'a' 1 1\n2 'b' 1 1 0 0 0 0 0 0 1", {"b"}},
+      {"", {}},
+      // Comments, blank lines and a last line without a line end.
+      {"/* head */\n// note\n\n1 'a' 1 1 0 0 0 0 0 0 0 // tail\n  -2 \"b c\" .5 -1 0 1 1 1 1 1 1", {"a", "b c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Restart();
+    std::vector<std::string> names;
+    for (const std::string& name : c.names) names.push_back(name);
+    EXPECT_EQ(Names(Read(c.text)), names);
+  }
+  const CPskMaterial* b = m_main->FindMaterial("b c");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->m_userValue, -2);
+  EXPECT_EQ(b->m_filterFlags, 63u);
+  EXPECT_FLOAT_EQ(b->GetDynamicFriction(), -1.0f);
+}
+
+class SystemTest : public PhysicMaterialsTest {
+ protected:
+  void SetUp() override {
+    PhysicMaterialsTest::SetUp();
+    m_old = std::filesystem::current_path();
+    m_folder = std::filesystem::temp_directory_path() / ("kst_visual_system_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(m_folder / "data" / "configs");
+    std::filesystem::current_path(m_folder);
+  }
+  void TearDown() override {
+    CFsFileSystem::Instance()->DestroyInstance();
+    std::filesystem::current_path(m_old);
+    std::filesystem::remove_all(m_folder);
+    PhysicMaterialsTest::TearDown();
+  }
+
+  std::filesystem::path m_old;
+  std::filesystem::path m_folder;
+};
+
+TEST_F(SystemTest, ReadsThePhysicsMaterialsBelowTheDataRoot) {
+  {
+    const Visual::CSystem none("data\\", false);
+    EXPECT_TRUE(none.GetPhysicMaterials().empty());
+  }
+  std::ofstream(m_folder / "data" / "configs" / "physic_materials.txt")
+      << CWriter().Add({3, "metal", 0.3f, 0.2f, 0.1f, {0, 1}}).Text();
+  const Visual::CSystem system("data\\", true);
+  EXPECT_EQ(Names(system.GetPhysicMaterials()), std::vector<std::string>{"metal"});
+  EXPECT_EQ(system.GetPhysicMaterials()[0]->m_filterFlags, 2u);
+  EXPECT_TRUE(system.GetKeepTemplates());
+}
+
+}  // namespace

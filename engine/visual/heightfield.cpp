@@ -3,17 +3,11 @@
 #include <cmath>
 
 #include "code_shared/base/stream_in.h"
+#include "engine/visual/stream_offset.h"
 
 namespace Visual {
 
 namespace {
-
-std::string StreamOffset(CBaseStreamIn& stream) {
-  if (auto* seekable = dynamic_cast<CBaseStreamInSeekable*>(&stream)) {
-    return " at offset " + std::to_string(seekable->Tell());
-  }
-  return std::string();
-}
 
 // Samples per unit along one axis; false when the extent cannot carry them.
 bool SamplesPerUnit(uint32_t count, float extent, bool sampled, float& out) {
@@ -59,7 +53,7 @@ void CHeightfield::Load(CBaseStreamIn& stream) {
 }
 
 void CHeightfield::Refuse(CBaseStreamIn& stream, const std::string& what) {
-  m_error = "Heightfield: " + what + StreamOffset(stream);
+  m_error = "Heightfield: " + what + StreamOffsetText(stream);
   m_heights.clear();
   m_columns = 0;
   m_rows = 0;

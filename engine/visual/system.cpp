@@ -7,6 +7,7 @@
 #include "code_shared/fs/file_system.h"
 #include "code_shared/physics/main.h"
 #include "engine/visual/physic_materials.h"
+#include "engine/visual/template_manager.h"
 
 namespace Visual {
 
@@ -19,7 +20,8 @@ constexpr int32_t kOptionalSeverity = 1;
 }  // namespace
 
 CSystem::CSystem(const std::string& dataRoot, bool keepTemplates)
-    : m_dataRoot(dataRoot), m_keepTemplates(keepTemplates) {
+    : m_dataRoot(dataRoot), m_templates(std::make_unique<CTemplateManager>(keepTemplates)),
+      m_keepTemplates(keepTemplates) {
   if (CDspTextures* textures = CDspTextures::Instance; textures != nullptr) {
     const std::string folder = m_dataRoot + "textures\\";
     textures->SetSearchPath(folder, 0);
@@ -31,6 +33,21 @@ CSystem::CSystem(const std::string& dataRoot, bool keepTemplates)
 }
 
 CSystem::~CSystem() = default;
+
+bool CSystem::LoadLevelConfig(const std::string& levelName, CBaseProgress& progress) {
+  m_error.clear();
+  const std::string path = m_dataRoot + levelName + ".vtp";
+  if (!CFsFileSystem::Instance()->FileExists(path)) {
+    m_error = path + ": the template pack is missing";
+    return false;
+  }
+  CFsFileInput input(path, kOptionalSeverity);
+  if (!input.IsOpen() || !m_templates->ReadPack(input, progress)) {
+    m_error = path + ": " + (input.IsOpen() ? m_templates->GetError() : std::string("cannot be read"));
+    return false;
+  }
+  return true;
+}
 
 void CSystem::LoadPhysicMaterials() {
   CPskMain* physics = CPskMain::Instance;

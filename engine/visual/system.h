@@ -1,11 +1,15 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+class CBaseProgress;
 class CPskMaterial;
 
 namespace Visual {
+
+class CTemplateManager;
 
 // The root of the visual world: made once by the game layer with the data
 // root (ending in a backslash) and kept for the whole run. It owns what
@@ -21,7 +25,14 @@ class CSystem {
   CSystem(const CSystem&) = delete;
   CSystem& operator=(const CSystem&) = delete;
 
+  // Reads the level's template pack (root + level + ".vtp") into the
+  // template manager. False, with the reason in GetError, when the pack is
+  // missing or damaged; the templates held before stay.
+  bool LoadLevelConfig(const std::string& levelName, CBaseProgress& progress);
+  const std::string& GetError() const { return m_error; }
+
   const std::string& GetDataRoot() const { return m_dataRoot; }
+  CTemplateManager& GetTemplateManager() const { return *m_templates; }
   bool GetKeepTemplates() const { return m_keepTemplates; }
   const std::vector<CPskMaterial*>& GetPhysicMaterials() const { return m_physicMaterials; }
 
@@ -30,7 +41,9 @@ class CSystem {
 
   std::string m_dataRoot;
   std::vector<CPskMaterial*> m_physicMaterials;
+  std::unique_ptr<CTemplateManager> m_templates;
   bool m_keepTemplates;
+  std::string m_error;
 };
 
 }  // namespace Visual

@@ -11,6 +11,9 @@
 #include "code_shared/physics/material.h"
 #include "engine/visual/physic_materials.h"
 #include "engine/visual/system.h"
+#include "engine/visual/template_manager.h"
+#include "code_shared/base/progress.h"
+#include "tools/template_pack/template_pack_writer.h"
 #include "tools/physic_materials/physic_materials_writer.h"
 
 namespace {
@@ -134,6 +137,27 @@ TEST_F(SystemTest, ReadsThePhysicsMaterialsBelowTheDataRoot) {
   EXPECT_EQ(Names(system.GetPhysicMaterials()), std::vector<std::string>{"metal"});
   EXPECT_EQ(system.GetPhysicMaterials()[0]->m_filterFlags, 2u);
   EXPECT_TRUE(system.GetKeepTemplates());
+}
+
+TEST_F(SystemTest, LevelConfigFillsTheTemplateManagerFromThePack) {
+  Visual::CSystem system("data\\", false);
+  CBaseProgress progress;
+  EXPECT_FALSE(system.LoadLevelConfig("docks", progress));
+  EXPECT_NE(system.GetError().find("docks.vtp"), std::string::npos) << system.GetError();
+
+  Kit::TemplatePack::Template crate;
+  crate.id = 4;
+  crate.name = "crate";
+  const std::vector<uint8_t> pack = Kit::TemplatePack::WritePack({{0, {crate}}});
+  std::ofstream(m_folder / "data" / "docks.vtp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
+  ASSERT_TRUE(system.LoadLevelConfig("docks", progress)) << system.GetError();
+  ASSERT_NE(system.GetTemplateManager().FindResourceTemplate(4), nullptr);
+
+  std::ofstream(m_folder / "data" / "broken.vtp", std::ios::binary) << std::string("\x01\x01\x09\x01\x00", 5);
+  EXPECT_FALSE(system.LoadLevelConfig("broken", progress));
+  EXPECT_NE(system.GetError().find("unknown template kind 9"), std::string::npos) << system.GetError();
+  EXPECT_EQ(system.GetTemplateManager().GetAll().size(), 1u);
 }
 
 }  // namespace

@@ -10,13 +10,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
-  CPskMainNX* physics = new CPskMainNX(CMatVector3(0.0f, -9.81f, 0.0f));
-  CPskMain::Instance = physics;
+  // One physics system for the run: the materials a run makes are released
+  // again, so each input starts from none.
+  static CPskMainNX* physics = [] {
+    auto* main = new CPskMainNX(CMatVector3(0.0f, -9.81f, 0.0f));
+    CPskMain::Instance = main;
+    return main;
+  }();
   std::vector<CPskMaterial*> materials;
   Visual::ReadPhysicMaterials(std::string(reinterpret_cast<const char*>(data), size), *physics, materials);
-  for (const CPskMaterial* material : materials) {
+  for (CPskMaterial* material : materials) {
     if (material->GetName().empty() || material->m_filterFlags > 63u) __builtin_trap();
+    material->Release();
   }
-  physics->Release();
   return 0;
 }

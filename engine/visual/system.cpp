@@ -6,6 +6,7 @@
 #include "code_shared/fs/file_input.h"
 #include "code_shared/fs/file_system.h"
 #include "code_shared/physics/main.h"
+#include "engine/visual/asset_manager.h"
 #include "engine/visual/physic_materials.h"
 #include "engine/visual/template_manager.h"
 
@@ -17,10 +18,22 @@ namespace {
 // file is optional.
 constexpr int32_t kOptionalSeverity = 1;
 
+// Stands in for the effects runtime until it is wired: no effect loads, so
+// effect templates stay pending.
+class CNoEffects : public CEffectLoader {
+ public:
+  CEftEffectTemplate* LoadTemplate(const std::string&, uint32_t&) override { return nullptr; }
+  void DestroyTemplate(CEftEffectTemplate*) override {}
+};
+
+CNoEffects g_noEffects;
+
 }  // namespace
 
 CSystem::CSystem(const std::string& dataRoot, bool keepTemplates)
-    : m_dataRoot(dataRoot), m_templates(std::make_unique<CTemplateManager>(keepTemplates)),
+    : m_dataRoot(dataRoot),
+      m_assets(std::make_unique<CAssetManager>(dataRoot, CPskMain::Instance, &g_noEffects)),
+      m_templates(std::make_unique<CTemplateManager>(keepTemplates)),
       m_keepTemplates(keepTemplates) {
   if (CDspTextures* textures = CDspTextures::Instance; textures != nullptr) {
     const std::string folder = m_dataRoot + "textures\\";
@@ -32,7 +45,13 @@ CSystem::CSystem(const std::string& dataRoot, bool keepTemplates)
   LoadPhysicMaterials();
 }
 
-CSystem::~CSystem() = default;
+CSystem::~CSystem() {
+  // Templates hold references into the caches.
+  m_templates.reset();
+  m_assets.reset();
+}
+
+void CSystem::UnloadLevel() { m_templates->ReleaseAll(*m_assets); }
 
 bool CSystem::LoadLevelConfig(const std::string& levelName, CBaseProgress& progress) {
   m_error.clear();

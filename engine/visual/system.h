@@ -9,6 +9,7 @@ class CPskMaterial;
 
 namespace Visual {
 
+class CAssetManager;
 class CTemplateManager;
 
 // The root of the visual world: made once by the game layer with the data
@@ -30,9 +31,12 @@ class CSystem {
   // missing or damaged; the templates held before stay.
   bool LoadLevelConfig(const std::string& levelName, CBaseProgress& progress);
   const std::string& GetError() const { return m_error; }
+  // Templates of the level that nobody uses any more give their assets back.
+  void UnloadLevel();
 
   const std::string& GetDataRoot() const { return m_dataRoot; }
   CTemplateManager& GetTemplateManager() const { return *m_templates; }
+  CAssetManager& GetAssetManager() const { return *m_assets; }
   bool GetKeepTemplates() const { return m_keepTemplates; }
   const std::vector<CPskMaterial*>& GetPhysicMaterials() const { return m_physicMaterials; }
 
@@ -41,6 +45,7 @@ class CSystem {
 
   std::string m_dataRoot;
   std::vector<CPskMaterial*> m_physicMaterials;
+  std::unique_ptr<CAssetManager> m_assets;
   std::unique_ptr<CTemplateManager> m_templates;
   bool m_keepTemplates;
   std::string m_error;

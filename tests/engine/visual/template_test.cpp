@@ -26,6 +26,7 @@ using Visual::CTemplateManager;
 // recorded.
 class FakeAssets : public Visual::CAssetManager {
  public:
+  FakeAssets() : CAssetManager("", nullptr, nullptr) {}
   CScnResource* RequestResource(const std::string& name) override { return Answer<CScnResource>(name); }
   void ReleaseResource(const std::string& name) override { released.push_back(name); }
   CAniAnimation* RequestAnimation(const std::string& name) override { return Answer<CAniAnimation>(name); }

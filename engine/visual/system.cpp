@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "code_shared/base/progress.h"
 #include "code_shared/display/texture_registry.h"
 #include "code_shared/fs/file_input.h"
 #include "code_shared/fs/file_system.h"
@@ -52,6 +53,17 @@ CSystem::~CSystem() {
 }
 
 void CSystem::UnloadLevel() { m_templates->ReleaseAll(*m_assets); }
+
+void CSystem::Update(float gameStep, float realStep, const std::vector<CMatFrustum>& views, uint32_t stamp,
+                     const CMatVector3& reference, float radius, CScnTextureSet* textures, bool allowRebuild) {
+  // Only the level uses these; it does not exist yet.
+  (void)gameStep, (void)realStep, (void)views, (void)stamp, (void)reference, (void)radius, (void)textures,
+      (void)allowRebuild;
+  m_templates->PromoteLoaded(*m_assets);
+  // Nobody watches this progress: the frame's requests load synchronously.
+  CBaseProgress progress;
+  m_assets->LoadPending(progress);
+}
 
 bool CSystem::LoadLevelConfig(const std::string& levelName, CBaseProgress& progress) {
   m_error.clear();

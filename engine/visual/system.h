@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CBaseProgress;
 class CPskMaterial;
+class CScnTextureSet;
+struct CMatFrustum;
+struct CMatVector3;
 
 namespace Visual {
 
@@ -33,6 +37,12 @@ class CSystem {
   const std::string& GetError() const { return m_error; }
   // Templates of the level that nobody uses any more give their assets back.
   void UnloadLevel();
+  // Per frame: promotes the pending templates whose assets are loaded, then
+  // loads what templates requested during the frame, in the same frame. The
+  // views (0 camera, 1 shadow), stamp, reference point, radius, texture set
+  // and rebuild permission are the level's.
+  void Update(float gameStep, float realStep, const std::vector<CMatFrustum>& views, uint32_t stamp,
+              const CMatVector3& reference, float radius, CScnTextureSet* textures, bool allowRebuild);
 
   const std::string& GetDataRoot() const { return m_dataRoot; }
   CTemplateManager& GetTemplateManager() const { return *m_templates; }

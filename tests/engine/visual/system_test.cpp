@@ -6,15 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "code_shared/base/progress.h"
 #include "code_shared/fs/file_system.h"
 #include "code_shared/physics/main_nx.h"
 #include "code_shared/physics/material.h"
+#include "engine/visual/asset_manager.h"
 #include "engine/visual/physic_materials.h"
 #include "engine/visual/system.h"
 #include "engine/visual/template_manager.h"
-#include "code_shared/base/progress.h"
-#include "tools/template_pack/template_pack_writer.h"
+#include "tools/cooked_mesh/cooked_mesh_writer.h"
 #include "tools/physic_materials/physic_materials_writer.h"
+#include "tools/template_pack/template_pack_writer.h"
 
 namespace {
 
@@ -158,6 +160,37 @@ TEST_F(SystemTest, LevelConfigFillsTheTemplateManagerFromThePack) {
   EXPECT_FALSE(system.LoadLevelConfig("broken", progress));
   EXPECT_NE(system.GetError().find("unknown template kind 9"), std::string::npos) << system.GetError();
   EXPECT_EQ(system.GetTemplateManager().GetAll().size(), 1u);
+}
+
+TEST_F(SystemTest, UpdateWithoutALevelPromotesTemplatesAndLoadsQueuedAssets) {
+  const std::vector<uint8_t> block = Kit::CookedMesh::Write(Kit::CookedMesh::Box({0, 0, 0}, {1, 1, 1}));
+  std::ofstream(m_folder / "data" / "hull.cpx", std::ios::binary)
+      .write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+  Kit::TemplatePack::Template crate;
+  crate.id = 4;
+  crate.name = "crate";
+  crate.parts = {{"hull", 0, {"hull.cpx"}}};
+  const std::vector<uint8_t> pack = Kit::TemplatePack::WritePack({{3, {crate}}});
+  std::ofstream(m_folder / "data" / "docks.vtp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
+  Visual::CSystem system("data\\", false);
+  CBaseProgress progress;
+  ASSERT_TRUE(system.LoadLevelConfig("docks", progress)) << system.GetError();
+  Visual::CPhysicTemplate* physic = system.GetTemplateManager().FindPhysicTemplate(4);
+  ASSERT_NE(physic, nullptr);
+  physic->AddInstance();
+
+  const auto update = [&] { system.Update(0.0f, 0.0f, {}, 0, CMatVector3(), 0.0f, nullptr, false); };
+  update();  // requests the mesh, which the same update loads
+  EXPECT_EQ(system.GetTemplateManager().GetPending().size(), 1u);
+  update();  // finds it loaded
+  EXPECT_EQ(system.GetTemplateManager().GetReady().size(), 1u);
+  EXPECT_TRUE(physic->IsLoaded());
+
+  physic->RemoveInstance();
+  system.UnloadLevel();
+  EXPECT_TRUE(system.GetTemplateManager().GetReady().empty());
+  EXPECT_EQ(system.GetAssetManager().GetPhysicMeshes().FindEntry("hull.cpx")->references, 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "code_shared/math/transform.h"
@@ -199,6 +201,24 @@ TEST_F(SightRayTest, RaysStopAtTheWallOffByTheSurfaceOffsetOfItsGroup) {
   const Geometry g = Write(cone);
   EXPECT_NEAR(g.vertices[13].x, 6.0f, 1e-3f);
   for (size_t k = 5; k < 9; ++k) EXPECT_NEAR(g.vertices[k].x, 6.0f, 1e-3f);
+}
+
+TEST_F(SightRayTest, ConeBuiltOnAWorkerWhileTheMainThreadSteps) {
+  Wall(6.0f, 4);
+  CSightDescription d = LookAlongX(0.5f, 10.0f);
+  d.rayGroupMask = 1u << 4;
+  d.filterMask = 1;
+  d.filterValue = 1;
+  CSightCone cone(d, 24, 12);
+  Geometry g;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    g = Write(cone);
+    done = true;
+  });
+  while (!done) m_main->Simulate(1.0f / 60.0f);
+  worker.join();
+  EXPECT_NEAR(g.vertices.back().x, 6.0f, 1e-3f);
 }
 
 }  // namespace

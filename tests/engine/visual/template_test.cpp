@@ -12,6 +12,7 @@
 #include "code_shared/physics/main_nx.h"
 #include "code_shared/physics/triangle_mesh.h"
 #include "engine/visual/asset_manager.h"
+#include "engine/visual/physic.h"
 #include "engine/visual/template_manager.h"
 #include "tools/cooked_mesh/cooked_mesh_writer.h"
 #include "tools/template_pack/template_pack_writer.h"
@@ -280,6 +281,39 @@ TEST_F(TemplateTest, PhysicTemplateBuildsItsLayoutWithCookedMeshes) {
   ShapeCounter after;
   crate->GetLayout()->VisitShapes(after);
   EXPECT_EQ(after.meshes, 0);
+}
+
+TEST_F(TemplateTest, PhysicInstanceMakesItsActorAtTheFirstPlacementOnceTheLayoutIsReady) {
+  Template hull = Make(5, 0, "hull", {{"hull", 0, {"hull.cpx"}}});
+  hull.actorKind = 0;
+  ASSERT_TRUE(Read(WritePack({{3, {hull}}})));
+  Visual::CPhysicTemplate* templ = m_manager->FindPhysicTemplate(5);
+  auto physic = std::make_unique<Visual::CPhysic>(templ);
+  EXPECT_EQ(templ->GetInstanceCount(), 1);
+  EXPECT_EQ(m_manager->GetPending(), std::vector<Visual::CTemplate*>{templ});
+  physic->SetUserValue(42);
+
+  CMatTransform at = kMatIdentityTransform;
+  at.position = CMatVector3(3, 0, 0);
+  physic->SetTransform(at);
+  EXPECT_EQ(physic->GetActor(), nullptr);
+
+  m_assets.meshes["hull.cpx"] = CookedBox();
+  m_manager->PromoteLoaded(m_assets);
+  physic->SetTransform(at);
+  ASSERT_NE(physic->GetActor(), nullptr);
+  EXPECT_EQ(physic->GetActor()->m_userValue, 42);
+  EXPECT_EQ(physic->GetActor()->GetTransform().position, CMatVector3(3, 0, 0));
+  at.position = CMatVector3(5, 1, 0);
+  physic->SetTransform(at);
+  EXPECT_EQ(physic->GetActor()->GetTransform().position, CMatVector3(5, 1, 0));
+  physic->SetUserValue(7);
+  EXPECT_EQ(physic->GetActor()->m_userValue, 7);
+
+  physic.reset();
+  EXPECT_EQ(templ->GetInstanceCount(), 0);
+  m_manager->ReleaseAll(m_assets);
+  EXPECT_TRUE(m_manager->GetReady().empty());
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#include "engine/visual/system.h"
+
+#include <cstdint>
+
+#include "code_shared/base/progress.h"
+#include "code_shared/display/texture_registry.h"
+#include "code_shared/fs/file_input.h"
+#include "code_shared/fs/file_system.h"
+#include "code_shared/physics/main.h"
+#include "engine/visual/asset_manager.h"
+#include "engine/visual/physic_materials.h"
+#include "engine/visual/template_manager.h"
+
+namespace Visual {
+
+namespace {
+
+// Reported to the file system's callback, but never fatal: the materials
+// file is optional.
+constexpr int32_t kOptionalSeverity = 1;
+
+// Stands in for the effects runtime until it is wired: no effect loads, so
+// effect templates stay pending.
+class CNoEffects : public CEffectLoader {
+ public:
+  CEftEffectTemplate* LoadTemplate(const std::string&, uint32_t&) override { return nullptr; }
+  void DestroyTemplate(CEftEffectTemplate*) override {}
+};
+
+CNoEffects g_noEffects;
+
+}  // namespace
+
+CSystem::CSystem(const std::string& dataRoot, bool keepTemplates)
+    : m_dataRoot(dataRoot),
+      m_assets(std::make_unique<CAssetManager>(dataRoot, CPskMain::Instance, &g_noEffects)),
+      m_templates(std::make_unique<CTemplateManager>(keepTemplates)),
+      m_keepTemplates(keepTemplates) {
+  if (CDspTextures* textures = CDspTextures::Instance; textures != nullptr) {
+    const std::string folder = m_dataRoot + "textures\\";
+    textures->SetSearchPath(folder, 0);
+    textures->SetSearchPath(folder + "characters\\", 1);
+    textures->SetSearchPath(folder + "items\\", 2);
+    textures->SetSearchPath(folder + "interface\\", 15);
+  }
+  LoadPhysicMaterials();
+}
+
+CSystem::~CSystem() {
+  // Templates hold references into the caches.
+  m_templates.reset();
+  m_assets.reset();
+}
+
+void CSystem::UnloadLevel() { m_templates->ReleaseAll(*m_assets); }
+
+void CSystem::Update(float gameStep, float realStep, const std::vector<CMatFrustum>& views, uint32_t stamp,
+                     const CMatVector3& reference, float radius, CScnTextureSet* textures, bool allowRebuild) {
+  // Only the level uses these; it does not exist yet.
+  (void)gameStep, (void)realStep, (void)views, (void)stamp, (void)reference, (void)radius, (void)textures,
+      (void)allowRebuild;
+  m_templates->PromoteLoaded(*m_assets);
+  // Nobody watches this progress: the frame's requests load synchronously.
+  CBaseProgress progress;
+  m_assets->LoadPending(progress);
+}
+
+bool CSystem::LoadLevelConfig(const std::string& levelName, CBaseProgress& progress) {
+  m_error.clear();
+  const std::string path = m_dataRoot + levelName + ".vtp";
+  if (!CFsFileSystem::Instance()->FileExists(path)) {
+    m_error = path + ": the template pack is missing";
+    return false;
+  }
+  CFsFileInput input(path, kOptionalSeverity);
+  if (!input.IsOpen() || !m_templates->ReadPack(input, progress)) {
+    m_error = path + ": " + (input.IsOpen() ? m_templates->GetError() : std::string("cannot be read"));
+    return false;
+  }
+  return true;
+}
+
+void CSystem::LoadPhysicMaterials() {
+  CPskMain* physics = CPskMain::Instance;
+  const std::string path = m_dataRoot + "configs\\physic_materials.txt";
+  if (physics == nullptr || !CFsFileSystem::Instance()->FileExists(path)) return;
+  CFsFileInput input(path, kOptionalSeverity);
+  if (!input.IsOpen()) return;
+  std::string text(input.GetSize(), '\0');
+  if (!text.empty() && !input.Read(text.data(), static_cast<uint32_t>(text.size()))) return;
+  ReadPhysicMaterials(text, *physics, m_physicMaterials);
+}
+
+}  // namespace Visual

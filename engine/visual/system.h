@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CBaseProgress;
+class CPskMaterial;
+class CScnTextureSet;
+struct CMatFrustum;
+struct CMatVector3;
+
+namespace Visual {
+
+class CAssetManager;
+class CTemplateManager;
+
+// The root of the visual world: made once by the game layer with the data
+// root (ending in a backslash) and kept for the whole run. It owns what
+// outlives a level; the physics materials it reads stay with the physics
+// system.
+class CSystem {
+ public:
+  // Sets the texture search folders (when the texture manager exists) and
+  // reads "configs\physic_materials.txt" below the data root (when the
+  // physics system exists and the file does; a missing file adds nothing).
+  CSystem(const std::string& dataRoot, bool keepTemplates);
+  virtual ~CSystem();
+  CSystem(const CSystem&) = delete;
+  CSystem& operator=(const CSystem&) = delete;
+
+  // Reads the level's template pack (root + level + ".vtp") into the
+  // template manager. False, with the reason in GetError, when the pack is
+  // missing or damaged; the templates held before stay.
+  bool LoadLevelConfig(const std::string& levelName, CBaseProgress& progress);
+  const std::string& GetError() const { return m_error; }
+  // Templates of the level that nobody uses any more give their assets back.
+  void UnloadLevel();
+  // Per frame: promotes the pending templates whose assets are loaded, then
+  // loads what templates requested during the frame, in the same frame. The
+  // views (0 camera, 1 shadow), stamp, reference point, radius, texture set
+  // and rebuild permission are the level's.
+  void Update(float gameStep, float realStep, const std::vector<CMatFrustum>& views, uint32_t stamp,
+              const CMatVector3& reference, float radius, CScnTextureSet* textures, bool allowRebuild);
+
+  const std::string& GetDataRoot() const { return m_dataRoot; }
+  CTemplateManager& GetTemplateManager() const { return *m_templates; }
+  CAssetManager& GetAssetManager() const { return *m_assets; }
+  bool GetKeepTemplates() const { return m_keepTemplates; }
+  const std::vector<CPskMaterial*>& GetPhysicMaterials() const { return m_physicMaterials; }
+
+ private:
+  void LoadPhysicMaterials();
+
+  std::string m_dataRoot;
+  std::vector<CPskMaterial*> m_physicMaterials;
+  std::unique_ptr<CAssetManager> m_assets;
+  std::unique_ptr<CTemplateManager> m_templates;
+  bool m_keepTemplates;
+  std::string m_error;
+};
+
+}  // namespace Visual

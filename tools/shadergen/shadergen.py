@@ -12,7 +12,8 @@ A template starts with a block of "//!" lines that tell what the class is:
   //! input cones                 (one line per register-record field, in order)
 
 A line "//! nolights" keeps a class over all 40 pixel combinations from
-taking lights (its light count is 0). Input kinds: "bones", "fogvolume", "shadowmap" (vertex), "lights", "cones",
+taking lights (its light count is 0); "//! lights" gives a class over fewer
+combinations the lights of its light class (2 for flags 0 and 0x20). Input kinds: "bones", "fogvolume", "shadowmap" (vertex), "lights", "cones",
 "ambient", "lightcount" (pixel), "const NAME COUNT" and "sampler NAME".
 Every variant of a class gets the same template text behind a list of
 #defines: the feature flags, the light count and one R_NAME / S_NAME per
@@ -56,6 +57,7 @@ class Template:
         self.flags = None
         self.inputs = []  # (kind, name, count)
         self.lights = True
+        self.always_lit = False
         body = []
         with open(path, encoding="utf-8") as handle:
             for line in handle:
@@ -84,6 +86,8 @@ class Template:
         elif key == "nolights":
             # Classes over the 40 pixel combinations that still take no lights.
             self.lights = False
+        elif key == "lights":
+            self.always_lit = True
         elif key == "input":
             kind = args[0]
             if kind == "const":
@@ -124,7 +128,8 @@ def variant_record(template, flags):
         register = 0
     stage = 0
     # Only the classes over all 40 pixel combinations take lights.
-    lights = light_count(flags) if template.flags == "pixel40" and template.lights else 0
+    lit = template.flags == "pixel40" or template.always_lit
+    lights = light_count(flags) if lit and template.lights else 0
     for kind, name, count in template.inputs:
         value = -1
         if kind == "bones":

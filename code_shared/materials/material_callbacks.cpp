@@ -1,0 +1,55 @@
+#include "code_shared/materials/material_callbacks.h"
+
+#include <memory>
+#include <new>
+
+#include "code_shared/materials/mp_diffuse.h"
+
+namespace {
+
+template <class Kind>
+CDspMaterial* Make(CBaseMemoryStreamIn& stream) {
+  std::unique_ptr<Kind> material(new (std::nothrow) Kind(stream));
+  if (material == nullptr || material->HasReadFailed()) return nullptr;
+  return material.release();
+}
+
+}  // namespace
+
+CDspMaterial* CMtlMaterialCallbacks::CreateMaterial(uint16_t typeCode, CBaseMemoryStreamIn& stream) {
+  switch (typeCode) {
+    case CMtlMPDiffuseUnshadedLayeredBlended::kTypeCode:
+      return Make<CMtlMPDiffuseUnshadedLayeredBlended>(stream);
+    case CMtlMPDiffuseSpecularAlpha::kTypeCode:
+      return Make<CMtlMPDiffuseSpecularAlpha>(stream);
+    case CMtlMPDiffuseBlended::kTypeCode:
+      return Make<CMtlMPDiffuseBlended>(stream);
+    case CMtlMPDiffuse::kTypeCode:
+      return Make<CMtlMPDiffuse>(stream);
+    case CMtlMPDiffuseSpecularFade::kTypeCode:
+      return Make<CMtlMPDiffuseSpecularFade>(stream);
+    case CMtlMPDiffuseUnshadedLayered::kTypeCode:
+      return Make<CMtlMPDiffuseUnshadedLayered>(stream);
+    case CMtlMPDiffuseSpecular::kTypeCode:
+      return Make<CMtlMPDiffuseSpecular>(stream);
+    case CMtlMPDiffuseUnshaded::kTypeCode:
+      return Make<CMtlMPDiffuseUnshaded>(stream);
+    case CMtlMPDiffuseUnshadedSpecularLayered::kTypeCode:
+      return Make<CMtlMPDiffuseUnshadedSpecularLayered>(stream);
+    default:
+      return nullptr;
+  }
+}
+
+bool CMtlMaterialCallbacks::DescribeMaterial(uint16_t typeCode, CDspMaterialDescription& description) {
+  return MtlDescribeMP(typeCode, description);
+}
+
+void CreateMaterialCallbacks() {
+  if (CMtlMaterialCallbacks::Instance == nullptr) CMtlMaterialCallbacks::Instance = new (std::nothrow) CMtlMaterialCallbacks;
+}
+
+void DestroyMaterialCallbacks() {
+  delete CMtlMaterialCallbacks::Instance;
+  CMtlMaterialCallbacks::Instance = nullptr;
+}

@@ -20,6 +20,7 @@
 #include "code_shared/fs/file_system.h"
 #include "code_shared/input/direct_x_main.h"
 #include "code_shared/input/main.h"
+#include "code_shared/materials/material_callbacks.h"
 #include "code_shared/sound/main.h"
 #include "platform/win32/cursor.h"
 #include "platform/win32/message_box.h"
@@ -53,6 +54,20 @@ class CGameReadFatalDialog final : public CBaseThread {
 // to end the process; it resumes nothing with a failed file.
 [[noreturn]] void ParkReportingThread() {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// The scene's material kinds are read through the display once it exists.
+void StartMaterialFamily() {
+  if (CDspMain::Instance == nullptr) return;
+  CreateMaterialCallbacks();
+  if (CMtlMaterialCallbacks::Instance != nullptr) CMtlMaterialCallbacks::Instance->Register();
+}
+
+// The material family leaves before the display that reads through it.
+void DestroyDisplay() {
+  if (CMtlMaterialCallbacks::Instance != nullptr) CMtlMaterialCallbacks::Instance->Unregister();
+  DestroyMaterialCallbacks();
+  DestroyDspMain();
 }
 
 CDspDisplaySettings ToDisplayRecord(const CGameDisplaySettings& settings) {
@@ -220,7 +235,7 @@ void CGameApplication::FatalExit() {
   if (view != nullptr) view->Release();
 
   CSndMain::Destroy();
-  DestroyDspMain();
+  gap::DestroyDisplay();
   CBaseSingletonList::Release();
   if (m_window != nullptr) DestroyWindow(m_window);
   m_window = nullptr;
@@ -410,7 +425,7 @@ int32_t SelectSkinningSet(uint8_t featuresA) {
 
 void CGameApplication::DestroyDevices() {
   CSndMain::Destroy();
-  DestroyDspMain();
+  gap::DestroyDisplay();
   if (CCntrlMain* input = CCntrlMain::GetInstance()) input->DestroyInstance();
   if (m_window != nullptr) DestroyWindow(m_window);
   m_window = nullptr;
@@ -436,7 +451,7 @@ bool CGameApplication::WaitForShutdown(uint32_t milliseconds) {
 void CGameApplication::ShutdownAfterLoop() {
   ShutdownGame();
   CSndMain::Destroy();
-  DestroyDspMain();
+  gap::DestroyDisplay();
   WaitForShutdown(kShutdownWaitMilliseconds);
   if (m_window != nullptr) DestroyWindow(m_window);
   m_window = nullptr;
@@ -498,6 +513,7 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
     gap::SayAll(MatchDisplayOffer(settings, app->m_adapter, offer));
     CDspMain::Instance->SelectAdapter(app->m_adapter);
   }
+  gap::StartMaterialFamily();
   CSndMain::Create(app->m_noSound ? CSndMain::kKindSilent : CSndMain::kKindFmodEx, window);
   // The skinning routines are the scene's; until they are built the choice
   // is only made, and kept for them to take.

@@ -42,6 +42,12 @@ CMatColor MtlReadColor(const CDspMaterial& material, uint32_t code);
 // The float parameter, or `fallback` when missing.
 float MtlReadFloat(const CDspMaterial& material, uint32_t code, float fallback);
 
+// Sampler filters and address modes of the state cache.
+constexpr int32_t MtlFilterLinear = 0;  // linear with mipmaps
+constexpr int32_t MtlFilterAnisotropic = 2;
+constexpr int32_t MtlAddressWrap = 0;
+constexpr int32_t MtlAddressClamp = 1;
+
 // Sampler set-up of Apply: filter (0 linear with mipmaps, 2 anisotropic) and
 // address mode (0 wrap, 1 clamp) of the stage, then the texture. A missing
 // texture clears the stage rather than leaving another draw's texture there.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "code_shared/materials/mp_diffuse.h"
+#include "code_shared/materials/specular_tangent_normal.h"
 
 namespace {
 
@@ -36,12 +37,18 @@ CDspMaterial* CMtlMaterialCallbacks::CreateMaterial(uint16_t typeCode, CBaseMemo
       return Make<CMtlMPDiffuseUnshaded>(stream);
     case CMtlMPDiffuseUnshadedSpecularLayered::kTypeCode:
       return Make<CMtlMPDiffuseUnshadedSpecularLayered>(stream);
+    case CMtlSpecularTangentNormalAO::kTypeCode:
+      return Make<CMtlSpecularTangentNormalAO>(stream);
     default:
       return nullptr;
   }
 }
 
 bool CMtlMaterialCallbacks::DescribeMaterial(uint16_t typeCode, CDspMaterialDescription& description) {
+  if (typeCode == CMtlSpecularTangentNormalAO::kTypeCode) {
+    CMtlSpecularTangentNormalAO::DescribeKind(description);
+    return true;
+  }
   return MtlDescribeMP(typeCode, description);
 }
 

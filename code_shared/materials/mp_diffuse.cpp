@@ -16,10 +16,6 @@ using PI = Info::PixelInput;
 using LY = Info::Layer;
 using EN = Info::Entry;
 
-constexpr int32_t kAniso = 2;
-constexpr int32_t kLinear = 0;
-constexpr int32_t kWrap = 0;
-constexpr int32_t kClamp = 1;
 
 constexpr uint32_t kDffs = DspParamDiffuse;
 constexpr uint32_t kSpcl = DspParamSpecular;
@@ -28,9 +24,9 @@ constexpr uint32_t kCst2 = DspParamCustom(2);
 
 constexpr uint32_t kSlotCodes[MtlMPSlotCount] = {kDffs, kCst1, kSpcl, kCst2};
 
-constexpr Info::Sampler kDiffuseClamp = {MtlMPDiffuseSlot, kAniso, kClamp, false};
-constexpr Info::Sampler kDiffuseWrap = {MtlMPDiffuseSlot, kAniso, kWrap, false};
-constexpr Info::Sampler kLayer = {MtlMPCustom1Slot, kAniso, kClamp, true};
+constexpr Info::Sampler kDiffuseClamp = {MtlMPDiffuseSlot, MtlFilterAnisotropic, MtlAddressClamp, false};
+constexpr Info::Sampler kDiffuseWrap = {MtlMPDiffuseSlot, MtlFilterAnisotropic, MtlAddressWrap, false};
+constexpr Info::Sampler kLayer = {MtlMPCustom1Slot, MtlFilterAnisotropic, MtlAddressClamp, true};
 
 constexpr Info::DescriptionEntry kDiffuseMask = {EN::Texture, "Diffuse(RGB)Mask(A)", kDffs};
 constexpr Info::DescriptionEntry kSpecularColor = {EN::Color, "Specular", kSpcl};
@@ -40,24 +36,24 @@ constexpr Info::DescriptionEntry kExponent = {EN::Float, "Specular Exponent", kS
 const Info kKinds[] = {
     {0x6D23, 3, "MP Diffuse Unshaded Layered Blended", "MP DiffuseUnshadedLayeredBlended", 0x60001, true, false,
      VI::LayerTransform, PI::None, 0, 32.0f, LY::Required, 5, 0.0f,
-     {kDiffuseWrap, {MtlMPCustom2Slot, kAniso, kClamp, false}, kLayer}, 3,
+     {kDiffuseWrap, {MtlMPCustom2Slot, MtlFilterAnisotropic, MtlAddressClamp, false}, kLayer}, 3,
      {{EN::Texture, "Diffuse(RGB)", kDffs}, {EN::Texture, "Layer(RGB)", kCst1}, {EN::Texture, "Alpha (A)", kCst2}}},
     {0x6D61, 0, "MP DiffuseSpecularAlpha", "MP DiffuseSpecAlpha", 0x20801, false, true, VI::TextureTransform,
      PI::ColorExponent, 6, 128.0f, LY::None, 0, 0.5f,
-     {kDiffuseClamp, {MtlMPSpecularSlot, kAniso, kClamp, false}, {MtlMPCustom1Slot, kAniso, kClamp, false}}, 3,
+     {kDiffuseClamp, {MtlMPSpecularSlot, MtlFilterAnisotropic, MtlAddressClamp, false}, {MtlMPCustom1Slot, MtlFilterAnisotropic, MtlAddressClamp, false}}, 3,
      {kSpecularColor, {EN::Texture, "Diffuse(RGB)", kDffs}, {EN::Texture, "Spec(R)", kSpcl},
       {EN::Texture, "Alpha(A)", kCst1}, kExponent}},
     {0x6D62, 3, "MP DiffuseBlended", "MP DiffuseBlended", 0x20801, false, true, VI::TextureTransform, PI::None, 0,
-     32.0f, LY::None, 5, 0.0f, {kDiffuseClamp, {MtlMPCustom1Slot, kAniso, kClamp, false}}, 2,
+     32.0f, LY::None, 5, 0.0f, {kDiffuseClamp, {MtlMPCustom1Slot, MtlFilterAnisotropic, MtlAddressClamp, false}}, 2,
      {kDiffuseMask, {EN::Texture, "Alpha(A)", kCst1}}},
     {0x6D64, 0, "MP Diffuse", "MP Diffuse", 0x20801, false, true, VI::TextureTransform, PI::None, 0, 32.0f, LY::None,
      0, 0.5f, {kDiffuseClamp}, 1, {kDiffuseMask}},
     {0x6D66, 0, "MP DiffuseSpecularFade", "MP DiffuseSpecularFade", 0x20801, false, true, VI::TextureTransform,
      PI::ColorExponent, 7, 128.0f, LY::None, 0, 0.5f,
      {kDiffuseClamp,
-      {MtlMPCustom1Slot, kAniso, kClamp, false},
-      {MtlMPSpecularSlot, kLinear, kClamp, false},
-      {MtlMPCustom2Slot, kLinear, kClamp, false}},
+      {MtlMPCustom1Slot, MtlFilterAnisotropic, MtlAddressClamp, false},
+      {MtlMPSpecularSlot, MtlFilterLinear, MtlAddressClamp, false},
+      {MtlMPCustom2Slot, MtlFilterLinear, MtlAddressClamp, false}},
      4,
      {kSpecularColor, {EN::Texture, "Diffuse1(RGB)", kDffs}, {EN::Texture, "Diffuse2(RGB)", kCst1},
       {EN::Texture, "Spec(RGB)", kSpcl}, {EN::Texture, "Fade(A)", kCst2}, kExponent}},
@@ -65,13 +61,13 @@ const Info kKinds[] = {
      PI::None, 0, 32.0f, LY::Optional, 0, 0.5f, {kDiffuseWrap, kLayer}, 2,
      {kDiffuseMask, {EN::Texture, "Layer(RGB)", kCst1}}},
     {0x6D73, 0, "MP DiffuseSpecular", "MP DiffuseSpecular", 0x20801, false, true, VI::TextureTransform,
-     PI::ColorExponent, 5, 128.0f, LY::None, 0, 0.5f, {kDiffuseClamp, {MtlMPSpecularSlot, kAniso, kClamp, false}}, 2,
+     PI::ColorExponent, 5, 128.0f, LY::None, 0, 0.5f, {kDiffuseClamp, {MtlMPSpecularSlot, MtlFilterAnisotropic, MtlAddressClamp, false}}, 2,
      {kSpecularColor, kDiffuseMask, {EN::Texture, "Spec(RGB)", kSpcl}, kExponent}},
     {0x6D75, 0, "MP Diffuse", "MP DiffuseUnshaded", 0x20001, false, false, VI::None, PI::None, 0, 32.0f, LY::None, 0,
      0.5f, {kDiffuseWrap}, 1, {kDiffuseMask}},
     {0x6D78, 0, "MP Diffuse Specular Unshaded Layered", "MP DiffuseUnshadedSpecLayered", 0x60801, true, false,
      VI::LayerTransform, PI::Exponent, 5, 32.0f, LY::Required, 0, 0.5f,
-     {kDiffuseWrap, {MtlMPSpecularSlot, kAniso, kWrap, false}, kLayer}, 3,
+     {kDiffuseWrap, {MtlMPSpecularSlot, MtlFilterAnisotropic, MtlAddressWrap, false}, kLayer}, 3,
      {kDiffuseMask, {EN::Texture, "Specular(RGB)", kSpcl}, {EN::Texture, "Layer(RGB)", kCst1}, kExponent}},
 };
 

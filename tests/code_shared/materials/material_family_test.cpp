@@ -183,6 +183,21 @@ TEST(MaterialDiffuseKinds, descriptions_list_the_entries_in_order) {
     ASSERT_TRUE(callbacks.DescribeMaterial(code, description));
     EXPECT_EQ(description.Name, name);
   }
+  CDspMaterialDescription tn;
+  ASSERT_TRUE(callbacks.DescribeMaterial(0x746E, tn));
+  EXPECT_EQ(tn.Name, "SpecularTngNrmlAO");
+  EXPECT_EQ(tn.Value, 1u);
+  EXPECT_EQ(tn.VertexFormat, 0xC018021u);
+  ASSERT_EQ(tn.Choices.size(), 2u);
+  EXPECT_EQ(tn.Choices[0].name, "Alpha Mode");
+  EXPECT_EQ(tn.Choices[0].options[2].name, "Blend");
+  EXPECT_EQ(tn.Choices[1].name, "Target");
+  ASSERT_EQ(tn.Flags.size(), 3u);
+  EXPECT_EQ(tn.Flags[1].name, "Use overlay");
+  EXPECT_EQ(tn.Flags[2].bit, 2u);
+  EXPECT_EQ(tn.HelpText.rfind("Compressed [Normals](RG) are in tangent space.\n", 0), 0u);
+  EXPECT_EQ(tn.HelpText.back(), '.');
+
   CDspMaterialDescription blended;
   callbacks.DescribeMaterial(0x6D23, blended);
   ASSERT_EQ(blended.Textures.size(), 3u);

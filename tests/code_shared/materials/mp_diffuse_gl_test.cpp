@@ -27,6 +27,7 @@
 #include "code_shared/display/view.h"
 #include "code_shared/materials/material_callbacks.h"
 #include "code_shared/materials/mp_diffuse.h"
+#include "code_shared/materials/specular_tangent_normal.h"
 #include "code_shared/scene/node.h"
 #include "code_shared/scene/texture_set.h"
 #include "platform/d3d9/gl/gl_device.h"
@@ -189,6 +190,7 @@ protected:
     if (CMtlMaterialCallbacks::Instance != nullptr) CMtlMaterialCallbacks::Instance->Unregister();
     DestroyMaterialCallbacks();
     m_vertices.reset();
+    m_packed.reset();
     m_indices.reset();
     delete m_view;
     DestroyDspMain();
@@ -224,6 +226,26 @@ protected:
 
   void Clear(uint32_t colour) { Device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0); }
 
+  // Draws the four vertices as two triangles with the material.
+  void DrawTwoTriangles(CDspMaterial& material, CDspContext& context, const CDspVertices& vertices) {
+    void* data = nullptr;
+    m_indices = std::make_unique<CDspStdIndices>(6, 0);
+    ASSERT_TRUE(m_indices->LockAll(data));
+    const uint16_t order[6] = {0, 1, 2, 1, 3, 2};
+    std::memcpy(data, order, sizeof order);
+    m_indices->Unlock();
+    SetViewBlock();
+    const uint32_t mask = material.Prepare(*m_view, context, nullptr);
+    ASSERT_EQ(mask & ~vertices.GetFormat(), 0u) << "the quad lacks elements the material reads";
+    int32_t declaration = -1;
+    ASSERT_TRUE(Main()->GetVertexDeclaration(vertices.GetFormat(), declaration));
+    Main()->SetVertexDeclaration(declaration);
+    ASSERT_TRUE(CDspBuffer::GetInstance()->SetVertexStream(static_cast<uint32_t>(vertices.GetBufferHandle()), 0, 0, 0));
+    ASSERT_TRUE(CDspBuffer::GetInstance()->SetIndexBuffer(static_cast<uint32_t>(m_indices->GetBufferHandle())));
+    Main()->DrawIndexed(4, 2, 0, 0, 0, DspTriangleList);
+    material.EndPasses(1, false);
+  }
+
   // A full-target quad facing the eye; both coordinate sets run 0..1.
   void DrawQuad(CDspMaterial& material, CDspContext& context) {
     m_vertices = std::make_unique<QuadVertices>(4, 0);
@@ -235,21 +257,33 @@ protected:
                                   {1, 1, kQuadZ, 0, 0, -1, 1, 0, 1, 0}};
     std::memcpy(data, corners, sizeof corners);
     m_vertices->Unlock();
-    m_indices = std::make_unique<CDspStdIndices>(6, 0);
-    ASSERT_TRUE(m_indices->LockAll(data));
-    const uint16_t order[6] = {0, 1, 2, 1, 3, 2};
-    std::memcpy(data, order, sizeof order);
-    m_indices->Unlock();
-    SetViewBlock();
-    const uint32_t mask = material.Prepare(*m_view, context, nullptr);
-    ASSERT_EQ(mask & ~m_vertices->GetFormat(), 0u) << "the quad lacks elements the material reads";
-    int32_t declaration = -1;
-    ASSERT_TRUE(Main()->GetVertexDeclaration(m_vertices->GetFormat(), declaration));
-    Main()->SetVertexDeclaration(declaration);
-    ASSERT_TRUE(CDspBuffer::GetInstance()->SetVertexStream(static_cast<uint32_t>(m_vertices->GetBufferHandle()), 0, 0, 0));
-    ASSERT_TRUE(CDspBuffer::GetInstance()->SetIndexBuffer(static_cast<uint32_t>(m_indices->GetBufferHandle())));
-    Main()->DrawIndexed(4, 2, 0, 0, 0, DspTriangleList);
-    material.EndPasses(1, false);
+    DrawTwoTriangles(material, context, *m_vertices);
+  }
+
+  // A full-target quad of packed vertices: normal (0, 0, -1) in the Diffuse
+  // element, occlusion in the fourth byte of Specular, 16-bit coordinates.
+  void DrawPackedQuad(CDspMaterial& material, CDspContext& context, uint8_t occlusion) {
+    m_packed = std::make_unique<CDspCompressed32ByteVertices>(4, 0);
+    void* data = nullptr;
+    ASSERT_TRUE(m_packed->LockAll(data));
+    struct Packed {
+      float x, y, z;
+      uint8_t normal[4];
+      uint8_t specular[4];
+      int16_t tex1[2];
+      int16_t tex2[2];
+      uint8_t weights[4];
+    };
+    static_assert(sizeof(Packed) == 32);
+    const int16_t lo = -32767;
+    const int16_t hi = 32767;
+    const Packed corners[4] = {{-1, -1, kQuadZ, {128, 128, 0, 0}, {0, 0, 0, occlusion}, {lo, hi}, {lo, hi}, {}},
+                               {-1, 1, kQuadZ, {128, 128, 0, 0}, {0, 0, 0, occlusion}, {lo, lo}, {lo, lo}, {}},
+                               {1, -1, kQuadZ, {128, 128, 0, 0}, {0, 0, 0, occlusion}, {hi, hi}, {hi, hi}, {}},
+                               {1, 1, kQuadZ, {128, 128, 0, 0}, {0, 0, 0, occlusion}, {hi, lo}, {hi, lo}, {}}};
+    std::memcpy(data, corners, sizeof corners);
+    m_packed->Unlock();
+    DrawTwoTriangles(material, context, *m_packed);
   }
 
   // The material the display's reader makes of a bare record of the kind.
@@ -292,6 +326,7 @@ protected:
 
   CDspView* m_view = nullptr;
   std::unique_ptr<QuadVertices> m_vertices;
+  std::unique_ptr<CDspCompressed32ByteVertices> m_packed;
   std::unique_ptr<CDspStdIndices> m_indices;
 };
 
@@ -310,12 +345,15 @@ TEST_F(GlMaterialFamily, every_variant_of_the_family_shaders_compiles) {
       [] { return new CShdPS_MPDiffuseUnshadedLayered; },
       [] { return new CShdPS_MPDiffuseUnshadedSpecularLayered; },
       [] { return new CShdPS_MPDiffuseUnshadedLayeredBlended; },
+      [] { return new CShdVS_SpecularTangentNormals; },
+      [] { return new CShdPS_SpecularTangentNormalsAO; },
   };
   ExpectEveryVariantCompiles(Device(), classes);
-  for (const auto& make : classes) {
-    std::unique_ptr<CDspGeneratedShader> shader(make());
-    EXPECT_EQ(shader->GetVariantCount(), shader->GetKind() == 0 ? 24u : 4u);
-  }
+  // Shader models 2.0 and 3.0 for the MP classes, 3.0 only otherwise.
+  EXPECT_EQ(CShdVS_MPDiffuseSpecular::kVariantCount, 24u);
+  EXPECT_EQ(CShdPS_MPDiffuseSpecular::kVariantCount, 4u);
+  EXPECT_EQ(CShdVS_SpecularTangentNormals::kVariantCount, 12u);
+  EXPECT_EQ(CShdPS_SpecularTangentNormalsAO::kVariantCount, 40u);
 }
 
 TEST_F(GlMaterialFamily, each_diffuse_kind_draws_its_formula) {
@@ -406,6 +444,67 @@ TEST_F(GlMaterialFamily, blended_kinds_discard_only_fully_transparent_texels) {
     DrawQuad(*material, context);
     const uint32_t centre = ReadDeviceBackBuffer(Device())[16 * kSize + 16];
     EXPECT_EQ(centre == 0xFF0000FFu, !c.drawn) << std::hex << centre;
+  }
+}
+
+TEST_F(GlMaterialFamily, tangent_normal_kind_shows_its_surface_under_the_first_ambient_colour_whatever_the_lights) {
+  // diffuse x first ambient x specific alpha x vertex occlusion, with the
+  // overlay blended over the diffuse texture by its alpha when present; the
+  // lights of the pass (none, or a spot light too) change nothing.
+  const Rgba specific = {0.3f, 0.9f, 0.1f, 0.75f};
+  const Rgba overlay = {0.0f, 1.0f, 0.0f, 0.5f};
+  const float ambient[4] = {0.9f, 0.7f, 0.5f, 0};
+  const uint8_t occlusion = 200;
+  for (bool withOverlay : {false, true}) {
+    for (int lights : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "overlay " << withOverlay << " lights " << lights);
+      const std::vector<uint8_t> record =
+          Kit::MaterialRecord::CMaterialRecordWriter(CMtlSpecularTangentNormalAO::kTypeCode, 1).Choice(4).Build();
+      CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+      std::unique_ptr<CDspMaterial> read(ReadMaterial(stream));
+      auto* material = dynamic_cast<CMtlSpecularTangentNormalAO*>(read.get());
+      ASSERT_NE(material, nullptr);
+      EXPECT_EQ(material->GetPassMask(), 4u);
+      material->Diffuse = Uniform(kDiffuse);
+      material->Normals = Uniform({0.5f, 0.5f, 1.0f, 1.0f});
+      material->Specific = Uniform(specific);
+      if (withOverlay) material->Overlay = Uniform(overlay);
+      CDspContext context = lights == 0 ? CDspContext() : LitContext();
+      if (lights == 2) {
+        context.LocalLightCount = 2;
+        const float spot[8] = {0, 0, 1, 0, 0.8f, 2.0f, 1, 0};
+        std::memcpy(context.LightRecords[1], context.LightRecords[0], sizeof spot);
+        std::memcpy(context.ConeRecords[1], spot, sizeof spot);
+      }
+      std::memcpy(context.AmbientColors[0], ambient, sizeof ambient);
+      Clear(0xFF000000u);
+      DrawPackedQuad(*material, context, occlusion);
+      Vec3 base = Quantised(kDiffuse).rgb();
+      if (withOverlay) base = Lerp(base, Quantised(overlay).rgb(), Quantised(overlay).a);
+      const Vec3 want = base * Vec3{ambient[0], ambient[1], ambient[2]} *
+                        (Quantised(specific).a * static_cast<float>(occlusion) / 255.0f);
+      std::string sample;
+      EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), [&](Vec3) { return Rgba{want.x, want.y, want.z, 1}; }, 2,
+                           sample),
+                0)
+          << sample;
+    }
+  }
+}
+
+TEST_F(GlMaterialFamily, tangent_normal_kind_loads_its_overlay_only_with_use_overlay) {
+  for (uint32_t options : {0x2u, 0x3u}) {
+    const std::vector<uint8_t> record = Kit::MaterialRecord::CMaterialRecordWriter(CMtlSpecularTangentNormalAO::kTypeCode, 1)
+                                            .Texture(Kit::MaterialRecord::Code("cst1"), "overlay.dds", 0)
+                                            .Options(options)
+                                            .Build();
+    CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+    std::unique_ptr<CDspMaterial> read(ReadMaterial(stream));
+    auto* material = dynamic_cast<CMtlSpecularTangentNormalAO*>(read.get());
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->Overlay != nullptr, (options & 0x1) != 0);
+    EXPECT_TRUE(material->Wrap);
+    EXPECT_EQ(material->GetPassMask(), 1u);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "code_shared/materials/diffuse_specular.h"
 #include "code_shared/materials/mp_diffuse.h"
 #include "code_shared/materials/specular_tangent_normal.h"
 
@@ -19,6 +20,8 @@ CDspMaterial* Make(CBaseMemoryStreamIn& stream) {
 
 CDspMaterial* CMtlMaterialCallbacks::CreateMaterial(uint16_t typeCode, CBaseMemoryStreamIn& stream) {
   switch (typeCode) {
+    case CMtlDiffuseSpecular::kTypeCode:
+      return Make<CMtlDiffuseSpecular>(stream);
     case CMtlMPDiffuseUnshadedLayeredBlended::kTypeCode:
       return Make<CMtlMPDiffuseUnshadedLayeredBlended>(stream);
     case CMtlMPDiffuseSpecularAlpha::kTypeCode:
@@ -45,6 +48,10 @@ CDspMaterial* CMtlMaterialCallbacks::CreateMaterial(uint16_t typeCode, CBaseMemo
 }
 
 bool CMtlMaterialCallbacks::DescribeMaterial(uint16_t typeCode, CDspMaterialDescription& description) {
+  if (typeCode == CMtlDiffuseSpecular::kTypeCode) {
+    CMtlDiffuseSpecular::DescribeKind(description);
+    return true;
+  }
   if (typeCode == CMtlSpecularTangentNormalAO::kTypeCode) {
     CMtlSpecularTangentNormalAO::DescribeKind(description);
     return true;

@@ -14,7 +14,8 @@ A template starts with a block of "//!" lines that tell what the class is:
 A line "//! nolights" keeps a class over all 40 pixel combinations from
 taking lights (its light count is 0); "//! lights" gives a class over fewer
 combinations the lights of its light class (2 for flags 0 and 0x20). Input kinds: "bones", "fogvolume", "shadowmap" (vertex), "lights", "cones",
-"ambient", "lightcount" (pixel), "const NAME COUNT" and "sampler NAME".
+"ambient", "lightcount" (pixel), "const NAME COUNT", "sampler NAME" and
+"samplercube NAME" (a cube map).
 Every variant of a class gets the same template text behind a list of
 #defines: the feature flags, the light count and one R_NAME / S_NAME per
 input naming its register or sampler. Lines '#include "NAME"' pull in a file
@@ -92,8 +93,8 @@ class Template:
             kind = args[0]
             if kind == "const":
                 self.inputs.append(("const", args[1], int(args[2])))
-            elif kind == "sampler":
-                self.inputs.append(("sampler", args[1], 1))
+            elif kind in ("sampler", "samplercube"):
+                self.inputs.append((kind, args[1], 1))
             else:
                 self.inputs.append((kind, kind, 0))
         else:
@@ -149,11 +150,12 @@ def variant_record(template, flags):
             value = lights
         elif kind == "const":
             value, register = register, register + count
-        elif kind == "sampler":
+        elif kind in ("sampler", "samplercube"):
             value, stage = stage, stage + 1
-            defines.append(f"layout(binding = {value}) uniform sampler2D s{value};")
+            glsl_type = "samplerCube" if kind == "samplercube" else "sampler2D"
+            defines.append(f"layout(binding = {value}) uniform {glsl_type} s{value};")
             defines.append(f"#define S_{name.upper()} s{value}")
-        if kind != "sampler" and value >= 0:
+        if kind not in ("sampler", "samplercube") and value >= 0:
             defines.append(f"#define R_{name.upper()} {value}")
         record.append(value)
     if template.stage == "vertex" and register > 256:

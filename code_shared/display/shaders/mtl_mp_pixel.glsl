@@ -3,12 +3,7 @@
 #ifdef R_LIGHTS
 #include "pixel_lights.glsl"
 #endif
-layout(location = 0) in vec3 vWorld;
-layout(location = 1) in vec3 vNormal;
-layout(location = 2) in vec2 vTex;
-layout(location = 3) in vec4 vFog;
-layout(location = 4) in vec3 vView;
-layout(location = 5) in vec2 vTex2;
+#include "mtl_pixel_inputs.glsl"
 
 vec3 mtlFogged(vec3 colour) { return vFog.rgb + vFog.a * (colour - vFog.rgb); }
 

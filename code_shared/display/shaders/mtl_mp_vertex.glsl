@@ -4,12 +4,7 @@
 // before including this file.
 #include "vertex_common.glsl"
 layout(location = 7) in vec2 inTex1;
-layout(location = 0) out vec3 vWorld;
-layout(location = 1) out vec3 vNormal;
-layout(location = 2) out vec2 vTex;
-layout(location = 3) out vec4 vFog;
-layout(location = 4) out vec3 vView;
-layout(location = 5) out vec2 vTex2;
+#include "mtl_vertex_outputs.glsl"
 void main() {
   vec4 position;
   vec3 normal;
@@ -28,6 +23,7 @@ void main() {
 #else
   vTex2 = vec2(0.0);
 #endif
+  vOcclusion = 1.0;
   vFog = shdFog(vWorld);
   gl_Position = shdWorldToClip(vWorld);
 }

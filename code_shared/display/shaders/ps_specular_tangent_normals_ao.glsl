@@ -12,13 +12,7 @@
 // map's occlusion and the vertex occlusion; the overlay variants blend the
 // overlay over the diffuse texture by its alpha. No light of the pass
 // reaches it.
-layout(location = 0) in vec3 vWorld;
-layout(location = 1) in vec3 vNormal;
-layout(location = 2) in vec2 vTex;
-layout(location = 3) in vec4 vFog;
-layout(location = 4) in vec3 vView;
-layout(location = 5) in vec2 vTex2;
-layout(location = 6) in float vOcclusion;
+#include "mtl_pixel_inputs.glsl"
 void main() {
   vec3 base = texture(S_DIFFUSE, vTex).rgb;
 #ifdef OPTION_FLAG

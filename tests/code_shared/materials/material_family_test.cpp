@@ -8,6 +8,7 @@
 
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/display/material_description.h"
+#include "code_shared/materials/diffuse_specular.h"
 #include "code_shared/materials/material_callbacks.h"
 #include "code_shared/materials/mp_diffuse.h"
 #include "tools/material_record/material_record_writer.h"
@@ -136,6 +137,13 @@ TEST(MaterialDiffuseKinds, missing_parameters_take_the_kinds_defaults) {
   EXPECT_EQ(mp(layered)->SpecularExponent, 32.0f);
   for (const auto& texture : mp(layered)->Textures) EXPECT_EQ(texture, nullptr);
 
+  std::unique_ptr<CDspMaterial> daMaterial = Create(CMaterialRecordWriter(0x6461, 1).Choice(3), 0x6461);
+  auto* da = dynamic_cast<CMtlDiffuseSpecular*>(daMaterial.get());
+  ASSERT_NE(da, nullptr);
+  EXPECT_EQ(da->GetPassMask(), 3u);
+  EXPECT_EQ(da->SpecularConstant[1], 0.0f);  // colour (1, 0, 1)
+  EXPECT_EQ(da->SpecularConstant[3], 0.0f);  // no reflection strength
+
   std::unique_ptr<CDspMaterial> given =
       Create(CMaterialRecordWriter(0x6D66, 1).Color(Code("spcl"), 0.5f, 0.25f, 0.125f).Float(Code("spcl"), 7.0f), 0x6D66);
   EXPECT_EQ(mp(given)->SpecularExponent, 7.0f);
@@ -197,6 +205,17 @@ TEST(MaterialDiffuseKinds, descriptions_list_the_entries_in_order) {
   EXPECT_EQ(tn.Flags[2].bit, 2u);
   EXPECT_EQ(tn.HelpText.rfind("Compressed [Normals](RG) are in tangent space.\n", 0), 0u);
   EXPECT_EQ(tn.HelpText.back(), '.');
+
+  CDspMaterialDescription da;
+  ASSERT_TRUE(callbacks.DescribeMaterial(0x6461, da));
+  EXPECT_EQ(da.Name, "Diffuse Specular");
+  EXPECT_EQ(da.Value, 9u);
+  ASSERT_EQ(da.Flags.size(), 4u);
+  EXPECT_EQ(da.Flags[0].name, "No Shadow");
+  EXPECT_EQ(da.Flags[2].name, "Two-Sided");
+  EXPECT_EQ(da.Flags[3].bit, 4u);
+  ASSERT_EQ(da.Floats.size(), 1u);
+  EXPECT_EQ(da.Floats[0].value, 0.5f);
 
   CDspMaterialDescription blended;
   callbacks.DescribeMaterial(0x6D23, blended);

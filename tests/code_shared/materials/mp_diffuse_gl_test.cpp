@@ -25,6 +25,7 @@
 #include "code_shared/display/vertex_state_cache.h"
 #include "code_shared/display/vertices.h"
 #include "code_shared/display/view.h"
+#include "code_shared/materials/diffuse_specular.h"
 #include "code_shared/materials/material_callbacks.h"
 #include "code_shared/materials/mp_diffuse.h"
 #include "code_shared/materials/specular_tangent_normal.h"
@@ -347,6 +348,11 @@ TEST_F(GlMaterialFamily, every_variant_of_the_family_shaders_compiles) {
       [] { return new CShdPS_MPDiffuseUnshadedLayeredBlended; },
       [] { return new CShdVS_SpecularTangentNormals; },
       [] { return new CShdPS_SpecularTangentNormalsAO; },
+      [] { return new CShdVS_DiffuseSpecular; },
+      [] { return new CShdPS_DiffuseSpecular; },
+      [] { return new CShdPS_DiffuseSpecularOverlay; },
+      [] { return new CShdPS_DiffuseSpecularReflection; },
+      [] { return new CShdPS_DiffuseSpecularReflectionOverlay; },
   };
   ExpectEveryVariantCompiles(Device(), classes);
   // Shader models 2.0 and 3.0 for the MP classes, 3.0 only otherwise.
@@ -505,6 +511,73 @@ TEST_F(GlMaterialFamily, tangent_normal_kind_loads_its_overlay_only_with_use_ove
     EXPECT_EQ(material->Overlay != nullptr, (options & 0x1) != 0);
     EXPECT_TRUE(material->Wrap);
     EXPECT_EQ(material->GetPassMask(), 1u);
+  }
+}
+
+TEST_F(GlMaterialFamily, diffuse_specular_kind_draws_its_formula_with_a_point_and_a_spot_light) {
+  const Vec3 spotPosition = {-0.4f, -0.3f, -0.6f};
+  const float spotInverseRangeSquared = 0.5f;
+  const Vec3 spotColor = {0.3f, 0.5f, 0.2f};
+  const Vec3 spotDirection = {0, 0, 1};
+  const float coneCosine = 0.9f;
+  const float coneScale = 3.0f;
+  const Rgba specularMap = {0.6f, 0.0f, 0.0f, 1.0f};
+  const Rgba overlay = {0.1f, 0.9f, 0.3f, 0.4f};
+  const uint8_t occlusion = 160;
+  struct Light {
+    Vec3 position;
+    float inverseRangeSquared;
+    Vec3 color;
+    bool spot;
+  };
+  const Light lights[2] = {{kLightPosition, kInverseRangeSquared, kLightColor, false},
+                           {spotPosition, spotInverseRangeSquared, spotColor, true}};
+  for (bool withOverlay : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "overlay " << withOverlay);
+    const std::vector<uint8_t> record =
+        Kit::MaterialRecord::CMaterialRecordWriter(CMtlDiffuseSpecular::kTypeCode, 1)
+            .Color(Kit::MaterialRecord::Code("spcl"), kSpecularColor.x, kSpecularColor.y, kSpecularColor.z)
+            .Build();
+    CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+    std::unique_ptr<CDspMaterial> read(ReadMaterial(stream));
+    auto* material = dynamic_cast<CMtlDiffuseSpecular*>(read.get());
+    ASSERT_NE(material, nullptr);
+    material->Diffuse = Uniform(kDiffuse);
+    material->Specular = Uniform(specularMap);
+    if (withOverlay) material->Overlay = Uniform(overlay);
+    CDspContext context = LitContext();
+    context.LocalLightCount = 2;
+    const float spot[8] = {spotPosition.x, spotPosition.y, spotPosition.z, spotInverseRangeSquared,
+                           spotColor.x,    spotColor.y,    spotColor.z,    0};
+    const float cone[8] = {spotDirection.x, spotDirection.y, spotDirection.z, 0, coneCosine, coneScale, 1, 0};
+    std::memcpy(context.LightRecords[1], spot, sizeof spot);
+    std::memcpy(context.ConeRecords[1], cone, sizeof cone);
+    Clear(0xFF000000u);
+    DrawPackedQuad(*material, context, occlusion);
+
+    Vec3 base = Quantised(kDiffuse).rgb();
+    if (withOverlay) base = Lerp(base, Quantised(overlay).rgb(), Quantised(overlay).a);
+    const float o = static_cast<float>(occlusion) / 255.0f;
+    const float mask = Quantised(specularMap).r;
+    auto expected = [&](Vec3 P) {
+      Vec3 diffuseLight = {0, 0, 0};
+      Vec3 highlight = {0, 0, 0};
+      for (const Light& light : lights) {
+        const Vec3 L = light.position - P;
+        const Vec3 l = Normalize(L);
+        float factor = Saturate(2.0f * std::max(1.0f - Dot(L, L) * light.inverseRangeSquared, 0.0f));
+        if (light.spot)
+          factor *= Saturate(1.0f - std::max(coneCosine - Dot(spotDirection, l * -1.0f), 0.0f) * coneScale);
+        const Vec3 C = light.color * factor;
+        diffuseLight = diffuseLight + C * (2.0f * Saturate(Dot(kNormal, l)));
+        const Vec3 V = Normalize(P - kEye);
+        highlight = highlight + C * std::pow(Saturate(Dot(kNormal, Normalize(l - V))), 32.0f);
+      }
+      const Vec3 c = base * (A() * o + diffuseLight) + kSpecularColor * highlight * mask;
+      return Rgba{c.x, c.y, c.z, 1};
+    };
+    std::string sample;
+    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
   }
 }
 

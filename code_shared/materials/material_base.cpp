@@ -62,3 +62,12 @@ void MtlBindSampler(int32_t stage, const CDspTexture* texture, int32_t filter, i
   cache->SetAddressMode(static_cast<uint32_t>(stage), address);
   DspBindMaterialTexture(stage, texture);
 }
+
+void MtlDescribeAlphaMode(CDspMaterialDescription& description) {
+  description.AddChoice("Alpha Mode", 0, 0, 0);
+  description.AddChoiceOption("None", 0);
+  description.AddChoiceOption("Mask", 1);
+  description.AddChoiceOption("Blend", 4);
+  description.AddChoiceOption("Glow", 2);
+  description.AddChoiceOption("Light", 3);
+}

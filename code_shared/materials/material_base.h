@@ -34,6 +34,10 @@ public:
   static void DescribeFog(CDspMaterialDescription& description);
 };
 
+// The choice "Alpha Mode" that the specular kinds add before "Target"; its
+// value is their pass mask.
+void MtlDescribeAlphaMode(CDspMaterialDescription& description);
+
 // The texture parameter `code` of the material loaded as a 2D texture of the
 // file's own format; null when the definition has none.
 std::unique_ptr<CDspStdTexture> MtlLoadTexture(const CDspMaterial& material, uint32_t code);

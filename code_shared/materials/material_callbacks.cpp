@@ -5,6 +5,7 @@
 
 #include "code_shared/materials/diffuse_specular.h"
 #include "code_shared/materials/mp_diffuse.h"
+#include "code_shared/materials/object_normal.h"
 #include "code_shared/materials/specular_tangent_normal.h"
 
 namespace {
@@ -40,6 +41,10 @@ CDspMaterial* CMtlMaterialCallbacks::CreateMaterial(uint16_t typeCode, CBaseMemo
       return Make<CMtlMPDiffuseUnshaded>(stream);
     case CMtlMPDiffuseUnshadedSpecularLayered::kTypeCode:
       return Make<CMtlMPDiffuseUnshadedSpecularLayered>(stream);
+    case CMtlSpecularObjectNormalAO::kTypeCode:
+      return Make<CMtlSpecularObjectNormalAO>(stream);
+    case CMtlSpecularObjectNormalLacquer::kTypeCode:
+      return Make<CMtlSpecularObjectNormalLacquer>(stream);
     case CMtlSpecularTangentNormalAO::kTypeCode:
       return Make<CMtlSpecularTangentNormalAO>(stream);
     default:
@@ -50,6 +55,14 @@ CDspMaterial* CMtlMaterialCallbacks::CreateMaterial(uint16_t typeCode, CBaseMemo
 bool CMtlMaterialCallbacks::DescribeMaterial(uint16_t typeCode, CDspMaterialDescription& description) {
   if (typeCode == CMtlDiffuseSpecular::kTypeCode) {
     CMtlDiffuseSpecular::DescribeKind(description);
+    return true;
+  }
+  if (typeCode == CMtlSpecularObjectNormalAO::kTypeCode) {
+    CMtlSpecularObjectNormalAO::DescribeKind(description);
+    return true;
+  }
+  if (typeCode == CMtlSpecularObjectNormalLacquer::kTypeCode) {
+    CMtlSpecularObjectNormalLacquer::DescribeKind(description);
     return true;
   }
   if (typeCode == CMtlSpecularTangentNormalAO::kTypeCode) {

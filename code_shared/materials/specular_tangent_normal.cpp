@@ -55,17 +55,8 @@ uint32_t CMtlSpecularTangentNormalAO::Bind(CDspView&, CDspContext& context, CDsp
   return result;
 }
 
-void CMtlSpecularTangentNormalAO::DescribeAlphaMode(CDspMaterialDescription& description) {
-  description.AddChoice("Alpha Mode", 0, 0, 0);
-  description.AddChoiceOption("None", 0);
-  description.AddChoiceOption("Mask", 1);
-  description.AddChoiceOption("Blend", 4);
-  description.AddChoiceOption("Glow", 2);
-  description.AddChoiceOption("Light", 3);
-}
-
 void CMtlSpecularTangentNormalAO::DescribeKind(CDspMaterialDescription& description) {
-  DescribeAlphaMode(description);
+  MtlDescribeAlphaMode(description);
   DescribeTarget(description);
   description.Name = "SpecularTngNrmlAO";
   description.Value = 1;

@@ -31,8 +31,6 @@ public:
   uint32_t Bind(CDspView& view, CDspContext& context, CDspMaterialDynamicData* data) override;
 
   static void DescribeKind(CDspMaterialDescription& description);
-  // The choice "Alpha Mode" that the kind's description adds first.
-  static void DescribeAlphaMode(CDspMaterialDescription& description);
 
   std::unique_ptr<CDspStdTexture> Diffuse;
   std::unique_ptr<CDspStdTexture> Overlay;  // only with "Use overlay"

@@ -8,7 +8,7 @@
 //! input ambient
 //! input lightcount
 // Diffuse texture lit by two lights and the hemisphere ambient.
-#include "mtl_mp_pixel.glsl"
+#include "mtl_lit_pixel.glsl"
 void main() {
   vec3 n = normalize(vNormal);
   vec4 diffuse = texture(S_DIFFUSE, vTex);

@@ -9,7 +9,7 @@
 //! input ambient
 //! input lightcount
 // Lit diffuse texture whose alpha comes from a second map.
-#include "mtl_mp_pixel.glsl"
+#include "mtl_lit_pixel.glsl"
 void main() {
   vec3 n = normalize(vNormal);
   vec3 diffuse = texture(S_DIFFUSE, vTex).rgb;

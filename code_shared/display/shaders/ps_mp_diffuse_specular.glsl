@@ -10,7 +10,7 @@
 //! input lightcount
 //! input const specular 1
 // Lit diffuse texture with a highlight scaled by the specular map's red.
-#include "mtl_mp_pixel.glsl"
+#include "mtl_lit_pixel.glsl"
 void main() {
   vec3 n = normalize(vNormal);
   vec3 V = normalize(vView);

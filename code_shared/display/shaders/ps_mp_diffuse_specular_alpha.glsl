@@ -11,7 +11,7 @@
 //! input lightcount
 //! input const specular 1
 // As the specular kind, with the alpha from a third map.
-#include "mtl_mp_pixel.glsl"
+#include "mtl_lit_pixel.glsl"
 void main() {
   vec3 n = normalize(vNormal);
   vec3 V = normalize(vView);

@@ -12,7 +12,7 @@
 //! input lightcount
 //! input const specular 1
 // Two diffuse maps blended by a fade map's alpha, lit, with a highlight.
-#include "mtl_mp_pixel.glsl"
+#include "mtl_lit_pixel.glsl"
 void main() {
   vec3 n = normalize(vNormal);
   vec3 V = normalize(vView);

@@ -4,7 +4,7 @@
 //! flags shadow
 //! input sampler diffuse
 // The diffuse texture unlit.
-#include "mtl_mp_pixel.glsl"
+#include "mtl_lit_pixel.glsl"
 void main() {
   vec4 diffuse = texture(S_DIFFUSE, vTex);
   oC0 = vec4(mtlFogged(diffuse.rgb), diffuse.a);

@@ -10,7 +10,7 @@
 //! input lightcount
 //! input const exponent 1
 // Layer-lit diffuse texture with a highlight of the first light.
-#include "mtl_mp_pixel.glsl"
+#include "mtl_lit_pixel.glsl"
 void main() {
   vec3 n = normalize(vNormal);
   vec3 V = normalize(vView);

@@ -1,5 +1,6 @@
-// Pixel stage of the scene's multi-platform material kinds: the family's
-// shared terms over the first two light records.
+// Pixel stage of the scene's lit material kinds: the family's shared light
+// terms over the light records of the class (two for the multi-platform
+// kinds).
 #ifdef R_LIGHTS
 #include "pixel_lights.glsl"
 #endif
@@ -40,7 +41,13 @@ float mtlHighlight(vec3 n, vec3 l, vec3 V, float e) {
 vec3 mtlSpecular(vec3 n, vec3 V, float e, out float powSum) {
   vec3 sum = vec3(0.0);
   powSum = 0.0;
-  for (int i = 0; i < LIGHT_COUNT && i < 2; ++i) {
+#ifdef SHADOW_FLAG
+  // With shadows only the first two lights keep their highlight.
+  const int highlighted = LIGHT_COUNT < 2 ? LIGHT_COUNT : 2;
+#else
+  const int highlighted = LIGHT_COUNT;
+#endif
+  for (int i = 0; i < highlighted; ++i) {
     vec3 l;
     vec3 C = mtlLight(i, vWorld, l);
     float p = mtlHighlight(n, l, V, e);

@@ -1,4 +1,4 @@
-// The multi-platform diffuse kinds on the headless GL device: every shader
+// The scene's material kinds on the headless GL device: every shader
 // variant compiles, each kind's lit quad matches the shading formulas
 // computed here per pixel, and the handlers live as long as the display.
 
@@ -18,6 +18,7 @@
 #include "code_shared/display/generated_shader.h"
 #include "code_shared/display/indices.h"
 #include "code_shared/display/material_description.h"
+#include "code_shared/display/material_dynamic_data.h"
 #include "code_shared/display/render_context.h"
 #include "code_shared/display/render_state_cache.h"
 #include "code_shared/display/shaders/generated_shaders.h"
@@ -28,6 +29,7 @@
 #include "code_shared/materials/diffuse_specular.h"
 #include "code_shared/materials/material_callbacks.h"
 #include "code_shared/materials/mp_diffuse.h"
+#include "code_shared/materials/object_normal.h"
 #include "code_shared/materials/specular_tangent_normal.h"
 #include "code_shared/scene/node.h"
 #include "code_shared/scene/texture_set.h"
@@ -192,6 +194,7 @@ protected:
     DestroyMaterialCallbacks();
     m_vertices.reset();
     m_packed.reset();
+    m_compact.reset();
     m_indices.reset();
     delete m_view;
     DestroyDspMain();
@@ -236,7 +239,7 @@ protected:
     std::memcpy(data, order, sizeof order);
     m_indices->Unlock();
     SetViewBlock();
-    const uint32_t mask = material.Prepare(*m_view, context, nullptr);
+    const uint32_t mask = material.Prepare(*m_view, context, m_data);
     ASSERT_EQ(mask & ~vertices.GetFormat(), 0u) << "the quad lacks elements the material reads";
     int32_t declaration = -1;
     ASSERT_TRUE(Main()->GetVertexDeclaration(vertices.GetFormat(), declaration));
@@ -287,6 +290,27 @@ protected:
     DrawTwoTriangles(material, context, *m_packed);
   }
 
+  // A full-target quad of positions and 16-bit coordinates only.
+  void DrawCompactQuad(CDspMaterial& material, CDspContext& context, CDspMaterialDynamicData* data = nullptr) {
+    m_compact = std::make_unique<CDspCompressed16ByteVertices>(4, 0);
+    void* bytes = nullptr;
+    ASSERT_TRUE(m_compact->LockAll(bytes));
+    struct Compact {
+      float x, y, z;
+      int16_t tex[2];
+    };
+    static_assert(sizeof(Compact) == 16);
+    const Compact corners[4] = {{-1, -1, kQuadZ, {-32767, 32767}},
+                                {-1, 1, kQuadZ, {-32767, -32767}},
+                                {1, -1, kQuadZ, {32767, 32767}},
+                                {1, 1, kQuadZ, {32767, -32767}}};
+    std::memcpy(bytes, corners, sizeof corners);
+    m_compact->Unlock();
+    m_data = data;
+    DrawTwoTriangles(material, context, *m_compact);
+    m_data = nullptr;
+  }
+
   // The material the display's reader makes of a bare record of the kind.
   static std::unique_ptr<CMtlMPMaterial> Read(uint16_t code) {
     const std::vector<uint8_t> record =
@@ -328,6 +352,8 @@ protected:
   CDspView* m_view = nullptr;
   std::unique_ptr<QuadVertices> m_vertices;
   std::unique_ptr<CDspCompressed32ByteVertices> m_packed;
+  std::unique_ptr<CDspCompressed16ByteVertices> m_compact;
+  CDspMaterialDynamicData* m_data = nullptr;
   std::unique_ptr<CDspStdIndices> m_indices;
 };
 
@@ -353,6 +379,9 @@ TEST_F(GlMaterialFamily, every_variant_of_the_family_shaders_compiles) {
       [] { return new CShdPS_DiffuseSpecularOverlay; },
       [] { return new CShdPS_DiffuseSpecularReflection; },
       [] { return new CShdPS_DiffuseSpecularReflectionOverlay; },
+      [] { return new CShdVS_SpecularObjectNormal; },
+      [] { return new CShdPS_SpecularObjectNormalAO; },
+      [] { return new CShdPS_SpecularObjectNormalAOLacquer; },
   };
   ExpectEveryVariantCompiles(Device(), classes);
   // Shader models 2.0 and 3.0 for the MP classes, 3.0 only otherwise.
@@ -578,6 +607,74 @@ TEST_F(GlMaterialFamily, diffuse_specular_kind_draws_its_formula_with_a_point_an
     };
     std::string sample;
     EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+  }
+}
+
+TEST_F(GlMaterialFamily, object_normal_kinds_light_the_normal_map_with_highlights_and_lacquer_paint) {
+  // A normal map facing the eye; 'sa' shows diffuse x (A + D) + S, 'sl' the
+  // same with its paint where the specific map's red says (the node's paint
+  // vector when the node gives one).
+  const Rgba normalMap = {0.5f, 0.5f, 0.0f, 1.0f};
+  const Rgba specific = {1.0f, 0.0f, 0.0f, 1.0f};
+  const Vec3 paint = {0.5f, 1.0f, 0.25f};
+  const Vec3 q = Quantised(normalMap).rgb() * 2.0f - Vec3{1, 1, 1};
+  const Vec3 n = Normalize(q);
+  auto lit = [&](Vec3 base, Vec3 P) {
+    const Lighting t = LightAt(P);
+    const Vec3 h = Normalize(t.l - t.V);
+    const Vec3 diffuseLight = t.C * (2.0f * Saturate(Dot(n, t.l)));
+    const Vec3 ambient = kAmbientSecond + (kAmbientFirst - kAmbientSecond) * (0.5f * n.y + 0.5f);
+    const Vec3 c = base * (ambient + diffuseLight) + t.C * std::pow(Saturate(Dot(n, h)), 32.0f);
+    return Rgba{Saturate(c.x), Saturate(c.y), Saturate(c.z), 1};
+  };
+  const Vec3 d = Quantised(kDiffuse).rgb();
+  struct Case {
+    uint16_t code;
+    bool withData;
+    Vec3 base;
+  } cases[] = {{CMtlSpecularObjectNormalAO::kTypeCode, false, d},
+               {CMtlSpecularObjectNormalLacquer::kTypeCode, false, d * paint},
+               // Dynamic data without vectors: a black paint.
+               {CMtlSpecularObjectNormalLacquer::kTypeCode, true, {0, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind 0x" << std::hex << c.code << " data " << c.withData);
+    const std::vector<uint8_t> record = Kit::MaterialRecord::CMaterialRecordWriter(c.code, 1)
+                                            .Color(Kit::MaterialRecord::Code("cst1"), paint.x, paint.y, paint.z)
+                                            .Build();
+    CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+    std::unique_ptr<CDspMaterial> material(ReadMaterial(stream));
+    ASSERT_NE(material, nullptr);
+    if (auto* sa = dynamic_cast<CMtlSpecularObjectNormalAO*>(material.get())) {
+      sa->Diffuse = Uniform(kDiffuse);
+      sa->Normals = Uniform(normalMap);
+    } else if (auto* sl = dynamic_cast<CMtlSpecularObjectNormalLacquer*>(material.get())) {
+      sl->Diffuse = Uniform(kDiffuse);
+      sl->Normals = Uniform(normalMap);
+      sl->Specific = Uniform(specific);
+    }
+    CDspMaterialDynamicData data(0, 0, 0, 0);
+    CDspContext context = LitContext();
+    Clear(0xFF000000u);
+    DrawCompactQuad(*material, context, c.withData ? &data : nullptr);
+    std::string sample;
+    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), [&](Vec3 P) { return lit(c.base, P); }, 3, sample), 0)
+        << sample;
+  }
+}
+
+TEST_F(GlMaterialFamily, lacquer_draws_one_extra_additive_pass_per_pair_of_point_lights) {
+  const std::vector<uint8_t> record =
+      Kit::MaterialRecord::CMaterialRecordWriter(CMtlSpecularObjectNormalLacquer::kTypeCode, 1).Build();
+  CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+  std::unique_ptr<CDspMaterial> material(ReadMaterial(stream));
+  ASSERT_NE(material, nullptr);
+  for (uint8_t points : {0, 1, 2, 5}) {
+    CDspContext context;
+    context.LocalLightCount = points;
+    context.PointLightCount = points;
+    int32_t pass = 1;
+    while (material->SetupPass(*m_view, context, pass)) ++pass;
+    EXPECT_EQ(pass, 1 + points / 2) << static_cast<int>(points) << " point lights";
   }
 }
 

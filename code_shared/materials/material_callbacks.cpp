@@ -5,8 +5,10 @@
 
 #include "code_shared/materials/diffuse_specular.h"
 #include "code_shared/materials/mp_diffuse.h"
+#include "code_shared/materials/multi_functional.h"
 #include "code_shared/materials/object_normal.h"
 #include "code_shared/materials/specular_tangent_normal.h"
+#include "code_shared/materials/transparent_mono_color.h"
 
 namespace {
 
@@ -41,10 +43,14 @@ CDspMaterial* CMtlMaterialCallbacks::CreateMaterial(uint16_t typeCode, CBaseMemo
       return Make<CMtlMPDiffuseUnshaded>(stream);
     case CMtlMPDiffuseUnshadedSpecularLayered::kTypeCode:
       return Make<CMtlMPDiffuseUnshadedSpecularLayered>(stream);
+    case CMtlMultiFunctional::kTypeCode:
+      return Make<CMtlMultiFunctional>(stream);
     case CMtlSpecularObjectNormalAO::kTypeCode:
       return Make<CMtlSpecularObjectNormalAO>(stream);
     case CMtlSpecularObjectNormalLacquer::kTypeCode:
       return Make<CMtlSpecularObjectNormalLacquer>(stream);
+    case CMtlTransparentDiffuseMonoColor::kTypeCode:
+      return Make<CMtlTransparentDiffuseMonoColor>(stream);
     case CMtlSpecularTangentNormalAO::kTypeCode:
       return Make<CMtlSpecularTangentNormalAO>(stream);
     default:
@@ -53,20 +59,20 @@ CDspMaterial* CMtlMaterialCallbacks::CreateMaterial(uint16_t typeCode, CBaseMemo
 }
 
 bool CMtlMaterialCallbacks::DescribeMaterial(uint16_t typeCode, CDspMaterialDescription& description) {
-  if (typeCode == CMtlDiffuseSpecular::kTypeCode) {
-    CMtlDiffuseSpecular::DescribeKind(description);
-    return true;
-  }
-  if (typeCode == CMtlSpecularObjectNormalAO::kTypeCode) {
-    CMtlSpecularObjectNormalAO::DescribeKind(description);
-    return true;
-  }
-  if (typeCode == CMtlSpecularObjectNormalLacquer::kTypeCode) {
-    CMtlSpecularObjectNormalLacquer::DescribeKind(description);
-    return true;
-  }
-  if (typeCode == CMtlSpecularTangentNormalAO::kTypeCode) {
-    CMtlSpecularTangentNormalAO::DescribeKind(description);
+  static const struct {
+    uint16_t code;
+    void (*describe)(CDspMaterialDescription&);
+  } kKinds[] = {
+      {CMtlDiffuseSpecular::kTypeCode, &CMtlDiffuseSpecular::DescribeKind},
+      {CMtlMultiFunctional::kTypeCode, &CMtlMultiFunctional::DescribeKind},
+      {CMtlSpecularObjectNormalAO::kTypeCode, &CMtlSpecularObjectNormalAO::DescribeKind},
+      {CMtlSpecularObjectNormalLacquer::kTypeCode, &CMtlSpecularObjectNormalLacquer::DescribeKind},
+      {CMtlTransparentDiffuseMonoColor::kTypeCode, &CMtlTransparentDiffuseMonoColor::DescribeKind},
+      {CMtlSpecularTangentNormalAO::kTypeCode, &CMtlSpecularTangentNormalAO::DescribeKind},
+  };
+  for (const auto& kind : kKinds) {
+    if (kind.code != typeCode) continue;
+    kind.describe(description);
     return true;
   }
   return MtlDescribeMP(typeCode, description);

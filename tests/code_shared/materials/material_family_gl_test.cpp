@@ -29,7 +29,9 @@
 #include "code_shared/materials/diffuse_specular.h"
 #include "code_shared/materials/material_callbacks.h"
 #include "code_shared/materials/mp_diffuse.h"
+#include "code_shared/materials/multi_functional.h"
 #include "code_shared/materials/object_normal.h"
+#include "code_shared/materials/transparent_mono_color.h"
 #include "code_shared/materials/specular_tangent_normal.h"
 #include "code_shared/scene/node.h"
 #include "code_shared/scene/texture_set.h"
@@ -124,6 +126,38 @@ float Highlight(const Lighting& t) { return std::pow(Saturate(Dot(kNormal, Norma
 
 Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
 
+// The pass's point light plus a spot light below left of it, aimed at the
+// quad, and their sums D (diffuse) and S (highlight, exponent 32) at P.
+const Vec3 kSpotPosition = {-0.4f, -0.3f, -0.6f};
+const float kSpotInverseRangeSquared = 0.5f;
+const Vec3 kSpotColor = {0.3f, 0.5f, 0.2f};
+const Vec3 kSpotDirection = {0, 0, 1};
+const float kConeCosine = 0.9f;
+const float kConeScale = 3.0f;
+
+void PointAndSpotAt(Vec3 P, Vec3& diffuseLight, Vec3& highlight) {
+  struct Light {
+    Vec3 position;
+    float inverseRangeSquared;
+    Vec3 color;
+    bool spot;
+  };
+  const Light lights[2] = {{kLightPosition, kInverseRangeSquared, kLightColor, false},
+                           {kSpotPosition, kSpotInverseRangeSquared, kSpotColor, true}};
+  diffuseLight = {0, 0, 0};
+  highlight = {0, 0, 0};
+  for (const Light& light : lights) {
+    const Vec3 L = light.position - P;
+    const Vec3 l = Normalize(L);
+    float factor = Saturate(2.0f * std::max(1.0f - Dot(L, L) * light.inverseRangeSquared, 0.0f));
+    if (light.spot) factor *= Saturate(1.0f - std::max(kConeCosine - Dot(kSpotDirection, l * -1.0f), 0.0f) * kConeScale);
+    const Vec3 C = light.color * factor;
+    diffuseLight = diffuseLight + C * (2.0f * Saturate(Dot(kNormal, l)));
+    const Vec3 V = Normalize(P - kEye);
+    highlight = highlight + C * std::pow(Saturate(Dot(kNormal, Normalize(l - V))), 32.0f);
+  }
+}
+
 struct KindCase {
   uint16_t code;
   // Texture per record slot (diffuse, cst1, spcl, cst2); alpha < 0: none.
@@ -211,6 +245,17 @@ protected:
                                 {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1},        {kEye.x, kEye.y, kEye.z, 0},
                                 {0, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
     CDspVertexStateCache::Instance->SetVertexShaderConstants(&block[0][0], 0, 11);
+  }
+
+  static CDspContext PointAndSpotContext() {
+    CDspContext context = LitContext();
+    context.LocalLightCount = 2;
+    const float spot[8] = {kSpotPosition.x, kSpotPosition.y, kSpotPosition.z, kSpotInverseRangeSquared,
+                           kSpotColor.x,    kSpotColor.y,    kSpotColor.z,    0};
+    const float cone[8] = {kSpotDirection.x, kSpotDirection.y, kSpotDirection.z, 0, kConeCosine, kConeScale, 1, 0};
+    std::memcpy(context.LightRecords[1], spot, sizeof spot);
+    std::memcpy(context.ConeRecords[1], cone, sizeof cone);
+    return context;
   }
 
   static CDspContext LitContext() {
@@ -382,6 +427,10 @@ TEST_F(GlMaterialFamily, every_variant_of_the_family_shaders_compiles) {
       [] { return new CShdVS_SpecularObjectNormal; },
       [] { return new CShdPS_SpecularObjectNormalAO; },
       [] { return new CShdPS_SpecularObjectNormalAOLacquer; },
+      [] { return new CShdVS_TransparentDiffuseMonoColor; },
+      [] { return new CShdPS_TransparentDiffuseMonoColor; },
+      [] { return new CShdVS_MultiFunctional; },
+      [] { return new CShdPS_MultiFunctional; },
   };
   ExpectEveryVariantCompiles(Device(), classes);
   // Shader models 2.0 and 3.0 for the MP classes, 3.0 only otherwise.
@@ -544,23 +593,9 @@ TEST_F(GlMaterialFamily, tangent_normal_kind_loads_its_overlay_only_with_use_ove
 }
 
 TEST_F(GlMaterialFamily, diffuse_specular_kind_draws_its_formula_with_a_point_and_a_spot_light) {
-  const Vec3 spotPosition = {-0.4f, -0.3f, -0.6f};
-  const float spotInverseRangeSquared = 0.5f;
-  const Vec3 spotColor = {0.3f, 0.5f, 0.2f};
-  const Vec3 spotDirection = {0, 0, 1};
-  const float coneCosine = 0.9f;
-  const float coneScale = 3.0f;
   const Rgba specularMap = {0.6f, 0.0f, 0.0f, 1.0f};
   const Rgba overlay = {0.1f, 0.9f, 0.3f, 0.4f};
   const uint8_t occlusion = 160;
-  struct Light {
-    Vec3 position;
-    float inverseRangeSquared;
-    Vec3 color;
-    bool spot;
-  };
-  const Light lights[2] = {{kLightPosition, kInverseRangeSquared, kLightColor, false},
-                           {spotPosition, spotInverseRangeSquared, spotColor, true}};
   for (bool withOverlay : {false, true}) {
     SCOPED_TRACE(testing::Message() << "overlay " << withOverlay);
     const std::vector<uint8_t> record =
@@ -574,13 +609,7 @@ TEST_F(GlMaterialFamily, diffuse_specular_kind_draws_its_formula_with_a_point_an
     material->Diffuse = Uniform(kDiffuse);
     material->Specular = Uniform(specularMap);
     if (withOverlay) material->Overlay = Uniform(overlay);
-    CDspContext context = LitContext();
-    context.LocalLightCount = 2;
-    const float spot[8] = {spotPosition.x, spotPosition.y, spotPosition.z, spotInverseRangeSquared,
-                           spotColor.x,    spotColor.y,    spotColor.z,    0};
-    const float cone[8] = {spotDirection.x, spotDirection.y, spotDirection.z, 0, coneCosine, coneScale, 1, 0};
-    std::memcpy(context.LightRecords[1], spot, sizeof spot);
-    std::memcpy(context.ConeRecords[1], cone, sizeof cone);
+    CDspContext context = PointAndSpotContext();
     Clear(0xFF000000u);
     DrawPackedQuad(*material, context, occlusion);
 
@@ -589,19 +618,9 @@ TEST_F(GlMaterialFamily, diffuse_specular_kind_draws_its_formula_with_a_point_an
     const float o = static_cast<float>(occlusion) / 255.0f;
     const float mask = Quantised(specularMap).r;
     auto expected = [&](Vec3 P) {
-      Vec3 diffuseLight = {0, 0, 0};
-      Vec3 highlight = {0, 0, 0};
-      for (const Light& light : lights) {
-        const Vec3 L = light.position - P;
-        const Vec3 l = Normalize(L);
-        float factor = Saturate(2.0f * std::max(1.0f - Dot(L, L) * light.inverseRangeSquared, 0.0f));
-        if (light.spot)
-          factor *= Saturate(1.0f - std::max(coneCosine - Dot(spotDirection, l * -1.0f), 0.0f) * coneScale);
-        const Vec3 C = light.color * factor;
-        diffuseLight = diffuseLight + C * (2.0f * Saturate(Dot(kNormal, l)));
-        const Vec3 V = Normalize(P - kEye);
-        highlight = highlight + C * std::pow(Saturate(Dot(kNormal, Normalize(l - V))), 32.0f);
-      }
+      Vec3 diffuseLight;
+      Vec3 highlight;
+      PointAndSpotAt(P, diffuseLight, highlight);
       const Vec3 c = base * (A() * o + diffuseLight) + kSpecularColor * highlight * mask;
       return Rgba{c.x, c.y, c.z, 1};
     };
@@ -676,6 +695,83 @@ TEST_F(GlMaterialFamily, lacquer_draws_one_extra_additive_pass_per_pair_of_point
     while (material->SetupPass(*m_view, context, pass)) ++pass;
     EXPECT_EQ(pass, 1 + points / 2) << static_cast<int>(points) << " point lights";
   }
+}
+
+TEST_F(GlMaterialFamily, mono_colour_kind_tints_its_texture_and_blends_by_its_choice) {
+  // Alpha 1.0 always: alpha blending covers the background whatever the
+  // texture's alpha; additive blending adds to it.
+  const Rgba texel = {0.5f, 0.75f, 0.25f, 0.2f};
+  const Vec3 color = {0.5f, 1.0f, 0.5f};
+  struct Case {
+    std::vector<uint32_t> choices;
+    Vec3 background;
+  } cases[] = {{{}, {0, 0, 0}}, {{1}, {0, 0, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "choices " << c.choices.size());
+    Kit::MaterialRecord::CMaterialRecordWriter writer(CMtlTransparentDiffuseMonoColor::kTypeCode, 1);
+    writer.Color(Kit::MaterialRecord::Code("cst1"), color.x, color.y, color.z);
+    for (uint32_t choice : c.choices) writer.Choice(choice);
+    const std::vector<uint8_t> record = writer.Build();
+    CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+    std::unique_ptr<CDspMaterial> read(ReadMaterial(stream));
+    auto* material = dynamic_cast<CMtlTransparentDiffuseMonoColor*>(read.get());
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetTransparency(), 3);
+    material->Diffuse = Uniform(texel);
+    Clear(0xFF0000FFu);
+    CDspContext context = LitContext();
+    DrawQuad(*material, context);
+    const Vec3 want = c.background + Quantised(texel).rgb() * color;
+    std::string sample;
+    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), [&](Vec3) { return Rgba{want.x, want.y, want.z, 1}; }, 2,
+                         sample),
+              0)
+        << sample;
+  }
+}
+
+TEST_F(GlMaterialFamily, multi_functional_kind_draws_its_formula) {
+  const Rgba specific = {0.5f, 0.25f, 0.75f, 1.0f};
+  const Vec3 specular = {0.5f, 0.25f, 1.0f};
+  const Vec3 dark = {0.1f, 0.2f, 0.0f};
+  const Vec3 bright = {0.9f, 0.3f, 0.6f};
+  const Vec3 self = {0.2f, 0.1f, 0.3f};
+  using Kit::MaterialRecord::Code;
+  const std::vector<uint8_t> record = Kit::MaterialRecord::CMaterialRecordWriter(CMtlMultiFunctional::kTypeCode, 1)
+                                          .Color(Code("spcl"), specular.x, specular.y, specular.z)
+                                          .Color(Code("cst1"), dark.x, dark.y, dark.z)
+                                          .Color(Code("cst2"), bright.x, bright.y, bright.z)
+                                          .Color(Code("dffs"), self.x, self.y, self.z)
+                                          .Build();
+  CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+  std::unique_ptr<CDspMaterial> read(ReadMaterial(stream));
+  auto* material = dynamic_cast<CMtlMultiFunctional*>(read.get());
+  ASSERT_NE(material, nullptr);
+  EXPECT_EQ(material->GetRenderFlags() & DspMaterialLightMapCapable, 0u);
+  material->Diffuse = Uniform(kDiffuse);
+  material->Specific = Uniform(specific);
+  CDspContext context = PointAndSpotContext();
+  Clear(0xFF000000u);
+  DrawQuad(*material, context);
+
+  const Vec3 d = Quantised(kDiffuse).rgb();
+  const Rgba s = Quantised(specific);
+  auto ambientAt = [](Vec3 x) { return kAmbientSecond + (kAmbientFirst - kAmbientSecond) * (0.5f * x.y + 0.5f); };
+  auto expected = [&](Vec3 P) {
+    Vec3 diffuseLight;
+    Vec3 highlight;
+    PointAndSpotAt(P, diffuseLight, highlight);
+    const Vec3 V = Normalize(P - kEye);
+    const Vec3 R = V - kNormal * (2.0f * Dot(V, kNormal));
+    const Vec3 tint = Lerp(dark, bright, d.x);
+    const Vec3 base = Lerp(d, tint, s.r);
+    const Vec3 sheenRaw = ambientAt(R) - ambientAt(kNormal) * 0.5f;
+    const Vec3 sheen = {Saturate(sheenRaw.x), Saturate(sheenRaw.y), Saturate(sheenRaw.z)};
+    const Vec3 c = base * (diffuseLight + ambientAt(kNormal)) + self * s.g + highlight * specular * s.b + sheen * s.b;
+    return Rgba{c.x, c.y, c.z, 1};
+  };
+  std::string sample;
+  EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
 }
 
 TEST_F(GlMaterialFamily, kinds_share_one_handler_until_the_display_goes) {

@@ -50,6 +50,33 @@ TEST(MaterialFactory, makes_each_diffuse_kind_with_its_code_class_and_render_fla
   EXPECT_NE(dynamic_cast<CMtlMPDiffuseUnshadedSpecularLayered*>(Create(0x6D78).get()), nullptr);
 }
 
+TEST(MaterialFactory, makes_the_other_kinds_with_their_class_and_pass_masks) {
+  struct Case {
+    uint16_t code;
+    int32_t transparency;
+    const char* name;
+  } cases[] = {{0x6461, 0, "Diffuse Specular"},     {0x6D6D, 0, "MP+ MultiFunctional"},
+               {0x7361, 0, "SpecularObjectNormalsAO"}, {0x736C, 0, "SpecularObjectNormalsAOLacquer"},
+               {0x746D, 3, "TransparentDiffuseMonoColor"}, {0x746E, 0, "SpecularTngNrmlAO"}};
+  CMtlMaterialCallbacks callbacks;
+  for (const Case& c : cases) {
+    std::unique_ptr<CDspMaterial> material = Create(CMaterialRecordWriter(c.code, 1).Choice(4).Options(0x2), c.code);
+    ASSERT_NE(material, nullptr) << std::hex << c.code;
+    EXPECT_EQ(material->GetTypeCode(), c.code);
+    EXPECT_EQ(material->GetTransparency(), c.transparency) << std::hex << c.code;
+    // The bases' kinds take the first choice as pass mask; the others draw
+    // in the default pass.
+    EXPECT_EQ(material->GetPassMask(), dynamic_cast<CMtlMaterialBase*>(material.get()) != nullptr ? 4u : 1u);
+    CDspMaterialDescription description;
+    ASSERT_TRUE(callbacks.DescribeMaterial(c.code, description));
+    EXPECT_EQ(description.Name, c.name);
+  }
+  // 'mm' follows "Supports lightmap" (option bit 1) with render flag 0x10.
+  EXPECT_NE(Create(CMaterialRecordWriter(0x6D6D, 1).Options(0x2), 0x6D6D)->GetRenderFlags() & DspMaterialLightMapCapable,
+            0u);
+  EXPECT_EQ(Create(CMaterialRecordWriter(0x6D6D, 1), 0x6D6D)->GetRenderFlags() & DspMaterialLightMapCapable, 0u);
+}
+
 TEST(MaterialFactory, answers_null_and_false_outside_its_codes_and_for_records_that_do_not_read) {
   EXPECT_EQ(Create(0x7A7A), nullptr);
   CDspMaterialDescription description;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "code_shared/materials/diffuse_specular.h"
+#include "code_shared/materials/ghostly.h"
 #include "code_shared/materials/mp_diffuse.h"
 #include "code_shared/materials/multi_functional.h"
 #include "code_shared/materials/object_normal.h"
@@ -25,6 +26,8 @@ CDspMaterial* CMtlMaterialCallbacks::CreateMaterial(uint16_t typeCode, CBaseMemo
   switch (typeCode) {
     case CMtlDiffuseSpecular::kTypeCode:
       return Make<CMtlDiffuseSpecular>(stream);
+    case CMtlGhostly::kTypeCode:
+      return Make<CMtlGhostly>(stream);
     case CMtlMPDiffuseUnshadedLayeredBlended::kTypeCode:
       return Make<CMtlMPDiffuseUnshadedLayeredBlended>(stream);
     case CMtlMPDiffuseSpecularAlpha::kTypeCode:
@@ -64,6 +67,7 @@ bool CMtlMaterialCallbacks::DescribeMaterial(uint16_t typeCode, CDspMaterialDesc
     void (*describe)(CDspMaterialDescription&);
   } kKinds[] = {
       {CMtlDiffuseSpecular::kTypeCode, &CMtlDiffuseSpecular::DescribeKind},
+      {CMtlGhostly::kTypeCode, &CMtlGhostly::DescribeKind},
       {CMtlMultiFunctional::kTypeCode, &CMtlMultiFunctional::DescribeKind},
       {CMtlSpecularObjectNormalAO::kTypeCode, &CMtlSpecularObjectNormalAO::DescribeKind},
       {CMtlSpecularObjectNormalLacquer::kTypeCode, &CMtlSpecularObjectNormalLacquer::DescribeKind},

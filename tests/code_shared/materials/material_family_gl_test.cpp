@@ -27,6 +27,7 @@
 #include "code_shared/display/vertices.h"
 #include "code_shared/display/view.h"
 #include "code_shared/materials/diffuse_specular.h"
+#include "code_shared/materials/ghostly.h"
 #include "code_shared/materials/material_callbacks.h"
 #include "code_shared/materials/mp_diffuse.h"
 #include "code_shared/materials/multi_functional.h"
@@ -431,6 +432,8 @@ TEST_F(GlMaterialFamily, every_variant_of_the_family_shaders_compiles) {
       [] { return new CShdPS_TransparentDiffuseMonoColor; },
       [] { return new CShdVS_MultiFunctional; },
       [] { return new CShdPS_MultiFunctional; },
+      [] { return new CShdVS_Ghostly; },
+      [] { return new CShdPS_Ghostly; },
   };
   ExpectEveryVariantCompiles(Device(), classes);
   // Shader models 2.0 and 3.0 for the MP classes, 3.0 only otherwise.
@@ -772,6 +775,50 @@ TEST_F(GlMaterialFamily, multi_functional_kind_draws_its_formula) {
   };
   std::string sample;
   EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+}
+
+TEST_F(GlMaterialFamily, ghost_adds_its_layers_depth_gradient_and_velvet_rim) {
+  // Uniform textures: the colour is the same everywhere whatever the
+  // coordinates; "Solid" leaves the blend state as it was (none here).
+  const Rgba layerA = {0.5f, 0.25f, 1.0f, 0.5f};
+  const Rgba layerB = {0.25f, 0.5f, 0.0f, 0.5f};
+  const Rgba depth = {0.5f, 0.5f, 0.25f, 0.5f};
+  const Rgba velvet = {1.0f, 0.5f, 0.5f, 0.25f};
+  const Vec3 layerColor = {0.5f, 1.0f, 0.5f};
+  const Vec3 depthColor = {1.0f, 0.5f, 0.25f};
+  const Vec3 velvetColor = {0.25f, 0.5f, 1.0f};
+  for (bool withLayerB : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "layer B " << withLayerB);
+    const std::vector<uint8_t> record = Kit::MaterialRecord::CMaterialRecordWriter(CMtlGhostly::kTypeCode, 1).Choice(3).Build();
+    CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+    std::unique_ptr<CDspMaterial> read(ReadMaterial(stream));
+    auto* ghost = dynamic_cast<CMtlGhostly*>(read.get());
+    ASSERT_NE(ghost, nullptr);
+    ghost->LayerA = Uniform(layerA);
+    if (withLayerB) ghost->LayerB = Uniform(layerB);
+    ghost->DepthGradient = Uniform(depth);
+    ghost->VelvetGradient = Uniform(velvet);
+    ghost->SetColor(0, CMatColor(depthColor.x, depthColor.y, depthColor.z), 1.0f);
+    ghost->SetColor(1, CMatColor(layerColor.x, layerColor.y, layerColor.z), 1.0f);
+    ghost->SetColor(2, CMatColor(velvetColor.x, velvetColor.y, velvetColor.z), 1.0f);
+    CDspRenderStateCache::Instance->SetBlendAndAlphaTest(0, 0, 0.5f);
+    CDspContext context;
+    context.TimeValues[1] = 10.0f;
+    Clear(0xFF000000u);
+    DrawPackedQuad(*ghost, context, 255);
+    const Rgba a = Quantised(layerA);
+    const Rgba b = Quantised(layerB);
+    const Rgba d = Quantised(depth);
+    const Rgba v = Quantised(velvet);
+    Vec3 layer = a.rgb() * a.a;
+    if (withLayerB) layer = layer + b.rgb() * b.a;
+    const Vec3 want = layer * layerColor + d.rgb() * depthColor * d.a + v.rgb() * velvetColor * v.a;
+    std::string sample;
+    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), [&](Vec3) { return Rgba{want.x, want.y, want.z, 1}; }, 2,
+                         sample),
+              0)
+        << sample;
+  }
 }
 
 TEST_F(GlMaterialFamily, kinds_share_one_handler_until_the_display_goes) {

@@ -9,6 +9,7 @@
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/display/material_description.h"
 #include "code_shared/materials/diffuse_specular.h"
+#include "code_shared/materials/ghostly.h"
 #include "code_shared/materials/material_callbacks.h"
 #include "code_shared/materials/mp_diffuse.h"
 #include "tools/material_record/material_record_writer.h"
@@ -55,7 +56,7 @@ TEST(MaterialFactory, makes_the_other_kinds_with_their_class_and_pass_masks) {
     uint16_t code;
     int32_t transparency;
     const char* name;
-  } cases[] = {{0x6461, 0, "Diffuse Specular"},     {0x6D6D, 0, "MP+ MultiFunctional"},
+  } cases[] = {{0x6461, 0, "Diffuse Specular"},     {0x6768, 3, "MP+ Ghostly"}, {0x6D6D, 0, "MP+ MultiFunctional"},
                {0x7361, 0, "SpecularObjectNormalsAO"}, {0x736C, 0, "SpecularObjectNormalsAOLacquer"},
                {0x746D, 3, "TransparentDiffuseMonoColor"}, {0x746E, 0, "SpecularTngNrmlAO"}};
   CMtlMaterialCallbacks callbacks;
@@ -175,6 +176,44 @@ TEST(MaterialDiffuseKinds, missing_parameters_take_the_kinds_defaults) {
       Create(CMaterialRecordWriter(0x6D66, 1).Color(Code("spcl"), 0.5f, 0.25f, 0.125f).Float(Code("spcl"), 7.0f), 0x6D66);
   EXPECT_EQ(mp(given)->SpecularExponent, 7.0f);
   EXPECT_EQ(mp(given)->SpecularColor.g, 0.25f);
+}
+
+TEST(MaterialGhostly, record_values_blend_classes_and_depth_range) {
+  struct Case {
+    uint32_t blendChoice;
+    uint32_t options;
+    int32_t transparency;
+    float scaleToScreen;
+  } cases[] = {{3, 0x6, 0, 1.0f}, {2, 0, 3, 0.0f}};
+  for (const Case& c : cases) {
+    std::unique_ptr<CDspMaterial> material = Create(
+        CMaterialRecordWriter(0x6768, 1).Choice(c.blendChoice).Options(c.options).Color(Code("spcl"), 0.5f, 0.25f, 0).Float(
+            Code("cst3"), 0.75f),
+        0x6768);
+    auto* ghost = dynamic_cast<CMtlGhostly*>(material.get());
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_EQ(ghost->GetTransparency(), c.transparency);
+    EXPECT_EQ(ghost->DepthVector[2], c.scaleToScreen);
+    EXPECT_EQ(ghost->DepthVector[3], c.scaleToScreen);
+    EXPECT_FLOAT_EQ(ghost->DepthVector[0], 1.0f / 1.5f);  // the described range 3
+    EXPECT_EQ(ghost->LayerColor[1], 0.25f);
+    EXPECT_EQ(ghost->LayerColor[3], 0.75f);
+    EXPECT_EQ(ghost->DepthColor[3], 1.0f);
+  }
+  std::unique_ptr<CDspMaterial> material = Create(0x6768);
+  auto* ghost = static_cast<CMtlGhostly*>(material.get());
+  ghost->SetBlendMode(1, true);
+  EXPECT_EQ(ghost->GetTransparency(), 5);
+  ghost->SetBlendMode(3, false);
+  EXPECT_EQ(ghost->GetTransparency(), 0);
+  for (const auto& [range, stored] : std::vector<std::pair<float, float>>{{0.0f, 2.0f}, {-4.0f, 2.0f}, {3.0f, 1.0f / 1.5f}}) {
+    ghost->SetDepthRange(range);
+    EXPECT_FLOAT_EQ(ghost->DepthVector[0], stored) << range;
+  }
+  ghost->SetLayer(1, 4.0f, 0.5f, -0.5f, true);
+  EXPECT_EQ(ghost->LayerBScale[0], 4.0f);
+  EXPECT_EQ(ghost->Scroll[3], -0.5f);
+  EXPECT_EQ(ghost->DepthVector[3], 1.0f);
 }
 
 TEST(MaterialDiffuseKinds, descriptions_list_the_entries_in_order) {

@@ -22,6 +22,7 @@
 #include "code_shared/fs/file_system.h"
 #include "code_shared/input/direct_x_main.h"
 #include "code_shared/input/main.h"
+#include "code_shared/materials/material_callbacks.h"
 #include "code_shared/sound/main.h"
 #include "platform/win32/cursor.h"
 #include "platform/win32/message_box.h"
@@ -55,6 +56,20 @@ class CGameReadFatalDialog final : public CBaseThread {
 // to end the process; it resumes nothing with a failed file.
 [[noreturn]] void ParkReportingThread() {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// The scene's material kinds are read through the display once it exists.
+void StartMaterialFamily() {
+  if (CDspMain::Instance == nullptr) return;
+  CreateMaterialCallbacks();
+  if (CMtlMaterialCallbacks::Instance != nullptr) CMtlMaterialCallbacks::Instance->Register();
+}
+
+// The material family leaves before the display that reads through it.
+void DestroyDisplay() {
+  if (CMtlMaterialCallbacks::Instance != nullptr) CMtlMaterialCallbacks::Instance->Unregister();
+  DestroyMaterialCallbacks();
+  DestroyDspMain();
 }
 
 CDspDisplaySettings ToDisplayRecord(const CGameDisplaySettings& settings) {
@@ -222,7 +237,7 @@ void CGameApplication::FatalExit() {
   if (view != nullptr) view->Release();
 
   CSndMain::Destroy();
-  DestroyDspMain();
+  gap::DestroyDisplay();
   CBaseSingletonList::Release();
   if (m_window != nullptr) DestroyWindow(m_window);
   m_window = nullptr;
@@ -406,7 +421,7 @@ void CGameApplication::DrawBlackFrame() {
 
 void CGameApplication::DestroyDevices() {
   CSndMain::Destroy();
-  DestroyDspMain();
+  gap::DestroyDisplay();
   if (CCntrlMain* input = CCntrlMain::GetInstance()) input->DestroyInstance();
   if (m_window != nullptr) DestroyWindow(m_window);
   m_window = nullptr;
@@ -432,7 +447,7 @@ bool CGameApplication::WaitForShutdown(uint32_t milliseconds) {
 void CGameApplication::ShutdownAfterLoop() {
   ShutdownGame();
   CSndMain::Destroy();
-  DestroyDspMain();
+  gap::DestroyDisplay();
   WaitForShutdown(kShutdownWaitMilliseconds);
   if (m_window != nullptr) DestroyWindow(m_window);
   m_window = nullptr;
@@ -494,6 +509,7 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
     gap::SayAll(MatchDisplayOffer(settings, app->m_adapter, offer));
     CDspMain::Instance->SelectAdapter(app->m_adapter);
   }
+  gap::StartMaterialFamily();
   CSndMain::Create(app->m_noSound ? CSndMain::kKindSilent : CSndMain::kKindFmodEx, window);
   // The skinning and pose routines for this processor.
   const CBaseSystemInfo* machine = CBaseSystemInfo::Instance();

@@ -19,6 +19,7 @@
 #include "platform/win32/window.h"
 #include "code_shared/fs/file_system.h"
 #include "code_shared/input/main.h"
+#include "code_shared/materials/material_callbacks.h"
 #include "platform/d3d9/recorder/recorder.h"
 #include "platform/win32/messages.h"
 #include "tests/platform/win32/scoped_user_folders.h"
@@ -398,7 +399,12 @@ TEST_F(GameApplicationTest, StartUpSetsTheGammaRampAndShowsOneBlackFrameThroughA
   application.m_initResult = false;
   std::vector<std::string> log;
   D3DGAMMARAMP ramp{};
+  bool materialsRegistered = false;
   application.m_onShutdown = [&] {
+    // The scene's material kinds are readable while the display runs.
+    if (CDspMain::Instance != nullptr && CMtlMaterialCallbacks::Instance != nullptr)
+      for (CDspMaterialCallbacks* callbacks : CDspMain::Instance->GetMaterialCallbacks())
+        materialsRegistered = materialsRegistered || callbacks == CMtlMaterialCallbacks::Instance;
     RecorderDevice9* device = RecorderDirect3D9::Last() != nullptr ? RecorderDirect3D9::Last()->LastDevice() : nullptr;
     if (device == nullptr) return;
     log = device->Log();
@@ -426,6 +432,8 @@ TEST_F(GameApplicationTest, StartUpSetsTheGammaRampAndShowsOneBlackFrameThroughA
   // Curve 0 and scale 1: the identity ramp.
   EXPECT_EQ(ramp.red[128], static_cast<uint16_t>(0.5f * 65535.0f));
   EXPECT_TRUE(application.m_steps.empty());
+  EXPECT_TRUE(materialsRegistered);
+  EXPECT_EQ(CMtlMaterialCallbacks::Instance, nullptr);
 }
 
 TEST_F(GameApplicationTest, WaitingForTheOnlineLayerAtShutDownEndsWhenItAnswersOrTheTimeIsUp) {

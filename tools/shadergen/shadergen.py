@@ -12,8 +12,10 @@ A template starts with a block of "//!" lines that tell what the class is:
   //! input cones                 (one line per register-record field, in order)
 
 A line "//! nolights" keeps a class over all 40 pixel combinations from
-taking lights (its light count is 0). Input kinds: "bones", "fogvolume", "shadowmap" (vertex), "lights", "cones",
-"ambient", "lightcount" (pixel), "const NAME COUNT" and "sampler NAME".
+taking lights (its light count is 0); "//! lights" gives a class over fewer
+combinations the lights of its light class (2 for flags 0 and 0x20). Input kinds: "bones", "fogvolume", "shadowmap" (vertex), "lights", "cones",
+"ambient", "lightcount" (pixel), "const NAME COUNT", "sampler NAME" and
+"samplercube NAME" (a cube map).
 Every variant of a class gets the same template text behind a list of
 #defines: the feature flags, the light count and one R_NAME / S_NAME per
 input naming its register or sampler. Lines '#include "NAME"' pull in a file
@@ -56,6 +58,7 @@ class Template:
         self.flags = None
         self.inputs = []  # (kind, name, count)
         self.lights = True
+        self.always_lit = False
         body = []
         with open(path, encoding="utf-8") as handle:
             for line in handle:
@@ -84,12 +87,14 @@ class Template:
         elif key == "nolights":
             # Classes over the 40 pixel combinations that still take no lights.
             self.lights = False
+        elif key == "lights":
+            self.always_lit = True
         elif key == "input":
             kind = args[0]
             if kind == "const":
                 self.inputs.append(("const", args[1], int(args[2])))
-            elif kind == "sampler":
-                self.inputs.append(("sampler", args[1], 1))
+            elif kind in ("sampler", "samplercube"):
+                self.inputs.append((kind, args[1], 1))
             else:
                 self.inputs.append((kind, kind, 0))
         else:
@@ -124,7 +129,8 @@ def variant_record(template, flags):
         register = 0
     stage = 0
     # Only the classes over all 40 pixel combinations take lights.
-    lights = light_count(flags) if template.flags == "pixel40" and template.lights else 0
+    lit = template.flags == "pixel40" or template.always_lit
+    lights = light_count(flags) if lit and template.lights else 0
     for kind, name, count in template.inputs:
         value = -1
         if kind == "bones":
@@ -144,11 +150,12 @@ def variant_record(template, flags):
             value = lights
         elif kind == "const":
             value, register = register, register + count
-        elif kind == "sampler":
+        elif kind in ("sampler", "samplercube"):
             value, stage = stage, stage + 1
-            defines.append(f"layout(binding = {value}) uniform sampler2D s{value};")
+            glsl_type = "samplerCube" if kind == "samplercube" else "sampler2D"
+            defines.append(f"layout(binding = {value}) uniform {glsl_type} s{value};")
             defines.append(f"#define S_{name.upper()} s{value}")
-        if kind != "sampler" and value >= 0:
+        if kind not in ("sampler", "samplercube") and value >= 0:
             defines.append(f"#define R_{name.upper()} {value}")
         record.append(value)
     if template.stage == "vertex" and register > 256:

@@ -28,6 +28,7 @@
 #include "platform/d3d9/gl/gl_direct3d.h"
 #include "tools/material_record/material_record_writer.h"
 #include "tests/code_shared/display/back_buffer_readback.h"
+#include "tests/code_shared/display/shader_variants_compile.h"
 
 namespace {
 
@@ -147,28 +148,7 @@ TEST_F(GlMaterials, every_variant_of_the_generated_shaders_compiles) {
       [] { return new CShdPS_TextureQuad3D_Trans; },
       [] { return new CShdVS_TextureQuad3D_MonoColor; }, [] { return new CShdPS_TextureQuad3D_MonoColor; },
   };
-  auto* gl = static_cast<d3d9_gl::GlDevice*>(Device());
-  for (const auto& make : classes) {
-    std::unique_ptr<CDspGeneratedShader> shader(make());
-    for (uint32_t i = 0; i < shader->GetVariantCount(); ++i) {
-      CDspShaderVariant variant;
-      shader->GetVariant(i, variant);
-      CDspInflatedBuffer text(variant.data, variant.compressedSize, variant.uncompressedSize);
-      ASSERT_EQ(text.GetSize(), variant.uncompressedSize);
-      HRESULT hr;
-      if (shader->GetKind() == 0) {
-        IDirect3DVertexShader9* created = nullptr;
-        hr = Device()->CreateVertexShader(text.GetData(), text.GetSize(), &created);
-        if (created != nullptr) created->Release();
-      } else {
-        IDirect3DPixelShader9* created = nullptr;
-        hr = Device()->CreatePixelShader(text.GetData(), text.GetSize(), &created);
-        if (created != nullptr) created->Release();
-      }
-      EXPECT_TRUE(D3DSucceeded(hr)) << "variant " << i << " flags 0x" << std::hex << variant.flags << "\n"
-                                    << gl->lastShaderError;
-    }
-  }
+  ExpectEveryVariantCompiles(Device(), classes);
 }
 
 TEST_F(GlMaterials, a_mono_colour_quad_fills_the_target_with_its_colour) {

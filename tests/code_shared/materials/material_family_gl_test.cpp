@@ -1,0 +1,849 @@
+// The scene's material kinds on the headless GL device: every shader
+// variant compiles, each kind's lit quad matches the shading formulas
+// computed here per pixel, and the handlers live as long as the display.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "code_shared/base/memory_stream_in.h"
+#include "code_shared/display/buffer.h"
+#include "code_shared/display/dx9/main_dx9.h"
+#include "code_shared/display/generated_shader.h"
+#include "code_shared/display/indices.h"
+#include "code_shared/display/material_description.h"
+#include "code_shared/display/material_dynamic_data.h"
+#include "code_shared/display/render_context.h"
+#include "code_shared/display/render_state_cache.h"
+#include "code_shared/display/shaders/generated_shaders.h"
+#include "code_shared/display/texture.h"
+#include "code_shared/display/vertex_state_cache.h"
+#include "code_shared/display/vertices.h"
+#include "code_shared/display/view.h"
+#include "code_shared/materials/diffuse_specular.h"
+#include "code_shared/materials/ghostly.h"
+#include "code_shared/materials/material_callbacks.h"
+#include "code_shared/materials/mp_diffuse.h"
+#include "code_shared/materials/multi_functional.h"
+#include "code_shared/materials/object_normal.h"
+#include "code_shared/materials/transparent_mono_color.h"
+#include "code_shared/materials/specular_tangent_normal.h"
+#include "code_shared/scene/node.h"
+#include "code_shared/scene/texture_set.h"
+#include "platform/d3d9/gl/gl_device.h"
+#include "platform/d3d9/gl/gl_direct3d.h"
+#include "tools/material_record/material_record_writer.h"
+#include "tests/code_shared/display/back_buffer_readback.h"
+#include "tests/code_shared/display/shader_variants_compile.h"
+
+namespace {
+
+constexpr uint32_t kSize = 32;
+constexpr float kQuadZ = 0.5f;
+
+// XYZ, Normal, Tex1, Tex2.
+class QuadVertices final : public CDspFixedVertices<0x60801u, 40> {
+public:
+  using CDspFixedVertices::CDspFixedVertices;
+};
+
+struct Vec3 {
+  float x, y, z;
+};
+Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 operator*(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 Normalize(Vec3 a) { return a * (1.0f / std::sqrt(Dot(a, a))); }
+float Saturate(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+struct Rgba {
+  float r, g, b, a;
+  Vec3 rgb() const { return {r, g, b}; }
+};
+
+// One uniform 2 x 2 texture.
+std::unique_ptr<CDspStdTexture> Uniform(Rgba c) {
+  auto texture = std::make_unique<CDspStdTexture>(2, 2, 0, 0);
+  CDspTextureLock lock;
+  if (texture->Lock(lock, false)) {
+    auto byte = [](float v) { return static_cast<uint32_t>(std::lround(Saturate(v) * 255.0f)); };
+    const uint32_t texel = (byte(c.a) << 24) | (byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b);
+    for (uint32_t y = 0; y < 2; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.data) + y * lock.pitch);
+      row[0] = row[1] = texel;
+    }
+    texture->Unlock();
+  }
+  return texture;
+}
+
+// The texture colours the formulas see, as the 8-bit texels hold them.
+Rgba Quantised(Rgba c) {
+  auto q = [](float v) { return std::round(Saturate(v) * 255.0f) / 255.0f; };
+  return {q(c.r), q(c.g), q(c.b), q(c.a)};
+}
+
+const Rgba kDiffuse = {0.8f, 0.6f, 0.4f, 1.0f};
+const Rgba kSecond = {0.2f, 0.4f, 0.6f, 1.0f};
+const Rgba kSpecular = {0.5f, 0.75f, 0.25f, 1.0f};
+const Rgba kAlpha = {0.0f, 0.0f, 0.0f, 0.5f};
+const Rgba kFade = {0.0f, 0.0f, 0.0f, 0.25f};
+const Rgba kLayer = {0.25f, 0.5f, 0.375f, 1.0f};
+
+// The pass's lighting: one point light in front of the quad, off centre,
+// and a hemisphere ambient.
+const Vec3 kLightPosition = {0.3f, 0.2f, -0.5f};
+const float kInverseRangeSquared = 0.444f;
+const Vec3 kLightColor = {0.5f, 0.4f, 0.3f};
+const Vec3 kAmbientFirst = {0.1f, 0.2f, 0.3f};
+const Vec3 kAmbientSecond = {0.05f, 0.0f, 0.1f};
+const Vec3 kEye = {0, 0, -10};
+const Vec3 kNormal = {0, 0, -1};
+const Vec3 kSpecularColor = {0.5f, 1.0f, 0.25f};
+constexpr float kExponent = 8.0f;
+
+struct Lighting {
+  Vec3 C;  // colour x attenuation
+  Vec3 l;
+  Vec3 V;
+};
+
+Lighting LightAt(Vec3 P) {
+  const Vec3 L = kLightPosition - P;
+  const float a = Saturate(2.0f * std::max(1.0f - Dot(L, L) * kInverseRangeSquared, 0.0f));
+  return {kLightColor * a, Normalize(L), Normalize(P - kEye)};
+}
+Vec3 D(const Lighting& t) { return t.C * (2.0f * Saturate(Dot(kNormal, t.l))); }
+Vec3 A() { return kAmbientSecond + (kAmbientFirst - kAmbientSecond) * (0.5f * kNormal.y + 0.5f); }
+float Highlight(const Lighting& t) { return std::pow(Saturate(Dot(kNormal, Normalize(t.l - t.V))), kExponent); }
+
+Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+
+// The pass's point light plus a spot light below left of it, aimed at the
+// quad, and their sums D (diffuse) and S (highlight, exponent 32) at P.
+const Vec3 kSpotPosition = {-0.4f, -0.3f, -0.6f};
+const float kSpotInverseRangeSquared = 0.5f;
+const Vec3 kSpotColor = {0.3f, 0.5f, 0.2f};
+const Vec3 kSpotDirection = {0, 0, 1};
+const float kConeCosine = 0.9f;
+const float kConeScale = 3.0f;
+
+void PointAndSpotAt(Vec3 P, Vec3& diffuseLight, Vec3& highlight) {
+  struct Light {
+    Vec3 position;
+    float inverseRangeSquared;
+    Vec3 color;
+    bool spot;
+  };
+  const Light lights[2] = {{kLightPosition, kInverseRangeSquared, kLightColor, false},
+                           {kSpotPosition, kSpotInverseRangeSquared, kSpotColor, true}};
+  diffuseLight = {0, 0, 0};
+  highlight = {0, 0, 0};
+  for (const Light& light : lights) {
+    const Vec3 L = light.position - P;
+    const Vec3 l = Normalize(L);
+    float factor = Saturate(2.0f * std::max(1.0f - Dot(L, L) * light.inverseRangeSquared, 0.0f));
+    if (light.spot) factor *= Saturate(1.0f - std::max(kConeCosine - Dot(kSpotDirection, l * -1.0f), 0.0f) * kConeScale);
+    const Vec3 C = light.color * factor;
+    diffuseLight = diffuseLight + C * (2.0f * Saturate(Dot(kNormal, l)));
+    const Vec3 V = Normalize(P - kEye);
+    highlight = highlight + C * std::pow(Saturate(Dot(kNormal, Normalize(l - V))), 32.0f);
+  }
+}
+
+struct KindCase {
+  uint16_t code;
+  // Texture per record slot (diffuse, cst1, spcl, cst2); alpha < 0: none.
+  Rgba textures[MtlMPSlotCount];
+  // Expected colour and alpha at a world point; the background is black.
+  std::function<Rgba(Vec3 P)> expected;
+};
+
+const Rgba kNone = {0, 0, 0, -1};
+
+std::vector<KindCase> Kinds() {
+  const Vec3 d = Quantised(kDiffuse).rgb();
+  const Vec3 s = Quantised(kSpecular).rgb();
+  const Vec3 layer = Quantised(kLayer).rgb();
+  const float alpha = Quantised(kAlpha).a;
+  const float fade = Quantised(kFade).a;
+  auto blended = [](Vec3 c, float a) { return Rgba{c.x * a, c.y * a, c.z * a, 1}; };
+  auto opaque = [](Vec3 c) { return Rgba{c.x, c.y, c.z, 1}; };
+  return {
+      {0x6D64, {kDiffuse, kNone, kNone, kNone}, [=](Vec3 P) { return opaque(d * (D(LightAt(P)) + A())); }},
+      {0x6D75, {kDiffuse, kNone, kNone, kNone}, [=](Vec3) { return opaque(d); }},
+      {0x6D62, {kDiffuse, kAlpha, kNone, kNone}, [=](Vec3 P) { return blended(d * (D(LightAt(P)) + A()), alpha); }},
+      {0x6D73, {kDiffuse, kNone, kSpecular, kNone},
+       [=](Vec3 P) {
+         const Lighting t = LightAt(P);
+         return opaque(d * (D(t) + A()) + kSpecularColor * (t.C * (s.x * Highlight(t))));
+       }},
+      {0x6D61, {kDiffuse, kAlpha, kSpecular, kNone},
+       [=](Vec3 P) {
+         // The alpha map's 0.5 plus the highlight passes the alpha test;
+         // no blending.
+         const Lighting t = LightAt(P);
+         return opaque(d * (D(t) + A()) + kSpecularColor * (t.C * (s.x * Highlight(t))));
+       }},
+      {0x6D66, {kDiffuse, kSecond, kSpecular, kFade},
+       [=](Vec3 P) {
+         const Lighting t = LightAt(P);
+         const Vec3 base = Lerp(d, Quantised(kSecond).rgb(), fade);
+         return opaque(base * (D(t) + A()) + kSpecularColor * (t.C * (s.x * Highlight(t))));
+       }},
+      {0x6D6C, {kDiffuse, kLayer, kNone, kNone}, [=](Vec3) { return opaque(d * layer * 2.0f); }},
+      {0x6D78, {kDiffuse, kLayer, kSpecular, kNone},
+       [=](Vec3 P) {
+         const Lighting t = LightAt(P);
+         return opaque(d * (layer * 2.0f + t.C * s * (2.0f * Highlight(t))));
+       }},
+      {0x6D23, {kDiffuse, kLayer, kNone, kAlpha}, [=](Vec3) { return blended(d * layer * 2.0f, alpha); }},
+  };
+}
+
+class GlMaterialFamily : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetDirect3DFactory(GlDirect3DCreate9);
+    ASSERT_TRUE(CreateDspMain(0, nullptr, nullptr, false));
+    CDspDisplaySettings settings;
+    settings.width = kSize;
+    settings.height = kSize;
+    ASSERT_TRUE(Main()->CreateDevice(settings)) << "no GL device";
+    ASSERT_TRUE(Main()->BeginFrame());
+    m_view = Main()->CreateScreenView(0, 0xFFFFFFFFu);
+    ASSERT_NE(m_view, nullptr);
+    CreateMaterialCallbacks();
+    CMtlMaterialCallbacks::Instance->Register();
+  }
+  void TearDown() override {
+    if (CMtlMaterialCallbacks::Instance != nullptr) CMtlMaterialCallbacks::Instance->Unregister();
+    DestroyMaterialCallbacks();
+    m_vertices.reset();
+    m_packed.reset();
+    m_compact.reset();
+    m_indices.reset();
+    delete m_view;
+    DestroyDspMain();
+    SetDirect3DFactory(nullptr);
+  }
+
+  static CDspMainDX9* Main() { return static_cast<CDspMainDX9*>(CDspMain::Instance); }
+  static IDirect3DDevice9* Device() { return Main()->GetDeviceObject(); }
+
+  // Identity world and clip transforms, the eye at kEye, fog that leaves
+  // everything visible.
+  static void SetViewBlock() {
+    const float block[11][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},        {1, 0, 0, 0},
+                                {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1},        {kEye.x, kEye.y, kEye.z, 0},
+                                {0, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    CDspVertexStateCache::Instance->SetVertexShaderConstants(&block[0][0], 0, 11);
+  }
+
+  static CDspContext PointAndSpotContext() {
+    CDspContext context = LitContext();
+    context.LocalLightCount = 2;
+    const float spot[8] = {kSpotPosition.x, kSpotPosition.y, kSpotPosition.z, kSpotInverseRangeSquared,
+                           kSpotColor.x,    kSpotColor.y,    kSpotColor.z,    0};
+    const float cone[8] = {kSpotDirection.x, kSpotDirection.y, kSpotDirection.z, 0, kConeCosine, kConeScale, 1, 0};
+    std::memcpy(context.LightRecords[1], spot, sizeof spot);
+    std::memcpy(context.ConeRecords[1], cone, sizeof cone);
+    return context;
+  }
+
+  static CDspContext LitContext() {
+    CDspContext context;
+    context.LocalLightCount = 1;
+    context.PointLightCount = 1;
+    const float light[8] = {kLightPosition.x, kLightPosition.y, kLightPosition.z, kInverseRangeSquared,
+                            kLightColor.x,    kLightColor.y,    kLightColor.z,    0};
+    const float cone[8] = {0, 0, 0, 0, -1, 0, 1, 0};
+    std::memcpy(context.LightRecords[0], light, sizeof light);
+    std::memcpy(context.ConeRecords[0], cone, sizeof cone);
+    const float ambient[2][4] = {{kAmbientFirst.x, kAmbientFirst.y, kAmbientFirst.z, 0},
+                                 {kAmbientSecond.x, kAmbientSecond.y, kAmbientSecond.z, 0}};
+    std::memcpy(context.AmbientColors, ambient, sizeof ambient);
+    return context;
+  }
+
+  void Clear(uint32_t colour) { Device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0); }
+
+  // Draws the four vertices as two triangles with the material.
+  void DrawTwoTriangles(CDspMaterial& material, CDspContext& context, const CDspVertices& vertices) {
+    void* data = nullptr;
+    m_indices = std::make_unique<CDspStdIndices>(6, 0);
+    ASSERT_TRUE(m_indices->LockAll(data));
+    const uint16_t order[6] = {0, 1, 2, 1, 3, 2};
+    std::memcpy(data, order, sizeof order);
+    m_indices->Unlock();
+    SetViewBlock();
+    const uint32_t mask = material.Prepare(*m_view, context, m_data);
+    ASSERT_EQ(mask & ~vertices.GetFormat(), 0u) << "the quad lacks elements the material reads";
+    int32_t declaration = -1;
+    ASSERT_TRUE(Main()->GetVertexDeclaration(vertices.GetFormat(), declaration));
+    Main()->SetVertexDeclaration(declaration);
+    ASSERT_TRUE(CDspBuffer::GetInstance()->SetVertexStream(static_cast<uint32_t>(vertices.GetBufferHandle()), 0, 0, 0));
+    ASSERT_TRUE(CDspBuffer::GetInstance()->SetIndexBuffer(static_cast<uint32_t>(m_indices->GetBufferHandle())));
+    Main()->DrawIndexed(4, 2, 0, 0, 0, DspTriangleList);
+    material.EndPasses(1, false);
+  }
+
+  // A full-target quad facing the eye; both coordinate sets run 0..1.
+  void DrawQuad(CDspMaterial& material, CDspContext& context) {
+    m_vertices = std::make_unique<QuadVertices>(4, 0);
+    void* data = nullptr;
+    ASSERT_TRUE(m_vertices->LockAll(data));
+    const float corners[4][10] = {{-1, -1, kQuadZ, 0, 0, -1, 0, 1, 0, 1},
+                                  {-1, 1, kQuadZ, 0, 0, -1, 0, 0, 0, 0},
+                                  {1, -1, kQuadZ, 0, 0, -1, 1, 1, 1, 1},
+                                  {1, 1, kQuadZ, 0, 0, -1, 1, 0, 1, 0}};
+    std::memcpy(data, corners, sizeof corners);
+    m_vertices->Unlock();
+    DrawTwoTriangles(material, context, *m_vertices);
+  }
+
+  // A full-target quad of packed vertices: normal (0, 0, -1) in the Diffuse
+  // element, occlusion in the fourth byte of Specular, 16-bit coordinates.
+  void DrawPackedQuad(CDspMaterial& material, CDspContext& context, uint8_t occlusion) {
+    m_packed = std::make_unique<CDspCompressed32ByteVertices>(4, 0);
+    void* data = nullptr;
+    ASSERT_TRUE(m_packed->LockAll(data));
+    struct Packed {
+      float x, y, z;
+      uint8_t normal[4];
+      uint8_t specular[4];
+      int16_t tex1[2];
+      int16_t tex2[2];
+      uint8_t weights[4];
+    };
+    static_assert(sizeof(Packed) == 32);
+    const int16_t lo = -32767;
+    const int16_t hi = 32767;
+    const Packed corners[4] = {{-1, -1, kQuadZ, {128, 128, 0, 0}, {0, 0, 0, occlusion}, {lo, hi}, {lo, hi}, {}},
+                               {-1, 1, kQuadZ, {128, 128, 0, 0}, {0, 0, 0, occlusion}, {lo, lo}, {lo, lo}, {}},
+                               {1, -1, kQuadZ, {128, 128, 0, 0}, {0, 0, 0, occlusion}, {hi, hi}, {hi, hi}, {}},
+                               {1, 1, kQuadZ, {128, 128, 0, 0}, {0, 0, 0, occlusion}, {hi, lo}, {hi, lo}, {}}};
+    std::memcpy(data, corners, sizeof corners);
+    m_packed->Unlock();
+    DrawTwoTriangles(material, context, *m_packed);
+  }
+
+  // A full-target quad of positions and 16-bit coordinates only.
+  void DrawCompactQuad(CDspMaterial& material, CDspContext& context, CDspMaterialDynamicData* data = nullptr) {
+    m_compact = std::make_unique<CDspCompressed16ByteVertices>(4, 0);
+    void* bytes = nullptr;
+    ASSERT_TRUE(m_compact->LockAll(bytes));
+    struct Compact {
+      float x, y, z;
+      int16_t tex[2];
+    };
+    static_assert(sizeof(Compact) == 16);
+    const Compact corners[4] = {{-1, -1, kQuadZ, {-32767, 32767}},
+                                {-1, 1, kQuadZ, {-32767, -32767}},
+                                {1, -1, kQuadZ, {32767, 32767}},
+                                {1, 1, kQuadZ, {32767, -32767}}};
+    std::memcpy(bytes, corners, sizeof corners);
+    m_compact->Unlock();
+    m_data = data;
+    DrawTwoTriangles(material, context, *m_compact);
+    m_data = nullptr;
+  }
+
+  // The material the display's reader makes of a bare record of the kind.
+  static std::unique_ptr<CMtlMPMaterial> Read(uint16_t code) {
+    const std::vector<uint8_t> record =
+        Kit::MaterialRecord::CMaterialRecordWriter(code, 1).Float(Kit::MaterialRecord::Code("spcl"), kExponent)
+            .Color(Kit::MaterialRecord::Code("spcl"), kSpecularColor.x, kSpecularColor.y, kSpecularColor.z)
+            .Build();
+    CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+    return std::unique_ptr<CMtlMPMaterial>(dynamic_cast<CMtlMPMaterial*>(ReadMaterial(stream)));
+  }
+
+  // Pixels unlike the expected colour of their point by more than
+  // `tolerance` in a channel.
+  static int CountWrong(const std::vector<uint32_t>& pixels, const std::function<Rgba(Vec3)>& expected,
+                        int tolerance, std::string& sample) {
+    int wrong = 0;
+    for (uint32_t y = 0; y < kSize; ++y) {
+      for (uint32_t x = 0; x < kSize; ++x) {
+        // The device keeps Direct3D 9's pixel centres: pixel (x, y) samples
+        // the whole-numbered screen point.
+        const Vec3 P = {static_cast<float>(x) * 2.0f / kSize - 1.0f, 1.0f - static_cast<float>(y) * 2.0f / kSize,
+                        kQuadZ};
+        const Rgba want = expected(P);
+        const uint32_t got = pixels[y * kSize + x];
+        const float channels[3] = {want.r, want.g, want.b};
+        for (int k = 0; k < 3; ++k) {
+          const int g = static_cast<int>((got >> (16 - 8 * k)) & 0xFF);
+          const int w = static_cast<int>(std::lround(Saturate(channels[k]) * 255.0f));
+          if (std::abs(g - w) > tolerance) {
+            if (wrong++ == 0)
+              sample = "pixel " + std::to_string(x) + "," + std::to_string(y) + " channel " + std::to_string(k) +
+                       ": got " + std::to_string(g) + ", want " + std::to_string(w);
+          }
+        }
+      }
+    }
+    return wrong;
+  }
+
+  CDspView* m_view = nullptr;
+  std::unique_ptr<QuadVertices> m_vertices;
+  std::unique_ptr<CDspCompressed32ByteVertices> m_packed;
+  std::unique_ptr<CDspCompressed16ByteVertices> m_compact;
+  CDspMaterialDynamicData* m_data = nullptr;
+  std::unique_ptr<CDspStdIndices> m_indices;
+};
+
+TEST_F(GlMaterialFamily, every_variant_of_the_family_shaders_compiles) {
+  const std::vector<std::function<CDspGeneratedShader*()>> classes = {
+      [] { return new CShdVS_MPDiffuseSpecular; },
+      [] { return new CShdVS_MPDiffuseUnshaded; },
+      [] { return new CShdVS_MPDiffuseUnshadedLayered; },
+      [] { return new CShdVS_MPDiffuseUnshadedSpecularLayered; },
+      [] { return new CShdPS_MPDiffuse; },
+      [] { return new CShdPS_MPDiffuseUnshaded; },
+      [] { return new CShdPS_MPDiffuseBlended; },
+      [] { return new CShdPS_MPDiffuseSpecular; },
+      [] { return new CShdPS_MPDiffuseSpecularAlpha; },
+      [] { return new CShdPS_MPDiffuseSpecularFade; },
+      [] { return new CShdPS_MPDiffuseUnshadedLayered; },
+      [] { return new CShdPS_MPDiffuseUnshadedSpecularLayered; },
+      [] { return new CShdPS_MPDiffuseUnshadedLayeredBlended; },
+      [] { return new CShdVS_SpecularTangentNormals; },
+      [] { return new CShdPS_SpecularTangentNormalsAO; },
+      [] { return new CShdVS_DiffuseSpecular; },
+      [] { return new CShdPS_DiffuseSpecular; },
+      [] { return new CShdPS_DiffuseSpecularOverlay; },
+      [] { return new CShdPS_DiffuseSpecularReflection; },
+      [] { return new CShdPS_DiffuseSpecularReflectionOverlay; },
+      [] { return new CShdVS_SpecularObjectNormal; },
+      [] { return new CShdPS_SpecularObjectNormalAO; },
+      [] { return new CShdPS_SpecularObjectNormalAOLacquer; },
+      [] { return new CShdVS_TransparentDiffuseMonoColor; },
+      [] { return new CShdPS_TransparentDiffuseMonoColor; },
+      [] { return new CShdVS_MultiFunctional; },
+      [] { return new CShdPS_MultiFunctional; },
+      [] { return new CShdVS_Ghostly; },
+      [] { return new CShdPS_Ghostly; },
+  };
+  ExpectEveryVariantCompiles(Device(), classes);
+  // Shader models 2.0 and 3.0 for the MP classes, 3.0 only otherwise.
+  EXPECT_EQ(CShdVS_MPDiffuseSpecular::kVariantCount, 24u);
+  EXPECT_EQ(CShdPS_MPDiffuseSpecular::kVariantCount, 4u);
+  EXPECT_EQ(CShdVS_SpecularTangentNormals::kVariantCount, 12u);
+  EXPECT_EQ(CShdPS_SpecularTangentNormalsAO::kVariantCount, 40u);
+}
+
+TEST_F(GlMaterialFamily, each_diffuse_kind_draws_its_formula) {
+  for (const KindCase& kind : Kinds()) {
+    SCOPED_TRACE(testing::Message() << "kind 0x" << std::hex << kind.code);
+    std::unique_ptr<CMtlMPMaterial> material = Read(kind.code);
+    ASSERT_NE(material, nullptr);
+    for (uint32_t slot = 0; slot < MtlMPSlotCount; ++slot)
+      if (kind.textures[slot].a >= 0) material->Textures[slot] = Uniform(kind.textures[slot]);
+    Clear(0xFF000000u);
+    CDspContext context = LitContext();
+    DrawQuad(*material, context);
+    std::string sample;
+    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), kind.expected, 3, sample), 0) << sample;
+  }
+}
+
+TEST_F(GlMaterialFamily, the_shadow_variant_draws_as_the_plain_one) {
+  std::unique_ptr<CMtlMPMaterial> material = Read(0x6D73);
+  material->Textures[MtlMPDiffuseSlot] = Uniform(kDiffuse);
+  material->Textures[MtlMPSpecularSlot] = Uniform(kSpecular);
+  CDspContext context = LitContext();
+  Clear(0xFF000000u);
+  DrawQuad(*material, context);
+  const std::vector<uint32_t> plain = ReadDeviceBackBuffer(Device());
+  context.Flags |= 0x1;
+  Clear(0xFF000000u);
+  DrawQuad(*material, context);
+  EXPECT_EQ(ReadDeviceBackBuffer(Device()), plain);
+}
+
+TEST_F(GlMaterialFamily, the_layer_map_comes_from_the_context_light_map_when_there_is_one) {
+  CScnTextureSet textures;
+  CMatMatrix44 identity = kMatIdentityMatrix44;
+  std::unique_ptr<CDspStdTexture> slot1 = Uniform({0.5f, 0.25f, 0.125f, 1.0f});
+  std::unique_ptr<CDspStdTexture> held = Uniform({0.125f, 0.5f, 0.25f, 1.0f});
+  textures.SetTexture(1, slot1.get(), identity);
+  textures.SetLightMap(7, held.get());
+  const Vec3 d = Quantised(kDiffuse).rgb();
+  struct Case {
+    int32_t id;
+    Rgba layer;
+  } cases[] = {{7, {0.125f, 0.5f, 0.25f, 1}}, {9, {0.5f, 0.25f, 0.125f, 1}}};
+  for (uint16_t code : {uint16_t{0x6D6C}, uint16_t{0x6D23}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "kind 0x" << std::hex << code << " id " << std::dec << c.id);
+      std::unique_ptr<CMtlMPMaterial> material = Read(code);
+      material->Textures[MtlMPDiffuseSlot] = Uniform(kDiffuse);
+      material->Textures[MtlMPCustom1Slot] = Uniform(kLayer);
+      material->Textures[MtlMPCustom2Slot] = Uniform({0, 0, 0, 1});
+      CScnPartLightMap lightMap;
+      lightMap.handleA = c.id;
+      CDspContext context = LitContext();
+      context.LightMapRecord = &lightMap;
+      context.LightMapSource = &textures;
+      Clear(0xFF000000u);
+      DrawQuad(*material, context);
+      const Vec3 want = d * Quantised(c.layer).rgb() * 2.0f;
+      std::string sample;
+      EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), [&](Vec3) { return Rgba{want.x, want.y, want.z, 1}; }, 2,
+                           sample),
+                0)
+          << sample;
+    }
+  }
+  textures.SetTexture(1, nullptr, identity);
+}
+
+TEST_F(GlMaterialFamily, blended_kinds_discard_only_fully_transparent_texels) {
+  // 'mb' alpha-tests at 0: a zero alpha leaves the background, any other
+  // blends; 'md' alpha-tests at 0.5.
+  struct Case {
+    uint16_t code;
+    float alpha;
+    bool drawn;
+  } cases[] = {{0x6D62, 0.0f, false}, {0x6D62, 0.1f, true}, {0x6D64, 0.4f, false}, {0x6D64, 0.6f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind 0x" << std::hex << c.code << " alpha " << c.alpha);
+    std::unique_ptr<CMtlMPMaterial> material = Read(c.code);
+    const Rgba white = {1, 1, 1, c.alpha};
+    material->Textures[MtlMPDiffuseSlot] = Uniform(white);
+    material->Textures[MtlMPCustom1Slot] = Uniform(white);
+    CDspContext context;
+    // Ambient 0.5 only: the lit colour is 0.5 grey.
+    const float ambient[2][4] = {{0.5f, 0.5f, 0.5f, 0}, {0.5f, 0.5f, 0.5f, 0}};
+    std::memcpy(context.AmbientColors, ambient, sizeof ambient);
+    Clear(0xFF0000FFu);
+    DrawQuad(*material, context);
+    const uint32_t centre = ReadDeviceBackBuffer(Device())[16 * kSize + 16];
+    EXPECT_EQ(centre == 0xFF0000FFu, !c.drawn) << std::hex << centre;
+  }
+}
+
+TEST_F(GlMaterialFamily, tangent_normal_kind_shows_its_surface_under_the_first_ambient_colour_whatever_the_lights) {
+  // diffuse x first ambient x specific alpha x vertex occlusion, with the
+  // overlay blended over the diffuse texture by its alpha when present; the
+  // lights of the pass (none, or a spot light too) change nothing.
+  const Rgba specific = {0.3f, 0.9f, 0.1f, 0.75f};
+  const Rgba overlay = {0.0f, 1.0f, 0.0f, 0.5f};
+  const float ambient[4] = {0.9f, 0.7f, 0.5f, 0};
+  const uint8_t occlusion = 200;
+  for (bool withOverlay : {false, true}) {
+    for (int lights : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "overlay " << withOverlay << " lights " << lights);
+      const std::vector<uint8_t> record =
+          Kit::MaterialRecord::CMaterialRecordWriter(CMtlSpecularTangentNormalAO::kTypeCode, 1).Choice(4).Build();
+      CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+      std::unique_ptr<CDspMaterial> read(ReadMaterial(stream));
+      auto* material = dynamic_cast<CMtlSpecularTangentNormalAO*>(read.get());
+      ASSERT_NE(material, nullptr);
+      EXPECT_EQ(material->GetPassMask(), 4u);
+      material->Diffuse = Uniform(kDiffuse);
+      material->Normals = Uniform({0.5f, 0.5f, 1.0f, 1.0f});
+      material->Specific = Uniform(specific);
+      if (withOverlay) material->Overlay = Uniform(overlay);
+      CDspContext context = lights == 0 ? CDspContext() : LitContext();
+      if (lights == 2) {
+        context.LocalLightCount = 2;
+        const float spot[8] = {0, 0, 1, 0, 0.8f, 2.0f, 1, 0};
+        std::memcpy(context.LightRecords[1], context.LightRecords[0], sizeof spot);
+        std::memcpy(context.ConeRecords[1], spot, sizeof spot);
+      }
+      std::memcpy(context.AmbientColors[0], ambient, sizeof ambient);
+      Clear(0xFF000000u);
+      DrawPackedQuad(*material, context, occlusion);
+      Vec3 base = Quantised(kDiffuse).rgb();
+      if (withOverlay) base = Lerp(base, Quantised(overlay).rgb(), Quantised(overlay).a);
+      const Vec3 want = base * Vec3{ambient[0], ambient[1], ambient[2]} *
+                        (Quantised(specific).a * static_cast<float>(occlusion) / 255.0f);
+      std::string sample;
+      EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), [&](Vec3) { return Rgba{want.x, want.y, want.z, 1}; }, 2,
+                           sample),
+                0)
+          << sample;
+    }
+  }
+}
+
+TEST_F(GlMaterialFamily, tangent_normal_kind_loads_its_overlay_only_with_use_overlay) {
+  for (uint32_t options : {0x2u, 0x3u}) {
+    const std::vector<uint8_t> record = Kit::MaterialRecord::CMaterialRecordWriter(CMtlSpecularTangentNormalAO::kTypeCode, 1)
+                                            .Texture(Kit::MaterialRecord::Code("cst1"), "overlay.dds", 0)
+                                            .Options(options)
+                                            .Build();
+    CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+    std::unique_ptr<CDspMaterial> read(ReadMaterial(stream));
+    auto* material = dynamic_cast<CMtlSpecularTangentNormalAO*>(read.get());
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->Overlay != nullptr, (options & 0x1) != 0);
+    EXPECT_TRUE(material->Wrap);
+    EXPECT_EQ(material->GetPassMask(), 1u);
+  }
+}
+
+TEST_F(GlMaterialFamily, diffuse_specular_kind_draws_its_formula_with_a_point_and_a_spot_light) {
+  const Rgba specularMap = {0.6f, 0.0f, 0.0f, 1.0f};
+  const Rgba overlay = {0.1f, 0.9f, 0.3f, 0.4f};
+  const uint8_t occlusion = 160;
+  for (bool withOverlay : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "overlay " << withOverlay);
+    const std::vector<uint8_t> record =
+        Kit::MaterialRecord::CMaterialRecordWriter(CMtlDiffuseSpecular::kTypeCode, 1)
+            .Color(Kit::MaterialRecord::Code("spcl"), kSpecularColor.x, kSpecularColor.y, kSpecularColor.z)
+            .Build();
+    CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+    std::unique_ptr<CDspMaterial> read(ReadMaterial(stream));
+    auto* material = dynamic_cast<CMtlDiffuseSpecular*>(read.get());
+    ASSERT_NE(material, nullptr);
+    material->Diffuse = Uniform(kDiffuse);
+    material->Specular = Uniform(specularMap);
+    if (withOverlay) material->Overlay = Uniform(overlay);
+    CDspContext context = PointAndSpotContext();
+    Clear(0xFF000000u);
+    DrawPackedQuad(*material, context, occlusion);
+
+    Vec3 base = Quantised(kDiffuse).rgb();
+    if (withOverlay) base = Lerp(base, Quantised(overlay).rgb(), Quantised(overlay).a);
+    const float o = static_cast<float>(occlusion) / 255.0f;
+    const float mask = Quantised(specularMap).r;
+    auto expected = [&](Vec3 P) {
+      Vec3 diffuseLight;
+      Vec3 highlight;
+      PointAndSpotAt(P, diffuseLight, highlight);
+      const Vec3 c = base * (A() * o + diffuseLight) + kSpecularColor * highlight * mask;
+      return Rgba{c.x, c.y, c.z, 1};
+    };
+    std::string sample;
+    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+  }
+}
+
+TEST_F(GlMaterialFamily, object_normal_kinds_light_the_normal_map_with_highlights_and_lacquer_paint) {
+  // A normal map facing the eye; 'sa' shows diffuse x (A + D) + S, 'sl' the
+  // same with its paint where the specific map's red says (the node's paint
+  // vector when the node gives one).
+  const Rgba normalMap = {0.5f, 0.5f, 0.0f, 1.0f};
+  const Rgba specific = {1.0f, 0.0f, 0.0f, 1.0f};
+  const Vec3 paint = {0.5f, 1.0f, 0.25f};
+  const Vec3 q = Quantised(normalMap).rgb() * 2.0f - Vec3{1, 1, 1};
+  const Vec3 n = Normalize(q);
+  auto lit = [&](Vec3 base, Vec3 P) {
+    const Lighting t = LightAt(P);
+    const Vec3 h = Normalize(t.l - t.V);
+    const Vec3 diffuseLight = t.C * (2.0f * Saturate(Dot(n, t.l)));
+    const Vec3 ambient = kAmbientSecond + (kAmbientFirst - kAmbientSecond) * (0.5f * n.y + 0.5f);
+    const Vec3 c = base * (ambient + diffuseLight) + t.C * std::pow(Saturate(Dot(n, h)), 32.0f);
+    return Rgba{Saturate(c.x), Saturate(c.y), Saturate(c.z), 1};
+  };
+  const Vec3 d = Quantised(kDiffuse).rgb();
+  struct Case {
+    uint16_t code;
+    bool withData;
+    Vec3 base;
+  } cases[] = {{CMtlSpecularObjectNormalAO::kTypeCode, false, d},
+               {CMtlSpecularObjectNormalLacquer::kTypeCode, false, d * paint},
+               // Dynamic data without vectors: a black paint.
+               {CMtlSpecularObjectNormalLacquer::kTypeCode, true, {0, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind 0x" << std::hex << c.code << " data " << c.withData);
+    const std::vector<uint8_t> record = Kit::MaterialRecord::CMaterialRecordWriter(c.code, 1)
+                                            .Color(Kit::MaterialRecord::Code("cst1"), paint.x, paint.y, paint.z)
+                                            .Build();
+    CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+    std::unique_ptr<CDspMaterial> material(ReadMaterial(stream));
+    ASSERT_NE(material, nullptr);
+    if (auto* sa = dynamic_cast<CMtlSpecularObjectNormalAO*>(material.get())) {
+      sa->Diffuse = Uniform(kDiffuse);
+      sa->Normals = Uniform(normalMap);
+    } else if (auto* sl = dynamic_cast<CMtlSpecularObjectNormalLacquer*>(material.get())) {
+      sl->Diffuse = Uniform(kDiffuse);
+      sl->Normals = Uniform(normalMap);
+      sl->Specific = Uniform(specific);
+    }
+    CDspMaterialDynamicData data(0, 0, 0, 0);
+    CDspContext context = LitContext();
+    Clear(0xFF000000u);
+    DrawCompactQuad(*material, context, c.withData ? &data : nullptr);
+    std::string sample;
+    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), [&](Vec3 P) { return lit(c.base, P); }, 3, sample), 0)
+        << sample;
+  }
+}
+
+TEST_F(GlMaterialFamily, lacquer_draws_one_extra_additive_pass_per_pair_of_point_lights) {
+  const std::vector<uint8_t> record =
+      Kit::MaterialRecord::CMaterialRecordWriter(CMtlSpecularObjectNormalLacquer::kTypeCode, 1).Build();
+  CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+  std::unique_ptr<CDspMaterial> material(ReadMaterial(stream));
+  ASSERT_NE(material, nullptr);
+  for (uint8_t points : {0, 1, 2, 5}) {
+    CDspContext context;
+    context.LocalLightCount = points;
+    context.PointLightCount = points;
+    int32_t pass = 1;
+    while (material->SetupPass(*m_view, context, pass)) ++pass;
+    EXPECT_EQ(pass, 1 + points / 2) << static_cast<int>(points) << " point lights";
+  }
+}
+
+TEST_F(GlMaterialFamily, mono_colour_kind_tints_its_texture_and_blends_by_its_choice) {
+  // Alpha 1.0 always: alpha blending covers the background whatever the
+  // texture's alpha; additive blending adds to it.
+  const Rgba texel = {0.5f, 0.75f, 0.25f, 0.2f};
+  const Vec3 color = {0.5f, 1.0f, 0.5f};
+  struct Case {
+    std::vector<uint32_t> choices;
+    Vec3 background;
+  } cases[] = {{{}, {0, 0, 0}}, {{1}, {0, 0, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "choices " << c.choices.size());
+    Kit::MaterialRecord::CMaterialRecordWriter writer(CMtlTransparentDiffuseMonoColor::kTypeCode, 1);
+    writer.Color(Kit::MaterialRecord::Code("cst1"), color.x, color.y, color.z);
+    for (uint32_t choice : c.choices) writer.Choice(choice);
+    const std::vector<uint8_t> record = writer.Build();
+    CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+    std::unique_ptr<CDspMaterial> read(ReadMaterial(stream));
+    auto* material = dynamic_cast<CMtlTransparentDiffuseMonoColor*>(read.get());
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetTransparency(), 3);
+    material->Diffuse = Uniform(texel);
+    Clear(0xFF0000FFu);
+    CDspContext context = LitContext();
+    DrawQuad(*material, context);
+    const Vec3 want = c.background + Quantised(texel).rgb() * color;
+    std::string sample;
+    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), [&](Vec3) { return Rgba{want.x, want.y, want.z, 1}; }, 2,
+                         sample),
+              0)
+        << sample;
+  }
+}
+
+TEST_F(GlMaterialFamily, multi_functional_kind_draws_its_formula) {
+  const Rgba specific = {0.5f, 0.25f, 0.75f, 1.0f};
+  const Vec3 specular = {0.5f, 0.25f, 1.0f};
+  const Vec3 dark = {0.1f, 0.2f, 0.0f};
+  const Vec3 bright = {0.9f, 0.3f, 0.6f};
+  const Vec3 self = {0.2f, 0.1f, 0.3f};
+  using Kit::MaterialRecord::Code;
+  const std::vector<uint8_t> record = Kit::MaterialRecord::CMaterialRecordWriter(CMtlMultiFunctional::kTypeCode, 1)
+                                          .Color(Code("spcl"), specular.x, specular.y, specular.z)
+                                          .Color(Code("cst1"), dark.x, dark.y, dark.z)
+                                          .Color(Code("cst2"), bright.x, bright.y, bright.z)
+                                          .Color(Code("dffs"), self.x, self.y, self.z)
+                                          .Build();
+  CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+  std::unique_ptr<CDspMaterial> read(ReadMaterial(stream));
+  auto* material = dynamic_cast<CMtlMultiFunctional*>(read.get());
+  ASSERT_NE(material, nullptr);
+  EXPECT_EQ(material->GetRenderFlags() & DspMaterialLightMapCapable, 0u);
+  material->Diffuse = Uniform(kDiffuse);
+  material->Specific = Uniform(specific);
+  CDspContext context = PointAndSpotContext();
+  Clear(0xFF000000u);
+  DrawQuad(*material, context);
+
+  const Vec3 d = Quantised(kDiffuse).rgb();
+  const Rgba s = Quantised(specific);
+  auto ambientAt = [](Vec3 x) { return kAmbientSecond + (kAmbientFirst - kAmbientSecond) * (0.5f * x.y + 0.5f); };
+  auto expected = [&](Vec3 P) {
+    Vec3 diffuseLight;
+    Vec3 highlight;
+    PointAndSpotAt(P, diffuseLight, highlight);
+    const Vec3 V = Normalize(P - kEye);
+    const Vec3 R = V - kNormal * (2.0f * Dot(V, kNormal));
+    const Vec3 tint = Lerp(dark, bright, d.x);
+    const Vec3 base = Lerp(d, tint, s.r);
+    const Vec3 sheenRaw = ambientAt(R) - ambientAt(kNormal) * 0.5f;
+    const Vec3 sheen = {Saturate(sheenRaw.x), Saturate(sheenRaw.y), Saturate(sheenRaw.z)};
+    const Vec3 c = base * (diffuseLight + ambientAt(kNormal)) + self * s.g + highlight * specular * s.b + sheen * s.b;
+    return Rgba{c.x, c.y, c.z, 1};
+  };
+  std::string sample;
+  EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+}
+
+TEST_F(GlMaterialFamily, ghost_adds_its_layers_depth_gradient_and_velvet_rim) {
+  // Uniform textures: the colour is the same everywhere whatever the
+  // coordinates; "Solid" leaves the blend state as it was (none here).
+  const Rgba layerA = {0.5f, 0.25f, 1.0f, 0.5f};
+  const Rgba layerB = {0.25f, 0.5f, 0.0f, 0.5f};
+  const Rgba depth = {0.5f, 0.5f, 0.25f, 0.5f};
+  const Rgba velvet = {1.0f, 0.5f, 0.5f, 0.25f};
+  const Vec3 layerColor = {0.5f, 1.0f, 0.5f};
+  const Vec3 depthColor = {1.0f, 0.5f, 0.25f};
+  const Vec3 velvetColor = {0.25f, 0.5f, 1.0f};
+  for (bool withLayerB : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "layer B " << withLayerB);
+    const std::vector<uint8_t> record = Kit::MaterialRecord::CMaterialRecordWriter(CMtlGhostly::kTypeCode, 1).Choice(3).Build();
+    CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+    std::unique_ptr<CDspMaterial> read(ReadMaterial(stream));
+    auto* ghost = dynamic_cast<CMtlGhostly*>(read.get());
+    ASSERT_NE(ghost, nullptr);
+    ghost->LayerA = Uniform(layerA);
+    if (withLayerB) ghost->LayerB = Uniform(layerB);
+    ghost->DepthGradient = Uniform(depth);
+    ghost->VelvetGradient = Uniform(velvet);
+    ghost->SetColor(0, CMatColor(depthColor.x, depthColor.y, depthColor.z), 1.0f);
+    ghost->SetColor(1, CMatColor(layerColor.x, layerColor.y, layerColor.z), 1.0f);
+    ghost->SetColor(2, CMatColor(velvetColor.x, velvetColor.y, velvetColor.z), 1.0f);
+    CDspRenderStateCache::Instance->SetBlendAndAlphaTest(0, 0, 0.5f);
+    CDspContext context;
+    context.TimeValues[1] = 10.0f;
+    Clear(0xFF000000u);
+    DrawPackedQuad(*ghost, context, 255);
+    const Rgba a = Quantised(layerA);
+    const Rgba b = Quantised(layerB);
+    const Rgba d = Quantised(depth);
+    const Rgba v = Quantised(velvet);
+    Vec3 layer = a.rgb() * a.a;
+    if (withLayerB) layer = layer + b.rgb() * b.a;
+    const Vec3 want = layer * layerColor + d.rgb() * depthColor * d.a + v.rgb() * velvetColor * v.a;
+    std::string sample;
+    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), [&](Vec3) { return Rgba{want.x, want.y, want.z, 1}; }, 2,
+                         sample),
+              0)
+        << sample;
+  }
+}
+
+TEST_F(GlMaterialFamily, kinds_share_one_handler_until_the_display_goes) {
+  std::unique_ptr<CMtlMPMaterial> first = Read(0x6D64);
+  std::unique_ptr<CMtlMPMaterial> second = Read(0x6D64);
+  std::unique_ptr<CMtlMPMaterial> unshaded = Read(0x6D75);
+  CDspContext context;
+  EXPECT_EQ(CMtlMPDiffuseHandler::Peek(), nullptr);
+  first->Bind(*m_view, context, nullptr);
+  CMtlMPDiffuseHandler* handler = CMtlMPDiffuseHandler::Peek();
+  ASSERT_NE(handler, nullptr);
+  second->Bind(*m_view, context, nullptr);
+  EXPECT_EQ(CMtlMPDiffuseHandler::Peek(), handler);
+  unshaded->Bind(*m_view, context, nullptr);
+  ASSERT_NE(CMtlMPDiffuseUnshadedHandler::Peek(), nullptr);
+  EXPECT_NE(static_cast<void*>(CMtlMPDiffuseUnshadedHandler::Peek()), static_cast<void*>(handler));
+  EXPECT_EQ(CMtlMPDiffuseUnshadedHandler::Peek()->GetName(), "MP Diffuse");
+  EXPECT_EQ(handler->GetName(), "MP Diffuse");
+
+  CMtlMaterialCallbacks::Instance->Unregister();
+  delete m_view;
+  m_view = nullptr;
+  DestroyDspMain();
+  EXPECT_EQ(CMtlMPDiffuseHandler::Peek(), nullptr);
+  EXPECT_EQ(CMtlMPDiffuseUnshadedHandler::Peek(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "code_shared/base/memory_stream_in.h"
+#include "code_shared/base/memory_stream_out.h"
+#include "code_shared/display/post_effect.h"
+#include "code_shared/display/post_effect_events.h"
+#include "code_shared/display/post_effect_sequence.h"
+#include "tools/pfx/pfx_writer.h"
+
+namespace post_effect_tests {
+
+namespace pfx = Kit::Pfx;
+
+std::unique_ptr<CDspPostEffectSequence> Load(const std::vector<uint8_t>& bytes) {
+  CBaseMemoryStreamIn stream(bytes.data(), uint32_t(bytes.size()), false, false);
+  return std::make_unique<CDspPostEffectSequence>(stream);
+}
+
+pfx::Entry EventsEntry(std::vector<pfx::Key> keys, std::vector<pfx::Event> events = {}) {
+  return pfx::Entry{pfx::kEventsCode, pfx::WriteEventsPayload(events), std::move(keys)};
+}
+
+pfx::Key MakeKey(float start, float length, float fadeIn, float fadeOut, int32_t kind = 1, float exponent = 2.0f) {
+  return pfx::Key{start, length, kind, exponent, fadeIn, kind, exponent, fadeOut};
+}
+
+struct Recorder : CDspPostEffectEventListener {
+  std::vector<uint32_t> kinds;
+  std::vector<std::string> texts;
+  void OnPostEffectEvent(uint32_t kind, const CDspPostEffectEventData& data) override {
+    kinds.push_back(kind);
+    texts.push_back(data.strings[0]);
+  }
+};
+
+TEST(PostEffectSequence, VersionOneHasTheDefaultDurationAndNoDurationField) {
+  pfx::Sequence s;
+  s.version = 1;
+  s.duration = 5.0f;  // not written
+  s.entries = {EventsEntry({MakeKey(0, 1, 0, 0)})};
+  const auto bytes = pfx::WriteSequence(s);
+  ASSERT_EQ(bytes[4], 1u);  // the count follows the version directly
+  auto seq = Load(bytes);
+  ASSERT_TRUE(seq->IsLoaded()) << seq->GetError();
+  EXPECT_EQ(seq->GetDuration(), 100.0f);
+  ASSERT_EQ(seq->GetEntries().size(), 1u);
+  EXPECT_EQ(seq->GetEntries()[0].effect->GetTypeCode(), 0x65766E74u);
+  EXPECT_FALSE(seq->IsRunning());
+}
+
+TEST(PostEffectSequence, KeyWeightsFadeInAndOut) {
+  pfx::Sequence s;
+  s.duration = 20.0f;
+  s.entries = {EventsEntry({MakeKey(2, 4, 1, 1)}),                       // ease in, t^2
+               EventsEntry({MakeKey(1, 8, 0, 0)}),                       // no fades
+               EventsEntry({MakeKey(0, 10, 0, 0), MakeKey(0, 10, 5, 5)})};  // first key wins
+  auto seq = Load(pfx::WriteSequence(s));
+  ASSERT_TRUE(seq->IsLoaded()) << seq->GetError();
+  const auto& entries = seq->GetEntries();
+  ASSERT_EQ(entries[0].keys[0].fadeInTime, 1.0f);
+  ASSERT_EQ(entries[0].keys[0].fadeOutCurve.kind, 1);
+  seq->Start();
+  struct Step {
+    float step, weight0, weight1;
+    size_t collected;
+  };
+  // pfx::Sequence times 1.0, 2.5, 4.0, 5.5, 6.0, 9.0.
+  for (const Step& st : {Step{1.0f, 0.0f, 1.0f, 2}, Step{1.5f, 0.25f, 1.0f, 3}, Step{1.5f, 1.0f, 1.0f, 3},
+                         Step{1.5f, 0.25f, 1.0f, 3}, Step{0.5f, 0.0f, 1.0f, 2}, Step{3.0f, 0.0f, 0.0f, 1}}) {
+    seq->Update(st.step, nullptr);
+    EXPECT_FLOAT_EQ(entries[0].effect->GetWeight(), st.weight0) << "time " << seq->GetTime();
+    EXPECT_EQ(entries[1].effect->GetWeight(), st.weight1) << "time " << seq->GetTime();
+    EXPECT_EQ(entries[2].effect->GetWeight(), 1.0f) << "time " << seq->GetTime();
+    std::vector<CDspPostEffect*> active;
+    seq->CollectActiveEffects(active);
+    EXPECT_EQ(active.size(), st.collected) << "time " << seq->GetTime();
+  }
+  // Outside its keys an effect keeps ageing.
+  EXPECT_FLOAT_EQ(entries[0].effect->GetTime(), 9.0f);
+}
+
+TEST(PostEffectSequence, LoopingRestartsAndOneShotStops) {
+  pfx::Sequence s;
+  s.duration = 10.0f;
+  s.entries = {EventsEntry({MakeKey(0, 1, 0, 0)})};
+  auto seq = Load(pfx::WriteSequence(s));
+  CDspPostEffect& effect = *seq->GetEntries()[0].effect;
+  seq->SetLooping(true);
+  seq->Start();
+  seq->Update(9.8f, nullptr);
+  EXPECT_EQ(effect.GetWeight(), 0.0f);
+  seq->Start();  // running, before the end: continues
+  EXPECT_FLOAT_EQ(seq->GetTime(), 9.8f);
+  seq->Update(0.5f, nullptr);  // 10.3: restarts at 0, effects advanced after the reset
+  EXPECT_TRUE(seq->IsRunning());
+  EXPECT_EQ(seq->GetTime(), 0.0f);
+  EXPECT_EQ(effect.GetTime(), 0.5f);
+  EXPECT_EQ(effect.GetWeight(), 1.0f);  // keys evaluated at time 0
+
+  seq->SetLooping(false);
+  seq->Update(10.0f, nullptr);
+  EXPECT_FALSE(seq->IsRunning());
+  EXPECT_EQ(seq->GetTime(), 0.0f);
+  EXPECT_EQ(effect.GetTime(), 0.0f);
+  std::vector<CDspPostEffect*> active;
+  seq->CollectActiveEffects(active);
+  EXPECT_TRUE(active.empty());
+  seq->Start();
+  seq->Update(0.5f, nullptr);
+  EXPECT_TRUE(seq->IsRunning());
+  EXPECT_EQ(seq->GetTime(), 0.5f);
+}
+
+TEST(PostEffectEvents, FireOncePerRunInFileOrder) {
+  pfx::Event late{0.4f, 3, {}, {}, {"late", ""}};
+  pfx::Event zero{0.0f, 0, {1, 2, 3, 4}, {5, 6}, {"shot.wav", "x"}};
+  pfx::Event early{0.2f, 12, {}, {}, {"custom", ""}};  // kind outside the table is carried
+  pfx::Sequence s;
+  s.duration = 1.0f;
+  s.entries = {EventsEntry({MakeKey(0, 1, 0, 0)}, {late, zero, early})};
+  auto seq = Load(pfx::WriteSequence(s));
+  ASSERT_TRUE(seq->IsLoaded()) << seq->GetError();
+  Recorder rec;
+  seq->SetLooping(true);
+  seq->Start();
+  seq->Update(0.1f, &rec);  // time 0 fires at the first update
+  EXPECT_EQ(rec.kinds, (std::vector<uint32_t>{0}));
+  seq->Update(0.1f, nullptr);  // no listener: nothing marked
+  seq->Update(0.3f, &rec);     // 0.5: both passed events, file order
+  EXPECT_EQ(rec.kinds, (std::vector<uint32_t>{0, 3, 12}));
+  seq->Update(0.3f, &rec);
+  EXPECT_EQ(rec.kinds.size(), 3u);
+  seq->Update(0.3f, &rec);  // 1.1: restart, effect time 0.3: fire again
+  EXPECT_EQ(rec.kinds, (std::vector<uint32_t>{0, 3, 12, 0, 12}));
+  EXPECT_EQ(rec.texts[1], "late");
+
+  const auto& events = static_cast<const CDspPostEffectEvents&>(*seq->GetEntries()[0].effect);
+  std::vector<CDspPostEffectTimedItem> items;
+  events.ListTimedItems(items);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].label, "Camera FOV");
+  EXPECT_EQ(items[1].label, "Play Sound");
+  EXPECT_EQ(items[2].label, "Unknown");
+
+  // The kind writes back the payload it read.
+  CBaseMemoryStreamOut out;
+  events.Write(out);
+  const auto expected = pfx::WriteEventsPayload({late, zero, early});
+  ASSERT_EQ(out.GetPosition(), expected.size());
+  EXPECT_EQ(std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition()), expected);
+}
+
+TEST(PostEffectSequence, DamagedFilesAreRefusedWhole) {
+  pfx::Sequence good;
+  good.entries = {EventsEntry({MakeKey(0, 1, 0, 0)}, {pfx::Event{0.0f, 1, {}, {}, {"a", "b"}}}),
+                  EventsEntry({MakeKey(0, 1, 0, 0), MakeKey(2, 1, 0, 0)})};
+  const auto bytes = pfx::WriteSequence(good);
+  ASSERT_TRUE(Load(bytes)->IsLoaded());
+  for (size_t size = 0; size < bytes.size(); ++size) {
+    auto seq = Load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(size)));
+    EXPECT_FALSE(seq->IsLoaded()) << "cut at " << size;
+    EXPECT_TRUE(seq->GetEntries().empty());
+  }
+  auto patched = [&](size_t offset, uint32_t value) {
+    auto b = bytes;
+    for (int k = 0; k < 4; ++k) b[offset + k] = uint8_t(value >> (8 * k));
+    return b;
+  };
+  for (const auto& bad : {patched(0, 0), patched(0, 3), patched(8, 0xFFFFFFFF), patched(12, 0x626C7571),
+                          patched(20, 0x10000000)}) {
+    auto seq = Load(bad);
+    EXPECT_FALSE(seq->IsLoaded());
+    EXPECT_TRUE(seq->GetEntries().empty());
+    // An empty sequence runs on harmlessly.
+    seq->Start();
+    seq->Update(0.1f, nullptr);
+    std::vector<CDspPostEffect*> active;
+    seq->CollectActiveEffects(active);
+    EXPECT_TRUE(active.empty());
+  }
+}
+
+TEST(PostEffect, BlendModeColourAdjustment) {
+  const float rgba[4] = {0.8f, 0.4f, 0.2f, 0.5f};
+  struct Case {
+    int32_t mode;
+    float color[4], adjust[4];
+  };
+  for (const Case& c : {Case{1, {0.4f, 0.2f, 0.1f, 0.5f}, {1, 1, 1, 1}}, Case{3, {0.4f, 0.2f, 0.1f, 0.5f}, {1, 1, 1, 1}},
+                        Case{4, {0.8f, 0.4f, 0.2f, 0.5f}, {1, 1, 1, 0.5f}},
+                        Case{6, {0.8f, 0.4f, 0.2f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}},
+                        Case{5, {0.8f, 0.4f, 0.2f, 0.5f}, {1, 1, 1, 1}}}) {
+    float color[4], adjust[4];
+    DspPostEffectBlendColors(c.mode, rgba, color, adjust);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_FLOAT_EQ(color[k], c.color[k]) << "mode " << c.mode;
+      EXPECT_FLOAT_EQ(adjust[k], c.adjust[k]) << "mode " << c.mode;
+    }
+  }
+}
+
+TEST(PostEffectKit, TextSourceBuildsTheSequence) {
+  pfx::Sequence s;
+  std::string error;
+  ASSERT_TRUE(pfx::ParseSequenceSource("duration 3 # seconds\neffect events\nkey 0 3 1 2 0.5 2 2 0.5\n"
+                                            "event 0.5 0 1 0 0 0 0 0 click.wav -\n",
+                                            s, error))
+      << error;
+  auto seq = Load(pfx::WriteSequence(s));
+  ASSERT_TRUE(seq->IsLoaded()) << seq->GetError();
+  EXPECT_EQ(seq->GetDuration(), 3.0f);
+  const auto& events = static_cast<const CDspPostEffectEvents&>(*seq->GetEntries()[0].effect).GetEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].data.strings[0], "click.wav");
+  EXPECT_EQ(events[0].data.strings[1], "");
+  EXPECT_FALSE(pfx::ParseSequenceSource("effect sparkle\n", s, error));
+  EXPECT_EQ(error, "line 1: cannot read \"effect sparkle\"");
+}
+
+}  // namespace post_effect_tests

@@ -1,0 +1,120 @@
+#include "tools/pfx/pfx_writer.h"
+
+#include <cstring>
+#include <sstream>
+
+namespace Kit::Pfx {
+
+namespace {
+
+void PutU32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int k = 0; k < 4; ++k) out.push_back(uint8_t(value >> (8 * k)));
+}
+
+void PutF32(std::vector<uint8_t>& out, float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, 4);
+  PutU32(out, bits);
+}
+
+void PutString(std::vector<uint8_t>& out, const std::string& text) {
+  PutU32(out, uint32_t(text.size()));
+  out.insert(out.end(), text.begin(), text.end());
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteSequence(const Sequence& sequence) {
+  std::vector<uint8_t> out;
+  PutU32(out, sequence.version);
+  if (sequence.version >= 2) PutF32(out, sequence.duration);
+  PutU32(out, uint32_t(sequence.entries.size()));
+  for (const Entry& entry : sequence.entries) {
+    PutU32(out, entry.typeCode);
+    out.insert(out.end(), entry.payload.begin(), entry.payload.end());
+    PutU32(out, uint32_t(entry.keys.size()));
+    for (const Key& key : entry.keys) {
+      PutF32(out, key.start);
+      PutF32(out, key.length);
+      PutU32(out, uint32_t(key.fadeInKind));
+      PutF32(out, key.fadeInExponent);
+      PutF32(out, key.fadeInTime);
+      PutU32(out, uint32_t(key.fadeOutKind));
+      PutF32(out, key.fadeOutExponent);
+      PutF32(out, key.fadeOutTime);
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> WriteEventsPayload(const std::vector<Event>& events, uint32_t version) {
+  std::vector<uint8_t> out;
+  PutU32(out, version);
+  PutU32(out, uint32_t(events.size()));
+  for (const Event& event : events) {
+    PutF32(out, event.time);
+    PutU32(out, event.kind);
+    for (uint32_t value : event.values) PutU32(out, value);
+    for (uint32_t value : event.extra) PutU32(out, value);
+    for (const std::string& text : event.strings) PutString(out, text);
+  }
+  return out;
+}
+
+namespace {
+
+struct SourceEffect {
+  std::string kind;
+  std::vector<Event> events;
+};
+
+}  // namespace
+
+bool ParseSequenceSource(const std::string& text, Sequence& sequence, std::string& error) {
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  std::vector<SourceEffect> effects;
+  sequence = Sequence{};
+  while (std::getline(lines, line)) {
+    ++number;
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word)) continue;
+    bool ok = true;
+    if (word == "duration") {
+      ok = bool(words >> sequence.duration);
+    } else if (word == "effect") {
+      SourceEffect effect;
+      ok = bool(words >> effect.kind) && effect.kind == "events";
+      if (ok) {
+        effects.push_back(effect);
+        sequence.entries.push_back(Entry{kEventsCode, {}, {}});
+      }
+    } else if (word == "key" && !effects.empty()) {
+      Key key;
+      ok = bool(words >> key.start >> key.length >> key.fadeInKind >> key.fadeInExponent >> key.fadeInTime >>
+                key.fadeOutKind >> key.fadeOutExponent >> key.fadeOutTime);
+      if (ok) sequence.entries.back().keys.push_back(key);
+    } else if (word == "event" && !effects.empty() && effects.back().kind == "events") {
+      Event event;
+      ok = bool(words >> event.time >> event.kind >> event.values[0] >> event.values[1] >> event.values[2] >>
+                event.values[3] >> event.extra[0] >> event.extra[1] >> event.strings[0] >> event.strings[1]);
+      for (std::string& s : event.strings) {
+        if (s == "-") s.clear();
+      }
+      if (ok) effects.back().events.push_back(event);
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+      return false;
+    }
+  }
+  for (size_t k = 0; k < effects.size(); ++k) sequence.entries[k].payload = WriteEventsPayload(effects[k].events);
+  return true;
+}
+
+}  // namespace Kit::Pfx

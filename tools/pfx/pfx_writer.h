@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Writer of post-effect sequence files (".pfx") for tests, fuzz seeds and the
+// demo content: the container (version 2 unless told otherwise) around each
+// kind's payload, and the payloads of the kinds. Fields can be made to lie
+// (versions, counts) to build the files that readers must refuse.
+namespace Kit::Pfx {
+
+struct Key {
+  float start = 0.0f;
+  float length = 0.0f;
+  int32_t fadeInKind = 0;
+  float fadeInExponent = 1.0f;
+  float fadeInTime = 0.0f;
+  int32_t fadeOutKind = 0;
+  float fadeOutExponent = 1.0f;
+  float fadeOutTime = 0.0f;
+};
+
+struct Entry {
+  uint32_t typeCode = 0;
+  std::vector<uint8_t> payload;  // from its version on
+  std::vector<Key> keys;
+};
+
+struct Sequence {
+  uint32_t version = 2;
+  float duration = 10.0f;  // written from version 2 on
+  std::vector<Entry> entries;
+};
+
+struct Event {
+  float time = 0.0f;
+  uint32_t kind = 0;
+  uint32_t values[4] = {0, 0, 0, 0};
+  uint32_t extra[2] = {0, 0};
+  std::string strings[2];
+};
+
+constexpr uint32_t kEventsCode = 0x65766E74;  // 'evnt'
+
+std::vector<uint8_t> WriteSequence(const Sequence& sequence);
+std::vector<uint8_t> WriteEventsPayload(const std::vector<Event>& events, uint32_t version = 1);
+
+// The text source of a sequence, one statement per line ('#' starts a comment):
+//   duration <seconds>
+//   effect events                       then: event <time> <kind> <v0..v3> <e0> <e1> <text0> <text1>
+//   key <start> <length> <in kind> <in exponent> <in time> <out kind> <out exponent> <out time>
+// Keys and events belong to the last effect. Texts are single words ("-" for
+// an empty one). False with a message in `error` when a line does not parse.
+bool ParseSequenceSource(const std::string& text, Sequence& sequence, std::string& error);
+
+}  // namespace Kit::Pfx

@@ -9,7 +9,7 @@
 #include <vector>
 
 class CBaseStreamOut;
-class CDspRendertargetTexture;
+class CDspTexture;
 class CDspScreenQuad;
 
 // One timed item of an effect, for listings.
@@ -54,9 +54,9 @@ class CDspPostEffect {
   CDspPostEffect& operator=(const CDspPostEffect&) = delete;
 
   // Draws onto the current render target, reading the frame from `source`.
-  virtual void Render(CDspRendertargetTexture* source, const float* inverseSize) = 0;
+  virtual void Render(CDspTexture* source, const float* inverseSize) = 0;
   // Passes into the effect's own targets before the final target is bound.
-  virtual void PrepareSource(CDspRendertargetTexture* /*source*/, const float* /*inverseSize*/) {}
+  virtual void PrepareSource(CDspTexture* /*source*/, const float* /*inverseSize*/) {}
   virtual uint32_t GetTypeCode() const = 0;
   // The kind's payload in its newest version.
   virtual void Write(CBaseStreamOut& stream) const = 0;

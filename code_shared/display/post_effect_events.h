@@ -25,7 +25,7 @@ class CDspPostEffectEvents final : public CDspPostEffect {
   // Reads the payload; a count the stream cannot hold fails the stream.
   explicit CDspPostEffectEvents(CBaseStreamIn& stream);
 
-  void Render(CDspRendertargetTexture* /*source*/, const float* /*inverseSize*/) override {}
+  void Render(CDspTexture* /*source*/, const float* /*inverseSize*/) override {}
   uint32_t GetTypeCode() const override { return DspPostEffectType::Events; }
   void Write(CBaseStreamOut& stream) const override;
   void ListTimedItems(std::vector<CDspPostEffectTimedItem>& items) const override;

@@ -5,6 +5,7 @@
 #include "code_shared/base/stream_in.h"
 #include "code_shared/display/post_effect.h"
 #include "code_shared/display/post_effect_events.h"
+#include "code_shared/display/post_effect_grading.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ std::unique_ptr<CDspPostEffect> DspCreatePostEffect(uint32_t typeCode, CBaseStre
   std::unique_ptr<CDspPostEffect> effect;
   switch (typeCode) {
     case DspPostEffectType::Events: effect = std::make_unique<CDspPostEffectEvents>(stream); break;
+    case DspPostEffectType::GammaRamp: effect = std::make_unique<CDspPostEffectGammaRamp>(stream); break;
+    case DspPostEffectType::ColorMatrix: effect = std::make_unique<CDspPostEffectColorMatrix>(stream); break;
     default: stream.SetFailed(); return nullptr;
   }
   if (stream.HasFailed()) return nullptr;

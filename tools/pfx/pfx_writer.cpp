@@ -61,12 +61,62 @@ std::vector<uint8_t> WriteEventsPayload(const std::vector<Event>& events, uint32
   return out;
 }
 
+std::vector<uint8_t> WriteGammaRampPayload(const float color[4], const std::string& ramp, uint32_t version) {
+  std::vector<uint8_t> out;
+  PutU32(out, version);
+  for (int k = 0; k < 4; ++k) PutF32(out, color[k]);
+  PutString(out, ramp);
+  return out;
+}
+
+std::vector<uint8_t> WriteColorMatrixPayload(const ColorMatrix& matrix, uint32_t version) {
+  std::vector<uint8_t> out;
+  auto putFlag = [&](bool flag) {
+    if (version < 2) {
+      PutU32(out, flag ? 1 : 0);
+    } else {
+      out.push_back(flag ? 1 : 0);
+    }
+  };
+  PutU32(out, version);
+  for (const auto& row : matrix.rows) {
+    for (float v : row) PutF32(out, v);
+  }
+  putFlag(matrix.layersOn);
+  if (!matrix.layersOn) return out;
+  for (const ColorMatrixLayer& layer : matrix.layers) {
+    PutString(out, layer.texture);
+    putFlag(layer.wrap);
+    PutF32(out, layer.uScale);
+    PutF32(out, layer.vScale);
+    PutF32(out, layer.speed);
+    PutF32(out, layer.angle);
+  }
+  return out;
+}
+
 namespace {
 
 struct SourceEffect {
   std::string kind;
   std::vector<Event> events;
+  float color[4] = {1, 1, 1, 1};
+  std::string ramp;
+  ColorMatrix matrix;
 };
+
+std::vector<uint8_t> Payload(const SourceEffect& effect) {
+  if (effect.kind == "gammaramp") return WriteGammaRampPayload(effect.color, effect.ramp);
+  if (effect.kind == "colormatrix") return WriteColorMatrixPayload(effect.matrix);
+  return WriteEventsPayload(effect.events);
+}
+
+uint32_t TypeCode(const std::string& kind) {
+  if (kind == "events") return kEventsCode;
+  if (kind == "gammaramp") return kGammaRampCode;
+  if (kind == "colormatrix") return kColorMatrixCode;
+  return 0;
+}
 
 }  // namespace
 
@@ -87,10 +137,13 @@ bool ParseSequenceSource(const std::string& text, Sequence& sequence, std::strin
       ok = bool(words >> sequence.duration);
     } else if (word == "effect") {
       SourceEffect effect;
-      ok = bool(words >> effect.kind) && effect.kind == "events";
+      ok = bool(words >> effect.kind) && TypeCode(effect.kind) != 0;
+      if (ok && effect.kind == "gammaramp") {
+        ok = bool(words >> effect.color[0] >> effect.color[1] >> effect.color[2] >> effect.color[3] >> effect.ramp);
+      }
       if (ok) {
         effects.push_back(effect);
-        sequence.entries.push_back(Entry{kEventsCode, {}, {}});
+        sequence.entries.push_back(Entry{TypeCode(effect.kind), {}, {}});
       }
     } else if (word == "key" && !effects.empty()) {
       Key key;
@@ -105,6 +158,25 @@ bool ParseSequenceSource(const std::string& text, Sequence& sequence, std::strin
         if (s == "-") s.clear();
       }
       if (ok) effects.back().events.push_back(event);
+    } else if (word == "row" && !effects.empty() && effects.back().kind == "colormatrix") {
+      int index = -1;
+      float v[4];
+      ok = bool(words >> index >> v[0] >> v[1] >> v[2] >> v[3]) && index >= 0 && index < 3;
+      if (ok) {
+        for (int k = 0; k < 4; ++k) effects.back().matrix.rows[index][k] = v[k];
+      }
+    } else if (word == "layer" && !effects.empty() && effects.back().kind == "colormatrix") {
+      int index = -1;
+      ColorMatrixLayer layer;
+      int wrap = 1;
+      ok = bool(words >> index >> layer.texture >> wrap >> layer.uScale >> layer.vScale >> layer.speed >>
+                layer.angle) &&
+           index >= 0 && index < 3;
+      if (ok) {
+        layer.wrap = wrap != 0;
+        effects.back().matrix.layers[index] = layer;
+        effects.back().matrix.layersOn = true;
+      }
     } else {
       ok = false;
     }
@@ -113,7 +185,7 @@ bool ParseSequenceSource(const std::string& text, Sequence& sequence, std::strin
       return false;
     }
   }
-  for (size_t k = 0; k < effects.size(); ++k) sequence.entries[k].payload = WriteEventsPayload(effects[k].events);
+  for (size_t k = 0; k < effects.size(); ++k) sequence.entries[k].payload = Payload(effects[k]);
   return true;
 }
 

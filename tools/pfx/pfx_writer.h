@@ -41,14 +41,34 @@ struct Event {
   std::string strings[2];
 };
 
-constexpr uint32_t kEventsCode = 0x65766E74;  // 'evnt'
+struct ColorMatrixLayer {
+  std::string texture = "black.dds";
+  bool wrap = true;
+  float uScale = 4.0f, vScale = 4.0f, speed = 1.0f, angle = 0.0f;
+};
+
+struct ColorMatrix {
+  float rows[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  bool layersOn = false;
+  ColorMatrixLayer layers[3];
+};
+
+constexpr uint32_t kEventsCode = 0x65766E74;       // 'evnt'
+constexpr uint32_t kGammaRampCode = 0x67617261;    // 'gara'
+constexpr uint32_t kColorMatrixCode = 0x636F6D78;  // 'comx'
 
 std::vector<uint8_t> WriteSequence(const Sequence& sequence);
 std::vector<uint8_t> WriteEventsPayload(const std::vector<Event>& events, uint32_t version = 1);
+std::vector<uint8_t> WriteGammaRampPayload(const float color[4], const std::string& ramp, uint32_t version = 1);
+// Version 1 stores the flags as 32-bit values, version 2 as bytes.
+std::vector<uint8_t> WriteColorMatrixPayload(const ColorMatrix& matrix, uint32_t version = 2);
 
 // The text source of a sequence, one statement per line ('#' starts a comment):
 //   duration <seconds>
 //   effect events                       then: event <time> <kind> <v0..v3> <e0> <e1> <text0> <text1>
+//   effect gammaramp <r> <g> <b> <a> <ramp texture>
+//   effect colormatrix                  then: row <index> <four values>
+//                                             layer <index> <texture> <wrap 0|1> <u scale> <v scale> <speed> <angle>
 //   key <start> <length> <in kind> <in exponent> <in time> <out kind> <out exponent> <out time>
 // Keys and events belong to the last effect. Texts are single words ("-" for
 // an empty one). False with a message in `error` when a line does not parse.

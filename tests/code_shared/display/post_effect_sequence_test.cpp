@@ -8,6 +8,7 @@
 #include "code_shared/base/memory_stream_out.h"
 #include "code_shared/display/post_effect.h"
 #include "code_shared/display/post_effect_events.h"
+#include "code_shared/display/post_effect_grading.h"
 #include "code_shared/display/post_effect_sequence.h"
 #include "tools/pfx/pfx_writer.h"
 
@@ -182,6 +183,59 @@ TEST(PostEffectSequence, DamagedFilesAreRefusedWhole) {
     seq->CollectActiveEffects(active);
     EXPECT_TRUE(active.empty());
   }
+}
+
+TEST(PostEffectGrading, PayloadVersionsAndWriteBack) {
+  pfx::ColorMatrix off;
+  off.rows[1][3] = 0.25f;
+  const auto v1 = pfx::WriteColorMatrixPayload(off, 1);
+  const auto v2 = pfx::WriteColorMatrixPayload(off, 2);
+  EXPECT_EQ(v1.size(), 4u + 48u + 4u);
+  EXPECT_EQ(v2.size(), 4u + 48u + 1u);
+  pfx::ColorMatrix on = off;
+  on.layersOn = true;
+  on.layers[1] = pfx::ColorMatrixLayer{"dust.dds", false, 2.0f, 3.0f, 0.5f, 1.5707964f};
+  const float color[4] = {0.9f, 0.8f, 0.7f, 0.5f};
+  struct Case {
+    uint32_t code;
+    std::vector<uint8_t> payload;
+    std::vector<uint8_t> written;  // empty: refused
+  };
+  const Case cases[] = {
+      {pfx::kColorMatrixCode, v1, v2},
+      {pfx::kColorMatrixCode, v2, v2},
+      {pfx::kColorMatrixCode, pfx::WriteColorMatrixPayload(on, 1), pfx::WriteColorMatrixPayload(on, 2)},
+      {pfx::kColorMatrixCode, pfx::WriteColorMatrixPayload(on, 3), {}},
+      {pfx::kColorMatrixCode, pfx::WriteColorMatrixPayload(on, 0), {}},
+      {pfx::kGammaRampCode, pfx::WriteGammaRampPayload(color, "ramp.dds"), pfx::WriteGammaRampPayload(color, "ramp.dds")},
+      {pfx::kGammaRampCode, pfx::WriteGammaRampPayload(color, "ramp.dds", 2), {}},
+  };
+  for (const Case& c : cases) {
+    CBaseMemoryStreamIn stream(c.payload.data(), uint32_t(c.payload.size()), false, false);
+    std::unique_ptr<CDspPostEffect> effect = DspCreatePostEffect(c.code, stream);
+    ASSERT_EQ(effect != nullptr, !c.written.empty());
+    if (!effect) continue;
+    EXPECT_EQ(effect->GetFlags(), CDspPostEffect::kDrawsQuad);
+    CBaseMemoryStreamOut out;
+    effect->Write(out);
+    EXPECT_EQ(std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition()), c.written);
+  }
+  // Layer constants scroll along the direction: angle pi/2 goes towards -v.
+  const auto bytes = pfx::WriteColorMatrixPayload(on);
+  CBaseMemoryStreamIn stream(bytes.data(), uint32_t(bytes.size()), false, false);
+  CDspPostEffectColorMatrix matrix(stream);
+  ASSERT_TRUE(matrix.GetLayersOn());
+  EXPECT_EQ(matrix.GetLayer(0).name, "black.dds");
+  matrix.Advance(4.0f, 1.0f, nullptr);
+  float layer[4];
+  matrix.GetLayerConstant(1, layer);
+  EXPECT_FLOAT_EQ(layer[0], 2.0f);
+  EXPECT_FLOAT_EQ(layer[1], 3.0f);
+  EXPECT_NEAR(layer[2], 0.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(layer[3], -2.0f);
+  matrix.GetLayerConstant(0, layer);  // speed 1, angle 0: along +u
+  EXPECT_FLOAT_EQ(layer[2], 4.0f);
+  EXPECT_EQ(layer[3], 0.0f);
 }
 
 TEST(PostEffect, BlendModeColourAdjustment) {

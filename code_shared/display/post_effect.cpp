@@ -1,6 +1,13 @@
 #include "code_shared/display/post_effect.h"
 
+#include "code_shared/base/stream_in.h"
+#include "code_shared/display/post_effect_draw.h"
+#include "code_shared/display/render_state_cache.h"
 #include "code_shared/display/screen_quad.h"
+#include "code_shared/display/std_material_handlers.h"
+#include "code_shared/display/texture.h"
+#include "code_shared/display/texture_format.h"
+#include "code_shared/display/vertex_state_cache.h"
 
 CDspPostEffect::CDspPostEffect(uint32_t flags) : m_flags(flags) {
   if (flags & kDrawsQuad) m_quad = std::make_unique<CDspScreenQuad>();
@@ -38,3 +45,41 @@ void DspPostEffectBlendColors(int32_t mode, const float rgba[4], float color[4],
     default: break;
   }
 }
+
+namespace DspPostEffectDraw {
+
+std::unique_ptr<CDspTexture> LoadTexture(const std::string& name) {
+  return std::make_unique<CDspStdTexture>(name, 0, 0u, kDspTextureFormatNone);
+}
+
+void SetStage(CDspRenderStateCache& cache, int32_t stage, const CDspTexture* texture, int32_t filter,
+              int32_t address) {
+  if (stage < 0) return;
+  DspBindMaterialTexture(stage, texture);
+  cache.SetFilter(static_cast<uint32_t>(stage), filter);
+  cache.SetAddressMode(static_cast<uint32_t>(stage), address);
+}
+
+void SetVertexConstants(const int32_t* record, int field, const float* data, uint32_t count) {
+  if (record != nullptr && record[field] >= 0 && CDspVertexStateCache::Instance != nullptr)
+    CDspVertexStateCache::Instance->SetVertexShaderConstants(data, static_cast<uint32_t>(record[field]), count);
+}
+
+void SetPixelConstants(CDspRenderStateCache& cache, const int32_t* record, int field, const float* data,
+                       uint32_t count) {
+  if (record != nullptr && record[field] >= 0)
+    cache.SetPixelShaderConstants(data, static_cast<uint32_t>(record[field]), count);
+}
+
+bool ReadVersionedFlag(CBaseStreamIn& stream, uint32_t version, uint32_t byteFromVersion) {
+  if (version < byteFromVersion) {
+    uint32_t value = 0;
+    StreamReadU32(stream, value);
+    return value != 0;
+  }
+  uint8_t value = 0;
+  StreamReadU8(stream, value);
+  return value != 0;
+}
+
+}  // namespace DspPostEffectDraw

@@ -5,55 +5,11 @@
 #include "code_shared/base/stream_in.h"
 #include "code_shared/base/stream_out.h"
 #include "code_shared/display/generated_shader.h"
+#include "code_shared/display/post_effect_draw.h"
 #include "code_shared/display/render_state_cache.h"
-#include "code_shared/display/std_material_handlers.h"
 #include "code_shared/display/texture.h"
-#include "code_shared/display/texture_format.h"
-#include "code_shared/display/vertex_state_cache.h"
 
-namespace {
-
-constexpr int32_t kFilterLinear = 0;
-constexpr int32_t kFilterPoint = 1;
-constexpr int32_t kAddressWrap = 0;
-constexpr int32_t kAddressClamp = 1;
-
-std::unique_ptr<CDspTexture> LoadEffectTexture(const std::string& name) {
-  return std::make_unique<CDspStdTexture>(name, 0, 0u, kDspTextureFormatNone);
-}
-
-void SetStage(CDspRenderStateCache& cache, int32_t stage, const CDspTexture* texture, int32_t filter,
-              int32_t address) {
-  if (stage < 0) return;
-  DspBindMaterialTexture(stage, texture);
-  cache.SetFilter(static_cast<uint32_t>(stage), filter);
-  cache.SetAddressMode(static_cast<uint32_t>(stage), address);
-}
-
-void SetVertexConstants(const int32_t* record, int field, const float* data, uint32_t count) {
-  if (record != nullptr && record[field] >= 0 && CDspVertexStateCache::Instance != nullptr)
-    CDspVertexStateCache::Instance->SetVertexShaderConstants(data, static_cast<uint32_t>(record[field]), count);
-}
-
-void SetPixelConstants(CDspRenderStateCache& cache, const int32_t* record, int field, const float* data,
-                       uint32_t count) {
-  if (record != nullptr && record[field] >= 0)
-    cache.SetPixelShaderConstants(data, static_cast<uint32_t>(record[field]), count);
-}
-
-// Version 1 stores flags as 32-bit values, later versions as one byte.
-bool ReadVersionedFlag(CBaseStreamIn& stream, uint32_t version) {
-  if (version < 2) {
-    uint32_t value = 0;
-    StreamReadU32(stream, value);
-    return value != 0;
-  }
-  uint8_t value = 0;
-  StreamReadU8(stream, value);
-  return value != 0;
-}
-
-}  // namespace
+namespace draw = DspPostEffectDraw;
 
 // Gamma ramp.
 
@@ -66,7 +22,7 @@ CDspPostEffectGammaRamp::CDspPostEffectGammaRamp(CBaseStreamIn& stream) : CDspPo
   }
   for (float& c : m_color) StreamReadF32(stream, c);
   StreamReadString(stream, m_rampName);
-  if (!stream.HasFailed()) m_ramp = LoadEffectTexture(m_rampName);
+  if (!stream.HasFailed()) m_ramp = draw::LoadTexture(m_rampName);
 }
 
 CDspPostEffectGammaRamp::~CDspPostEffectGammaRamp() = default;
@@ -85,14 +41,14 @@ void CDspPostEffectGammaRamp::Render(CDspTexture* source, const float* inverseSi
   CDspPostEffectGammaRampHandler* handler = CDspPostEffectGammaRampHandler::Get();
   handler->VertexShader.SelectIndex(0);
   const float offset[4] = {0.5f * inverseSize[0], 0.5f * inverseSize[1], 0.0f, 0.0f};
-  SetVertexConstants(handler->VertexShader.GetCurrentRecord(), 0, offset, 1);
+  draw::SetVertexConstants(handler->VertexShader.GetCurrentRecord(), 0, offset, 1);
   CDspPixelShaderSelect select(&handler->PixelShader, 0, nullptr);
   const int32_t* record = handler->PixelShader.GetCurrentRecord();
   if (record != nullptr) {
     const float color[4] = {m_color[0], m_color[1], m_color[2], m_color[3] * GetWeight()};
-    SetPixelConstants(*cache, record, 0, color, 1);
-    SetStage(*cache, record[1], source, kFilterPoint, kAddressClamp);
-    SetStage(*cache, record[2], m_ramp.get(), kFilterLinear, kAddressClamp);
+    draw::SetPixelConstants(*cache, record, 0, color, 1);
+    draw::SetStage(*cache, record[1], source, draw::kFilterPoint, draw::kAddressClamp);
+    draw::SetStage(*cache, record[2], m_ramp.get(), draw::kFilterLinear, draw::kAddressClamp);
   }
   DrawQuad(true);
 }
@@ -109,18 +65,18 @@ CDspPostEffectColorMatrix::CDspPostEffectColorMatrix(CBaseStreamIn& stream) : CD
   for (auto& row : m_matrix) {
     for (float& v : row) StreamReadF32(stream, v);
   }
-  m_layersOn = ReadVersionedFlag(stream, version);
+  m_layersOn = draw::ReadVersionedFlag(stream, version, 2);
   if (!m_layersOn) return;
   for (Layer& layer : m_layers) {
     StreamReadString(stream, layer.name);
-    layer.wrap = ReadVersionedFlag(stream, version);
+    layer.wrap = draw::ReadVersionedFlag(stream, version, 2);
     StreamReadF32(stream, layer.uScale);
     StreamReadF32(stream, layer.vScale);
     StreamReadF32(stream, layer.speed);
     StreamReadF32(stream, layer.angle);
   }
   if (stream.HasFailed()) return;
-  for (int k = 0; k < kLayerCount; ++k) m_textures[k] = LoadEffectTexture(m_layers[k].name);
+  for (int k = 0; k < kLayerCount; ++k) m_textures[k] = draw::LoadTexture(m_layers[k].name);
 }
 
 CDspPostEffectColorMatrix::~CDspPostEffectColorMatrix() = default;
@@ -160,23 +116,23 @@ void CDspPostEffectColorMatrix::Render(CDspTexture* source, const float* inverse
   handler->VertexShader.SelectIndex(0);
   const int32_t* vertexRecord = handler->VertexShader.GetCurrentRecord();
   const float offset[4] = {0.5f * inverseSize[0], 0.5f * inverseSize[1], 0.0f, 0.0f};
-  SetVertexConstants(vertexRecord, 0, offset, 1);
+  draw::SetVertexConstants(vertexRecord, 0, offset, 1);
   CDspPixelShaderSelect select(&handler->PixelShader, m_layersOn ? 64u : 0u, nullptr);
   const int32_t* record = handler->PixelShader.GetCurrentRecord();
   if (record != nullptr) {
-    SetStage(*cache, record[2], source, kFilterPoint, kAddressClamp);
-    SetPixelConstants(*cache, record, 0, &m_matrix[0][0], 3);
+    draw::SetStage(*cache, record[2], source, draw::kFilterPoint, draw::kAddressClamp);
+    draw::SetPixelConstants(*cache, record, 0, &m_matrix[0][0], 3);
     const float weight[4] = {GetWeight(), 0.0f, 0.0f, 0.0f};
-    SetPixelConstants(*cache, record, 1, weight, 1);
+    draw::SetPixelConstants(*cache, record, 1, weight, 1);
     if (m_layersOn) {
       float layers[kLayerCount][4];
       for (int k = 0; k < kLayerCount; ++k) {
         GetLayerConstant(k, layers[k]);
         if (m_textures[k] != nullptr)
-          SetStage(*cache, record[3 + k], m_textures[k].get(), kFilterLinear,
-                   m_layers[k].wrap ? kAddressWrap : kAddressClamp);
+          draw::SetStage(*cache, record[3 + k], m_textures[k].get(), draw::kFilterLinear,
+                   m_layers[k].wrap ? draw::kAddressWrap : draw::kAddressClamp);
       }
-      SetVertexConstants(vertexRecord, 1, &layers[0][0], kLayerCount);
+      draw::SetVertexConstants(vertexRecord, 1, &layers[0][0], kLayerCount);
     }
   }
   DrawQuad(true);

@@ -4,6 +4,7 @@
 
 #include "code_shared/base/stream_in.h"
 #include "code_shared/display/post_effect.h"
+#include "code_shared/display/post_effect_blur.h"
 #include "code_shared/display/post_effect_events.h"
 #include "code_shared/display/post_effect_grading.h"
 
@@ -25,6 +26,7 @@ std::unique_ptr<CDspPostEffect> DspCreatePostEffect(uint32_t typeCode, CBaseStre
   switch (typeCode) {
     case DspPostEffectType::Events: effect = std::make_unique<CDspPostEffectEvents>(stream); break;
     case DspPostEffectType::GammaRamp: effect = std::make_unique<CDspPostEffectGammaRamp>(stream); break;
+    case DspPostEffectType::Blur: effect = std::make_unique<CDspPostEffectBlur>(stream); break;
     case DspPostEffectType::ColorMatrix: effect = std::make_unique<CDspPostEffectColorMatrix>(stream); break;
     default: stream.SetFailed(); return nullptr;
   }

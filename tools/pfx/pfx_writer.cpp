@@ -95,6 +95,31 @@ std::vector<uint8_t> WriteColorMatrixPayload(const ColorMatrix& matrix, uint32_t
   return out;
 }
 
+std::vector<uint8_t> WriteBlurPayload(const Blur& blur, uint32_t version) {
+  std::vector<uint8_t> out;
+  PutU32(out, version);
+  PutU32(out, uint32_t(blur.passes));
+  PutF32(out, blur.stepScale[0]);
+  PutF32(out, blur.stepScale[1]);
+  PutU32(out, blur.width);
+  PutU32(out, blur.height);
+  if (version < 4) {
+    PutU32(out, blur.maskOn ? 1 : 0);
+  } else {
+    out.push_back(blur.maskOn ? 1 : 0);
+  }
+  if (blur.maskOn) PutString(out, blur.mask);
+  if (version >= 2) {
+    PutF32(out, blur.spread[0]);
+    PutF32(out, blur.spread[1]);
+  }
+  if (version >= 3) {
+    out.push_back(blur.directional ? 1 : 0);
+    PutF32(out, blur.angle);
+  }
+  return out;
+}
+
 namespace {
 
 struct SourceEffect {
@@ -103,11 +128,13 @@ struct SourceEffect {
   float color[4] = {1, 1, 1, 1};
   std::string ramp;
   ColorMatrix matrix;
+  Blur blur;
 };
 
 std::vector<uint8_t> Payload(const SourceEffect& effect) {
   if (effect.kind == "gammaramp") return WriteGammaRampPayload(effect.color, effect.ramp);
   if (effect.kind == "colormatrix") return WriteColorMatrixPayload(effect.matrix);
+  if (effect.kind == "blur") return WriteBlurPayload(effect.blur);
   return WriteEventsPayload(effect.events);
 }
 
@@ -115,6 +142,7 @@ uint32_t TypeCode(const std::string& kind) {
   if (kind == "events") return kEventsCode;
   if (kind == "gammaramp") return kGammaRampCode;
   if (kind == "colormatrix") return kColorMatrixCode;
+  if (kind == "blur") return kBlurCode;
   return 0;
 }
 
@@ -140,6 +168,12 @@ bool ParseSequenceSource(const std::string& text, Sequence& sequence, std::strin
       ok = bool(words >> effect.kind) && TypeCode(effect.kind) != 0;
       if (ok && effect.kind == "gammaramp") {
         ok = bool(words >> effect.color[0] >> effect.color[1] >> effect.color[2] >> effect.color[3] >> effect.ramp);
+      }
+      if (ok && effect.kind == "blur") {
+        int directional = 0;
+        Blur& b = effect.blur;
+        ok = bool(words >> b.passes >> b.width >> b.height >> b.spread[0] >> b.spread[1] >> directional >> b.angle);
+        b.directional = directional != 0;
       }
       if (ok) {
         effects.push_back(effect);

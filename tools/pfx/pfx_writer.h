@@ -53,6 +53,18 @@ struct ColorMatrix {
   ColorMatrixLayer layers[3];
 };
 
+struct Blur {
+  int32_t passes = 0;
+  float stepScale[2] = {1.0f, 1.0f};
+  uint32_t width = 256, height = 256;
+  bool maskOn = false;
+  std::string mask;
+  float spread[2] = {0.0f, 0.0f};  // from version 2
+  bool directional = false;        // from version 3
+  float angle = 0.0f;
+};
+
+constexpr uint32_t kBlurCode = 0x626C7572;         // 'blur'
 constexpr uint32_t kEventsCode = 0x65766E74;       // 'evnt'
 constexpr uint32_t kGammaRampCode = 0x67617261;    // 'gara'
 constexpr uint32_t kColorMatrixCode = 0x636F6D78;  // 'comx'
@@ -60,6 +72,8 @@ constexpr uint32_t kColorMatrixCode = 0x636F6D78;  // 'comx'
 std::vector<uint8_t> WriteSequence(const Sequence& sequence);
 std::vector<uint8_t> WriteEventsPayload(const std::vector<Event>& events, uint32_t version = 1);
 std::vector<uint8_t> WriteGammaRampPayload(const float color[4], const std::string& ramp, uint32_t version = 1);
+// Versions 1 to 3 store the mask flag as 32 bits, version 4 as a byte.
+std::vector<uint8_t> WriteBlurPayload(const Blur& blur, uint32_t version = 4);
 // Version 1 stores the flags as 32-bit values, version 2 as bytes.
 std::vector<uint8_t> WriteColorMatrixPayload(const ColorMatrix& matrix, uint32_t version = 2);
 
@@ -67,6 +81,7 @@ std::vector<uint8_t> WriteColorMatrixPayload(const ColorMatrix& matrix, uint32_t
 //   duration <seconds>
 //   effect events                       then: event <time> <kind> <v0..v3> <e0> <e1> <text0> <text1>
 //   effect gammaramp <r> <g> <b> <a> <ramp texture>
+//   effect blur <passes> <width> <height> <spread x> <spread y> <directional 0|1> <angle>
 //   effect colormatrix                  then: row <index> <four values>
 //                                             layer <index> <texture> <wrap 0|1> <u scale> <v scale> <speed> <angle>
 //   key <start> <length> <in kind> <in exponent> <in time> <out kind> <out exponent> <out time>

@@ -12,7 +12,7 @@ layout(location = 3) out vec4 vLayer01;
 layout(location = 4) out vec2 vLayer2;
 void main() {
   gl_Position = vec4(inPosition.xyz, 1.0);
-  vTex = inTex0;
+  vTex = inTex0 + c[R_TEXELOFFSET].xy;
   vec4 l0 = c[R_LAYERS];
   vec4 l1 = c[R_LAYERS + 1];
   vec4 l2 = c[R_LAYERS + 2];

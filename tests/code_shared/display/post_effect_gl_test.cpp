@@ -208,4 +208,50 @@ TEST_F(PostEffectGl, LayersAddTheirColourBeforeTheMatrix) {
   ExpectAll(Run(kFrame), expected, 1);
 }
 
+TEST_F(PostEffectGl, BlurSpreadsAnEdgeByTheTentKernelPerPass) {
+  struct Case {
+    int32_t passes;
+    float weight;
+    std::vector<float> blueShare;  // columns 13 to 18
+  };
+  const Case cases[] = {
+      {0, 1.0f, {0, 0, 0.25f, 0.75f, 1, 1}},
+      {1, 1.0f, {0, 1.0f / 16, 5.0f / 16, 11.0f / 16, 15.0f / 16, 1}},
+      {0, 0.5f, {0, 0, 0.125f, 0.375f, 0.5f, 0.5f}},  // blended over the frame by the weight
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.passes << " passes, weight " << c.weight);
+    sequences_.clear();
+    pfx::Blur blur;
+    blur.passes = c.passes;
+    blur.width = kSize;
+    blur.height = kSize;
+    // Weight from a linear fade-in of 2 s.
+    Start({pfx::Entry{pfx::kBlurCode, pfx::WriteBlurPayload(blur), {WholeRun(c.weight < 1.0f ? 2.0f : 0.0f)}}},
+          c.weight < 1.0f ? 1.0f : 0.5f);
+    // Left half red, right half blue: blur pixels come from the frame after
+    // the first effect reads it; the composite blends over the red-only half.
+    SequencePostRender post;
+    for (auto& s : sequences_) post.sequences.push_back(s.get());
+    ASSERT_TRUE(view_->Begin(1, true, true));
+    view_->Clear(3, 0xFFFF0000u);
+    const D3DRECT right{16, 0, 32, 32};
+    Main()->GetDeviceObject()->Clear(1, &right, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+    view_->End(&post, true);
+    std::vector<uint32_t> pixels = ReadDeviceBackBuffer(Main()->GetDeviceObject());
+    ASSERT_EQ(pixels.size(), kSize * kSize);
+    for (uint32_t row : {0u, 15u, 31u}) {
+      for (int col = 13; col <= 18; ++col) {
+        const float share = c.blueShare[size_t(col - 13)];
+        // Where the frame is blue the weighted blend keeps the blue part.
+        const float frameBlue = col >= 16 ? 1.0f : 0.0f;
+        const float blue = c.weight < 1.0f ? frameBlue + (share / c.weight * 1.0f - frameBlue) * c.weight : share;
+        const uint32_t p = pixels[row * kSize + uint32_t(col)];
+        EXPECT_NEAR(int(p & 0xFF), blue * 255.0f, 1.5f) << "row " << row << " column " << col;
+        EXPECT_NEAR(int(p >> 16 & 0xFF), (1.0f - blue) * 255.0f, 1.5f) << "row " << row << " column " << col;
+      }
+    }
+  }
+}
+
 }  // namespace post_effect_gl_tests

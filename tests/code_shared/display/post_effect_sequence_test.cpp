@@ -7,6 +7,7 @@
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/memory_stream_out.h"
 #include "code_shared/display/post_effect.h"
+#include "code_shared/display/post_effect_blur.h"
 #include "code_shared/display/post_effect_events.h"
 #include "code_shared/display/post_effect_grading.h"
 #include "code_shared/display/post_effect_sequence.h"
@@ -236,6 +237,72 @@ TEST(PostEffectGrading, PayloadVersionsAndWriteBack) {
   matrix.GetLayerConstant(0, layer);  // speed 1, angle 0: along +u
   EXPECT_FLOAT_EQ(layer[2], 4.0f);
   EXPECT_EQ(layer[3], 0.0f);
+}
+
+TEST(PostEffectBlur, PayloadVersionsKernelsAndLimits) {
+  pfx::Blur square;
+  square.passes = 2;
+  square.spread[0] = 0.5f;
+  pfx::Blur line = square;
+  line.directional = true;
+  line.angle = 1.5707964f;
+  line.maskOn = true;
+  line.mask = "mask.dds";
+  struct Case {
+    pfx::Blur blur;
+    uint32_t version;
+    bool loads, directional;
+    float spread;
+  };
+  const Case cases[] = {
+      {square, 1, true, false, 0.0f},  // no spread and no direction before version 2
+      {square, 2, true, false, 0.5f},
+      {line, 3, true, true, 0.5f},  // mask flag as four bytes, directional as one
+      {line, 4, true, true, 0.5f},
+      {line, 5, false, false, 0.0f},
+      {line, 0, false, false, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const auto payload = pfx::WriteBlurPayload(c.blur, c.version);
+    CBaseMemoryStreamIn stream(payload.data(), uint32_t(payload.size()), false, false);
+    std::unique_ptr<CDspPostEffect> effect = DspCreatePostEffect(pfx::kBlurCode, stream);
+    ASSERT_EQ(effect != nullptr, c.loads) << "version " << c.version;
+    if (!effect) continue;
+    EXPECT_TRUE(stream.IsEnd()) << "version " << c.version;
+    const auto& blur = static_cast<const CDspPostEffectBlur&>(*effect);
+    EXPECT_EQ(blur.IsDirectional(), c.directional);
+    EXPECT_EQ(blur.GetSpread()[0], c.spread);
+    EXPECT_EQ(blur.HasMask(), c.blur.maskOn);
+    float sum = 0.0f;
+    for (const auto& tap : blur.GetKernel()) sum += tap[3];
+    EXPECT_FLOAT_EQ(sum, 1.0f);
+    if (c.directional) {
+      // Angle pi/2: the taps lie along -y.
+      EXPECT_NEAR(blur.GetKernel()[1][0], 0.0f, 1e-6f);
+      EXPECT_FLOAT_EQ(blur.GetKernel()[1][1], -0.3f);
+      EXPECT_FLOAT_EQ(blur.GetKernel()[7][1], -1.2f);
+    } else {
+      EXPECT_EQ(blur.GetKernel()[0][0], -1.0f);
+      EXPECT_EQ(blur.GetKernel()[0][1], 1.0f);
+      EXPECT_EQ(blur.GetKernel()[8][3], 0.25f);
+    }
+    CBaseMemoryStreamOut out;
+    effect->Write(out);
+    pfx::Blur written = c.blur;
+    if (c.version < 2) written.spread[0] = 0.0f;
+    if (c.version < 3) written.directional = false, written.angle = 0.0f;
+    EXPECT_EQ(std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition()),
+              pfx::WriteBlurPayload(written, 4));
+  }
+  // Sizes and pass counts that would exhaust the machine are refused.
+  for (auto damage : {+[](pfx::Blur& b) { b.width = 0; }, +[](pfx::Blur& b) { b.height = 100000; },
+                      +[](pfx::Blur& b) { b.passes = 0x7FFFFFFF; }}) {
+    pfx::Blur bad = square;
+    damage(bad);
+    const auto payload = pfx::WriteBlurPayload(bad);
+    CBaseMemoryStreamIn stream(payload.data(), uint32_t(payload.size()), false, false);
+    EXPECT_EQ(DspCreatePostEffect(pfx::kBlurCode, stream), nullptr);
+  }
 }
 
 TEST(PostEffect, BlendModeColourAdjustment) {

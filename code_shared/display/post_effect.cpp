@@ -71,6 +71,14 @@ void SetPixelConstants(CDspRenderStateCache& cache, const int32_t* record, int f
     cache.SetPixelShaderConstants(data, static_cast<uint32_t>(record[field]), count);
 }
 
+bool ReadVersion(CBaseStreamIn& stream, uint32_t newest, uint32_t& version) {
+  version = 0;
+  StreamReadU32(stream, version);
+  if (version >= 1 && version <= newest) return true;
+  stream.SetFailed();
+  return false;
+}
+
 bool ReadVersionedFlag(CBaseStreamIn& stream, uint32_t version, uint32_t byteFromVersion) {
   if (version < byteFromVersion) {
     uint32_t value = 0;

@@ -27,11 +27,7 @@ const float kLineKernel[9][2] = {{0, 0.15f},     {0.3f, 0.2f},  {-0.3f, 0.2f},  
 
 CDspPostEffectBlur::CDspPostEffectBlur(CBaseStreamIn& stream) : CDspPostEffect(kDrawsQuad) {
   uint32_t version = 0;
-  StreamReadU32(stream, version);
-  if (version < 1 || version > kVersion) {
-    stream.SetFailed();
-    return;
-  }
+  if (!draw::ReadVersion(stream, kVersion, version)) return;
   StreamReadI32(stream, m_passes);
   StreamReadF32(stream, m_stepScale[0]);
   StreamReadF32(stream, m_stepScale[1]);

@@ -26,6 +26,9 @@ void SetStage(CDspRenderStateCache& cache, int32_t stage, const CDspTexture* tex
 void SetVertexConstants(const int32_t* record, int field, const float* data, uint32_t count);
 void SetPixelConstants(CDspRenderStateCache& cache, const int32_t* record, int field, const float* data,
                        uint32_t count);
+// Reads a payload version; outside 1 to `newest` the stream is failed and
+// false returned.
+bool ReadVersion(CBaseStreamIn& stream, uint32_t newest, uint32_t& version);
 // A flag stored as 32 bits before `byteFromVersion` and as one byte from it on.
 bool ReadVersionedFlag(CBaseStreamIn& stream, uint32_t version, uint32_t byteFromVersion);
 

@@ -15,11 +15,7 @@ namespace draw = DspPostEffectDraw;
 
 CDspPostEffectGammaRamp::CDspPostEffectGammaRamp(CBaseStreamIn& stream) : CDspPostEffect(kDrawsQuad) {
   uint32_t version = 0;
-  StreamReadU32(stream, version);
-  if (version != kVersion) {
-    stream.SetFailed();
-    return;
-  }
+  if (!draw::ReadVersion(stream, kVersion, version)) return;
   for (float& c : m_color) StreamReadF32(stream, c);
   StreamReadString(stream, m_rampName);
   if (!stream.HasFailed()) m_ramp = draw::LoadTexture(m_rampName);
@@ -57,11 +53,7 @@ void CDspPostEffectGammaRamp::Render(CDspTexture* source, const float* inverseSi
 
 CDspPostEffectColorMatrix::CDspPostEffectColorMatrix(CBaseStreamIn& stream) : CDspPostEffect(kDrawsQuad) {
   uint32_t version = 0;
-  StreamReadU32(stream, version);
-  if (version < 1 || version > kVersion) {
-    stream.SetFailed();
-    return;
-  }
+  if (!draw::ReadVersion(stream, kVersion, version)) return;
   for (auto& row : m_matrix) {
     for (float& v : row) StreamReadF32(stream, v);
   }

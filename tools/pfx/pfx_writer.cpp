@@ -22,6 +22,15 @@ void PutString(std::vector<uint8_t>& out, const std::string& text) {
   out.insert(out.end(), text.begin(), text.end());
 }
 
+// A flag of 32 bits in the older payload versions, of one byte from `byteFrom` on.
+void PutFlag(std::vector<uint8_t>& out, bool flag, uint32_t version, uint32_t byteFrom) {
+  if (version < byteFrom) {
+    PutU32(out, flag ? 1 : 0);
+  } else {
+    out.push_back(flag ? 1 : 0);
+  }
+}
+
 }  // namespace
 
 std::vector<uint8_t> WriteSequence(const Sequence& sequence) {
@@ -71,26 +80,34 @@ std::vector<uint8_t> WriteGammaRampPayload(const float color[4], const std::stri
 
 std::vector<uint8_t> WriteColorMatrixPayload(const ColorMatrix& matrix, uint32_t version) {
   std::vector<uint8_t> out;
-  auto putFlag = [&](bool flag) {
-    if (version < 2) {
-      PutU32(out, flag ? 1 : 0);
-    } else {
-      out.push_back(flag ? 1 : 0);
-    }
-  };
   PutU32(out, version);
   for (const auto& row : matrix.rows) {
     for (float v : row) PutF32(out, v);
   }
-  putFlag(matrix.layersOn);
+  PutFlag(out, matrix.layersOn, version, 2);
   if (!matrix.layersOn) return out;
   for (const ColorMatrixLayer& layer : matrix.layers) {
     PutString(out, layer.texture);
-    putFlag(layer.wrap);
+    PutFlag(out, layer.wrap, version, 2);
     PutF32(out, layer.uScale);
     PutF32(out, layer.vScale);
     PutF32(out, layer.speed);
     PutF32(out, layer.angle);
+  }
+  return out;
+}
+
+std::vector<uint8_t> WriteGlowPayload(const Glow& glow, uint32_t version) {
+  std::vector<uint8_t> out;
+  PutU32(out, version);
+  PutU32(out, uint32_t(glow.passes));
+  PutU32(out, uint32_t(glow.blendMode));
+  for (float c : glow.color) PutF32(out, c);
+  PutU32(out, glow.width);
+  PutU32(out, glow.height);
+  PutFlag(out, glow.reserved, version, 3);
+  if (version >= 2) {
+    for (float t : glow.threshold) PutF32(out, t);
   }
   return out;
 }
@@ -103,11 +120,7 @@ std::vector<uint8_t> WriteBlurPayload(const Blur& blur, uint32_t version) {
   PutF32(out, blur.stepScale[1]);
   PutU32(out, blur.width);
   PutU32(out, blur.height);
-  if (version < 4) {
-    PutU32(out, blur.maskOn ? 1 : 0);
-  } else {
-    out.push_back(blur.maskOn ? 1 : 0);
-  }
+  PutFlag(out, blur.maskOn, version, 4);
   if (blur.maskOn) PutString(out, blur.mask);
   if (version >= 2) {
     PutF32(out, blur.spread[0]);

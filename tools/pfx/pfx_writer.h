@@ -64,6 +64,16 @@ struct Blur {
   float angle = 0.0f;
 };
 
+struct Glow {
+  int32_t passes = 2;
+  int32_t blendMode = 1;
+  float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  uint32_t width = 128, height = 128;
+  bool reserved = false;
+  float threshold[3] = {0.0f, 0.0f, 0.0f};  // from version 2
+};
+
+constexpr uint32_t kGlowCode = 0x676C6F77;         // 'glow'
 constexpr uint32_t kBlurCode = 0x626C7572;         // 'blur'
 constexpr uint32_t kEventsCode = 0x65766E74;       // 'evnt'
 constexpr uint32_t kGammaRampCode = 0x67617261;    // 'gara'
@@ -72,6 +82,8 @@ constexpr uint32_t kColorMatrixCode = 0x636F6D78;  // 'comx'
 std::vector<uint8_t> WriteSequence(const Sequence& sequence);
 std::vector<uint8_t> WriteEventsPayload(const std::vector<Event>& events, uint32_t version = 1);
 std::vector<uint8_t> WriteGammaRampPayload(const float color[4], const std::string& ramp, uint32_t version = 1);
+// Versions 1 and 2 store the reserved flag as 32 bits, version 3 as a byte.
+std::vector<uint8_t> WriteGlowPayload(const Glow& glow, uint32_t version = 3);
 // Versions 1 to 3 store the mask flag as 32 bits, version 4 as a byte.
 std::vector<uint8_t> WriteBlurPayload(const Blur& blur, uint32_t version = 4);
 // Version 1 stores the flags as 32-bit values, version 2 as bytes.

@@ -7,13 +7,6 @@
 //! input sampler source
 // Nine taps (dx, dy, 0, weight); an offset of 1 is one pixel step (step.xy)
 // plus the extra spread step (step.zw).
+#include "post_effect_common.glsl"
 layout(location = 2) in vec2 vTex;
-void main() {
-  vec2 unit = c[R_STEP].xy + c[R_STEP].zw;
-  vec4 sum = vec4(0.0);
-  for (int k = 0; k < 9; ++k) {
-    vec4 tap = c[R_KERNEL + k];
-    sum += tap.w * texture(S_SOURCE, vTex + tap.xy * unit);
-  }
-  oC0 = sum;
-}
+void main() { oC0 = shdKernelSum(S_SOURCE, vTex, R_KERNEL, c[R_STEP].xy + c[R_STEP].zw); }

@@ -15,6 +15,7 @@
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/display/dx9/main_dx9.h"
 #include "code_shared/display/post_effect.h"
+#include "code_shared/display/post_effect_glow.h"
 #include "code_shared/display/post_effect_grading.h"
 #include "code_shared/display/post_effect_sequence.h"
 #include "code_shared/display/post_render.h"
@@ -250,6 +251,30 @@ TEST_F(PostEffectGl, BlurSpreadsAnEdgeByTheTentKernelPerPass) {
         EXPECT_NEAR(int(p & 0xFF), blue * 255.0f, 1.5f) << "row " << row << " column " << col;
         EXPECT_NEAR(int(p >> 16 & 0xFF), (1.0f - blue) * 255.0f, 1.5f) << "row " << row << " column " << col;
       }
+    }
+  }
+}
+
+TEST_F(PostEffectGl, GlowAddsWhatLiesAboveTheThreshold) {
+  // Frame (0.8, 0.4, 0.2) over threshold 0.5: the bright pass keeps
+  // (0.6, 0, 0); tinted by 0.25 in red and added, faded by the weight.
+  pfx::Glow glow;
+  glow.width = 8;
+  glow.height = 8;
+  glow.color[0] = 0.25f;
+  for (float& t : glow.threshold) t = 0.5f;
+  const float frame[3] = {0xCC / 255.0f, 0x66 / 255.0f, 0x33 / 255.0f};
+  for (int32_t passes : {0, 3}) {
+    for (float weight : {1.0f, 0.5f}) {
+      SCOPED_TRACE(testing::Message() << passes << " passes, weight " << weight);
+      sequences_.clear();
+      glow.passes = passes;
+      CDspPostEffectSequence& seq = Start(
+          {pfx::Entry{pfx::kGlowCode, pfx::WriteGlowPayload(glow), {WholeRun(weight < 1.0f ? 2.0f : 0.0f)}}},
+          weight < 1.0f ? 1.0f : 0.5f);
+      const float expected[3] = {frame[0] + (frame[0] - 0.5f) / 0.5f * 0.25f * weight, frame[1], frame[2]};
+      ExpectAll(Run(0xFFCC6633u), expected, 1);
+      EXPECT_EQ(static_cast<const CDspPostEffectGlow&>(*seq.GetEntries()[0].effect).GetPassCounter(), passes);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "code_shared/display/post_effect.h"
 #include "code_shared/display/post_effect_blur.h"
 #include "code_shared/display/post_effect_events.h"
+#include "code_shared/display/post_effect_glow.h"
 #include "code_shared/display/post_effect_grading.h"
 #include "code_shared/display/post_effect_sequence.h"
 #include "tools/pfx/pfx_writer.h"
@@ -302,6 +303,55 @@ TEST(PostEffectBlur, PayloadVersionsKernelsAndLimits) {
     const auto payload = pfx::WriteBlurPayload(bad);
     CBaseMemoryStreamIn stream(payload.data(), uint32_t(payload.size()), false, false);
     EXPECT_EQ(DspCreatePostEffect(pfx::kBlurCode, stream), nullptr);
+  }
+}
+
+TEST(PostEffectGlow, PayloadVersionsKernelsAndThreshold) {
+  pfx::Glow glow;
+  glow.width = 64;
+  glow.height = 32;
+  glow.reserved = true;
+  glow.threshold[0] = 0.5f;
+  glow.threshold[2] = 0.75f;
+  for (uint32_t version : {1u, 2u, 3u, 4u}) {
+    const auto payload = pfx::WriteGlowPayload(glow, version);
+    CBaseMemoryStreamIn stream(payload.data(), uint32_t(payload.size()), false, false);
+    std::unique_ptr<CDspPostEffect> effect = DspCreatePostEffect(pfx::kGlowCode, stream);
+    ASSERT_EQ(effect != nullptr, version <= 3) << "version " << version;
+    if (!effect) continue;
+    EXPECT_TRUE(stream.IsEnd());
+    const auto& g = static_cast<const CDspPostEffectGlow&>(*effect);
+    float scale[4], bias[4];
+    g.GetScaleBias(scale, bias);
+    if (version == 1) {  // no threshold: a plain filtered copy
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(scale[k], 1.0f);
+        EXPECT_EQ(bias[k], 0.0f);
+      }
+    } else {
+      EXPECT_FLOAT_EQ(scale[0], 2.0f);
+      EXPECT_FLOAT_EQ(bias[0], -1.0f);
+      EXPECT_FLOAT_EQ(scale[2], 4.0f);
+      EXPECT_FLOAT_EQ(bias[2], -3.0f);
+    }
+    EXPECT_FLOAT_EQ(g.GetFirstKernel()[0][0], -1.25f / 64);
+    EXPECT_FLOAT_EQ(g.GetFirstKernel()[0][1], 1.25f / 32);
+    EXPECT_FLOAT_EQ(g.GetSecondKernel()[5][0], 1.5f / 64);
+    EXPECT_EQ(g.GetSecondKernel()[8][3], 0.25f);
+    CBaseMemoryStreamOut out;
+    effect->Write(out);
+    pfx::Glow written = glow;
+    if (version < 2) written.threshold[0] = written.threshold[2] = 0.0f;
+    EXPECT_EQ(std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition()),
+              pfx::WriteGlowPayload(written, 3));
+  }
+  for (auto damage : {+[](pfx::Glow& g) { g.width = 0; }, +[](pfx::Glow& g) { g.threshold[1] = 1.0f; },
+                      +[](pfx::Glow& g) { g.passes = 1 << 30; }}) {
+    pfx::Glow bad = glow;
+    damage(bad);
+    const auto payload = pfx::WriteGlowPayload(bad);
+    CBaseMemoryStreamIn stream(payload.data(), uint32_t(payload.size()), false, false);
+    EXPECT_EQ(DspCreatePostEffect(pfx::kGlowCode, stream), nullptr);
   }
 }
 

@@ -97,6 +97,24 @@ std::vector<uint8_t> WriteColorMatrixPayload(const ColorMatrix& matrix, uint32_t
   return out;
 }
 
+std::vector<uint8_t> WriteSlideShowPayload(const std::vector<Slide>& slides, uint32_t version) {
+  std::vector<uint8_t> out;
+  PutU32(out, version);
+  PutU32(out, uint32_t(slides.size()));
+  for (const Slide& slide : slides) {
+    PutString(out, slide.texture);
+    PutU32(out, uint32_t(slide.blendMode));
+    PutF32(out, slide.start);
+    PutF32(out, slide.duration);
+    for (const SlideState* state : {&slide.from, &slide.to}) {
+      for (float v : {state->angle, state->x, state->y, state->scale}) PutF32(out, v);
+      for (float c : state->color) PutF32(out, c);
+      PutF32(out, state->fade);
+    }
+  }
+  return out;
+}
+
 std::vector<uint8_t> WriteGlowPayload(const Glow& glow, uint32_t version) {
   std::vector<uint8_t> out;
   PutU32(out, version);

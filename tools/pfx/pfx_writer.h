@@ -73,6 +73,20 @@ struct Glow {
   float threshold[3] = {0.0f, 0.0f, 0.0f};  // from version 2
 };
 
+struct SlideState {
+  float angle = 0.0f, x = 0.0f, y = 0.0f, scale = 1.0f;
+  float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  float fade = 0.0f;
+};
+
+struct Slide {
+  std::string texture;
+  int32_t blendMode = 5;
+  float start = 0.0f, duration = 1.0f;
+  SlideState from, to;
+};
+
+constexpr uint32_t kSlideShowCode = 0x736C7368;    // 'slsh'
 constexpr uint32_t kGlowCode = 0x676C6F77;         // 'glow'
 constexpr uint32_t kBlurCode = 0x626C7572;         // 'blur'
 constexpr uint32_t kEventsCode = 0x65766E74;       // 'evnt'
@@ -82,6 +96,7 @@ constexpr uint32_t kColorMatrixCode = 0x636F6D78;  // 'comx'
 std::vector<uint8_t> WriteSequence(const Sequence& sequence);
 std::vector<uint8_t> WriteEventsPayload(const std::vector<Event>& events, uint32_t version = 1);
 std::vector<uint8_t> WriteGammaRampPayload(const float color[4], const std::string& ramp, uint32_t version = 1);
+std::vector<uint8_t> WriteSlideShowPayload(const std::vector<Slide>& slides, uint32_t version = 1);
 // Versions 1 and 2 store the reserved flag as 32 bits, version 3 as a byte.
 std::vector<uint8_t> WriteGlowPayload(const Glow& glow, uint32_t version = 3);
 // Versions 1 to 3 store the mask flag as 32 bits, version 4 as a byte.

@@ -32,6 +32,11 @@ std::vector<std::vector<uint8_t>> KstFuzzSeeds() {
   glow.threshold[0] = 0.5f;
   events.entries.push_back({pfx::kGlowCode, pfx::WriteGlowPayload(glow), {}});
   events.entries.push_back({pfx::kGlowCode, pfx::WriteGlowPayload(glow, 1), {}});
+  pfx::Slide slide;
+  slide.texture = "slide.dds";
+  slide.from.fade = 0.3f;
+  slide.to.fade = 0.3f;
+  events.entries.push_back({pfx::kSlideShowCode, pfx::WriteSlideShowPayload({slide, slide}), {}});
   pfx::Sequence old = events;
   old.version = 1;
   return {pfx::WriteSequence(events), pfx::WriteSequence(old), pfx::WriteSequence(pfx::Sequence{})};

@@ -279,4 +279,24 @@ TEST_F(PostEffectGl, GlowAddsWhatLiesAboveTheThreshold) {
   }
 }
 
+TEST_F(PostEffectGl, SlidesBlendInFileOrderWithTheirFades) {
+  dsp_texture_test::DdsLayout layout;
+  WriteFile("white.dds", dsp_texture_test::MakeDds(layout, [](uint32_t, uint32_t, uint32_t) { return uint8_t(255); }));
+  // A red slide at full alpha, then a green one half faded in, both alpha
+  // blended over the whole frame; a third slide outside its window.
+  pfx::Slide red;
+  red.texture = "white.dds";
+  red.duration = 10.0f;
+  red.from.color[1] = red.from.color[2] = red.to.color[1] = red.to.color[2] = 0.0f;
+  pfx::Slide green = red;
+  green.from.color[0] = green.to.color[0] = 0.0f;
+  green.from.color[1] = green.to.color[1] = 1.0f;
+  green.from.fade = 0.2f;  // two seconds in
+  pfx::Slide later = red;
+  later.start = 5.0f;
+  Start({pfx::Entry{pfx::kSlideShowCode, pfx::WriteSlideShowPayload({red, green, later}), {WholeRun()}}}, 1.0f);
+  const float expected[3] = {0.5f, 0.5f, 0.0f};
+  ExpectAll(Run(kFrame), expected, 1);
+}
+
 }  // namespace post_effect_gl_tests

@@ -11,6 +11,7 @@
 #include "code_shared/display/post_effect_events.h"
 #include "code_shared/display/post_effect_glow.h"
 #include "code_shared/display/post_effect_grading.h"
+#include "code_shared/display/post_effect_slide_show.h"
 #include "code_shared/display/post_effect_sequence.h"
 #include "tools/pfx/pfx_writer.h"
 
@@ -352,6 +353,70 @@ TEST(PostEffectGlow, PayloadVersionsKernelsAndThreshold) {
     const auto payload = pfx::WriteGlowPayload(bad);
     CBaseMemoryStreamIn stream(payload.data(), uint32_t(payload.size()), false, false);
     EXPECT_EQ(DspCreatePostEffect(pfx::kGlowCode, stream), nullptr);
+  }
+}
+
+TEST(PostEffectSlideShow, WindowsFadesAndAngles) {
+  pfx::Slide a;
+  a.texture = "a.dds";
+  a.start = 1.0f;
+  a.duration = 4.0f;
+  a.from.fade = 0.25f;  // one second in
+  a.to.fade = 0.5f;     // two seconds out
+  a.from.color[3] = 0.8f;
+  a.to.color[3] = 0.8f;
+  a.from.angle = 3.0f;
+  a.to.angle = -3.0f;
+  a.to.x = 2.0f;
+  pfx::Slide b;  // no fades, alpha falling to 0
+  b.start = 0.0f;
+  b.duration = 2.0f;
+  b.to.color[3] = 0.0f;
+  const auto payload = pfx::WriteSlideShowPayload({a, b});
+  CBaseMemoryStreamIn stream(payload.data(), uint32_t(payload.size()), false, false);
+  CDspPostEffectSlideShow show(stream);
+  ASSERT_FALSE(stream.HasFailed());
+  ASSERT_EQ(show.GetSlides().size(), 2u);
+  const auto& slide = show.GetSlides()[0];
+  struct Case {
+    float time, weight;
+    bool drawn;
+    float alpha;
+  };
+  for (const Case& c : {Case{1.0f, 1, false, 0}, Case{5.0f, 1, false, 0}, Case{1.5f, 1, true, 0.4f},
+                        Case{2.0f, 1, true, 0.8f}, Case{4.0f, 1, true, 0.4f}, Case{2.0f, 0.5f, true, 0.4f},
+                        Case{2.0f, 0.0f, false, 0}}) {
+    CDspPostEffectSlideShow::State state;
+    EXPECT_EQ(CDspPostEffectSlideShow::EvaluateSlide(slide, c.time, c.weight, state), c.drawn) << "time " << c.time;
+    if (c.drawn) {
+      EXPECT_NEAR(state.color[3], c.alpha, 1e-5f) << "time " << c.time;
+    }
+  }
+  CDspPostEffectSlideShow::State state;
+  ASSERT_TRUE(CDspPostEffectSlideShow::EvaluateSlide(slide, 3.0f, 1.0f, state));
+  EXPECT_FLOAT_EQ(state.x, 1.0f);
+  // Halfway from 3 to -3 the shorter way passes pi, not 0.
+  EXPECT_GT(std::fabs(state.angle), 3.1f);
+  // No fades: the interpolated alpha; at the end of the window it is gone.
+  ASSERT_TRUE(CDspPostEffectSlideShow::EvaluateSlide(show.GetSlides()[1], 0.5f, 1.0f, state));
+  EXPECT_FLOAT_EQ(state.color[3], 0.75f);
+
+  std::vector<CDspPostEffectTimedItem> items;
+  show.ListTimedItems(items);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].label, "a.dds");
+  EXPECT_EQ(items[0].length, 4.0f);
+  CBaseMemoryStreamOut out;
+  show.Write(out);
+  EXPECT_EQ(std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition()), payload);
+
+  for (const auto& bad : {pfx::WriteSlideShowPayload({a}, 2), [&] {
+         auto p = pfx::WriteSlideShowPayload({a});
+         p[4] = 200;  // more slides than the data holds
+         return p;
+       }()}) {
+    CBaseMemoryStreamIn badStream(bad.data(), uint32_t(bad.size()), false, false);
+    EXPECT_EQ(DspCreatePostEffect(pfx::kSlideShowCode, badStream), nullptr);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "code_shared/display/dx9/capture_holder.h"
 #include "code_shared/display/dx9/main_dx9.h"
 #include "code_shared/display/dx9/texture_registry_dx9.h"
+#include "code_shared/display/post_effect.h"
 #include "code_shared/display/post_render.h"
 #include "code_shared/display/render_state_cache.h"
 #include "code_shared/display/statistics.h"
@@ -22,9 +23,9 @@ public:
   void SetDevice(IDirect3DDevice9* device) override { m_holder.SetDevice(device); }
   void Resize(uint32_t width, uint32_t height) override { m_holder.Resize(width, height); }
   void Snapshot(IDirect3DSurface9* surface) override { m_holder.Snapshot(surface); }
-  // Post effects cannot be run here until the post-effect classes exist;
-  // an empty list is what every view collects today.
-  void RunPostEffects(const std::vector<CDspPostEffect*>& /*effects*/, IDirect3DSurface9* /*target*/) override {}
+  void RunPostEffects(const std::vector<CDspPostEffect*>& effects, IDirect3DSurface9* target) override {
+    m_holder.RunPostEffects(effects, target);
+  }
   CDspTexture* GetTexture() override { return m_holder.GetCapture(); }
 
 private:

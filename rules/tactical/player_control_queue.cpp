@@ -10,6 +10,7 @@
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/stance_actions.h"
 #include "rules/tactical/player_action.h"
 #include "rules/tactical/tactical_player.h"
 
@@ -252,8 +253,20 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
     const CItemWeaponData* weapon = m_player->GetWorldCharacter().GetInventory().GetWeapon();
     value = weapon != nullptr ? weapon->weaponClass : 4;
   }
-  // The actions themselves arrive with their own behaviour; until then each
-  // kind starts a stand-in that carries its parameters and fails at once.
+  switch (kind) {
+    case CommandKind::kStanceUp:
+    case CommandKind::kStanceDown:
+      m_player->SetAction(
+          std::make_unique<CPlayerActionChangeStance>(m_combat, m_player, kind == CommandKind::kStanceUp));
+      return;
+    case CommandKind::kTakeStance:
+      m_player->SetAction(std::make_unique<CPlayerActionTakeStance>(m_combat, m_player, command.GetIntParam(0)));
+      return;
+    default:
+      break;
+  }
+  // The other actions arrive with their own behaviour; until then each kind
+  // starts a stand-in that carries its parameters and fails at once.
   // A ladder is not split into its two walks until the ladder actions exist.
   m_player->SetAction(std::make_unique<CPlayerActionPending>(m_combat, m_player, kActionTypeOfKind[kind], command, value));
 }

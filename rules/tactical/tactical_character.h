@@ -131,9 +131,9 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   void SetTargetHeading(float angle);
   void SetHeading(float angle);
   int32_t GetGait() const { return m_gait; }
-  int32_t GetArmament() const { return m_armament; }
+  int32_t GetArmament() const override { return m_armament; }
   void SetArmament(int32_t kind) { m_armament = kind; }
-  void SetStance(int32_t stance) { m_stance = stance; }
+  void SetStance(int32_t stance) override { m_stance = stance; }
   void SetAlertState(int32_t state) { m_alertState = state; }
   int32_t GetCommandKind() const { return m_commandKind; }
   void SetFacingTarget(int32_t id) { m_facingTarget = id; }

@@ -169,15 +169,13 @@ TEST_F(PlayerControlQueue, character_that_cannot_act_loses_its_queue) {
   EXPECT_EQ(player.actionsSet, 0);
 }
 
+// The stance kinds make real actions (stance_actions_test).
 TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   struct Case {
     CPlayerCommand command;
     int32_t typeCode;
   };
   const std::vector<Case> cases = {
-      {CPlayerCommand::MakeStanceUp(), 12},
-      {CPlayerCommand::MakeStanceDown(), 12},
-      {CPlayerCommand::MakeTakeStance(1), 12},
       {CPlayerCommand(-1, Kind::kGuard), 23},
       {CPlayerCommand::MakeChangeArmament(), 21},
       {CPlayerCommand::MakeChangeOutfit(), 22},

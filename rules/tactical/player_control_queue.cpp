@@ -10,6 +10,7 @@
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/rotate_action.h"
 #include "rules/tactical/stance_actions.h"
 #include "rules/tactical/player_action.h"
 #include "rules/tactical/tactical_player.h"
@@ -261,6 +262,9 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
       return;
     case CommandKind::kTakeStance:
       m_player->SetAction(std::make_unique<CPlayerActionTakeStance>(m_combat, m_player, command.GetIntParam(0)));
+      return;
+    case CommandKind::kRotateTo:
+      m_player->SetAction(std::make_unique<CPlayerActionRotateTo>(m_combat, m_player, command.GetPointParam(0)));
       return;
     default:
       break;

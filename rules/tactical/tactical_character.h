@@ -126,9 +126,9 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   CMatVector3 GetLookDirection() const;
   int32_t GetHeldWeaponKind() const;
   const CMatVector3& GetGroundPosition() const { return m_groundPosition; }
-  float GetHeading() const { return m_heading; }
+  float GetHeading() const override { return m_heading; }
   float GetTargetHeading() const { return m_targetHeading; }
-  void SetTargetHeading(float angle);
+  void SetTargetHeading(float angle) override;
   void SetHeading(float angle);
   int32_t GetGait() const { return m_gait; }
   int32_t GetArmament() const override { return m_armament; }

@@ -169,7 +169,7 @@ TEST_F(PlayerControlQueue, character_that_cannot_act_loses_its_queue) {
   EXPECT_EQ(player.actionsSet, 0);
 }
 
-// The stance kinds make real actions (stance_actions_test).
+// The stance and rotate kinds make real actions (their own tests).
 TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   struct Case {
     CPlayerCommand command;
@@ -190,7 +190,6 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
       {CPlayerCommand::MakeCommunicate(3), 10},
       {CPlayerCommand::MakeHandleDoor(3, 2), 20},
       {CPlayerCommand::MakeUseLadder(3), 0},
-      {CPlayerCommand::MakeRotateTo({1.0f, 0.0f, 1.0f}, {}), 4},
       {CPlayerCommand::MakeAttack({1.0f, 0.0f, 1.0f}), 6},
       {CPlayerCommand::MakeAttackPlayer(3, 1), 6},
       {CPlayerCommand::MakeAttackRepeated(3, 1), 6},

@@ -10,6 +10,7 @@
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/gesture_actions.h"
 #include "rules/tactical/rotate_action.h"
 #include "rules/tactical/stance_actions.h"
 #include "rules/tactical/player_action.h"
@@ -265,6 +266,15 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
       return;
     case CommandKind::kRotateTo:
       m_player->SetAction(std::make_unique<CPlayerActionRotateTo>(m_combat, m_player, command.GetPointParam(0)));
+      return;
+    case CommandKind::kWait:
+      m_player->SetAction(std::make_unique<CPlayerActionWait>(m_combat, m_player, command.GetFloatParam(0)));
+      return;
+    case CommandKind::kBeg:
+      m_player->SetAction(std::make_unique<CPlayerActionBeg>(m_combat, m_player, command.GetFloatParam(0)));
+      return;
+    case CommandKind::kChangeOutfit:
+      m_player->SetAction(std::make_unique<CPlayerActionChangeOutfit>(m_combat, m_player));
       return;
     default:
       break;

@@ -169,7 +169,8 @@ TEST_F(PlayerControlQueue, character_that_cannot_act_loses_its_queue) {
   EXPECT_EQ(player.actionsSet, 0);
 }
 
-// The stance and rotate kinds make real actions (their own tests).
+// The stance, rotate, wait, beg and outfit kinds make real actions (their
+// own tests).
 TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   struct Case {
     CPlayerCommand command;
@@ -178,7 +179,6 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   const std::vector<Case> cases = {
       {CPlayerCommand(-1, Kind::kGuard), 23},
       {CPlayerCommand::MakeChangeArmament(), 21},
-      {CPlayerCommand::MakeChangeOutfit(), 22},
       {CPlayerCommand(-1, Kind::kCallHelp), 9},
       {CPlayerCommand::MakeGoto({1.0f, 0.0f, 1.0f}, 1, 1.5f), 0},
       {CPlayerCommand::MakeIntercept(3, 1, 1.0f), 0},
@@ -199,8 +199,6 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
       {CPlayerCommand::MakePlantExplosives(3, 1), 17},
       {CPlayerCommand::MakeTriggerRemote(), 18},
       {CPlayerCommand::MakePlantMine({1.0f, 0.0f, 1.0f}), 16},
-      {CPlayerCommand::MakeWait(1.0f), 26},
-      {CPlayerCommand::MakeBeg(1.0f), 27},
       {CPlayerCommand::MakeSetFireMode(2), 28},
   };
   for (const Case& entry : cases) {

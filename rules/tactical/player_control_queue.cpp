@@ -11,6 +11,7 @@
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/gesture_actions.h"
+#include "rules/tactical/reload_action.h"
 #include "rules/tactical/rotate_action.h"
 #include "rules/tactical/stance_actions.h"
 #include "rules/tactical/player_action.h"
@@ -275,6 +276,9 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
       return;
     case CommandKind::kChangeOutfit:
       m_player->SetAction(std::make_unique<CPlayerActionChangeOutfit>(m_combat, m_player));
+      return;
+    case CommandKind::kReload:
+      m_player->SetAction(std::make_unique<CPlayerActionReload>(m_combat, m_player));
       return;
     default:
       break;

@@ -169,8 +169,8 @@ TEST_F(PlayerControlQueue, character_that_cannot_act_loses_its_queue) {
   EXPECT_EQ(player.actionsSet, 0);
 }
 
-// The stance, rotate, wait, beg and outfit kinds make real actions (their
-// own tests).
+// The stance, rotate, wait, beg, outfit and reload kinds make real actions
+// (their own tests).
 TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   struct Case {
     CPlayerCommand command;
@@ -193,7 +193,6 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
       {CPlayerCommand::MakeAttack({1.0f, 0.0f, 1.0f}), 6},
       {CPlayerCommand::MakeAttackPlayer(3, 1), 6},
       {CPlayerCommand::MakeAttackRepeated(3, 1), 6},
-      {CPlayerCommand::MakeReload(), 8},
       {CPlayerCommand::MakeThrowGrenade({}, {1.0f, 0.0f, 1.0f}, 0.5f), 19},
       {CPlayerCommand::MakeMeleeAttack(3, 1), 6},
       {CPlayerCommand::MakePlantExplosives(3, 1), 17},

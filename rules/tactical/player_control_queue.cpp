@@ -10,6 +10,7 @@
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/armament_action.h"
 #include "rules/tactical/gesture_actions.h"
 #include "rules/tactical/reload_action.h"
 #include "rules/tactical/rotate_action.h"
@@ -276,6 +277,9 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
       return;
     case CommandKind::kChangeOutfit:
       m_player->SetAction(std::make_unique<CPlayerActionChangeOutfit>(m_combat, m_player));
+      return;
+    case CommandKind::kChangeArmament:
+      m_player->SetAction(std::make_unique<CPlayerActionChangeArmament>(m_combat, m_player, value));
       return;
     case CommandKind::kReload:
       m_player->SetAction(std::make_unique<CPlayerActionReload>(m_combat, m_player));

@@ -132,7 +132,7 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   void SetHeading(float angle);
   int32_t GetGait() const { return m_gait; }
   int32_t GetArmament() const override { return m_armament; }
-  void SetArmament(int32_t kind) { m_armament = kind; }
+  void SetArmament(int32_t kind) override { m_armament = kind; }
   void SetStance(int32_t stance) override { m_stance = stance; }
   void SetAlertState(int32_t state) { m_alertState = state; }
   int32_t GetCommandKind() const { return m_commandKind; }

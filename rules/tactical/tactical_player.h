@@ -29,6 +29,7 @@ class CTacticalPlayer : public CPlayer {
   virtual void SetStance(int32_t stance) = 0;
   // 0 launcher, 1 rifle, 2 handgun, 3 knife, 4 none.
   virtual int32_t GetArmament() const = 0;
+  virtual void SetArmament(int32_t kind) = 0;
   // Radians in [-pi, pi); the character turns toward its target heading by
   // itself.
   virtual float GetHeading() const = 0;

@@ -6,6 +6,7 @@
 #include "code_shared/base/memory_stream_out.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/item_slot.h"
+#include "rules/tactical/armament_action.h"
 #include "rules/tactical/player_control_queue.h"
 #include "tests/rules/tactical/tactical_player_fixture.h"
 
@@ -169,8 +170,8 @@ TEST_F(PlayerControlQueue, character_that_cannot_act_loses_its_queue) {
   EXPECT_EQ(player.actionsSet, 0);
 }
 
-// The stance, rotate, wait, beg, outfit and reload kinds make real actions
-// (their own tests).
+// The stance, rotate, wait, beg, outfit, armament and reload kinds make real
+// actions (their own tests).
 TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   struct Case {
     CPlayerCommand command;
@@ -178,7 +179,6 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   };
   const std::vector<Case> cases = {
       {CPlayerCommand(-1, Kind::kGuard), 23},
-      {CPlayerCommand::MakeChangeArmament(), 21},
       {CPlayerCommand(-1, Kind::kCallHelp), 9},
       {CPlayerCommand::MakeGoto({1.0f, 0.0f, 1.0f}, 1, 1.5f), 0},
       {CPlayerCommand::MakeIntercept(3, 1, 1.0f), 0},
@@ -215,7 +215,8 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   EXPECT_EQ(player.Pending()->GetTargetId(), 5);
   // Without a weapon in hand the armament code is 4.
   control.Dispatch(CPlayerCommand::MakeChangeArmament());
-  EXPECT_EQ(player.Pending()->GetValue(), 4);
+  ASSERT_NE(dynamic_cast<Logic::KS::CPlayerActionChangeArmament*>(player.action.get()), nullptr);
+  EXPECT_EQ(static_cast<Logic::KS::CPlayerActionChangeArmament*>(player.action.get())->GetWantedArmament(), 4);
 
   // No command leaves the running action; death runs at once.
   const int32_t before = player.actionsSet;
@@ -235,7 +236,8 @@ TEST_F(PlayerControlQueue, armament_code_is_the_weapon_class_in_hand) {
   rifle.SetFromCatalogue(probes.world.catalogue, tactical_fixtures::kRifle, 1);
   player.GetWorldCharacter().GetInventory().SetSlot(0, -1, rifle);
   control.Dispatch(CPlayerCommand::MakeChangeArmament());
-  EXPECT_EQ(player.Pending()->GetValue(), 1);
+  ASSERT_NE(dynamic_cast<Logic::KS::CPlayerActionChangeArmament*>(player.action.get()), nullptr);
+  EXPECT_EQ(static_cast<Logic::KS::CPlayerActionChangeArmament*>(player.action.get())->GetWantedArmament(), 1);
 }
 
 TEST_F(PlayerControlQueue, record_round_trip_is_byte_exact_and_recreates_the_action) {

@@ -36,6 +36,7 @@ class CProbePlayer : public Logic::KS::CTacticalPlayer {
   int32_t GetStance() const override { return stance; }
   void SetStance(int32_t value) override { stance = value; }
   int32_t GetArmament() const override { return armament; }
+  void SetArmament(int32_t kind) override { armament = kind; }
   float GetHeading() const override { return heading; }
   void SetTargetHeading(float angle) override { targetHeading = angle; }
   Logic::KS::CPlayerPose MakePose() const override {

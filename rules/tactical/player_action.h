@@ -109,6 +109,10 @@ class CPlayerAction {
   // A hit makes most actions flinch first and start their timing over.
   void Stagger(CCharacterEventQueue* events);
 
+ protected:
+  // The action's time is up; it ends on its next frame.
+  void RunOutTime() { m_elapsed = m_duration; }
+
  private:
   int32_t RunFront(std::deque<std::unique_ptr<CPlayerAction>>& queue, float dt, CCharacterEventQueue* events,
                    const PlayerListeners& listeners);

@@ -10,6 +10,11 @@
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/armament_action.h"
+#include "rules/tactical/gesture_actions.h"
+#include "rules/tactical/reload_action.h"
+#include "rules/tactical/rotate_action.h"
+#include "rules/tactical/stance_actions.h"
 #include "rules/tactical/player_action.h"
 #include "rules/tactical/tactical_player.h"
 
@@ -252,8 +257,38 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
     const CItemWeaponData* weapon = m_player->GetWorldCharacter().GetInventory().GetWeapon();
     value = weapon != nullptr ? weapon->weaponClass : 4;
   }
-  // The actions themselves arrive with their own behaviour; until then each
-  // kind starts a stand-in that carries its parameters and fails at once.
+  switch (kind) {
+    case CommandKind::kStanceUp:
+    case CommandKind::kStanceDown:
+      m_player->SetAction(
+          std::make_unique<CPlayerActionChangeStance>(m_combat, m_player, kind == CommandKind::kStanceUp));
+      return;
+    case CommandKind::kTakeStance:
+      m_player->SetAction(std::make_unique<CPlayerActionTakeStance>(m_combat, m_player, command.GetIntParam(0)));
+      return;
+    case CommandKind::kRotateTo:
+      m_player->SetAction(std::make_unique<CPlayerActionRotateTo>(m_combat, m_player, command.GetPointParam(0)));
+      return;
+    case CommandKind::kWait:
+      m_player->SetAction(std::make_unique<CPlayerActionWait>(m_combat, m_player, command.GetFloatParam(0)));
+      return;
+    case CommandKind::kBeg:
+      m_player->SetAction(std::make_unique<CPlayerActionBeg>(m_combat, m_player, command.GetFloatParam(0)));
+      return;
+    case CommandKind::kChangeOutfit:
+      m_player->SetAction(std::make_unique<CPlayerActionChangeOutfit>(m_combat, m_player));
+      return;
+    case CommandKind::kChangeArmament:
+      m_player->SetAction(std::make_unique<CPlayerActionChangeArmament>(m_combat, m_player, value));
+      return;
+    case CommandKind::kReload:
+      m_player->SetAction(std::make_unique<CPlayerActionReload>(m_combat, m_player));
+      return;
+    default:
+      break;
+  }
+  // The other actions arrive with their own behaviour; until then each kind
+  // starts a stand-in that carries its parameters and fails at once.
   // A ladder is not split into its two walks until the ladder actions exist.
   m_player->SetAction(std::make_unique<CPlayerActionPending>(m_combat, m_player, kActionTypeOfKind[kind], command, value));
 }

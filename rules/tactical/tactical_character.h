@@ -126,14 +126,14 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   CMatVector3 GetLookDirection() const;
   int32_t GetHeldWeaponKind() const;
   const CMatVector3& GetGroundPosition() const { return m_groundPosition; }
-  float GetHeading() const { return m_heading; }
+  float GetHeading() const override { return m_heading; }
   float GetTargetHeading() const { return m_targetHeading; }
-  void SetTargetHeading(float angle);
+  void SetTargetHeading(float angle) override;
   void SetHeading(float angle);
   int32_t GetGait() const { return m_gait; }
-  int32_t GetArmament() const { return m_armament; }
-  void SetArmament(int32_t kind) { m_armament = kind; }
-  void SetStance(int32_t stance) { m_stance = stance; }
+  int32_t GetArmament() const override { return m_armament; }
+  void SetArmament(int32_t kind) override { m_armament = kind; }
+  void SetStance(int32_t stance) override { m_stance = stance; }
   void SetAlertState(int32_t state) { m_alertState = state; }
   int32_t GetCommandKind() const { return m_commandKind; }
   void SetFacingTarget(int32_t id) { m_facingTarget = id; }

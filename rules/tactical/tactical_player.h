@@ -25,6 +25,15 @@ class CTacticalPlayer : public CPlayer {
 
   virtual int32_t GetCharacterState() const = 0;
   virtual int32_t GetStance() const = 0;
+  // Stances 0 prone to 3 aiming; the change is immediate.
+  virtual void SetStance(int32_t stance) = 0;
+  // 0 launcher, 1 rifle, 2 handgun, 3 knife, 4 none.
+  virtual int32_t GetArmament() const = 0;
+  virtual void SetArmament(int32_t kind) = 0;
+  // Radians in [-pi, pi); the character turns toward its target heading by
+  // itself.
+  virtual float GetHeading() const = 0;
+  virtual void SetTargetHeading(float angle) = 0;
   // A snapshot of where and how the character stands now.
   virtual CPlayerPose MakePose() const = 0;
   virtual bool HasAction() const = 0;

@@ -6,6 +6,7 @@
 #include "code_shared/base/memory_stream_out.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/item_slot.h"
+#include "rules/tactical/armament_action.h"
 #include "rules/tactical/player_control_queue.h"
 #include "tests/rules/tactical/tactical_player_fixture.h"
 
@@ -169,18 +170,15 @@ TEST_F(PlayerControlQueue, character_that_cannot_act_loses_its_queue) {
   EXPECT_EQ(player.actionsSet, 0);
 }
 
+// The stance, rotate, wait, beg, outfit, armament and reload kinds make real
+// actions (their own tests).
 TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   struct Case {
     CPlayerCommand command;
     int32_t typeCode;
   };
   const std::vector<Case> cases = {
-      {CPlayerCommand::MakeStanceUp(), 12},
-      {CPlayerCommand::MakeStanceDown(), 12},
-      {CPlayerCommand::MakeTakeStance(1), 12},
       {CPlayerCommand(-1, Kind::kGuard), 23},
-      {CPlayerCommand::MakeChangeArmament(), 21},
-      {CPlayerCommand::MakeChangeOutfit(), 22},
       {CPlayerCommand(-1, Kind::kCallHelp), 9},
       {CPlayerCommand::MakeGoto({1.0f, 0.0f, 1.0f}, 1, 1.5f), 0},
       {CPlayerCommand::MakeIntercept(3, 1, 1.0f), 0},
@@ -192,18 +190,14 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
       {CPlayerCommand::MakeCommunicate(3), 10},
       {CPlayerCommand::MakeHandleDoor(3, 2), 20},
       {CPlayerCommand::MakeUseLadder(3), 0},
-      {CPlayerCommand::MakeRotateTo({1.0f, 0.0f, 1.0f}, {}), 4},
       {CPlayerCommand::MakeAttack({1.0f, 0.0f, 1.0f}), 6},
       {CPlayerCommand::MakeAttackPlayer(3, 1), 6},
       {CPlayerCommand::MakeAttackRepeated(3, 1), 6},
-      {CPlayerCommand::MakeReload(), 8},
       {CPlayerCommand::MakeThrowGrenade({}, {1.0f, 0.0f, 1.0f}, 0.5f), 19},
       {CPlayerCommand::MakeMeleeAttack(3, 1), 6},
       {CPlayerCommand::MakePlantExplosives(3, 1), 17},
       {CPlayerCommand::MakeTriggerRemote(), 18},
       {CPlayerCommand::MakePlantMine({1.0f, 0.0f, 1.0f}), 16},
-      {CPlayerCommand::MakeWait(1.0f), 26},
-      {CPlayerCommand::MakeBeg(1.0f), 27},
       {CPlayerCommand::MakeSetFireMode(2), 28},
   };
   for (const Case& entry : cases) {
@@ -221,7 +215,8 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   EXPECT_EQ(player.Pending()->GetTargetId(), 5);
   // Without a weapon in hand the armament code is 4.
   control.Dispatch(CPlayerCommand::MakeChangeArmament());
-  EXPECT_EQ(player.Pending()->GetValue(), 4);
+  ASSERT_NE(dynamic_cast<Logic::KS::CPlayerActionChangeArmament*>(player.action.get()), nullptr);
+  EXPECT_EQ(static_cast<Logic::KS::CPlayerActionChangeArmament*>(player.action.get())->GetWantedArmament(), 4);
 
   // No command leaves the running action; death runs at once.
   const int32_t before = player.actionsSet;
@@ -241,7 +236,8 @@ TEST_F(PlayerControlQueue, armament_code_is_the_weapon_class_in_hand) {
   rifle.SetFromCatalogue(probes.world.catalogue, tactical_fixtures::kRifle, 1);
   player.GetWorldCharacter().GetInventory().SetSlot(0, -1, rifle);
   control.Dispatch(CPlayerCommand::MakeChangeArmament());
-  EXPECT_EQ(player.Pending()->GetValue(), 1);
+  ASSERT_NE(dynamic_cast<Logic::KS::CPlayerActionChangeArmament*>(player.action.get()), nullptr);
+  EXPECT_EQ(static_cast<Logic::KS::CPlayerActionChangeArmament*>(player.action.get())->GetWantedArmament(), 1);
 }
 
 TEST_F(PlayerControlQueue, record_round_trip_is_byte_exact_and_recreates_the_action) {

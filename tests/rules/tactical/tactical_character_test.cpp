@@ -240,11 +240,11 @@ TEST_F(TacticalCharacter, kill_shares_experience_among_the_player_side_attackers
   EXPECT_TRUE(loner.GetAttackers().empty());
 }
 
-TEST_F(TacticalCharacter, queue_drives_the_character_and_stand_in_actions_fail_cleanly) {
+TEST_F(TacticalCharacter, queue_drives_the_character_through_a_wait_and_a_failing_stand_in) {
   CTacticalCharacter& body = Add(1, 0);
   Logic::KS::CPlayerControlLocal control(&body, world.combat.get());
   control.SetAppendMode(true);
-  control.QueueWait(1.0f);
+  control.QueueWait(0.0f);  // a real wait, over at once
   control.QueueHeal(2);
   control.SetAppendMode(false);
   for (int frame = 0; frame < 6; ++frame) {

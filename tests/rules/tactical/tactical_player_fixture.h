@@ -34,6 +34,11 @@ class CProbePlayer : public Logic::KS::CTacticalPlayer {
 
   int32_t GetCharacterState() const override { return state; }
   int32_t GetStance() const override { return stance; }
+  void SetStance(int32_t value) override { stance = value; }
+  int32_t GetArmament() const override { return armament; }
+  void SetArmament(int32_t kind) override { armament = kind; }
+  float GetHeading() const override { return heading; }
+  void SetTargetHeading(float angle) override { targetHeading = angle; }
   Logic::KS::CPlayerPose MakePose() const override {
     return Logic::KS::CPlayerPose(m_character->GetId(), position, stance, CMatVector3(1.0f, 0.0f, 0.0f));
   }
@@ -89,6 +94,9 @@ class CProbePlayer : public Logic::KS::CTacticalPlayer {
   bool scope = false;
   int32_t state = 0;
   int32_t stance = 3;
+  int32_t armament = 1;
+  float heading = 0.0f;
+  float targetHeading = 0.0f;
   int32_t commandKind = -1;
   int32_t actionsSet = 0;
   std::vector<int32_t> interrupts;

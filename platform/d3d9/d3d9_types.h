@@ -273,7 +273,7 @@ struct D3DGAMMARAMP {
 // ---------------------------------------------------------------------------
 // Geometry of rectangles, locks and viewports
 
-// A rectangle in pixels, right and bottom exclusive (the RECT of the Parts).
+// A rectangle in pixels, right and bottom exclusive (the platform RECT).
 struct D3D9Rect {
   std::int32_t left = 0;
   std::int32_t top = 0;

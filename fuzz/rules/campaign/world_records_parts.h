@@ -16,6 +16,7 @@
 #include "rules/campaign/world_object_location.h"
 #include "rules/campaign/world_object_npc_squad.h"
 #include "rules/campaign/world_object_squad.h"
+#include "rules/campaign/world_troop_manager.h"
 
 namespace WorldRecordsParts {
 
@@ -50,6 +51,12 @@ struct CRecords {
     perception.SetSightRadius(80.0f);
     perception.Perceive(object, *locations.GetLocation(1), Logic::KS::CGameTime(10));
     locations.GetLocation(4)->RecordFight(Logic::KS::CGameTime(11));
+    troopManager.GetFreeNPCSquad().AddMember("a");
+    Logic::KS::CWorldObjectNPCSquad& second = troopManager.GetFreeNPCSquad();
+    second.AddMember("b");
+    second.AddMember("c");
+    second.SetSide(2);
+    troopManager.GetFreeNPCSquad();
   }
 
   // Record kinds by the low three bits of the choice.
@@ -65,6 +72,8 @@ struct CRecords {
         return locations;
       case 4:
         return squad;
+      case 5:
+        return troopManager;
       default:
         return ai;
     }
@@ -79,6 +88,8 @@ struct CRecords {
   CBaseRandom random{1};
   CNoTroops troops{map};
   Logic::KS::CWorldAI ai{random, map, troops};
+  Logic::KS::CCharacterDefinitionMap definitions;
+  Logic::KS::CWorldTroopManager troopManager{random, map, nullptr, nullptr, definitions};
 };
 
 }  // namespace WorldRecordsParts

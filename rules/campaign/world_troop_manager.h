@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rules/campaign/character_definition.h"
+#include "rules/campaign/file_object.h"
+#include "rules/campaign/world_ai.h"
+#include "rules/campaign/world_object_location.h"
+
+class CBaseRandom;
+
+namespace Logic::KS {
+
+class CNetwork;
+class CWorldEventLog;
+class CWorldMap;
+class CWorldObjectNPCSquad;
+
+// The moving forces of the campaign map: the computer's squads, their
+// starting garrisons, free squads handed out, their updates and how a squad
+// reaching a location of its own side becomes its garrison. Saved as the
+// record `tmng`, version 1.
+class CWorldTroopManager : public CFileObject, public CGarrisonSource, public CWorldAITroops {
+ public:
+  static constexpr size_t kNameListCount = 30;
+  // Built without the starting garrisons: its record is read next.
+  struct CFromSave {};
+
+  // A new campaign: every location, by ascending number, creates its
+  // starting garrison. All references are the world's and outlive the
+  // manager; the event log and the statistics may be null.
+  CWorldTroopManager(CBaseRandom& random, CWorldMap& map, CWorldEventLog* eventLog, CNetwork* statistics,
+                     const CCharacterDefinitionMap& definitions);
+  CWorldTroopManager(CBaseRandom& random, CWorldMap& map, CWorldEventLog* eventLog, CNetwork* statistics,
+                     const CCharacterDefinitionMap& definitions, CFromSave);
+  ~CWorldTroopManager() override;
+
+  int32_t GetHireCount() const { return m_hireCount; }
+  int32_t GetNPCSquadCount() const { return static_cast<int32_t>(m_npcSquads.size()); }
+  CWorldObjectNPCSquad* GetNPCSquad(int32_t index) const;
+  const std::vector<std::string>& GetNameList(size_t index) const { return m_names[index]; }
+
+  CWorldObjectNPCSquad& GetFreeNPCSquad() override;
+  std::string RandomDefinitionName(int32_t side, int32_t level) override;
+  // No mercenary stands on the map yet.
+  std::vector<const CWorldObject*> GetMercenaries() const override { return {}; }
+
+  CLocationGarrison& CreateComputerSquad() override;
+  std::string DrawTemplateName(int32_t side, int32_t rank) override { return RandomDefinitionName(side, rank); }
+
+  void Update(float seconds);
+
+ protected:
+  bool LoadBody(CBaseStreamIn& stream, uint16_t version) override;
+  bool SaveBody(CBaseStreamOut& stream) override;
+
+ private:
+  struct CLoadedDestination;
+
+  void ArriveAtOwnLocation(CWorldObjectNPCSquad& squad);
+  CWorldObject* FindDestination(uint32_t type, uint32_t id) const;
+
+  CBaseRandom& m_random;
+  CWorldMap& m_map;
+  CWorldEventLog* m_eventLog;
+  CNetwork* m_statistics;
+  std::array<std::vector<std::string>, kNameListCount> m_names;
+  int32_t m_hireCount = 0;
+  std::vector<std::unique_ptr<CWorldObjectNPCSquad>> m_npcSquads;
+};
+
+}  // namespace Logic::KS

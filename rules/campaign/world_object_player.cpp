@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "code_shared/base/stream_in.h"
+#include "rules/campaign/character_inventory.h"
 #include "rules/campaign/finances_stream.h"
+#include "rules/campaign/item_record.h"
 #include "rules/campaign/world_character.h"
 #include "rules/campaign/world_event_log.h"
 #include "rules/campaign/world_locations.h"
@@ -22,6 +24,17 @@ constexpr uint32_t kSecondsPerDay = 86400;
 constexpr uint32_t kNoon = 43200;
 constexpr uint32_t kArrivalWait = 12 * 3600;
 constexpr float kJoinDistance = 10.0f;
+constexpr uint32_t kDoctorHour = 3600;
+constexpr uint32_t kTreatmentDue = 720 * 60;
+constexpr int32_t kHandSlot = 1;
+constexpr int32_t kMedicalKit = 0;
+constexpr int32_t kFieldKitType = 3;
+constexpr int32_t kActionHealing = 0;
+constexpr float kHealingValue = 50.0f;
+
+bool IsFieldKit(const CItemUsesData* item) {
+  return item != nullptr && item->itemKind == kMedicalKit && item->subType == kFieldKitType;
+}
 
 }  // namespace world_object_player_detail
 
@@ -74,6 +87,19 @@ void CWorldObjectPlayer::MinuteUpdate(CGameTime now, CWorldTroopManager& troops)
   m_character.GetStatistics().SetCounter(kStatServiceDays, serviceDays);
   if (serviceDays >= m_contractDays) m_contractEnded = 1;
   switch (m_state) {
+    case kStateDoctor: {
+      const CItemUsesData* kit = m_character.GetInventory().GetHandItem();
+      if (!IsFieldKit(kit) || !m_character.MeetsRequirement(*kit)) {
+        StopActivity();
+        break;
+      }
+      m_timer = CGameTime(m_timer.GetSeconds() + 60);
+      if (m_timer.GetSeconds() >= kDoctorHour) {
+        TreatPatients(troops);
+        m_timer = CGameTime(0);
+      }
+      break;
+    }
     case kStatePatient:
       if (!m_character.HasFlags(CWorldCharacter::kFlagWounded)) StopActivity();
       break;
@@ -121,6 +147,36 @@ void CWorldObjectPlayer::Arrive(CGameTime now, CWorldTroopManager& troops) {
   if (chosen == nullptr || nearest >= kJoinDistance) chosen = &troops.GetFreePlayerSquad();
   chosen->AddMember(*this);
   troops.IntroduceToAll(*this);
+}
+
+void CWorldObjectPlayer::TreatPatients(CWorldTroopManager& troops) {
+  using namespace world_object_player_detail;
+  const CWorldObjectLocation* here = m_map.GetLocations().GetLocationAt(GetPosition());
+  if (here == nullptr) return;
+  for (int32_t i = 0; i < troops.GetPlayerCount(); ++i) {
+    CWorldObjectPlayer* patient = troops.GetPlayer(i);
+    if (patient->m_state != kStatePatient) continue;
+    if (m_map.GetLocations().GetLocationAt(patient->GetPosition()) != here) continue;
+    patient->m_timer = CGameTime(patient->m_timer.GetSeconds() + kDoctorHour);
+    if (patient->m_timer.GetSeconds() <= kTreatmentDue) continue;
+    CWorldCharacterInventory& inventory = m_character.GetInventory();
+    if (inventory.GetHandItem() == nullptr) {
+      StopActivity();
+      return;
+    }
+    patient->m_timer = CGameTime(0);
+    if (m_character.RollActionSkill(kActionHealing, &kHealingValue) <= 0) continue;
+    patient->m_character.HealWounds();
+    inventory.ConsumeUse(kHandSlot, 0);
+    if (inventory.GetHandItem() != nullptr) continue;
+    for (int32_t bag = 0; bag < CWorldCharacterInventory::kBagSlotCount; ++bag) {
+      const CItemRecord* record = inventory.GetItemRecord(CWorldCharacterInventory::kSlotBag, bag);
+      if (record != nullptr && IsFieldKit(record->GetItemData())) {
+        inventory.EquipFromBag(kHandSlot, bag);
+        break;
+      }
+    }
+  }
 }
 
 bool CWorldObjectPlayer::LoadBody(CBaseStreamIn& stream, uint16_t version) {

@@ -47,6 +47,9 @@ class CWorldObjectPlayer : public CWorldObject {
   void StopActivity();
   void JoinSquad(int32_t squadId);
   void MinuteUpdate(CGameTime now, CWorldTroopManager& troops);
+  // The doctor's hour: each patient at its location is treated once its
+  // waiting passes twelve hours.
+  void TreatPatients(CWorldTroopManager& troops);
 
  protected:
   bool LoadBody(CBaseStreamIn& stream, uint16_t version) override;

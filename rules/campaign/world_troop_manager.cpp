@@ -218,6 +218,11 @@ CWorldObjectPlayerSquad* CWorldTroopManager::GetPlayerSquad(int32_t index) const
   return m_playerSquads[static_cast<size_t>(index)].get();
 }
 
+CWorldObjectPlayer* CWorldTroopManager::GetPlayer(int32_t index) const {
+  if (index < 0 || index >= GetPlayerCount()) return nullptr;
+  return m_players[static_cast<size_t>(index)].get();
+}
+
 bool CWorldTroopManager::HasPlayerFor(const std::string& name) const {
   for (const auto& player : m_players) {
     if (player->GetCharacter().GetName() == name) return true;

@@ -60,6 +60,7 @@ class CWorldTroopManager : public CFileObject, public CGarrisonSource, public CW
   int32_t GetPlayerSquadCount() const { return static_cast<int32_t>(m_playerSquads.size()); }
   CWorldObjectPlayerSquad* GetPlayerSquad(int32_t index) const;
   int32_t GetPlayerCount() const { return static_cast<int32_t>(m_players.size()); }
+  CWorldObjectPlayer* GetPlayer(int32_t index) const;
   bool HasPlayerFor(const std::string& name) const;
   CWorldObjectPlayer* FindPlayerById(int32_t id) const;
   CWorldObjectPlayer* FindPlayerOfCharacter(const CWorldCharacter& character) const;

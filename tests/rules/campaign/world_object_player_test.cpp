@@ -152,10 +152,14 @@ TEST_F(WorldMercenaryTest, StationedCountsFollowMercenariesOutsideSquads) {
   player.StopActivity();
   EXPECT_EQ(base.GetStationedCount(), 1);
 
-  // A patient whose wounds have healed goes back to staying.
-  player.SetState(CWorldObjectPlayer::kStatePatient);
-  troops.MinuteUpdate(CGameTime(60));
-  EXPECT_EQ(player.GetState(), CWorldObjectPlayer::kStateStaying);
+  // A patient whose wounds have healed and a doctor without a field kit go
+  // back to staying.
+  for (const int32_t duty : {CWorldObjectPlayer::kStatePatient, CWorldObjectPlayer::kStateDoctor}) {
+    player.SetState(duty);
+    troops.MinuteUpdate(CGameTime(60));
+    EXPECT_EQ(player.GetState(), CWorldObjectPlayer::kStateStaying) << duty;
+  }
+  EXPECT_EQ(troops.GetPlayer(0), &player);
   troops.RemovePlayer(player.GetId());
   EXPECT_EQ(base.GetStationedCount(), 0);
   EXPECT_EQ(troops.GetPlayerCount(), 0);

@@ -1,5 +1,6 @@
 #include "rules/campaign/world_troop_manager.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "code_shared/base/memory_stream_out.h"
 #include "code_shared/base/random.h"
 #include "code_shared/base/stream_in.h"
+#include "rules/campaign/character_experience.h"
 #include "rules/campaign/finances_stream.h"
 #include "rules/campaign/network.h"
 #include "rules/campaign/world_character.h"
@@ -28,6 +30,8 @@ constexpr int32_t kEnemySide = 2;
 constexpr uint32_t kSmallestSquadBytes = 8 + 4 + 1;
 
 constexpr int32_t kAchievementSixHired = 19;
+constexpr int32_t kFunctionBarracks = 2;
+constexpr int32_t kMilitiaSide = 1;
 constexpr int32_t kRelationIntroduced = 1;
 // The smallest stored mercenary: an empty name, its id and hire time and its
 // record header; the smallest player squad: no members and a header.
@@ -124,6 +128,7 @@ CWorldTroopManager::CWorldTroopManager(CBaseRandom& random, CWorldMap& map, CWor
                                        CNetwork* statistics, const CCharacterDefinitionMap& definitions, CFromSave)
     : CFileObject(FileTag::kWorldTroopManager, FileVersion::kWorldTroopManager),
       m_random(random),
+      m_definitions(definitions),
       m_map(map),
       m_eventLog(eventLog),
       m_statistics(statistics) {
@@ -151,7 +156,9 @@ CWorldObjectNPCSquad* CWorldTroopManager::GetNPCSquad(int32_t index) const {
 }
 
 CWorldObjectNPCSquad& CWorldTroopManager::GetFreeNPCSquad() {
-  return world_troop_manager_detail::TakeFreeSquad(m_npcSquads, m_eventLog, m_map);
+  CWorldObjectNPCSquad& squad = world_troop_manager_detail::TakeFreeSquad(m_npcSquads, m_eventLog, m_map);
+  squad.SetTrainer(this);
+  return squad;
 }
 
 CLocationGarrison& CWorldTroopManager::CreateComputerSquad() { return GetFreeNPCSquad(); }
@@ -319,6 +326,50 @@ void CWorldTroopManager::MinuteUpdate(CGameTime time) {
   }
 }
 
+const CCharacterDefinition* CWorldTroopManager::FindDefinition(const std::string& name) const {
+  const auto found = m_definitions.find(name);
+  return found != m_definitions.end() ? found->second.get() : nullptr;
+}
+
+void CWorldTroopManager::TrainGarrison(CWorldObjectNPCSquad& squad) {
+  using namespace world_troop_manager_detail;
+  std::vector<std::string> trained;
+  trained.reserve(squad.GetMembers().size());
+  for (const std::string& name : squad.GetMembers()) {
+    CWorldCharacter* character = m_characters != nullptr ? m_characters->FindActiveCharacter(name) : nullptr;
+    const CCharacterDefinition* own = FindDefinition(name);
+    // A name nobody defines counts as a recruit.
+    const int32_t level = character != nullptr ? character->GetExperience().GetLevel() : own != nullptr ? own->level : 1;
+    int32_t n = level + 1;
+    if (squad.GetSide() == kMilitiaSide) {
+      n = std::max(0, n - m_map.GetLocations().CountLocations(0, kFunctionBarracks));
+    }
+    if (n < 0 || m_random.NextBelow(static_cast<uint32_t>(n) + 1) != 0) {
+      trained.push_back(name);
+      continue;
+    }
+    if (character == nullptr) {
+      std::string promoted = RandomDefinitionName(squad.GetSide(), level + 1);
+      trained.push_back(promoted.empty() ? name : std::move(promoted));
+      continue;
+    }
+    CWorldCharacterExperience& experience = character->GetExperience();
+    const uint32_t needed = CWorldCharacterExperience::GetExperienceForLevel(level + 1);
+    if (needed > experience.GetExperience()) {
+      experience.AddExperience(static_cast<int32_t>(needed - experience.GetExperience()));
+    }
+    const CCharacterDefinition* model = FindDefinition(RandomDefinitionName(squad.GetSide(), experience.GetLevel()));
+    if (model != nullptr) {
+      for (int32_t i = 0; i < kCharacterAttributeCount; ++i) {
+        const int32_t value = character->GetAttribute(i);
+        if (value >= model->stats[i]) character->SetAttribute(i, value + (value - model->stats[i]));
+      }
+    }
+    trained.push_back(name);
+  }
+  squad.ReplaceMembers(std::move(trained));
+}
+
 CWorldObject* CWorldTroopManager::FindDestination(uint32_t type, uint32_t id) const {
   if (id > static_cast<uint32_t>(INT32_MAX)) return nullptr;
   switch (type) {
@@ -425,6 +476,7 @@ void CWorldTroopManager::ApplyLoaded(CLoaded& loaded) {
   m_npcSquads = std::move(loaded.npcSquads);
   for (size_t i = 0; i < m_npcSquads.size(); ++i) {
     CWorldObjectNPCSquad& squad = *m_npcSquads[i];
+    squad.SetTrainer(this);
     for (const std::string& name : loaded.npcMembers[i]) squad.AddMember(name);
     if (loaded.garrison[i] == 0) continue;
     if (CWorldObjectLocation* location = m_map.GetLocations().GetLocationAt(squad.GetPosition())) {

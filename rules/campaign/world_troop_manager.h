@@ -29,6 +29,8 @@ class CTroopCharacters {
  public:
   virtual ~CTroopCharacters() = default;
   virtual CWorldCharacter* FindCharacter(const std::string& name) const = 0;
+  // The character of that name only while it is active in the campaign.
+  virtual CWorldCharacter* FindActiveCharacter(const std::string& name) const = 0;
 };
 
 // The moving forces of the campaign map: the player's mercenaries and
@@ -43,8 +45,8 @@ class CWorldTroopManager : public CFileObject, public CGarrisonSource, public CW
   struct CFromSave {};
 
   // A new campaign: every location, by ascending number, creates its
-  // starting garrison. All references are the world's and outlive the
-  // manager; the event log and the statistics may be null.
+  // starting garrison. All references (the definitions too) are the world's
+  // and outlive the manager; the event log and the statistics may be null.
   CWorldTroopManager(CBaseRandom& random, CWorldMap& map, CWorldEventLog* eventLog, CNetwork* statistics,
                      const CCharacterDefinitionMap& definitions);
   CWorldTroopManager(CBaseRandom& random, CWorldMap& map, CWorldEventLog* eventLog, CNetwork* statistics,
@@ -79,6 +81,9 @@ class CWorldTroopManager : public CFileObject, public CGarrisonSource, public CW
   std::string DrawTemplateName(int32_t side, int32_t rank) override { return RandomDefinitionName(side, rank); }
 
   void Update(float seconds);
+  // A garrison's day of training: members promoted at random, by level and
+  // the player's barracks.
+  void TrainGarrison(CWorldObjectNPCSquad& squad);
   void MinuteUpdate(CGameTime time);
 
  protected:
@@ -94,7 +99,10 @@ class CWorldTroopManager : public CFileObject, public CGarrisonSource, public CW
   void ArriveAtOwnLocation(CWorldObjectNPCSquad& squad);
   CWorldObject* FindDestination(uint32_t type, uint32_t id) const;
 
+  const CCharacterDefinition* FindDefinition(const std::string& name) const;
+
   CBaseRandom& m_random;
+  const CCharacterDefinitionMap& m_definitions;
   CWorldMap& m_map;
   CWorldEventLog* m_eventLog;
   CNetwork* m_statistics;

@@ -53,6 +53,9 @@ class COneCharacter : public Logic::KS::CTroopCharacters {
   Logic::KS::CWorldCharacter* FindCharacter(const std::string& name) const override {
     return name == character.GetName() ? &character : nullptr;
   }
+  Logic::KS::CWorldCharacter* FindActiveCharacter(const std::string& name) const override {
+    return FindCharacter(name);
+  }
 
  private:
   Logic::KS::CCatalogue m_catalogue;

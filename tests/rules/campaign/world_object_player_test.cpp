@@ -84,6 +84,8 @@ class WorldMercenaryTest : public ::testing::Test, public Logic::KS::CTroopChara
     return nullptr;
   }
 
+  CWorldCharacter* FindActiveCharacter(const std::string& name) const override { return FindCharacter(name); }
+
   // A mercenary already arrived, standing at the point.
   CWorldObjectPlayer& Stationed(CWorldTroopManager& troops, const std::string& name, CMatVector2 point) {
     CWorldObjectPlayer& player = troops.GetOrCreatePlayer(Character(name), CGameTime(0));

@@ -165,6 +165,29 @@ TEST_F(WorldTroopsTest, ArrivingAtAnOwnLocationTakesOverTheGarrisonAndSendsTheRe
   EXPECT_EQ(&mine.GetGarrison()->GetWorldObject(), &second);
 }
 
+TEST_F(WorldTroopsTest, GarrisonsTrainDailyByLevelAndDraws) {
+  CWorldTroopManager troops(random, map, nullptr, nullptr, definitions);
+  CWorldObjectNPCSquad& garrison = *troops.GetNPCSquad(1);
+  garrison.ReplaceMembers({"d210", "d250", "unknown"});
+  // Replay the draws: level 1 draws below 3 and is replaced by a level-2
+  // name on 0; level 5 draws below 7 and keeps its name as there is no
+  // level 6; an unknown name counts as level 1.
+  random = CBaseRandom(11);
+  CBaseRandom expected(11);
+  std::vector<std::string> want;
+  for (const auto& member : {std::pair<std::string, uint32_t>{"d210", 3},
+                                                        {"d250", 7}, {"unknown", 3}}) {
+    if (expected.NextBelow(member.second) != 0 || member.second == 7) {
+      want.push_back(member.first);
+    } else {
+      want.push_back("d22" + std::to_string(expected.NextBelow(2)));
+    }
+  }
+  ASSERT_NE(want.front(), "d210");  // the seed promotes the recruit
+  troops.TrainGarrison(garrison);
+  EXPECT_EQ(garrison.GetMembers(), want);
+}
+
 TEST_F(WorldTroopsTest, RecordRoundTripsRefusesTruncationAndRestoresGarrisons) {
   CWorldTroopManager troops(random, map, nullptr, nullptr, definitions);
   CWorldObjectNPCSquad& squad = troops.GetFreeNPCSquad();

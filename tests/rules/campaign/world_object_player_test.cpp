@@ -257,6 +257,24 @@ TEST_F(WorldMercenaryTest, RecordRoundTripsAndRefusesTruncationAndUnknownCharact
   EXPECT_EQ(copy.GetPlayerSquad(0)->GetDestination(), other->GetLocations().GetLocation(2));
   EXPECT_EQ(other->GetLocations().GetLocation(2)->GetStationedCount(), 1);
   EXPECT_EQ(copy.FindPlayerById(5)->GetState(), CWorldObjectPlayer::kStateArriving);
+
+  // A squad listing a mercenary that is gone loads without it: the first
+  // member id follows the header, the hire count, the mercenaries and the
+  // two counts.
+  size_t offset = 6 + 4 + 4;
+  for (int32_t i = 0; i < troops.GetPlayerCount(); ++i) {
+    CBaseMemoryStreamOut record;
+    ASSERT_TRUE(troops.GetPlayer(i)->Save(record));
+    offset += 4 + troops.GetPlayer(i)->GetCharacter().GetName().size() + 8 + record.GetPosition();
+  }
+  offset += 4 + 4;
+  Bytes gone = first;
+  ASSERT_EQ(gone[offset], 1);
+  gone[offset] = 99;
+  CBaseMemoryStreamIn patched(gone.data(), static_cast<uint32_t>(gone.size()), false, false);
+  ASSERT_TRUE(copy.Load(patched));
+  EXPECT_EQ(copy.GetPlayerSquad(0)->GetMemberCount(), 2);
+  EXPECT_FALSE(copy.GetPlayerSquad(0)->HasMemberNamed("S0"));
 }
 
 }  // namespace

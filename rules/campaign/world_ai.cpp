@@ -106,7 +106,7 @@ void CWorldAI::LaunchAttack() {
 }
 
 CWorldObjectLocation* CWorldAI::ChooseAttackTarget(const CMatVector2& origin, const CWorldLocations& locations,
-                                                   const std::vector<const CWorldObject*>& mercenaries) const {
+                                                   const std::vector<const CWorldObject*>& mercenaries) {
   using namespace world_ai_detail;
   CWorldObjectLocation* best = nullptr;
   float bestScore = 0.0f;

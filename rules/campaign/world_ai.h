@@ -48,8 +48,8 @@ class CWorldAI : public CFileObject {
 
   void DailyUpdate();
   void LaunchAttack();
-  CWorldObjectLocation* ChooseAttackTarget(const CMatVector2& origin, const CWorldLocations& locations,
-                                           const std::vector<const CWorldObject*>& mercenaries) const;
+  static CWorldObjectLocation* ChooseAttackTarget(const CMatVector2& origin, const CWorldLocations& locations,
+                                                  const std::vector<const CWorldObject*>& mercenaries);
   uint32_t CountLongEntries() const;
   // The soldier level of a recruit's days of experience.
   static int32_t LevelOfDays(uint32_t days);

@@ -87,6 +87,9 @@ class CWorldObjectLocation : public CWorldObject {
   int32_t GetLoyalty() const { return m_loyalty; }
   void SetLoyalty(int32_t loyalty) { m_loyalty = loyalty; }
   CLocationGarrison* GetGarrison() const { return m_garrison; }
+  // Mercenaries outside squads standing here; not saved.
+  int32_t GetStationedCount() const { return m_stationed; }
+  void AddStationed(int32_t delta) { m_stationed += delta; }
 
   float GetDistance(const CMatVector2& point) const override;
   CWorldPerception* GetPerception() override { return &m_perception; }
@@ -124,6 +127,7 @@ class CWorldObjectLocation : public CWorldObject {
   float m_hourAccumulator = 0.0f;
   int32_t m_loyalty = 0;
   CLocationGarrison* m_garrison = nullptr;
+  int32_t m_stationed = 0;
 };
 
 }  // namespace Logic::KS

@@ -4,6 +4,7 @@
 
 #include "rules/campaign/world_locations.h"
 #include "rules/campaign/world_map.h"
+#include "rules/campaign/world_troop_manager.h"
 
 namespace Logic::KS {
 
@@ -57,6 +58,8 @@ void CWorldObjectNPCSquad::Disband() {
   ResetEmpty();
 }
 
-void CWorldObjectNPCSquad::RunGarrisonStep(CWorld* /*world*/) {}
+void CWorldObjectNPCSquad::RunGarrisonStep(CWorld* /*world*/) {
+  if (m_trainer != nullptr) m_trainer->TrainGarrison(*this);
+}
 
 }  // namespace Logic::KS

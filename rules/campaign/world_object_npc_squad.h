@@ -18,6 +18,8 @@ class CTroopLevels {
   virtual int32_t GetTroopLevel(const std::string& name) const = 0;
 };
 
+class CWorldTroopManager;
+
 // A computer squad (type 3): its members are character names. Attached to
 // a location it is that location's garrison, bounded by its defender slots.
 class CWorldObjectNPCSquad : public CWorldObjectSquad, public CLocationGarrison {
@@ -34,12 +36,16 @@ class CWorldObjectNPCSquad : public CWorldObjectSquad, public CLocationGarrison 
   bool AddMember(const std::string& name) override;
   bool RemoveMember(const std::string& name);
   void MergeFrom(CWorldObjectNPCSquad& other);
+  // The trained list, as the troop manager built it.
+  void ReplaceMembers(std::vector<std::string> members) { m_members = std::move(members); }
+  // Who trains the squad while it is a garrison; not owned.
+  void SetTrainer(CWorldTroopManager* trainer) { m_trainer = trainer; }
   void Disband();
 
   CWorldObject& GetWorldObject() override { return *this; }
   void RemoveFirstMember() override;
-  // The garrison's daily training belongs to the world's troops; nothing is
-  // trained until they are there to draw the new names.
+  // The garrison's daily training by its troop manager; a squad without
+  // one is not trained.
   void RunGarrisonStep(CWorld* world) override;
 
  private:
@@ -47,6 +53,7 @@ class CWorldObjectNPCSquad : public CWorldObjectSquad, public CLocationGarrison 
   CWorldObjectLocation* FindGuardedLocation() const;
 
   std::vector<std::string> m_members;
+  CWorldTroopManager* m_trainer = nullptr;
 };
 
 }  // namespace Logic::KS

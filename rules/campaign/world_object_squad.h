@@ -34,6 +34,8 @@ class CWorldObjectSquad : public CWorldObject {
   float GetSpeed() const { return m_speed; }
   void SetSpeed(float speed) { m_speed = speed; }
   CWorldObject* GetDestination() const { return m_destination; }
+  int32_t GetDestinationMode() const { return m_mode; }
+  int32_t GetDestinationAppend() const { return m_append; }
   const std::deque<CSegment>& GetRoute() const { return m_route; }
 
   // Snapped onto the world mesh; off the mesh the squad stays where it is.

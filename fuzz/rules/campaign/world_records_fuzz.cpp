@@ -1,6 +1,6 @@
 // Hostile strategic-map records: the first byte picks the record (a world
-// object, a perception, a location, the locations of a small map, a squad
-// or the strategic AI's pool) and its
+// object, a perception, a location, the locations of a small map, a squad,
+// the troop manager or the strategic AI's pool) and its
 // swap flag. A refused record leaves the object as it was; an accepted one
 // saves bytes that load again and save to the same bytes.
 #include <cstdint>

@@ -8,14 +8,19 @@
 #include <vector>
 
 #include "code_shared/base/random.h"
+#include "fuzz/rules/campaign/world_character_fuzz_catalogue.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/world_ai.h"
+#include "rules/campaign/world_character.h"
 #include "rules/campaign/world_locations.h"
 #include "rules/campaign/world_map.h"
 #include "rules/campaign/world_object.h"
 #include "rules/campaign/world_object_location.h"
 #include "rules/campaign/world_object_npc_squad.h"
+#include "rules/campaign/world_object_player.h"
+#include "rules/campaign/world_object_player_squad.h"
 #include "rules/campaign/world_object_squad.h"
+#include "rules/campaign/world_troop_manager.h"
 
 namespace WorldRecordsParts {
 
@@ -41,6 +46,26 @@ class CNoTroops : public Logic::KS::CWorldAITroops {
   Logic::KS::CWorldObjectNPCSquad m_squad;
 };
 
+// The campaign's one character, for the troop manager's mercenaries.
+class COneCharacter : public Logic::KS::CTroopCharacters {
+ public:
+  COneCharacter() { world_character_fuzz_catalogue::Fill(m_catalogue); }
+  Logic::KS::CWorldCharacter* FindCharacter(const std::string& name) const override {
+    return name == character.GetName() ? &character : nullptr;
+  }
+  Logic::KS::CWorldCharacter* FindActiveCharacter(const std::string& name) const override {
+    return FindCharacter(name);
+  }
+
+ private:
+  Logic::KS::CCatalogue m_catalogue;
+  std::unique_ptr<Logic::KS::CCharacterDefinition> m_definition = world_character_fuzz_catalogue::MakeDefinition();
+  CBaseRandom m_random{4};
+
+ public:
+  mutable Logic::KS::CWorldCharacter character{1, *m_definition, m_catalogue, nullptr, m_random, nullptr};
+};
+
 struct CRecords {
   CRecords() {
     squad.AppendSegment({{1, 2}, {3, 4}}, false);
@@ -50,6 +75,17 @@ struct CRecords {
     perception.SetSightRadius(80.0f);
     perception.Perceive(object, *locations.GetLocation(1), Logic::KS::CGameTime(10));
     locations.GetLocation(4)->RecordFight(Logic::KS::CGameTime(11));
+    troopManager.GetFreeNPCSquad().AddMember("a");
+    Logic::KS::CWorldObjectNPCSquad& second = troopManager.GetFreeNPCSquad();
+    second.AddMember("b");
+    second.AddMember("c");
+    second.SetSide(2);
+    troopManager.GetFreeNPCSquad();
+    troopManager.SetCharacterSource(&characters);
+    Logic::KS::CWorldObjectPlayer& hired =
+        troopManager.GetOrCreatePlayer(characters.character, Logic::KS::CGameTime(5));
+    troopManager.GetFreePlayerSquad().AddMember(hired);
+    troopManager.GetFreePlayerSquad();
   }
 
   // Record kinds by the low three bits of the choice.
@@ -65,6 +101,8 @@ struct CRecords {
         return locations;
       case 4:
         return squad;
+      case 5:
+        return troopManager;
       default:
         return ai;
     }
@@ -79,6 +117,9 @@ struct CRecords {
   CBaseRandom random{1};
   CNoTroops troops{map};
   Logic::KS::CWorldAI ai{random, map, troops};
+  Logic::KS::CCharacterDefinitionMap definitions;
+  COneCharacter characters;
+  Logic::KS::CWorldTroopManager troopManager{random, map, nullptr, nullptr, definitions};
 };
 
 }  // namespace WorldRecordsParts

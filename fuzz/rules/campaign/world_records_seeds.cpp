@@ -6,7 +6,7 @@
 
 std::vector<std::vector<uint8_t>> KstFuzzSeeds() {
   std::vector<std::vector<uint8_t>> seeds;
-  for (uint8_t choice = 0; choice < 6; ++choice) {
+  for (uint8_t choice = 0; choice < 7; ++choice) {
     WorldRecordsParts::CRecords records;
     records.locations.GetLocation(1)->ChangeOwner(2, Logic::KS::CGameTime(20), records.locations);
     CBaseMemoryStreamOut out;

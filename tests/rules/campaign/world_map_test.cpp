@@ -23,13 +23,13 @@ using Logic::KS::CWorldMapSetting;
 using WorldMapFixture::CFiles;
 using Bytes = std::vector<uint8_t>;
 
-Bytes SaveBytes(Logic::KS::CFileObject& object) {
+Bytes SaveMapBytes(Logic::KS::CFileObject& object) {
   CBaseMemoryStreamOut out;
   EXPECT_TRUE(object.Save(out));
   return Bytes(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
 }
 
-bool LoadBytes(Logic::KS::CFileObject& object, const Bytes& bytes) {
+bool LoadMapBytes(Logic::KS::CFileObject& object, const Bytes& bytes) {
   CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
   return object.Load(in);
 }
@@ -117,11 +117,11 @@ TEST(WorldMapSectors, DemoMapLoadsItsNavigationMesh) {
 TEST(WorldMapRecord, SavesLocationsAndPreparedSettingsOnly) {
   CFiles files = WorldMapFixture::DemoFiles();
   CWorldMap map("data\\configs\\", "main_", nullptr, nullptr, files);
-  const Bytes empty = SaveBytes(map);
+  const Bytes empty = SaveMapBytes(map);
   CWorldMap fresh("data\\configs\\", "main_", nullptr, nullptr, files);
   // Before any level: the locations record and a settings count of 0.
-  ASSERT_TRUE(LoadBytes(fresh, empty));
-  EXPECT_EQ(SaveBytes(fresh), empty);
+  ASSERT_TRUE(LoadMapBytes(fresh, empty));
+  EXPECT_EQ(SaveMapBytes(fresh), empty);
 
   const int32_t sector = map.GetSectors().begin()->first;
   CWorldMapSetting& setting = *map.GetSectorSetting(sector);
@@ -129,25 +129,25 @@ TEST(WorldMapRecord, SavesLocationsAndPreparedSettingsOnly) {
   Logic::KS::CCatalogue catalogue;
   ASSERT_TRUE(setting.PrepareContainers(catalogue));
   map.GetLocations().GetLocations().begin()->second->SetLoyalty(61);
-  const Bytes first = SaveBytes(map);
+  const Bytes first = SaveMapBytes(map);
   EXPECT_GT(first.size(), empty.size());
 
-  const Bytes before = SaveBytes(fresh);
+  const Bytes before = SaveMapBytes(fresh);
   for (size_t cut = 0; cut < first.size(); cut += 3) {
-    EXPECT_FALSE(LoadBytes(fresh, Bytes(first.begin(), first.begin() + static_cast<long>(cut)))) << cut;
-    ASSERT_EQ(SaveBytes(fresh), before) << cut;
+    EXPECT_FALSE(LoadMapBytes(fresh, Bytes(first.begin(), first.begin() + static_cast<long>(cut)))) << cut;
+    ASSERT_EQ(SaveMapBytes(fresh), before) << cut;
   }
-  ASSERT_TRUE(LoadBytes(fresh, first));
-  EXPECT_EQ(SaveBytes(fresh), first);
+  ASSERT_TRUE(LoadMapBytes(fresh, first));
+  EXPECT_EQ(SaveMapBytes(fresh), first);
   EXPECT_TRUE(fresh.GetSectorSetting(sector)->GetDoors().at(3).open);
 
   // A save of another map names a sector this one lacks.
   CFiles otherFiles = WorldMapFixture::DemoFiles();
   otherFiles.Put("sectors.txt", "Sector(99, City, \"Elsewhere\") {}");
   CWorldMap other("data\\configs\\", "main_", nullptr, nullptr, otherFiles);
-  const Bytes otherBefore = SaveBytes(other);
-  EXPECT_FALSE(LoadBytes(other, first));
-  EXPECT_EQ(SaveBytes(other), otherBefore);
+  const Bytes otherBefore = SaveMapBytes(other);
+  EXPECT_FALSE(LoadMapBytes(other, first));
+  EXPECT_EQ(SaveMapBytes(other), otherBefore);
 }
 
 }  // namespace

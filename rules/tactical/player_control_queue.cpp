@@ -12,6 +12,7 @@
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/armament_action.h"
 #include "rules/tactical/gesture_actions.h"
+#include "rules/tactical/goto_action.h"
 #include "rules/tactical/reload_action.h"
 #include "rules/tactical/rotate_action.h"
 #include "rules/tactical/stance_actions.h"
@@ -283,6 +284,14 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
       return;
     case CommandKind::kReload:
       m_player->SetAction(std::make_unique<CPlayerActionReload>(m_combat, m_player));
+      return;
+    case CommandKind::kGoto:
+      m_player->SetAction(std::make_unique<CPlayerActionGoto>(m_combat, m_player, command.GetPointParam(0),
+                                                              command.GetIntParam(0), command.GetFloatParam(0)));
+      return;
+    case CommandKind::kIntercept:
+      m_player->SetAction(std::make_unique<CPlayerActionIntercept>(m_combat, m_player, command.GetIntParam(0),
+                                                                   command.GetIntParam(1), command.GetFloatParam(0)));
       return;
     default:
       break;

@@ -32,6 +32,18 @@ class CTacticalAgent {
   virtual void SetMoveParameters(float maxSpeed, float rate) = 0;
   // Plans the path between its ends; false when there is no way.
   virtual bool FindPath(CNavPath& path) = 0;
+  // Takes a new goal and moves the point onto the mesh; false when no mesh
+  // lies near it.
+  virtual bool SetMoveTarget(CMatVector3& point) = 0;
+  // Brakes to a halt.
+  virtual void Stop() = 0;
+  // Along the path to its end, 0 when there, 1000000 when the path ends
+  // elsewhere.
+  virtual float GetDistanceToGoal() const = 0;
+  // The goal followed now.
+  virtual CMatVector3 GetMoveTarget() const = 0;
+  // Whether a path leads from the agent to the point.
+  virtual bool CanReach(const CMatVector3& point) const = 0;
 };
 
 // What a character can see: its eye, facing, range and angle.
@@ -121,6 +133,10 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   CPlayerMakeWay& GetMakeWay() override { return m_makeWay; }
 
   float GetMoveRate() const;
+  // Null for a character created dead.
+  CTacticalAgent* GetAgent() const { return m_agent.get(); }
+  void SetFacingTarget(int32_t id) { m_facingTarget = id; }
+  int32_t GetFacingTarget() const { return m_facingTarget; }
   CPlayerSightCone GetSightCone(bool scoped) const;
   // Slightly down along the current heading.
   CMatVector3 GetLookDirection() const;
@@ -136,7 +152,6 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   void SetStance(int32_t stance) override { m_stance = stance; }
   void SetAlertState(int32_t state) { m_alertState = state; }
   int32_t GetCommandKind() const { return m_commandKind; }
-  void SetFacingTarget(int32_t id) { m_facingTarget = id; }
   void AddHolder(const CPlayerAction* action);
   void RemoveHolder(const CPlayerAction* action);
   // Holders from actions of a character that leaves the level.

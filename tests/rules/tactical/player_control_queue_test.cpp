@@ -7,6 +7,7 @@
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/item_slot.h"
 #include "rules/tactical/armament_action.h"
+#include "rules/tactical/goto_action.h"
 #include "rules/tactical/player_control_queue.h"
 #include "tests/rules/tactical/tactical_player_fixture.h"
 
@@ -170,8 +171,8 @@ TEST_F(PlayerControlQueue, character_that_cannot_act_loses_its_queue) {
   EXPECT_EQ(player.actionsSet, 0);
 }
 
-// The stance, rotate, wait, beg, outfit, armament and reload kinds make real
-// actions (their own tests).
+// The stance, rotate, wait, beg, outfit, armament, reload and walking kinds
+// make real actions (their own tests).
 TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   struct Case {
     CPlayerCommand command;
@@ -180,8 +181,6 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   const std::vector<Case> cases = {
       {CPlayerCommand(-1, Kind::kGuard), 23},
       {CPlayerCommand(-1, Kind::kCallHelp), 9},
-      {CPlayerCommand::MakeGoto({1.0f, 0.0f, 1.0f}, 1, 1.5f), 0},
-      {CPlayerCommand::MakeIntercept(3, 1, 1.0f), 0},
       {CPlayerCommand::MakeHeal(3), 13},
       {CPlayerCommand::MakeRepair(3), 14},
       {CPlayerCommand::MakeDisarm(3), 15},
@@ -209,6 +208,17 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
     EXPECT_EQ(player.action->Run(0.1f, nullptr, {}), Logic::KS::ActionResult::kFailed);
     EXPECT_EQ(control.GetCurrentCommand().GetKind(), entry.command.GetKind());
   }
+  control.Dispatch(CPlayerCommand::MakeGoto({1.0f, 0.0f, 2.0f}, 1, 1.5f));
+  const auto* walk = dynamic_cast<Logic::KS::CPlayerActionGoto*>(player.action.get());
+  ASSERT_NE(walk, nullptr);
+  EXPECT_EQ(walk->GetTargetPoint(), CMatVector3(1.0f, 0.0f, 2.0f));
+  EXPECT_EQ(walk->GetVariant(), 1);
+  EXPECT_FLOAT_EQ(walk->GetRadius(), 1.5f);
+  control.Dispatch(CPlayerCommand::MakeIntercept(3, 2, 1.0f));
+  const auto* chase = dynamic_cast<Logic::KS::CPlayerActionIntercept*>(player.action.get());
+  ASSERT_NE(chase, nullptr);
+  EXPECT_EQ(chase->GetTargetCharacterId(), 3);
+  EXPECT_EQ(chase->GetVariant(), 2);
   control.Dispatch(CPlayerCommand::MakeHandleDoor(3, 2));
   EXPECT_EQ(player.Pending()->GetVariant(), 2);
   control.Dispatch(CPlayerCommand::MakeTrade(5));

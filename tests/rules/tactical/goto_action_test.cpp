@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "code_shared/navigation/mesh_recast.h"
+#include "code_shared/navigation/move_entity.h"
+#include "rules/campaign/character_definition.h"
+#include "rules/campaign/world_character.h"
+#include "rules/tactical/goto_action.h"
+#include "rules/tactical/tactical_character.h"
+#include "tests/rules/tactical_fixtures/ray_world.h"
+#include "tests/rules/tactical_fixtures/tactical_world.h"
+#include "tools/navmesh/navmesh_fixture.h"
+
+namespace {
+
+namespace ActionResult = Logic::KS::ActionResult;
+using Logic::KS::CPlayerActionGoto;
+using Logic::KS::CPlayerActionIntercept;
+using Logic::KS::CTacticalCharacter;
+using Logic::KS::CWorldCharacter;
+
+constexpr float kStep = 1.0f / 30.0f;
+
+// A character's agent on the crowd of the tactical test ground.
+class CCrowdAgent : public Logic::KS::CTacticalAgent {
+ public:
+  explicit CCrowdAgent(CNavMoveEntity* entity) : m_entity(entity) {}
+  ~CCrowdAgent() override { m_entity->Release(); }
+  CMatVector3 GetPosition() const override {
+    CMatVector3 p;
+    return m_entity->GetPosition(p);
+  }
+  CMatVector3 GetVelocity() const override {
+    CMatVector3 v;
+    return m_entity->GetVelocity(v);
+  }
+  CMatVector3 GetDesiredVelocity() const override {
+    CMatVector3 v;
+    return m_entity->GetDesiredVelocity(v);
+  }
+  int32_t GetState() const override { return m_entity->GetState(); }
+  int32_t GetMode() const override { return 0; }
+  void SetMode(int32_t /*mode*/) override {}
+  void SetMoveParameters(float /*maxSpeed*/, float /*rate*/) override {}
+  bool FindPath(CNavPath& path) override { return m_entity->FindPath(path); }
+  bool SetMoveTarget(CMatVector3& point) override { return m_entity->SetMoveTarget(point); }
+  void Stop() override { m_entity->Stop(); }
+  float GetDistanceToGoal() const override { return m_entity->GetDistanceToGoal(); }
+  CMatVector3 GetMoveTarget() const override {
+    CMatVector3 p;
+    return m_entity->GetMoveTarget(p);
+  }
+  bool CanReach(const CMatVector3& point) const override { return m_entity->CanReach(point); }
+  CNavMoveEntity& Entity() { return *m_entity; }
+
+ private:
+  CNavMoveEntity* m_entity;
+};
+
+class GotoAction : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mesh = LoadNavTacticalFixture();
+    ASSERT_NE(mesh, nullptr);
+    crowd.reset(mesh->CreateMoveEntities());
+  }
+
+  // A character whose agent runs at `speed` with acceleration 100, the
+  // character's own rate while it stands still.
+  CTacticalCharacter& Add(int32_t id, const CMatVector3& at, float speed = 40.0f) {
+    world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("body" + std::to_string(id), 0));
+    characters.push_back(std::make_unique<CWorldCharacter>(id, *world.definitions.back(), world.catalogue, nullptr,
+                                                           world.random, nullptr));
+    CNavMoveEntity* entity = crowd->CreateEntity(0, at);
+    EXPECT_NE(entity, nullptr);
+    entity->SetMaxSpeed(speed);
+    entity->SetMaxAcceleration(100.0f);
+    auto agent = std::make_unique<CCrowdAgent>(entity);
+    agents.push_back(agent.get());
+    auto player = std::make_unique<CTacticalCharacter>(at, 0.0f, *world.combat, std::move(agent), *characters.back(),
+                                                       &rays, nullptr);
+    CTacticalCharacter& stored = *player;
+    world.combat->AddPlayer(std::move(player), 0);
+    return stored;
+  }
+
+  // Declared first so that they outlive the combat's characters.
+  std::unique_ptr<CNavMeshRECAST> mesh;
+  std::unique_ptr<CNavMoveEntities> crowd;
+  std::vector<CCrowdAgent*> agents;
+  std::vector<std::unique_ptr<CWorldCharacter>> characters;
+  tactical_fixtures::CRayWorld rays;
+  tactical_fixtures::CTacticalWorld world;
+};
+
+TEST_F(GotoAction, arrives_once_it_can_brake_there_and_then_halts) {
+  CTacticalCharacter& walker = Add(1, {10.0f, 0.0f, 10.0f});
+  CCrowdAgent& agent = *agents.back();
+  ASSERT_FLOAT_EQ(walker.GetMoveRate(), 100.0f);
+  CPlayerActionGoto walk(world.combat.get(), &walker, {70.0f, 0.0f, 10.0f}, 0, 1.5f);
+  ASSERT_EQ(walk.Start(nullptr), ActionResult::kRunning);
+  EXPECT_NEAR(walk.GetTargetPoint().y, 0.0f, 0.5f);
+
+  int32_t result = ActionResult::kRunning;
+  float speed = 0.0f;
+  float reach = 0.0f;
+  for (int32_t frame = 0; frame < 300 && result == ActionResult::kRunning; ++frame) {
+    crowd->Update(kStep);
+    speed = agent.GetVelocity().Length();
+    reach = speed * speed / 200.0f + 1.5f;
+    result = walk.Update(kStep, nullptr, {});
+    if (result == ActionResult::kRunning) {
+      EXPECT_LT(reach, agent.GetDistanceToGoal());
+    }
+  }
+  ASSERT_EQ(result, ActionResult::kDone);
+  // Done while still at speed, as soon as the braking reach covers the rest.
+  EXPECT_NEAR(speed, 40.0f, 0.5f);
+  EXPECT_GE(reach, agent.GetDistanceToGoal());
+  EXPECT_LE((agent.GetPosition() - walk.GetTargetPoint()).Length(), reach + 1.0f);
+
+  walker.SetFacingTarget(2);
+  walk.Cancel(nullptr);
+  EXPECT_EQ(walker.GetFacingTarget(), -1);
+  for (int32_t frame = 0; frame < 60; ++frame) crowd->Update(kStep);
+  EXPECT_LT(agent.GetVelocity().Length(), 0.5f);
+  // Braking from full speed brings it to rest within the arrival radius.
+  EXPECT_LT((agent.GetPosition() - walk.GetTargetPoint()).Length(), 1.5f);
+}
+
+TEST_F(GotoAction, ends_at_once_inside_the_radius_and_fails_where_no_path_leads) {
+  CTacticalCharacter& walker = Add(1, {10.0f, 0.0f, 10.0f});
+  CPlayerActionGoto near(world.combat.get(), &walker, {11.0f, 0.0f, 10.0f}, 1, 1.5f);
+  EXPECT_EQ(near.Run(kStep, nullptr, {}), ActionResult::kDone);
+  // The plateau in the north-east is reached by no path.
+  CPlayerActionGoto island(world.combat.get(), &walker, {172.0f, 25.0f, 172.0f}, 1, 1.5f);
+  EXPECT_EQ(island.Start(nullptr), ActionResult::kFailed);
+}
+
+TEST_F(GotoAction, intercept_replans_only_when_the_target_moves_beyond_one_unit) {
+  CTacticalCharacter& hunter = Add(1, {10.0f, 0.0f, 10.0f});
+  CCrowdAgent& hunterAgent = *agents.back();
+  CTacticalCharacter& prey = Add(2, {60.0f, 0.0f, 30.0f}, 0.0f);
+  CCrowdAgent& preyAgent = *agents.back();
+  CPlayerActionIntercept chase(world.combat.get(), &hunter, 2, 0, 1.5f);
+  ASSERT_EQ(chase.Start(nullptr), ActionResult::kRunning);
+  crowd->Update(kStep);
+  const CMatVector3 start = preyAgent.GetPosition();
+  const CMatVector3 goal = hunterAgent.GetMoveTarget();
+  EXPECT_NEAR(goal.x, 60.0f, 0.01f);
+  EXPECT_NEAR(goal.z, 30.0f, 0.01f);
+
+  ASSERT_TRUE(preyAgent.Entity().SetPosition(start + CMatVector3(0.9f, 0.0f, 0.0f)));
+  prey.Update(0.0f, *world.combat);
+  EXPECT_EQ(chase.Update(kStep, nullptr, {}), ActionResult::kRunning);
+  crowd->Update(kStep);
+  EXPECT_EQ(hunterAgent.GetMoveTarget(), goal);
+
+  ASSERT_TRUE(preyAgent.Entity().SetPosition(start + CMatVector3(1.1f, 0.0f, 0.0f)));
+  prey.Update(0.0f, *world.combat);
+  EXPECT_EQ(chase.Update(kStep, nullptr, {}), ActionResult::kRunning);
+  crowd->Update(kStep);
+  EXPECT_NEAR(hunterAgent.GetMoveTarget().x, 61.1f, 0.01f);
+
+  CPlayerActionIntercept nobody(world.combat.get(), &hunter, 9, 0, 1.5f);
+  EXPECT_EQ(nobody.Start(nullptr), ActionResult::kFailed);
+  CPlayerActionIntercept negative(world.combat.get(), &hunter, -1, 0, 1.5f);
+  EXPECT_EQ(negative.Start(nullptr), ActionResult::kFailed);
+}
+
+TEST_F(GotoAction, fails_once_blocked_for_more_than_one_and_a_half_seconds) {
+  CTacticalCharacter& walker = Add(1, {10.0f, 0.0f, 10.0f});
+  CPlayerActionGoto walk(world.combat.get(), &walker, {70.0f, 0.0f, 10.0f}, 0, 1.5f);
+  ASSERT_EQ(walk.Start(nullptr), ActionResult::kRunning);
+  walker.GetMakeWay().AddBlockTime(2, 1.5f);
+  crowd->Update(kStep);
+  EXPECT_EQ(walk.Update(kStep, nullptr, {}), ActionResult::kRunning);
+  walker.GetMakeWay().AddBlockTime(2, 0.01f);
+  EXPECT_EQ(walk.Update(kStep, nullptr, {}), ActionResult::kFailed);
+}
+
+TEST_F(GotoAction, without_an_agent_it_fails_and_cancels_safely) {
+  world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("ghost", 0));
+  characters.push_back(
+      std::make_unique<CWorldCharacter>(1, *world.definitions.back(), world.catalogue, nullptr, world.random, nullptr));
+  CTacticalCharacter ghost({}, 0.0f, *world.combat, nullptr, *characters.back(), nullptr, nullptr);
+  CPlayerActionGoto walk(world.combat.get(), &ghost, {70.0f, 0.0f, 10.0f}, 0, 1.5f);
+  EXPECT_EQ(walk.Start(nullptr), ActionResult::kFailed);
+  EXPECT_EQ(walk.Update(kStep, nullptr, {}), ActionResult::kFailed);
+  walk.Cancel(nullptr);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "code_shared/display/post_effect_events.h"
 #include "code_shared/display/post_effect_glow.h"
 #include "code_shared/display/post_effect_grading.h"
+#include "code_shared/display/post_effect_overlay.h"
 #include "code_shared/display/post_effect_slide_show.h"
 
 namespace {
@@ -30,6 +31,7 @@ std::unique_ptr<CDspPostEffect> DspCreatePostEffect(uint32_t typeCode, CBaseStre
     case DspPostEffectType::GammaRamp: effect = std::make_unique<CDspPostEffectGammaRamp>(stream); break;
     case DspPostEffectType::Glow: effect = std::make_unique<CDspPostEffectGlow>(stream); break;
     case DspPostEffectType::SlideShow: effect = std::make_unique<CDspPostEffectSlideShow>(stream); break;
+    case DspPostEffectType::Overlay: effect = std::make_unique<CDspPostEffectOverlay>(stream); break;
     case DspPostEffectType::Blur: effect = std::make_unique<CDspPostEffectBlur>(stream); break;
     case DspPostEffectType::ColorMatrix: effect = std::make_unique<CDspPostEffectColorMatrix>(stream); break;
     default: stream.SetFailed(); return nullptr;

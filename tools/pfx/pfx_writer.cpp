@@ -97,6 +97,28 @@ std::vector<uint8_t> WriteColorMatrixPayload(const ColorMatrix& matrix, uint32_t
   return out;
 }
 
+std::vector<uint8_t> WriteOverlayPayload(const Overlay& overlay, uint32_t version) {
+  std::vector<uint8_t> out;
+  PutU32(out, version);
+  PutF32(out, overlay.scale);
+  PutFlag(out, overlay.secondImage, version, 2);
+  PutF32(out, overlay.grid[0]);
+  PutF32(out, overlay.grid[1]);
+  PutString(out, overlay.images[0]);
+  PutString(out, overlay.images[1]);
+  PutU32(out, 1);  // parameter version
+  for (float v : {overlay.centre[0], overlay.centre[1], overlay.positionSpread}) PutF32(out, v);
+  PutU32(out, overlay.baseCount);
+  PutU32(out, overlay.extraCount);
+  for (float v : {overlay.life, overlay.lifeSpread, overlay.fade, overlay.fadeSpread, overlay.size[0], overlay.size[1],
+                  overlay.sizeSpread, overlay.rotation, overlay.rotationSpread, overlay.growthTime[0],
+                  overlay.growthTime[1], overlay.growthSpread[0], overlay.growthSpread[1], overlay.travelTime,
+                  overlay.travelTimeSpread, overlay.direction, overlay.directionSpread}) {
+    PutF32(out, v);
+  }
+  return out;
+}
+
 std::vector<uint8_t> WriteSlideShowPayload(const std::vector<Slide>& slides, uint32_t version) {
   std::vector<uint8_t> out;
   PutU32(out, version);

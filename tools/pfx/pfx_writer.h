@@ -86,6 +86,28 @@ struct Slide {
   SlideState from, to;
 };
 
+// Parameters in their stored order; the two counts are written as unsigned
+// integers, the rest as floats.
+struct Overlay {
+  float scale = 1.0f;
+  bool secondImage = false;
+  float grid[2] = {1.0f, 1.0f};
+  std::string images[2];
+  float centre[2] = {0.5f, 0.5f};
+  float positionSpread = 0.0f;
+  uint32_t baseCount = 1, extraCount = 0;
+  float life = 1.0f, lifeSpread = 0.0f;
+  float fade = 0.0f, fadeSpread = 0.0f;
+  float size[2] = {0.1f, 0.1f};
+  float sizeSpread = 0.0f;
+  float rotation = 0.0f, rotationSpread = 0.0f;
+  float growthTime[2] = {0.0f, 0.0f};
+  float growthSpread[2] = {0.0f, 0.0f};
+  float travelTime = 0.0f, travelTimeSpread = 0.0f;
+  float direction = 0.0f, directionSpread = 0.0f;
+};
+
+constexpr uint32_t kOverlayCode = 0x6F766C79;      // 'ovly'
 constexpr uint32_t kSlideShowCode = 0x736C7368;    // 'slsh'
 constexpr uint32_t kGlowCode = 0x676C6F77;         // 'glow'
 constexpr uint32_t kBlurCode = 0x626C7572;         // 'blur'
@@ -96,6 +118,8 @@ constexpr uint32_t kColorMatrixCode = 0x636F6D78;  // 'comx'
 std::vector<uint8_t> WriteSequence(const Sequence& sequence);
 std::vector<uint8_t> WriteEventsPayload(const std::vector<Event>& events, uint32_t version = 1);
 std::vector<uint8_t> WriteGammaRampPayload(const float color[4], const std::string& ramp, uint32_t version = 1);
+// Version 1 stores the second-image flag as 32 bits, version 2 as a byte.
+std::vector<uint8_t> WriteOverlayPayload(const Overlay& overlay, uint32_t version = 2);
 std::vector<uint8_t> WriteSlideShowPayload(const std::vector<Slide>& slides, uint32_t version = 1);
 // Versions 1 and 2 store the reserved flag as 32 bits, version 3 as a byte.
 std::vector<uint8_t> WriteGlowPayload(const Glow& glow, uint32_t version = 3);

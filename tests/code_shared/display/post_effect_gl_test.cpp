@@ -17,6 +17,7 @@
 #include "code_shared/display/post_effect.h"
 #include "code_shared/display/post_effect_glow.h"
 #include "code_shared/display/post_effect_grading.h"
+#include "code_shared/display/post_effect_overlay.h"
 #include "code_shared/display/post_effect_sequence.h"
 #include "code_shared/display/post_render.h"
 #include "code_shared/display/view.h"
@@ -117,6 +118,22 @@ class PostEffectGl : public ::testing::Test {
   }
 
   static pfx::Key WholeRun(float fadeIn = 0.0f) { return pfx::Key{0, 100, 0, 1, fadeIn, 0, 1, 0}; }
+
+  // One overlay particle at the centre covering the middle half of the
+  // screen, half faded (one second into a two-second fade), of image 0 cut
+  // into `columns` cells; the frame cleared to `clear` as it is drawn.
+  std::vector<uint32_t> RunOneParticle(pfx::Overlay o, float columns, uint32_t clear,
+                                       const CDspPostEffectOverlay*& overlay) {
+    o.grid[0] = columns;
+    o.size[0] = o.size[1] = 0.5f;
+    o.life = 1.0f;
+    o.fade = 2.0f;
+    CDspPostEffectSequence& seq =
+        Start({pfx::Entry{pfx::kOverlayCode, pfx::WriteOverlayPayload(o), {WholeRun()}}}, 2.0f);
+    overlay = static_cast<const CDspPostEffectOverlay*>(seq.GetEntries()[0].effect.get());
+    EXPECT_EQ(overlay->GetParticles().size(), 1u);
+    return Run(clear);
+  }
 
   CDspView* view_ = nullptr;
   std::vector<std::unique_ptr<CDspPostEffectSequence>> sequences_;
@@ -297,6 +314,63 @@ TEST_F(PostEffectGl, SlidesBlendInFileOrderWithTheirFades) {
   Start({pfx::Entry{pfx::kSlideShowCode, pfx::WriteSlideShowPayload({red, green, later}), {WholeRun()}}}, 1.0f);
   const float expected[3] = {0.5f, 0.5f, 0.0f};
   ExpectAll(Run(kFrame), expected, 1);
+}
+
+// Channels off by more than 1 in the square [lo, hi) of the frame against
+// `inside` and, with `outside`, elsewhere against it.
+int WrongChannels(const std::vector<uint32_t>& pixels, uint32_t lo, uint32_t hi, const float inside[3],
+                  const float* outside) {
+  int wrong = 0;
+  for (uint32_t y = 0; y < kSize; ++y) {
+    for (uint32_t x = 0; x < kSize; ++x) {
+      const bool covered = x >= lo && x < hi && y >= lo && y < hi;
+      const float* want = covered ? inside : outside;
+      if (want == nullptr) continue;
+      const uint32_t p = pixels[y * kSize + x];
+      const int got[3] = {int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
+      for (int k = 0; k < 3; ++k) wrong += std::abs(got[k] - int(std::lround(want[k] * 255.0f))) > 1;
+    }
+  }
+  return wrong;
+}
+
+TEST_F(PostEffectGl, OverlayParticleFadesItsCellOverTheFrame) {
+  WriteFile("yellow.dds", dsp_texture_test::MakeDds(dsp_texture_test::DdsLayout{}, [](uint32_t, uint32_t, uint32_t i) {
+              return uint8_t(i % 4 == 0 ? 0 : 255);  // b, g, r, a
+            }));
+  pfx::Overlay o;
+  o.images[0] = "yellow.dds";
+  const CDspPostEffectOverlay* overlay = nullptr;
+  const auto pixels = RunOneParticle(o, 1.0f, kFrame, overlay);
+  ASSERT_FLOAT_EQ(overlay->GetParticles()[0].alpha, 0.5f);
+  ASSERT_EQ(pixels.size(), kSize * kSize);
+  const float inside[3] = {(kFrameRgb[0] + 1.0f) * 0.5f, (kFrameRgb[1] + 1.0f) * 0.5f, kFrameRgb[2] * 0.5f};
+  EXPECT_EQ(WrongChannels(pixels, kSize / 4, kSize * 3 / 4, inside, kFrameRgb), 0);
+}
+
+TEST_F(PostEffectGl, OverlayWithTheSecondImageTintsItsCellByTheFrame) {
+  // A 4 x 4 image, the left half yellow and the right half white, cut into
+  // two cells; the particle's cell comes from the spawn. Only the middle of
+  // the particle is checked, away from filtering across the cells' border.
+  WriteFile("cells.dds", dsp_texture_test::MakeDds(dsp_texture_test::DdsLayout{}, [](uint32_t, uint32_t, uint32_t i) {
+              return uint8_t(i % 4 == 0 && i / 4 % 4 < 2 ? 0 : 255);  // b, g, r, a
+            }));
+  WriteFile("grey.dds", dsp_texture_test::MakeDds(dsp_texture_test::DdsLayout{}, [](uint32_t, uint32_t, uint32_t) {
+              return uint8_t(128);
+            }));
+  pfx::Overlay o;
+  o.images[0] = "cells.dds";
+  o.images[1] = "grey.dds";
+  o.secondImage = true;
+  const CDspPostEffectOverlay* overlay = nullptr;
+  const auto pixels = RunOneParticle(o, 2.0f, kFrame, overlay);
+  ASSERT_EQ(pixels.size(), kSize * kSize);
+  ASSERT_NE(overlay->GetImage(1), nullptr);
+  const float cellBlue = overlay->GetParticles()[0].cellOriginU == 0.0f ? 0.0f : 1.0f;
+  // Over a flat frame any shift reads the same colour: cell x frame.
+  const float inside[3] = {kFrameRgb[0], kFrameRgb[1], kFrameRgb[2] * (1.0f + cellBlue) * 0.5f};
+  EXPECT_EQ(WrongChannels(pixels, kSize / 2 - 2, kSize / 2 + 2, inside, nullptr), 0);
+  EXPECT_EQ(pixels[0], 0x336699u);
 }
 
 }  // namespace post_effect_gl_tests

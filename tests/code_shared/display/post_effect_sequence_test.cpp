@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "code_shared/display/post_effect_events.h"
 #include "code_shared/display/post_effect_glow.h"
 #include "code_shared/display/post_effect_grading.h"
+#include "code_shared/display/post_effect_overlay.h"
 #include "code_shared/display/post_effect_slide_show.h"
 #include "code_shared/display/post_effect_sequence.h"
 #include "tools/pfx/pfx_writer.h"
@@ -418,6 +420,147 @@ TEST(PostEffectSlideShow, WindowsFadesAndAngles) {
     CBaseMemoryStreamIn badStream(bad.data(), uint32_t(bad.size()), false, false);
     EXPECT_EQ(DspCreatePostEffect(pfx::kSlideShowCode, badStream), nullptr);
   }
+}
+
+namespace {
+
+std::unique_ptr<CDspPostEffectOverlay> LoadOverlay(const std::vector<uint8_t>& payload) {
+  CBaseMemoryStreamIn stream(payload.data(), uint32_t(payload.size()), false, false);
+  auto effect = DspCreatePostEffect(pfx::kOverlayCode, stream);
+  auto* overlay = dynamic_cast<CDspPostEffectOverlay*>(effect.get());
+  if (overlay == nullptr) return nullptr;
+  effect.release();
+  return std::unique_ptr<CDspPostEffectOverlay>(overlay);
+}
+
+}  // namespace
+
+TEST(PostEffectOverlay, SpawnDrawsInOrderFromItsOwnGenerator) {
+  pfx::Overlay o;
+  o.grid[0] = 4.0f;
+  o.grid[1] = 3.0f;
+  o.centre[0] = 0.4f;
+  o.centre[1] = 0.6f;
+  o.positionSpread = 0.1f;
+  o.baseCount = 3;
+  o.extraCount = 5;
+  o.life = 2.0f;
+  o.lifeSpread = 1.0f;
+  o.fade = 1.0f;
+  o.fadeSpread = 0.5f;
+  o.size[0] = 0.2f;
+  o.size[1] = 0.1f;
+  o.sizeSpread = 0.3f;
+  o.rotation = 0.5f;
+  o.rotationSpread = 0.2f;
+  o.growthTime[0] = 2.0f;
+  o.growthTime[1] = 4.0f;
+  o.growthSpread[0] = 0.5f;
+  o.growthSpread[1] = 0.25f;
+  o.travelTime = 3.0f;
+  o.travelTimeSpread = 1.0f;
+  o.direction = 1.0f;
+  o.directionSpread = 0.4f;
+  const auto payload = pfx::WriteOverlayPayload(o);
+  auto overlay = LoadOverlay(payload);
+  ASSERT_NE(overlay, nullptr);
+
+  CBaseSimpleRandom random(1, 0xEA8965F5u);
+  const int32_t count = 3 + random.Range(0, 5);
+  const auto& particles = overlay->GetParticles();
+  ASSERT_EQ(int32_t(particles.size()), count);
+  for (const auto& p : particles) {
+    const float x = 0.4f + 2.0f * random.NextSignedFloat() * 0.1f;
+    const float y = 0.6f + 2.0f * random.NextSignedFloat() * 0.1f;
+    EXPECT_FLOAT_EQ(p.x, x);
+    EXPECT_FLOAT_EQ(p.y, y);
+    const float factor = 1.0f + 2.0f * random.NextSignedFloat() * 0.3f;
+    EXPECT_FLOAT_EQ(p.sizeX, 0.2f * factor);
+    EXPECT_FLOAT_EQ(p.sizeY, 0.1f * factor);
+    const float cu = random.NextFloat() * 3.0f, cv = random.NextFloat() * 2.0f;
+    EXPECT_FLOAT_EQ(p.cellOriginU, float(int(cu) + (cu - int(cu) >= 0.5f)) * 0.25f);
+    EXPECT_FLOAT_EQ(p.cellOriginV, float(int(cv) + (cv - int(cv) >= 0.5f)) / 3.0f);
+    EXPECT_FLOAT_EQ(p.cellSizeU, 0.25f);
+    EXPECT_FLOAT_EQ(p.life, std::max(0.0f, 2.0f + random.NextSignedFloat() * 1.0f));
+    EXPECT_FLOAT_EQ(p.fade, std::max(0.0f, 1.0f + random.NextSignedFloat() * 0.5f));
+    const float u = random.NextFloat();
+    EXPECT_FLOAT_EQ(p.growthX, 2.0f * (1.0f + u * 0.5f));
+    EXPECT_FLOAT_EQ(p.growthY, 4.0f * (1.0f + u * 0.25f));
+    EXPECT_EQ(p.drawX, x);
+    EXPECT_EQ(p.drawSizeY, p.sizeY);
+    const float angle = 0.5f + 2.0f * random.NextSignedFloat() * 0.2f;
+    EXPECT_FLOAT_EQ(p.rotation[0], std::cos(angle));
+    EXPECT_FLOAT_EQ(p.rotation[1], std::sin(angle));
+    EXPECT_FLOAT_EQ(p.rotation[2], -std::sin(angle));
+    EXPECT_FLOAT_EQ(p.direction, 1.0f + 2.0f * random.NextSignedFloat() * 0.4f);
+    EXPECT_FLOAT_EQ(p.travelTime, 3.0f + 2.0f * random.NextSignedFloat() * 1.0f);
+    EXPECT_EQ(p.age, 0.0f);
+    EXPECT_EQ(p.alpha, 1.0f);
+    EXPECT_EQ(p.scaleX, 1.0f);
+  }
+
+  CBaseMemoryStreamOut out;
+  overlay->Write(out);
+  EXPECT_EQ(std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition()), payload);
+  // Version 1 keeps the flag in four bytes; other versions and short data fail.
+  o.secondImage = true;
+  auto old = LoadOverlay(pfx::WriteOverlayPayload(o, 1));
+  ASSERT_NE(old, nullptr);
+  EXPECT_TRUE(old->IsSecondImageOn());
+  EXPECT_EQ(old->GetCount(CDspPostEffectOverlay::ExtraCount), 5u);
+  EXPECT_EQ(old->GetImage(1), nullptr);  // no images were named
+  auto shortPayload = payload;
+  shortPayload.pop_back();
+  for (const auto& bad : {pfx::WriteOverlayPayload(o, 3), shortPayload}) {
+    CBaseMemoryStreamIn badStream(bad.data(), uint32_t(bad.size()), false, false);
+    EXPECT_EQ(DspCreatePostEffect(pfx::kOverlayCode, badStream), nullptr);
+  }
+  // No counts: nothing spawns. Huge counts are held to the limit.
+  o.baseCount = 0;
+  o.extraCount = 0;
+  EXPECT_TRUE(LoadOverlay(pfx::WriteOverlayPayload(o))->GetParticles().empty());
+  o.baseCount = 0xFFFFFFFFu;
+  EXPECT_EQ(LoadOverlay(pfx::WriteOverlayPayload(o))->GetParticles().size(), CDspPostEffectOverlay::kMaxParticles);
+}
+
+TEST(PostEffectOverlay, AgeingMovesGrowsFadesAndRemoves) {
+  // Three particles alike but for nothing random: spreads are 0.
+  pfx::Overlay o;
+  o.baseCount = 3;
+  o.size[0] = 0.3f;
+  o.size[1] = 0.4f;  // length 0.5
+  o.life = 1.0f;
+  o.fade = 2.0f;
+  o.growthTime[0] = 4.0f;
+  o.travelTime = 2.0f;
+  o.direction = 0.5f;
+  auto overlay = LoadOverlay(pfx::WriteOverlayPayload(o));
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_EQ(overlay->GetParticles().size(), 3u);
+  overlay->Advance(2.0f, 1.0f, nullptr);
+  for (const auto& p : overlay->GetParticles()) {
+    EXPECT_FLOAT_EQ(p.x, 0.5f + std::sin(0.5f) * 0.5f);
+    EXPECT_FLOAT_EQ(p.y, 0.5f - std::cos(0.5f) * 0.5f);
+    EXPECT_FLOAT_EQ(p.alpha, 0.5f);
+    EXPECT_FLOAT_EQ(p.scaleX, 1.5f);
+    EXPECT_EQ(p.scaleY, 1.0f);           // no growth time
+    EXPECT_EQ(p.drawX, 0.5f);            // until prepared
+  }
+  overlay->PrepareSource(nullptr, nullptr);
+  EXPECT_EQ(overlay->GetParticles()[0].drawX, overlay->GetParticles()[0].x);
+  overlay->Advance(1.0f, 1.0f, nullptr);  // age 3 = life + fade
+  EXPECT_TRUE(overlay->GetParticles().empty());
+
+  // Fade 0 and travel time 0: opaque and still until life, removed then.
+  o.fade = 0.0f;
+  o.travelTime = 0.0f;
+  overlay = LoadOverlay(pfx::WriteOverlayPayload(o));
+  overlay->Advance(0.5f, 1.0f, nullptr);
+  ASSERT_EQ(overlay->GetParticles().size(), 3u);
+  EXPECT_EQ(overlay->GetParticles()[2].alpha, 1.0f);
+  EXPECT_EQ(overlay->GetParticles()[2].x, 0.5f);
+  overlay->Advance(0.5f, 1.0f, nullptr);
+  EXPECT_TRUE(overlay->GetParticles().empty());
 }
 
 TEST(PostEffect, BlendModeColourAdjustment) {

@@ -10,6 +10,7 @@
 #include "code_shared/materials/object_normal.h"
 #include "code_shared/materials/specular_tangent_normal.h"
 #include "code_shared/materials/transparent_mono_color.h"
+#include "code_shared/materials/transparent_normal_env.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ CDspMaterial* CMtlMaterialCallbacks::CreateMaterial(uint16_t typeCode, CBaseMemo
       return Make<CMtlTransparentDiffuseMonoColor>(stream);
     case CMtlSpecularTangentNormalAO::kTypeCode:
       return Make<CMtlSpecularTangentNormalAO>(stream);
+    case CMtlTransparentNormalEnv::kTypeCode:
+      return Make<CMtlTransparentNormalEnv>(stream);
     default:
       return nullptr;
   }
@@ -73,6 +76,7 @@ bool CMtlMaterialCallbacks::DescribeMaterial(uint16_t typeCode, CDspMaterialDesc
       {CMtlSpecularObjectNormalLacquer::kTypeCode, &CMtlSpecularObjectNormalLacquer::DescribeKind},
       {CMtlTransparentDiffuseMonoColor::kTypeCode, &CMtlTransparentDiffuseMonoColor::DescribeKind},
       {CMtlSpecularTangentNormalAO::kTypeCode, &CMtlSpecularTangentNormalAO::DescribeKind},
+      {CMtlTransparentNormalEnv::kTypeCode, &CMtlTransparentNormalEnv::DescribeKind},
   };
   for (const auto& kind : kKinds) {
     if (kind.code != typeCode) continue;

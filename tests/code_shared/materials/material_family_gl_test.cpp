@@ -33,6 +33,7 @@
 #include "code_shared/materials/multi_functional.h"
 #include "code_shared/materials/object_normal.h"
 #include "code_shared/materials/transparent_mono_color.h"
+#include "code_shared/materials/transparent_normal_env.h"
 #include "code_shared/materials/specular_tangent_normal.h"
 #include "code_shared/scene/node.h"
 #include "code_shared/scene/texture_set.h"
@@ -49,6 +50,12 @@ constexpr float kQuadZ = 0.5f;
 
 // XYZ, Normal, Tex1, Tex2.
 class QuadVertices final : public CDspFixedVertices<0x60801u, 40> {
+public:
+  using CDspFixedVertices::CDspFixedVertices;
+};
+
+// The packed tangent-frame vertices with a third, light-map coordinate set.
+class LightMappedVertices final : public CDspFixedVertices<0xC098021u, 40> {
 public:
   using CDspFixedVertices::CDspFixedVertices;
 };
@@ -336,6 +343,44 @@ protected:
     DrawTwoTriangles(material, context, *m_packed);
   }
 
+  // A full-target quad of packed tangent-frame vertices: normal in Diffuse,
+  // tangent in Specular, binormal in the second blend weights, as bytes
+  // (x, y, z); with `lightMapped` a third, float coordinate set too.
+  void DrawTangentQuad(CDspMaterial& material, CDspContext& context, const uint8_t (&frame)[3][3], bool lightMapped) {
+    const uint32_t stride = lightMapped ? 40 : 32;
+    std::unique_ptr<CDspVertices> vertices;
+    if (lightMapped)
+      vertices = std::make_unique<LightMappedVertices>(4, 0);
+    else
+      vertices = std::make_unique<CDspCompressed32ByteVertices>(4, 0);
+    void* data = nullptr;
+    ASSERT_TRUE(vertices->LockAll(data));
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    for (uint32_t v = 0; v < 4; ++v) {
+      uint8_t* at = static_cast<uint8_t*>(data) + v * stride;
+      const float position[3] = {corners[v][0], corners[v][1], kQuadZ};
+      std::memcpy(at, position, sizeof position);
+      at += sizeof position;
+      for (int e = 0; e < 2; ++e, at += 4) {
+        std::memcpy(at, frame[e], 3);
+        at[3] = 0;
+      }
+      if (lightMapped) {
+        const float third[2] = {corners[v][0] * 0.5f + 0.5f, 0.5f - corners[v][1] * 0.5f};
+        std::memcpy(at, third, sizeof third);
+        at += sizeof third;
+      }
+      const int16_t tex[4] = {static_cast<int16_t>(corners[v][0] * 32767), static_cast<int16_t>(-corners[v][1] * 32767),
+                              static_cast<int16_t>(corners[v][0] * 32767), static_cast<int16_t>(-corners[v][1] * 32767)};
+      std::memcpy(at, tex, sizeof tex);
+      at += sizeof tex;
+      std::memcpy(at, frame[2], 3);
+      at[3] = 0;
+    }
+    vertices->Unlock();
+    DrawTwoTriangles(material, context, *vertices);
+  }
+
   // A full-target quad of positions and 16-bit coordinates only.
   void DrawCompactQuad(CDspMaterial& material, CDspContext& context, CDspMaterialDynamicData* data = nullptr) {
     m_compact = std::make_unique<CDspCompressed16ByteVertices>(4, 0);
@@ -432,6 +477,8 @@ TEST_F(GlMaterialFamily, every_variant_of_the_family_shaders_compiles) {
       [] { return new CShdPS_TransparentDiffuseMonoColor; },
       [] { return new CShdVS_MultiFunctional; },
       [] { return new CShdPS_MultiFunctional; },
+      [] { return new CShdVS_TransparentNormal; },
+      [] { return new CShdPS_TransparentNormal; },
       [] { return new CShdVS_Ghostly; },
       [] { return new CShdPS_Ghostly; },
   };
@@ -775,6 +822,128 @@ TEST_F(GlMaterialFamily, multi_functional_kind_draws_its_formula) {
   };
   std::string sample;
   EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+}
+
+// The frame of the tangent-normal quads: normal toward the eye, tangent
+// along x, binormal along y, as bytes; and what the vertex stage decodes.
+const uint8_t kFrameBytes[3][3] = {{128, 128, 0}, {255, 128, 128}, {128, 255, 128}};
+Vec3 FrameVector(int e) {
+  auto f = [](uint8_t b) { return static_cast<float>(b) / 255.0f * 2.0f - 1.0f; };
+  return {f(kFrameBytes[e][0]), f(kFrameBytes[e][1]), f(kFrameBytes[e][2])};
+}
+
+// The 'mt' material read from a record with its uniform textures.
+std::unique_ptr<CMtlTransparentNormalEnv> ReadNormalEnv(Rgba diffuse, Rgba normal, Rgba specular) {
+  const std::vector<uint8_t> record =
+      Kit::MaterialRecord::CMaterialRecordWriter(CMtlTransparentNormalEnv::kTypeCode, 1).Choice(4).Choice(1).Build();
+  CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+  std::unique_ptr<CDspMaterial> read(ReadMaterial(stream));
+  std::unique_ptr<CMtlTransparentNormalEnv> material(dynamic_cast<CMtlTransparentNormalEnv*>(read.get()));
+  if (material == nullptr) return nullptr;
+  read.release();
+  material->Diffuse = Uniform(diffuse);
+  material->Normals = Uniform(normal);
+  material->Specular = Uniform(specular);
+  return material;
+}
+
+// Per light at P with the normal map's normal N: d = C sat(N.l) and
+// s = C spec pow(sat(N.normalize(l - V)), 32) for the pass's point light.
+void NormalEnvLightAt(Vec3 P, Vec3 N, Vec3 spec, Vec3& d, Vec3& s) {
+  const Lighting t = LightAt(P);
+  d = t.C * Saturate(Dot(N, t.l));
+  s = t.C * spec * std::pow(Saturate(Dot(N, Normalize(t.l - t.V))), 32.0f);
+}
+
+Vec3 TangentNormal(const Rgba& normal) {
+  const float x = normal.a * 2.0f - 1.0f;
+  const float y = normal.g * 2.0f - 1.0f;
+  return FrameVector(1) * x + FrameVector(2) * y + FrameVector(0) * std::sqrt(1.0f - x * x - y * y);
+}
+
+TEST_F(GlMaterialFamily, transparent_env_kind_lights_its_tangent_normals_and_blends_by_the_larger_alpha) {
+  // The normal map leans the normal toward +x; the specular alpha is 0, so
+  // no environment enters; a blue background shows through by the alpha.
+  const Rgba diffuse = {0.6f, 0.4f, 0.2f, 0.25f};
+  const Rgba normal = {0.0f, 0.5f, 0.0f, 0.3f};
+  const Rgba specular = {1.0f, 0.75f, 0.5f, 0.0f};
+  std::unique_ptr<CMtlTransparentNormalEnv> material = ReadNormalEnv(diffuse, normal, specular);
+  ASSERT_NE(material, nullptr);
+  EXPECT_EQ(material->GetTransparency(), 3);
+  EXPECT_EQ(material->WrapU, 4);
+  EXPECT_EQ(material->WrapV, 1);
+  CDspContext context = LitContext();
+  Clear(0xFF0000FFu);
+  DrawTangentQuad(*material, context, kFrameBytes, false);
+  const Rgba dq = Quantised(diffuse);
+  const Vec3 N = TangentNormal(Quantised(normal));
+  const Vec3 spec = Quantised(specular).rgb();
+  auto expected = [&](Vec3 P) {
+    Vec3 d, s;
+    NormalEnvLightAt(P, N, spec, d, s);
+    const Vec3 ambient = kAmbientSecond + (kAmbientFirst - kAmbientSecond) * (0.5f * N.y + 0.5f);
+    const Vec3 highlight = s * 2.0f;
+    const Vec3 raw = dq.rgb() * (d * 2.0f + ambient) + highlight;
+    const float alpha = std::max(dq.a, std::max({highlight.x, highlight.y, highlight.z}));
+    const Vec3 c = Vec3{Saturate(raw.x), Saturate(raw.y), Saturate(raw.z)} * alpha + Vec3{0, 0, 1} * (1.0f - alpha);
+    return Rgba{c.x, c.y, c.z, 1};
+  };
+  std::string sample;
+  EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+}
+
+TEST_F(GlMaterialFamily, transparent_env_kind_limits_baked_lights_by_the_first_light_map) {
+  // The light's fourth colour component marks it: 0 baked (limited by the
+  // first light map), 1 dynamic (unlimited). No hemisphere ambient.
+  CScnTextureSet textures;
+  const Rgba first = {0.1f, 0.6f, 0.02f, 0.5f};
+  const Rgba second = {0.2f, 0.1f, 0.0f, 1.0f};
+  std::unique_ptr<CDspStdTexture> firstMap = Uniform(first);
+  std::unique_ptr<CDspStdTexture> secondMap = Uniform(second);
+  textures.SetLightMap(3, firstMap.get());
+  textures.SetLightMap(5, secondMap.get());
+  const Rgba diffuse = {0.8f, 0.6f, 0.4f, 1.0f};
+  const Rgba normal = {0.0f, 0.5f, 0.0f, 0.5f};
+  const Rgba specular = {1.0f, 1.0f, 1.0f, 0.0f};
+  for (float weight : {0.0f, 1.0f}) {
+    SCOPED_TRACE(testing::Message() << "light weight " << weight);
+    std::unique_ptr<CMtlTransparentNormalEnv> material = ReadNormalEnv(diffuse, normal, specular);
+    ASSERT_NE(material, nullptr);
+    CScnPartLightMap lightMap;
+    lightMap.handleA = 3;
+    lightMap.handleB = 5;
+    CDspContext context = LitContext();
+    context.LightRecords[0][7] = weight;
+    context.LightMapRecord = &lightMap;
+    context.LightMapSource = &textures;
+    Clear(0xFF000000u);
+    DrawTangentQuad(*material, context, kFrameBytes, true);
+    const Rgba f = Quantised(first);
+    const Rgba g = Quantised(second);
+    const Vec3 L1 = f.rgb() * f.a;
+    const Vec3 L2 = g.rgb() * g.a;
+    const Vec3 d0 = Quantised(diffuse).rgb();
+    const Vec3 N = TangentNormal(Quantised(normal));
+    auto limit = [&](Vec3 v) { return Vec3{std::min(L1.x, v.x), std::min(L1.y, v.y), std::min(L1.z, v.z)}; };
+    auto expected = [&](Vec3 P) {
+      Vec3 d, s;
+      NormalEnvLightAt(P, N, Quantised(specular).rgb(), d, s);
+      const Vec3 c = d0 * 2.0f * (d * weight + limit(d * (1.0f - weight)) + L2) +
+                     (s * weight + limit(s * (1.0f - weight))) * 2.0f;
+      return Rgba{c.x, c.y, c.z, 1};
+    };
+    std::string sample;
+    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+  }
+  // A first id of -1 is no light map: the plain vertex format.
+  std::unique_ptr<CMtlTransparentNormalEnv> material = ReadNormalEnv(diffuse, normal, specular);
+  ASSERT_NE(material, nullptr);
+  CScnPartLightMap none;
+  CDspContext context = LitContext();
+  context.LightMapRecord = &none;
+  context.LightMapSource = &textures;
+  EXPECT_EQ(material->Bind(*m_view, context, nullptr) & CMtlTransparentNormalEnv::kLightMapVertexFormat,
+            CMtlTransparentNormalEnv::kVertexFormat);
 }
 
 TEST_F(GlMaterialFamily, ghost_adds_its_layers_depth_gradient_and_velvet_rim) {

@@ -57,6 +57,7 @@ TEST(MaterialFactory, makes_the_other_kinds_with_their_class_and_pass_masks) {
     int32_t transparency;
     const char* name;
   } cases[] = {{0x6461, 0, "Diffuse Specular"},     {0x6768, 3, "MP+ Ghostly"}, {0x6D6D, 0, "MP+ MultiFunctional"},
+               {0x6D74, 3, "MP+ TransparentEnv"},
                {0x7361, 0, "SpecularObjectNormalsAO"}, {0x736C, 0, "SpecularObjectNormalsAOLacquer"},
                {0x746D, 3, "TransparentDiffuseMonoColor"}, {0x746E, 0, "SpecularTngNrmlAO"}};
   CMtlMaterialCallbacks callbacks;
@@ -76,6 +77,10 @@ TEST(MaterialFactory, makes_the_other_kinds_with_their_class_and_pass_masks) {
   EXPECT_NE(Create(CMaterialRecordWriter(0x6D6D, 1).Options(0x2), 0x6D6D)->GetRenderFlags() & DspMaterialLightMapCapable,
             0u);
   EXPECT_EQ(Create(CMaterialRecordWriter(0x6D6D, 1), 0x6D6D)->GetRenderFlags() & DspMaterialLightMapCapable, 0u);
+  // So does 'mt'.
+  EXPECT_NE(Create(CMaterialRecordWriter(0x6D74, 1).Options(0x2), 0x6D74)->GetRenderFlags() & DspMaterialLightMapCapable,
+            0u);
+  EXPECT_EQ(Create(CMaterialRecordWriter(0x6D74, 1), 0x6D74)->GetRenderFlags() & DspMaterialLightMapCapable, 0u);
 }
 
 TEST(MaterialFactory, answers_null_and_false_outside_its_codes_and_for_records_that_do_not_read) {

@@ -9,6 +9,7 @@
 #include "code_shared/materials/multi_functional.h"
 #include "code_shared/materials/object_normal.h"
 #include "code_shared/materials/specular_tangent_normal.h"
+#include "code_shared/materials/tangent_normal_layered.h"
 #include "code_shared/materials/transparent_mono_color.h"
 #include "code_shared/materials/transparent_normal_env.h"
 
@@ -59,6 +60,8 @@ CDspMaterial* CMtlMaterialCallbacks::CreateMaterial(uint16_t typeCode, CBaseMemo
       return Make<CMtlSpecularTangentNormalAO>(stream);
     case CMtlTransparentNormalEnv::kTypeCode:
       return Make<CMtlTransparentNormalEnv>(stream);
+    case CMtlTangentNormalLayered::kTypeCode:
+      return Make<CMtlTangentNormalLayered>(stream);
     default:
       return nullptr;
   }
@@ -77,6 +80,7 @@ bool CMtlMaterialCallbacks::DescribeMaterial(uint16_t typeCode, CDspMaterialDesc
       {CMtlTransparentDiffuseMonoColor::kTypeCode, &CMtlTransparentDiffuseMonoColor::DescribeKind},
       {CMtlSpecularTangentNormalAO::kTypeCode, &CMtlSpecularTangentNormalAO::DescribeKind},
       {CMtlTransparentNormalEnv::kTypeCode, &CMtlTransparentNormalEnv::DescribeKind},
+      {CMtlTangentNormalLayered::kTypeCode, &CMtlTangentNormalLayered::DescribeKind},
   };
   for (const auto& kind : kKinds) {
     if (kind.code != typeCode) continue;

@@ -1,11 +1,9 @@
 #include "code_shared/materials/transparent_normal_env.h"
 
-#include <string>
-
 #include "code_shared/display/material_description.h"
 #include "code_shared/display/render_context.h"
 #include "code_shared/display/render_state_cache.h"
-#include "code_shared/display/vertex_state_cache.h"
+#include "code_shared/materials/tangent_frame.h"
 #include "code_shared/scene/node.h"
 #include "code_shared/scene/texture_set.h"
 
@@ -17,12 +15,8 @@ CMtlTransparentNormalEnv::CMtlTransparentNormalEnv(CBaseMemoryStreamIn& stream) 
   Diffuse = MtlLoadTexture(*this, DspParamDiffuse);
   Normals = MtlLoadTexture(*this, DspParamNormals);
   Specular = MtlLoadTexture(*this, DspParamSpecular);
-  auto wrap = [&](size_t i) {
-    const int32_t value = i < Choices.size() ? static_cast<int32_t>(Choices[i]) : 0;
-    return value == 0 ? 1 : value;
-  };
-  WrapU = wrap(0);
-  WrapV = wrap(1);
+  WrapU = MtlRepeatChoice(Choices, 0);
+  WrapV = MtlRepeatChoice(Choices, 1);
   SetFlag(DspMaterialLightMapCapable, (m_options & kEnvSupportsLightMap) != 0);
 }
 
@@ -38,27 +32,8 @@ void CMtlTransparentNormalEnv::EndPasses(int32_t, bool drewExtraPasses) {
 
 uint32_t CMtlTransparentNormalEnv::Bind(CDspView&, CDspContext& context, CDspMaterialDynamicData*) {
   CMtlTransparentNormalEnvHandler* handler = CMtlTransparentNormalEnvHandler::Get();
-  const CScnPartLightMap* lightMap = context.LightMapRecord;
-  if (lightMap != nullptr && lightMap->handleA == -1) lightMap = nullptr;
-  // Scale and offset of the 16-bit coordinates twice, then the light-map
-  // transforms; without a light map only the first is set.
-  float vertexConstants[4][4] = {{0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, {1, 1, 0, 0}, {0, 0, 0, 0}};
-  if (lightMap != nullptr) {
-    for (int k = 0; k < 4; ++k) {
-      vertexConstants[2][k] = lightMap->transformA[k];
-      vertexConstants[3][k] = lightMap->transformB[k];
-    }
-  }
-  uint32_t mask = lightMap != nullptr ? kLightMapVertexFormat : kVertexFormat;
-  mask |= handler->VertexShader.Select(context);
-  const int32_t* vertexRecord = handler->VertexShader.GetCurrentRecord();
-  if (CDspVertexStateCache* vertexCache = CDspVertexStateCache::Instance;
-      vertexCache != nullptr && vertexRecord != nullptr) {
-    if (vertexRecord[2] >= 0)
-      vertexCache->SetVertexShaderConstants(&vertexConstants[0][0], static_cast<uint32_t>(vertexRecord[2]), 4);
-    const float wrap[4] = {static_cast<float>(WrapU), static_cast<float>(WrapV), 0, 0};
-    if (vertexRecord[3] >= 0) vertexCache->SetVertexShaderConstants(wrap, static_cast<uint32_t>(vertexRecord[3]), 1);
-  }
+  const CScnPartLightMap* lightMap = MtlContextLightMap(context);
+  const uint32_t mask = MtlSelectTangentFrameVertex(handler->VertexShader, context, lightMap, WrapU, WrapV);
   CDspPixelShaderSelect select(&handler->PixelShader, lightMap != nullptr ? 0x40u : 0u, &context);
   const int32_t* record = handler->PixelShader.GetCurrentRecord();
   auto field = [&](uint32_t i) { return record != nullptr ? record[i] : -1; };
@@ -93,12 +68,7 @@ void CMtlTransparentNormalEnv::DescribeKind(CDspMaterialDescription& description
   description.AddTexture("Specular(RGB)Env(A)", DspParamSpecular);
   description.AddFlag("Supports lightmap", kEnvSupportsLightMap, 1);
   description.AddFlag("Supports reflection", 0x1, 1);
-  for (const char* name : {"Normal U Wrap", "Normal V Wrap"}) {
-    description.AddChoice(name, 0, 0, 0);
-    for (uint32_t times : {2u, 4u, 6u, 8u, 12u, 20u})
-      description.AddChoiceOption("x " + std::to_string(times), times);
-    description.AddChoiceOption("Clamp", 1);
-  }
+  MtlDescribeNormalWraps(description);
   description.HelpText =
       "[Normals](RG) are in tangent space.\n"
       "Use Diffuse Alpha channel to set the opacity strength.\n"

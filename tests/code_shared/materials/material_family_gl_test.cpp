@@ -35,6 +35,7 @@
 #include "code_shared/materials/transparent_mono_color.h"
 #include "code_shared/materials/transparent_normal_env.h"
 #include "code_shared/materials/specular_tangent_normal.h"
+#include "code_shared/materials/tangent_normal_layered.h"
 #include "code_shared/scene/node.h"
 #include "code_shared/scene/texture_set.h"
 #include "platform/d3d9/gl/gl_device.h"
@@ -479,6 +480,11 @@ TEST_F(GlMaterialFamily, every_variant_of_the_family_shaders_compiles) {
       [] { return new CShdPS_MultiFunctional; },
       [] { return new CShdVS_TransparentNormal; },
       [] { return new CShdPS_TransparentNormal; },
+      [] { return new CShdVS_TangentNormalLayered; },
+      [] { return new CShdPS_TangentNormal; },
+      [] { return new CShdPS_TangentNormalLayered; },
+      [] { return new CShdPS_TangentNormalSpecular; },
+      [] { return new CShdPS_TangentNormalSpecularLayered; },
       [] { return new CShdVS_Ghostly; },
       [] { return new CShdPS_Ghostly; },
   };
@@ -861,6 +867,35 @@ Vec3 TangentNormal(const Rgba& normal) {
   return FrameVector(1) * x + FrameVector(2) * y + FrameVector(0) * std::sqrt(1.0f - x * x - y * y);
 }
 
+// Two uniform light maps held by a texture set under ids 3 and 5, a record
+// naming them, and their texels times their alpha as the shaders read them.
+struct TwoLightMaps {
+  TwoLightMaps() {
+    textures.SetLightMap(3, first.get());
+    textures.SetLightMap(5, second.get());
+    record.handleA = 3;
+    record.handleB = 5;
+  }
+  // A context with the pass's point light, its colour's fourth component
+  // `weight`, and the light maps.
+  CDspContext Context(CDspContext context, float weight) {
+    context.LightRecords[0][7] = weight;
+    context.LightMapRecord = &record;
+    context.LightMapSource = &textures;
+    return context;
+  }
+  Vec3 Limit(Vec3 v) const { return {std::min(L1.x, v.x), std::min(L1.y, v.y), std::min(L1.z, v.z)}; }
+
+  const Rgba firstTexel = {0.1f, 0.6f, 0.02f, 0.5f};
+  const Rgba secondTexel = {0.2f, 0.1f, 0.0f, 1.0f};
+  std::unique_ptr<CDspStdTexture> first = Uniform(firstTexel);
+  std::unique_ptr<CDspStdTexture> second = Uniform(secondTexel);
+  CScnTextureSet textures;
+  CScnPartLightMap record;
+  const Vec3 L1 = Quantised(firstTexel).rgb() * Quantised(firstTexel).a;
+  const Vec3 L2 = Quantised(secondTexel).rgb() * Quantised(secondTexel).a;
+};
+
 TEST_F(GlMaterialFamily, transparent_env_kind_lights_its_tangent_normals_and_blends_by_the_larger_alpha) {
   // The normal map leans the normal toward +x; the specular alpha is 0, so
   // no environment enters; a blue background shows through by the alpha.
@@ -895,13 +930,7 @@ TEST_F(GlMaterialFamily, transparent_env_kind_lights_its_tangent_normals_and_ble
 TEST_F(GlMaterialFamily, transparent_env_kind_limits_baked_lights_by_the_first_light_map) {
   // The light's fourth colour component marks it: 0 baked (limited by the
   // first light map), 1 dynamic (unlimited). No hemisphere ambient.
-  CScnTextureSet textures;
-  const Rgba first = {0.1f, 0.6f, 0.02f, 0.5f};
-  const Rgba second = {0.2f, 0.1f, 0.0f, 1.0f};
-  std::unique_ptr<CDspStdTexture> firstMap = Uniform(first);
-  std::unique_ptr<CDspStdTexture> secondMap = Uniform(second);
-  textures.SetLightMap(3, firstMap.get());
-  textures.SetLightMap(5, secondMap.get());
+  TwoLightMaps maps;
   const Rgba diffuse = {0.8f, 0.6f, 0.4f, 1.0f};
   const Rgba normal = {0.0f, 0.5f, 0.0f, 0.5f};
   const Rgba specular = {1.0f, 1.0f, 1.0f, 0.0f};
@@ -909,27 +938,16 @@ TEST_F(GlMaterialFamily, transparent_env_kind_limits_baked_lights_by_the_first_l
     SCOPED_TRACE(testing::Message() << "light weight " << weight);
     std::unique_ptr<CMtlTransparentNormalEnv> material = ReadNormalEnv(diffuse, normal, specular);
     ASSERT_NE(material, nullptr);
-    CScnPartLightMap lightMap;
-    lightMap.handleA = 3;
-    lightMap.handleB = 5;
-    CDspContext context = LitContext();
-    context.LightRecords[0][7] = weight;
-    context.LightMapRecord = &lightMap;
-    context.LightMapSource = &textures;
+    CDspContext context = maps.Context(LitContext(), weight);
     Clear(0xFF000000u);
     DrawTangentQuad(*material, context, kFrameBytes, true);
-    const Rgba f = Quantised(first);
-    const Rgba g = Quantised(second);
-    const Vec3 L1 = f.rgb() * f.a;
-    const Vec3 L2 = g.rgb() * g.a;
     const Vec3 d0 = Quantised(diffuse).rgb();
     const Vec3 N = TangentNormal(Quantised(normal));
-    auto limit = [&](Vec3 v) { return Vec3{std::min(L1.x, v.x), std::min(L1.y, v.y), std::min(L1.z, v.z)}; };
     auto expected = [&](Vec3 P) {
       Vec3 d, s;
       NormalEnvLightAt(P, N, Quantised(specular).rgb(), d, s);
-      const Vec3 c = d0 * 2.0f * (d * weight + limit(d * (1.0f - weight)) + L2) +
-                     (s * weight + limit(s * (1.0f - weight))) * 2.0f;
+      const Vec3 c = d0 * 2.0f * (d * weight + maps.Limit(d * (1.0f - weight)) + maps.L2) +
+                     (s * weight + maps.Limit(s * (1.0f - weight))) * 2.0f;
       return Rgba{c.x, c.y, c.z, 1};
     };
     std::string sample;
@@ -941,9 +959,84 @@ TEST_F(GlMaterialFamily, transparent_env_kind_limits_baked_lights_by_the_first_l
   CScnPartLightMap none;
   CDspContext context = LitContext();
   context.LightMapRecord = &none;
-  context.LightMapSource = &textures;
+  context.LightMapSource = &maps.textures;
   EXPECT_EQ(material->Bind(*m_view, context, nullptr) & CMtlTransparentNormalEnv::kLightMapVertexFormat,
             CMtlTransparentNormalEnv::kVertexFormat);
+}
+
+TEST_F(GlMaterialFamily, layered_tangent_normal_kind_draws_each_class_formula) {
+  // Overlay and specular map choose the class; the specular map replaces
+  // the specular vector and scales the self-illumination by its alpha.
+  const Rgba diffuse = {0.6f, 0.4f, 0.2f, 1.0f};
+  const Rgba normal = {0.0f, 0.5f, 0.0f, 0.3f};
+  const Rgba overlay = {0.2f, 0.8f, 0.4f, 0.5f};
+  const Rgba specularMap = {0.5f, 1.0f, 0.25f, 0.75f};
+  const Vec3 specularColor = {1.0f, 0.5f, 0.25f};
+  const Vec3 self = {0.2f, 0.1f, 0.3f};
+  const float selfScale = 0.5f;
+  std::unique_ptr<CDspStdTexture> diffuseTexture = Uniform(diffuse);
+  std::unique_ptr<CDspStdTexture> normalTexture = Uniform(normal);
+  std::unique_ptr<CDspStdTexture> overlayTexture = Uniform(overlay);
+  std::unique_ptr<CDspStdTexture> specularTexture = Uniform(specularMap);
+  const Vec3 N = TangentNormal(Quantised(normal));
+  for (bool withOverlay : {false, true}) {
+    for (bool withSpecularMap : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "overlay " << withOverlay << " specular map " << withSpecularMap);
+      CMtlTangentNormalLayered material(diffuseTexture.get(), normalTexture.get(),
+                                        withSpecularMap ? specularTexture.get() : nullptr);
+      if (withOverlay) material.SetTexture(CMtlTangentNormalLayered::OverlaySlot, overlayTexture.get());
+      material.SetSpecularColor(CMatColor(specularColor.x, specularColor.y, specularColor.z));
+      const float selfVector[4] = {self.x, self.y, self.z, 0};
+      std::memcpy(material.SelfIllumination, selfVector, sizeof selfVector);
+      material.SpecularVector[3] = selfScale;
+      CDspContext context = LitContext();
+      Clear(0xFF000000u);
+      DrawTangentQuad(material, context, kFrameBytes, false);
+      Vec3 base = Quantised(diffuse).rgb();
+      if (withOverlay) base = Lerp(base, Quantised(overlay).rgb(), Quantised(overlay).a);
+      const Vec3 spec = withSpecularMap ? Quantised(specularMap).rgb() : specularColor;
+      const float scale = withSpecularMap ? Quantised(specularMap).a : selfScale;
+      auto expected = [&](Vec3 P) {
+        Vec3 d, s;
+        NormalEnvLightAt(P, N, spec, d, s);
+        const Vec3 ambient = kAmbientSecond + (kAmbientFirst - kAmbientSecond) * (0.5f * N.y + 0.5f);
+        const Vec3 c = base * (d * 2.0f + ambient + self * scale) + s * 2.0f;
+        return Rgba{c.x, c.y, c.z, 1};
+      };
+      std::string sample;
+      EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+    }
+  }
+}
+
+TEST_F(GlMaterialFamily, layered_tangent_normal_kind_caps_baked_lights_by_the_first_light_map_and_adds_the_second) {
+  TwoLightMaps maps;
+  const Rgba diffuse = {0.8f, 0.6f, 0.4f, 1.0f};
+  const Rgba normal = {0.0f, 0.5f, 0.0f, 0.5f};
+  std::unique_ptr<CDspStdTexture> diffuseTexture = Uniform(diffuse);
+  std::unique_ptr<CDspStdTexture> normalTexture = Uniform(normal);
+  const Vec3 self = {0.1f, 0.2f, 0.0f};
+  for (float weight : {0.0f, 1.0f}) {
+    SCOPED_TRACE(testing::Message() << "light weight " << weight);
+    CMtlTangentNormalLayered material(diffuseTexture.get(), normalTexture.get(), nullptr);
+    material.SelfIllumination[0] = self.x;
+    material.SelfIllumination[1] = self.y;
+    material.SpecularVector[3] = 1.0f;
+    CDspContext context = maps.Context(LitContext(), weight);
+    Clear(0xFF000000u);
+    DrawTangentQuad(material, context, kFrameBytes, true);
+    const Vec3 d0 = Quantised(diffuse).rgb();
+    const Vec3 N = TangentNormal(Quantised(normal));
+    auto expected = [&](Vec3 P) {
+      Vec3 d, s;
+      NormalEnvLightAt(P, N, {0.4f, 0.4f, 0.4f}, d, s);
+      const Vec3 c = d0 * ((maps.Limit(d * (1.0f - weight)) + maps.L2 + d * weight) * 2.0f + self) +
+                     (maps.Limit(s * (1.0f - weight)) + s * weight) * 2.0f;
+      return Rgba{c.x, c.y, c.z, 1};
+    };
+    std::string sample;
+    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+  }
 }
 
 TEST_F(GlMaterialFamily, ghost_adds_its_layers_depth_gradient_and_velvet_rim) {

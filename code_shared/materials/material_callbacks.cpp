@@ -8,6 +8,7 @@
 #include "code_shared/materials/mp_diffuse.h"
 #include "code_shared/materials/multi_functional.h"
 #include "code_shared/materials/object_normal.h"
+#include "code_shared/materials/skin_layered.h"
 #include "code_shared/materials/specular_tangent_normal.h"
 #include "code_shared/materials/tangent_normal_layered.h"
 #include "code_shared/materials/transparent_mono_color.h"
@@ -62,6 +63,8 @@ CDspMaterial* CMtlMaterialCallbacks::CreateMaterial(uint16_t typeCode, CBaseMemo
       return Make<CMtlTransparentNormalEnv>(stream);
     case CMtlTangentNormalLayered::kTypeCode:
       return Make<CMtlTangentNormalLayered>(stream);
+    case CMtlSkinLayered::kTypeCode:
+      return Make<CMtlSkinLayered>(stream);
     default:
       return nullptr;
   }
@@ -81,6 +84,7 @@ bool CMtlMaterialCallbacks::DescribeMaterial(uint16_t typeCode, CDspMaterialDesc
       {CMtlSpecularTangentNormalAO::kTypeCode, &CMtlSpecularTangentNormalAO::DescribeKind},
       {CMtlTransparentNormalEnv::kTypeCode, &CMtlTransparentNormalEnv::DescribeKind},
       {CMtlTangentNormalLayered::kTypeCode, &CMtlTangentNormalLayered::DescribeKind},
+      {CMtlSkinLayered::kTypeCode, &CMtlSkinLayered::DescribeKind},
   };
   for (const auto& kind : kKinds) {
     if (kind.code != typeCode) continue;

@@ -3,7 +3,8 @@
 // triple x 2 - 1 and turned into the world. Both 16-bit coordinate sets
 // through the scale-and-offset registers at R_LIGHTMAP, the normal map's
 // repeated by R_REPEAT, the third set through the two light-map transforms
-// that follow.
+// that follow. With MTL_NO_LIGHT_MAP only the two coordinate registers exist
+// and the normal map shares the first set.
 #include "vertex_common.glsl"
 layout(location = 5) in vec4 inSpecular;
 layout(location = 7) in vec2 inTex1;
@@ -31,9 +32,14 @@ void main() {
   vView = vWorld - c[7].xyz;
   vTex = inTex0 * c[R_LIGHTMAP].xy + c[R_LIGHTMAP].zw;
   vTex2 = inTex1 * c[R_LIGHTMAP + 1].xy + c[R_LIGHTMAP + 1].zw;
+#ifdef MTL_NO_LIGHT_MAP
+  vTexNormal = vTex;
+  vLightMap = vec4(0.0);
+#else
   vTexNormal = vTex * c[R_REPEAT].xy;
   vLightMap = vec4(inTex2 * c[R_LIGHTMAP + 2].xy + c[R_LIGHTMAP + 2].zw,
                    inTex2 * c[R_LIGHTMAP + 3].xy + c[R_LIGHTMAP + 3].zw);
+#endif
   vFog = shdFog(vWorld);
   gl_Position = shdWorldToClip(vWorld);
 }

@@ -34,6 +34,7 @@
 #include "code_shared/materials/object_normal.h"
 #include "code_shared/materials/transparent_mono_color.h"
 #include "code_shared/materials/transparent_normal_env.h"
+#include "code_shared/materials/skin_layered.h"
 #include "code_shared/materials/specular_tangent_normal.h"
 #include "code_shared/materials/tangent_normal_layered.h"
 #include "code_shared/scene/node.h"
@@ -485,6 +486,9 @@ TEST_F(GlMaterialFamily, every_variant_of_the_family_shaders_compiles) {
       [] { return new CShdPS_TangentNormalLayered; },
       [] { return new CShdPS_TangentNormalSpecular; },
       [] { return new CShdPS_TangentNormalSpecularLayered; },
+      [] { return new CShdVS_Skin; },
+      [] { return new CShdPS_Skin; },
+      [] { return new CShdPS_SkinTinted; },
       [] { return new CShdVS_Ghostly; },
       [] { return new CShdPS_Ghostly; },
   };
@@ -1033,6 +1037,65 @@ TEST_F(GlMaterialFamily, layered_tangent_normal_kind_caps_baked_lights_by_the_fi
       const Vec3 c = d0 * ((maps.Limit(d * (1.0f - weight)) + maps.L2 + d * weight) * 2.0f + self) +
                      (maps.Limit(s * (1.0f - weight)) + s * weight) * 2.0f;
       return Rgba{c.x, c.y, c.z, 1};
+    };
+    std::string sample;
+    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+  }
+}
+
+TEST_F(GlMaterialFamily, skin_kind_shades_toward_its_translucency_colours_under_its_overlays) {
+  const Rgba diffuse = {0.7f, 0.5f, 0.4f, 1.0f};
+  const Rgba normal = {0.0f, 0.5f, 0.0f, 0.4f};
+  const Rgba translucency = {0.4f, 0.5f, 0.0f, 1.0f};
+  const Rgba overlayA = {0.2f, 0.6f, 0.8f, 0.5f};
+  const Rgba overlayB = {1.0f, 0.2f, 0.0f, 0.25f};
+  std::unique_ptr<CDspStdTexture> diffuseTexture = Uniform(diffuse);
+  std::unique_ptr<CDspStdTexture> normalTexture = Uniform(normal);
+  std::unique_ptr<CDspStdTexture> translucencyTexture = Uniform(translucency);
+  std::unique_ptr<CDspStdTexture> overlayATexture = Uniform(overlayA);
+  std::unique_ptr<CDspStdTexture> overlayBTexture = Uniform(overlayB);
+  const Vec3 N = TangentNormal(Quantised(normal));
+  const Vec3 hemoglobin = {0.58f, 0.2f, 0.24f};
+  const Vec3 melanin = {1.0f, 0.71f, 0.32f};
+  const Vec3 neutral = {0.87f, 0.91f, 0.96f};
+  // Overlay B alone is not drawn. A light behind the quad (z 1) lights
+  // nothing directly but gives the sheen toward the eye.
+  const struct Case {
+    bool a, b;
+    float lightZ;
+  } cases[] = {{false, false, kLightPosition.z}, {true, false, kLightPosition.z}, {true, true, kLightPosition.z},
+               {false, true, kLightPosition.z}, {false, false, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "overlay A " << c.a << " overlay B " << c.b << " light z " << c.lightZ);
+    CMtlSkinLayered material(diffuseTexture.get(), normalTexture.get(), translucencyTexture.get());
+    if (c.a) material.SetTexture(CMtlSkinLayered::OverlayASlot, overlayATexture.get());
+    if (c.b) material.SetTexture(CMtlSkinLayered::OverlayBSlot, overlayBTexture.get());
+    CDspContext context = LitContext();
+    context.LightRecords[0][2] = c.lightZ;
+    Clear(0xFF000000u);
+    DrawTangentQuad(material, context, kFrameBytes, false);
+    Vec3 texel = Quantised(diffuse).rgb();
+    if (c.a) texel = Lerp(texel, Quantised(overlayA).rgb(), Quantised(overlayA).a);
+    if (c.a && c.b) texel = Lerp(texel, Quantised(overlayB).rgb(), Quantised(overlayB).a);
+    const Rgba map = Quantised(translucency);
+    auto expected = [&](Vec3 P) {
+      const Vec3 L = Vec3{kLightPosition.x, kLightPosition.y, c.lightZ} - P;
+      const float attenuation = Saturate(2.0f * std::max(1.0f - Dot(L, L) * kInverseRangeSquared, 0.0f));
+      const Lighting t = {kLightColor * attenuation, Normalize(L), Normalize(P - kEye)};
+      const float nl = Saturate(Dot(N, t.l));
+      const float w = Saturate((nl + 1.5f * map.r) / (1.0f + 1.5f * map.r));
+      const float smoothed = w * w * (3.0f - 2.0f * w);
+      const Vec3 cc = Lerp(hemoglobin, Lerp(melanin, neutral, nl), smoothed) * smoothed;
+      auto blend = [](float x, float k) { return x * k + ((1.0f - (1.0f - x) * (1.0f - k)) - x * k) * x; };
+      const Vec3 o = {blend(texel.x, cc.x), blend(texel.y, cc.y), blend(texel.z, cc.z)};
+      const float facing = Saturate(3.0f * Dot(N, t.V));
+      const float exponent = 15.0f * (1.0f + 0.1f * facing) * map.g;
+      const float strength = 0.2f * (1.0f + 15.0f * (1.0f - facing));
+      const Vec3 R = N * (2.0f * Dot(N, t.l)) - t.l;
+      const float highlight = std::pow(Saturate(Dot(R, t.V)), exponent) * strength * map.g;
+      const Vec3 ambient = kAmbientSecond + (kAmbientFirst - kAmbientSecond) * (0.5f * N.y + 0.5f);
+      const Vec3 col = ambient * texel + t.C * cc * o + t.C * highlight;
+      return Rgba{col.x, col.y, col.z, 1};
     };
     std::string sample;
     EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;

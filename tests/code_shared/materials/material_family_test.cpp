@@ -12,6 +12,7 @@
 #include "code_shared/materials/ghostly.h"
 #include "code_shared/materials/material_callbacks.h"
 #include "code_shared/materials/mp_diffuse.h"
+#include "code_shared/materials/skin_layered.h"
 #include "code_shared/materials/tangent_normal_layered.h"
 #include "tools/material_record/material_record_writer.h"
 
@@ -59,6 +60,7 @@ TEST(MaterialFactory, makes_the_other_kinds_with_their_class_and_pass_masks) {
     const char* name;
   } cases[] = {{0x6461, 0, "Diffuse Specular"},     {0x6768, 3, "MP+ Ghostly"}, {0x6D6D, 0, "MP+ MultiFunctional"},
                {0x6D74, 3, "MP+ TransparentEnv"}, {0x6D6E, 0, "MP+ NormalLayered"},
+               {0x7374, 0, "MP+ SkinLayered"},
                {0x7361, 0, "SpecularObjectNormalsAO"}, {0x736C, 0, "SpecularObjectNormalsAOLacquer"},
                {0x746D, 3, "TransparentDiffuseMonoColor"}, {0x746E, 0, "SpecularTngNrmlAO"}};
   CMtlMaterialCallbacks callbacks;
@@ -188,6 +190,20 @@ TEST(MaterialLayeredKinds, tangent_normal_record_values_and_defaults) {
   // Slots out of range are ignored.
   withColor->SetTexture(7, nullptr);
   EXPECT_EQ(withColor->GetTexture(7), nullptr);
+}
+
+TEST(MaterialLayeredKinds, skin_record_replaces_only_the_translucency_colours_it_holds) {
+  using Kit::MaterialRecord::Code;
+  std::unique_ptr<CDspMaterial> read =
+      Create(CMaterialRecordWriter(0x7374, 1).Color(Code("cst5"), 0.5f, 0.5f, 0.5f), 0x7374);
+  auto* skin = dynamic_cast<CMtlSkinLayered*>(read.get());
+  ASSERT_NE(skin, nullptr);
+  const float want[3][4] = {{0.58f, 0.2f, 0.24f, 1.0f}, {1.0f, 0.71f, 0.32f, 1.0f}, {0.5f, 0.5f, 0.5f, 1.0f}};
+  for (int tone = 0; tone < 3; ++tone)
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(skin->TranslucencyColors[tone][k], want[tone][k]) << tone << " " << k;
+  EXPECT_EQ(skin->SkinConstants[1], 15.0f);
+  EXPECT_EQ(skin->GetTextureByCode(Code("nrms")), nullptr);
+  EXPECT_EQ(skin->GetRenderFlags() & DspMaterialLightMapCapable, 0u);
 }
 
 TEST(MaterialDiffuseKinds, missing_parameters_take_the_kinds_defaults) {

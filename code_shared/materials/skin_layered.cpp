@@ -12,7 +12,7 @@ constexpr uint32_t kUseOverlayB = 0x2;
 constexpr uint32_t kToneCodes[3] = {DspParamCustom(7), DspParamCustom(6), DspParamCustom(5)};
 }  // namespace
 
-CMtlSkinLayered::CMtlSkinLayered(CBaseMemoryStreamIn& stream) : CDspMaterial(0, stream) {
+CMtlSkinLayered::CMtlSkinLayered(CBaseMemoryStreamIn& stream) : CDspMaterial(0, stream), m_textures(true) {
   const struct {
     uint32_t code;
     uint32_t option;
@@ -23,7 +23,7 @@ CMtlSkinLayered::CMtlSkinLayered(CBaseMemoryStreamIn& stream) : CDspMaterial(0, 
                         {DspParamCustom(2), kUseOverlayB}};
   for (uint32_t slot = 0; slot < SlotCount; ++slot)
     if (loads[slot].option == 0 || (m_options & loads[slot].option) != 0)
-      m_textures[slot] = MtlLoadTexture(*this, loads[slot].code).release();
+      m_textures.Adopt(slot, MtlLoadTexture(*this, loads[slot].code).release());
   SetDefaults();
   for (int tone = 0; tone < 3; ++tone) {
     CMatColor color;
@@ -34,29 +34,14 @@ CMtlSkinLayered::CMtlSkinLayered(CBaseMemoryStreamIn& stream) : CDspMaterial(0, 
 }
 
 CMtlSkinLayered::CMtlSkinLayered(CDspStdTexture* diffuse, CDspStdTexture* normals, CDspStdTexture* translucency)
-    : CDspMaterial(0), m_texturesNotOwned(true) {
-  m_textures[DiffuseSlot] = diffuse;
-  m_textures[TranslucencySlot] = translucency;
-  m_textures[NormalSlot] = normals;
+    : CDspMaterial(0), m_textures(false) {
+  m_textures.Adopt(DiffuseSlot, diffuse);
+  m_textures.Adopt(TranslucencySlot, translucency);
+  m_textures.Adopt(NormalSlot, normals);
   SetDefaults();
 }
 
-CMtlSkinLayered::~CMtlSkinLayered() { DropOwnedTextures(); }
-
-void CMtlSkinLayered::DropOwnedTextures() {
-  if (m_texturesNotOwned) return;
-  for (CDspStdTexture*& texture : m_textures) {
-    delete texture;
-    texture = nullptr;
-  }
-  m_texturesNotOwned = true;
-}
-
-void CMtlSkinLayered::SetTexture(uint32_t slot, CDspStdTexture* texture) {
-  if (slot >= SlotCount) return;
-  DropOwnedTextures();
-  m_textures[slot] = texture;
-}
+void CMtlSkinLayered::SetTexture(uint32_t slot, CDspStdTexture* texture) { m_textures.Set(slot, texture); }
 
 void CMtlSkinLayered::SetDefaults() {
   const float tones[3][4] = {{0.58f, 0.2f, 0.24f, 1.0f}, {1.0f, 0.71f, 0.32f, 1.0f}, {0.87f, 0.91f, 0.96f, 1.0f}};
@@ -67,7 +52,7 @@ void CMtlSkinLayered::SetDefaults() {
 }
 
 CDspTexture* CMtlSkinLayered::GetTextureByCode(uint32_t code) const {
-  return code == DspParamDiffuse ? m_textures[DiffuseSlot] : nullptr;
+  return code == DspParamDiffuse ? m_textures.Get(DiffuseSlot) : nullptr;
 }
 
 bool CMtlSkinLayered::SetupPass(CDspView&, CDspContext&, int32_t) {
@@ -85,8 +70,8 @@ uint32_t CMtlSkinLayered::Bind(CDspView&, CDspContext& context, CDspMaterialDyna
     vertexCache->SetVertexShaderConstants(&decode[0][0], static_cast<uint32_t>(vertexRecord[2]), 2);
 
   // Overlay B draws only over overlay A.
-  const bool tinted = m_textures[OverlayASlot] != nullptr;
-  const bool overlayB = tinted && m_textures[OverlayBSlot] != nullptr;
+  const bool tinted = m_textures.Get(OverlayASlot) != nullptr;
+  const bool overlayB = tinted && m_textures.Get(OverlayBSlot) != nullptr;
   CDspGeneratedPixelShader* shader =
       tinted ? static_cast<CDspGeneratedPixelShader*>(&handler->Tinted) : &handler->Plain;
   CDspPixelShaderSelect select(shader, overlayB ? DspShaderOption : 0u, &context);
@@ -99,14 +84,14 @@ uint32_t CMtlSkinLayered::Bind(CDspView&, CDspContext& context, CDspMaterialDyna
   // Fields after the colours, constants, lights and ambient: diffuse,
   // normal map, then the translucency map, with overlay A before it and
   // overlay B after it in the tinted class.
-  MtlBindSampler(field(4), m_textures[DiffuseSlot], MtlFilterLinear, MtlAddressClamp);
-  MtlBindSampler(field(5), m_textures[NormalSlot], MtlFilterLinear, MtlAddressClamp);
+  MtlBindSampler(field(4), m_textures.Get(DiffuseSlot), MtlFilterLinear, MtlAddressClamp);
+  MtlBindSampler(field(5), m_textures.Get(NormalSlot), MtlFilterLinear, MtlAddressClamp);
   if (tinted) {
-    MtlBindSampler(field(6), m_textures[OverlayASlot], MtlFilterLinear, MtlAddressClamp);
-    MtlBindSampler(field(7), m_textures[TranslucencySlot], MtlFilterLinear, MtlAddressClamp);
-    if (overlayB) MtlBindSampler(field(8), m_textures[OverlayBSlot], MtlFilterLinear, MtlAddressClamp);
+    MtlBindSampler(field(6), m_textures.Get(OverlayASlot), MtlFilterLinear, MtlAddressClamp);
+    MtlBindSampler(field(7), m_textures.Get(TranslucencySlot), MtlFilterLinear, MtlAddressClamp);
+    if (overlayB) MtlBindSampler(field(8), m_textures.Get(OverlayBSlot), MtlFilterLinear, MtlAddressClamp);
   } else {
-    MtlBindSampler(field(6), m_textures[TranslucencySlot], MtlFilterLinear, MtlAddressClamp);
+    MtlBindSampler(field(6), m_textures.Get(TranslucencySlot), MtlFilterLinear, MtlAddressClamp);
   }
   if (CDspRenderStateCache* cache = CDspRenderStateCache::Instance) cache->SetBlendAndAlphaTest(0, 1, 0.5f);
   return mask;

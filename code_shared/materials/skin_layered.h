@@ -7,6 +7,7 @@
 #include "code_shared/display/material_handler.h"
 #include "code_shared/display/shaders/generated_shaders.h"
 #include "code_shared/materials/material_base.h"
+#include "code_shared/materials/texture_slots.h"
 
 class CMtlSkinLayeredHandler : public CDspMaterialHandlerSingleton<CMtlSkinLayeredHandler> {
 public:
@@ -25,14 +26,11 @@ public:
   explicit CMtlSkinLayered(CBaseMemoryStreamIn& stream);
   // Made in code from textures the caller keeps.
   CMtlSkinLayered(CDspStdTexture* diffuse, CDspStdTexture* normals, CDspStdTexture* translucency);
-  ~CMtlSkinLayered() override;
-  CMtlSkinLayered(const CMtlSkinLayered&) = delete;
-  CMtlSkinLayered& operator=(const CMtlSkinLayered&) = delete;
 
   // The first call on a material that owns its textures drops them all.
   void SetTexture(uint32_t slot, CDspStdTexture* texture);
   void SetDefaults();
-  CDspStdTexture* GetTexture(uint32_t slot) const { return slot < SlotCount ? m_textures[slot] : nullptr; }
+  CDspStdTexture* GetTexture(uint32_t slot) const { return m_textures.Get(slot); }
 
   bool SetupPass(CDspView& view, CDspContext& context, int32_t pass) override;
   uint16_t GetTypeCode() const override { return kTypeCode; }
@@ -46,8 +44,5 @@ public:
   float SkinConstants[4] = {};
 
 private:
-  void DropOwnedTextures();
-
-  bool m_texturesNotOwned = false;
-  CDspStdTexture* m_textures[SlotCount] = {};
+  CMtlTextureSlots<SlotCount> m_textures;
 };

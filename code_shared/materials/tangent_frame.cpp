@@ -27,7 +27,8 @@ uint32_t MtlSelectTangentFrameVertex(CDspGeneratedVertexShader& shader, CDspCont
       constants[3][k] = lightMap->transformB[k];
     }
   }
-  const uint32_t mask = (lightMap != nullptr ? kTangentFrameLightMapFormat : kTangentFrameFormat) | shader.Select(context);
+  const uint32_t format = lightMap != nullptr ? kTangentFrameLightMapFormat : kTangentFrameFormat;
+  const uint32_t mask = format | shader.Select(context);
   const int32_t* record = shader.GetCurrentRecord();
   CDspVertexStateCache* cache = CDspVertexStateCache::Instance;
   if (cache == nullptr || record == nullptr) return mask;

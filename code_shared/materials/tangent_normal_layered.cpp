@@ -19,7 +19,8 @@ bool IsOpaqueTexture(const CDspStdTexture* texture) {
 }
 }  // namespace
 
-CMtlTangentNormalLayered::CMtlTangentNormalLayered(CBaseMemoryStreamIn& stream) : CDspMaterial(0, stream) {
+CMtlTangentNormalLayered::CMtlTangentNormalLayered(CBaseMemoryStreamIn& stream)
+    : CDspMaterial(0, stream), m_textures(true) {
   const struct {
     uint32_t code;
     uint32_t option;
@@ -29,8 +30,8 @@ CMtlTangentNormalLayered::CMtlTangentNormalLayered(CBaseMemoryStreamIn& stream) 
                         {DspParamSpecular, kLayeredUseSpecularMap}};
   for (uint32_t slot = 0; slot < SlotCount; ++slot)
     if (loads[slot].option == 0 || (m_options & loads[slot].option) != 0)
-      m_textures[slot] = MtlLoadTexture(*this, loads[slot].code).release();
-  DiffuseMask = !IsOpaqueTexture(m_textures[DiffuseSlot]);
+      m_textures.Adopt(slot, MtlLoadTexture(*this, loads[slot].code).release());
+  DiffuseMask = !IsOpaqueTexture(m_textures.Get(DiffuseSlot));
   float scale = 0.0f;
   GetFloatParameter(DspParamCustom(1), scale);
   CMatColor color;
@@ -53,28 +54,13 @@ CMtlTangentNormalLayered::CMtlTangentNormalLayered(CBaseMemoryStreamIn& stream) 
 
 CMtlTangentNormalLayered::CMtlTangentNormalLayered(CDspStdTexture* diffuse, CDspStdTexture* normals,
                                                    CDspStdTexture* specular)
-    : CDspMaterial(0), m_texturesNotOwned(true) {
-  m_textures[DiffuseSlot] = diffuse;
-  m_textures[NormalSlot] = normals;
-  m_textures[SpecularSlot] = specular;
+    : CDspMaterial(0), m_textures(false) {
+  m_textures.Adopt(DiffuseSlot, diffuse);
+  m_textures.Adopt(NormalSlot, normals);
+  m_textures.Adopt(SpecularSlot, specular);
 }
 
-CMtlTangentNormalLayered::~CMtlTangentNormalLayered() { DropOwnedTextures(); }
-
-void CMtlTangentNormalLayered::DropOwnedTextures() {
-  if (m_texturesNotOwned) return;
-  for (CDspStdTexture*& texture : m_textures) {
-    delete texture;
-    texture = nullptr;
-  }
-  m_texturesNotOwned = true;
-}
-
-void CMtlTangentNormalLayered::SetTexture(uint32_t slot, CDspStdTexture* texture) {
-  if (slot >= SlotCount) return;
-  DropOwnedTextures();
-  m_textures[slot] = texture;
-}
+void CMtlTangentNormalLayered::SetTexture(uint32_t slot, CDspStdTexture* texture) { m_textures.Set(slot, texture); }
 
 void CMtlTangentNormalLayered::SetSpecularColor(const CMatColor& color) {
   SpecularVector[0] = color.r;
@@ -83,7 +69,7 @@ void CMtlTangentNormalLayered::SetSpecularColor(const CMatColor& color) {
 }
 
 CDspTexture* CMtlTangentNormalLayered::GetTextureByCode(uint32_t code) const {
-  return code == DspParamDiffuse ? m_textures[DiffuseSlot] : nullptr;
+  return code == DspParamDiffuse ? m_textures.Get(DiffuseSlot) : nullptr;
 }
 
 bool CMtlTangentNormalLayered::SetupPass(CDspView&, CDspContext&, int32_t) {
@@ -104,12 +90,15 @@ uint32_t CMtlTangentNormalLayered::Bind(CDspView&, CDspContext& context, CDspMat
   // Record fields of the four classes: the specular-map classes have no
   // specular vector, the overlay classes an overlay sampler before the
   // diffuse one.
-  const bool overlay = m_textures[OverlaySlot] != nullptr;
-  const bool specularMap = m_textures[SpecularSlot] != nullptr;
-  CDspGeneratedPixelShader* shader = overlay ? (specularMap ? static_cast<CDspGeneratedPixelShader*>(&handler->SpecularLayered)
-                                                            : &handler->Layered)
-                                             : (specularMap ? static_cast<CDspGeneratedPixelShader*>(&handler->Specular)
-                                                            : &handler->Plain);
+  const bool overlay = m_textures.Get(OverlaySlot) != nullptr;
+  const bool specularMap = m_textures.Get(SpecularSlot) != nullptr;
+  CDspGeneratedPixelShader* shader = &handler->Plain;
+  if (overlay && specularMap)
+    shader = &handler->SpecularLayered;
+  else if (overlay)
+    shader = &handler->Layered;
+  else if (specularMap)
+    shader = &handler->Specular;
   CDspPixelShaderSelect select(shader, lightMap != nullptr ? 0x40u : 0u, &context);
   const int32_t* record = shader->GetCurrentRecord();
   auto field = [&](uint32_t i) { return record != nullptr ? record[i] : -1; };
@@ -122,20 +111,23 @@ uint32_t CMtlTangentNormalLayered::Bind(CDspView&, CDspContext& context, CDspMat
   const int32_t lightMapFields[2] = {field(next), field(next + 1)};
   if (CDspRenderStateCache* cache = CDspRenderStateCache::Instance) {
     if (field(first) >= 0) cache->SetPixelShaderConstants(SelfIllumination, static_cast<uint32_t>(field(first)), 1);
-    if (!specularMap && field(1) >= 0) cache->SetPixelShaderConstants(SpecularVector, static_cast<uint32_t>(field(1)), 1);
+    if (!specularMap && field(1) >= 0)
+      cache->SetPixelShaderConstants(SpecularVector, static_cast<uint32_t>(field(1)), 1);
   }
   const int32_t normalAddress = RepeatU > 1 || RepeatV > 1 ? MtlAddressWrap : MtlAddressClamp;
-  MtlBindSampler(diffuseField, m_textures[DiffuseSlot], MtlFilterAnisotropic, MtlAddressClamp);
-  MtlBindSampler(normalField, m_textures[NormalSlot], MtlFilterAnisotropic, normalAddress);
-  if (overlay) MtlBindSampler(overlayField, m_textures[OverlaySlot], MtlFilterAnisotropic, MtlAddressClamp);
-  if (specularMap) MtlBindSampler(specularField, m_textures[SpecularSlot], MtlFilterAnisotropic, MtlAddressClamp);
+  MtlBindSampler(diffuseField, m_textures.Get(DiffuseSlot), MtlFilterAnisotropic, MtlAddressClamp);
+  MtlBindSampler(normalField, m_textures.Get(NormalSlot), MtlFilterAnisotropic, normalAddress);
+  if (overlay) MtlBindSampler(overlayField, m_textures.Get(OverlaySlot), MtlFilterAnisotropic, MtlAddressClamp);
+  if (specularMap)
+    MtlBindSampler(specularField, m_textures.Get(SpecularSlot), MtlFilterAnisotropic, MtlAddressClamp);
   if (lightMap != nullptr && context.LightMapSource != nullptr) {
     MtlBindSampler(lightMapFields[0], context.LightMapSource->GetLightMap(static_cast<uint32_t>(lightMap->handleA)),
                    MtlFilterAnisotropic, MtlAddressClamp);
     MtlBindSampler(lightMapFields[1], context.LightMapSource->GetLightMap(static_cast<uint32_t>(lightMap->handleB)),
                    MtlFilterAnisotropic, MtlAddressClamp);
   }
-  if (CDspRenderStateCache* cache = CDspRenderStateCache::Instance) cache->SetBlendAndAlphaTest(0, DiffuseMask ? 1 : 0, 0.5f);
+  if (CDspRenderStateCache* cache = CDspRenderStateCache::Instance)
+    cache->SetBlendAndAlphaTest(0, DiffuseMask ? 1 : 0, 0.5f);
   return mask;
 }
 

@@ -8,6 +8,7 @@
 #include "code_shared/display/material_handler.h"
 #include "code_shared/display/shaders/generated_shaders.h"
 #include "code_shared/materials/material_base.h"
+#include "code_shared/materials/texture_slots.h"
 
 class CMtlTangentNormalLayeredHandler : public CDspMaterialHandlerSingleton<CMtlTangentNormalLayeredHandler> {
 public:
@@ -29,14 +30,11 @@ public:
   explicit CMtlTangentNormalLayered(CBaseMemoryStreamIn& stream);
   // Made in code from textures the caller keeps.
   CMtlTangentNormalLayered(CDspStdTexture* diffuse, CDspStdTexture* normals, CDspStdTexture* specular);
-  ~CMtlTangentNormalLayered() override;
-  CMtlTangentNormalLayered(const CMtlTangentNormalLayered&) = delete;
-  CMtlTangentNormalLayered& operator=(const CMtlTangentNormalLayered&) = delete;
 
   // The first call on a material that owns its textures drops them all.
   void SetTexture(uint32_t slot, CDspStdTexture* texture);
   void SetSpecularColor(const CMatColor& color);
-  CDspStdTexture* GetTexture(uint32_t slot) const { return slot < SlotCount ? m_textures[slot] : nullptr; }
+  CDspStdTexture* GetTexture(uint32_t slot) const { return m_textures.Get(slot); }
 
   bool SetupPass(CDspView& view, CDspContext& context, int32_t pass) override;
   void EndPasses(int32_t passKind, bool drewExtraPasses) override;
@@ -53,8 +51,5 @@ public:
   bool DiffuseMask = true;  // alpha test on
 
 private:
-  void DropOwnedTextures();
-
-  bool m_texturesNotOwned = false;
-  CDspStdTexture* m_textures[SlotCount] = {};
+  CMtlTextureSlots<SlotCount> m_textures;
 };

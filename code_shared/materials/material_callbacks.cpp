@@ -8,8 +8,11 @@
 #include "code_shared/materials/mp_diffuse.h"
 #include "code_shared/materials/multi_functional.h"
 #include "code_shared/materials/object_normal.h"
+#include "code_shared/materials/skin_layered.h"
 #include "code_shared/materials/specular_tangent_normal.h"
+#include "code_shared/materials/tangent_normal_layered.h"
 #include "code_shared/materials/transparent_mono_color.h"
+#include "code_shared/materials/transparent_normal_env.h"
 
 namespace {
 
@@ -56,6 +59,12 @@ CDspMaterial* CMtlMaterialCallbacks::CreateMaterial(uint16_t typeCode, CBaseMemo
       return Make<CMtlTransparentDiffuseMonoColor>(stream);
     case CMtlSpecularTangentNormalAO::kTypeCode:
       return Make<CMtlSpecularTangentNormalAO>(stream);
+    case CMtlTransparentNormalEnv::kTypeCode:
+      return Make<CMtlTransparentNormalEnv>(stream);
+    case CMtlTangentNormalLayered::kTypeCode:
+      return Make<CMtlTangentNormalLayered>(stream);
+    case CMtlSkinLayered::kTypeCode:
+      return Make<CMtlSkinLayered>(stream);
     default:
       return nullptr;
   }
@@ -73,6 +82,9 @@ bool CMtlMaterialCallbacks::DescribeMaterial(uint16_t typeCode, CDspMaterialDesc
       {CMtlSpecularObjectNormalLacquer::kTypeCode, &CMtlSpecularObjectNormalLacquer::DescribeKind},
       {CMtlTransparentDiffuseMonoColor::kTypeCode, &CMtlTransparentDiffuseMonoColor::DescribeKind},
       {CMtlSpecularTangentNormalAO::kTypeCode, &CMtlSpecularTangentNormalAO::DescribeKind},
+      {CMtlTransparentNormalEnv::kTypeCode, &CMtlTransparentNormalEnv::DescribeKind},
+      {CMtlTangentNormalLayered::kTypeCode, &CMtlTangentNormalLayered::DescribeKind},
+      {CMtlSkinLayered::kTypeCode, &CMtlSkinLayered::DescribeKind},
   };
   for (const auto& kind : kKinds) {
     if (kind.code != typeCode) continue;

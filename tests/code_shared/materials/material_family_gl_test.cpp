@@ -33,7 +33,10 @@
 #include "code_shared/materials/multi_functional.h"
 #include "code_shared/materials/object_normal.h"
 #include "code_shared/materials/transparent_mono_color.h"
+#include "code_shared/materials/transparent_normal_env.h"
+#include "code_shared/materials/skin_layered.h"
 #include "code_shared/materials/specular_tangent_normal.h"
+#include "code_shared/materials/tangent_normal_layered.h"
 #include "code_shared/scene/node.h"
 #include "code_shared/scene/texture_set.h"
 #include "platform/d3d9/gl/gl_device.h"
@@ -49,6 +52,12 @@ constexpr float kQuadZ = 0.5f;
 
 // XYZ, Normal, Tex1, Tex2.
 class QuadVertices final : public CDspFixedVertices<0x60801u, 40> {
+public:
+  using CDspFixedVertices::CDspFixedVertices;
+};
+
+// The packed tangent-frame vertices with a third, light-map coordinate set.
+class LightMappedVertices final : public CDspFixedVertices<0xC098021u, 40> {
 public:
   using CDspFixedVertices::CDspFixedVertices;
 };
@@ -336,6 +345,44 @@ protected:
     DrawTwoTriangles(material, context, *m_packed);
   }
 
+  // A full-target quad of packed tangent-frame vertices: normal in Diffuse,
+  // tangent in Specular, binormal in the second blend weights, as bytes
+  // (x, y, z); with `lightMapped` a third, float coordinate set too.
+  void DrawTangentQuad(CDspMaterial& material, CDspContext& context, const uint8_t (&frame)[3][3], bool lightMapped) {
+    const uint32_t stride = lightMapped ? 40 : 32;
+    std::unique_ptr<CDspVertices> vertices;
+    if (lightMapped)
+      vertices = std::make_unique<LightMappedVertices>(4, 0);
+    else
+      vertices = std::make_unique<CDspCompressed32ByteVertices>(4, 0);
+    void* data = nullptr;
+    ASSERT_TRUE(vertices->LockAll(data));
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    for (uint32_t v = 0; v < 4; ++v) {
+      uint8_t* at = static_cast<uint8_t*>(data) + v * stride;
+      const float position[3] = {corners[v][0], corners[v][1], kQuadZ};
+      std::memcpy(at, position, sizeof position);
+      at += sizeof position;
+      for (int e = 0; e < 2; ++e, at += 4) {
+        std::memcpy(at, frame[e], 3);
+        at[3] = 0;
+      }
+      if (lightMapped) {
+        const float third[2] = {corners[v][0] * 0.5f + 0.5f, 0.5f - corners[v][1] * 0.5f};
+        std::memcpy(at, third, sizeof third);
+        at += sizeof third;
+      }
+      const int16_t tex[4] = {static_cast<int16_t>(corners[v][0] * 32767), static_cast<int16_t>(-corners[v][1] * 32767),
+                              static_cast<int16_t>(corners[v][0] * 32767), static_cast<int16_t>(-corners[v][1] * 32767)};
+      std::memcpy(at, tex, sizeof tex);
+      at += sizeof tex;
+      std::memcpy(at, frame[2], 3);
+      at[3] = 0;
+    }
+    vertices->Unlock();
+    DrawTwoTriangles(material, context, *vertices);
+  }
+
   // A full-target quad of positions and 16-bit coordinates only.
   void DrawCompactQuad(CDspMaterial& material, CDspContext& context, CDspMaterialDynamicData* data = nullptr) {
     m_compact = std::make_unique<CDspCompressed16ByteVertices>(4, 0);
@@ -432,6 +479,16 @@ TEST_F(GlMaterialFamily, every_variant_of_the_family_shaders_compiles) {
       [] { return new CShdPS_TransparentDiffuseMonoColor; },
       [] { return new CShdVS_MultiFunctional; },
       [] { return new CShdPS_MultiFunctional; },
+      [] { return new CShdVS_TransparentNormal; },
+      [] { return new CShdPS_TransparentNormal; },
+      [] { return new CShdVS_TangentNormalLayered; },
+      [] { return new CShdPS_TangentNormal; },
+      [] { return new CShdPS_TangentNormalLayered; },
+      [] { return new CShdPS_TangentNormalSpecular; },
+      [] { return new CShdPS_TangentNormalSpecularLayered; },
+      [] { return new CShdVS_Skin; },
+      [] { return new CShdPS_Skin; },
+      [] { return new CShdPS_SkinTinted; },
       [] { return new CShdVS_Ghostly; },
       [] { return new CShdPS_Ghostly; },
   };
@@ -775,6 +832,274 @@ TEST_F(GlMaterialFamily, multi_functional_kind_draws_its_formula) {
   };
   std::string sample;
   EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+}
+
+// The frame of the tangent-normal quads: normal toward the eye, tangent
+// along x, binormal along y, as bytes; and what the vertex stage decodes.
+const uint8_t kFrameBytes[3][3] = {{128, 128, 0}, {255, 128, 128}, {128, 255, 128}};
+Vec3 FrameVector(int e) {
+  auto f = [](uint8_t b) { return static_cast<float>(b) / 255.0f * 2.0f - 1.0f; };
+  return {f(kFrameBytes[e][0]), f(kFrameBytes[e][1]), f(kFrameBytes[e][2])};
+}
+
+// The 'mt' material read from a record with its uniform textures.
+std::unique_ptr<CMtlTransparentNormalEnv> ReadNormalEnv(Rgba diffuse, Rgba normal, Rgba specular) {
+  const std::vector<uint8_t> record =
+      Kit::MaterialRecord::CMaterialRecordWriter(CMtlTransparentNormalEnv::kTypeCode, 1).Choice(4).Choice(1).Build();
+  CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+  std::unique_ptr<CDspMaterial> read(ReadMaterial(stream));
+  std::unique_ptr<CMtlTransparentNormalEnv> material(dynamic_cast<CMtlTransparentNormalEnv*>(read.get()));
+  if (material == nullptr) return nullptr;
+  read.release();
+  material->Diffuse = Uniform(diffuse);
+  material->Normals = Uniform(normal);
+  material->Specular = Uniform(specular);
+  return material;
+}
+
+// Per light at P with the normal map's normal N: d = C sat(N.l) and
+// s = C spec pow(sat(N.normalize(l - V)), 32) for the pass's point light.
+void NormalEnvLightAt(Vec3 P, Vec3 N, Vec3 spec, Vec3& d, Vec3& s) {
+  const Lighting t = LightAt(P);
+  d = t.C * Saturate(Dot(N, t.l));
+  s = t.C * spec * std::pow(Saturate(Dot(N, Normalize(t.l - t.V))), 32.0f);
+}
+
+Vec3 TangentNormal(const Rgba& normal) {
+  const float x = normal.a * 2.0f - 1.0f;
+  const float y = normal.g * 2.0f - 1.0f;
+  return FrameVector(1) * x + FrameVector(2) * y + FrameVector(0) * std::sqrt(1.0f - x * x - y * y);
+}
+
+// Two uniform light maps held by a texture set under ids 3 and 5, a record
+// naming them, and their texels times their alpha as the shaders read them.
+struct TwoLightMaps {
+  TwoLightMaps() {
+    textures.SetLightMap(3, first.get());
+    textures.SetLightMap(5, second.get());
+    record.handleA = 3;
+    record.handleB = 5;
+  }
+  // A context with the pass's point light, its colour's fourth component
+  // `weight`, and the light maps.
+  CDspContext Context(CDspContext context, float weight) {
+    context.LightRecords[0][7] = weight;
+    context.LightMapRecord = &record;
+    context.LightMapSource = &textures;
+    return context;
+  }
+  Vec3 Limit(Vec3 v) const { return {std::min(L1.x, v.x), std::min(L1.y, v.y), std::min(L1.z, v.z)}; }
+
+  const Rgba firstTexel = {0.1f, 0.6f, 0.02f, 0.5f};
+  const Rgba secondTexel = {0.2f, 0.1f, 0.0f, 1.0f};
+  std::unique_ptr<CDspStdTexture> first = Uniform(firstTexel);
+  std::unique_ptr<CDspStdTexture> second = Uniform(secondTexel);
+  CScnTextureSet textures;
+  CScnPartLightMap record;
+  const Vec3 L1 = Quantised(firstTexel).rgb() * Quantised(firstTexel).a;
+  const Vec3 L2 = Quantised(secondTexel).rgb() * Quantised(secondTexel).a;
+};
+
+TEST_F(GlMaterialFamily, transparent_env_kind_lights_its_tangent_normals_and_blends_by_the_larger_alpha) {
+  // The normal map leans the normal toward +x; the specular alpha is 0, so
+  // no environment enters; a blue background shows through by the alpha.
+  const Rgba diffuse = {0.6f, 0.4f, 0.2f, 0.25f};
+  const Rgba normal = {0.0f, 0.5f, 0.0f, 0.3f};
+  const Rgba specular = {1.0f, 0.75f, 0.5f, 0.0f};
+  std::unique_ptr<CMtlTransparentNormalEnv> material = ReadNormalEnv(diffuse, normal, specular);
+  ASSERT_NE(material, nullptr);
+  EXPECT_EQ(material->GetTransparency(), 3);
+  EXPECT_EQ(material->WrapU, 4);
+  EXPECT_EQ(material->WrapV, 1);
+  CDspContext context = LitContext();
+  Clear(0xFF0000FFu);
+  DrawTangentQuad(*material, context, kFrameBytes, false);
+  const Rgba dq = Quantised(diffuse);
+  const Vec3 N = TangentNormal(Quantised(normal));
+  const Vec3 spec = Quantised(specular).rgb();
+  auto expected = [&](Vec3 P) {
+    Vec3 d, s;
+    NormalEnvLightAt(P, N, spec, d, s);
+    const Vec3 ambient = kAmbientSecond + (kAmbientFirst - kAmbientSecond) * (0.5f * N.y + 0.5f);
+    const Vec3 highlight = s * 2.0f;
+    const Vec3 raw = dq.rgb() * (d * 2.0f + ambient) + highlight;
+    const float alpha = std::max(dq.a, std::max({highlight.x, highlight.y, highlight.z}));
+    const Vec3 c = Vec3{Saturate(raw.x), Saturate(raw.y), Saturate(raw.z)} * alpha + Vec3{0, 0, 1} * (1.0f - alpha);
+    return Rgba{c.x, c.y, c.z, 1};
+  };
+  std::string sample;
+  EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+}
+
+TEST_F(GlMaterialFamily, transparent_env_kind_limits_baked_lights_by_the_first_light_map) {
+  // The light's fourth colour component marks it: 0 baked (limited by the
+  // first light map), 1 dynamic (unlimited). No hemisphere ambient.
+  TwoLightMaps maps;
+  const Rgba diffuse = {0.8f, 0.6f, 0.4f, 1.0f};
+  const Rgba normal = {0.0f, 0.5f, 0.0f, 0.5f};
+  const Rgba specular = {1.0f, 1.0f, 1.0f, 0.0f};
+  for (float weight : {0.0f, 1.0f}) {
+    SCOPED_TRACE(testing::Message() << "light weight " << weight);
+    std::unique_ptr<CMtlTransparentNormalEnv> material = ReadNormalEnv(diffuse, normal, specular);
+    ASSERT_NE(material, nullptr);
+    CDspContext context = maps.Context(LitContext(), weight);
+    Clear(0xFF000000u);
+    DrawTangentQuad(*material, context, kFrameBytes, true);
+    const Vec3 d0 = Quantised(diffuse).rgb();
+    const Vec3 N = TangentNormal(Quantised(normal));
+    auto expected = [&](Vec3 P) {
+      Vec3 d, s;
+      NormalEnvLightAt(P, N, Quantised(specular).rgb(), d, s);
+      const Vec3 c = d0 * 2.0f * (d * weight + maps.Limit(d * (1.0f - weight)) + maps.L2) +
+                     (s * weight + maps.Limit(s * (1.0f - weight))) * 2.0f;
+      return Rgba{c.x, c.y, c.z, 1};
+    };
+    std::string sample;
+    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+  }
+  // A first id of -1 is no light map: the plain vertex format.
+  std::unique_ptr<CMtlTransparentNormalEnv> material = ReadNormalEnv(diffuse, normal, specular);
+  ASSERT_NE(material, nullptr);
+  CScnPartLightMap none;
+  CDspContext context = LitContext();
+  context.LightMapRecord = &none;
+  context.LightMapSource = &maps.textures;
+  EXPECT_EQ(material->Bind(*m_view, context, nullptr) & CMtlTransparentNormalEnv::kLightMapVertexFormat,
+            CMtlTransparentNormalEnv::kVertexFormat);
+}
+
+TEST_F(GlMaterialFamily, layered_tangent_normal_kind_draws_each_class_formula) {
+  // Overlay and specular map choose the class; the specular map replaces
+  // the specular vector and scales the self-illumination by its alpha.
+  const Rgba diffuse = {0.6f, 0.4f, 0.2f, 1.0f};
+  const Rgba normal = {0.0f, 0.5f, 0.0f, 0.3f};
+  const Rgba overlay = {0.2f, 0.8f, 0.4f, 0.5f};
+  const Rgba specularMap = {0.5f, 1.0f, 0.25f, 0.75f};
+  const Vec3 specularColor = {1.0f, 0.5f, 0.25f};
+  const Vec3 self = {0.2f, 0.1f, 0.3f};
+  const float selfScale = 0.5f;
+  std::unique_ptr<CDspStdTexture> diffuseTexture = Uniform(diffuse);
+  std::unique_ptr<CDspStdTexture> normalTexture = Uniform(normal);
+  std::unique_ptr<CDspStdTexture> overlayTexture = Uniform(overlay);
+  std::unique_ptr<CDspStdTexture> specularTexture = Uniform(specularMap);
+  const Vec3 N = TangentNormal(Quantised(normal));
+  for (bool withOverlay : {false, true}) {
+    for (bool withSpecularMap : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "overlay " << withOverlay << " specular map " << withSpecularMap);
+      CMtlTangentNormalLayered material(diffuseTexture.get(), normalTexture.get(),
+                                        withSpecularMap ? specularTexture.get() : nullptr);
+      if (withOverlay) material.SetTexture(CMtlTangentNormalLayered::OverlaySlot, overlayTexture.get());
+      material.SetSpecularColor(CMatColor(specularColor.x, specularColor.y, specularColor.z));
+      const float selfVector[4] = {self.x, self.y, self.z, 0};
+      std::memcpy(material.SelfIllumination, selfVector, sizeof selfVector);
+      material.SpecularVector[3] = selfScale;
+      CDspContext context = LitContext();
+      Clear(0xFF000000u);
+      DrawTangentQuad(material, context, kFrameBytes, false);
+      Vec3 base = Quantised(diffuse).rgb();
+      if (withOverlay) base = Lerp(base, Quantised(overlay).rgb(), Quantised(overlay).a);
+      const Vec3 spec = withSpecularMap ? Quantised(specularMap).rgb() : specularColor;
+      const float scale = withSpecularMap ? Quantised(specularMap).a : selfScale;
+      auto expected = [&](Vec3 P) {
+        Vec3 d, s;
+        NormalEnvLightAt(P, N, spec, d, s);
+        const Vec3 ambient = kAmbientSecond + (kAmbientFirst - kAmbientSecond) * (0.5f * N.y + 0.5f);
+        const Vec3 c = base * (d * 2.0f + ambient + self * scale) + s * 2.0f;
+        return Rgba{c.x, c.y, c.z, 1};
+      };
+      std::string sample;
+      EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+    }
+  }
+}
+
+TEST_F(GlMaterialFamily, layered_tangent_normal_kind_caps_baked_lights_by_the_first_light_map_and_adds_the_second) {
+  TwoLightMaps maps;
+  const Rgba diffuse = {0.8f, 0.6f, 0.4f, 1.0f};
+  const Rgba normal = {0.0f, 0.5f, 0.0f, 0.5f};
+  std::unique_ptr<CDspStdTexture> diffuseTexture = Uniform(diffuse);
+  std::unique_ptr<CDspStdTexture> normalTexture = Uniform(normal);
+  const Vec3 self = {0.1f, 0.2f, 0.0f};
+  for (float weight : {0.0f, 1.0f}) {
+    SCOPED_TRACE(testing::Message() << "light weight " << weight);
+    CMtlTangentNormalLayered material(diffuseTexture.get(), normalTexture.get(), nullptr);
+    material.SelfIllumination[0] = self.x;
+    material.SelfIllumination[1] = self.y;
+    material.SpecularVector[3] = 1.0f;
+    CDspContext context = maps.Context(LitContext(), weight);
+    Clear(0xFF000000u);
+    DrawTangentQuad(material, context, kFrameBytes, true);
+    const Vec3 d0 = Quantised(diffuse).rgb();
+    const Vec3 N = TangentNormal(Quantised(normal));
+    auto expected = [&](Vec3 P) {
+      Vec3 d, s;
+      NormalEnvLightAt(P, N, {0.4f, 0.4f, 0.4f}, d, s);
+      const Vec3 c = d0 * ((maps.Limit(d * (1.0f - weight)) + maps.L2 + d * weight) * 2.0f + self) +
+                     (maps.Limit(s * (1.0f - weight)) + s * weight) * 2.0f;
+      return Rgba{c.x, c.y, c.z, 1};
+    };
+    std::string sample;
+    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+  }
+}
+
+TEST_F(GlMaterialFamily, skin_kind_shades_toward_its_translucency_colours_under_its_overlays) {
+  const Rgba diffuse = {0.7f, 0.5f, 0.4f, 1.0f};
+  const Rgba normal = {0.0f, 0.5f, 0.0f, 0.4f};
+  const Rgba translucency = {0.4f, 0.5f, 0.0f, 1.0f};
+  const Rgba overlayA = {0.2f, 0.6f, 0.8f, 0.5f};
+  const Rgba overlayB = {1.0f, 0.2f, 0.0f, 0.25f};
+  std::unique_ptr<CDspStdTexture> diffuseTexture = Uniform(diffuse);
+  std::unique_ptr<CDspStdTexture> normalTexture = Uniform(normal);
+  std::unique_ptr<CDspStdTexture> translucencyTexture = Uniform(translucency);
+  std::unique_ptr<CDspStdTexture> overlayATexture = Uniform(overlayA);
+  std::unique_ptr<CDspStdTexture> overlayBTexture = Uniform(overlayB);
+  const Vec3 N = TangentNormal(Quantised(normal));
+  const Vec3 hemoglobin = {0.58f, 0.2f, 0.24f};
+  const Vec3 melanin = {1.0f, 0.71f, 0.32f};
+  const Vec3 neutral = {0.87f, 0.91f, 0.96f};
+  // Overlay B alone is not drawn. A light behind the quad (z 1) lights
+  // nothing directly but gives the sheen toward the eye.
+  const struct Case {
+    bool a, b;
+    float lightZ;
+  } cases[] = {{false, false, kLightPosition.z}, {true, false, kLightPosition.z}, {true, true, kLightPosition.z},
+               {false, true, kLightPosition.z}, {false, false, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "overlay A " << c.a << " overlay B " << c.b << " light z " << c.lightZ);
+    CMtlSkinLayered material(diffuseTexture.get(), normalTexture.get(), translucencyTexture.get());
+    if (c.a) material.SetTexture(CMtlSkinLayered::OverlayASlot, overlayATexture.get());
+    if (c.b) material.SetTexture(CMtlSkinLayered::OverlayBSlot, overlayBTexture.get());
+    CDspContext context = LitContext();
+    context.LightRecords[0][2] = c.lightZ;
+    Clear(0xFF000000u);
+    DrawTangentQuad(material, context, kFrameBytes, false);
+    Vec3 texel = Quantised(diffuse).rgb();
+    if (c.a) texel = Lerp(texel, Quantised(overlayA).rgb(), Quantised(overlayA).a);
+    if (c.a && c.b) texel = Lerp(texel, Quantised(overlayB).rgb(), Quantised(overlayB).a);
+    const Rgba map = Quantised(translucency);
+    auto expected = [&](Vec3 P) {
+      const Vec3 L = Vec3{kLightPosition.x, kLightPosition.y, c.lightZ} - P;
+      const float attenuation = Saturate(2.0f * std::max(1.0f - Dot(L, L) * kInverseRangeSquared, 0.0f));
+      const Lighting t = {kLightColor * attenuation, Normalize(L), Normalize(P - kEye)};
+      const float nl = Saturate(Dot(N, t.l));
+      const float w = Saturate((nl + 1.5f * map.r) / (1.0f + 1.5f * map.r));
+      const float smoothed = w * w * (3.0f - 2.0f * w);
+      const Vec3 cc = Lerp(hemoglobin, Lerp(melanin, neutral, nl), smoothed) * smoothed;
+      auto blend = [](float x, float k) { return x * k + ((1.0f - (1.0f - x) * (1.0f - k)) - x * k) * x; };
+      const Vec3 o = {blend(texel.x, cc.x), blend(texel.y, cc.y), blend(texel.z, cc.z)};
+      const float facing = Saturate(3.0f * Dot(N, t.V));
+      const float exponent = 15.0f * (1.0f + 0.1f * facing) * map.g;
+      const float strength = 0.2f * (1.0f + 15.0f * (1.0f - facing));
+      const Vec3 R = N * (2.0f * Dot(N, t.l)) - t.l;
+      const float highlight = std::pow(Saturate(Dot(R, t.V)), exponent) * strength * map.g;
+      const Vec3 ambient = kAmbientSecond + (kAmbientFirst - kAmbientSecond) * (0.5f * N.y + 0.5f);
+      const Vec3 col = ambient * texel + t.C * cc * o + t.C * highlight;
+      return Rgba{col.x, col.y, col.z, 1};
+    };
+    std::string sample;
+    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+  }
 }
 
 TEST_F(GlMaterialFamily, ghost_adds_its_layers_depth_gradient_and_velvet_rim) {

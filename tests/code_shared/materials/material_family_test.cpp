@@ -12,6 +12,8 @@
 #include "code_shared/materials/ghostly.h"
 #include "code_shared/materials/material_callbacks.h"
 #include "code_shared/materials/mp_diffuse.h"
+#include "code_shared/materials/skin_layered.h"
+#include "code_shared/materials/tangent_normal_layered.h"
 #include "tools/material_record/material_record_writer.h"
 
 namespace {
@@ -57,6 +59,8 @@ TEST(MaterialFactory, makes_the_other_kinds_with_their_class_and_pass_masks) {
     int32_t transparency;
     const char* name;
   } cases[] = {{0x6461, 0, "Diffuse Specular"},     {0x6768, 3, "MP+ Ghostly"}, {0x6D6D, 0, "MP+ MultiFunctional"},
+               {0x6D74, 3, "MP+ TransparentEnv"}, {0x6D6E, 0, "MP+ NormalLayered"},
+               {0x7374, 0, "MP+ SkinLayered"},
                {0x7361, 0, "SpecularObjectNormalsAO"}, {0x736C, 0, "SpecularObjectNormalsAOLacquer"},
                {0x746D, 3, "TransparentDiffuseMonoColor"}, {0x746E, 0, "SpecularTngNrmlAO"}};
   CMtlMaterialCallbacks callbacks;
@@ -76,6 +80,12 @@ TEST(MaterialFactory, makes_the_other_kinds_with_their_class_and_pass_masks) {
   EXPECT_NE(Create(CMaterialRecordWriter(0x6D6D, 1).Options(0x2), 0x6D6D)->GetRenderFlags() & DspMaterialLightMapCapable,
             0u);
   EXPECT_EQ(Create(CMaterialRecordWriter(0x6D6D, 1), 0x6D6D)->GetRenderFlags() & DspMaterialLightMapCapable, 0u);
+  // So do 'mt' and 'mn'.
+  for (uint16_t code : {uint16_t{0x6D74}, uint16_t{0x6D6E}}) {
+    EXPECT_NE(Create(CMaterialRecordWriter(code, 1).Options(0x2), code)->GetRenderFlags() & DspMaterialLightMapCapable,
+              0u);
+    EXPECT_EQ(Create(CMaterialRecordWriter(code, 1), code)->GetRenderFlags() & DspMaterialLightMapCapable, 0u);
+  }
 }
 
 TEST(MaterialFactory, answers_null_and_false_outside_its_codes_and_for_records_that_do_not_read) {
@@ -152,6 +162,48 @@ TEST(MaterialBases, the_target_base_reads_its_pass_mask_and_no_shadow_option) {
   ASSERT_EQ(description.Flags.size(), 1u);
   EXPECT_EQ(description.Flags[0].name, "No Shadow");
   EXPECT_EQ(description.Flags[0].bit, 0x80000000u);
+}
+
+TEST(MaterialLayeredKinds, tangent_normal_record_values_and_defaults) {
+  using Kit::MaterialRecord::Code;
+  // Without the specular colour the vector keeps (0.4, 0.4, 0.4, 0); the
+  // self-illumination takes the float as its scale; a repeat of 0 is 1.
+  std::unique_ptr<CDspMaterial> bare =
+      Create(CMaterialRecordWriter(0x6D6E, 1).Choice(0).Choice(2).Float(Code("cst1"), 3.0f), 0x6D6E);
+  auto* plain = dynamic_cast<CMtlTangentNormalLayered*>(bare.get());
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->RepeatU, 1);
+  EXPECT_EQ(plain->RepeatV, 2);
+  EXPECT_EQ(plain->SpecularVector[0], 0.4f);
+  EXPECT_EQ(plain->SpecularVector[3], 0.0f);
+  EXPECT_EQ(plain->SelfIllumination[0], 0.0f);
+  EXPECT_EQ(plain->SelfIllumination[3], 3.0f);
+  EXPECT_TRUE(plain->DiffuseMask);  // no diffuse texture
+  EXPECT_EQ(plain->GetTextureByCode(Code("nrms")), nullptr);
+  std::unique_ptr<CDspMaterial> coloured =
+      Create(CMaterialRecordWriter(0x6D6E, 1).Color(Code("spcl"), 0.5f, 0.25f, 1.0f).Float(Code("cst1"), 2.0f), 0x6D6E);
+  auto* withColor = dynamic_cast<CMtlTangentNormalLayered*>(coloured.get());
+  ASSERT_NE(withColor, nullptr);
+  EXPECT_EQ(withColor->SpecularVector[1], 0.25f);
+  EXPECT_EQ(withColor->SpecularVector[3], 2.0f);
+  EXPECT_EQ(withColor->RepeatU, 1);
+  // Slots out of range are ignored.
+  withColor->SetTexture(7, nullptr);
+  EXPECT_EQ(withColor->GetTexture(7), nullptr);
+}
+
+TEST(MaterialLayeredKinds, skin_record_replaces_only_the_translucency_colours_it_holds) {
+  using Kit::MaterialRecord::Code;
+  std::unique_ptr<CDspMaterial> read =
+      Create(CMaterialRecordWriter(0x7374, 1).Color(Code("cst5"), 0.5f, 0.5f, 0.5f), 0x7374);
+  auto* skin = dynamic_cast<CMtlSkinLayered*>(read.get());
+  ASSERT_NE(skin, nullptr);
+  const float want[3][4] = {{0.58f, 0.2f, 0.24f, 1.0f}, {1.0f, 0.71f, 0.32f, 1.0f}, {0.5f, 0.5f, 0.5f, 1.0f}};
+  for (int tone = 0; tone < 3; ++tone)
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(skin->TranslucencyColors[tone][k], want[tone][k]) << tone << " " << k;
+  EXPECT_EQ(skin->SkinConstants[1], 15.0f);
+  EXPECT_EQ(skin->GetTextureByCode(Code("nrms")), nullptr);
+  EXPECT_EQ(skin->GetRenderFlags() & DspMaterialLightMapCapable, 0u);
 }
 
 TEST(MaterialDiffuseKinds, missing_parameters_take_the_kinds_defaults) {

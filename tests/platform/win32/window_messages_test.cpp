@@ -23,6 +23,15 @@ std::vector<Received>& Log() {
   return log;
 }
 
+// The activation messages of the log: a real X server may add moves, sizes
+// and exposures of its own between them.
+std::vector<Received> Activations() {
+  std::vector<Received> out;
+  for (const Received& r : Log())
+    if (r.message == WM_ACTIVATEAPP) out.push_back(r);
+  return out;
+}
+
 LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Log().push_back({message, wParam, lParam});
   if (message == WM_CLOSE) return 1;
@@ -128,19 +137,18 @@ TEST_F(WindowTest, CreationSendsCreateAndReportsTheClientArea) {
   DrainQueue();
   EXPECT_FALSE(ShowWindow(m_window, SW_SHOWDEFAULT));
   EXPECT_TRUE(ShowWindow(m_window, SW_SHOWDEFAULT));
-  ASSERT_EQ(Log().size(), 1u);
-  EXPECT_EQ(Log()[0].message, WM_ACTIVATEAPP);
-  EXPECT_EQ(Log()[0].wParam, 1u);
+  ASSERT_EQ(Activations().size(), 1u);
+  EXPECT_EQ(Activations()[0].wParam, 1u);
+  Log().clear();
   PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
   Pump();
-  ASSERT_EQ(Log().size(), 0u) << "already active";
+  ASSERT_EQ(Activations().size(), 0u) << "already active";
   EXPECT_TRUE(Win32IsApplicationActive());
   EXPECT_NE(GetWindowLongA(m_window, GWL_STYLE) & WS_VISIBLE, 0);
   PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
   Pump();
-  ASSERT_EQ(Log().size(), 1u);
-  EXPECT_EQ(Log()[0].message, WM_ACTIVATEAPP);
-  EXPECT_EQ(Log()[0].wParam, 0u);
+  ASSERT_EQ(Activations().size(), 1u);
+  EXPECT_EQ(Activations()[0].wParam, 0u);
 }
 
 TEST_F(WindowTest, ThePumpDeliversCloseActivationKeysAndCharacters) {

@@ -37,6 +37,11 @@ struct AmbientInstanceRecord {
   uint32_t tag = 0;
 };
 
+class CByteWriter;
+
+// One channel record (the reserved byte first), as a template holds it.
+void WriteAmbientChannel(CByteWriter& w, const AmbientChannelRecord& c);
+
 std::vector<uint8_t> WriteAmbientSection(const std::vector<AmbientTemplateRecord>& templates,
                                          const std::vector<AmbientInstanceRecord>& instances);
 

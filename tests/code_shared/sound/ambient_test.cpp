@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "code_shared/base/memory_stream_in.h"
+#include "tools/level_stream/ambient_section_writer.h"
 #include "code_shared/base/random_source.h"
 #include "code_shared/fs/file_system.h"
 #include "code_shared/sound/ambient_channel.h"
@@ -26,25 +27,8 @@ using sound_test::FakeSound;
 using sound_test::FakeStream;
 using sound_test::ScriptedRandom;
 
-struct ChannelRecord {
-  uint32_t flags = 0;
-  float volume = 0.5f;
-  float minDistance = 1.0f;
-  float maxDistance = 4.0f;
-  float intervalMin = 1.0f;
-  float intervalMax = 1.0f;
-  uint8_t selection = 0;
-  uint8_t position = 0;
-  std::vector<std::pair<float, std::string>> entries;
-};
-
-struct TemplateRecord {
-  std::string name;
-  float radius = 5.0f;
-  bool hasTag = false;
-  uint32_t tag = 0;
-  std::vector<ChannelRecord> channels;
-};
+using ChannelRecord = Kit::LevelStream::AmbientChannelRecord;
+using TemplateRecord = Kit::LevelStream::AmbientTemplateRecord;
 
 struct InstanceRecord {
   std::string name;
@@ -54,45 +38,13 @@ struct InstanceRecord {
   uint32_t tag = 0;
 };
 
-void WriteChannel(CByteWriter& w, const ChannelRecord& c) {
-  w.U8(0xAB);
-  w.U32(c.flags);
-  w.F32(c.volume);
-  w.F32(c.minDistance);
-  w.F32(c.maxDistance);
-  w.F32(c.intervalMin);
-  w.F32(c.intervalMax);
-  w.U8(c.selection);
-  w.U8(c.position);
-  w.U8(static_cast<uint8_t>(c.entries.size()));
-  for (const auto& [weight, name] : c.entries) {
-    w.F32(weight);
-    w.String(name);
-  }
-}
+void WriteChannel(CByteWriter& w, const ChannelRecord& c) { Kit::LevelStream::WriteAmbientChannel(w, c); }
 
 std::vector<uint8_t> Section(const std::vector<TemplateRecord>& templates, const std::vector<InstanceRecord>& instances) {
-  CByteWriter w;
-  w.U32(static_cast<uint32_t>(templates.size()));
-  w.U32(static_cast<uint32_t>(instances.size()));
-  for (const TemplateRecord& t : templates) {
-    w.U8(t.hasTag ? 1 : 0);
-    w.F32(t.radius);
-    w.String(t.name);
-    if (t.hasTag) w.U32(t.tag);
-    w.U8(static_cast<uint8_t>(t.channels.size()));
-    for (const ChannelRecord& c : t.channels) WriteChannel(w, c);
-  }
-  for (const InstanceRecord& i : instances) {
-    w.U32(i.tag);
-    w.String(i.name);
-    w.String(i.templateName);
-    w.F32(i.position.x);
-    w.F32(i.position.y);
-    w.F32(i.position.z);
-    w.F32(i.scale);
-  }
-  return w.TakeBytes();
+  std::vector<Kit::LevelStream::AmbientInstanceRecord> placed;
+  for (const InstanceRecord& i : instances)
+    placed.push_back({i.name, i.templateName, {i.position.x, i.position.y, i.position.z}, i.scale, i.tag});
+  return Kit::LevelStream::WriteAmbientSection(templates, placed);
 }
 
 ChannelRecord OneShot(std::vector<std::string> names, uint8_t selection = 0) {

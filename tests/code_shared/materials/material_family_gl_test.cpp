@@ -44,6 +44,7 @@
 #include "platform/d3d9/gl/gl_direct3d.h"
 #include "tools/material_record/material_record_writer.h"
 #include "tests/code_shared/display/back_buffer_readback.h"
+#include "tests/code_shared/display/golden.h"
 #include "tests/code_shared/display/shader_variants_compile.h"
 
 namespace {
@@ -1237,6 +1238,71 @@ TEST_F(GlMaterialFamily, translucent_kind_draws_its_formula_over_the_2d_backgrou
   }
   std::string sample;
   EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+}
+
+TEST_F(GlMaterialFamily, four_kinds_side_by_side_match_the_reviewed_golden_image) {
+  // Specular diffuse ('ms'), object normals ('sa'), lacquer ('sl') and the
+  // translucent kind over a 2D background ('tl'), one per quadrant, under
+  // the pass's point light.
+  using Kit::MaterialRecord::CMaterialRecordWriter;
+  using Kit::MaterialRecord::Code;
+  auto read = [](const std::vector<uint8_t>& record) {
+    CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+    return std::unique_ptr<CDspMaterial>(ReadMaterial(stream));
+  };
+  std::unique_ptr<CMtlMPMaterial> specular = Read(0x6D73);
+  ASSERT_NE(specular, nullptr);
+  specular->Textures[MtlMPDiffuseSlot] = Uniform(kDiffuse);
+  specular->Textures[MtlMPSpecularSlot] = Uniform(kSpecular);
+  std::unique_ptr<CDspMaterial> sa = read(CMaterialRecordWriter(CMtlSpecularObjectNormalAO::kTypeCode, 1).Build());
+  auto* normals = dynamic_cast<CMtlSpecularObjectNormalAO*>(sa.get());
+  ASSERT_NE(normals, nullptr);
+  normals->Diffuse = Uniform({0.3f, 0.7f, 0.4f, 1.0f});
+  normals->Normals = Uniform({0.7f, 0.6f, 0.1f, 1.0f});
+  std::unique_ptr<CDspMaterial> sl = read(
+      CMaterialRecordWriter(CMtlSpecularObjectNormalLacquer::kTypeCode, 1).Color(Code("cst1"), 0.9f, 0.2f, 0.2f).Build());
+  auto* lacquer = dynamic_cast<CMtlSpecularObjectNormalLacquer*>(sl.get());
+  ASSERT_NE(lacquer, nullptr);
+  lacquer->Diffuse = Uniform({0.9f, 0.9f, 0.8f, 1.0f});
+  lacquer->Normals = Uniform({0.4f, 0.55f, 0.1f, 1.0f});
+  lacquer->Specific = Uniform({0.8f, 0.0f, 0.0f, 1.0f});
+  std::unique_ptr<CDspMaterial> tl = read(CMaterialRecordWriter(CMtlTranslucent::kTypeCode, 1)
+                                              .Choice(0)
+                                              .Choice(1)
+                                              .Choice(2)
+                                              .Choice(0)
+                                              .Color(Code("spcl"), 0.6f, 0.6f, 1.0f)
+                                              .Float(Code("cst3"), 0.2f)
+                                              .Float(Code("cst4"), 0.6f)
+                                              .Build());
+  auto* glass = dynamic_cast<CMtlTranslucent*>(tl.get());
+  ASSERT_NE(glass, nullptr);
+  glass->Diffuse = Uniform({0.5f, 0.6f, 0.7f, 1.0f});
+  glass->Normals = Uniform({0.55f, 0.45f, 0.0f, 1.0f});
+  glass->Specific = Uniform({0.0f, 0.6f, 0.8f, 0.1f});
+  std::unique_ptr<CDspStdTexture> background = Uniform({0.9f, 0.5f, 0.1f, 1.0f});
+  CScnTextureSet set;
+  set.SetTexture(CMtlTranslucent::kBackgroundSlot, background.get(), kMatIdentityMatrix44);
+
+  Clear(0xFF202020u);
+  const uint32_t half = kSize / 2;
+  auto quadrant = [&](uint32_t x, uint32_t y) {
+    D3DVIEWPORT9 viewport{x, y, half, half, 0.0f, 1.0f};
+    Device()->SetViewport(&viewport);
+  };
+  CDspContext context = LitContext();
+  quadrant(0, 0);
+  DrawQuad(*specular, context);
+  quadrant(half, 0);
+  DrawCompactQuad(*normals, context);
+  quadrant(0, half);
+  DrawCompactQuad(*lacquer, context);
+  quadrant(half, half);
+  context.LightMapSource = &set;
+  DrawTangentQuad(*glass, context, kFrameBytes, false);
+  const std::vector<uint32_t> pixels = ReadDeviceBackBuffer(Device());
+  ASSERT_EQ(pixels.size(), kSize * kSize);
+  golden_test::ExpectGolden("material_kinds", pixels, kSize, kSize, 3);
 }
 
 TEST_F(GlMaterialFamily, kinds_share_one_handler_until_the_display_goes) {

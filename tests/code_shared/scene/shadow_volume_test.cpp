@@ -372,6 +372,7 @@ TEST(ShadowsGl, ACrateShadowDarkensTheFloorBesideIt) {
   CDspView* view = main->CreateScreenView(0, 0xFFFFFFFFu);
   ASSERT_NE(view, nullptr);
   std::vector<uint32_t> pixels;
+  std::vector<uint32_t> again;
   {
     auto crate = Crate();
     // The floor is the crate flattened and widened, its top at y = 0.
@@ -409,7 +410,22 @@ TEST(ShadowsGl, ACrateShadowDarkensTheFloorBesideIt) {
       ASSERT_TRUE(view->Begin(1, true, true));
       view->Clear(3, 0xFF000000u);
       list.RenderPass(*view);
-      if (frame == 1) pixels = ReadDeviceBackBuffer(main->GetDeviceObject());
+      if (frame == 1) {
+        pixels = ReadDeviceBackBuffer(main->GetDeviceObject());
+        // The overlay put every counted pixel back to 128: a second overlay
+        // over a volume that counts nothing (one point) darkens nothing more.
+        std::vector<CDspFloat4> point = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
+        const std::vector<uint16_t> index = {0, 1, 2};
+        CDspMeshFaceData faces;
+        faces.Compute(point.data(), 3, index.data(), 3);
+        CDspShadowVolumeMesh nothing(false);
+        nothing.BuildVolume(LightAt(CMatVector3(0, 10, 0)), Identity(), point.data(), 3, index.data(), 3, nullptr,
+                            &faces, 1.0f, 0.0f, false);
+        CScnShadowVolumeItem item;
+        item.volume = &nothing;
+        renderer.Render(*view, nullptr, {item});
+        again = ReadDeviceBackBuffer(main->GetDeviceObject());
+      }
       view->End(nullptr, true);
     }
   }
@@ -443,4 +459,5 @@ TEST(ShadowsGl, ACrateShadowDarkensTheFloorBesideIt) {
   }
   EXPECT_GT(dark, 2);
   EXPECT_NEAR(darkest, lit * 0.7, 4.0);
+  EXPECT_EQ(again, pixels) << "the stencil was not back at 128 after the overlay";
 }

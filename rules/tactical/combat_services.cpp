@@ -1,0 +1,32 @@
+#include "rules/tactical/combat_services.h"
+
+#include <map>
+
+namespace Logic::KS {
+
+namespace {
+
+// Few combats exist at a time (one level, plus tests), so a small map keyed
+// by the combat keeps the actions' constructors as their callers know them.
+std::map<const CCombat*, const CCombatServices*>& Installed() {
+  static std::map<const CCombat*, const CCombatServices*> installed;
+  return installed;
+}
+
+}  // namespace
+
+void SetCombatServices(const CCombat& combat, const CCombatServices* services) {
+  if (services == nullptr) {
+    Installed().erase(&combat);
+  } else {
+    Installed()[&combat] = services;
+  }
+}
+
+const CCombatServices* GetCombatServices(const CCombat* combat) {
+  if (combat == nullptr) return nullptr;
+  const auto found = Installed().find(combat);
+  return found != Installed().end() ? found->second : nullptr;
+}
+
+}  // namespace Logic::KS

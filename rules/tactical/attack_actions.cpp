@@ -36,11 +36,13 @@ CTacticalPlayer* FindCharacter(const CCombat* combat, int32_t id) {
   return dynamic_cast<CTacticalPlayer*>(combat->GetPlayerById(id));
 }
 
-// Into [-pi, pi).
+// Into [-pi, pi); a difference already inside stays exact.
 float WrapAimAngle(float angle) {
-  float wrapped = std::fmod(angle + kAimPi, 2.0f * kAimPi);
-  if (wrapped < 0.0f) wrapped += 2.0f * kAimPi;
-  return wrapped - kAimPi;
+  if (!std::isfinite(angle)) return angle;
+  if (std::fabs(angle) > 4.0f * kAimPi) angle = std::fmod(angle, 2.0f * kAimPi);
+  while (angle >= kAimPi) angle -= 2.0f * kAimPi;
+  while (angle < -kAimPi) angle += 2.0f * kAimPi;
+  return angle;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ using Logic::KS::CPlayerActionAttack;
 using Logic::KS::CTacticalCharacter;
 using Logic::KS::CWorldCharacterInventory;
 using tactical_test::CShotWorld;
+using tactical_test::EventKinds;
 using tactical_test::kSteadyRifle;
 
 int32_t Counter(CTacticalCharacter& character, int32_t counter) {
@@ -31,12 +32,6 @@ int32_t Condition(CTacticalCharacter& character) {
 
 int32_t Rounds(CTacticalCharacter& character) {
   return character.GetWorldCharacter().GetInventory().GetSlot(CWorldCharacterInventory::kSlotAmmunition, 0).amount;
-}
-
-std::vector<int32_t> EventKinds(const Logic::KS::CCharacterEventQueue& events) {
-  std::vector<int32_t> kinds;
-  for (const auto& event : events.GetEvents()) kinds.push_back(event->kind);
-  return kinds;
 }
 
 class FireShot : public ::testing::Test {

@@ -8,6 +8,7 @@
 
 #include "code_shared/base/random.h"
 #include "rules/campaign/character_definition.h"
+#include "rules/campaign/character_event_queue.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/item_slot.h"
@@ -21,6 +22,12 @@
 #include "tests/rules/tactical_fixtures/tactical_world.h"
 
 namespace tactical_test {
+
+inline std::vector<int32_t> EventKinds(const Logic::KS::CCharacterEventQueue& events) {
+  std::vector<int32_t> kinds;
+  for (const auto& event : events.GetEvents()) kinds.push_back(event->kind);
+  return kinds;
+}
 
 class CRecordingEffects : public Logic::KS::CShotEffects {
  public:

@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "code_shared/base/random.h"
+#include "code_shared/base/random_source.h"
+
 namespace Logic::KS {
 
 namespace {
@@ -27,6 +30,12 @@ const CCombatServices* GetCombatServices(const CCombat* combat) {
   if (combat == nullptr) return nullptr;
   const auto found = Installed().find(combat);
   return found != Installed().end() ? found->second : nullptr;
+}
+
+CBaseRandom& GetShotRandom(const CCombatServices& services) {
+  if (services.shotRandom != nullptr) return *services.shotRandom;
+  static CBaseRandom clockSeeded(BaseClock());
+  return clockSeeded;
 }
 
 }  // namespace Logic::KS

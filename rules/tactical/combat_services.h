@@ -26,5 +26,8 @@ struct CCombatServices {
 void SetCombatServices(const CCombat& combat, const CCombatServices* services);
 // Null when none are installed or the combat is null.
 const CCombatServices* GetCombatServices(const CCombat* combat);
+// The services' shot generator, or else one shared generator seeded once
+// from the processor clock.
+CBaseRandom& GetShotRandom(const CCombatServices& services);
 
 }  // namespace Logic::KS

@@ -68,9 +68,7 @@ float ShotNoise(const CWorldCharacterInventory& inventory) {
 bool CPlayerActionAttack::FireShot(CCharacterEventQueue* events) {
   CCombat* combat = GetCombat();
   const CCombatServices* services = GetCombatServices(combat);
-  if (combat == nullptr || services == nullptr || services->rays == nullptr || services->shotRandom == nullptr) {
-    return false;
-  }
+  if (combat == nullptr || services == nullptr || services->rays == nullptr) return false;
   CCombatRayCaster& caster = *services->rays;
   CTacticalPlayer& shooter = *m_character;
   CWorldCharacter& campaign = shooter.GetWorldCharacter();
@@ -96,7 +94,7 @@ bool CPlayerActionAttack::FireShot(CCharacterEventQueue* events) {
   if (m_shotsLeft > 0) --m_shotsLeft;
   const auto shotNumber = static_cast<int32_t>(m_shotCount - m_shotsLeft);
   const float spread = WeaponFire::GetSpreadAngle(pose, campaign, shotNumber);
-  const CMatVector3 direction = WeaponFire::GetShotDirection(pose, m_target, spread, *services->shotRandom);
+  const CMatVector3 direction = WeaponFire::GetShotDirection(pose, m_target, spread, GetShotRandom(*services));
 
   const float noise = ShotNoise(inventory);
   if (auto* attractor = dynamic_cast<CPerceptionAttractor*>(&shooter); attractor != nullptr) {
@@ -122,7 +120,7 @@ bool CPlayerActionAttack::FireShot(CCharacterEventQueue* events) {
   const uint32_t projectiles = std::max<uint32_t>(ammunition->projectiles, 1);
   std::vector<CCombatRayHit> rays;
   rays.reserve(projectiles);
-  WeaponFire::FireRays(caster, pose, direction, *weapon, static_cast<int32_t>(projectiles), *services->shotRandom,
+  WeaponFire::FireRays(caster, pose, direction, *weapon, static_cast<int32_t>(projectiles), GetShotRandom(*services),
                        rays);
 
   const CMatVector3 weaponPoint = pose.GetBodyPoint(kWeaponPoint, true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,26 @@ TEST_F(FireShot, a_miss_at_a_character_posts_event_12_and_a_harmless_hit_marks_s
   EXPECT_EQ(Counter(shooter, 8), 1);
   ASSERT_EQ(harmless.GetPendingDamage().size(), 1u);
   EXPECT_FLOAT_EQ(harmless.GetPendingDamage()[0].damage, 0.0f);
+}
+
+TEST_F(FireShot, a_silenced_shot_at_a_vehicle_damages_it_and_marks_its_impact_silenced) {
+  Logic::KS::CItemAttachmentData silencer;
+  silencer.weaponClass = 1;
+  silencer.silencing = 100;
+  auto record = std::make_unique<Logic::KS::CItemRecord>();
+  record->InitAttachment(silencer, 61, 61);
+  tactical_fixtures::RegisterRecord(shots.world.catalogue, std::move(record), 100, 100);
+  Logic::KS::CItemSlot attachment;
+  attachment.SetFromCatalogue(shots.world.catalogue, 61, 1);
+  shooter.GetWorldCharacter().GetInventory().SetSlot(CWorldCharacterInventory::kSlotAttachment, -1, attachment);
+
+  shots.world.combat->AddVehicle(77, std::make_unique<tactical_fixtures::CFakeVehicle>(77, &shots.world.log));
+  shots.rays.AddBox(CMatVector3(28.0f, -100.0f, -100.0f), CMatVector3(30.0f, 100.0f, 100.0f), 4).ownerWord = 77;
+  CPlayerActionAttack attack(shots.world.combat.get(), &shooter, CMatVector3(30.0f, 12.0f, 0.0f), true);
+  ASSERT_TRUE(attack.FireShot(&events));
+  EXPECT_EQ(shots.effects.log, (std::vector<std::string>{"vehicle 30 1 0", "impact 1 0 quiet"}));
+  EXPECT_EQ(Counter(shooter, 8), 1);
+  EXPECT_TRUE(events.GetEvents().empty());
 }
 
 }  // namespace

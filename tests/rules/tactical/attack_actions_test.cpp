@@ -187,6 +187,8 @@ TEST(AttackReplay, a_seeded_burst_resolves_into_the_same_hits_criticals_and_kill
   const CBurstOutcome first = SeededBurst(21);
   EXPECT_EQ(first.counters[1], 3);  // three shots of 8 pellets each
   EXPECT_GT(first.counters[2], 0);  // and some of them hit
+  EXPECT_GT(first.counters[5], 0);  // and brought the target down
+  EXPECT_LE(first.health, 0.0f);
   EXPECT_EQ(SeededBurst(21), first);
 }
 

@@ -1,20 +1,18 @@
 #include "rules/ai/grid.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "code_shared/base/stream_in.h"
 #include "code_shared/math/angle.h"
 #include "rules/campaign/combat_rays.h"
 #include "rules/tactical/player_pose.h"
+#include "rules/ai/ai_constants.h"
 
 namespace Logic::KS {
 
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-7f;
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kAngleStep = 2.0f * kPi / static_cast<float>(CGrid::kAngleSteps);
+constexpr float kAngleStep = 2.0f * kAIPi / static_cast<float>(CGrid::kAngleSteps);
 // A point record without sectors: flags, position and three sector counts.
 constexpr uint64_t kMinPointBytes = 4 + 12 + 3;
 constexpr uint64_t kSectorBytes = 8;
@@ -112,7 +110,7 @@ bool CGrid::IsInsidePolygon(float x, float z, const std::vector<CMatVector3>& ve
   for (const CMatVector3& vertex : vertices) {
     const float dx = vertex.x - x;
     const float dz = vertex.z - z;
-    if (dx * dx + dz * dz < kEpsilon) return true;
+    if (dx * dx + dz * dz < kAIEpsilon) return true;
   }
   for (size_t i = 0; i < count; ++i) {
     const CMatVector3& a = vertices[i];
@@ -175,10 +173,10 @@ void CGrid::RecordSectors(CGridPoint& point, int32_t stance) {
   const CPlayerPose pose(-1, point.GetPosition(), stance, CMatVector3(1.0f, 0.0f, 0.0f));
   const CMatVector3 eye = pose.GetBodyPoint(kEyeBodyPoint, true);
   // Forward half: -90 to +80 degrees.
-  float angle = -kPi / 2.0f;
+  float angle = -kAIPi / 2.0f;
   bool failed = false;
   for (int32_t step = 0; step < kAngleSteps / 2; ++step) {
-    angle = -kPi / 2.0f + static_cast<float>(step) * kAngleStep;
+    angle = -kAIPi / 2.0f + static_cast<float>(step) * kAngleStep;
     if (!TestDirection(eye, angle)) {
       failed = true;
       break;
@@ -186,7 +184,7 @@ void CGrid::RecordSectors(CGridPoint& point, int32_t stance) {
   }
   if (!failed) {
     point.SetFlags(point.GetFlags() | CGridPoint::kFlagHasSectors);
-    point.AddSector(stance, -kPi / 2.0f, kPi / 2.0f);
+    point.AddSector(stance, -kAIPi / 2.0f, kAIPi / 2.0f);
     return;
   }
   int32_t count = 0;

@@ -221,4 +221,10 @@ class CRecordingBehaviours : public Logic::KS::CBehaviourSource {
   bool routeFinished = false;
 };
 
+inline Logic::KS::CNPCGroupOrders OrdersOf(int32_t role) {
+  Logic::KS::CNPCGroupOrders orders;
+  orders.Role = role;
+  return orders;
+}
+
 }  // namespace ai_test

@@ -18,12 +18,7 @@ namespace {
 
 using ai_test::CFakeBrainControl;
 using ai_test::CRecordingBehaviours;
-
-CNPCGroupOrders OrdersOf(int32_t role) {
-  CNPCGroupOrders orders;
-  orders.Role = role;
-  return orders;
-}
+using ai_test::OrdersOf;
 
 struct BrainWorld {
   explicit BrainWorld(int32_t role = Role::kSelfDefender) {

@@ -331,3 +331,69 @@ TEST_F(AISquad, takes_its_posts_and_attacks_a_visible_enemy) {
 
 }  // namespace
 }  // namespace Logic::KS
+
+namespace Logic::KS {
+namespace {
+
+TEST(ThinkTimer, fires_at_least_every_three_tenths_and_clamps_long_waits_to_ten_seconds) {
+  CBaseRandom random(4);
+  CThinkTimer timer;
+  // Slowness 0: every 0.3 s after an immediate first think.
+  EXPECT_TRUE(timer.Advance(0.01f, 0.0f, random));
+  EXPECT_FLOAT_EQ(timer.Interval, 0.3f);
+  EXPECT_FALSE(timer.Advance(0.29f, 0.0f, random));
+  EXPECT_TRUE(timer.Advance(0.02f, 0.0f, random));
+  EXPECT_FLOAT_EQ(timer.LastInterval, 0.3f);
+  // A long wait counts down from 10 at most.
+  timer.Remaining = 50.0f;
+  EXPECT_FALSE(timer.Advance(9.9f, 2.0f, random));
+  EXPECT_TRUE(timer.Advance(0.2f, 2.0f, random));
+  EXPECT_GE(timer.Interval, 0.3f);
+  EXPECT_LT(timer.Interval, 2.3f);
+  EXPECT_EQ(timer.Remaining, timer.Interval);
+}
+
+TEST_F(AISquad, a_control_gives_its_first_behaviour_and_works_off_reveal_orders) {
+  CTacticalCharacter& full = Add(11, kAISide, {30, 0, 20});
+  CTacticalCharacter& empty = Add(12, kAISide, {40, 0, 20});
+  Add(20, kAISide, {50, 0, 20});
+  // The first loads a full magazine; the second's stays empty.
+  CWorldCharacterInventory& inventory = characters[0]->GetInventory();
+  inventory.AddNewItem(tactical_fixtures::kAmmo9, false);
+  ASSERT_TRUE(inventory.Reload());
+  ASSERT_FALSE(inventory.IsMagazineBelow(0.999f));
+  CNPCGroupOrders orders = Orders(Role::kSelfDefender, 1);
+  orders.Reveal = {{1, 0.5f}, {7, 0.0f}};
+  ASSERT_TRUE(army->AddControl(full, *world->combat, orders, CBrainAssignment()));
+  ASSERT_TRUE(army->AddControl(empty, *world->combat, orders, CBrainAssignment()));
+  CPlayerControlAI& loaded = *army->GetControl(11);
+  CPlayerControlAI& reloading = *army->GetControl(12);
+  EXPECT_EQ(loaded.GetBrain()->GetInfo().Current.BehaviourId, BehaviourId::kNone);
+  const CBehaviour& reload = reloading.GetBrain()->GetInfo().Current;
+  ASSERT_EQ(reload.BehaviourId, BehaviourId::kReload);
+  EXPECT_EQ(reload.Priority, 5);
+  ASSERT_EQ(reload.Commands.size(), 2u);
+  EXPECT_EQ(reload.Commands[0].GetKind(), CommandKind::kWait);
+  EXPECT_LT(reload.Commands[0].GetFloatParam(0), 1.0f);
+  EXPECT_EQ(reload.Commands[1].GetKind(), CommandKind::kReload);
+
+  // The entry of no time goes at once; the other lasts its half second.
+  Step();
+  EXPECT_EQ(loaded.GetBrain()->GetInfo().Orders.Reveal.size(), 1u);
+  for (int32_t frame = 0; frame < 20; ++frame) Step();
+  EXPECT_TRUE(loaded.GetBrain()->GetInfo().Orders.Reveal.empty());
+}
+
+TEST_F(AISquad, a_control_without_a_brain_only_runs_its_queue) {
+  CTacticalCharacter& named = Add(11, kAISide, {30, 0, 20});
+  ASSERT_TRUE(army->AddControl(named, *world->combat, Orders(8, 1), CBrainAssignment()));
+  CPlayerControlAI& control = *army->GetControl(11);
+  EXPECT_EQ(control.GetBrain(), nullptr);
+  ASSERT_TRUE(control.QueueGoto({60, 0, 20}, 0, 1.5f));
+  for (int32_t frame = 0; frame < 30 * 3; ++frame) Step();
+  EXPECT_LT((named.GetPosition() - CMatVector3(60, 0, 20)).Length(), 3.0f);
+  EXPECT_EQ(named.GetAlertState(), 1);
+}
+
+}  // namespace
+}  // namespace Logic::KS

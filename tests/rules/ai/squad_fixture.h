@@ -21,6 +21,7 @@
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/tactical_character.h"
+#include "tests/rules/tactical_fixtures/crowd_agent.h"
 #include "tests/rules/tactical_fixtures/ray_world.h"
 #include "tests/rules/tactical_fixtures/small_catalogue.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
@@ -33,39 +34,7 @@ using namespace Logic::KS;
 inline constexpr float kSquadStep = 1.0f / 30.0f;
 inline constexpr int32_t kAISide = 2;
 
-class CCrowdAgent : public CTacticalAgent {
- public:
-  explicit CCrowdAgent(CNavMoveEntity* entity) : m_entity(entity) {}
-  ~CCrowdAgent() override { m_entity->Release(); }
-  CMatVector3 GetPosition() const override {
-    CMatVector3 p;
-    return m_entity->GetPosition(p);
-  }
-  CMatVector3 GetVelocity() const override {
-    CMatVector3 v;
-    return m_entity->GetVelocity(v);
-  }
-  CMatVector3 GetDesiredVelocity() const override {
-    CMatVector3 v;
-    return m_entity->GetDesiredVelocity(v);
-  }
-  int32_t GetState() const override { return m_entity->GetState(); }
-  int32_t GetMode() const override { return 0; }
-  void SetMode(int32_t) override {}
-  void SetMoveParameters(float, float) override {}
-  bool FindPath(CNavPath& path) override { return m_entity->FindPath(path); }
-  bool SetMoveTarget(CMatVector3& point) override { return m_entity->SetMoveTarget(point); }
-  void Stop() override { m_entity->Stop(); }
-  float GetDistanceToGoal() const override { return m_entity->GetDistanceToGoal(); }
-  CMatVector3 GetMoveTarget() const override {
-    CMatVector3 p;
-    return m_entity->GetMoveTarget(p);
-  }
-  bool CanReach(const CMatVector3& point) const override { return m_entity->CanReach(point); }
-
- private:
-  CNavMoveEntity* m_entity;
-};
+using tactical_fixtures::CCrowdAgent;
 
 // Sees every hostile character within its range, as if with its own eyes.
 class CSightKnowledge : public CAIKnowledgeView {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "code_shared/navigation/mesh.h"
 #include "rules/ai/ai_level_services.h"
 #include "rules/ai/brain.h"
 #include "rules/ai/player_control_ai.h"
@@ -18,10 +19,49 @@ constexpr uint32_t kFlagDead = 4;
 
 bool HoldsPost(int32_t slot) { return slot == 0 || slot == 2; }
 
+// The bounds of a level's navigation mesh, for its position grid.
+class CMeshCorners : public CPositionGrid::CCornerSource {
+ public:
+  CMeshCorners(const CMatVector3& min, const CMatVector3& max) : m_min(min), m_max(max) {}
+  CMatVector3 GetMinCorner() const override { return m_min; }
+  CMatVector3 GetMaxCorner() const override { return m_max; }
+
+ private:
+  CMatVector3 m_min;
+  CMatVector3 m_max;
+};
+
 }  // namespace
 
-CAIArmy::CAIArmy(CAIArmyController& controller, const std::string& dataPath, const CCatalogueFileSource& files)
-    : m_controller(controller), m_templates(dataPath, files) {}
+CAIArmy::CAIArmy(const std::string& dataPath, const CCatalogueFileSource& files) : m_templates(dataPath, files) {}
+
+void CAIArmy::SetNavMesh(CNavMesh* mesh) {
+  if (mesh == nullptr) {
+    m_controller.Reset();
+    return;
+  }
+  CMatVector3 min;
+  CMatVector3 max;
+  mesh->GetBounds(min, max);
+  const CMeshCorners corners(min, max);
+  m_controller.SetUpLevel(corners);
+}
+
+CPlayerControlQueue* CAIArmy::GetControl(int32_t characterId) const { return GetAIControl(characterId); }
+
+std::unique_ptr<CPlayerControlQueue> CAIArmy::RemoveControl(int32_t characterId) {
+  std::unique_ptr<CAIControl> control = m_controller.RemoveControl(characterId);
+  auto* queue = dynamic_cast<CPlayerControlAI*>(control.get());
+  if (queue == nullptr) return nullptr;
+  control.release();
+  return std::unique_ptr<CPlayerControlQueue>(queue);
+}
+
+void CAIArmy::CollectControls(std::vector<CPlayerControlQueue*>& out) const {
+  for (const auto& [id, control] : m_controller.GetControls()) {
+    if (auto* queue = dynamic_cast<CPlayerControlAI*>(control.get())) out.push_back(queue);
+  }
+}
 
 bool CAIArmy::AddControl(CTacticalCharacter& character, CCombat& combat, const CNPCGroupOrders& orders,
                          const CBrainAssignment& assignment) {
@@ -32,7 +72,7 @@ bool CAIArmy::AddControl(CTacticalCharacter& character, CCombat& combat, const C
   return true;
 }
 
-CPlayerControlAI* CAIArmy::GetControl(int32_t characterId) const {
+CPlayerControlAI* CAIArmy::GetAIControl(int32_t characterId) const {
   return dynamic_cast<CPlayerControlAI*>(m_controller.GetControl(characterId));
 }
 

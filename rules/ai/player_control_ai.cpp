@@ -142,7 +142,7 @@ void CPlayerControlAI::MakeWay(CCombat& combat) {
     bool yield = true;
     if (GetSideRelation(ownSide, requesterSide) == kHostile) yield = false;
     if (ownSide < requesterSide) yield = false;
-    CPlayerControlAI* other = m_army != nullptr ? m_army->GetControl(requester->GetWorldCharacter().GetId()) : nullptr;
+    CPlayerControlAI* other = m_army != nullptr ? m_army->GetAIControl(requester->GetWorldCharacter().GetId()) : nullptr;
     if (ownSide == requesterSide && other != nullptr && other->GetBrain() != nullptr) {
       const int32_t otherPriority = other->GetBrain()->GetInfo().Current.Priority;
       if (otherPriority < info.Current.Priority) {

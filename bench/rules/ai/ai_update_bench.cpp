@@ -35,8 +35,8 @@ void AIUpdate(benchmark::State& state) {
                            Logic::KS::CBrainAssignment());
   }
   ai_test::CWalkingBehaviours walking;
-  for (const auto& [id, control] : squad.controller.GetControls()) {
-    auto* ai = dynamic_cast<Logic::KS::CPlayerControlAI*>(control.get());
+  for (int32_t i = 0; i < kCharacters; ++i) {
+    Logic::KS::CPlayerControlAI* ai = squad.army->GetAIControl(100 + i);
     if (ai != nullptr && ai->GetBrain() != nullptr) ai->GetBrain()->SetBehaviourSource(&walking);
   }
   for (auto _ : state) {

@@ -8,6 +8,7 @@
 
 #include "rules/ai/brain.h"
 #include "rules/ai/player_control_ai.h"
+#include "rules/tactical/player_control_manager.h"
 #include "tests/rules/ai/squad_fixture.h"
 
 namespace Logic::KS {
@@ -29,17 +30,17 @@ TEST_F(AISquad, assigns_brains_by_role_and_post) {
   ASSERT_TRUE(army->AddControl(defender, *world->combat, Orders(Role::kBuildingDefender, 1), CBrainAssignment()));
   ASSERT_TRUE(army->AddControl(attacker, *world->combat, Orders(Role::kAttacker, 9), CBrainAssignment()));
   ASSERT_TRUE(army->AddControl(homeless, *world->combat, Orders(Role::kBuildingDefender, 1), CBrainAssignment()));
-  const CBrainInfo& posted = army->GetControl(11)->GetBrain()->GetInfo();
+  const CBrainInfo& posted = army->GetAIControl(11)->GetBrain()->GetInfo();
   EXPECT_EQ(posted.Orders.Role, Role::kBuildingDefender);
   EXPECT_EQ(posted.Assignment.Building, &services.own);
   EXPECT_EQ(posted.Assignment.GuardPosition, services.postPosition);
-  EXPECT_EQ(army->GetControl(12)->GetBrain()->GetInfo().Assignment.Building, &services.enemy);
+  EXPECT_EQ(army->GetAIControl(12)->GetBrain()->GetInfo().Assignment.Building, &services.enemy);
   // No post left: self defence near a building of its group.
-  const CBrainInfo& homelessInfo = army->GetControl(13)->GetBrain()->GetInfo();
+  const CBrainInfo& homelessInfo = army->GetAIControl(13)->GetBrain()->GetInfo();
   EXPECT_EQ(homelessInfo.Orders.Role, Role::kSelfDefender);
   EXPECT_EQ(homelessInfo.Assignment.GuardPosition, CMatVector3(85, 0, 50));
-  EXPECT_TRUE(army->GetControl(11)->GetAppendMode());
-  EXPECT_EQ(army->GetControl(99), nullptr);
+  EXPECT_TRUE(army->GetAIControl(11)->GetAppendMode());
+  EXPECT_EQ(army->GetAIControl(99), nullptr);
 
   // A post 150 from its building keeps a building defender; 150.1 makes an
   // area defender. Giving new orders returns the old post.
@@ -52,13 +53,30 @@ TEST_F(AISquad, assigns_brains_by_role_and_post) {
     post.Slot = 2;
     post.Building = &services.own;
     post.GuardPosition = services.own.GetPosition() + CMatVector3(0, 0, -entry.distance);
-    army->AssignBrain(*army->GetControl(11), Orders(Role::kBuildingDefender, 1), post);
-    EXPECT_EQ(army->GetControl(11)->GetBrain()->GetInfo().Orders.Role, entry.role);
+    army->AssignBrain(*army->GetAIControl(11), Orders(Role::kBuildingDefender, 1), post);
+    EXPECT_EQ(army->GetAIControl(11)->GetBrain()->GetInfo().Orders.Role, entry.role);
   }
   EXPECT_EQ(services.released, (std::vector<int32_t>{11, 11}));
   // Role 8 gets no brain; the old one stays rather than a null one.
-  army->AssignBrain(*army->GetControl(13), Orders(8, 1), CBrainAssignment());
-  EXPECT_EQ(army->GetControl(13)->GetBrain()->GetInfo().Orders.Role, Role::kSelfDefender);
+  army->AssignBrain(*army->GetAIControl(13), Orders(8, 1), CBrainAssignment());
+  EXPECT_EQ(army->GetAIControl(13)->GetBrain()->GetInfo().Orders.Role, Role::kSelfDefender);
+}
+
+TEST_F(AISquad, the_control_manager_holds_and_runs_the_army) {
+  CTacticalCharacter& guard = Add(11, kAISide, {30, 0, 20});
+  CAIArmy& ai = *army;
+  CPlayerControlManager manager(world->random, std::move(army));
+  manager.SetNavMesh(mesh.get());
+  ASSERT_TRUE(ai.AddControl(guard, *world->combat, Orders(Role::kSelfDefender, 1), CBrainAssignment()));
+  EXPECT_EQ(manager.GetControl(11), ai.GetAIControl(11));
+  std::vector<CPlayerControlQueue*> controls;
+  manager.CollectControls(controls);
+  EXPECT_EQ(controls, (std::vector<CPlayerControlQueue*>{ai.GetAIControl(11)}));
+  const float remaining = ai.GetAIControl(11)->GetThinkTimer().Remaining;
+  manager.Update(false, ai_test::kSquadStep, *world->combat);
+  EXPECT_NE(ai.GetAIControl(11)->GetThinkTimer().Remaining, remaining);
+  manager.RemoveControl(11);
+  EXPECT_EQ(ai.GetAIControl(11), nullptr);
 }
 
 TEST_F(AISquad, re_plans_attackers_whose_target_changed_hands) {
@@ -67,14 +85,14 @@ TEST_F(AISquad, re_plans_attackers_whose_target_changed_hands) {
   ASSERT_TRUE(army->AddControl(attacker, *world->combat, Orders(Role::kAttacker, 9), CBrainAssignment()));
   ASSERT_TRUE(army->AddControl(downed, *world->combat, Orders(Role::kAttacker, 9), CBrainAssignment()));
   downed.SetState(4);
-  const CBrain* before = army->GetControl(12)->GetBrain();
+  const CBrain* before = army->GetAIControl(12)->GetBrain();
   army->ReassignBrains(*world->combat);
-  EXPECT_EQ(army->GetControl(12)->GetBrain(), before);
+  EXPECT_EQ(army->GetAIControl(12)->GetBrain(), before);
   // The whole attacked group turns friendly: the attackers defend and ask
   // for a post.
   services.enemySide = kAISide;
   army->ReassignBrains(*world->combat);
-  const CBrainInfo& info = army->GetControl(12)->GetBrain()->GetInfo();
+  const CBrainInfo& info = army->GetAIControl(12)->GetBrain()->GetInfo();
   EXPECT_EQ(info.Orders.Role, Role::kBuildingDefender);
   EXPECT_EQ(services.postHolder, 12);
 }
@@ -86,13 +104,13 @@ TEST_F(AISquad, takes_its_posts_and_attacks_a_visible_enemy) {
   ASSERT_TRUE(army->AddControl(defender, *world->combat, Orders(Role::kBuildingDefender, 1), CBrainAssignment()));
   ASSERT_TRUE(army->AddControl(attacker, *world->combat, Orders(Role::kAttacker, 9), CBrainAssignment()));
   CWalkingBehaviours walking;
-  army->GetControl(11)->GetBrain()->SetBehaviourSource(&walking);
-  army->GetControl(12)->GetBrain()->SetBehaviourSource(&walking);
+  army->GetAIControl(11)->GetBrain()->SetBehaviourSource(&walking);
+  army->GetAIControl(12)->GetBrain()->SetBehaviourSource(&walking);
 
   bool attacked = false;
   for (int32_t frame = 0; frame < 30 * 20 && !attacked; ++frame) {
     Step();
-    const CPlayerCommand& current = army->GetControl(12)->GetCurrentCommand();
+    const CPlayerCommand& current = army->GetAIControl(12)->GetCurrentCommand();
     attacked = current.GetKind() == CommandKind::kAttackPlayer && current.GetIntParam(0) == 1;
   }
   EXPECT_TRUE(attacked);
@@ -139,8 +157,8 @@ TEST_F(AISquad, a_control_gives_its_first_behaviour_and_works_off_reveal_orders)
   orders.Reveal = {{1, 0.5f}, {7, 0.0f}};
   ASSERT_TRUE(army->AddControl(full, *world->combat, orders, CBrainAssignment()));
   ASSERT_TRUE(army->AddControl(empty, *world->combat, orders, CBrainAssignment()));
-  CPlayerControlAI& loaded = *army->GetControl(11);
-  CPlayerControlAI& reloading = *army->GetControl(12);
+  CPlayerControlAI& loaded = *army->GetAIControl(11);
+  CPlayerControlAI& reloading = *army->GetAIControl(12);
   EXPECT_EQ(loaded.GetBrain()->GetInfo().Current.BehaviourId, BehaviourId::kNone);
   const CBehaviour& reload = reloading.GetBrain()->GetInfo().Current;
   ASSERT_EQ(reload.BehaviourId, BehaviourId::kReload);
@@ -160,7 +178,7 @@ TEST_F(AISquad, a_control_gives_its_first_behaviour_and_works_off_reveal_orders)
 TEST_F(AISquad, a_control_without_a_brain_only_runs_its_queue) {
   CTacticalCharacter& named = Add(11, kAISide, {30, 0, 20});
   ASSERT_TRUE(army->AddControl(named, *world->combat, Orders(8, 1), CBrainAssignment()));
-  CPlayerControlAI& control = *army->GetControl(11);
+  CPlayerControlAI& control = *army->GetAIControl(11);
   EXPECT_EQ(control.GetBrain(), nullptr);
   ASSERT_TRUE(control.QueueGoto({60, 0, 20}, 0, 1.5f));
   for (int32_t frame = 0; frame < 30 * 3; ++frame) Step();

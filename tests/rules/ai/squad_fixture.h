@@ -177,9 +177,9 @@ class CSquadWorld {
     if (!mesh) return false;
     crowd.reset(mesh->CreateMoveEntities());
     world = std::make_unique<tactical_fixtures::CTacticalWorld>(mesh.get());
-    army = std::make_unique<CAIArmy>(controller, "data\\", files);
+    army = std::make_unique<CAIArmy>("data\\", files);
     army->SetServices(&services);
-    controller.SetUpLevel(world->bounds);
+    army->SetNavMesh(mesh.get());
     return true;
   }
 
@@ -214,7 +214,6 @@ class CSquadWorld {
   std::unique_ptr<tactical_fixtures::CTacticalWorld> world;
   CNoFiles files;
   CSquadServices services;
-  CAIArmyController controller;
   std::unique_ptr<CAIArmy> army;
 };
 

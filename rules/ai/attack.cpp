@@ -6,11 +6,11 @@
 #include "code_shared/base/random.h"
 #include "code_shared/math/angle.h"
 #include "code_shared/navigation/mesh.h"
+#include "rules/ai/ai_constants.h"
 #include "rules/ai/ai_knowledge_view.h"
 #include "rules/ai/behaviour_utilities.h"
 #include "rules/ai/grid.h"
 #include "rules/tactical/tactical_player.h"
-#include "rules/ai/ai_constants.h"
 
 namespace Logic::KS {
 

@@ -5,11 +5,11 @@
 
 #include "code_shared/base/random.h"
 #include "code_shared/navigation/mesh.h"
+#include "rules/ai/ai_constants.h"
 #include "rules/ai/ai_knowledge_view.h"
 #include "rules/ai/brain_control.h"
 #include "rules/ai/brain_info.h"
 #include "rules/tactical/tactical_player.h"
-#include "rules/ai/ai_constants.h"
 
 namespace Logic::KS {
 

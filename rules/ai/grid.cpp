@@ -4,9 +4,9 @@
 
 #include "code_shared/base/stream_in.h"
 #include "code_shared/math/angle.h"
+#include "rules/ai/ai_constants.h"
 #include "rules/campaign/combat_rays.h"
 #include "rules/tactical/player_pose.h"
-#include "rules/ai/ai_constants.h"
 
 namespace Logic::KS {
 

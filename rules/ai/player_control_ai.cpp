@@ -4,6 +4,7 @@
 
 #include "code_shared/base/random.h"
 #include "rules/ai/ai_army.h"
+#include "rules/ai/ai_constants.h"
 #include "rules/ai/ai_knowledge_view.h"
 #include "rules/ai/ai_level_services.h"
 #include "rules/campaign/combat.h"
@@ -16,7 +17,6 @@ namespace Logic::KS {
 
 namespace {
 
-constexpr float kRevealDone = 1.1920929e-7f;
 constexpr int32_t kPresenceStimulus = 3;
 constexpr int32_t kDoorActionType = 20;
 constexpr int32_t kHostile = 2;
@@ -117,7 +117,7 @@ void CPlayerControlAI::Update(float dt, CCombat& combat) {
 void CPlayerControlAI::WorkRevealOrders(float dt, CCombat& combat) {
   auto& reveal = m_brain->GetInfo().Orders.Reveal;
   for (auto entry = reveal.begin(); entry != reveal.end();) {
-    if (entry->second <= kRevealDone) {
+    if (entry->second <= kAIEpsilon) {
       entry = reveal.erase(entry);
       continue;
     }

@@ -188,3 +188,82 @@ TEST_F(AISquad, a_control_without_a_brain_only_runs_its_queue) {
 
 }  // namespace
 }  // namespace Logic::KS
+
+namespace Logic::KS {
+namespace {
+
+class AIMakeWay : public ::testing::Test, public ai_test::CSquadWorld {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Init()); }
+
+  // A control of the side at the place, whose brain will not think in the
+  // next frame.
+  CPlayerControlAI& AddAI(int32_t id, int32_t side, const CMatVector3& at) {
+    CTacticalCharacter& character = Add(id, side, at);
+    EXPECT_TRUE(army->AddControl(character, *world->combat, ai_test::Orders(Role::kSelfDefender, 1),
+                                 CBrainAssignment()));
+    CPlayerControlAI& control = *army->GetAIControl(id);
+    control.GetThinkTimer().Remaining = 5.0f;
+    control.GetBrain()->GetInfo().Current = CBehaviour(1, BehaviourId::kNone);  // not the first reload
+    return control;
+  }
+
+  static bool MakesWay(CPlayerControlAI& control) {
+    return control.GetBrain()->GetInfo().Current.BehaviourId == BehaviourId::kEvadeOtherPlayer;
+  }
+};
+
+TEST_F(AIMakeWay, of_two_equal_characters_walking_into_each_other_the_lower_id_makes_way) {
+  CPlayerControlAI& low = AddAI(11, kAISide, {40, 0, 20});
+  CPlayerControlAI& high = AddAI(12, kAISide, {44, 0, 20});
+  low.GetCharacter().GetMakeWay().AddApproach(12, CMatVector3(-1, 0, 0));
+  high.GetCharacter().GetMakeWay().AddApproach(11, CMatVector3(1, 0, 0));
+  high.Update(ai_test::kSquadStep, *world->combat);
+  EXPECT_FALSE(MakesWay(high));
+  low.Update(ai_test::kSquadStep, *world->combat);
+  ASSERT_TRUE(MakesWay(low));
+  const CBehaviour& evade = low.GetBrain()->GetInfo().Current;
+  EXPECT_EQ(evade.Priority, 4);
+  EXPECT_TRUE(low.GetCharacter().GetMakeWay().GetApproaches().empty());
+  // The walk aside waits for the brain to issue it.
+  ASSERT_EQ(evade.Commands.size(), 1u);
+  EXPECT_EQ(evade.Commands[0].GetKind(), CommandKind::kGoto);
+  EXPECT_EQ(evade.Commands[0].GetIntParam(0), 1);
+}
+
+TEST_F(AIMakeWay, never_for_a_hostile_or_a_lower_side_code_nor_past_a_busier_brain) {
+  struct Case {
+    const char* name;
+    int32_t ownSide;
+    int32_t otherSide;
+    int32_t otherPriority;
+    bool yields;
+  };
+  const Case cases[] = {
+      {"hostile", 2, 0, 0, false},
+      {"lower side code than the requester", 2, 3, 0, false},
+      {"higher side code, not hostile", 3, 2, 0, true},
+      {"same side, requester busier", 2, 2, 3, true},
+  };
+  int32_t id = 20;
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    CPlayerControlAI& self = AddAI(id, entry.ownSide, {30.0f + static_cast<float>(id), 0, 30});
+    CPlayerControlAI& other = AddAI(id + 1, entry.otherSide, {34.0f + static_cast<float>(id), 0, 30});
+    other.GetBrain()->GetInfo().Current.Priority = entry.otherPriority;
+    self.GetCharacter().GetMakeWay().AddApproach(static_cast<uint32_t>(id + 1), CMatVector3(1, 0, 0));
+    self.Update(ai_test::kSquadStep, *world->combat);
+    EXPECT_EQ(MakesWay(self), entry.yields);
+    id += 2;
+  }
+  // A brain already at priority 4 keeps its behaviour.
+  CPlayerControlAI& busy = AddAI(40, kAISide, {60, 0, 40});
+  AddAI(41, kAISide, {64, 0, 40});
+  busy.GetBrain()->GetInfo().Current.Priority = 4;
+  busy.GetCharacter().GetMakeWay().AddApproach(41, CMatVector3(1, 0, 0));
+  busy.Update(ai_test::kSquadStep, *world->combat);
+  EXPECT_FALSE(MakesWay(busy));
+}
+
+}  // namespace
+}  // namespace Logic::KS

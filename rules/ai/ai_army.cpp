@@ -14,9 +14,6 @@ namespace Logic::KS {
 
 namespace {
 
-constexpr uint32_t kFlagDowned = 2;
-constexpr uint32_t kFlagDead = 4;
-
 bool HoldsPost(int32_t slot) { return slot == 0 || slot == 2; }
 
 // The bounds of a level's navigation mesh, for its position grid.
@@ -130,7 +127,8 @@ void CAIArmy::ReassignBrains(CCombat& /*combat*/) {
     auto* control = dynamic_cast<CPlayerControlAI*>(entry.get());
     if (control == nullptr || control->GetBrain() == nullptr) continue;
     const CTacticalCharacter& character = control->GetCharacter();
-    if (!character.IsActive() || (character.GetStateFlags() & (kFlagDowned | kFlagDead)) != 0) continue;
+    const uint32_t down = CWorldCharacter::kFlagDowned | CWorldCharacter::kFlagDead;
+    if (!character.IsActive() || (character.GetWorldCharacter().GetFlags() & down) != 0) continue;
     const CBrainInfo& info = control->GetBrain()->GetInfo();
     if (info.Orders.Role != Role::kAttacker) continue;
     const int32_t side = control->GetSide();

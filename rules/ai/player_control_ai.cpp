@@ -239,7 +239,8 @@ void CPlayerControlAI::QueryFriendPositions(float radius, std::vector<CMatVector
   const CMatVector3 own = m_character->GetPosition();
   for (const CPlayer* other : friends) {
     if (other == m_character) continue;
-    if ((other->GetStateFlags() & (CAIKnownPlayer::kFlagDowned | CAIKnownPlayer::kFlagDead)) != 0) continue;
+    const uint32_t down = CWorldCharacter::kFlagDowned | CWorldCharacter::kFlagDead;
+    if ((other->GetWorldCharacter().GetFlags() & down) != 0) continue;
     if ((other->GetPosition() - own).Length() < radius) out.push_back(other->GetPosition());
   }
 }

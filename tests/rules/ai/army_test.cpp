@@ -84,10 +84,18 @@ TEST_F(AISquad, re_plans_attackers_whose_target_changed_hands) {
   CTacticalCharacter& downed = Add(14, kAISide, {25, 0, 20});
   ASSERT_TRUE(army->AddControl(attacker, *world->combat, Orders(Role::kAttacker, 9), CBrainAssignment()));
   ASSERT_TRUE(army->AddControl(downed, *world->combat, Orders(Role::kAttacker, 9), CBrainAssignment()));
-  downed.SetState(4);
+  characters[1]->SetFlags(CWorldCharacter::kFlagDowned, true);
   const CBrain* before = army->GetAIControl(12)->GetBrain();
   army->ReassignBrains(*world->combat);
   EXPECT_EQ(army->GetAIControl(12)->GetBrain(), before);
+  // The attacked building was taken: the attacker is sent again, in the same
+  // frame, to the nearest hostile building of the group.
+  services.enemyBuildingSide = kAISide;
+  army->ReassignBrains(*world->combat);
+  const CBrain* resent = army->GetAIControl(12)->GetBrain();
+  EXPECT_NE(resent, before);
+  EXPECT_EQ(resent->GetInfo().Orders.Role, Role::kAttacker);
+  EXPECT_EQ(resent->GetInfo().Assignment.Building, &services.enemy);
   // The whole attacked group turns friendly: the attackers defend and ask
   // for a post.
   services.enemySide = kAISide;
@@ -95,6 +103,8 @@ TEST_F(AISquad, re_plans_attackers_whose_target_changed_hands) {
   const CBrainInfo& info = army->GetAIControl(12)->GetBrain()->GetInfo();
   EXPECT_EQ(info.Orders.Role, Role::kBuildingDefender);
   EXPECT_EQ(services.postHolder, 12);
+  // The downed attacker is left as it was.
+  EXPECT_EQ(army->GetAIControl(14)->GetBrain()->GetInfo().Orders.Role, Role::kAttacker);
 }
 
 TEST_F(AISquad, takes_its_posts_and_attacks_a_visible_enemy) {

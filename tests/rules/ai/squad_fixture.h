@@ -95,7 +95,7 @@ class CSquadServices : public CAILevelServices {
   float TestLineOfSight(CTacticalCharacter&, int32_t) override { return 1.0f; }
   CGrid* GetGrid() override { return nullptr; }
   bool GetBuildingState(const CBuildingTarget& building, int32_t& side, bool& hostilePresent) override {
-    side = &building == &own ? ownSide : enemySide;
+    side = &building == &own ? ownSide : enemyBuildingSide;
     hostilePresent = false;
     return true;
   }
@@ -130,6 +130,7 @@ class CSquadServices : public CAILevelServices {
   CBuildingTarget enemy{CMatVector3(150, 0, 30)};
   int32_t ownSide = kAISide;
   int32_t enemySide = 0;
+  int32_t enemyBuildingSide = 0;
   CMatVector3 postPosition{60, 0, 40};
   bool postFree = true;
   int32_t postHolder = -1;

@@ -15,6 +15,7 @@
 #include "rules/tactical/goto_action.h"
 #include "rules/tactical/route_steps.h"
 #include "rules/tactical/tactical_character.h"
+#include "tests/rules/tactical_fixtures/crowd_agent.h"
 #include "tests/rules/tactical_fixtures/ray_world.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
 #include "tools/navmesh/navmesh_fixture.h"
@@ -29,45 +30,7 @@ using Logic::KS::CWorldCharacter;
 
 constexpr float kStep = 1.0f / 30.0f;
 
-// A character's agent on the crowd of the tactical test ground.
-class CCrowdAgent : public Logic::KS::CTacticalAgent {
- public:
-  explicit CCrowdAgent(CNavMoveEntity* entity) : m_entity(entity) {}
-  ~CCrowdAgent() override { m_entity->Release(); }
-  CMatVector3 GetPosition() const override {
-    CMatVector3 p;
-    return m_entity->GetPosition(p);
-  }
-  CMatVector3 GetVelocity() const override {
-    CMatVector3 v;
-    return m_entity->GetVelocity(v);
-  }
-  CMatVector3 GetDesiredVelocity() const override {
-    CMatVector3 v;
-    return m_entity->GetDesiredVelocity(v);
-  }
-  int32_t GetState() const override { return m_entity->GetState(); }
-  int32_t GetMode() const override { return 0; }
-  void SetMode(int32_t /*mode*/) override {}
-  void SetMoveParameters(float /*maxSpeed*/, float /*rate*/) override {}
-  bool FindPath(CNavPath& path) override { return m_entity->FindPath(path); }
-  bool SetMoveTarget(CMatVector3& point) override { return m_entity->SetMoveTarget(point); }
-  void Stop() override { m_entity->Stop(); }
-  float GetDistanceToGoal() const override { return m_entity->GetDistanceToGoal(); }
-  CMatVector3 GetMoveTarget() const override {
-    CMatVector3 p;
-    return m_entity->GetMoveTarget(p);
-  }
-  bool CanReach(const CMatVector3& point) const override { return m_entity->CanReach(point); }
-  uint32_t GetOffMeshLink() override { return m_entity->GetOffMeshLink(); }
-  uint32_t FindPathPolygon(uint8_t area, uint16_t flags, int32_t count) override {
-    return m_entity->FindPathPolygon(area, flags, count);
-  }
-  CNavMoveEntity& Entity() { return *m_entity; }
-
- private:
-  CNavMoveEntity* m_entity;
-};
+using tactical_fixtures::CCrowdAgent;
 
 // A step of the way that does its work in its first frame and ends.
 class CProbeStep : public Logic::KS::CPlayerAction {

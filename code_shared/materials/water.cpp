@@ -1,6 +1,7 @@
 #include "code_shared/materials/water.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "code_shared/base/keyword.h"
@@ -363,7 +364,7 @@ uint32_t CMtlWaterHandler::Bind(CDspView& view, CDspContext& context, const CMtl
     VertexConstants(MaskVertexShader, 1, block, 5);
     if (CDspRenderStateCache::Instance != nullptr) CDspRenderStateCache::Instance->SetDepthMode(8);
     VertexConstants(MaskVertexShader, 2, grid, 1);
-    CDspPixelShaderSelect select(&MaskPixelShader, 0, &context);
+    CDspPixelShaderSelect select(&MaskPixelShader, 0, nullptr);
   } else if (pass == 6) {
     SurfaceVertexShader.Select(context);
     const float transforms[8] = {1, 1, 0, 0, 1, 1, 0, 0};
@@ -379,7 +380,7 @@ uint32_t CMtlWaterHandler::Bind(CDspView& view, CDspContext& context, const CMtl
     VertexConstants(SurfaceVertexShader, 6, grid, 1);
     VertexConstants(SurfaceVertexShader, 1, drawData.GetVector(0), 1);
 
-    CDspPixelShaderSelect select(&SurfacePixelShader, 0, &context);
+    CDspPixelShaderSelect select(&SurfacePixelShader, 0, nullptr);
     const CDspGeneratedPixelShader& ps = SurfacePixelShader;
     const CDspTexture* environment =
         set != nullptr && context.RenderMode >= 0 ? set->GetTexture(static_cast<uint32_t>(context.RenderMode)) : nullptr;

@@ -109,7 +109,11 @@ class CMtlWater final : public CDspMaterial {
 public:
   static constexpr uint16_t kTypeCode = 0x776D;
 
-  CMtlWater(CMtlWaterTemplate* water, float value) : CDspMaterial(2), m_template(water), m_value(value) {}
+  // Render flag 0x1: the node's world transform is set before each draw, as
+  // the wave shaders place the grid through it.
+  CMtlWater(CMtlWaterTemplate* water, float value) : CDspMaterial(2), m_template(water), m_value(value) {
+    SetFlag(0x1, true);
+  }
 
   bool SetupPass(CDspView& view, CDspContext& context, int32_t pass) override;
   uint16_t GetTypeCode() const override { return kTypeCode; }

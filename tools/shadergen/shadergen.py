@@ -185,8 +185,11 @@ def flag_defines(template, flags, model):
         return out
     if template.stage == "vertex":
         names = {0x1: "SOFTSKINNED", 0x2: "RIGIDSKINNED", 0x4: "SHADOWMAP", 0x8: "VOLUMEFOG_X1"}
+        if template.no_palette:
+            # The class reads no palette: its skinned variants draw unskinned.
+            names = {bit: n for bit, n in names.items() if bit & 0x3 == 0}
         out += [f"#define {n} 1" for bit, n in names.items() if flags & bit]
-        if flags & 0x3:
+        if flags & 0x3 and not template.no_palette:
             out.append("#define SKINNED 1")
     else:
         out.append(f"#define LIGHT_COUNT {light_count(flags)}")

@@ -20,6 +20,7 @@
 #include "code_shared/scene/resource.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
 #include "tests/code_shared/display/back_buffer_readback.h"
+#include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/display/golden.h"
 #include "tools/scene_resource/sample_models.h"
 #include "tools/water/water_text_writer.h"
@@ -27,15 +28,7 @@
 TEST(WaterGl, APondOverASunkenFloorMatchesTheReviewedGoldenImage) {
   constexpr uint32_t kWidth = 96;
   constexpr uint32_t kHeight = 64;
-  SetDirect3DFactory(GlDirect3DCreate9);
-  ASSERT_TRUE(CreateDspMain(0, nullptr, nullptr, false));
-  CDspDisplaySettings settings;
-  settings.width = kWidth;
-  settings.height = kHeight;
-  auto* main = static_cast<CDspMainDX9*>(CDspMain::Instance);
-  ASSERT_TRUE(main->CreateDevice(settings)) << "no GL device";
-  ASSERT_TRUE(main->BeginFrame());
-  CDspView* view = main->CreateScreenView(0, 0xFFFFFFFFu);
+  CDspView* view = dsp_test::OpenGlDisplay(kWidth, kHeight);
   ASSERT_NE(view, nullptr);
   std::vector<uint32_t> pixels;
   {
@@ -99,11 +92,9 @@ TEST(WaterGl, APondOverASunkenFloorMatchesTheReviewedGoldenImage) {
       view->SetPass(kind, true);
       list.RenderPass(*view);
     }
-    pixels = ReadDeviceBackBuffer(main->GetDeviceObject());
+    pixels = ReadDeviceBackBuffer(dsp_test::GlDevice());
     view->End(nullptr, true);
   }
-  delete view;
-  DestroyDspMain();
-  SetDirect3DFactory(nullptr);
+  dsp_test::CloseGlDisplay(view);
   golden_test::ExpectGolden("pond", pixels, kWidth, kHeight, 12);
 }

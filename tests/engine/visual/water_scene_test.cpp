@@ -123,6 +123,18 @@ TEST_F(WaterTest, SectionVersionsKeysAndUnknownKinds) {
   EXPECT_EQ(instance.GetKind(), 5);
   EXPECT_EQ(instance.GetNode().GetDrawBlock().GetVector(1)[3], 6.0f) << "the second record's five columns";
 
+  // Every version reads all its records; the kind is stored from version 3.
+  for (uint8_t version : {1, 2, 3, 4}) {
+    Kit::VisualSections::WaterScene section;
+    section.version = version;
+    section.records = {record, record};
+    section.records[1].key = 10;
+    scene = Scene(templates, section);
+    EXPECT_TRUE(scene->GetError().empty()) << int{version};
+    ASSERT_EQ(scene->GetInstances().size(), 2u) << int{version};
+    EXPECT_EQ(scene->GetInstances().at(10)->GetKind(), version >= 3 ? 1 : 5);
+  }
+
   // An unknown kind ends the records; a cut section is reported.
   Kit::VisualSections::WaterScene unknown;
   unknown.records = {record, record};

@@ -25,6 +25,8 @@ public:
   bool IsLocked() const { return m_locked; }
   uint32_t GetUsed() const { return m_used; }
   int32_t GetCurrentHandle() const;
+  // Where the next allocation writes; null while unlocked.
+  const uint8_t* GetWritePointer() const { return m_write; }
 
 private:
   friend class CDspVertexStackVertices;

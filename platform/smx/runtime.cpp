@@ -143,6 +143,7 @@ public:
     const float step = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
     const float from = m_time;
     m_time += step;
+    ResetBounds();
     bool lingering = false;
     for (auto& element : m_elements) {
       element->Advance(from, m_time, step);
@@ -157,7 +158,14 @@ public:
     SetPosition(position);
     std::copy(orientation, orientation + 9, m_orientation);
   }
-  void SetPosition(const float position[3]) override { m_position = Load3(position); }
+  // The bounds move along until the next advance measures them again.
+  void SetPosition(const float position[3]) override {
+    const Vec3 to = Load3(position);
+    const Vec3 delta{to.x - m_position.x, to.y - m_position.y, to.z - m_position.z};
+    m_boundsMin = Vec3{m_boundsMin.x + delta.x, m_boundsMin.y + delta.y, m_boundsMin.z + delta.z};
+    m_boundsMax = Vec3{m_boundsMax.x + delta.x, m_boundsMax.y + delta.y, m_boundsMax.z + delta.z};
+    m_position = to;
+  }
   void GetPosition(float position[3]) const override { Store3(m_position, position); }
   void SetOrientation(const float transform[12]) override { std::copy(transform, transform + 9, m_orientation); }
   void GetOrientation(float orientation[9]) const override {

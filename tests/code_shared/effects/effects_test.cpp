@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -23,6 +25,8 @@
 #include "code_shared/effects/manager.h"
 #include "code_shared/effects/vertex_stack.h"
 #include "code_shared/fs/file_system.h"
+#include "code_shared/sound/main_fmodex.h"
+#include "code_shared/sound/sound.h"
 #include "platform/smx/runtime.h"
 #include "tests/code_shared/display/recorder_display.h"
 #include "tools/effect/effect_writer.h"
@@ -344,6 +348,96 @@ TEST(EffectsWithoutRuntime, TemplatesLoadAndEffectsFinishAtOnce) {
   EXPECT_FALSE(node.GetEffect()->IsAlive());
   CEftManager::Destroy();
   EXPECT_EQ(CEftManager::Instance, nullptr);
+}
+
+}  // namespace effects_test
+
+namespace effects_test {
+
+// Effects with the sound system on the mixer's null output, rendered by hand.
+class EffectSounds : public Effects {
+protected:
+  void SetUp() override {
+    Effects::SetUp();
+    CSndMainFMODEx::OutputType = FMOD_OUTPUTTYPE_NOSOUND_NRT;
+    CSndMain::Create(CSndMain::kKindFmodEx, nullptr);
+    m_sound = dynamic_cast<CSndMainFMODEx*>(CSndMain::Instance);
+    ASSERT_NE(m_sound, nullptr);
+    m_sound->AddSearchPath("sounds\\");
+    Kit::Wav::Format format;
+    format.tag = 3;
+    format.channels = 1;
+    format.sampleRate = 48000;
+    format.bitsPerSample = 32;
+    const std::vector<float> samples(4800, 0.5f);
+    std::vector<uint8_t> bytes(samples.size() * 4);
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    ScratchFolder::WriteFile("sounds/hum.wav", Kit::Wav::MakeWav(format, bytes));
+  }
+  void TearDown() override {
+    CSndMain::Destroy();
+    CSndMainFMODEx::OutputType = FMOD_OUTPUTTYPE_AUTODETECT;
+    Effects::TearDown();
+  }
+  float Loudest(uint32_t frames) {
+    std::vector<float> out(frames * 2);
+    m_sound->GetSystem()->mixOutput(out.data(), frames);
+    m_sound->Update();
+    float loudest = 0.0f;
+    for (float sample : out) loudest = std::max(loudest, std::abs(sample));
+    return loudest;
+  }
+
+  CSndMainFMODEx* m_sound = nullptr;
+};
+
+TEST_F(EffectSounds, TheSoundElementPlaysThroughTheMixerWithScaledDistances) {
+  Smx::EffectDescription description;
+  description.duration = 1.0f;
+  Smx::ElementDescription sound;
+  sound.kind = Smx::ElementKind::Sound;
+  sound.start = 0.0f;
+  sound.end = 1.0f;
+  sound.sound.names = {"hum.wav", "missing.wav"};
+  sound.sound.values = {2.0f, 1.0f};
+  sound.sound.minDistance = 1.5f;
+  sound.sound.maxDistance = 20.0f;
+  sound.sound.loop = 1;
+  description.elements.push_back(sound);
+  ScratchFolder::WriteEffect("hum.eft", description);
+  std::unique_ptr<CEftEffectTemplate> effectTemplate(Manager()->LoadTemplate("hum.eft"));
+  ASSERT_NE(effectTemplate, nullptr);
+  CScnEffectNode node(*effectTemplate, kMatIdentityTransform);
+  auto* node0 = dynamic_cast<CEftEffectElementSoundNode*>(node.GetEffect()->GetElementNodes()[0]);
+  ASSERT_NE(node0, nullptr);
+  ASSERT_EQ(node0->GetSounds().size(), 2u);
+  CSndSound* hum = node0->GetSounds()[0];
+  ASSERT_NE(hum, nullptr);
+  EXPECT_EQ(node0->GetSounds()[1], nullptr);  // skipped by PlaySound
+  EXPECT_FLOAT_EQ(Loudest(480), 0.0f);
+
+  node.Update(0.1f, 0.0f);
+  EXPECT_TRUE(hum->IsPlaying());
+  EXPECT_FLOAT_EQ(hum->GetMinDistance(), 15.0f);
+  EXPECT_FLOAT_EQ(hum->GetMaxDistance(), 200.0f);
+  EXPECT_GT(Loudest(480), 0.1f);
+
+  // Muting stops it; unmuting does not start it again, nor does a play
+  // request while muted.
+  node0->SetMuted(true);
+  EXPECT_FALSE(hum->IsPlaying());
+  node0->PlaySound(0, 1.0f, 1.0f, true);
+  EXPECT_FALSE(hum->IsPlaying());
+  const float moved[3] = {5.0f, 0.0f, 0.0f};
+  node0->SetSoundPosition(moved);
+  EXPECT_FLOAT_EQ(hum->GetPosition().x, 0.0f);
+  node0->SetMuted(false);
+  EXPECT_FALSE(hum->IsPlaying());
+  node0->PlaySound(0, 1.0f, 1.0f, true);
+  EXPECT_TRUE(hum->IsPlaying());
+  // The end of the element's window stops its looping sounds.
+  for (int frame = 0; frame < 10; ++frame) node.Update(0.1f, 0.0f);
+  EXPECT_FALSE(hum->IsPlaying());
 }
 
 }  // namespace effects_test

@@ -355,19 +355,28 @@ private:
 
   void Fill(const Shared& shared) {
     const float half = 0.5f * std::max(m_render.sizeStart, m_render.sizeEnd);
-    m_min = m_max = m_position;
-    for (size_t i = 0; i < m_particles.size(); ++i) {
-      const Particle& p = m_particles[i];
-      float* record = &m_records[4 * i];
-      record[0] = p.position[0];
-      record[1] = p.position[1];
-      record[2] = p.position[2];
+    float lo[3] = {m_position.x, m_position.y, m_position.z};
+    float hi[3] = {m_position.x, m_position.y, m_position.z};
+    float* record = m_records.data();
+    for (const Particle& p : m_particles) {
+      for (int k = 0; k < 3; ++k) {
+        const float v = p.position[k];
+        record[k] = v;
+        lo[k] = std::min(lo[k], v);
+        hi[k] = std::max(hi[k], v);
+      }
       record[3] = p.age / p.life;
-      m_min = Vec3{std::min(m_min.x, p.position[0] - half), std::min(m_min.y, p.position[1] - half),
-                   std::min(m_min.z, p.position[2] - half)};
-      m_max = Vec3{std::max(m_max.x, p.position[0] + half), std::max(m_max.y, p.position[1] + half),
-                   std::max(m_max.z, p.position[2] + half)};
+      record += 4;
     }
+    // Quads reach half their largest size around their centres.
+    if (!m_particles.empty()) {
+      for (int k = 0; k < 3; ++k) {
+        lo[k] -= half;
+        hi[k] += half;
+      }
+    }
+    m_min = Vec3{std::min(lo[0], m_position.x), std::min(lo[1], m_position.y), std::min(lo[2], m_position.z)};
+    m_max = Vec3{std::max(hi[0], m_position.x), std::max(hi[1], m_position.y), std::max(hi[2], m_position.z)};
     m_data.quadCount = static_cast<uint32_t>(m_particles.size());
     m_data.drawCount = 2u * m_data.quadCount;
     if (m_render.renderKind == 1) {

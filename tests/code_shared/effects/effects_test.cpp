@@ -29,6 +29,7 @@
 #include "code_shared/sound/sound.h"
 #include "platform/smx/runtime.h"
 #include "tests/code_shared/display/recorder_display.h"
+#include "tests/code_shared/effects/scratch_folder.h"
 #include "tools/effect/effect_writer.h"
 #include "tools/wav/wav_writer.h"
 
@@ -45,35 +46,6 @@ Smx::ElementDescription Burst(uint16_t count, float life) {
   element.render.velocity[1] = 1.0f;
   return element;
 }
-
-// A scratch working folder holding "effects\" for effect files.
-class ScratchFolder {
-public:
-  ScratchFolder() {
-    m_old = std::filesystem::current_path();
-    m_folder = std::filesystem::temp_directory_path() / ("kst_effects_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(m_folder);
-    std::filesystem::create_directories(m_folder / "effects");
-    std::filesystem::current_path(m_folder);
-  }
-  ~ScratchFolder() {
-    CFsFileSystem::Instance()->DestroyInstance();
-    std::filesystem::current_path(m_old);
-    std::filesystem::remove_all(m_folder);
-  }
-  static void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder);
-    ASSERT_TRUE(Kit::Wav::WriteFile(path, bytes));
-  }
-  static void WriteEffect(const std::string& name, const Smx::EffectDescription& effect) {
-    WriteFile("effects/" + name, Kit::Effect::WriteEffect(effect));
-  }
-
-private:
-  std::filesystem::path m_old;
-  std::filesystem::path m_folder;
-};
 
 class Effects : public dsp_test::RecorderScreenView {
 protected:

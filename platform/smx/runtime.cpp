@@ -182,20 +182,30 @@ public:
   }
   uint8_t GetLightCount() const override { return kAcceptedLights; }
   void SetLight(uint8_t index, const float color[3], const float position[3], float range) override {
-    if (index >= kAcceptedLights) return;
+    if (index >= kAcceptedLights || !std::isfinite(range)) return;
     m_lights[index] = Light{Load3(color), Load3(position), range};
   }
 
-  // The light factor lit particles take: ambient plus directional colour
-  // (a particle has no normal to weigh the direction by).
-  void LightFactor(float out[4]) const {
+  // The light factor lit particles at a point take: ambient plus
+  // directional colour (a particle has no normal to weigh the direction
+  // by), plus each accepted light fading linearly to nothing at its range.
+  void LightFactor(const Vec3& at, float out[4]) const {
     if (!IsLit()) {
       out[0] = out[1] = out[2] = out[3] = 1.0f;
       return;
     }
-    out[0] = m_ambient.x + m_directional.x;
-    out[1] = m_ambient.y + m_directional.y;
-    out[2] = m_ambient.z + m_directional.z;
+    Vec3 sum{m_ambient.x + m_directional.x, m_ambient.y + m_directional.y, m_ambient.z + m_directional.z};
+    for (const Light& light : m_lights) {
+      if (!(light.range > 0.0f)) continue;
+      const float dx = at.x - light.position.x;
+      const float dy = at.y - light.position.y;
+      const float dz = at.z - light.position.z;
+      const float weight = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy + dz * dz) / light.range, 0.0f, 1.0f);
+      sum = Vec3{sum.x + light.color.x * weight, sum.y + light.color.y * weight, sum.z + light.color.z * weight};
+    }
+    out[0] = sum.x;
+    out[1] = sum.y;
+    out[2] = sum.z;
     out[3] = 1.0f;
   }
   Vec3 ElementPosition(const float offset[3]) const {
@@ -388,7 +398,7 @@ private:
       std::copy(shared.cameraRight, shared.cameraRight + 4, m_axes);
       std::copy(shared.cameraUp, shared.cameraUp + 4, m_axes + 4);
     }
-    m_effect.LightFactor(m_light);
+    m_effect.LightFactor(m_position, m_light);
     const float dx = m_position.x - shared.cameraPosition.x;
     const float dy = m_position.y - shared.cameraPosition.y;
     const float dz = m_position.z - shared.cameraPosition.z;

@@ -296,6 +296,45 @@ TEST_F(Effects, RenderTemplatesBindTheirBlendingExceptInWireframe) {
   m_view->SetWireframe(false);
 }
 
+TEST_F(Effects, ALitEffectTakesThePassLightsAndBlackensTheLightsLeftOver) {
+  Smx::EffectDescription description;
+  description.lit = 1;
+  description.elements.push_back(Burst(1, 10.0f));
+  ScratchFolder::WriteEffect("lit.eft", description);
+  std::unique_ptr<CEftEffectTemplate> effectTemplate(Manager()->LoadTemplate("lit.eft"));
+  ASSERT_NE(effectTemplate, nullptr);
+  CScnEffectNode node(*effectTemplate, kMatIdentityTransform);
+  CEftEffect& effect = *node.GetEffect();
+  ASSERT_TRUE(effect.IsLit());
+  auto* render = dynamic_cast<CEftEffectElementRenderNode*>(effect.GetElementNodes()[0]);
+  ASSERT_NE(render, nullptr);
+  auto light = [](float r, float g, float b) {
+    return CDspPointLight(2, CMatColor(r, g, b), 5.0f, 1.0f, CMatVector3(0.0f, 0.0f, 0.0f), 0);
+  };
+  // The runtime accepts four lights: first four red ones, then a pass with
+  // three, whose fourth becomes black at range 0.01.
+  CDspContext four;
+  for (int i = 0; i < 4; ++i) four.AddPointLight(light(1.0f, 0.0f, 0.0f));
+  effect.ApplyLights(four);
+  CDspContext three;
+  three.SetAmbientLight(CDspAmbientLight(CMatColor(0.1f, 0.1f, 0.1f)), 0);
+  three.SetDirectionalLight(CDspDirectionalLight(CMatVector3(0.0f, -1.0f, 0.0f), CMatColor(0.2f, 0.0f, 0.0f)));
+  three.AddPointLight(light(0.1f, 0.0f, 0.0f));
+  three.AddPointLight(light(0.0f, 0.1f, 0.0f));
+  three.AddPointLight(light(0.0f, 0.0f, 0.1f));
+  effect.ApplyLights(three);
+  BeginFrame();
+  node.Update(0.1f, 0.0f);
+  const CEftDynamicData& data = render->GetDynamicData();
+  ASSERT_EQ(data.Words[0], 3u);
+  const SMxConstantRecord& factor = data.Records[data.Words[0] + 0];
+  EXPECT_EQ(factor.firstRegister, Smx::kRegisterLight);
+  EXPECT_NEAR(factor.data[0], 0.1f + 0.2f + 0.1f, 1e-5f);
+  EXPECT_NEAR(factor.data[1], 0.1f + 0.1f, 1e-5f);
+  EXPECT_NEAR(factor.data[2], 0.1f + 0.1f, 1e-5f);
+  Manager()->FlipDynamicBuffers();
+}
+
 // Without a display the runtime cannot have its shaders and does not start:
 // templates still load, and their effects end at their first update.
 TEST(EffectsWithoutRuntime, TemplatesLoadAndEffectsFinishAtOnce) {

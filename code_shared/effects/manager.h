@@ -64,6 +64,7 @@ public:
 
   SMxManager* GetRuntime() const { return m_runtime; }
   float GetDistanceScale() const { return m_distanceScale; }
+  bool GetOption() const { return m_option; }
   CEftDynamicVertexStack* GetDynamicStack() const { return m_stack.get(); }
   // Null for a handle naming no entry.
   CDspCustomVertices* GetVertexBuffer(uint32_t handle) const;

@@ -72,6 +72,8 @@ protected:
 TEST_F(Effects, StartsTheRuntimeWithItsShadersAndAStackOfOneMebibyte) {
   ASSERT_NE(Manager()->GetRuntime(), nullptr);
   EXPECT_EQ(Manager()->GetDynamicStack()->GetSize(), 0x100000u);
+  EXPECT_FALSE(Manager()->GetOption());
+  EXPECT_FLOAT_EQ(Manager()->GetDistanceScale(), 10.0f);
   EXPECT_EQ(Manager()->GetSearchPaths(), (std::vector<std::string>{"", "effects\\"}));
   // The runtime's own shaders took the first two entries.
   EXPECT_GE(Manager()->GetShader(0), 0);

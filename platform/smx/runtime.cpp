@@ -310,10 +310,16 @@ public:
       for (uint32_t i = 0; i < m_render.burst; ++i) Spawn();
     }
     if (emits && Inside(to, m_description) && m_render.rate > 0.0f) {
+      // Whole particles are due; more than there is room for are dropped,
+      // so that no rate makes the loop long.
       m_pending += m_render.rate * shared.detail * step;
-      while (m_pending >= 1.0f) {
-        m_pending -= 1.0f;
-        Spawn();
+      if (!std::isfinite(m_pending)) m_pending = static_cast<float>(m_render.particleLimit);
+      if (m_pending >= 1.0f) {
+        const float whole = std::floor(m_pending);
+        m_pending -= whole;
+        const auto room = static_cast<float>(m_render.particleLimit - m_particles.size());
+        const auto due = static_cast<uint32_t>(std::min(whole, room));
+        for (uint32_t i = 0; i < due; ++i) Spawn();
       }
     }
     UpdateAcceleration();

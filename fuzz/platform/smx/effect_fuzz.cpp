@@ -10,8 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
-  smx_test::RecordingLayer layer;
-  SMxManager* manager = SMxManager::Create(&layer, 0x37, 1.0f);
+  // One runtime for every input, as the program has one: making its quad
+  // buffers anew would be most of each run.
+  static smx_test::RecordingLayer layer;
+  static SMxManager* manager = SMxManager::Create(&layer, 0x37, 1.0f);
   if (manager == nullptr) return 0;
   smx_test::FileResponder responder(std::vector<uint8_t>(data, data + size));
   SMxEffectTemplate* effectTemplate = manager->LoadTemplate("fuzz.eft", &responder);
@@ -33,6 +35,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     effectTemplate->Destroy();
   }
-  manager->Destroy();
   return 0;
 }

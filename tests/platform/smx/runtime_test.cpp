@@ -228,6 +228,27 @@ TEST_F(Runtime, ParticlesDrawLifeThenSpreadFromTheInjectedGenerator) {
   effectTemplate->Destroy();
 }
 
+TEST_F(Runtime, AnyRateFillsNoMoreThanTheParticleLimit) {
+  Smx::EffectDescription description;
+  Smx::ElementDescription render;
+  render.end = 10.0f;
+  render.render.rate = 3e38f;
+  render.render.particleLimit = 5;
+  render.render.lifeMin = render.render.lifeMax = 0.5f;
+  description.elements.push_back(render);
+  FileResponder* responder = nullptr;
+  SMxEffectTemplate* effectTemplate = Load(description, responder);
+  ASSERT_NE(effectTemplate, nullptr);
+  CountingEffectResponder effects;
+  SMxEffect* effect = effectTemplate->CreateEffect(&effects);
+  for (int frame = 0; frame < 4; ++frame) {
+    effect->Advance(1.0f);
+    EXPECT_EQ(effects.renders[0]->GetRenderData().quadCount, 5u) << frame;
+  }
+  effect->Destroy();
+  effectTemplate->Destroy();
+}
+
 TEST_F(Runtime, SoundsStartAndStopWithTheirWindowAndLightsFadeAlongIt) {
   FileResponder* responder = nullptr;
   SMxEffectTemplate* effectTemplate = Load(Sample(), responder);

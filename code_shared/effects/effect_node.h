@@ -11,6 +11,12 @@
 //   list.AddNode(node, nullptr);   // offers the effect's active elements
 //   node.SetTransform(t, true);    // moves the effect
 //   node.SetElementFlags(CScnNode::kHidden, true);  // hides its elements
+//   node.GetEffect()->GetRuntime()->Start(1, 0.0f);  // runs it again
+//   node.GetEffect()->GetRuntime()->Stop(0.0f);      // ends it
+//   node.GetEffect()->IsAlive();                     // the running query
+//
+// GetRuntime is null when the runtime did not start; the effect then ends
+// at its first update.
 //
 // The template must outlive the node. Main thread only.
 

@@ -120,6 +120,10 @@ public:
   virtual void Advance(float from, float to, float step) = 0;
   // Still has something to do after its window (particles alive).
   virtual bool Lingers() const { return false; }
+  // Back to the state of a new effect.
+  virtual void Reset() {}
+  // Emission ends; sounds stop looping.
+  virtual void StopEmitting() {}
 
 protected:
   Effect& m_effect;
@@ -152,8 +156,30 @@ public:
     // The first advance never ends an effect, so that a zero-length one
     // still shows its first frame.
     if (m_time >= m_end && !lingering && m_advanced) m_alive = false;
+    if (m_stopAt >= 0.0f && m_time >= m_stopAt) m_alive = false;
     m_advanced = true;
   }
+  void Start(int32_t /*unused*/, float time) override {
+    m_time = std::isfinite(time) && time > 0.0f ? time : 0.0f;
+    m_alive = true;
+    m_advanced = false;
+    m_emitting = true;
+    m_stopAt = -1.0f;
+    for (auto& element : m_elements) element->Reset();
+  }
+  void Stop(float time) override {
+    if (!m_alive) return;
+    m_emitting = false;
+    for (auto& element : m_elements) element->StopEmitting();
+    if (!(std::isfinite(time) && time > 0.0f)) {
+      for (auto& element : m_elements) element->Reset();
+      m_alive = false;
+      return;
+    }
+    m_stopAt = m_time + time;
+  }
+  bool Emitting() const { return m_emitting; }
+
   void SetTransform(const float position[3], const float orientation[9]) override {
     SetPosition(position);
     std::copy(orientation, orientation + 9, m_orientation);
@@ -244,8 +270,10 @@ private:
   Light m_lights[kAcceptedLights];
   float m_time = 0.0f;
   float m_end = 0.0f;
+  float m_stopAt = -1.0f;  // when a stopped effect ends at the latest
   bool m_alive = true;
   bool m_advanced = false;
+  bool m_emitting = true;
 };
 
 bool Inside(float time, const ElementDescription& d) { return time >= d.start && time < d.end; }
@@ -304,7 +332,7 @@ public:
     const float dy = m_position.y - shared.cameraPosition.y;
     const float dz = m_position.z - shared.cameraPosition.z;
     const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-    const bool emits = distance <= shared.emitDistance;
+    const bool emits = distance <= shared.emitDistance && m_effect.Emitting();
     if (emits && from <= m_description.start && to >= m_description.start && !m_burstDone) {
       m_burstDone = true;
       for (uint32_t i = 0; i < m_render.burst; ++i) Spawn();
@@ -326,6 +354,13 @@ public:
     Fill(shared);
   }
   bool Lingers() const override { return !m_particles.empty(); }
+  void Reset() override {
+    m_particles.clear();
+    m_pending = 0.0f;
+    m_burstDone = false;
+    m_data.quadCount = 0;
+    m_data.drawCount = 0;
+  }
 
   bool IsActive() const override { return !m_particles.empty(); }
   void GetPosition(float position[3]) const override { Store3(m_position, position); }
@@ -442,7 +477,7 @@ public:
 
   void Advance(float from, float to, float /*step*/) override {
     m_position = m_effect.ElementPosition(m_description.offset);
-    m_active = Inside(to, m_description);
+    m_active = Inside(to, m_description) && m_effect.Emitting();
     if (m_responder == nullptr) return;
     float position[3];
     Store3(m_position, position);
@@ -459,6 +494,17 @@ public:
       return;
     }
     if (m_active) m_responder->SetSoundPosition(position);
+  }
+
+  void Reset() override {
+    m_started = false;
+    m_stopped = false;
+    m_active = false;
+  }
+  void StopEmitting() override {
+    if (m_started && !m_stopped && m_responder != nullptr) m_responder->StopLoopingSounds();
+    m_stopped = true;
+    m_started = true;
   }
 
   bool IsActive() const override { return m_active; }
@@ -487,7 +533,7 @@ public:
 
   void Advance(float /*from*/, float to, float /*step*/) override {
     m_position = m_effect.ElementPosition(m_description.offset);
-    m_active = Inside(to, m_description);
+    m_active = Inside(to, m_description) && m_effect.Emitting();
     const float span = m_description.end - m_description.start;
     const float t = span > 0.0f ? std::clamp((to - m_description.start) / span, 0.0f, 1.0f) : 0.0f;
     const LightDescription& l = m_description.light;

@@ -198,6 +198,12 @@ public:
   // The argument is unused (1 by convention).
   virtual bool IsAlive(int32_t unused) const = 0;
   virtual void Advance(float seconds) = 0;
+  // Runs the effect again from its start, at `time` seconds into it (the
+  // argument is unused). A finished effect comes alive again.
+  virtual void Start(int32_t unused, float time) = 0;
+  // Ends emission: with a time of 0 the effect ends at once, otherwise its
+  // particles live on for at most that many seconds. Looping sounds stop.
+  virtual void Stop(float time) = 0;
   virtual void SetTransform(const float position[3], const float orientation[9]) = 0;
   virtual void SetPosition(const float position[3]) = 0;
   virtual void GetPosition(float position[3]) const = 0;

@@ -23,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (effect != nullptr) {
       float bounds[6];
       for (int frame = 0; frame < 40 && effect->IsAlive(1); ++frame) {
+        if (frame == 10) effect->Stop(1.0f);
+        if (frame == 12) effect->Start(1, 0.0f);
         effect->Advance(0.25f);
         effect->GetBounds(bounds, bounds + 3);
         for (SMxRenderElement* render : effects.renders) {

@@ -277,6 +277,41 @@ TEST_F(Runtime, SoundsStartAndStopWithTheirWindowAndLightsFadeAlongIt) {
   effectTemplate->Destroy();
 }
 
+TEST_F(Runtime, StopEndsEmissionAndStartRunsTheEffectAgain) {
+  FileResponder* responder = nullptr;
+  SMxEffectTemplate* effectTemplate = Load(Sample(), responder);
+  CountingEffectResponder effects;
+  SMxEffect* effect = effectTemplate->CreateEffect(&effects);
+  effect->Advance(0.0f);
+  effect->Advance(0.3f);
+  ASSERT_EQ(effects.plays.size(), 2u);
+  // Stopping over a while: sounds stop looping, the light goes out, the
+  // particles live on until the time is up.
+  effect->Stop(0.5f);
+  EXPECT_EQ(effects.stops, 1);
+  effect->Advance(0.1f);
+  EXPECT_TRUE(effect->IsAlive(1));
+  EXPECT_FALSE(effects.lights[0]->IsActive());
+  EXPECT_FALSE(effects.soundElements[0]->IsActive());
+  EXPECT_EQ(effects.renders[0]->GetRenderData().quadCount, 2u);
+  effect->Advance(0.5f);
+  EXPECT_FALSE(effect->IsAlive(1));
+  // Started again, it bursts and plays again.
+  effect->Start(1, 0.0f);
+  EXPECT_TRUE(effect->IsAlive(1));
+  effect->Advance(0.0f);
+  EXPECT_EQ(effects.renders[0]->GetRenderData().quadCount, 2u);
+  effect->Advance(0.3f);
+  EXPECT_EQ(effects.plays.size(), 4u);
+  // Stopping at once ends it with nothing left to draw.
+  effect->Stop(0.0f);
+  EXPECT_FALSE(effect->IsAlive(1));
+  EXPECT_EQ(effects.renders[0]->GetRenderData().quadCount, 0u);
+  EXPECT_EQ(effects.stops, 2);
+  effect->Destroy();
+  effectTemplate->Destroy();
+}
+
 TEST_F(Runtime, TheCameraGivesTheViewProjectionAndTheSortDistance) {
   // The view moves the world 5 units forward; the projection is the identity.
   const float position[3] = {0.0f, 0.0f, 5.0f};

@@ -312,22 +312,50 @@ public:
   void Advance(float from, float to, float step) override {
     const Shared& shared = m_effect.GetShared();
     m_position = m_effect.ElementPosition(m_description.offset);
-    // Age, move and drop the particles that died; the last takes a dead
-    // one's place, which keeps the order the same on every run.
-    for (size_t i = 0; i < m_particles.size();) {
-      Particle& p = m_particles[i];
+    // Age, move and drop the particles that died (the last takes a dead
+    // one's place, which keeps the order the same on every run), writing
+    // each survivor's record in the same pass.
+    float loX = m_position.x, loY = m_position.y, loZ = m_position.z;
+    float hiX = loX, hiY = loY, hiZ = loZ;
+    // Locals, so that the stores to particles and records need not reload
+    // the acceleration or the bounds.
+    const float acceleration[3] = {m_acceleration[0] * step, m_acceleration[1] * step, m_acceleration[2] * step};
+    Particle* particles = m_particles.data();
+    float* records = m_records.data();
+    size_t count = m_particles.size();
+    for (size_t i = 0; i < count;) {
+      Particle& p = particles[i];
       p.age += step;
       if (p.age >= p.life) {
-        p = m_particles.back();
-        m_particles.pop_back();
+        p = particles[--count];
         continue;
       }
-      for (int k = 0; k < 3; ++k) {
-        p.velocity[k] += m_acceleration[k] * step;
-        p.position[k] += p.velocity[k] * step;
-      }
+      p.velocity[0] += acceleration[0];
+      p.velocity[1] += acceleration[1];
+      p.velocity[2] += acceleration[2];
+      const float x = p.position[0] + p.velocity[0] * step;
+      const float y = p.position[1] + p.velocity[1] * step;
+      const float z = p.position[2] + p.velocity[2] * step;
+      p.position[0] = x;
+      p.position[1] = y;
+      p.position[2] = z;
+      float* record = records + 4 * i;
+      record[0] = x;
+      record[1] = y;
+      record[2] = z;
+      record[3] = p.age / p.life;
+      loX = std::min(loX, x);
+      loY = std::min(loY, y);
+      loZ = std::min(loZ, z);
+      hiX = std::max(hiX, x);
+      hiY = std::max(hiY, y);
+      hiZ = std::max(hiZ, z);
       ++i;
     }
+    m_particles.resize(count);
+    float lo[3] = {loX, loY, loZ};
+    float hi[3] = {hiX, hiY, hiZ};
+    const size_t survivors = m_particles.size();
     const float dx = m_position.x - shared.cameraPosition.x;
     const float dy = m_position.y - shared.cameraPosition.y;
     const float dz = m_position.z - shared.cameraPosition.z;
@@ -350,8 +378,9 @@ public:
         for (uint32_t i = 0; i < due; ++i) Spawn();
       }
     }
+    for (size_t i = survivors; i < m_particles.size(); ++i) Record(i, lo, hi);
     UpdateAcceleration();
-    Fill(shared);
+    Finish(shared, lo, hi);
   }
   bool Lingers() const override { return !m_particles.empty(); }
   void Reset() override {
@@ -404,30 +433,26 @@ private:
     m_particles.push_back(p);
   }
 
-  void Fill(const Shared& shared) {
-    const float half = 0.5f * std::max(m_render.sizeStart, m_render.sizeEnd);
-    float lo[3] = {m_position.x, m_position.y, m_position.z};
-    float hi[3] = {m_position.x, m_position.y, m_position.z};
-    float* record = m_records.data();
-    for (const Particle& p : m_particles) {
-      for (int k = 0; k < 3; ++k) {
-        const float v = p.position[k];
-        record[k] = v;
-        lo[k] = std::min(lo[k], v);
-        hi[k] = std::max(hi[k], v);
-      }
-      record[3] = p.age / p.life;
-      record += 4;
+  // Particle i's record, and the box of the centres grown by it.
+  void Record(size_t i, float lo[3], float hi[3]) {
+    const Particle& p = m_particles[i];
+    float* record = &m_records[4 * i];
+    for (int k = 0; k < 3; ++k) {
+      const float v = p.position[k];
+      record[k] = v;
+      lo[k] = std::min(lo[k], v);
+      hi[k] = std::max(hi[k], v);
     }
+    record[3] = p.age / p.life;
+  }
+
+  void Finish(const Shared& shared, const float lo[3], const float hi[3]) {
     // Quads reach half their largest size around their centres.
-    if (!m_particles.empty()) {
-      for (int k = 0; k < 3; ++k) {
-        lo[k] -= half;
-        hi[k] += half;
-      }
-    }
-    m_min = Vec3{std::min(lo[0], m_position.x), std::min(lo[1], m_position.y), std::min(lo[2], m_position.z)};
-    m_max = Vec3{std::max(hi[0], m_position.x), std::max(hi[1], m_position.y), std::max(hi[2], m_position.z)};
+    const float half = m_particles.empty() ? 0.0f : 0.5f * std::max(m_render.sizeStart, m_render.sizeEnd);
+    m_min = Vec3{std::min(lo[0] - half, m_position.x), std::min(lo[1] - half, m_position.y),
+                 std::min(lo[2] - half, m_position.z)};
+    m_max = Vec3{std::max(hi[0] + half, m_position.x), std::max(hi[1] + half, m_position.y),
+                 std::max(hi[2] + half, m_position.z)};
     m_data.quadCount = static_cast<uint32_t>(m_particles.size());
     m_data.drawCount = 2u * m_data.quadCount;
     if (m_render.renderKind == 1) {

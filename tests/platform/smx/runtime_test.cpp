@@ -65,6 +65,37 @@ TEST(EffectFile, ReadsWhatTheKitWrites) {
   EXPECT_EQ(Kit::Effect::WriteEffect(read), bytes);
 }
 
+TEST(EffectSource, TheKitReadsTextSourcesAndRefusesWhatTheRuntimeWould) {
+  const char* source =
+      "duration 0.5  # seconds\n"
+      "lit 1\n"
+      "element render\n"
+      "  window 0 0.25\n"
+      "  kind spark\n"
+      "  blend additive\n"
+      "  limit 12\n"
+      "  color 1 1 1 1  1 0 0 0\n"
+      "element sound\n"
+      "  sound shot.wav 3\n"
+      "  distance 1.5 20\n"
+      "element light\n"
+      "  range 4 1\n";
+  Smx::EffectDescription effect;
+  std::string error;
+  ASSERT_TRUE(Kit::Effect::ParseEffectSource(source, effect, error)) << error;
+  EXPECT_EQ(effect.lit, 1);
+  ASSERT_EQ(effect.elements.size(), 3u);
+  EXPECT_EQ(effect.elements[0].render.renderKind, 4);
+  EXPECT_EQ(effect.elements[0].render.blendKind, 2);
+  EXPECT_EQ(effect.elements[0].render.particleLimit, 12);
+  EXPECT_FLOAT_EQ(effect.elements[0].render.colorEnd[0], 1.0f);
+  EXPECT_EQ(effect.elements[1].sound.names, std::vector<std::string>{"shot.wav"});
+  EXPECT_FLOAT_EQ(effect.elements[2].light.rangeEnd, 1.0f);
+  const char* bad[] = {"lit\n", "window 0 1\n", "element smoke\n", "element light\n limit 3\n",
+                       "element render\n limit 0\n", "duration 1 2\n"};
+  for (const char* text : bad) EXPECT_FALSE(Kit::Effect::ParseEffectSource(text, effect, error)) << text;
+}
+
 TEST(EffectFile, RefusesDamagedFilesAndKeepsTheDescription) {
   const std::vector<uint8_t> good = Kit::Effect::WriteEffect(Sample());
   const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -25,6 +25,7 @@
 #include "code_shared/effects/manager.h"
 #include "code_shared/effects/vertex_stack.h"
 #include "code_shared/fs/file_system.h"
+#include "code_shared/scene/list.h"
 #include "code_shared/sound/main_fmodex.h"
 #include "code_shared/sound/sound.h"
 #include "platform/smx/runtime.h"
@@ -243,6 +244,55 @@ TEST_F(Effects, AnEffectEmitsQuadsIntoTheStackAndFinishesOnceAfterItsLifetime) {
   node.Update(0.25f, 0.0f);
   node.Update(0.25f, 0.0f);
   EXPECT_EQ(finished, 1u);
+}
+
+TEST_F(Effects, TheRenderListTakesTheActiveElementsAndTheirLightsAndSortsBySortValue) {
+  Smx::EffectDescription description;
+  description.duration = 1.0f;
+  description.elements.push_back(Burst(2, 1.0f));
+  description.elements.back().render.blendKind = 2;
+  Smx::ElementDescription light;
+  light.kind = Smx::ElementKind::PointLight;
+  light.end = 1.0f;
+  light.light.rangeStart = light.light.rangeEnd = 3.0f;
+  description.elements.push_back(light);
+  Smx::ElementDescription late = Burst(1, 1.0f);
+  late.start = 0.5f;  // not yet active: offered to nothing
+  late.end = 1.0f;
+  description.elements.push_back(late);
+  ScratchFolder::WriteEffect("fire.eft", description);
+  std::unique_ptr<CEftEffectTemplate> effectTemplate(Manager()->LoadTemplate("fire.eft"));
+  ASSERT_NE(effectTemplate, nullptr);
+
+  CMatTransform camera;
+  camera.SetLookAt(CMatVector3(0, 0, -10), CMatVector3(0, 0, 0), CMatVector3(0, 1, 0));
+  m_view->SetClipRange(0.5f, 200.0f);
+  m_view->SetPerspective(camera, 1.5f);
+  m_view->UpdateFrustum();
+  m_matrices = m_view->GetMatrices();
+  CScnEffectNode node(*effectTemplate, kMatIdentityTransform);
+  const std::vector<CEftEffectElementNode*>& elements = node.GetEffect()->GetElementNodes();
+  ASSERT_EQ(elements.size(), 3u);
+  BeginFrame();
+  node.Update(0.1f, 0.0f);
+  node.UpdateBounds();
+  CScnList list(16);
+  list.Begin(*m_view, 0.0f, 0.0f);
+  EXPECT_TRUE(list.AddNode(node, nullptr));
+  // The effect node's own entry and its active render element's.
+  ASSERT_EQ(list.GetEntryCount(), 2);
+  EXPECT_EQ(list.GetEntry(1).node, elements[0]);
+  EXPECT_NEAR(list.GetEntry(1).distance, 10.0f, 1e-3f);  // the sort value: the camera's distance
+  EXPECT_EQ(list.GetBucket(3).size() + list.GetBucket(4).size() + list.GetBucket(2).size(), 1u);
+  ASSERT_EQ(list.GetLights().size(), 1u);
+  EXPECT_FLOAT_EQ(list.GetLights()[0].Range, 3.0f);
+  EXPECT_EQ(Manager()->GetDynamicStack()->GetUsed(), 2u * 4u * 16u);
+  // Hidden elements stay out of the list.
+  node.SetElementFlags(CScnNode::kHidden, true);
+  list.Begin(*m_view, 0.0f, 0.0f);
+  EXPECT_TRUE(list.AddNode(node, nullptr));
+  EXPECT_EQ(list.GetEntryCount(), 1);
+  Manager()->FlipDynamicBuffers();
 }
 
 TEST_F(Effects, AFullStackLeavesTheElementWithNothingToDraw) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "code_shared/base/stream_in.h"
+#include "code_shared/display/pose_stack.h"
 #include "code_shared/display/skeleton_pose.h"
 #include "code_shared/scene/list.h"
 #include "code_shared/scene/material_overrides.h"
@@ -193,8 +194,8 @@ void CResource::ApplyAnimation(CAniBlendNode* tree) {
     CDspSkeletonPose* pose = node->GetPose();
     if (pose == nullptr) continue;
     pose->BindBlendTree(tree);
-    DspPoseDetail::EvaluateBlendTreeTaskScalar(*pose);
-    DspPoseDetail::PackBoneMatricesTaskScalar(*pose);
+    GetPoseRoutines().evaluateBlendTreeTask(*pose);
+    GetPoseRoutines().packBoneMatricesTask(*pose);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "code_shared/display/pose_stack.h"
 #include "code_shared/display/skeleton_pose.h"
 #include "code_shared/scene/list.h"
+#include "code_shared/scene/material_modifier.h"
 #include "code_shared/scene/material_overrides.h"
 #include "code_shared/scene/mesh_file.h"
 #include "code_shared/scene/node.h"
@@ -35,6 +36,7 @@ CResource::~CResource() {
   for (CScnMeshNode* node : m_allNodes) node->SetMaterialOverrides(nullptr);
   m_animatedMaterials.clear();
   m_staticMaterials.clear();
+  m_modifiers.clear();
   for (CScnMeshNode* node : m_allNodes) delete node;
 }
 
@@ -161,6 +163,32 @@ void CResource::SetOverrideMaterial(CDspMaterial* material) {
     }
   }
   RefreshMaterials();
+}
+
+void CResource::SetMaterialModifier(const CMtlMaterialModifierSettings* settings) {
+  // The modifier tables go back to the base materials before the modifiers
+  // go, so that no table keeps a destroyed one.
+  for (auto* records : {&m_animatedMaterials, &m_staticMaterials}) {
+    for (MaterialRecord& record : *records) {
+      if (!record.modifier) continue;
+      for (uint32_t g = 0; g < record.modifier->GetPartCount(); ++g) {
+        record.modifier->SetMaterial(g, record.base->GetMaterial(g));
+      }
+    }
+  }
+  m_modifiers.clear();
+  if (settings == nullptr) return;
+  for (auto* records : {&m_animatedMaterials, &m_staticMaterials}) {
+    for (MaterialRecord& record : *records) {
+      MakeTables(record);
+      for (uint32_t g = 0; g < record.base->GetPartCount(); ++g) {
+        CDspMaterial* base = record.base->GetMaterial(g);
+        if (base == nullptr) continue;
+        m_modifiers.push_back(std::make_unique<CMtlMaterialModifier>(*base, *settings));
+        record.modifier->SetMaterial(g, m_modifiers.back().get());
+      }
+    }
+  }
 }
 
 void CResource::EnableModifiedMaterials(bool on) {

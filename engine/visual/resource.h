@@ -10,6 +10,8 @@
 
 class CBaseStreamIn;
 class CDspMaterial;
+class CMtlMaterialModifier;
+struct CMtlMaterialModifierSettings;
 class CScnMaterialOverrides;
 class CScnMeshNode;
 class CScnResource;
@@ -44,6 +46,9 @@ class CResource : public CTemplateInstance {
 
   // With a material every node draws it; null returns to the other tables.
   void SetOverrideMaterial(CDspMaterial* material);
+  // Wraps every material of the base tables with the settings (null:
+  // none); takes effect through EnableModifiedMaterials.
+  void SetMaterialModifier(const CMtlMaterialModifierSettings* settings);
   void EnableModifiedMaterials(bool on);
   void RefreshMaterials();
   // Poses every shown animated node by the playback's blend tree.
@@ -77,6 +82,7 @@ class CResource : public CTemplateInstance {
   uint32_t m_variant;
   CResourceTemplate* m_resourceTemplate;
   uint8_t m_materialMode = 0;
+  std::vector<std::unique_ptr<CMtlMaterialModifier>> m_modifiers;
   std::map<uint16_t, std::vector<NodeRecord>> m_parts;
   std::vector<CScnMeshNode*> m_animatedNodes;
   std::vector<MaterialRecord> m_animatedMaterials;

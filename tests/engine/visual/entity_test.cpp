@@ -10,7 +10,11 @@
 
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/progress.h"
+#include "code_shared/display/material.h"
 #include "code_shared/math/frustum.h"
+#include "code_shared/scene/material_modifier.h"
+#include "code_shared/scene/material_overrides.h"
+#include "code_shared/scene/mesh_file.h"
 #include "code_shared/scene/node.h"
 #include "code_shared/scene/resource.h"
 #include "engine/visual/asset_manager.h"
@@ -141,8 +145,34 @@ TEST_F(EntityTest, AResourceMakesEveryPartHiddenAndShowsTheNamedOne) {
   resource.SetOverrideMaterial(nullptr);
   resource.EnableModifiedMaterials(false);
   EXPECT_EQ(resource.GetMaterialMode(), 0u);
+
+  // The override wins over the modifiers; without it the modifiers draw,
+  // each wrapping the crate's own material.
+  CDspMaterial* crateMaterial = m_assets->crate->GetMeshFile()->GetParts()[0].material;
+  CMtlMaterialModifierSettings settings;
+  settings.SetCullMode(true, 1);
+  resource.SetMaterialModifier(&settings);
   resource.EnableModifiedMaterials(true);
   EXPECT_EQ(resource.GetMaterialMode(), Visual::CResource::kUseModifiers);
+  CMtlMaterialModifier override(*crateMaterial, CMtlMaterialModifierSettings{});
+  resource.SetOverrideMaterial(&override);
+  EXPECT_EQ(resource.GetMaterialMode(), Visual::CResource::kUseModifiers | Visual::CResource::kUseOverride);
+  CScnMeshNode* node = resource.GetNodes()[0];
+  const auto drawn = [node] {
+    CScnMaterialOverrides* table = node->SetMaterialOverrides(nullptr);
+    node->SetMaterialOverrides(table);
+    return table != nullptr ? table->GetMaterial(0) : nullptr;
+  };
+  EXPECT_EQ(drawn(), &override);
+  resource.SetOverrideMaterial(nullptr);
+  auto* modified = dynamic_cast<CMtlMaterialModifier*>(drawn());
+  ASSERT_NE(modified, nullptr);
+  EXPECT_EQ(modified->GetSettings().cullMode, 1);
+  // Dropping the modifiers leaves the table drawing the crate's material.
+  resource.SetMaterialModifier(nullptr);
+  EXPECT_EQ(drawn(), crateMaterial);
+  resource.EnableModifiedMaterials(false);
+  EXPECT_EQ(drawn(), crateMaterial);
 }
 
 TEST_F(EntityTest, ReadStateConsumesEveryRecordAndCopiesTheDefaultStatesToTheDamagedPart) {

@@ -134,7 +134,13 @@ CLevel::CLevel(CLevelSectionReader* reader) : m_reader(reader), m_entities(std::
 CLevel::~CLevel() {
   // Groups hold references to entities of the scene.
   m_groups.reset();
+  m_sections[static_cast<int>(ELevelSection::Terrain)].reset();
   m_entities.reset();
+  m_sections[static_cast<int>(ELevelSection::WaterScene)].reset();
+  m_sections[static_cast<int>(ELevelSection::LightScene)].reset();
+  m_ambient.reset();
+  m_sections[static_cast<int>(ELevelSection::VolumeFX)].reset();
+  m_heightfield.reset();
 }
 
 bool CLevel::Fail(const std::string& message) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,12 +10,14 @@
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/progress.h"
 #include "code_shared/math/frustum.h"
+#include "code_shared/scene/list.h"
 #include "code_shared/sound/ambient_scene.h"
 #include "engine/visual/entity.h"
 #include "engine/visual/groups.h"
 #include "engine/visual/heightfield.h"
 #include "engine/visual/static_entity_scene.h"
 #include "engine/visual/template_set.h"
+#include "tests/engine/visual/slab_frustum.h"
 #include "tools/level_stream/ambient_section_writer.h"
 #include "tools/visual_sections/visual_section_writer.h"
 
@@ -218,6 +221,54 @@ TEST(LevelTest, GroupRecordsReadByVersionAndResolveOnTheFirstUpdateOnly) {
   const Visual::CGroup* before = groups.GetGroups()[0].get();
   level.Update(0.0f, 0.0f, {}, 1, CMatVector3(0, 0, 0), 0.0f, nullptr, false);
   EXPECT_EQ(groups.GetGroups()[0].get(), before);
+}
+
+// Records how the scene offers it to a list.
+class Offered : public Visual::CStaticEntity {
+ public:
+  Offered(uint32_t id, std::vector<std::string>& log)
+      : CStaticEntity(s_none, kMatIdentityTransform, id, 0, false), m_log(log) {}
+  void CollectVisible(CScnList&, bool shadowView, const CDspContext*) override {
+    m_log.push_back(std::to_string(GetId()) + (shadowView ? " visible shadow" : " visible"));
+  }
+  void CollectShadowCasters(CScnList&, bool shadowView) override {
+    m_log.push_back(std::to_string(GetId()) + (shadowView ? " casters shadow" : " casters"));
+  }
+  static const Visual::CTemplateSet s_none;
+
+ private:
+  std::vector<std::string>& m_log;
+};
+const Visual::CTemplateSet Offered::s_none;
+
+TEST(LevelTest, APassOffersTheCameraViewListAndAShadowPassTheShadowViewList) {
+  const std::vector<uint8_t> bytes = Write(EmptySections());
+  CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+  CBaseProgress progress;
+  Visual::CLevel level;
+  ASSERT_TRUE(level.Load(stream, CMatVector3(0, 0, 0), 0.0f, 0, progress)) << level.GetError();
+  std::vector<std::string> log;
+  auto* plain = new Offered(1, log);
+  auto* withContext = new Offered(2, log);
+  withContext->SetLevelFlags(Visual::CEntity::kOfferWithContext);
+  for (Offered* entity : {plain, withContext}) {
+    level.GetStaticEntityScene().Add(entity);
+    entity->ReleaseReference();
+  }
+  const CMatFrustum everything = visual_test::Slab(-1000.0f, 1000.0f);
+  // Only the camera view is given: the shadow pass finds an empty list.
+  level.Update(0.0f, 0.0f, {everything}, 1, CMatVector3(0, 0, 0), 0.0f, nullptr, true);
+  CScnList list(4);
+  level.CollectVisible(list, true, nullptr);
+  EXPECT_TRUE(log.empty());
+  level.CollectVisible(list, false, nullptr);
+  std::sort(log.begin(), log.end());
+  EXPECT_EQ(log, (std::vector<std::string>{"1 casters", "2 visible"}));
+  log.clear();
+  level.Update(0.0f, 0.0f, {everything, everything}, 2, CMatVector3(0, 0, 0), 0.0f, nullptr, false);
+  level.CollectVisible(list, true, nullptr);
+  std::sort(log.begin(), log.end());
+  EXPECT_EQ(log, (std::vector<std::string>{"1 casters shadow", "2 visible shadow"}));
 }
 
 }  // namespace

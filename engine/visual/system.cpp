@@ -61,7 +61,7 @@ CLevel* CSystem::CreateLevel(CBaseProgress& progress) {
   }
   m_templates->PromoteLoaded(*m_assets);
   m_assets->LoadPending(progress);
-  m_level = std::make_unique<CLevel>();
+  m_level = std::make_unique<CLevel>(m_sectionReader);
   return m_level.get();
 }
 

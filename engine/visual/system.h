@@ -15,6 +15,7 @@ namespace Visual {
 
 class CAssetManager;
 class CLevel;
+class CLevelSectionReader;
 class CTemplateManager;
 
 // The root of the visual world: made once by the game layer with the data
@@ -40,6 +41,9 @@ class CSystem {
   // loads what was queued so far, and makes an empty level, which the caller
   // then loads from the level stream.
   CLevel* CreateLevel(CBaseProgress& progress);
+  // The reader of the sections other owners take, for levels made from now
+  // on; null for the base reader. It stays the caller's.
+  void SetLevelSectionReader(CLevelSectionReader* reader) { m_sectionReader = reader; }
   // Deletes the level; templates nobody uses any more give their assets back.
   void UnloadLevel();
   // Per frame: promotes the pending templates whose assets are loaded, then
@@ -64,6 +68,7 @@ class CSystem {
   std::unique_ptr<CAssetManager> m_assets;
   std::unique_ptr<CTemplateManager> m_templates;
   std::unique_ptr<CLevel> m_level;
+  CLevelSectionReader* m_sectionReader = nullptr;
   bool m_keepTemplates;
   std::string m_error;
 };

@@ -130,6 +130,16 @@ class SystemTest : public PhysicMaterialsTest {
   }
 
   std::filesystem::path m_old;
+  // "docks.vtp": one resource template, the crate, with id 4.
+  void WriteCratePack() const {
+    Kit::TemplatePack::Template crate;
+    crate.id = 4;
+    crate.name = "crate";
+    const std::vector<uint8_t> pack = Kit::TemplatePack::WritePack({{0, {crate}}});
+    std::ofstream(m_folder / "data" / "docks.vtp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
+  }
+
   std::filesystem::path m_folder;
 };
 
@@ -152,12 +162,7 @@ TEST_F(SystemTest, LevelConfigFillsTheTemplateManagerFromThePack) {
   EXPECT_FALSE(system.LoadLevelConfig("docks", progress));
   EXPECT_NE(system.GetError().find("docks.vtp"), std::string::npos) << system.GetError();
 
-  Kit::TemplatePack::Template crate;
-  crate.id = 4;
-  crate.name = "crate";
-  const std::vector<uint8_t> pack = Kit::TemplatePack::WritePack({{0, {crate}}});
-  std::ofstream(m_folder / "data" / "docks.vtp", std::ios::binary)
-      .write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
+  WriteCratePack();
   ASSERT_TRUE(system.LoadLevelConfig("docks", progress)) << system.GetError();
   ASSERT_NE(system.GetTemplateManager().FindResourceTemplate(4), nullptr);
 
@@ -210,12 +215,7 @@ class CountingReader : public Visual::CLevelSectionReader {
 };
 
 TEST_F(SystemTest, LevelCreationReleasesTheOldLevelsTemplatesAndHandsOnTheSectionReader) {
-  Kit::TemplatePack::Template crate;
-  crate.id = 4;
-  crate.name = "crate";
-  const std::vector<uint8_t> pack = Kit::TemplatePack::WritePack({{0, {crate}}});
-  std::ofstream(m_folder / "data" / "docks.vtp", std::ios::binary)
-      .write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
+  WriteCratePack();
   Visual::CSystem system("data\\", false);
   CountingReader reader;
   system.SetLevelSectionReader(&reader);

@@ -230,6 +230,11 @@ void CStaticEntity::SetPhysicEnabled(bool on) {
   if (m_physic != nullptr) m_physic->SetTransform(m_base);
 }
 
+void CStaticEntity::BuildShadowVolumes(bool build, uint8_t tag, const CDspPointLight& light, float extrusion,
+                                       float bias) {
+  if (m_secondResource != nullptr) m_secondResource->BuildShadowVolumes(build, tag, light, extrusion, bias);
+}
+
 bool CStaticEntity::ReadState(CBaseStreamIn& stream) {
   if (m_resource == nullptr) return true;
   uint8_t present = 0;

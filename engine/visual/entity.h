@@ -11,6 +11,7 @@
 #include "code_shared/math/transform.h"
 
 class CBaseStreamIn;
+class CDspPointLight;
 class CDspContext;
 class CScnList;
 
@@ -151,6 +152,8 @@ class CStaticEntity : public CEntity {
   // One byte, then (when non-zero) the resource's saved state. Entities
   // without a resource read nothing. False when the stream is cut short.
   bool ReadState(CBaseStreamIn& stream);
+  // The second resource's shadow volumes, when there is one.
+  void BuildShadowVolumes(bool build, uint8_t tag, const CDspPointLight& light, float extrusion, float bias);
 
   const CMatBoundingBox& GetLocalBox() const { return m_localBox; }
   const CMatBoundingBox& GetWorldBoundingBox() const { return m_worldBox; }

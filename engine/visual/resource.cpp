@@ -5,14 +5,17 @@
 #include <string>
 
 #include "code_shared/base/stream_in.h"
+#include "code_shared/display/light.h"
 #include "code_shared/display/pose_stack.h"
 #include "code_shared/display/skeleton_pose.h"
+#include "code_shared/scene/geo_mesh.h"
 #include "code_shared/scene/list.h"
 #include "code_shared/scene/material_modifier.h"
 #include "code_shared/scene/material_overrides.h"
 #include "code_shared/scene/mesh_file.h"
 #include "code_shared/scene/node.h"
 #include "code_shared/scene/resource.h"
+#include "code_shared/scene/shadow_volume_mesh.h"
 #include "engine/visual/template.h"
 
 namespace Visual {
@@ -22,6 +25,8 @@ namespace {
 // Saved group states are copied from this part to the parts listed after it.
 constexpr const char* kStatePart = "default";
 constexpr const char* kStateCopies[] = {"damaged"};
+// Static volumes are cast by the sun, the lists' first light.
+constexpr int32_t kSunLightIndex = 0;
 
 void SetHidden(CScnNode& node, bool hidden) {
   node.flags = hidden ? (node.flags | CScnNode::kHidden) : (node.flags & ~CScnNode::kHidden);
@@ -38,6 +43,7 @@ CResource::~CResource() {
   m_staticMaterials.clear();
   m_modifiers.clear();
   for (CScnMeshNode* node : m_allNodes) delete node;
+  m_shadowVolumes.clear();
 }
 
 void CResource::AddPart(const char* name) {
@@ -70,6 +76,7 @@ void CResource::InstantiatePart(uint16_t part) {
     node->flags |= CScnNode::kHidden;
     m_parts[part].push_back({node, partTransform});
     m_allNodes.push_back(node);
+    m_shadowVolumes.emplace_back();
   }
 }
 
@@ -133,12 +140,46 @@ CMatBoundingBox CResource::GetBoundingBox() const {
   return box;
 }
 
-void CResource::CollectVisible(CScnList& list, bool /*shadowView*/, const CDspContext* context) {
-  for (CScnMeshNode* node : m_allNodes) list.AddNode(*node, context);
+void CResource::Collect(CScnList& list, const CDspContext* context) {
+  for (size_t i = 0; i < m_allNodes.size(); ++i) {
+    CScnMeshNode* node = m_allNodes[i];
+    const ShadowVolume* volume = m_shadowVolumes[i].get();
+    // Mesh nodes draw no shadow of their own, so a prebuilt volume stands in.
+    if (volume != nullptr && (node->flags & CScnNode::kHidden) == 0) {
+      list.AddShadowVolume({kSunLightIndex, volume->mesh.get(), volume->nearClip, volume->tag});
+    } else {
+      list.AddNode(*node, context);
+    }
+  }
 }
 
-void CResource::CollectShadowCasters(CScnList& list, bool /*shadowView*/) {
-  for (CScnMeshNode* node : m_allNodes) list.AddNode(*node, nullptr);
+void CResource::CollectVisible(CScnList& list, bool /*shadowView*/, const CDspContext* context) {
+  Collect(list, context);
+}
+
+void CResource::CollectShadowCasters(CScnList& list, bool /*shadowView*/) { Collect(list, nullptr); }
+
+void CResource::BuildShadowVolumes(bool build, uint8_t tag, const CDspPointLight& light, float extrusion, float bias) {
+  for (auto& volume : m_shadowVolumes) volume.reset();
+  if (!build) return;
+  for (size_t i = 0; i < m_allNodes.size(); ++i) {
+    const CScnMeshNode* node = m_allNodes[i];
+    CScnResource* resource = node->GetResource();
+    const CScnGeoMesh* geometry = resource->GetCpuGeometry();
+    const CDspMeshFile* file = resource->GetMeshFile();
+    if (geometry == nullptr || file == nullptr || geometry->points.GetCount() > 0xFFFFu) continue;
+    CDspSpotLight spot;
+    light.ToSpotLight(spot);
+    spot.Position = node->transform.InverseTransformPoint(light.Position);
+    auto volume = std::make_unique<ShadowVolume>();
+    volume->mesh = std::make_unique<CDspShadowVolumeMesh>(false);
+    volume->mesh->BuildVolume(spot, node->transform, geometry->points.GetData(),
+                              static_cast<uint16_t>(geometry->points.GetCount()), geometry->indices.GetData(),
+                              geometry->indices.GetCount(), file->GetEdgeList(), file->GetFaceData(), extrusion, bias,
+                              true);
+    volume->tag = tag;
+    m_shadowVolumes[i] = std::move(volume);
+  }
 }
 
 void CResource::MakeTables(MaterialRecord& record) {

@@ -10,6 +10,8 @@
 
 class CBaseStreamIn;
 class CDspMaterial;
+class CDspPointLight;
+class CDspShadowVolumeMesh;
 class CMtlMaterialModifier;
 struct CMtlMaterialModifierSettings;
 class CScnMaterialOverrides;
@@ -54,6 +56,14 @@ class CResource : public CTemplateInstance {
   // Poses every shown animated node by the playback's blend tree.
   void ApplyAnimation(CAniBlendNode* tree);
 
+  // Drops every prebuilt shadow volume; with build, makes one per node whose
+  // resource has CPU geometry, cast by the light (standing for the sun) and
+  // kept in world space, which the lists then draw instead of the node.
+  void BuildShadowVolumes(bool build, uint8_t tag, const CDspPointLight& light, float extrusion, float bias);
+  const CDspShadowVolumeMesh* GetShadowVolume(size_t node) const {
+    return node < m_shadowVolumes.size() && m_shadowVolumes[node] ? m_shadowVolumes[node]->mesh.get() : nullptr;
+  }
+
   // The saved material-group states of the "default" part's nodes, copied
   // to the "damaged" part's nodes where that part has as many. Every record
   // the stream holds is consumed, also those no node takes; false when the
@@ -76,6 +86,13 @@ class CResource : public CTemplateInstance {
     std::unique_ptr<CScnMaterialOverrides> override;
   };
 
+  struct ShadowVolume {
+    std::unique_ptr<CDspShadowVolumeMesh> mesh;
+    uint8_t nearClip = 0;
+    uint8_t tag = 0;
+  };
+  void Collect(CScnList& list, const CDspContext* context);
+
   const std::vector<NodeRecord>* FindNodes(const char* name) const;
   static void MakeTables(MaterialRecord& record);
 
@@ -89,6 +106,8 @@ class CResource : public CTemplateInstance {
   std::vector<CScnMeshNode*> m_staticNodes;
   std::vector<MaterialRecord> m_staticMaterials;
   std::vector<CScnMeshNode*> m_allNodes;
+  // One entry per element of m_allNodes.
+  std::vector<std::unique_ptr<ShadowVolume>> m_shadowVolumes;
 };
 
 }  // namespace Visual

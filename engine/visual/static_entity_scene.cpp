@@ -157,6 +157,12 @@ void CStaticEntityScene::CollectVisible(uint32_t view, CScnList& list, const CDs
   }
 }
 
+void CStaticEntityScene::BuildShadowVolumes(bool build, uint8_t tag, const CDspPointLight& light, float extrusion,
+                                            float bias) {
+  for (const auto& [id, entity] : m_byId) entity->BuildShadowVolumes(build, tag, light, extrusion, bias);
+  RebuildWithWaiting();
+}
+
 void CStaticEntityScene::RebuildWithWaiting() {
   if (m_trie) m_trie->CollectAll(m_insertion);
   RebuildTrie(m_insertion);

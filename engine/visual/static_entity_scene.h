@@ -9,6 +9,7 @@
 #include "code_shared/math/vector3.h"
 
 class CDspContext;
+class CDspPointLight;
 class CScnList;
 struct CMatFrustum;
 template <class T>
@@ -42,9 +43,11 @@ class CStaticEntityScene {
   void Update(float timeStep, uint32_t stamp, const std::vector<CMatFrustum>& frustums, bool allowRebuild);
   void CollectVisible(uint32_t view, CScnList& list, const CDspContext* context) const;
   const std::vector<CStaticEntity*>& GetViewList(uint32_t view) const { return m_published[view]; }
-  // Rebuilds the trie over its objects and every static entity waiting for
-  // it, whatever the rebuild permission.
-  void RebuildWithWaiting();
+  // Builds (or only drops) every entity's static shadow volumes, in
+  // identifier order, then rebuilds the trie over its objects and every
+  // static entity waiting for it, whatever the rebuild permission. The game
+  // layer calls it once a level has loaded, with the sun as the light.
+  void BuildShadowVolumes(bool build, uint8_t tag, const CDspPointLight& light, float extrusion, float bias);
 
   const CScnTrie<CStaticEntity>* GetTrie() const { return m_trie.get(); }
   size_t GetPendingCount() const { return m_pending.size(); }
@@ -55,6 +58,7 @@ class CStaticEntityScene {
 
  private:
   void CollectView(const CMatFrustum& frustum, uint32_t view, uint32_t stamp, std::vector<CStaticEntity*>& out);
+  void RebuildWithWaiting();
   void RebuildTrie(const std::vector<CStaticEntity*>& entities);
 
   std::set<CStaticEntity*> m_pending;

@@ -10,13 +10,17 @@
 
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/progress.h"
+#include "code_shared/display/light.h"
 #include "code_shared/display/material.h"
+#include "code_shared/display/view.h"
 #include "code_shared/math/frustum.h"
+#include "code_shared/scene/list.h"
 #include "code_shared/scene/material_modifier.h"
 #include "code_shared/scene/material_overrides.h"
 #include "code_shared/scene/mesh_file.h"
 #include "code_shared/scene/node.h"
 #include "code_shared/scene/resource.h"
+#include "code_shared/scene/shadow_volume_mesh.h"
 #include "engine/visual/asset_manager.h"
 #include "engine/visual/resource.h"
 #include "engine/visual/scn_trie.h"
@@ -292,6 +296,54 @@ TEST_F(EntityTest, StaticEntitiesActivateOnceTheirTemplatesAreLoaded) {
   bare->ReleaseReference();
 }
 
+TEST_F(EntityTest, SecondResourcesCastPrebuiltShadowVolumesThatListsDrawInsteadOfTheirNodes) {
+  const Visual::CTemplateSet set = SetOf(1, 1);
+  auto* entity = new CStaticEntity(set, At(3, 0, 0), 7, 0, true);
+  ASSERT_TRUE(entity->TryActivate());
+  Visual::CResource& caster = *entity->GetSecondResource();
+  CDspPointLight sun(2);
+  sun.Position = CMatVector3(1.0f, -2.0f, 0.5f).GetNormalized() * -500000.0f;
+  Visual::CStaticEntityScene scene;
+  scene.Add(entity);
+  entity->ReleaseReference();
+  scene.BuildShadowVolumes(true, 1, sun, 6.0f, 0.05f);
+  ASSERT_EQ(caster.GetNodes().size(), 4u);
+  for (size_t i = 0; i < caster.GetNodes().size(); ++i) {
+    const CDspShadowVolumeMesh* volume = caster.GetShadowVolume(i);
+    ASSERT_NE(volume, nullptr);
+    EXPECT_GT(volume->GetIndexCount(), 0u);
+  }
+  EXPECT_EQ(entity->GetResource()->GetShadowVolume(0), nullptr);
+
+  // The shown "default" node's volume goes to the list; hidden nodes are
+  // offered as nodes, which the list passes over.
+  caster.SetNodeFlags(CScnNode::kHidden, false);
+  caster.ShowOnlyPart("default");
+  CDspView* view = Main()->CreateScreenView(0, 0xFFFFFFFFu);
+  ASSERT_NE(view, nullptr);
+  CMatTransform camera;
+  camera.SetLookAt(CMatVector3(3, 5, -10), CMatVector3(3, 0, 0), CMatVector3(0, 1, 0));
+  view->SetClipRange(0.1f, 100.0f);
+  view->SetPerspective(camera, 1.2f);
+  view->UpdateFrustum();
+  {
+    CScnList list(8);
+    list.Begin(*view, 0.0f, 0.0f);
+    caster.CollectShadowCasters(list, true);
+    ASSERT_EQ(list.GetShadowVolumes().size(), 1u);
+    EXPECT_EQ(list.GetShadowVolumes()[0].volume, caster.GetShadowVolume(1));
+    EXPECT_EQ(list.GetShadowVolumes()[0].shadow, 1u);
+    // Dropped again: the nodes themselves are offered.
+    scene.BuildShadowVolumes(false, 1, sun, 6.0f, 0.05f);
+    EXPECT_EQ(caster.GetShadowVolume(1), nullptr);
+    CScnList plain(8);
+    plain.Begin(*view, 0.0f, 0.0f);
+    caster.CollectShadowCasters(plain, true);
+    EXPECT_TRUE(plain.GetShadowVolumes().empty());
+  }
+  delete view;
+}
+
 TEST(EntityActionTest, ActionsTurnAndShiftTheEntityAndEndExactlyAtTheirTarget) {
   EXPECT_FLOAT_EQ(Visual::WrapAngle(3.5f), -2.7831855f);
   const Visual::CTemplateSet none;
@@ -425,7 +477,7 @@ TEST(StaticEntitySceneTest, EntitiesWaitPromoteAndReachTheViewsThroughTheirSets)
     scene.Add(late);
     late->ReleaseReference();
     scene.Update(0.0f, 7, both, false);
-    scene.RebuildWithWaiting();
+    scene.BuildShadowVolumes(true, 1, CDspPointLight(2), 6.0f, 0.05f);
     scene.Update(0.0f, 8, both, false);
     EXPECT_EQ(scene.GetViewList(0).size(), 3u);
 

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3dx9/image.h"
-#include "platform/d3dx9/image_codecs.h"
+#include "tests/code_shared/display/golden.h"
 #include "tools/scene_resource/model_import.h"
 #include "tools/visual_level/visual_level_source.h"
 
@@ -32,11 +31,6 @@ std::string ReadText(const std::string& path) {
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string GoldenPath() {
-  std::string path = __FILE__;
-  return path.substr(0, path.find_last_of('/')) + "/golden/fight_level.png";
 }
 
 TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
@@ -96,33 +90,11 @@ TEST(LevelViewGl, TheDemoFightLevelRendersLikeTheGoldenImage) {
   request.target = {1.5f, 1.0f, -1.0f};
   std::vector<uint32_t> pixels;
   const bool drawn = VL::RenderLevelView(source, request, pixels, error);
-  const std::string actual = ::testing::TempDir() + "fight_level_actual.png";
-  if (drawn) VL::WritePixelsPng(actual, pixels, request.width, request.height);
   std::filesystem::remove_all(folder);
   ASSERT_TRUE(drawn) << error;
 
-  std::ifstream in(GoldenPath(), std::ios::binary);
-  const std::vector<uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_FALSE(golden.empty()) << "no golden image; review " << actual;
-  d3dx9::Image image;
-  d3dx9::ImageInfo info;
-  ASSERT_EQ(d3dx9::DecodePng(golden.data(), golden.size(), &image, info), d3dx9::kOk);
-  ASSERT_EQ(info.width, request.width);
-  ASSERT_EQ(info.height, request.height);
-  // Rasterisers differ a little at edges: a pixel may be off by 12 per
-  // channel, and at most one in a hundred may differ by more.
-  const auto* expected = reinterpret_cast<const uint32_t*>(image.Bytes().data());
-  int far = 0;
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    for (int shift : {0, 8, 16}) {
-      if (std::abs(static_cast<int>((pixels[i] >> shift) & 0xFF) - static_cast<int>((expected[i] >> shift) & 0xFF)) >
-          12) {
-        ++far;
-        break;
-      }
-    }
-  }
-  EXPECT_LE(far, static_cast<int>(pixels.size() / 100)) << "see " << actual;
+  // Rasterisers differ a little at edges.
+  golden_test::ExpectGolden("fight_level", pixels, request.width, request.height, 12);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/visual/heightfield.h"
 #include "engine/visual/static_entity_scene.h"
 #include "engine/visual/stream_offset.h"
+#include "engine/visual/water_scene.h"
 
 namespace Visual {
 
@@ -99,7 +100,7 @@ bool ReadEmptyTerrain(CBaseStreamIn& stream, std::string& error) {
 }  // namespace
 
 std::unique_ptr<CLevelSection> CLevelSectionReader::Read(ELevelSection section, CBaseStreamIn& stream,
-                                                         int32_t /*lightingVariant*/, CBaseProgress& /*progress*/,
+                                                         int32_t lightingVariant, CBaseProgress& /*progress*/,
                                                          std::string& error) {
   bool ok = false;
   switch (section) {
@@ -109,6 +110,14 @@ std::unique_ptr<CLevelSection> CLevelSectionReader::Read(ELevelSection section, 
            ReadNone<uint32_t>(stream, "light instances", error);
       break;
     case ELevelSection::WaterScene: {
+      if (m_waterTemplates != nullptr && m_meshGrids != nullptr) {
+        auto scene = std::make_unique<CWaterScene>(*m_waterTemplates, *m_meshGrids, stream, lightingVariant);
+        if (!scene->GetError().empty()) {
+          error = scene->GetError();
+          return nullptr;
+        }
+        return scene;
+      }
       uint8_t version = 0;
       StreamReadU8(stream, version);
       if (!stream.HasFailed() && version >= 2) {
@@ -198,12 +207,21 @@ void CLevel::Update(float gameStep, float realStep, const std::vector<CMatFrustu
                     const CMatVector3& /*reference*/, float /*radius*/, CScnTextureSet* /*textures*/,
                     bool allowRebuild) {
   m_entities->Update(gameStep, stamp, views, allowRebuild);
+  m_waterTime += gameStep;
+  if (CWaterScene* water = GetWaterScene()) water->Update(gameStep, views, stamp);
   if (m_ambient) m_ambient->Update(realStep);
   if (m_groups && !m_groups->IsResolved()) m_groups->Resolve(*m_entities);
 }
 
 void CLevel::CollectVisible(CScnList& list, bool shadowPass, const CDspContext* context) const {
   m_entities->CollectVisible(shadowPass ? 1u : 0u, list, context);
+  // Water is drawn outside shadow passes only.
+  if (CWaterScene* water = GetWaterScene(); water != nullptr && !shadowPass)
+    water->CollectVisible(0, list, m_waterTime, context);
+}
+
+CWaterScene* CLevel::GetWaterScene() const {
+  return dynamic_cast<CWaterScene*>(m_sections[static_cast<int>(ELevelSection::WaterScene)].get());
 }
 
 }  // namespace Visual

@@ -8,6 +8,7 @@
 #include "code_shared/math/vector3.h"
 
 class CBaseProgress;
+class CDspMeshGrids;
 class CBaseStreamIn;
 class CDspContext;
 class CScnList;
@@ -19,6 +20,8 @@ namespace Visual {
 
 class CGroups;
 class CHeightfield;
+class CWaterScene;
+class CWaterTemplates;
 class CStaticEntityScene;
 
 // The level-stream sections whose owners live outside this library: what the
@@ -40,6 +43,16 @@ class CLevelSectionReader {
   // the reason in `error`, when the section cannot be read.
   virtual std::unique_ptr<CLevelSection> Read(ELevelSection section, CBaseStreamIn& stream, int32_t lightingVariant,
                                               CBaseProgress& progress, std::string& error);
+  // With the water kinds and the grid cache given, the water section is read
+  // whole into a water scene.
+  void SetWater(CWaterTemplates* templates, CDspMeshGrids* grids) {
+    m_waterTemplates = templates;
+    m_meshGrids = grids;
+  }
+
+ private:
+  CWaterTemplates* m_waterTemplates = nullptr;
+  CDspMeshGrids* m_meshGrids = nullptr;
 };
 
 // The visual part of one loaded level: seven sections read one after the
@@ -69,6 +82,8 @@ class CLevel {
   const CHeightfield* GetHeightfield() const { return m_heightfield.get(); }
   CSndAmbientScene* GetAmbientScene() const { return m_ambient.get(); }
   CGroups* GetGroups() const { return m_groups.get(); }
+  // The water scene when the water section was read into one.
+  CWaterScene* GetWaterScene() const;
   const CLevelSection* GetSection(ELevelSection section) const { return m_sections[static_cast<int>(section)].get(); }
 
  private:
@@ -80,6 +95,7 @@ class CLevel {
   std::unique_ptr<CSndAmbientScene> m_ambient;
   std::unique_ptr<CHeightfield> m_heightfield;
   std::unique_ptr<CGroups> m_groups;
+  float m_waterTime = 0.0f;
   std::string m_error;
 };
 

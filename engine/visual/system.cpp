@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "code_shared/base/progress.h"
+#include "code_shared/display/mesh_grid.h"
 #include "code_shared/display/texture_registry.h"
 #include "code_shared/fs/file_input.h"
 #include "code_shared/fs/file_system.h"
@@ -11,6 +12,7 @@
 #include "engine/visual/level.h"
 #include "engine/visual/physic_materials.h"
 #include "engine/visual/template_manager.h"
+#include "engine/visual/water_templates.h"
 
 namespace Visual {
 
@@ -19,6 +21,8 @@ namespace {
 // Reported to the file system's callback, but never fatal: the materials
 // file is optional.
 constexpr int32_t kOptionalSeverity = 1;
+// Grid indices are 16-bit: the shared index stream holds 256 x 256 vertices.
+constexpr uint32_t kMeshGridVertices = 256 * 256;
 
 // Stands in for the effects runtime until it is wired: no effect loads, so
 // effect templates stay pending.
@@ -36,7 +40,11 @@ CSystem::CSystem(const std::string& dataRoot, bool keepTemplates)
     : m_dataRoot(dataRoot),
       m_assets(std::make_unique<CAssetManager>(dataRoot, CPskMain::Instance, &g_noEffects)),
       m_templates(std::make_unique<CTemplateManager>(keepTemplates)),
+      m_waterTemplates(std::make_unique<CWaterTemplates>(dataRoot + "configs\\water\\", 50.0f)),
+      m_meshGrids(std::make_unique<CDspMeshGrids>(kMeshGridVertices, 1)),
+      m_baseReader(std::make_unique<CLevelSectionReader>()),
       m_keepTemplates(keepTemplates) {
+  m_baseReader->SetWater(m_waterTemplates.get(), m_meshGrids.get());
   if (CDspTextures* textures = CDspTextures::Instance; textures != nullptr) {
     const std::string folder = m_dataRoot + "textures\\";
     textures->SetSearchPath(folder, 0);
@@ -48,6 +56,7 @@ CSystem::CSystem(const std::string& dataRoot, bool keepTemplates)
 }
 
 CSystem::~CSystem() {
+  // Water scenes point at the water kinds and the grids.
   m_level.reset();
   // Templates hold references into the caches.
   m_templates.reset();
@@ -61,7 +70,7 @@ CLevel* CSystem::CreateLevel(CBaseProgress& progress) {
   }
   m_templates->PromoteLoaded(*m_assets);
   m_assets->LoadPending(progress);
-  m_level = std::make_unique<CLevel>(m_sectionReader);
+  m_level = std::make_unique<CLevel>(m_sectionReader != nullptr ? m_sectionReader : m_baseReader.get());
   return m_level.get();
 }
 
@@ -81,6 +90,8 @@ void CSystem::Update(float gameStep, float realStep, const std::vector<CMatFrust
 
 bool CSystem::LoadLevelConfig(const std::string& levelName, CBaseProgress& progress) {
   m_error.clear();
+  // A level without water kinds of its own still loads.
+  m_waterTemplates->Read(levelName + ".txt", &progress);
   const std::string path = m_dataRoot + levelName + ".vtp";
   if (!CFsFileSystem::Instance()->FileExists(path)) {
     m_error = path + ": the template pack is missing";

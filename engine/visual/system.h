@@ -11,11 +11,14 @@ class CScnTextureSet;
 struct CMatFrustum;
 struct CMatVector3;
 
+class CDspMeshGrids;
+
 namespace Visual {
 
 class CAssetManager;
 class CLevel;
 class CLevelSectionReader;
+class CWaterTemplates;
 class CTemplateManager;
 
 // The root of the visual world: made once by the game layer with the data
@@ -32,8 +35,9 @@ class CSystem {
   CSystem(const CSystem&) = delete;
   CSystem& operator=(const CSystem&) = delete;
 
-  // Reads the level's template pack (root + level + ".vtp") into the
-  // template manager. False, with the reason in GetError, when the pack is
+  // Reads the level's water kinds (root + "configs\water\" + level +
+  // ".txt", when there is one) and its template pack (root + level +
+  // ".vtp") into the template manager. False, with the reason in GetError, when the pack is
   // missing or damaged; the templates held before stay.
   bool LoadLevelConfig(const std::string& levelName, CBaseProgress& progress);
   const std::string& GetError() const { return m_error; }
@@ -59,6 +63,7 @@ class CSystem {
   CAssetManager& GetAssetManager() const { return *m_assets; }
   bool GetKeepTemplates() const { return m_keepTemplates; }
   const std::vector<CPskMaterial*>& GetPhysicMaterials() const { return m_physicMaterials; }
+  CWaterTemplates& GetWaterTemplates() const { return *m_waterTemplates; }
 
  private:
   void LoadPhysicMaterials();
@@ -69,6 +74,11 @@ class CSystem {
   std::unique_ptr<CTemplateManager> m_templates;
   std::unique_ptr<CLevel> m_level;
   CLevelSectionReader* m_sectionReader = nullptr;
+  // Water kinds outlive levels; the base reader builds water scenes with
+  // them and the grid cache.
+  std::unique_ptr<CWaterTemplates> m_waterTemplates;
+  std::unique_ptr<CDspMeshGrids> m_meshGrids;
+  std::unique_ptr<CLevelSectionReader> m_baseReader;
   bool m_keepTemplates;
   std::string m_error;
 };

@@ -51,6 +51,12 @@ protected:
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(m_folder / "configs" / "water" / name, std::ios::binary) << text;
   }
+  // The still kind under id 1.
+  std::unique_ptr<Visual::CWaterTemplates> PondKinds() {
+    Write("level.txt", "1 \"Pond\" \"flat.txt\"");
+    auto kinds = std::make_unique<Visual::CWaterTemplates>("configs\\water\\", 50.0f);
+    return kinds->Read("level.txt", nullptr) ? std::move(kinds) : nullptr;
+  }
   std::unique_ptr<Visual::CWaterScene> Scene(Visual::CWaterTemplates& templates,
                                               const Kit::VisualSections::WaterScene& section) {
     Kit::LevelStream::CByteWriter out;
@@ -92,9 +98,9 @@ TEST_F(WaterTest, TheConfigurationAddsEachNewIdOnce) {
 }
 
 TEST_F(WaterTest, SectionVersionsKeysAndUnknownKinds) {
-  Write("level.txt", "1 \"Pond\" \"flat.txt\"");
-  Visual::CWaterTemplates templates("configs\\water\\", 50.0f);
-  ASSERT_TRUE(templates.Read("level.txt", nullptr));
+  std::unique_ptr<Visual::CWaterTemplates> kinds = PondKinds();
+  ASSERT_NE(kinds, nullptr);
+  Visual::CWaterTemplates& templates = *kinds;
   float mean = 9.0f, lowest = 9.0f, base = 9.0f;
 
   Kit::VisualSections::WaterScene empty;
@@ -151,9 +157,9 @@ TEST_F(WaterTest, SectionVersionsKeysAndUnknownKinds) {
 }
 
 TEST_F(WaterTest, SurfaceHitsWithTheirMarginAndImmersion) {
-  Write("level.txt", "1 \"Pond\" \"flat.txt\"");
-  Visual::CWaterTemplates templates("configs\\water\\", 50.0f);
-  ASSERT_TRUE(templates.Read("level.txt", nullptr));
+  std::unique_ptr<Visual::CWaterTemplates> kinds = PondKinds();
+  ASSERT_NE(kinds, nullptr);
+  Visual::CWaterTemplates& templates = *kinds;
   // A 20 x 20 surface at y = 0: local x 0..20, z -20..0.
   Kit::VisualSections::WaterScene section;
   Kit::VisualSections::WaterRecord record;
@@ -207,9 +213,9 @@ TEST_F(WaterTest, SurfaceHitsWithTheirMarginAndImmersion) {
 }
 
 TEST_F(WaterTest, TheLevelsSectionReaderBuildsTheWaterScene) {
-  Write("level.txt", "1 \"Pond\" \"flat.txt\"");
-  Visual::CWaterTemplates templates("configs\\water\\", 50.0f);
-  ASSERT_TRUE(templates.Read("level.txt", nullptr));
+  std::unique_ptr<Visual::CWaterTemplates> kinds = PondKinds();
+  ASSERT_NE(kinds, nullptr);
+  Visual::CWaterTemplates& templates = *kinds;
   Kit::VisualSections::WaterScene section;
   Kit::VisualSections::WaterRecord record;
   record.templateId = 1;

@@ -112,6 +112,15 @@ class CPlayerAction {
  protected:
   // The action's time is up; it ends on its next frame.
   void RunOutTime() { m_elapsed = m_duration; }
+  // The action's own time starts again from 0.
+  void RestartTime() {
+    m_elapsed = 0.0f;
+    m_finished = false;
+  }
+  // Posts a character event with the usual 0.2 s delay; `at` places it at
+  // the character.
+  void PostEvent(CCharacterEventQueue* events, int32_t kind, bool at, int32_t value = -1,
+                 int32_t secondValue = -1) const;
 
  private:
   int32_t RunFront(std::deque<std::unique_ptr<CPlayerAction>>& queue, float dt, CCharacterEventQueue* events,

@@ -10,9 +10,11 @@
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/access_actions.h"
 #include "rules/tactical/armament_action.h"
 #include "rules/tactical/gesture_actions.h"
 #include "rules/tactical/goto_action.h"
+#include "rules/tactical/handle_door_action.h"
 #include "rules/tactical/reload_action.h"
 #include "rules/tactical/rotate_action.h"
 #include "rules/tactical/stance_actions.h"
@@ -292,6 +294,22 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
     case CommandKind::kIntercept:
       m_player->SetAction(std::make_unique<CPlayerActionIntercept>(m_combat, m_player, command.GetIntParam(0),
                                                                    command.GetIntParam(1), command.GetFloatParam(0)));
+      return;
+    case CommandKind::kCallHelp:
+      m_player->SetAction(std::make_unique<CPlayerActionCallHelp>(m_combat, m_player));
+      return;
+    case CommandKind::kAccessContainer:
+      m_player->SetAction(std::make_unique<CPlayerActionAccessContainer>(m_combat, m_player, command.GetIntParam(0)));
+      return;
+    case CommandKind::kTrade:
+      m_player->SetAction(std::make_unique<CPlayerActionTrade>(m_combat, m_player, command.GetIntParam(0)));
+      return;
+    case CommandKind::kCommunicate:
+      m_player->SetAction(std::make_unique<CPlayerActionCommunicate>(m_combat, m_player, command.GetIntParam(0)));
+      return;
+    case CommandKind::kHandleDoor:
+      m_player->SetAction(std::make_unique<CPlayerActionHandleDoor>(m_combat, m_player, command.GetIntParam(0),
+                                                                    command.GetIntParam(1)));
       return;
     default:
       break;

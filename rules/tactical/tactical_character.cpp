@@ -223,6 +223,11 @@ int32_t CTacticalCharacter::GetHeldWeaponKind() const {
 
 void CTacticalCharacter::SetTargetHeading(float angle) { m_targetHeading = WrapAngle(angle); }
 
+void CTacticalCharacter::SetPosition(const CMatVector3& point) {
+  if (m_agent) m_agent->SetPosition(point);
+  m_position = point;
+}
+
 void CTacticalCharacter::SetHeading(float angle) {
   m_heading = WrapAngle(angle);
   m_targetHeading = m_heading;

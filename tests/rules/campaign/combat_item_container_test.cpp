@@ -11,7 +11,7 @@
 #include "tests/rules/tactical_fixtures/tactical_world.h"
 #include "tools/navmesh/navmesh_fixture.h"
 
-namespace {
+namespace combat_item_container_test {
 
 using Logic::KS::CCombatItem;
 using Logic::KS::CCombatItemContainer;
@@ -99,4 +99,4 @@ TEST_F(ContainerItem, access_points_by_kind) {
   EXPECT_TRUE(points.empty());
 }
 
-}  // namespace
+}  // namespace combat_item_container_test

@@ -13,7 +13,7 @@
 #include "tests/rules/tactical_fixtures/tactical_world.h"
 #include "tools/navmesh/navmesh_fixture.h"
 
-namespace {
+namespace combat_item_door_test {
 
 using Logic::KS::CCombatItem;
 using Logic::KS::CCombatItemDoor;
@@ -212,4 +212,4 @@ TEST_F(DoorItem, access_points_lie_ten_units_out_on_both_sides_facing_the_centre
   EXPECT_TRUE(points.empty());
 }
 
-}  // namespace
+}  // namespace combat_item_door_test

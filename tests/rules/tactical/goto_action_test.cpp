@@ -10,6 +10,7 @@
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/goto_action.h"
 #include "rules/tactical/tactical_character.h"
+#include "tests/rules/tactical/crowd_world.h"
 #include "tests/rules/tactical_fixtures/ray_world.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
 #include "tools/navmesh/navmesh_fixture.h"
@@ -21,79 +22,13 @@ using Logic::KS::CPlayerActionGoto;
 using Logic::KS::CPlayerActionIntercept;
 using Logic::KS::CTacticalCharacter;
 using Logic::KS::CWorldCharacter;
+using tactical_test::CCrowdAgent;
 
 constexpr float kStep = 1.0f / 30.0f;
 
-// A character's agent on the crowd of the tactical test ground.
-class CCrowdAgent : public Logic::KS::CTacticalAgent {
- public:
-  explicit CCrowdAgent(CNavMoveEntity* entity) : m_entity(entity) {}
-  ~CCrowdAgent() override { m_entity->Release(); }
-  CMatVector3 GetPosition() const override {
-    CMatVector3 p;
-    return m_entity->GetPosition(p);
-  }
-  CMatVector3 GetVelocity() const override {
-    CMatVector3 v;
-    return m_entity->GetVelocity(v);
-  }
-  CMatVector3 GetDesiredVelocity() const override {
-    CMatVector3 v;
-    return m_entity->GetDesiredVelocity(v);
-  }
-  int32_t GetState() const override { return m_entity->GetState(); }
-  int32_t GetMode() const override { return 0; }
-  void SetMode(int32_t /*mode*/) override {}
-  void SetMoveParameters(float /*maxSpeed*/, float /*rate*/) override {}
-  bool FindPath(CNavPath& path) override { return m_entity->FindPath(path); }
-  bool SetMoveTarget(CMatVector3& point) override { return m_entity->SetMoveTarget(point); }
-  void Stop() override { m_entity->Stop(); }
-  float GetDistanceToGoal() const override { return m_entity->GetDistanceToGoal(); }
-  CMatVector3 GetMoveTarget() const override {
-    CMatVector3 p;
-    return m_entity->GetMoveTarget(p);
-  }
-  bool CanReach(const CMatVector3& point) const override { return m_entity->CanReach(point); }
-  CNavMoveEntity& Entity() { return *m_entity; }
-
- private:
-  CNavMoveEntity* m_entity;
-};
-
-class GotoAction : public ::testing::Test {
+class GotoAction : public ::testing::Test, public tactical_test::CCrowdWorld {
  protected:
-  void SetUp() override {
-    mesh = LoadNavTacticalFixture();
-    ASSERT_NE(mesh, nullptr);
-    crowd.reset(mesh->CreateMoveEntities());
-  }
-
-  // A character whose agent runs at `speed` with acceleration 100, the
-  // character's own rate while it stands still.
-  CTacticalCharacter& Add(int32_t id, const CMatVector3& at, float speed = 40.0f) {
-    world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("body" + std::to_string(id), 0));
-    characters.push_back(std::make_unique<CWorldCharacter>(id, *world.definitions.back(), world.catalogue, nullptr,
-                                                           world.random, nullptr));
-    CNavMoveEntity* entity = crowd->CreateEntity(0, at);
-    EXPECT_NE(entity, nullptr);
-    entity->SetMaxSpeed(speed);
-    entity->SetMaxAcceleration(100.0f);
-    auto agent = std::make_unique<CCrowdAgent>(entity);
-    agents.push_back(agent.get());
-    auto player = std::make_unique<CTacticalCharacter>(at, 0.0f, *world.combat, std::move(agent), *characters.back(),
-                                                       &rays, nullptr);
-    CTacticalCharacter& stored = *player;
-    world.combat->AddPlayer(std::move(player), 0);
-    return stored;
-  }
-
-  // Declared first so that they outlive the combat's characters.
-  std::unique_ptr<CNavMeshRECAST> mesh;
-  std::unique_ptr<CNavMoveEntities> crowd;
-  std::vector<CCrowdAgent*> agents;
-  std::vector<std::unique_ptr<CWorldCharacter>> characters;
-  tactical_fixtures::CRayWorld rays;
-  tactical_fixtures::CTacticalWorld world;
+  void SetUp() override { ASSERT_NE(mesh, nullptr); }
 };
 
 TEST_F(GotoAction, arrives_once_it_can_brake_there_and_then_halts) {

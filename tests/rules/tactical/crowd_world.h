@@ -1,0 +1,101 @@
+#pragma once
+
+// Tactical characters whose agents walk the crowd of the tactical test
+// ground, for the actions that move them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "code_shared/navigation/mesh_recast.h"
+#include "code_shared/navigation/move_entity.h"
+#include "rules/campaign/character_definition.h"
+#include "rules/campaign/world_character.h"
+#include "rules/tactical/tactical_character.h"
+#include "tests/rules/tactical_fixtures/ray_world.h"
+#include "tests/rules/tactical_fixtures/tactical_world.h"
+#include "tools/navmesh/navmesh_fixture.h"
+
+namespace tactical_test {
+
+// A character's agent on the crowd of the tactical test ground.
+class CCrowdAgent : public Logic::KS::CTacticalAgent {
+ public:
+  explicit CCrowdAgent(CNavMoveEntity* entity) : m_entity(entity) {}
+  ~CCrowdAgent() override { m_entity->Release(); }
+  CMatVector3 GetPosition() const override {
+    CMatVector3 p;
+    return m_entity->GetPosition(p);
+  }
+  CMatVector3 GetVelocity() const override {
+    CMatVector3 v;
+    return m_entity->GetVelocity(v);
+  }
+  CMatVector3 GetDesiredVelocity() const override {
+    CMatVector3 v;
+    return m_entity->GetDesiredVelocity(v);
+  }
+  int32_t GetState() const override { return m_entity->GetState(); }
+  int32_t GetMode() const override { return 0; }
+  void SetMode(int32_t /*mode*/) override {}
+  void SetMoveParameters(float /*maxSpeed*/, float /*rate*/) override {}
+  bool FindPath(CNavPath& path) override { return m_entity->FindPath(path); }
+  bool SetMoveTarget(CMatVector3& point) override { return m_entity->SetMoveTarget(point); }
+  void Stop() override { m_entity->Stop(); }
+  float GetDistanceToGoal() const override { return m_entity->GetDistanceToGoal(); }
+  CMatVector3 GetMoveTarget() const override {
+    CMatVector3 p;
+    return m_entity->GetMoveTarget(p);
+  }
+  bool CanReach(const CMatVector3& point) const override { return m_entity->CanReach(point); }
+  void SetOffMesh(uint32_t linkId, bool on) override { m_entity->SetOffMesh(linkId, on); }
+  bool SetPosition(const CMatVector3& point) override { return m_entity->SetPosition(point); }
+  bool SnapPoint(CMatVector3& point, int32_t extentsClass) const override {
+    return m_entity->SnapPoint(point, extentsClass);
+  }
+  CNavMoveEntity& Entity() { return *m_entity; }
+
+ private:
+  CNavMoveEntity* m_entity;
+};
+
+class CCrowdWorld {
+ public:
+  CCrowdWorld() : mesh(LoadNavTacticalFixture()), crowd(mesh ? mesh->CreateMoveEntities() : nullptr) {}
+
+  // A character whose agent runs at `speed` with acceleration 100, the
+  // character's own rate while it stands still.
+  Logic::KS::CTacticalCharacter& Add(int32_t id, const CMatVector3& at, float speed = 40.0f, int32_t side = 0) {
+    world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("body" + std::to_string(id), side));
+    characters.push_back(std::make_unique<Logic::KS::CWorldCharacter>(id, *world.definitions.back(), world.catalogue, nullptr,
+                                                           world.random, nullptr));
+    CNavMoveEntity* entity = crowd->CreateEntity(0, at);
+    EXPECT_NE(entity, nullptr);
+    entity->SetMaxSpeed(speed);
+    entity->SetMaxAcceleration(100.0f);
+    auto agent = std::make_unique<CCrowdAgent>(entity);
+    agents.push_back(agent.get());
+    auto player = std::make_unique<Logic::KS::CTacticalCharacter>(at, 0.0f, *world.combat, std::move(agent), *characters.back(),
+                                                       &rays, nullptr);
+    Logic::KS::CTacticalCharacter& stored = *player;
+    world.combat->AddPlayer(std::move(player), 0);
+    return stored;
+  }
+
+  // One frame: the crowd moves, then the characters follow their agents.
+  void Step(float dt) {
+    crowd->Update(dt);
+    world.combat->Update(dt, false);
+  }
+
+  // Declared first so that they outlive the combat's characters.
+  std::unique_ptr<CNavMeshRECAST> mesh;
+  std::unique_ptr<CNavMoveEntities> crowd;
+  std::vector<CCrowdAgent*> agents;
+  std::vector<std::unique_ptr<Logic::KS::CWorldCharacter>> characters;
+  tactical_fixtures::CRayWorld rays;
+  tactical_fixtures::CTacticalWorld world{mesh.get()};
+};
+
+}  // namespace tactical_test

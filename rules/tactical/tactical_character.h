@@ -143,6 +143,8 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   float GetMoveRate() const;
   // Null for a character created dead.
   CTacticalAgent* GetAgent() const { return m_agent.get(); }
+  // The ray source that finds the ground; may be null.
+  CCombatRays* GetRays() const { return m_rays; }
   void SetFacingTarget(int32_t id) { m_facingTarget = id; }
   int32_t GetFacingTarget() const { return m_facingTarget; }
   CPlayerSightCone GetSightCone(bool scoped) const;

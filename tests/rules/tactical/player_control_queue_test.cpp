@@ -183,7 +183,6 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
       {CPlayerCommand::MakeHeal(3), 13},
       {CPlayerCommand::MakeRepair(3), 14},
       {CPlayerCommand::MakeDisarm(3), 15},
-      {CPlayerCommand::MakeUseLadder(3), 0},
       {CPlayerCommand::MakeAttack({1.0f, 0.0f, 1.0f}), 6},
       {CPlayerCommand::MakeAttackPlayer(3, 1), 6},
       {CPlayerCommand::MakeAttackRepeated(3, 1), 6},

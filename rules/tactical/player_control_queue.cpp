@@ -17,6 +17,7 @@
 #include "rules/tactical/gesture_actions.h"
 #include "rules/tactical/goto_action.h"
 #include "rules/tactical/handle_door_action.h"
+#include "rules/tactical/melee_actions.h"
 #include "rules/tactical/reload_action.h"
 #include "rules/tactical/rotate_action.h"
 #include "rules/tactical/stance_actions.h"
@@ -323,6 +324,14 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
     case CommandKind::kHandleDoor:
       m_player->SetAction(std::make_unique<CPlayerActionHandleDoor>(m_combat, m_player, command.GetIntParam(0),
                                                                     command.GetIntParam(1)));
+      return;
+    case CommandKind::kMeleeAttack:
+      m_player->SetAction(std::make_unique<CPlayerActionMeleeAttack>(m_combat, m_player, command.GetIntParam(0),
+                                                                     command.GetIntParam(1)));
+      return;
+    case CommandKind::kAttackRepeated:
+      m_player->SetAction(std::make_unique<CPlayerActionAttackRepeated>(m_combat, m_player, command.GetIntParam(0),
+                                                                        command.GetIntParam(1)));
       return;
     default:
       break;

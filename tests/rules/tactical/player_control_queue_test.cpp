@@ -185,9 +185,7 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
       {CPlayerCommand::MakeDisarm(3), 15},
       {CPlayerCommand::MakeAttack({1.0f, 0.0f, 1.0f}), 6},
       {CPlayerCommand::MakeAttackPlayer(3, 1), 6},
-      {CPlayerCommand::MakeAttackRepeated(3, 1), 6},
       {CPlayerCommand::MakeThrowGrenade({}, {1.0f, 0.0f, 1.0f}, 0.5f), 19},
-      {CPlayerCommand::MakeMeleeAttack(3, 1), 6},
       {CPlayerCommand::MakePlantExplosives(3, 1), 17},
       {CPlayerCommand::MakeTriggerRemote(), 18},
       {CPlayerCommand::MakePlantMine({1.0f, 0.0f, 1.0f}), 16},
@@ -218,7 +216,8 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   const std::vector<Case> own = {
       {CPlayerCommand(-1, Kind::kCallHelp), 9},      {CPlayerCommand::MakeAccessContainer(3), 3},
       {CPlayerCommand::MakeTrade(5), 11},            {CPlayerCommand::MakeCommunicate(5), 10},
-      {CPlayerCommand::MakeHandleDoor(3, 2), 20},
+      {CPlayerCommand::MakeHandleDoor(3, 2), 20},     {CPlayerCommand::MakeMeleeAttack(3, 1), 6},
+      {CPlayerCommand::MakeAttackRepeated(3, 1), 6},
   };
   for (const Case& entry : own) {
     SCOPED_TRACE(entry.command.GetKind());

@@ -22,12 +22,9 @@ namespace handle_door_detail {
 
 constexpr float kUnreachable = 3.4028235e38f;
 constexpr float kApproachRadius = 1.5f;
-constexpr int32_t kEventCannot = 63;
 constexpr int32_t kEventDoorFailed = 18;
 constexpr int32_t kEventUnlocked = 38;
-constexpr int32_t kEventSucceeded = 62;
 constexpr int32_t kEventAttemptFailed = 37;
-constexpr int32_t kEventFailedAgain = 64;
 constexpr int32_t kEventDoorCancelled = 39;
 constexpr int32_t kKeyKind = 5;
 constexpr int32_t kKeySubType = 1;
@@ -108,7 +105,7 @@ int32_t CPlayerActionHandleDoor::Start(CCharacterEventQueue* events) {
     m_switchTime = kSwitchTimes[m_operation][m_doorType];
   }
   if (IsRefused(*door)) {
-    PostEvent(events, kEventCannot, false);
+    PostEvent(events, ActionEvent::kCannot, false);
     return ActionResult::kFailed;
   }
   const bool tool = m_operation >= kUnlock;
@@ -133,7 +130,7 @@ int32_t CPlayerActionHandleDoor::Update(float /*dt*/, CCharacterEventQueue* even
     return ActionResult::kDone;
   }
   if (IsRefused(*door)) {
-    PostEvent(events, kEventCannot, false);
+    PostEvent(events, ActionEvent::kCannot, false);
     return ActionResult::kFailed;
   }
   NotifyListenersOnce(listeners);
@@ -189,12 +186,12 @@ int32_t CPlayerActionHandleDoor::Update(float /*dt*/, CCharacterEventQueue* even
         } else {
           PostEvent(events, kEventUnlocked, true, m_operation, m_doorType);
         }
-        PostEvent(events, kEventSucceeded, false);
+        PostEvent(events, ActionEvent::kSucceeded, false);
         return ActionResult::kDone;
       }
       Reset(events);
       PostEvent(events, kEventAttemptFailed, true, m_operation, m_doorType);
-      PostEvent(events, kEventFailedAgain, false);
+      PostEvent(events, ActionEvent::kFailedAgain, false);
       self.GetStatistics().Add(force ? kCounterForceFailed : kCounterPickFailed, 1);
       return ActionResult::kRunning;
     }
@@ -214,7 +211,9 @@ void CPlayerActionHandleDoor::Reset(CCharacterEventQueue* events) {
 }
 
 void CPlayerActionHandleDoor::Cancel(CCharacterEventQueue* events) {
-  PostEvent(events, kEventDoorCancelled, true);
+  // The character cancels every action that ends; one that finished its
+  // work was not broken off.
+  if (!IsFinished()) PostEvent(events, kEventDoorCancelled, true);
   CPlayerAction::Cancel(events);
 }
 

@@ -50,6 +50,14 @@ inline constexpr int32_t kStagger = 29;
 inline constexpr int32_t kActionNone = 30;
 }  // namespace ActionType
 
+// Character events shared by the skilled actions (doors, mines, healing,
+// repairs): the character cannot do it, it worked, it failed this time.
+namespace ActionEvent {
+inline constexpr int32_t kCannot = 63;
+inline constexpr int32_t kSucceeded = 62;
+inline constexpr int32_t kFailedAgain = 64;
+}  // namespace ActionEvent
+
 // Answers of Start, Update and Run.
 namespace ActionResult {
 inline constexpr int32_t kFailed = 0;

@@ -17,6 +17,7 @@
 #include "rules/tactical/gesture_actions.h"
 #include "rules/tactical/goto_action.h"
 #include "rules/tactical/handle_door_action.h"
+#include "rules/tactical/heal_actions.h"
 #include "rules/tactical/melee_actions.h"
 #include "rules/tactical/reload_action.h"
 #include "rules/tactical/rotate_action.h"
@@ -324,6 +325,12 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
     case CommandKind::kHandleDoor:
       m_player->SetAction(std::make_unique<CPlayerActionHandleDoor>(m_combat, m_player, command.GetIntParam(0),
                                                                     command.GetIntParam(1)));
+      return;
+    case CommandKind::kHeal:
+      m_player->SetAction(std::make_unique<CPlayerActionHeal>(m_combat, m_player, command.GetIntParam(0)));
+      return;
+    case CommandKind::kRepair:
+      m_player->SetAction(std::make_unique<CPlayerActionRepair>(m_combat, m_player, command.GetIntParam(0)));
       return;
     case CommandKind::kMeleeAttack:
       m_player->SetAction(std::make_unique<CPlayerActionMeleeAttack>(m_combat, m_player, command.GetIntParam(0),

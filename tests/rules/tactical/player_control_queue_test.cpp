@@ -180,8 +180,6 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   };
   const std::vector<Case> cases = {
       {CPlayerCommand(-1, Kind::kGuard), 23},
-      {CPlayerCommand::MakeHeal(3), 13},
-      {CPlayerCommand::MakeRepair(3), 14},
       {CPlayerCommand::MakeDisarm(3), 15},
       {CPlayerCommand::MakeAttack({1.0f, 0.0f, 1.0f}), 6},
       {CPlayerCommand::MakeAttackPlayer(3, 1), 6},
@@ -217,7 +215,8 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
       {CPlayerCommand(-1, Kind::kCallHelp), 9},      {CPlayerCommand::MakeAccessContainer(3), 3},
       {CPlayerCommand::MakeTrade(5), 11},            {CPlayerCommand::MakeCommunicate(5), 10},
       {CPlayerCommand::MakeHandleDoor(3, 2), 20},     {CPlayerCommand::MakeMeleeAttack(3, 1), 6},
-      {CPlayerCommand::MakeAttackRepeated(3, 1), 6},
+      {CPlayerCommand::MakeAttackRepeated(3, 1), 6}, {CPlayerCommand::MakeHeal(3), 13},
+      {CPlayerCommand::MakeRepair(3), 14},
   };
   for (const Case& entry : own) {
     SCOPED_TRACE(entry.command.GetKind());

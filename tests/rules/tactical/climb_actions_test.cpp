@@ -12,6 +12,7 @@
 #include "rules/tactical/goto_action.h"
 #include "rules/tactical/player_command.h"
 #include "rules/tactical/player_control_queue.h"
+#include "rules/tactical/player_pose.h"
 #include "tests/rules/tactical/crowd_world.h"
 
 namespace climb_actions_test {
@@ -199,6 +200,13 @@ TEST_F(Ladder, use_ladder_walks_to_the_nearer_end_and_queues_the_other) {
   EXPECT_NEAR(onward.GetPointParam(0).z, 157.0f, 0.5f);
   EXPECT_NEAR(onward.GetPointParam(0).y, 30.0f, 0.5f);
   EXPECT_FLOAT_EQ(onward.GetFloatParam(0), 2.0f);
+
+  // The queue predicts the climb to end at the farther reachable end.
+  Logic::KS::CPlayerPose pose = walker.MakePose();
+  EXPECT_TRUE(Logic::KS::CPlayerCommand::MakeUseLadder(ladder->GetId()).PredictPose(pose, *world.combat));
+  EXPECT_EQ(pose.GetPosition(), ladder->GetTopPoint());
+  Logic::KS::CPlayerPose unmoved = walker.MakePose();
+  EXPECT_FALSE(Logic::KS::CPlayerCommand::MakeUseLadder(99).PredictPose(unmoved, *world.combat));
 
   // A missing ladder changes only the current command.
   control.Dispatch(Logic::KS::CPlayerCommand::MakeUseLadder(99));

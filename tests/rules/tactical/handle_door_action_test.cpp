@@ -13,6 +13,8 @@
 #include "rules/campaign/item_slot.h"
 #include "rules/tactical/access_actions.h"
 #include "rules/tactical/handle_door_action.h"
+#include "rules/tactical/player_command.h"
+#include "rules/tactical/player_pose.h"
 #include "tests/rules/tactical/crowd_world.h"
 
 namespace handle_door_test {
@@ -119,6 +121,15 @@ TEST_F(HandleDoor, opening_from_either_side_moves_the_door_at_the_switch_time) {
   EXPECT_FLOAT_EQ(close.GetSwitchTime(), 0.6f);
   for (int32_t frame = 0; frame < 20; ++frame) Step(kStep);
   EXPECT_EQ(door.GetState(), CCombatItem::kStateClosed);
+}
+
+TEST_F(HandleDoor, the_queue_predicts_the_nearer_access_point) {
+  CCombatItemDoor& door = MakeDoor(-1);
+  CTacticalCharacter& inside = Opener({90, 0, 100});
+  Logic::KS::CPlayerPose pose = inside.MakePose();
+  EXPECT_TRUE(Logic::KS::CPlayerCommand::MakeHandleDoor(door.GetId(), 0).PredictPose(pose, *world.combat));
+  EXPECT_NEAR(pose.GetPosition().z, 70.0f, 0.01f);
+  EXPECT_FALSE(Logic::KS::CPlayerCommand::MakeAccessContainer(door.GetId() + 1).PredictPose(pose, *world.combat));
 }
 
 TEST_F(HandleDoor, a_locked_door_fails_once_and_is_then_refused_as_known) {

@@ -172,7 +172,10 @@ class CCombatItemDoor : public CCombatItem {
   // more.
   static bool IsLockLevelLocked(int32_t level) { return level >= 0; }
   bool IsLocked() const { return IsLockLevelLocked(m_lock); }
-  bool IsOpen() const { return GetState() == kStateOpen; }
+  // Open, or swinging open: the rest state the door is in or heads for.
+  bool IsOpen() const {
+    return GetState() == kStateOpen || (GetState() == kStateActive && m_pendingState == kStateOpen);
+  }
   int32_t GetDoorType() const { return m_doorType; }
   int32_t GetKeyItem() const { return m_keyItem; }
   int32_t GetPendingState() const { return m_pendingState; }

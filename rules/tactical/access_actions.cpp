@@ -8,7 +8,7 @@
 #include "rules/campaign/combat_item.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/goto_action.h"
-#include "rules/tactical/handle_door_action.h"
+#include "rules/tactical/access_point.h"
 #include "rules/tactical/player_listener.h"
 #include "rules/tactical/rotate_action.h"
 #include "rules/tactical/stance_actions.h"

@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "code_shared/navigation/path.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/character_statistics.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/access_point.h"
 #include "rules/tactical/armament_action.h"
 #include "rules/tactical/goto_action.h"
 #include "rules/tactical/player_listener.h"
@@ -20,7 +20,6 @@ namespace Logic::KS {
 
 namespace handle_door_detail {
 
-constexpr float kUnreachable = 3.4028235e38f;
 constexpr float kApproachRadius = 1.5f;
 constexpr int32_t kEventDoorFailed = 18;
 constexpr int32_t kEventUnlocked = 38;
@@ -40,25 +39,6 @@ constexpr int32_t kRollPick = 4;
 }  // namespace handle_door_detail
 
 using namespace handle_door_detail;
-
-bool ChooseAccessPoint(const CTacticalCharacter& character, const std::vector<CMatRay>& points, CMatRay& chosen) {
-  const CTacticalAgent* agent = character.GetAgent();
-  if (agent == nullptr) return false;
-  const CMatVector3 from = agent->GetPosition();
-  float best = kUnreachable;
-  bool found = false;
-  for (const CMatRay& point : points) {
-    CNavPath path(from, point.origin);
-    if (!character.FindPath(path)) continue;
-    const float length = path.GetLength();
-    if (length < best) {
-      best = length;
-      chosen = point;
-      found = true;
-    }
-  }
-  return found;
-}
 
 CPlayerActionHandleDoor::CPlayerActionHandleDoor(CCombat* combat, CPlayer* player, int32_t doorId, int32_t operation)
     : CPlayerAction(combat, player, ActionType::kHandleDoor,

@@ -1,20 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "code_shared/math/ray.h"
 #include "rules/tactical/player_action.h"
 
 namespace Logic::KS {
 
 class CCombatItemDoor;
 class CTacticalCharacter;
-
-// Among the access points of an item, the one whose stand point the
-// character's agent reaches by the shortest planned path; ties keep the
-// earlier one. False when none is reachable.
-bool ChooseAccessPoint(const CTacticalCharacter& character, const std::vector<CMatRay>& points, CMatRay& chosen);
 
 // Walks to a door and opens, closes, unlocks, forces or picks it. Forcing
 // and picking repeat until they succeed or the action is cancelled.

@@ -7,6 +7,7 @@
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
 #include "code_shared/navigation/path.h"
+#include "rules/tactical/access_point.h"
 #include "rules/tactical/combat_item_ladder.h"
 #include "rules/tactical/player_pose.h"
 #include "rules/tactical/tactical_player.h"
@@ -16,7 +17,6 @@ namespace Logic::KS {
 namespace {
 
 constexpr float kApproachShortfall = 10.0f;
-constexpr float kNoPath = 3.4028235e38f;
 
 CPlayerCommand MakeFactoryCommand(int32_t kind) { return CPlayerCommand(-1, kind); }
 
@@ -223,17 +223,9 @@ bool CPlayerCommand::PredictAccessPoint(CPlayerPose& pose, const CCombat& combat
   if (item == nullptr || walker == nullptr) return false;
   std::vector<CMatRay> points;
   item->GetAccessPoints(points);
-  float best = kNoPath;
-  const CMatRay* chosen = nullptr;
-  for (const CMatRay& point : points) {
-    CNavPath path(pose.GetPosition(), point.origin);
-    if (walker->FindPath(path) && path.GetLength() < best) {
-      best = path.GetLength();
-      chosen = &point;
-    }
-  }
-  if (chosen == nullptr) return false;
-  pose.SetPosition(chosen->origin);
+  CMatRay chosen;
+  if (!ChooseAccessPoint(*walker, pose.GetPosition(), points, chosen)) return false;
+  pose.SetPosition(chosen.origin);
   return true;
 }
 

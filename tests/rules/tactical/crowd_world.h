@@ -68,16 +68,16 @@ class CCrowdWorld {
   // character's own rate while it stands still.
   Logic::KS::CTacticalCharacter& Add(int32_t id, const CMatVector3& at, float speed = 40.0f, int32_t side = 0) {
     world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("body" + std::to_string(id), side));
-    characters.push_back(std::make_unique<Logic::KS::CWorldCharacter>(id, *world.definitions.back(), world.catalogue, nullptr,
-                                                           world.random, nullptr));
+    characters.push_back(std::make_unique<Logic::KS::CWorldCharacter>(id, *world.definitions.back(),
+                                                                      world.catalogue, nullptr, world.random, nullptr));
     CNavMoveEntity* entity = crowd->CreateEntity(0, at);
     EXPECT_NE(entity, nullptr);
     entity->SetMaxSpeed(speed);
     entity->SetMaxAcceleration(100.0f);
     auto agent = std::make_unique<CCrowdAgent>(entity);
     agents.push_back(agent.get());
-    auto player = std::make_unique<Logic::KS::CTacticalCharacter>(at, 0.0f, *world.combat, std::move(agent), *characters.back(),
-                                                       &rays, nullptr);
+    auto player = std::make_unique<Logic::KS::CTacticalCharacter>(at, 0.0f, *world.combat, std::move(agent),
+                                                                  *characters.back(), &rays, nullptr);
     Logic::KS::CTacticalCharacter& stored = *player;
     world.combat->AddPlayer(std::move(player), 0);
     return stored;

@@ -129,6 +129,8 @@ class CPlayerAction {
   // the character.
   void PostEvent(CCharacterEventQueue* events, int32_t kind, bool at, int32_t value = -1,
                  int32_t secondValue = -1) const;
+  // Start runs again on the next frame.
+  void RequestRestart() { m_pendingStart = true; }
 
  private:
   int32_t RunFront(std::deque<std::unique_ptr<CPlayerAction>>& queue, float dt, CCharacterEventQueue* events,

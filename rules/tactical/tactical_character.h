@@ -52,6 +52,12 @@ class CTacticalAgent {
   // Moves the point onto the mesh with the agent's filter and the extents
   // class; false when no polygon is near.
   virtual bool SnapPoint(CMatVector3& /*point*/, int32_t /*extentsClass*/) const { return false; }
+  // The ladder link the agent stands at, 0 for none.
+  virtual uint32_t GetOffMeshLink() { return 0; }
+  // The first of the first `count` polygons of the agent's path whose area
+  // is `area` and whose flags hold all of `flags` (a mesh polygon
+  // reference); 0 for none.
+  virtual uint32_t FindPathPolygon(uint8_t /*area*/, uint16_t /*flags*/, int32_t /*count*/) { return 0; }
 };
 
 // What a character can see: its eye, facing, range and angle.

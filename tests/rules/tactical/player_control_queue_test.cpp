@@ -8,6 +8,8 @@
 #include "rules/campaign/item_slot.h"
 #include "rules/tactical/armament_action.h"
 #include "rules/tactical/goto_action.h"
+#include "rules/tactical/attack_actions.h"
+#include "rules/tactical/fire_mode_action.h"
 #include "rules/tactical/player_control_queue.h"
 #include "tests/rules/tactical/tactical_player_fixture.h"
 
@@ -181,13 +183,11 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   const std::vector<Case> cases = {
       {CPlayerCommand(-1, Kind::kGuard), 23},
       {CPlayerCommand::MakeDisarm(3), 15},
-      {CPlayerCommand::MakeAttack({1.0f, 0.0f, 1.0f}), 6},
       {CPlayerCommand::MakeAttackPlayer(3, 1), 6},
       {CPlayerCommand::MakeThrowGrenade({}, {1.0f, 0.0f, 1.0f}, 0.5f), 19},
       {CPlayerCommand::MakePlantExplosives(3, 1), 17},
       {CPlayerCommand::MakeTriggerRemote(), 18},
       {CPlayerCommand::MakePlantMine({1.0f, 0.0f, 1.0f}), 16},
-      {CPlayerCommand::MakeSetFireMode(2), 28},
   };
   for (const Case& entry : cases) {
     SCOPED_TRACE(entry.command.GetKind());
@@ -228,6 +228,14 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
       EXPECT_EQ(player.action->GetTargetId(), entry.command.GetIntParam(0));
     }
   }
+  control.Dispatch(CPlayerCommand::MakeAttack({1.0f, 0.0f, 1.0f}));
+  const auto* attack = dynamic_cast<Logic::KS::CPlayerActionAttack*>(player.action.get());
+  ASSERT_NE(attack, nullptr);
+  EXPECT_EQ(attack->GetTargetPoint(), CMatVector3(1.0f, 0.0f, 1.0f));
+  control.Dispatch(CPlayerCommand::MakeSetFireMode(2));
+  const auto* mode = dynamic_cast<Logic::KS::CPlayerActionSetFireMode*>(player.action.get());
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(mode->GetFireMode(), 2);
   control.Dispatch(CPlayerCommand::MakeHandleDoor(3, 2));
   EXPECT_EQ(player.action->GetVariant(), 2);
   // Without a weapon in hand the armament code is 4.

@@ -14,6 +14,8 @@
 #include "rules/tactical/goto_action.h"
 #include "rules/tactical/player_command.h"
 #include "rules/tactical/player_listener.h"
+#include "rules/tactical/player_pose.h"
+#include "rules/tactical/reload_action.h"
 #include "rules/tactical/rotate_action.h"
 #include "rules/tactical/stance_actions.h"
 #include "rules/tactical/tactical_character.h"
@@ -161,13 +163,44 @@ int32_t CPlayerActionAttackRepeated::Update(float /*dt*/, CCharacterEventQueue* 
   if ((target->GetPosition() - GetPlayer()->GetPosition()).Length() < kMeleeSwitchDistance) {
     AddPreAction(std::make_unique<CPlayerActionMeleeAttack>(GetCombat(), GetPlayer(), m_targetId,
                                                             CPlayerActionMeleeAttack::kTargetCharacter));
+  } else if (auto* shooter = dynamic_cast<CTacticalPlayer*>(GetPlayer()); shooter != nullptr) {
+    AddPreAction(std::make_unique<CPlayerActionAttackPlayer>(GetCombat(), shooter, m_targetId, m_zone));
   } else {
-    // The ranged attack on a character arrives with the aimed attack; until
-    // then its stand-in carries the target and zone.
-    AddPreAction(std::make_unique<CPlayerActionPending>(GetCombat(), GetPlayer(), ActionType::kAttack,
-                                                        CPlayerCommand::MakeAttackPlayer(m_targetId, m_zone)));
+    return ActionResult::kFailed;
   }
   return ActionResult::kRunning;
+}
+
+bool CPlayerActionAttackPlayer::SwitchToMelee() {
+  const CPlayer* target = GetCombat()->GetPlayerById(m_targetId);
+  if (target == nullptr || (target->GetPosition() - GetPlayer()->GetPosition()).Length() >=
+                               CPlayerActionAttackRepeated::kMeleeSwitchDistance) {
+    return false;
+  }
+  ClearShotsLeft();
+  AddPreAction(std::make_unique<CPlayerActionMeleeAttack>(GetCombat(), GetPlayer(), m_targetId,
+                                                          CPlayerActionMeleeAttack::kTargetCharacter));
+  return true;
+}
+
+int32_t CPlayerActionAttackPlayer::Start(CCharacterEventQueue* /*events*/) {
+  const CPlayer* target = GetCombat() != nullptr ? GetCombat()->GetPlayerById(m_targetId) : nullptr;
+  if (target == nullptr || !IsUp(*target)) return ActionResult::kFailed;
+  if (SwitchToMelee()) return ActionResult::kRunning;
+  if (GetShotCount() == 0) AddPreAction(std::make_unique<CPlayerActionReload>(GetCombat(), Shooter()));
+  AddPreAction(std::make_unique<CPlayerActionAim>(GetCombat(), Shooter(), m_targetId, m_zone));
+  return ActionResult::kRunning;
+}
+
+int32_t CPlayerActionAttackPlayer::Update(float dt, CCharacterEventQueue* events, const PlayerListeners& listeners) {
+  if (!IsAimLocked()) {
+    const auto* target = dynamic_cast<const CTacticalPlayer*>(GetCombat()->GetPlayerById(m_targetId));
+    if (target == nullptr) return ActionResult::kFailed;
+    SetTargetPoint(target->MakePose().GetHitZonePoint(m_zone));
+    // The blow comes before any shot; the attack looks again once it lands.
+    if (SwitchToMelee()) return ActionResult::kRunning;
+  }
+  return CPlayerActionAttack::Update(dt, events, listeners);
 }
 
 }  // namespace Logic::KS

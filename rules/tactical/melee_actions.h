@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
+#include "rules/tactical/attack_actions.h"
 #include "rules/tactical/player_action.h"
 
 namespace Logic::KS {
 
 class CTacticalCharacter;
+class CTacticalPlayer;
 
 // Closes in on a character or a vehicle and strikes once at the end of a
 // one-second blow.
@@ -52,6 +54,27 @@ class CPlayerActionAttackRepeated : public CPlayerAction {
   int32_t Update(float dt, CCharacterEventQueue* events, const PlayerListeners& listeners) override;
 
  private:
+  int32_t m_targetId;
+  int32_t m_zone;
+};
+
+// The ranged attack aimed at a hit zone of a character, which follows the
+// zone until the aim is locked and turns into a blow when the target is
+// closer than 15.
+class CPlayerActionAttackPlayer : public CPlayerActionAttack {
+ public:
+  CPlayerActionAttackPlayer(CCombat* combat, CTacticalPlayer* player, int32_t targetId, int32_t zone)
+      : CPlayerActionAttack(combat, player, CMatVector3(), true), m_targetId(targetId), m_zone(zone) {}
+
+  int32_t GetTargetId() const override { return m_targetId; }
+  int32_t GetZone() const { return m_zone; }
+  int32_t Start(CCharacterEventQueue* events) override;
+  int32_t Update(float dt, CCharacterEventQueue* events, const PlayerListeners& listeners) override;
+
+ private:
+  // Below the switch distance the shots give way to a blow; true then.
+  bool SwitchToMelee();
+
   int32_t m_targetId;
   int32_t m_zone;
 };

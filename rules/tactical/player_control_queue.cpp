@@ -344,6 +344,10 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
       m_player->SetAction(std::make_unique<CPlayerActionMeleeAttack>(m_combat, m_player, command.GetIntParam(0),
                                                                      command.GetIntParam(1)));
       return;
+    case CommandKind::kAttackPlayer:
+      m_player->SetAction(std::make_unique<CPlayerActionAttackPlayer>(m_combat, m_player, command.GetIntParam(0),
+                                                                      command.GetIntParam(1)));
+      return;
     case CommandKind::kAttackRepeated:
       m_player->SetAction(std::make_unique<CPlayerActionAttackRepeated>(m_combat, m_player, command.GetIntParam(0),
                                                                         command.GetIntParam(1)));

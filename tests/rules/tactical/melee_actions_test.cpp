@@ -175,15 +175,12 @@ TEST_F(Melee, repeated_attacks_strike_below_15_units_shoot_from_15_and_end_when_
     const Logic::KS::CPlayerAction& next = *attack.GetPreActions().front();
     EXPECT_EQ(next.GetTypeCode(), Logic::KS::ActionType::kAttack);
     const auto* blow = dynamic_cast<const CPlayerActionMeleeAttack*>(&next);
-    const auto* shot = dynamic_cast<const Logic::KS::CPlayerActionPending*>(&next);
+    const auto* shot = dynamic_cast<const Logic::KS::CPlayerActionAttackPlayer*>(&next);
     ASSERT_EQ(blow != nullptr, c.melee) << c.distance;
-    if (c.melee) {
-      EXPECT_EQ(blow->GetTargetId(), id);
-    } else {
-      ASSERT_NE(shot, nullptr);
-      EXPECT_EQ(shot->GetCommand().GetKind(), Logic::KS::CommandKind::kAttackPlayer);
-      EXPECT_EQ(shot->GetCommand().GetIntParam(0), id);
-      EXPECT_EQ(shot->GetCommand().GetIntParam(1), 1);
+    ASSERT_EQ(shot != nullptr, !c.melee) << c.distance;
+    EXPECT_EQ(next.GetTargetId(), id);
+    if (shot != nullptr) {
+      EXPECT_EQ(shot->GetZone(), 1);
     }
     ++id;
   }
@@ -192,6 +189,29 @@ TEST_F(Melee, repeated_attacks_strike_below_15_units_shoot_from_15_and_end_when_
   EXPECT_EQ(done.Update(kStep, nullptr, {}), ActionResult::kDone);
   CPlayerActionAttackRepeated gone(world.combat.get(), &attacker, 40, 1);
   EXPECT_EQ(gone.Start(nullptr), ActionResult::kFailed);
+}
+
+TEST_F(Melee, an_attack_on_a_character_shoots_from_afar_and_strikes_once_it_is_close) {
+  CTacticalCharacter& attacker = Fighter(1, {30, 0, 30});
+  CTacticalCharacter& target = Target(2, {60, 0, 30}, 2, 6);
+  Logic::KS::CPlayerActionAttackPlayer attack(world.combat.get(), &attacker, 2, 0);
+  ASSERT_EQ(attack.Start(nullptr), ActionResult::kRunning);
+  // Nothing loaded: a reload, then the aim at the head.
+  ASSERT_EQ(attack.GetPreActions().size(), 2u);
+  EXPECT_EQ(attack.GetPreActions()[0]->GetTypeCode(), Logic::KS::ActionType::kReload);
+  EXPECT_EQ(attack.GetPreActions()[1]->GetTypeCode(), Logic::KS::ActionType::kAim);
+
+  // A target within reach gets a blow instead of shots.
+  Logic::KS::CPlayerActionAttackPlayer close(world.combat.get(), &attacker, 2, 0);
+  target.SetPosition({40, 0, 30});
+  ASSERT_EQ(close.Start(nullptr), ActionResult::kRunning);
+  ASSERT_EQ(close.GetPreActions().size(), 1u);
+  EXPECT_NE(dynamic_cast<const CPlayerActionMeleeAttack*>(close.GetPreActions().front().get()), nullptr);
+  EXPECT_EQ(close.GetShotsLeft(), 0u);
+
+  target.GetWorldCharacter().SetFlags(CWorldCharacter::kFlagDowned, true);
+  Logic::KS::CPlayerActionAttackPlayer late(world.combat.get(), &attacker, 2, 0);
+  EXPECT_EQ(late.Start(nullptr), ActionResult::kFailed);
 }
 
 }  // namespace melee_actions_test

@@ -183,7 +183,6 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   const std::vector<Case> cases = {
       {CPlayerCommand(-1, Kind::kGuard), 23},
       {CPlayerCommand::MakeDisarm(3), 15},
-      {CPlayerCommand::MakeAttackPlayer(3, 1), 6},
       {CPlayerCommand::MakeThrowGrenade({}, {1.0f, 0.0f, 1.0f}, 0.5f), 19},
       {CPlayerCommand::MakePlantExplosives(3, 1), 17},
       {CPlayerCommand::MakeTriggerRemote(), 18},
@@ -216,7 +215,7 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
       {CPlayerCommand::MakeTrade(5), 11},            {CPlayerCommand::MakeCommunicate(5), 10},
       {CPlayerCommand::MakeHandleDoor(3, 2), 20},     {CPlayerCommand::MakeMeleeAttack(3, 1), 6},
       {CPlayerCommand::MakeAttackRepeated(3, 1), 6}, {CPlayerCommand::MakeHeal(3), 13},
-      {CPlayerCommand::MakeRepair(3), 14},
+      {CPlayerCommand::MakeRepair(3), 14},            {CPlayerCommand::MakeAttackPlayer(3, 1), 6},
   };
   for (const Case& entry : own) {
     SCOPED_TRACE(entry.command.GetKind());

@@ -28,11 +28,13 @@ class CCrowdWorld {
 
   // A character whose agent runs at `speed` with acceleration 100, the
   // character's own rate while it stands still.
-  Logic::KS::CTacticalCharacter& Add(int32_t id, const CMatVector3& at, float speed = 40.0f, int32_t side = 0) {
+  // Agents of type 1 do not step on polygons marked 8 (closed doors).
+  Logic::KS::CTacticalCharacter& Add(int32_t id, const CMatVector3& at, float speed = 40.0f, int32_t side = 0,
+                                     int32_t type = 0) {
     world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("body" + std::to_string(id), side));
     characters.push_back(std::make_unique<Logic::KS::CWorldCharacter>(id, *world.definitions.back(),
                                                                       world.catalogue, nullptr, world.random, nullptr));
-    CNavMoveEntity* entity = crowd->CreateEntity(0, at);
+    CNavMoveEntity* entity = crowd->CreateEntity(type, at);
     EXPECT_NE(entity, nullptr);
     entity->SetMaxSpeed(speed);
     entity->SetMaxAcceleration(100.0f);

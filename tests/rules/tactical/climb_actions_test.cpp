@@ -31,12 +31,7 @@ class Ladder : public ::testing::Test, public tactical_test::CCrowdWorld {
  protected:
   void SetUp() override {
     ASSERT_NE(mesh, nullptr);
-    ladderObject.position = CMatVector3(29, 0, 145);
-    ladderObject.extents = CMatVector3(1, 15, 5);
-    ladderObject.orientation.SetRow(0, CMatVector3(1, 0, 0));
-    ladderObject.orientation.SetRow(1, CMatVector3(0, 1, 0));
-    ladderObject.orientation.SetRow(2, CMatVector3(0, 0, 1));
-    ladderObject.lists[Logic::CObject::kListDisabledEntities] = {kNavTacticalLadderId};
+    ladderObject = tactical_test::MakeLevelBox({29, 0, 145}, {1, 15, 5}, kNavTacticalLadderId);
     ladder = &CCombatItemLadder::CreateLadder(*world.combat, ladderObject.position, &ladderObject);
     rays.AddBox({0, -1, 0}, {200, 0, 200});
   }

@@ -10,6 +10,7 @@
 
 #include "code_shared/navigation/mesh_recast.h"
 #include "code_shared/navigation/move_entity.h"
+#include "engine/logic/object.h"
 #include "rules/campaign/character_definition.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/tactical_character.h"
@@ -21,6 +22,18 @@
 namespace tactical_test {
 
 using tactical_fixtures::CCrowdAgent;
+
+// An unrotated level box whose first key list holds the key.
+inline Logic::CObject MakeLevelBox(const CMatVector3& position, const CMatVector3& extents, uint32_t key) {
+  Logic::CObject object;
+  object.position = position;
+  object.extents = extents;
+  object.orientation.SetRow(0, CMatVector3(1, 0, 0));
+  object.orientation.SetRow(1, CMatVector3(0, 1, 0));
+  object.orientation.SetRow(2, CMatVector3(0, 0, 1));
+  object.lists[Logic::CObject::kListDisabledEntities] = {key};
+  return object;
+}
 
 class CCrowdWorld {
  public:

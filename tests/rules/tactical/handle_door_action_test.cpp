@@ -36,11 +36,7 @@ class HandleDoor : public ::testing::Test, public tactical_test::CCrowdWorld {
  protected:
   void SetUp() override {
     ASSERT_NE(mesh, nullptr);
-    doorway.position = CMatVector3(84, 0, 55);
-    doorway.extents = CMatVector3(6, 15, 5);
-    doorway.orientation.SetRow(0, CMatVector3(1, 0, 0));
-    doorway.orientation.SetRow(1, CMatVector3(0, 1, 0));
-    doorway.orientation.SetRow(2, CMatVector3(0, 0, 1));
+    doorway = tactical_test::MakeLevelBox({84, 0, 55}, {6, 15, 5}, 70);
   }
 
   CCombatItemDoor& MakeDoor(int32_t lock, int32_t key = -1) {

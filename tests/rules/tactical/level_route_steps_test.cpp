@@ -30,17 +30,6 @@ class RouteSteps : public ::testing::Test, public tactical_test::CCrowdWorld {
   }
   void TearDown() override { Logic::KS::SetCombatServices(*world.combat, nullptr); }
 
-  static Logic::CObject Box(const CMatVector3& position, const CMatVector3& extents, uint32_t key) {
-    Logic::CObject object;
-    object.position = position;
-    object.extents = extents;
-    object.orientation.SetRow(0, CMatVector3(1, 0, 0));
-    object.orientation.SetRow(1, CMatVector3(0, 1, 0));
-    object.orientation.SetRow(2, CMatVector3(0, 0, 1));
-    object.lists[Logic::CObject::kListDisabledEntities] = {key};
-    return object;
-  }
-
   CTacticalCharacter& Walker(const CMatVector3& at, int32_t type) {
     CTacticalCharacter& walker = Add(1, at, 40.0f, 0, type);
     walker.GetWorldCharacter().SetAttribute(Logic::KS::CWorldCharacter::kAgility, 100);
@@ -52,7 +41,7 @@ class RouteSteps : public ::testing::Test, public tactical_test::CCrowdWorld {
 };
 
 TEST_F(RouteSteps, a_walk_to_the_tower_top_climbs_its_ladder_on_the_way) {
-  const Logic::CObject ladderObject = Box({29, 0, 145}, {1, 15, 5}, kNavTacticalLadderId);
+  const Logic::CObject ladderObject = tactical_test::MakeLevelBox({29, 0, 145}, {1, 15, 5}, kNavTacticalLadderId);
   Logic::KS::CCombatItemLadder::CreateLadder(*world.combat, ladderObject.position, &ladderObject);
   CTacticalCharacter& walker = Walker({30, 0, 120}, 0);
   walker.SetAction(std::make_unique<Logic::KS::CPlayerActionGoto>(world.combat.get(), &walker,
@@ -70,7 +59,7 @@ TEST_F(RouteSteps, a_walk_to_the_tower_top_climbs_its_ladder_on_the_way) {
 }
 
 TEST_F(RouteSteps, a_walk_into_the_building_opens_its_closed_door_first) {
-  const Logic::CObject doorway = Box({84, 0, 55}, {6, 15, 5}, 70);
+  const Logic::CObject doorway = tactical_test::MakeLevelBox({84, 0, 55}, {6, 15, 5}, 70);
   // The level's data mark the polygons of a closed door.
   mesh->SetFlagsInObjectShape(Logic::KS::MakeNavObjectShape(doorway), Logic::KS::CCombatItemDoor::kNavFlagPassage, 1,
                               Logic::KS::CCombatItemDoor::kFootprintPolys, true);

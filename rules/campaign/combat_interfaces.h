@@ -70,6 +70,12 @@ class CVehicle {
   virtual ~CVehicle() = default;
   virtual void Update(float frameTime, CCombat& combat) = 0;
   virtual bool IsInCombat() const = 0;
+  // What a blow needs of a vehicle: its hit points, whether a blow can harm
+  // it at all (a tank cannot), where it stands and the damage it takes.
+  virtual int32_t GetHitPoints() const { return 0; }
+  virtual bool IsMeleeTarget() const { return false; }
+  virtual CMatVector3 GetPosition() const { return CMatVector3(); }
+  virtual void ApplyDamage(int32_t /*damage*/, int32_t /*attackerId*/, bool /*noDamage*/) {}
 };
 
 // The player side's knowledge of the level's characters and items.

@@ -147,7 +147,13 @@ CWorldTroopManager::CWorldTroopManager(CBaseRandom& random, CWorldMap& map, CWor
 }
 
 CWorldTroopManager::~CWorldTroopManager() {
-  world_troop_manager_detail::ReleaseComputerGarrisons(m_map.GetLocations());
+  // Only its own squads: a manager loaded in its place may guard the map by now.
+  for (const auto& [number, location] : m_map.GetLocations().GetLocations()) {
+    const CLocationGarrison* current = location->GetGarrison();
+    for (const auto& squad : m_npcSquads) {
+      if (current == squad.get()) location->SetGarrison(nullptr);
+    }
+  }
 }
 
 CWorldObjectNPCSquad* CWorldTroopManager::GetNPCSquad(int32_t index) const {

@@ -483,7 +483,10 @@ void CWorldTroopManager::ApplyLoaded(CLoaded& loaded) {
   for (size_t i = 0; i < m_npcSquads.size(); ++i) {
     CWorldObjectNPCSquad& squad = *m_npcSquads[i];
     squad.SetTrainer(this);
+    // Adding the first member makes a squad visible; the record's value stands.
+    const float visibility = squad.GetVisibility();
     for (const std::string& name : loaded.npcMembers[i]) squad.AddMember(name);
+    squad.SetVisibility(visibility);
     if (loaded.garrison[i] == 0) continue;
     if (CWorldObjectLocation* location = m_map.GetLocations().GetLocationAt(squad.GetPosition())) {
       location->SetGarrison(&squad);
@@ -492,8 +495,8 @@ void CWorldTroopManager::ApplyLoaded(CLoaded& loaded) {
   const auto restore = [this](CWorldObjectSquad& squad,
                               const std::optional<world_troop_manager_detail::CDestination>& destination) {
     if (!destination) return;
-    squad.CancelLastSegment();
-    squad.SetDestination(FindDestination(destination->type, destination->id), destination->mode, destination->append);
+    squad.RestoreDestination(FindDestination(destination->type, destination->id), destination->mode,
+                             destination->append);
   };
   for (size_t i = 0; i < m_playerSquads.size(); ++i) restore(*m_playerSquads[i], loaded.playerDestinations[i]);
   for (size_t i = 0; i < m_npcSquads.size(); ++i) restore(*m_npcSquads[i], loaded.npcDestinations[i]);

@@ -1,0 +1,100 @@
+#include "rules/campaign/system.h"
+
+#include "code_shared/base/stream_in.h"
+#include "code_shared/base/stream_out.h"
+#include "rules/campaign/catalogue.h"
+#include "rules/campaign/finances_stream.h"
+#include "rules/campaign/level_map_placement.h"
+#include "rules/campaign/world.h"
+
+namespace Logic::KS {
+
+CSystem::CSystem(const std::string& dataPath, const std::string& saveFolder, CNetwork* statistics,
+                 const CCatalogueFileSource& files, CSaveFiles& saveFiles, NavMeshFactory createNavMesh)
+    : Logic::CSystem(dataPath, createNavMesh),
+      m_statistics(statistics),
+      m_dataPath(dataPath),
+      m_files(files),
+      m_savegames(saveFolder, saveFiles),
+      m_catalogue(std::make_unique<CCatalogue>(dataPath, kCampaignPrefix, files)) {}
+
+CSystem::~CSystem() {
+  m_link.reset();
+  m_level.reset();
+  m_world.reset();
+}
+
+CWorld& CSystem::NewWorld(uint8_t campaignMode) {
+  m_campaignMode = campaignMode;
+  m_link.reset();
+  m_level.reset();
+  m_levelInStream = false;
+  m_world.reset();
+  m_random.Seed(kSeed);
+  m_world = std::make_unique<CWorld>(m_dataPath, *m_catalogue, m_files, m_random, m_statistics, nullptr);
+  return *m_world;
+}
+
+bool CSystem::Save(CBaseStreamOut& stream) {
+  if (!m_world) return false;
+  CRecordOut out(stream);
+  const uint32_t seed = m_random.Next();
+  m_random.Seed(seed);
+  out.U8(1).U32(seed);
+  if (m_link) m_link->StoreLevelState();
+  out.Nested(m_world->Save(stream));
+  out.U8(m_level ? 1 : 0);
+  if (m_level) out.Nested(m_level->SaveLevel(stream));
+  return out.Ok();
+}
+
+bool CSystem::Load(CBaseStreamIn& stream) {
+  uint8_t marker = 0;
+  uint32_t seed = 0;
+  StreamReadU8(stream, marker);
+  StreamReadU32(stream, seed);
+  if (stream.HasFailed()) return false;
+  // The running world stays until the new one is known to be whole.
+  auto world = std::make_unique<CWorld>(m_dataPath, *m_catalogue, m_files, m_random, m_statistics, &stream);
+  uint8_t levelFlag = 0;
+  StreamReadU8(stream, levelFlag);
+  if (!world->IsLoaded() || stream.HasFailed()) return false;
+  m_link.reset();
+  m_level.reset();
+  m_world = std::move(world);
+  m_random.Seed(seed);
+  m_levelInStream = levelFlag != 0;
+  m_campaignMode = 0;
+  return true;
+}
+
+void CSystem::InitLevel(std::unique_ptr<CLevelInstance> level) {
+  m_link.reset();
+  m_level = std::move(level);
+  if (!m_level || !m_world) return;
+  while (m_world->GetSpeed() > 1) m_world->SlowDown();
+  std::vector<CLevelGroup> groups;
+  const auto& pending = m_world->GetPendingEntry();
+  if (m_level->GetPlacement().GetSector() != -1 && pending.has_value()) {
+    CollectLevelGroups(m_world->GetMap(), m_world->GetTroops(), CMatVector2(pending->x, pending->y), groups);
+  }
+  m_level->PlaceGroups(groups);
+  m_link = std::make_unique<CLevelWorldLink>(*m_level, m_level->GetPlacement(), m_level->GetLevelName(), *m_world);
+}
+
+void CSystem::Update(float timeStep, uint8_t paused, int32_t /*flags*/) {
+  if (!m_level || paused != 0) return;
+  m_level->Update(timeStep);
+  if (m_link) m_link->Update();
+}
+
+void CSystem::ReleaseLevel() {
+  if (m_link) m_link->Finish();
+  m_link.reset();
+  m_level.reset();
+  if (m_world) m_world->RemoveTemporaryCharacters();
+}
+
+bool CSystem::CanLeaveLevel() const { return m_link && m_link->CanLeaveLevel(); }
+
+}  // namespace Logic::KS

@@ -5,7 +5,9 @@
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/finances_stream.h"
 #include "rules/campaign/level_map_placement.h"
+#include "rules/campaign/side_relations.h"
 #include "rules/campaign/world.h"
+#include "rules/campaign/world_character.h"
 
 namespace Logic::KS {
 
@@ -80,6 +82,35 @@ void CSystem::InitLevel(std::unique_ptr<CLevelInstance> level) {
   }
   m_level->PlaceGroups(groups);
   m_link = std::make_unique<CLevelWorldLink>(*m_level, m_level->GetPlacement(), m_level->GetLevelName(), *m_world);
+}
+
+CWorldCharacter* CSystem::PrepareCombatCharacter(const std::string& name, int32_t side, CPlacementRole& role,
+                                                int32_t spawnKind) {
+  constexpr int32_t kGeneratedRole = 5;
+  constexpr int32_t kSpawnFromWorld = 1;
+  constexpr int32_t kBossSide = 2;
+  constexpr int32_t kResidentSide = 4;
+  constexpr int32_t kReleasedSide = 5;
+  constexpr int32_t kFemaleResident = 2;
+  if (!m_world) return nullptr;
+  CWorldCharacter* character = m_world->GetOrCreateCharacter(name, side, role.kind == kGeneratedRole);
+  if (character == nullptr || character->HasFlags(CWorldCharacter::kFlagDead)) return nullptr;
+  if (spawnKind != kSpawnFromWorld) return character;
+  const CCharacterDefinition& definition = character->GetDefinition();
+  if (definition.side == kSidePlayer) {
+    m_world->GetTroops().GetOrCreatePlayer(*character, m_world->GetTime());
+  } else if (character->GetSide() == kSidePlayer) {
+    return nullptr;
+  } else if (character->GetSide() == kBossSide) {
+    character->SetName(CWorld::kFinalBoss);
+    role.kind = 3;
+  } else if (character->GetSide() == kResidentSide) {
+    role.kind = 6;
+    character->SetSide(kReleasedSide);
+  } else if (character->GetSide() == kReleasedSide) {
+    role.kind = definition.gender == kFemaleResident ? 7 : 6;
+  }
+  return character;
 }
 
 void CSystem::Update(float timeStep, uint8_t paused, int32_t /*flags*/) {

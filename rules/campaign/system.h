@@ -72,6 +72,15 @@ class CSystem : public Logic::CSystem {
   // world are collected at the pending entry (for a level of a sector) and
   // placed, and the level's world link is made.
   void InitLevel(std::unique_ptr<CLevelInstance> level);
+  // The campaign's half of turning a character into a tactical one (the
+  // level start then makes the body at its spawn): the world character of
+  // that name, made when missing or not available (a generated one for
+  // role kind 5), given the side unless it is 6; at a spawn of kind 1 the
+  // mercenaries get their map object, and the boss, residents and
+  // released characters their roles. Null for a dead character, an unknown
+  // definition or a player-side character that is no mercenary.
+  CWorldCharacter* PrepareCombatCharacter(const std::string& name, int32_t side, CPlacementRole& role,
+                                          int32_t spawnKind);
   void Update(float timeStep, uint8_t paused, int32_t flags) override;
   void ReleaseLevel() override;
   bool CanLeaveLevel() const;

@@ -178,6 +178,44 @@ TEST_F(CampaignTest, LogicStreamLayoutAndARejectedLoadKeepsTheRunningCampaign) {
   EXPECT_EQ(logic->GetCampaignMode(), 0);
 }
 
+TEST_F(CampaignTest, CombatCharactersTakeTheirSideAndRoleFromTheRules) {
+  std::unique_ptr<CSystem> logic = MakeSystem();
+  CWorld& world = logic->NewWorld(0);
+  struct CCase {
+    const char* name;
+    int32_t side;
+    int32_t spawn;
+    bool made;
+    const char* nameAfter;
+    int32_t sideAfter;
+    int32_t roleAfter;
+  };
+  const CCase cases[] = {
+      {"Brann Tolle", 0, 1, true, "Brann Tolle", 0, 8}, {"Aldo Venn", 6, 1, true, "Aldo Venn", 5, 6},
+      {"Hill Raider", 2, 1, true, "Morvane", 2, 3},     {"Hill Gunner", 2, 0, true, "Hill Gunner", 2, 8},
+      {"Villager", 0, 1, false, "", 0, 8},              {"Nobody", 2, 1, false, "", 0, 8},
+  };
+  for (const CCase& test : cases) {
+    CPlacementRole role;
+    CWorldCharacter* character = logic->PrepareCombatCharacter(test.name, test.side, role, test.spawn);
+    ASSERT_EQ(character != nullptr, test.made) << test.name;
+    if (character == nullptr) continue;
+    EXPECT_EQ(character->GetName(), test.nameAfter);
+    EXPECT_EQ(character->GetSide(), test.sideAfter) << test.name;
+    EXPECT_EQ(role.kind, test.roleAfter) << test.name;
+  }
+  EXPECT_NE(world.GetTroops().FindPlayerOfCharacter(*world.FindCharacter("Brann Tolle")), nullptr);
+  world.FindCharacter("Brann Tolle")->SetFlags(CWorldCharacter::kFlagDead, true);
+  CPlacementRole role;
+  EXPECT_EQ(logic->PrepareCombatCharacter("Brann Tolle", 0, role, 1), nullptr);
+  role.kind = 5;
+  CWorldCharacter* generated = logic->PrepareCombatCharacter("Hill Veteran", 1, role, 0);
+  ASSERT_NE(generated, nullptr);
+  EXPECT_NE(generated->GetName(), "Hill Veteran");
+  EXPECT_EQ(generated->GetSide(), 1);
+  EXPECT_TRUE(generated->HasFlags(CWorldCharacter::kFlagReleased));
+}
+
 class LevelWorldLinkTest : public ::testing::Test {
  protected:
   CampaignFixture::CDemoCampaign demo;

@@ -173,6 +173,30 @@ TEST_F(WorldTest, HostileSquadsWithinTheEncounterDistanceMeetAndTheFightIsEntere
   }
 }
 
+TEST_F(WorldTest, SquadsDiscoverLocationsAndSquadsOnce) {
+  CWorldObjectPlayerSquad& squad = PlayerSquadAt("Brann Tolle", CMatVector2(650.0f, 250.0f));
+  CWorldObjectNPCSquad& enemy = EnemySquadAt(CMatVector2(650.0f, 400.0f));
+  CWorldObjectLocation& block = *world.GetMap().GetLocations().GetLocation(3);
+  ASSERT_FALSE(block.IsKnown());
+  squad.UpdateSpeedAndSight();
+  ASSERT_GT(squad.GetPerception()->GetSightRadius(), 20.0f);
+  ASSERT_LT(squad.GetPerception()->GetSightRadius(), 130.0f);
+  world.RebuildPositionGrid();
+  world.UpdateSightings();
+  EXPECT_TRUE(block.IsKnown());
+  std::vector<CWorldEvent> events = world.GetEventLog().GetEntries();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0].kind, CWorld::kEventLocationDiscovered);
+  EXPECT_EQ(events[0].value, 3);
+  const size_t count = events.size();
+  world.UpdateSightings();
+  EXPECT_EQ(world.GetEventLog().GetEntries().size(), count);  // known already: no new event
+  EXPECT_FALSE(enemy.IsKnown());                               // 150 away: beyond sight
+  EXPECT_TRUE(world.IsKnownThreatAt(CMatVector2(720.0f, 250.0f)));
+  EXPECT_FALSE(world.IsKnownThreatAt(CMatVector2(650.0f, 400.0f)));
+  EXPECT_EQ(squad.GetMemberCount(), 1);
+}
+
 TEST_F(WorldTest, JoiningHiringAndMilitia) {
   CWorldObjectPlayerSquad& full = PlayerSquadAt("Brann Tolle", CMatVector2(100.0f, 100.0f));
   for (const char* name : {"Hill Raider", "Hill Gunner", "Hill Veteran", "Morvane", "Aldo Venn"}) {

@@ -106,7 +106,9 @@ CWorld::CWorld(std::string dataPath, const CCatalogue& catalogue, const CCatalog
   m_ai = std::make_unique<CWorldAI>(random, *m_map, *m_troops);
   m_finances->Update(m_time, *m_eventLog);
   if (stream != nullptr) {
+    m_reading = true;
     m_loaded = Load(*stream);
+    m_reading = false;
     return;
   }
   CreateInitialCharacters();
@@ -438,7 +440,8 @@ bool CWorld::IsKnownThreatAt(const CMatVector2& point) {
 
 bool CWorld::LoadBody(CBaseStreamIn& stream, uint16_t version) {
   using namespace world_detail;
-  if (version != FileVersion::kWorld) return false;
+  // A live world is never read over: its parts point at each other.
+  if (!m_reading || version != FileVersion::kWorld) return false;
   ClearObjects();
   uint32_t seconds = 0;
   StreamReadU8(stream, m_started);

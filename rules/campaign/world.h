@@ -174,8 +174,8 @@ class CWorld : public CFileObject, public CTroopCharacters, public CTroopLevels 
   }
 
  protected:
-  // Meant for a world under construction: on failure the world is left
-  // half read, and the logic system keeps its old world instead.
+  // Only for a world under construction from a stream (any other call is
+  // refused): on failure the world is left half read, to be thrown away.
   bool LoadBody(CBaseStreamIn& stream, uint16_t version) override;
   bool SaveBody(CBaseStreamOut& stream) override;
 
@@ -212,6 +212,7 @@ class CWorld : public CFileObject, public CTroopCharacters, public CTroopLevels 
   std::optional<CPendingEntry> m_pending;
   uint32_t m_lastId = 0;
   bool m_loaded = true;
+  bool m_reading = false;
 };
 
 }  // namespace Logic::KS

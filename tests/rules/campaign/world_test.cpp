@@ -309,6 +309,10 @@ TEST_F(WorldTest, RecordSavesAndLoadsBackByteForByteAndRefusesTruncation) {
   EXPECT_EQ(copy->GetPendingEntry()->object->GetId(), world.GetPendingEntry()->object->GetId());
   EXPECT_EQ(copy->GetTroops().GetPlayerSquad(squad.GetId())->GetMemberCount(), 1);
 
+  // A running world is never read over.
+  CBaseMemoryStreamIn over(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+  EXPECT_FALSE(copy->Load(over));
+  EXPECT_EQ(CampaignFixture::SaveRecord(*copy), bytes);
   for (size_t cut = 0; cut < bytes.size(); cut += 1 + bytes.size() / 61) {
     EXPECT_FALSE(demo.Reload(bytes, cut)->IsLoaded()) << cut;
   }

@@ -7,7 +7,10 @@
 #include "rules/campaign/level_map_placement.h"
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world.h"
+#include "rules/campaign/character_inventory.h"
 #include "rules/campaign/world_character.h"
+#include "rules/campaign/world_object_player.h"
+#include "rules/campaign/world_object_player_squad.h"
 
 namespace Logic::KS {
 
@@ -111,6 +114,53 @@ CWorldCharacter* CSystem::PrepareCombatCharacter(const std::string& name, int32_
     role.kind = definition.gender == kFemaleResident ? 7 : 6;
   }
   return character;
+}
+
+bool CSystem::JoinCharacterInLevel(CWorldCharacter& character, const CWorldObject* object) {
+  if (!m_level || !m_world) return false;
+  const int32_t id = m_level->FindCharacterId(character.GetName());
+  if (id < 0) return false;
+  CWorldObjectPlayerSquad* squad = nullptr;
+  CWorldTroopManager& troops = m_world->GetTroops();
+  for (int32_t i = 0; i < troops.GetPlayerSquadCount() && squad == nullptr && object != nullptr; ++i) {
+    for (const CWorldObjectPlayer* member : troops.GetPlayerSquad(i)->GetMembers()) {
+      if (member == object) squad = troops.GetPlayerSquad(i);
+    }
+    if (troops.GetPlayerSquad(i) == object) squad = troops.GetPlayerSquad(i);
+  }
+  if (!m_world->JoinPlayer(character, squad)) return false;
+  const CWorldObjectPlayer* player = troops.FindPlayerOfCharacter(character);
+  m_level->SwitchToPlayer(id, player != nullptr ? player->GetOwnSquad() : -1);
+  if (m_link) m_link->AddCharacter(id);
+  return true;
+}
+
+bool CSystem::UpdateMilitiaMembership(CWorldCharacter& character) {
+  constexpr int32_t kArmedRole = 1;
+  constexpr int32_t kUnarmedRole = 5;
+  if (!m_level || !m_world) return false;
+  const int32_t id = m_level->FindCharacterId(character.GetName());
+  CPlacementRole role;
+  if (id < 0 || !m_level->GetAIRole(id, role)) return false;
+  const bool armed = character.GetInventory().GetWeapon() != nullptr;
+  const bool militia = character.GetSide() == CWorld::kSideMilitia;
+  if (militia != armed) {
+    if (armed) {
+      m_world->JoinMilitia(character, role.targetId);
+    } else {
+      m_world->LeaveMilitia(character, role.targetId);
+    }
+    if (!m_link) return false;
+    if (armed) {
+      m_link->AddCharacter(id);
+    } else {
+      m_link->RemoveCharacter(id);
+    }
+    role.kind = armed ? kArmedRole : kUnarmedRole;
+    m_level->AssignRole(id, role);
+  }
+  m_level->RequestReequip(id);
+  return true;
 }
 
 void CSystem::Update(float timeStep, uint8_t paused, int32_t /*flags*/) {

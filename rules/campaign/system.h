@@ -42,6 +42,18 @@ class CLevelInstance : public CLinkedLevel {
   virtual CCombat* GetCombat() = 0;
   // The level description record and the level-state block of a save.
   virtual bool SaveLevel(CBaseStreamOut& stream) = 0;
+  // The id of the tactical character of that name, or -1.
+  virtual int32_t FindCharacterId(const std::string& name) const = 0;
+  // Hands the character's control to the player (squad -1 for none).
+  virtual void SwitchToPlayer(int32_t id, int32_t squadId) = 0;
+  // The placement role of the brain of the character's AI control; false
+  // without an AI control.
+  virtual bool GetAIRole(int32_t id, CPlacementRole& role) const = 0;
+  // A new brain for the role.
+  virtual void AssignRole(int32_t id, const CPlacementRole& role) = 0;
+  // Cancels the character's queued commands and has it change armament and
+  // outfit.
+  virtual void RequestReequip(int32_t id) = 0;
 };
 
 // The game's logic system: the campaign world, the save-slot index, the
@@ -81,6 +93,15 @@ class CSystem : public Logic::CSystem {
   // definition or a player-side character that is no mercenary.
   CWorldCharacter* PrepareCombatCharacter(const std::string& name, int32_t side, CPlacementRole& role,
                                           int32_t spawnKind);
+  // A character standing in the running level joins the player, in the
+  // squad that holds `object` when there is one. False, changing nothing,
+  // without a level or such a character, or when the world refuses.
+  bool JoinCharacterInLevel(CWorldCharacter& character, const CWorldObject* object);
+  // After the character's equipment changed: armed it joins the militia of
+  // the location its role guards, unarmed it leaves it, and its brain
+  // follows. False without the level, the character or its AI control, and
+  // (after the world's change) without a world link.
+  bool UpdateMilitiaMembership(CWorldCharacter& character);
   void Update(float timeStep, uint8_t paused, int32_t flags) override;
   void ReleaseLevel() override;
   bool CanLeaveLevel() const;

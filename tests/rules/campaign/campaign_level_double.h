@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rules/campaign/level_map_placement.h"
@@ -24,6 +25,7 @@ class CFightLevel : public Logic::KS::CLevelInstance {
     CMatVector3 position;
     int32_t npcSquad = -1;
     int32_t role = -1;
+    int32_t target = -1;
   };
 
   CFightLevel(Logic::KS::CWorld& world, std::string levelName)
@@ -43,6 +45,7 @@ class CFightLevel : public Logic::KS::CLevelInstance {
         if (group.side != 0) {
           fighter.npcSquad = group.role.groupId;
           fighter.role = group.role.kind;
+          fighter.target = group.role.targetId;
         }
         m_fighters[character->GetId()] = fighter;
       }
@@ -64,6 +67,27 @@ class CFightLevel : public Logic::KS::CLevelInstance {
   const Logic::CLevel* GetLogicLevel() const override { return nullptr; }
   Logic::KS::CCombat* GetCombat() override { return nullptr; }
   bool SaveLevel(CBaseStreamOut&) override { return true; }
+  int32_t FindCharacterId(const std::string& name) const override {
+    for (const auto& [id, fighter] : m_fighters) {
+      if (fighter.character->GetName() == name) return id;
+    }
+    return -1;
+  }
+  void SwitchToPlayer(int32_t id, int32_t squadId) override {
+    m_fighters[id].npcSquad = -1;
+    m_fighters[id].role = -1;
+    switched.push_back({id, squadId});
+  }
+  bool GetAIRole(int32_t id, Logic::KS::CPlacementRole& role) const override {
+    const auto found = m_fighters.find(id);
+    if (found == m_fighters.end() || found->second.role < 0) return false;
+    role.kind = found->second.role;
+    role.groupId = found->second.npcSquad;
+    role.targetId = found->second.target;
+    return true;
+  }
+  void AssignRole(int32_t id, const Logic::KS::CPlacementRole& role) override { m_fighters[id].role = role.kind; }
+  void RequestReequip(int32_t id) override { reequipped.push_back(id); }
 
   void GetCharacterIds(std::vector<int32_t>& out) const override {
     for (const auto& [id, fighter] : m_fighters) out.push_back(id);
@@ -99,6 +123,8 @@ class CFightLevel : public Logic::KS::CLevelInstance {
 
   std::map<int32_t, CFighter>& Fighters() { return m_fighters; }
 
+  std::vector<std::pair<int32_t, int32_t>> switched;
+  std::vector<int32_t> reequipped;
   int32_t kills = 0;
   int32_t stores = 0;
   std::map<int32_t, int32_t> holders;

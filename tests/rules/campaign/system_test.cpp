@@ -216,6 +216,61 @@ TEST_F(CampaignTest, CombatCharactersTakeTheirSideAndRoleFromTheRules) {
   EXPECT_TRUE(generated->HasFlags(CWorldCharacter::kFlagReleased));
 }
 
+TEST_F(CampaignTest, CharactersOfTheLevelJoinThePlayerOrTheMilitia) {
+  std::unique_ptr<CSystem> logic = MakeSystem();
+  constexpr int16_t kRifle = 40;
+  CatalogueFixture::Register(logic->GetCatalogue(), CatalogueFixture::Weapon(kRifle, 300, 50));
+  CWorld& world = logic->NewWorld(0);
+  CWorldCharacter& brann = *world.FindCharacter("Brann Tolle");
+  CWorldCharacter& aldo = *world.FindCharacter("Aldo Venn");
+  ASSERT_TRUE(world.JoinPlayer(brann, nullptr));
+  const CWorldObjectPlayer& mercenary = *world.GetTroops().FindPlayerOfCharacter(brann);
+
+  auto level = std::make_unique<CFightLevel>(world, "Varno");
+  CFightLevel& varno = *level;
+  std::vector<CLevelGroup> groups(3);
+  groups[0].names = {"Brann Tolle"};
+  groups[1].side = 4;
+  groups[1].names = {"Aldo Venn"};
+  groups[1].role.kind = 6;
+  groups[2].side = 5;
+  groups[2].names = {"Villager"};
+  groups[2].role.kind = 5;
+  groups[2].role.targetId = 1;
+  varno.PlaceGroups(groups);
+  logic->InitLevel(std::move(level));
+
+  CWorldCharacter& stranger = *world.CreateCharacter("Hill Gunner", -1);
+  EXPECT_FALSE(logic->JoinCharacterInLevel(stranger, &mercenary));  // not in the level
+  ASSERT_TRUE(logic->JoinCharacterInLevel(aldo, &mercenary));
+  EXPECT_EQ(aldo.GetSide(), 0);
+  const int32_t squad = mercenary.GetOwnSquad();
+  EXPECT_EQ(world.GetTroops().FindPlayerOfCharacter(aldo)->GetOwnSquad(), squad);
+  ASSERT_EQ(varno.switched.size(), 1u);
+  EXPECT_EQ(varno.switched[0], std::make_pair(aldo.GetId(), squad));
+  EXPECT_EQ(logic->GetWorldLink()->GetGroups().at(squad).size(), 2u);
+  EXPECT_FALSE(logic->JoinCharacterInLevel(aldo, &mercenary));  // a mercenary already
+
+  CWorldCharacter& villager = *world.FindCharacter("Villager");
+  const int32_t id = villager.GetId();
+  ASSERT_TRUE(logic->UpdateMilitiaMembership(villager));  // unarmed and no militia: no change
+  EXPECT_EQ(villager.GetSide(), 5);
+  ASSERT_NE(villager.GetInventory().AddNewItem(kRifle, true), -1);
+  ASSERT_NE(villager.GetInventory().GetWeapon(), nullptr);
+  ASSERT_TRUE(logic->UpdateMilitiaMembership(villager));
+  EXPECT_EQ(villager.GetSide(), 1);
+  CPlacementRole role;
+  ASSERT_TRUE(varno.GetAIRole(id, role));
+  EXPECT_EQ(role.kind, 1);
+  villager.GetInventory().TakeOut(0, -1);
+  ASSERT_TRUE(logic->UpdateMilitiaMembership(villager));
+  EXPECT_EQ(villager.GetSide(), 5);
+  ASSERT_TRUE(varno.GetAIRole(id, role));
+  EXPECT_EQ(role.kind, 5);
+  EXPECT_EQ(varno.reequipped, std::vector<int32_t>({id, id, id}));
+  EXPECT_FALSE(logic->UpdateMilitiaMembership(brann));  // no AI control
+}
+
 class LevelWorldLinkTest : public ::testing::Test {
  protected:
   CampaignFixture::CDemoCampaign demo;

@@ -6,6 +6,7 @@
 #include "code_shared/base/script_parser.h"
 #include "code_shared/base/stream_in.h"
 #include "code_shared/base/stream_out.h"
+#include "rules/campaign/catalogue.h"
 #include "rules/campaign/character_event.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/combat.h"

@@ -1,5 +1,6 @@
 #include "rules/campaign/combat_item.h"
 
+#include "engine/logic/object.h"
 #include "rules/campaign/combat.h"
 
 namespace Logic::KS {
@@ -23,7 +24,15 @@ void CCombatItem::SetState(int32_t state) {
 
 bool CCombatItem::Update(float frameTime) {
   m_attractor.Update(frameTime);
+  if (!m_materialised && m_attractor.GetBaseValue() <= 0.0f) Materialise();
   return true;
+}
+
+CMatVector3 CCombatItem::GetSightPoint() const {
+  if (m_sourceObject != nullptr && (m_kind == kKindContainer || m_kind == kKindDoor)) {
+    return m_sourceObject->position + m_sourceObject->extents;
+  }
+  return GetPosition() + CMatVector3(0.0f, 1.5f, 0.0f);
 }
 
 void CCombatItem::Materialise() {
@@ -36,7 +45,7 @@ CCombatItemContainer::CCombatItemContainer(CCombat& combat, const CMatVector3& p
                                            const Logic::CObject* sourceObject, int32_t containerNumber,
                                            int32_t containerKind, const std::vector<CItemSlot>& slots,
                                            std::vector<CItemSlot>* refused)
-    : CCombatItem(combat, kKindContainer, position, sourceObject, 0.0f),
+    : CCombatItem(combat, kKindContainer, position, sourceObject, 0.1f),
       m_container(containerKind, slots, combat.GetCatalogue(), refused),
       m_number(containerNumber) {}
 
@@ -45,7 +54,9 @@ CCombatItemDoor::CCombatItemDoor(CCombat& combat, const CMatVector3& position, c
     : CCombatItem(combat, kKindDoor, position, sourceObject, 0.0f), m_number(doorNumber), m_lock(lock) {}
 
 CCombatItemMine::CCombatItemMine(CCombat& combat, const CMatVector3& position, int32_t side)
-    : CCombatItem(combat, kKindMine, position, nullptr, 0.0f), m_side(side) {}
+    : CCombatItem(combat, kKindMine, position, nullptr, 0.5f) {
+  SetOwner(side, -1);
+}
 
 CCombatItemExplosivesSpot::CCombatItemExplosivesSpot(CCombat& combat, const CMatVector3& position,
                                                      const Logic::CObject* sourceObject, int32_t spotNumber)

@@ -35,19 +35,19 @@ void ReadVector(CBaseStreamIn& stream, CMatVector3& v) {
   StreamReadF32(stream, v.z);
 }
 
-CPlayerPose CapturePose(const CPlayer& character) {
+}  // namespace
+
+CPlayerPose CapturePlayerPose(const CPlayer& character) {
   if (const auto* tactical = dynamic_cast<const CTacticalPlayer*>(&character)) return tactical->MakePose();
   return CPlayerPose(character.GetWorldCharacter().GetId(), character.GetPosition(), 2, CMatVector3(1.0f, 0.0f, 0.0f));
 }
-
-}  // namespace
 
 CKnowledgePlayer::CKnowledgePlayer() : CFileObject(FileTag::kKnowledgePlayer, FileVersion::kKnowledgePlayer) {}
 
 CKnowledgePlayer::CKnowledgePlayer(int32_t observer, const CPlayer& character, float visibilityValue)
     : CFileObject(FileTag::kKnowledgePlayer, FileVersion::kKnowledgePlayer),
       observerId(observer),
-      pose(CapturePose(character)),
+      pose(CapturePlayerPose(character)),
       visibility(visibilityValue),
       state(visibilityValue > kSeenVisibility ? kStateSeen : kStateSensed),
       age(0.0f),

@@ -14,6 +14,10 @@ class CCombat;
 class CCombatItem;
 class CPlayer;
 
+// A pose of the character as it stands now; one from its position and a
+// standing stance for a character that keeps no body points.
+CPlayerPose CapturePlayerPose(const CPlayer& character);
+
 // One observation of a character ('knlp'): who saw it, the pose it was seen
 // in, how clearly, and the character's side, alert state and flags then.
 class CKnowledgePlayer : public CFileObject {

@@ -151,6 +151,7 @@ class CKnowledge : public CFileObject {
   const std::vector<int32_t>& FallenIds() const { return m_fallenIds; }
 
  protected:
+  void SetCombat(CCombat* combat) { m_combat = combat; }
   // Appends the loaded records to what is held; a count above the cap, a
   // record with another tag or a short body fails and changes nothing.
   bool LoadBody(CBaseStreamIn& stream, uint16_t version) override;

@@ -24,25 +24,28 @@ CKnownPlayerInfo MakeKnownPlayerInfo(const CKnowledgePlayer& record) {
   return info;
 }
 
-CKnowledgeHuman::CKnowledgeHuman(CCombat& combat) : CKnowledge(kSidePlayer, -1, &combat), m_combat(combat) {}
+CKnowledgeHuman::CKnowledgeHuman(CCombat* combat) : CKnowledge(kSidePlayer, -1, combat) {}
 
 int32_t CKnowledgeHuman::NoticePlayer(const CKnowledgePlayer& record) {
   const int32_t old = CKnowledge::NoticePlayer(record);
-  if (old == kNoticedNew || (old == CKnowledgePlayer::kStateSensed && record.state == CKnowledgePlayer::kStateSeen)) {
-    m_combat.OnPlayerNoticed(MakeKnownPlayerInfo(record));
+  const bool noticed =
+      old == kNoticedNew || (old == CKnowledgePlayer::kStateSensed && record.state == CKnowledgePlayer::kStateSeen);
+  if (noticed && GetCombat() != nullptr) {
+    GetCombat()->OnPlayerNoticed(MakeKnownPlayerInfo(record));
   }
   return old;
 }
 
 bool CKnowledgeHuman::RecordItem(const CKnowledgeItem& record) {
   const bool added = CKnowledge::RecordItem(record);
-  if (added && record.hidden) {
-    m_combat.OnItemDiscovered(CKnownItemInfo{record.observerId, record.kind, record.itemId, record.position});
+  if (added && record.hidden && GetCombat() != nullptr) {
+    GetCombat()->OnItemDiscovered(CKnownItemInfo{record.observerId, record.kind, record.itemId, record.position});
   }
   return added;
 }
 
 void CKnowledgeHuman::Update(float dt, CCombat& combat, bool revealAll) {
+  SetCombat(&combat);
   CKnowledge::Update(dt);
   std::vector<CPlayer*> players;
   combat.GetPlayersByRelation(players, kSidePlayer, kRelationFriendly);

@@ -16,7 +16,9 @@ class CKnowledgeHuman : public CKnowledge, public CCombatKnowledge {
   // A record whose age passes this in one update is reported lost.
   static constexpr float kLostSeconds = 10.0f;
 
-  explicit CKnowledgeHuman(CCombat& combat);
+  // The combat may be bound later, by the first update: the combat is made
+  // with its knowledge. Until then nothing is reported.
+  explicit CKnowledgeHuman(CCombat* combat);
 
   int32_t NoticePlayer(const CKnowledgePlayer& record) override;
   bool RecordItem(const CKnowledgeItem& record) override;
@@ -26,9 +28,6 @@ class CKnowledgeHuman : public CKnowledge, public CCombatKnowledge {
   void Update(float dt, CCombat& combat, bool revealAll) override;
   bool KnowsItem(int32_t itemId) const override { return IsItemKnown(itemId); }
   void LearnItem(int32_t observerId, CCombatItem& item, float value) override;
-
- private:
-  CCombat& m_combat;
 };
 
 // What the combat's perception hooks are told of a character record.

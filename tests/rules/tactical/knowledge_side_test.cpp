@@ -40,7 +40,7 @@ TEST(KnowledgeHumanTest, ReportsNoticedCharactersAndLostSightingsOnce) {
   CProbeWorld probes;
   CProbePlayer& merc = probes.Add(1, 0, CMatVector3(10.0f, 0.0f, 10.0f));
   CProbePlayer& enemy = probes.Add(2, 2, CMatVector3(50.0f, 0.0f, 10.0f));
-  CKnowledgeHuman knowledge(*probes.world.combat);
+  CKnowledgeHuman knowledge(probes.world.combat.get());
 
   EXPECT_EQ(knowledge.NoticePlayer(Record(2, 2, 100.0f, 9.9f, 1)), CKnowledge::kNoticedNew);
   EXPECT_EQ(probes.world.log.back(), "tracked 8 to 1");
@@ -56,7 +56,7 @@ TEST(KnowledgeHumanTest, WithNoHostileLeftNeutralsBecomeSeen) {
   CProbeWorld probes;
   probes.Add(1, 0, CMatVector3(10.0f, 0.0f, 10.0f));
   probes.Add(3, 5, CMatVector3(30.0f, 0.0f, 10.0f));
-  CKnowledgeHuman knowledge(*probes.world.combat);
+  CKnowledgeHuman knowledge(probes.world.combat.get());
   knowledge.Update(0.1f, *probes.world.combat, false);
   EXPECT_EQ(knowledge.FindPlayer(3), nullptr);
   knowledge.Update(0.1f, *probes.world.combat, true);
@@ -68,7 +68,7 @@ TEST(KnowledgeHumanTest, WithNoHostileLeftNeutralsBecomeSeen) {
 TEST(KnowledgeHumanTest, HiddenItemsAreDiscoveredOnce) {
   CProbeWorld probes;
   probes.Add(1, 0, CMatVector3(10.0f, 0.0f, 10.0f));
-  CKnowledgeHuman knowledge(*probes.world.combat);
+  CKnowledgeHuman knowledge(probes.world.combat.get());
   auto mine = std::make_unique<Logic::KS::CCombatItemMine>(*probes.world.combat, CMatVector3(5.0f, 0.0f, 5.0f), 2);
   Logic::KS::CCombatItem& item = probes.world.combat->RegisterCombatItem(std::move(mine));
   item.Update(0.1f);

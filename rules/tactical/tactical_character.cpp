@@ -108,6 +108,7 @@ CTacticalCharacter::CTacticalCharacter(const CMatVector3& spawn, float heading, 
 CKnowledge* CTacticalCharacter::GetPerceptionKnowledge() { return &m_sensor->GetKnowledge(); }
 
 void CTacticalCharacter::SetSenses(CCombatRayCaster* caster, CPerceptionVisibility* lights) {
+  m_caster = caster;
   m_lights = lights;
   m_sensor->SetSenses(caster, lights);
 }

@@ -141,6 +141,8 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   // The line-of-sight caster and the level's lights the senses use; either
   // may be null (nothing is then seen, or lights count as full).
   void SetSenses(CCombatRayCaster* caster, CPerceptionVisibility* lights);
+  CCombatRayCaster* GetRayCaster() const { return m_caster; }
+  CPerceptionVisibility* GetLights() const { return m_lights; }
   // Null for a character created dead.
   CTacticalAgent* GetAgent() const { return m_agent.get(); }
   void SetFacingTarget(int32_t id) { m_facingTarget = id; }
@@ -207,6 +209,7 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   CCombatRays* m_rays;
   CPlayerBodyPoints m_bodyPoints;
   std::unique_ptr<CPerceptionSensor> m_sensor;
+  CCombatRayCaster* m_caster = nullptr;
   CPerceptionVisibility* m_lights = nullptr;
   std::unique_ptr<CTacticalAgent> m_agent;
   float m_heading = 0.0f;

@@ -12,8 +12,7 @@
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/tactical_character.h"
-#include "tests/rules/tactical_fixtures/ray_world.h"
-#include "tests/rules/tactical_fixtures/tactical_world.h"
+#include "tests/rules/tactical/sensing_fixture.h"
 
 namespace {
 
@@ -24,18 +23,10 @@ using Logic::KS::CWorldCharacter;
 
 constexpr float kNorth = std::numbers::pi_v<float> * 0.5f;  // facing +z
 
-class PerceptionSensorTest : public ::testing::Test {
+class PerceptionSensorTest : public tactical_test::SensingTest {
  protected:
   CTacticalCharacter& Add(int32_t id, int32_t side, const CMatVector3& at, float heading = kNorth) {
-    world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("eye" + std::to_string(id), side));
-    characters.push_back(std::make_unique<CWorldCharacter>(id, *world.definitions.back(), world.catalogue, nullptr,
-                                                           world.random, nullptr));
-    auto player = std::make_unique<CTacticalCharacter>(at, heading, *world.combat, nullptr, *characters.back(), &rays,
-                                                       nullptr);
-    player->SetSenses(&caster, nullptr);
-    CTacticalCharacter& stored = *player;
-    world.combat->AddPlayer(std::move(player), 0);
-    return stored;
+    return SensingTest::Add(id, side, at, heading);
   }
 
   // Runs the combat until the character's sensor has looked around once.
@@ -53,10 +44,6 @@ class PerceptionSensorTest : public ::testing::Test {
     rays.AddWall(96.0f, 60.0f, 119.0f, 60.0f, 30.0f, 2.0f);
   }
 
-  std::vector<std::unique_ptr<CWorldCharacter>> characters;
-  tactical_fixtures::CRayWorld rays;
-  Logic::KS::CCombatRayCaster caster{rays, {}};
-  tactical_fixtures::CTacticalWorld world;
 };
 
 TEST_F(PerceptionSensorTest, SeesThroughTheDoorwayButNotThroughTheWall) {

@@ -160,4 +160,30 @@ TEST_F(PerceptionSensorTest, AScopedSensorDoesNotHear) {
   EXPECT_LT(open.GetKnowledge().KindAges()[0], CKnowledge::kNever);
 }
 
+TEST_F(PerceptionSensorTest, AnItemsOwnShapeDoesNotHideIt) {
+  // A container's box sits in the physics kit's object group with the
+  // item's id as owner word; another object's box in front hides it.
+  constexpr int16_t kObjectGroup = 6;
+  CTacticalCharacter& merc = Add(1, 0, CMatVector3(20.0f, 0.0f, 20.0f), 0.0f);
+  Logic::KS::CCombatItem& own = world.AddItem(Logic::KS::CCombatItem::kKindContainer, CMatVector3(40, 0, 20));
+  Logic::KS::CCombatItem& hidden = world.AddItem(Logic::KS::CCombatItem::kKindContainer, CMatVector3(40, 0, 40));
+  rays.AddBox(CMatVector3(39, 0, 19), CMatVector3(41, 3, 21), kObjectGroup).ownerWord =
+      static_cast<uint32_t>(own.GetId());
+  rays.AddBox(CMatVector3(29, 0, 29), CMatVector3(31, 20, 31), kObjectGroup).ownerWord = 77;
+  LookOnce(merc);
+  const CKnowledge& known = *merc.GetPerceptionKnowledge();
+  EXPECT_TRUE(known.IsItemKnown(own.GetId()));
+  EXPECT_FALSE(known.IsItemKnown(hidden.GetId()));
+}
+
+TEST_F(PerceptionSensorTest, AComputerObserverSeesAMercWithin15UnitsForSure) {
+  CTacticalCharacter& guard = Add(1, 2, CMatVector3(50.0f, 0.0f, 50.0f), 0.0f);
+  Add(2, 0, CMatVector3(60.0f, 0.0f, 50.0f));
+  LookOnce(guard);
+  const Logic::KS::CKnowledgePlayer* seen = guard.GetPerceptionKnowledge()->FindPlayer(2);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seen->visibility, 100.0f);
+  EXPECT_EQ(seen->state, Logic::KS::CKnowledgePlayer::kStateSeen);
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 #include "rules/campaign/combat_item.h"
 
+#include <cmath>
+
 #include "engine/logic/object.h"
 #include "rules/campaign/combat.h"
+#include "rules/campaign/combat_rays.h"
 
 namespace Logic::KS {
 
@@ -39,6 +42,22 @@ void CCombatItem::Materialise() {
   if (m_materialised) return;
   m_materialised = true;
   m_combat.NotifyItemAdded(*this);
+}
+
+void CCombatItem::GetClearances(CCombatRays& rays, std::vector<float>& out, float maxDistance) const {
+  // Static world and buildings only.
+  constexpr uint32_t kClearanceMask = 0x201;
+  constexpr int kDirections = 8;
+  const CMatVector3 origin = GetPosition() + CMatVector3(0.0f, 3.0f, 0.0f);
+  out.assign(kDirections, maxDistance);
+  for (int i = 0; i < kDirections; ++i) {
+    const float angle = static_cast<float>(i) * 0.78539819f;
+    CCombatRayHit hit;
+    if (rays.Raycast(hit, origin, CMatVector3(std::sin(angle), 0.0f, std::cos(angle)), kClearanceMask, maxDistance,
+                     false)) {
+      out[static_cast<size_t>(i)] = hit.distance;
+    }
+  }
 }
 
 CCombatItemContainer::CCombatItemContainer(CCombat& combat, const CMatVector3& position,

@@ -16,6 +16,7 @@ namespace Logic::KS {
 
 class CCatalogue;
 class CCombat;
+class CCombatRays;
 
 // An interactive object of a tactical level. The campaign side keeps what
 // the combat state and the sector settings read; the tactical rules derive
@@ -81,6 +82,10 @@ class CCombatItem {
   // Where observers look to see the item: the middle of a door's or
   // container's box (its origin is a corner), else 1.5 above the item.
   CMatVector3 GetSightPoint() const;
+  // Eight horizontal free distances from 3 above the item, the first along
+  // +z and each next turned 45 degrees about the up axis; maxDistance where
+  // nothing is hit.
+  void GetClearances(CCombatRays& rays, std::vector<float>& out, float maxDistance) const;
 
   // False when the item is finished and must leave the level. The first
   // update makes an item that needs no discovering present.

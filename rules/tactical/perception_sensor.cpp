@@ -37,7 +37,6 @@ CMatVector3 GroundOf(const CPlayer& character) {
 
 CPerceptionSensor::CPerceptionSensor(CTacticalCharacter& owner, CCombat& combat, bool scoped)
     : m_scoped(scoped),
-      m_combat(&combat),
       m_lookTimer(combat.GetRandom().NextFloat()),
       m_ownerId(owner.GetWorldCharacter().GetId()),
       m_owner(&owner),

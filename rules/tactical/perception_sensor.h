@@ -71,7 +71,6 @@ class CPerceptionSensor {
                  const CPlayerSightCone& cone, float sight);
 
   bool m_scoped;
-  CCombat* m_combat;
   float m_lookTimer;
   int32_t m_ownerId;
   CTacticalCharacter* m_owner;

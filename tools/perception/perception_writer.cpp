@@ -1,5 +1,6 @@
 #include "tools/perception/perception_writer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Kit::Perception {
@@ -15,7 +16,11 @@ CWriter& CWriter::Noise(int32_t percent) {
 }
 
 CWriter& CWriter::Weights(std::span<const float> weights) {
-  for (float weight : weights) Noise(static_cast<int32_t>(std::lround(weight * 100.0f)));
+  for (float weight : weights) {
+    // A weight comes from a 32-bit percentage; keep the written one in range.
+    const double percent = std::clamp(std::round(static_cast<double>(weight) * 100.0), -2147483648.0, 2147483647.0);
+    Noise(static_cast<int32_t>(percent));
+  }
   return *this;
 }
 

@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Logic::KS::PerceptionSettings again;
   again.Parse(writer.Text());
   for (size_t i = 0; i < weights.size(); ++i) {
-    // Whole percents round-trip; the writer rounds to the nearest.
-    if (std::fabs(again.Weights()[i] - weights[i]) > 0.006f) std::abort();
+    // Whole percents round-trip; the writer rounds to the nearest, and huge
+    // values keep only a float's precision.
+    if (std::fabs(again.Weights()[i] - weights[i]) > 0.006f + std::fabs(weights[i]) * 1e-6f) std::abort();
   }
   return 0;
 }

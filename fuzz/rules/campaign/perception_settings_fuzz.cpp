@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "rules/ai/perception_settings.h"
+#include "rules/campaign/perception_settings.h"
 #include "tools/perception/perception_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

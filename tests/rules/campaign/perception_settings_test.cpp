@@ -1,4 +1,6 @@
-#include "rules/ai/perception_settings.h"
+#include "rules/campaign/perception_settings.h"
+
+#include "rules/campaign/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,22 @@ TEST(PerceptionSettingsTest, FiveEntriesLeaveTheRestAtZeroAndExtraEntriesAreDrop
   PerceptionSettings full;
   full.Parse(many);
   EXPECT_FLOAT_EQ(full.Weights()[17], 0.17f);
+}
+
+class CTextFiles : public Logic::KS::CCatalogueFileSource {
+ public:
+  bool ReadWholeFile(const std::string& path, std::string& text) const override {
+    if (path != "data\\configs\\perception.txt") return false;
+    text = "Noise(50)\nNoise(75)\n";
+    return true;
+  }
+};
+
+TEST(PerceptionSettingsTest, ReadsItsFileBelowTheDataFolder) {
+  const PerceptionSettings settings("data\\", CTextFiles());
+  EXPECT_FLOAT_EQ(settings.Weights()[1], 0.75f);
+  const PerceptionSettings missing("elsewhere\\", CTextFiles());
+  for (float weight : missing.Weights()) EXPECT_EQ(weight, 0.0f);
 }
 
 }  // namespace

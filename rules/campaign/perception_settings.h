@@ -3,9 +3,10 @@
 #include <array>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace Logic::KS {
+
+class CCatalogueFileSource;
 
 // The stimulus weights: how noticeable each kind of noise or activity is.
 // Read once with the logic system from "configs\perception.txt", where the
@@ -17,8 +18,9 @@ class PerceptionSettings {
 
   // All weights 0.
   PerceptionSettings() = default;
-  // Reads the file below the data folder (which ends with a separator).
-  explicit PerceptionSettings(std::string_view dataFolder);
+  // Reads the file below the data folder (which ends with a separator); a
+  // file the source cannot give leaves all weights 0.
+  PerceptionSettings(const std::string& dataFolder, const CCatalogueFileSource& files);
 
   // Reads the text over the current weights; entries beyond the table's
   // size are read but kept nowhere.

@@ -1,10 +1,10 @@
-#include "rules/ai/perception_settings.h"
+#include "rules/campaign/perception_settings.h"
 
 #include <cstdint>
 
 #include "code_shared/base/keyword.h"
 #include "code_shared/base/script_parser.h"
-#include "code_shared/fs/file_input.h"
+#include "rules/campaign/catalogue.h"
 
 namespace Logic::KS {
 
@@ -17,8 +17,9 @@ constexpr CBaseKeyword kKeywords[] = {
 
 }  // namespace
 
-PerceptionSettings::PerceptionSettings(std::string_view dataFolder) {
-  Parse(ReadFileToString(std::string(dataFolder) + kFileName));
+PerceptionSettings::PerceptionSettings(const std::string& dataFolder, const CCatalogueFileSource& files) {
+  std::string text;
+  if (files.ReadWholeFile(dataFolder + kFileName, text)) Parse(text);
 }
 
 void PerceptionSettings::Parse(const std::string& text) {

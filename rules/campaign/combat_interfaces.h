@@ -78,10 +78,11 @@ class CVehicle {
   virtual void ApplyDamage(int32_t /*damage*/, int32_t /*attackerId*/, bool /*noDamage*/) {}
 };
 
-// The player side's knowledge of the level's characters and items.
-class CKnowledgeHuman {
+// The player side's knowledge of the level's characters and items as the
+// combat state uses it; the tactical rules implement it (CKnowledgeHuman).
+class CCombatKnowledge {
  public:
-  virtual ~CKnowledgeHuman() = default;
+  virtual ~CCombatKnowledge() = default;
   virtual void Update(float frameTime, CCombat& combat, bool noHostiles) = 0;
   virtual bool KnowsItem(int32_t itemId) const = 0;
   // A new known-item record of the item for the given owner and value.

@@ -1,7 +1,10 @@
 #include "rules/campaign/combat_item.h"
 
+#include <cmath>
+
 #include "engine/logic/object.h"
 #include "rules/campaign/combat.h"
+#include "rules/campaign/combat_rays.h"
 
 namespace Logic::KS {
 
@@ -24,7 +27,15 @@ void CCombatItem::SetState(int32_t state, int32_t /*parameter*/) {
 
 bool CCombatItem::Update(float frameTime) {
   m_attractor.Update(frameTime);
+  if (!m_materialised && m_attractor.GetBaseValue() <= 0.0f) Materialise();
   return true;
+}
+
+CMatVector3 CCombatItem::GetSightPoint() const {
+  if (m_sourceObject != nullptr && (m_kind == kKindContainer || m_kind == kKindDoor)) {
+    return m_sourceObject->position + m_sourceObject->extents;
+  }
+  return GetPosition() + CMatVector3(0.0f, 1.5f, 0.0f);
 }
 
 void CCombatItem::Materialise() {
@@ -38,6 +49,22 @@ CMatVector3 GetFootprintCentre(const Logic::CObject& object) {
   return object.position + object.orientation.GetRow(0) * e.x + object.orientation.GetRow(2) * e.z;
 }
 
+void CCombatItem::GetClearances(CCombatRays& rays, std::vector<float>& out, float maxDistance) const {
+  // Static world and buildings only.
+  constexpr uint32_t kClearanceMask = 0x201;
+  constexpr int kDirections = 8;
+  const CMatVector3 origin = GetPosition() + CMatVector3(0.0f, 3.0f, 0.0f);
+  out.assign(kDirections, maxDistance);
+  for (int i = 0; i < kDirections; ++i) {
+    const float angle = static_cast<float>(i) * 0.78539819f;
+    CCombatRayHit hit;
+    if (rays.Raycast(hit, origin, CMatVector3(std::sin(angle), 0.0f, std::cos(angle)), kClearanceMask, maxDistance,
+                     false)) {
+      out[static_cast<size_t>(i)] = hit.distance;
+    }
+  }
+}
+
 CCombatItemContainer::CCombatItemContainer(CCombat& combat, const CMatVector3& position,
                                            const Logic::CObject* sourceObject, int32_t containerNumber,
                                            int32_t containerKind, const std::vector<CItemSlot>& slots,
@@ -47,7 +74,9 @@ CCombatItemContainer::CCombatItemContainer(CCombat& combat, const CMatVector3& p
       m_number(containerNumber) {}
 
 CCombatItemMine::CCombatItemMine(CCombat& combat, const CMatVector3& position, int32_t side)
-    : CCombatItem(combat, kKindMine, position, nullptr, 0.0f), m_side(side) {}
+    : CCombatItem(combat, kKindMine, position, nullptr, 0.5f) {
+  SetOwner(side, -1);
+}
 
 CCombatItemExplosivesSpot::CCombatItemExplosivesSpot(CCombat& combat, const CMatVector3& position,
                                                      const Logic::CObject* sourceObject, int32_t spotNumber)

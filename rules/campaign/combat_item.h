@@ -20,6 +20,7 @@ namespace Logic::KS {
 
 class CCatalogue;
 class CCombat;
+class CCombatRays;
 
 // How one visual part of an item moves for a change of state: angles about
 // x, y and z, a shift in the part's own axes, 1 when it opens and 0 when it
@@ -79,6 +80,14 @@ class CCombatItem {
 
   int32_t GetId() const { return m_id; }
   int32_t GetKind() const { return m_kind; }
+  // Side code of whoever made the item, 6 (no side) for level items.
+  int32_t GetSide() const { return m_side; }
+  // The character that caused the item (thrower, planter, shooter), -1 none.
+  int32_t GetOwnerId() const { return m_ownerId; }
+  void SetOwner(int32_t side, int32_t ownerId) {
+    m_side = side;
+    m_ownerId = ownerId;
+  }
   int32_t GetState() const { return m_state; }
   // Tells the combat state's listeners when the state really changes. Kinds
   // with a state machine of their own (doors) override it.
@@ -95,8 +104,17 @@ class CCombatItem {
   const Logic::CObject* GetSourceObject() const { return m_sourceObject; }
   CCombat& GetCombat() const { return m_combat; }
   CPerceptionAttractor& GetAttractor() { return m_attractor; }
+  const CPerceptionAttractor& GetAttractor() const { return m_attractor; }
+  // Where observers look to see the item: the middle of a door's or
+  // container's box (its origin is a corner), else 1.5 above the item.
+  CMatVector3 GetSightPoint() const;
+  // Eight horizontal free distances from 3 above the item, the first along
+  // +z and each next turned 45 degrees about the up axis; maxDistance where
+  // nothing is hit.
+  void GetClearances(CCombatRays& rays, std::vector<float>& out, float maxDistance) const;
 
-  // False when the item is finished and must leave the level.
+  // False when the item is finished and must leave the level. The first
+  // update makes an item that needs no discovering present.
   virtual bool Update(float frameTime);
   // Makes the item physically present; only the first call tells the
   // listeners.
@@ -108,6 +126,8 @@ class CCombatItem {
   int32_t m_id;
   int32_t m_kind;
   int32_t m_state;
+  int32_t m_side = 6;
+  int32_t m_ownerId = -1;
   CMatVector3 m_position;
   const Logic::CObject* m_sourceObject;
   bool m_materialised = false;
@@ -208,10 +228,6 @@ class CCombatItemDoor : public CCombatItem {
 class CCombatItemMine : public CCombatItem {
  public:
   CCombatItemMine(CCombat& combat, const CMatVector3& position, int32_t side);
-  int32_t GetSide() const { return m_side; }
-
- private:
-  int32_t m_side;
 };
 
 class CCombatItemExplosivesSpot : public CCombatItem {

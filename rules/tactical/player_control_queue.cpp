@@ -18,6 +18,7 @@
 #include "rules/tactical/fire_mode_action.h"
 #include "rules/tactical/gesture_actions.h"
 #include "rules/tactical/goto_action.h"
+#include "rules/tactical/guard_action.h"
 #include "rules/tactical/handle_door_action.h"
 #include "rules/tactical/heal_actions.h"
 #include "rules/tactical/melee_actions.h"
@@ -288,6 +289,9 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
       return;
     case CommandKind::kRotateTo:
       m_player->SetAction(std::make_unique<CPlayerActionRotateTo>(m_combat, m_player, command.GetPointParam(0)));
+      return;
+    case CommandKind::kGuard:
+      m_player->SetAction(std::make_unique<CPlayerActionGuard>(m_combat, m_player));
       return;
     case CommandKind::kWait:
       m_player->SetAction(std::make_unique<CPlayerActionWait>(m_combat, m_player, command.GetFloatParam(0)));

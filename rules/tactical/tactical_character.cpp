@@ -20,6 +20,7 @@
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/climb_actions.h"
 #include "rules/tactical/experience_sink.h"
+#include "rules/tactical/perception_sensor.h"
 #include "rules/tactical/player_action.h"
 #include "rules/tactical/player_listener.h"
 
@@ -92,6 +93,7 @@ CTacticalCharacter::CTacticalCharacter(const CMatVector3& spawn, float heading, 
       m_targetHeading(heading),
       m_position(spawn),
       m_groundPosition(spawn) {
+  m_sensor = std::make_unique<CPerceptionSensor>(*this, combat, false);
   // A character dead before the level began gets no agent.
   if ((character.GetFlags() & CWorldCharacter::kFlagDead) == 0) m_agent = std::move(agent);
   if (m_agent) {
@@ -102,6 +104,14 @@ CTacticalCharacter::CTacticalCharacter(const CMatVector3& spawn, float heading, 
   m_armament = GetHeldWeaponKind();
   if (m_armament == 0 && m_stance == kStanceStanding) m_stance = kStanceAiming;
   if (stream != nullptr) m_loaded = Load(*stream);
+}
+
+CKnowledge* CTacticalCharacter::GetPerceptionKnowledge() { return &m_sensor->GetKnowledge(); }
+
+void CTacticalCharacter::SetSenses(CCombatRayCaster* caster, CPerceptionVisibility* lights) {
+  m_caster = caster;
+  m_lights = lights;
+  m_sensor->SetSenses(caster, lights);
 }
 
 CTacticalCharacter::~CTacticalCharacter() {
@@ -482,7 +492,11 @@ void CTacticalCharacter::Update(float dt, CCombat& combat) {
   m_combat = &combat;
   CEventRelay relay(m_listeners);
   CCharacterEventListener* relays[] = {&relay};
+  if (m_lights != nullptr && m_character->GetSide() == 0) GetVisibility(*m_lights, *this);
   m_character->GetEventQueue().Update(dt, relays);
+  if ((m_character->GetFlags() & (CWorldCharacter::kFlagDead | CWorldCharacter::kFlagDowned)) == 0) {
+    m_sensor->Update(dt, MakePose(), combat);
+  }
   CPerceptionAttractor::Update(dt);
   if (m_agent) {
     m_position = m_agent->GetPosition();

@@ -12,7 +12,10 @@
 
 namespace Logic::KS {
 
+class CCombatRayCaster;
 class CCombatRays;
+class CPerceptionSensor;
+class CPerceptionVisibility;
 class CPlayerListener;
 class CWorldCharacter;
 
@@ -141,12 +144,19 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   void SetScopeOn(bool on) override { m_scope = on; }
   void SetAction(std::unique_ptr<CPlayerAction> action) override;
   void OnKilled(const CMatVector3& impact, int32_t kind, CCombat& combat) override;
+  CKnowledge* GetPerceptionKnowledge() override;
   float GetMoveSpeed() const override;
   bool GetDesiredVelocity(CMatVector3& out) const override;
   bool FindPath(CNavPath& path) const override { return m_agent && m_agent->FindPath(path); }
   CPlayerMakeWay& GetMakeWay() override { return m_makeWay; }
 
   float GetMoveRate() const;
+  CPerceptionSensor& GetPerceptionSensor() { return *m_sensor; }
+  // The line-of-sight caster and the level's lights the senses use; either
+  // may be null (nothing is then seen, or lights count as full).
+  void SetSenses(CCombatRayCaster* caster, CPerceptionVisibility* lights);
+  CCombatRayCaster* GetRayCaster() const { return m_caster; }
+  CPerceptionVisibility* GetLights() const { return m_lights; }
   // Null for a character created dead.
   CTacticalAgent* GetAgent() const { return m_agent.get(); }
   // The ray source that finds the ground; may be null.
@@ -216,6 +226,9 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   CCombat* m_combat;
   CCombatRays* m_rays;
   CPlayerBodyPoints m_bodyPoints;
+  std::unique_ptr<CPerceptionSensor> m_sensor;
+  CCombatRayCaster* m_caster = nullptr;
+  CPerceptionVisibility* m_lights = nullptr;
   std::unique_ptr<CTacticalAgent> m_agent;
   float m_heading = 0.0f;
   float m_targetHeading = 0.0f;

@@ -10,6 +10,7 @@
 #include "rules/tactical/goto_action.h"
 #include "rules/tactical/attack_actions.h"
 #include "rules/tactical/fire_mode_action.h"
+#include "rules/tactical/guard_action.h"
 #include "rules/tactical/player_control_queue.h"
 #include "tests/rules/tactical/tactical_player_fixture.h"
 
@@ -173,15 +174,14 @@ TEST_F(PlayerControlQueue, character_that_cannot_act_loses_its_queue) {
   EXPECT_EQ(player.actionsSet, 0);
 }
 
-// The stance, rotate, wait, beg, outfit, armament, reload and walking kinds
-// make real actions (their own tests).
+// The stance, rotate, wait, beg, outfit, armament, reload, walking and
+// guard kinds make real actions (their own tests).
 TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   struct Case {
     CPlayerCommand command;
     int32_t typeCode;
   };
   const std::vector<Case> cases = {
-      {CPlayerCommand(-1, Kind::kGuard), 23},
       {CPlayerCommand::MakeDisarm(3), 15},
       {CPlayerCommand::MakeThrowGrenade({}, {1.0f, 0.0f, 1.0f}, 0.5f), 19},
       {CPlayerCommand::MakePlantExplosives(3, 1), 17},
@@ -197,6 +197,9 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
     EXPECT_EQ(player.action->Run(0.1f, nullptr, {}), Logic::KS::ActionResult::kFailed);
     EXPECT_EQ(control.GetCurrentCommand().GetKind(), entry.command.GetKind());
   }
+  control.Dispatch(CPlayerCommand(-1, Kind::kGuard));
+  ASSERT_NE(dynamic_cast<Logic::KS::CPlayerActionGuard*>(player.action.get()), nullptr);
+  EXPECT_EQ(player.GetActionTypeCode(), Logic::KS::ActionType::kGuard);
   control.Dispatch(CPlayerCommand::MakeGoto({1.0f, 0.0f, 2.0f}, 1, 1.5f));
   const auto* walk = dynamic_cast<Logic::KS::CPlayerActionGoto*>(player.action.get());
   ASSERT_NE(walk, nullptr);

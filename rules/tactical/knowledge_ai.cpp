@@ -12,12 +12,6 @@
 
 namespace Logic::KS {
 
-namespace {
-
-float Distance(const CMatVector3& a, const CMatVector3& b) { return (a - b).Length(); }
-
-}  // namespace
-
 CKnowledgeAI::CKnowledgeAI(CTacticalPlayer& owner, CCombat& combat)
     : CKnowledge(owner.GetWorldCharacter().GetSide(), owner.GetWorldCharacter().GetId(), &combat),
       m_combat(combat),
@@ -64,7 +58,7 @@ void CKnowledgeAI::AbsorbPerception(CKnowledge& perception, const CAIArmyControl
     if (friendControl == nullptr || friendBody == nullptr) continue;
     CKnowledgeAI& shared = friendControl->GetKnowledgeAI();
     if (&shared == this) continue;
-    if (Distance(friendBody->GetPosition(), here) < kShareDistance) Merge(shared, false);
+    if ((friendBody->GetPosition() - here).Length() < kShareDistance) Merge(shared, false);
   }
   for (const CKnowledgeItem& record : perception.Items()) NoticeItem(record);
   perception.Reset();
@@ -77,7 +71,7 @@ void CKnowledgeAI::UpdateRecencyScores() {
       record.recencyScore = -1.0f;
       continue;
     }
-    const float d = Distance(record.GetPosition(), ground);
+    const float d = (record.GetPosition() - ground).Length();
     const float a = std::clamp(record.age, 0.0f, 6.0f);
     record.recencyScore = std::max(0.0f, 100.0f - d / 300.0f) * (1.0f - a / 6.0f);
   }
@@ -90,7 +84,7 @@ void CKnowledgeAI::UpdateProximityScores() {
       record.proximityScore = 0.0f;
       continue;
     }
-    const float d = Distance(record.GetPosition(), ground);
+    const float d = (record.GetPosition() - ground).Length();
     const float a = std::clamp(record.age, 0.0f, 4.0f);
     record.proximityScore = (1.0f - std::clamp(d / 150.0f, 0.0f, 1.0f)) * (1.0f - 0.25f * a);
   }
@@ -133,7 +127,7 @@ void CKnowledgeAI::CollectEnemies(std::vector<CKnowledgePlayer*>& out, const CMa
                                   float maximumDistance, const CSideFilter& filter) {
   for (CKnowledgePlayer& record : Players()) {
     if (record.IsDeadOrDowned() || !SideFilterMatches(filter, record.side) || record.age >= maximumAge) continue;
-    if (Distance(record.GetPosition(), origin) < maximumDistance) out.push_back(&record);
+    if ((record.GetPosition() - origin).Length() < maximumDistance) out.push_back(&record);
   }
 }
 

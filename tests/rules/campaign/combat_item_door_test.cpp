@@ -81,9 +81,12 @@ TEST_F(DoorItem, opening_at_creation_moves_for_its_type_and_flips_flag_8_once) {
     door.Update(1.0f);
     EXPECT_EQ(DoorFlags(), before ^ 8);
     const std::string id = std::to_string(door.GetId());
+    // The door reveals itself at its first update (it is never concealed).
     const std::vector<std::string> expected = {"listener object " + id,
                                                "listener state " + id + " 2>4",
                                                "listener object state " + id + " 2>4",
+                                               "listener added " + id,
+                                               "listener event " + id,
                                                "listener state " + id + " 4>1",
                                                "listener object state " + id + " 4>1"};
     EXPECT_EQ(log, expected);

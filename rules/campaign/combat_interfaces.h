@@ -17,6 +17,7 @@ namespace Logic::KS {
 
 class CCombat;
 class CCombatItem;
+class CVehicle;
 class CWorldCharacter;
 
 // The result of one shot, filled by the shot resolution of the tactical
@@ -63,13 +64,6 @@ class CPlayer {
   virtual void Update(float frameTime, CCombat& combat) = 0;
   // Asks the character's navigation agent to plan its path again.
   virtual void RequestReplan() = 0;
-};
-
-class CVehicle {
- public:
-  virtual ~CVehicle() = default;
-  virtual void Update(float frameTime, CCombat& combat) = 0;
-  virtual bool IsInCombat() const = 0;
 };
 
 // The player side's knowledge of the level's characters and items.

@@ -53,6 +53,10 @@ class CCombatItem {
   // The level object is not owned and may be null.
   CCombatItem(CCombat& combat, int32_t kind, const CMatVector3& position, const Logic::CObject* sourceObject,
               float attractorBase);
+  // Made by a fight: the maker's side and campaign-character id (-1 for
+  // none) and the kind's timer (a lifetime or a fuse).
+  CCombatItem(CCombat& combat, int32_t side, int32_t ownerId, int32_t kind, float attractorBase,
+              const CMatVector3& position, float timer, const Logic::CObject* sourceObject);
   virtual ~CCombatItem() = default;
 
   CCombatItem(const CCombatItem&) = delete;
@@ -68,6 +72,17 @@ class CCombatItem {
   void SetPosition(const CMatVector3& position) { m_position = position; }
   const Logic::CObject* GetSourceObject() const { return m_sourceObject; }
   CCombat& GetCombat() { return m_combat; }
+  int32_t GetSide() const { return m_side; }
+  int32_t GetOwnerId() const { return m_ownerId; }
+  float GetTimer() const { return m_timer; }
+  void SetTimer(float timer) { m_timer = timer; }
+  // Kind-specific values the presentation reads.
+  int32_t GetParam() const { return m_param; }
+  void SetParam(int32_t param) { m_param = param; }
+  const CMatVector3& GetParamVector() const { return m_paramVector; }
+  void SetParamVector(const CMatVector3& vector) { m_paramVector = vector; }
+  // The number the level gave a door, container or explosives spot.
+  virtual int32_t GetNumber() const { return 0; }
   CPerceptionAttractor& GetAttractor() { return m_attractor; }
 
   // False when the item is finished and must leave the level.
@@ -84,6 +99,11 @@ class CCombatItem {
   int32_t m_state;
   CMatVector3 m_position;
   const Logic::CObject* m_sourceObject;
+  int32_t m_side = 6;
+  int32_t m_ownerId = -1;
+  float m_timer = 1.0f;
+  int32_t m_param = -1;
+  CMatVector3 m_paramVector;
   bool m_materialised = false;
   CPerceptionAttractor m_attractor;
 };
@@ -120,25 +140,6 @@ class CCombatItemDoor : public CCombatItem {
  private:
   int32_t m_number;
   int32_t m_lock;
-};
-
-class CCombatItemMine : public CCombatItem {
- public:
-  CCombatItemMine(CCombat& combat, const CMatVector3& position, int32_t side);
-  int32_t GetSide() const { return m_side; }
-
- private:
-  int32_t m_side;
-};
-
-class CCombatItemExplosivesSpot : public CCombatItem {
- public:
-  CCombatItemExplosivesSpot(CCombat& combat, const CMatVector3& position, const Logic::CObject* sourceObject,
-                            int32_t spotNumber);
-  int32_t GetSpotNumber() const { return m_number; }
-
- private:
-  int32_t m_number;
 };
 
 }  // namespace Logic::KS

@@ -22,16 +22,16 @@ constexpr float kGunnerDegree = std::numbers::pi_v<float> / 180.0f;
 constexpr float kShellElevation = 5.0f * kGunnerDegree;
 constexpr float kGunnerZeroLength = 1.1920929e-7f;
 // Kind 3 is the line of fire.
-constexpr int32_t kFireLineKind = 3;
+constexpr int32_t kGunnerFireLineKind = 3;
 
-float AngleToward(const CMatVector3& from, const CMatVector3& to) {
+float GunnerAngleToward(const CMatVector3& from, const CMatVector3& to) {
   CMatVector3 flat(to.x - from.x, 0.0f, to.z - from.z);
   const float length = flat.Length();
   if (length >= kGunnerZeroLength) flat = flat * (1.0f / length);
   return std::atan2(flat.z, flat.x);
 }
 
-bool InRange(float distance) { return distance > CTankGunner::kMinRange && distance < CTankGunner::kMaxRange; }
+bool GunnerInRange(float distance) { return distance > CTankGunner::kMinRange && distance < CTankGunner::kMaxRange; }
 
 }  // namespace
 
@@ -43,14 +43,14 @@ CMatVector3 CTankGunner::GetMuzzle(float angle) const {
 }
 
 int32_t CTankGunner::ScoreLines(CPlayer& target, float& angle) {
-  angle = AngleToward(m_position, target.GetPosition());
+  angle = GunnerAngleToward(m_position, target.GetPosition());
   const auto* tactical = dynamic_cast<const CTacticalPlayer*>(&target);
   if (tactical == nullptr) return 0;
   const CMatVector3 muzzle = GetMuzzle(angle);
   const int32_t id = target.GetWorldCharacter().GetId();
   int32_t score = 0;
   for (const CMatVector3& point : tactical->MakePose().GetHitZonePoints(5)) {
-    if (m_services.caster.IsLineClearToTarget(kFireLineKind, 0, CCombatRayCaster::kNoExclusion, muzzle, point, id)) {
+    if (m_services.caster.IsLineClearToTarget(kGunnerFireLineKind, 0, CCombatRayCaster::kNoExclusion, muzzle, point, id)) {
       score += kLineScore;
     }
   }
@@ -64,7 +64,7 @@ int32_t CTankGunner::ChooseTarget(CCombat& combat) {
   float bestValue = 0.0f;
   for (CPlayer* candidate : hostile) {
     const float distance = (candidate->GetPosition() - m_position).Length();
-    if (!InRange(distance)) continue;
+    if (!GunnerInRange(distance)) continue;
     if ((candidate->GetWorldCharacter().GetFlags() & CWorldCharacter::kFlagDowned) != 0) continue;
     float angle = 0.0f;
     const float value = static_cast<float>(ScoreLines(*candidate, angle)) / distance;
@@ -119,8 +119,8 @@ void CTankGunner::Aim(float frameTime, CCombat& combat) {
     return;
   }
   const CMatVector3 at = target->GetPosition();
-  float angle = AngleToward(m_position, at);
-  if (InRange((at - m_position).Length()) && ScoreLines(*target, angle) > 0) {
+  float angle = GunnerAngleToward(m_position, at);
+  if (GunnerInRange((at - m_position).Length()) && ScoreLines(*target, angle) > 0) {
     m_timer = 0.0f;
   } else {
     m_timer += frameTime;

@@ -19,26 +19,26 @@ namespace Logic::KS {
 
 namespace {
 
-constexpr float kZeroLength = 1.1920929e-7f;
-constexpr int32_t kStimulusNoiseBullet = 0;
-constexpr int32_t kStimulusNoiseBlast = 1;
+constexpr float kBlastZeroLength = 1.1920929e-7f;
+constexpr int32_t kBlastNoiseBullet = 0;
+constexpr int32_t kBlastNoiseBlast = 1;
 // Ray kind 5 meets characters, vehicles and the level alike.
 constexpr int32_t kBlastRayKind = 5;
-constexpr int32_t kVehicleGroup = 4;
+constexpr int32_t kBlastVehicleGroup = 4;
 constexpr int32_t kTraitBlastFifth = 12;
 constexpr int32_t kTraitBlastTwoFifths = 13;
 
 enum : int32_t {
-  kCounterEnemiesKilled = 11,
-  kCounterDamageToEnemies = 12,
-  kCounterDamageToFriends = 13,
-  kCounterGrenadeKills = 38,
-  kCounterMineKills = 39,
+  kBlastCounterKills = 11,
+  kBlastCounterEnemyDamage = 12,
+  kBlastCounterFriendDamage = 13,
+  kBlastCounterGrenadeKills = 38,
+  kBlastCounterMineKills = 39,
 };
 
-CMatVector3 NormalisedOrZero(const CMatVector3& v) {
+CMatVector3 BlastDirection(const CMatVector3& v) {
   const float length = v.Length();
-  return length > kZeroLength ? v * (1.0f / length) : CMatVector3();
+  return length > kBlastZeroLength ? v * (1.0f / length) : CMatVector3();
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ CCombatItemExplosion::CCombatItemExplosion(COrdnanceServices& services, int32_t 
   SetParam(blastKind);
   SetParamVector(CMatVector3(radius, 0.0f, 0.0f));
   Blast();
-  GetAttractor().AddStimulus(kStimulusNoiseBlast, 1.0f);
+  GetAttractor().AddStimulus(kBlastNoiseBlast, 1.0f);
 }
 
 bool CCombatItemExplosion::Update(float frameTime) {
@@ -93,7 +93,7 @@ void CCombatItemExplosion::DamageCharacter(CTacticalCharacter& character, const 
   const CMatVector3 centre = GetPosition();
   const CMatVector3 offset = bodyPoint - centre;
   const float distance = offset.Length();
-  const CMatVector3 direction = NormalisedOrZero(offset);
+  const CMatVector3 direction = BlastDirection(offset);
 
   float exposure = 0.0f;
   GetServices().caster.VisibleFraction(0, 0, CCombatRayCaster::kNoExclusion, centre, centre, character.MakePose(), 5,
@@ -120,23 +120,23 @@ void CCombatItemExplosion::DamageCharacter(CTacticalCharacter& character, const 
   CWorldCharacterStatistics& statistics = owner->GetWorldCharacter().GetStatistics();
   const int32_t relation = GetSideRelation(hurt.GetSide(), owner->GetWorldCharacter().GetSide());
   if (relation == kRelationHostile) {
-    statistics.Add(kCounterDamageToEnemies, static_cast<int32_t>(damage));
+    statistics.Add(kBlastCounterEnemyDamage, static_cast<int32_t>(damage));
     if (alive && RoundedHealth(hurt.GetHealth()) <= 0) {
-      statistics.Add(kCounterEnemiesKilled, 1);
-      if (m_blastKind == kBlastFragmentation) statistics.Add(kCounterGrenadeKills, 1);
-      if (m_blastKind == kBlastMine) statistics.Add(kCounterMineKills, 1);
+      statistics.Add(kBlastCounterKills, 1);
+      if (m_blastKind == kBlastFragmentation) statistics.Add(kBlastCounterGrenadeKills, 1);
+      if (m_blastKind == kBlastMine) statistics.Add(kBlastCounterMineKills, 1);
     }
   } else if (relation == kRelationFriendly) {
-    statistics.Add(kCounterDamageToFriends, static_cast<int32_t>(damage));
+    statistics.Add(kBlastCounterFriendDamage, static_cast<int32_t>(damage));
   }
 }
 
 void CCombatItemExplosion::DamageVehicle(CVehicle& vehicle) {
   const CMatVector3 centre = GetPosition();
-  const CMatVector3 direction = NormalisedOrZero(vehicle.GetPosition() - centre);
+  const CMatVector3 direction = BlastDirection(vehicle.GetPosition() - centre);
   const CMatVector3 up(0.0f, 1.0f, 0.0f);
   CMatVector3 across = direction.CrossProduct3(up);
-  across = across.Length() < kZeroLength ? up : across.GetNormalized();
+  across = across.Length() < kBlastZeroLength ? up : across.GetNormalized();
 
   constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
   int32_t struck = 0;
@@ -147,7 +147,7 @@ void CCombatItemExplosion::DamageVehicle(CVehicle& vehicle) {
       CCombatRayHit hit;
       if (GetServices().caster.CastCombatRay(hit, kBlastRayKind, 0, CCombatRayCaster::kNoExclusion, centre, ray,
                                              m_radius) &&
-          hit.group == kVehicleGroup && static_cast<int32_t>(hit.ownerWord & 0xFFFFFFu) == vehicle.GetId()) {
+          hit.group == kBlastVehicleGroup && static_cast<int32_t>(hit.ownerWord & 0xFFFFFFu) == vehicle.GetId()) {
         ++struck;
       }
     }
@@ -174,7 +174,7 @@ CCombatItemBulletImpact::CCombatItemBulletImpact(COrdnanceServices& services, in
     : COrdnanceItem(services, side, ownerId, kKindBulletImpact, 0.0f, position, kLifetime) {
   SetParam(material);
   SetParamVector(direction);
-  GetAttractor().AddStimulus(kStimulusNoiseBullet, quiet ? 0.25f : 1.0f);
+  GetAttractor().AddStimulus(kBlastNoiseBullet, quiet ? 0.25f : 1.0f);
 }
 
 bool CCombatItemBulletImpact::Update(float frameTime) {

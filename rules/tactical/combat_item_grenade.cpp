@@ -16,8 +16,8 @@ namespace Logic::KS {
 
 namespace {
 
-constexpr int32_t kStimulusNoiseBounce = 2;
-constexpr int32_t kItemDataGrenade = 1;
+constexpr int32_t kGrenadeNoiseBounce = 2;
+constexpr int32_t kGrenadeItemData = 1;
 constexpr int32_t kMissileRayKind = 5;
 
 }  // namespace
@@ -35,7 +35,7 @@ bool CCombatItemGrenade::CheckBounce() {
   const float jolt = (m_lastVelocityChange - change).Length();
   bool hard = false;
   if (m_updateCount > static_cast<uint32_t>(kQuietUpdates) && jolt > kHardBounce) {
-    GetAttractor().AddStimulus(kStimulusNoiseBounce, jolt);
+    GetAttractor().AddStimulus(kGrenadeNoiseBounce, jolt);
     hard = true;
   }
   m_lastVelocity = velocity;
@@ -69,7 +69,7 @@ void CCombatItemGrenade::GoOff() {
     case kGrenadeFragmentation: {
       const CItemRecord* record = GetCombat().GetCatalogue().GetItem(GetParam());
       const CItemUsesData* data = record != nullptr ? record->GetItemData() : nullptr;
-      if (data == nullptr || data->itemKind != kItemDataGrenade) break;
+      if (data == nullptr || data->itemKind != kGrenadeItemData) break;
       CreateExplosion(services, GetSide(), GetOwnerId(), at, data->range,
                       static_cast<uint32_t>(std::max(0, data->efficiency)),
                       m_grenadeKind == kGrenadeStun ? CCombatItemExplosion::kBlastStun

@@ -20,22 +20,22 @@ namespace Logic::KS {
 
 namespace {
 
-constexpr int32_t kItemDataMine = 2;
-constexpr int32_t kItemDataCharge = 4;
-constexpr int32_t kCounterMinesTriggered = 14;
-constexpr int32_t kCounterWallsBlasted = 41;
-constexpr int32_t kNavFlagDoor = 8;
-constexpr int32_t kNavFlagBlocked = 16;
-constexpr int32_t kNavPolygonLimit = 64;
+constexpr int32_t kMineItemData = 2;
+constexpr int32_t kChargeItemData = 4;
+constexpr int32_t kMineCounterTriggered = 14;
+constexpr int32_t kSpotCounterWallsBlasted = 41;
+constexpr int32_t kSpotNavFlagDoor = 8;
+constexpr int32_t kSpotNavFlagBlocked = 16;
+constexpr int32_t kSpotNavPolygonLimit = 64;
 
-CMatVector3 GroundBelow(COrdnanceServices& services, const CMatVector3& point) {
+CMatVector3 MineGroundBelow(COrdnanceServices& services, const CMatVector3& point) {
   CMatVector3 ground;
   services.caster.CastCombatSegmentPoint(0, 0, CCombatRayCaster::kNoExclusion, point + CMatVector3(0.0f, 5.0f, 0.0f),
                                          point - CMatVector3(0.0f, 15.0f, 0.0f), ground);
   return ground + CMatVector3(0.0f, 1.0f, 0.0f);
 }
 
-bool IsDisarming(CPlayer& player, int32_t mineId) {
+bool IsDisarmingMine(CPlayer& player, int32_t mineId) {
   const auto* tactical = dynamic_cast<const CTacticalPlayer*>(&player);
   const CPlayerAction* action = tactical != nullptr ? tactical->GetCurrentAction() : nullptr;
   return action != nullptr && action->GetTypeCode() == ActionType::kDisarm && action->GetTargetId() == mineId;
@@ -45,14 +45,14 @@ bool IsDisarming(CPlayer& player, int32_t mineId) {
 
 CCombatItemMine::CCombatItemMine(COrdnanceServices& services, int32_t side, int32_t ownerId, int32_t itemIndex,
                                  const CMatVector3& point)
-    : COrdnanceItem(services, side, ownerId, kKindMine, kConcealment, GroundBelow(services, point), 1.0f) {
+    : COrdnanceItem(services, side, ownerId, kKindMine, kConcealment, MineGroundBelow(services, point), 1.0f) {
   SetParam(itemIndex);
 }
 
 const CItemRecord* CCombatItemMine::FindMineRecord() const {
   const CItemRecord* record = GetServices().combat.GetCatalogue().GetItem(GetParam());
   const CItemUsesData* data = record != nullptr ? record->GetItemData() : nullptr;
-  return data != nullptr && data->itemKind == kItemDataMine ? record : nullptr;
+  return data != nullptr && data->itemKind == kMineItemData ? record : nullptr;
 }
 
 int32_t CCombatItemMine::GetDifficulty() const {
@@ -79,13 +79,13 @@ bool CCombatItemMine::Update(float frameTime) {
   CPlayer* trigger = nullptr;
   for (CPlayer* player : nearby) {
     if (GetSideRelation(GetSide(), player->GetWorldCharacter().GetSide()) != kRelationFriendly &&
-        !IsDisarming(*player, GetId())) {
+        !IsDisarmingMine(*player, GetId())) {
       trigger = player;
       break;
     }
   }
   if (trigger == nullptr) return true;
-  trigger->GetWorldCharacter().GetStatistics().Add(kCounterMinesTriggered, 1);
+  trigger->GetWorldCharacter().GetStatistics().Add(kMineCounterTriggered, 1);
   if (const CItemRecord* record = FindMineRecord()) {
     const CItemUsesData& data = *record->GetItemData();
     CreateExplosion(GetServices(), GetSide(), GetOwnerId(), GetPosition() + CMatVector3(0.0f, kBlastRaise, 0.0f),
@@ -108,7 +108,7 @@ CCombatItemExplosivesSpot::CCombatItemExplosivesSpot(COrdnanceServices& services
       m_number(number) {
   CNavMesh* mesh = GetCombat().GetNavMesh();
   if (mesh != nullptr && sourceObject != nullptr) {
-    mesh->SetFlagsInObjectShape(MakeNavObjectShape(*sourceObject), kNavFlagBlocked, 1, kNavPolygonLimit, true);
+    mesh->SetFlagsInObjectShape(MakeNavObjectShape(*sourceObject), kSpotNavFlagBlocked, 1, kSpotNavPolygonLimit, true);
   }
 }
 
@@ -131,18 +131,18 @@ void CCombatItemExplosivesSpot::Fire() {
     CWorldCharacter& character = setter->GetWorldCharacter();
     CTrackerExperienceSink sink(combat, character);
     character.GetExperience().AwardExperience(kBlastExperience, character, sink);
-    character.GetStatistics().Add(kCounterWallsBlasted, 1);
+    character.GetStatistics().Add(kSpotCounterWallsBlasted, 1);
   }
   combat.OnItemObjectState(*this, kStateDefault, kStateDamaged);
   CNavMesh* mesh = combat.GetNavMesh();
   if (mesh != nullptr && GetSourceObject() != nullptr) {
     const CNavObjectShape shape = MakeNavObjectShape(*GetSourceObject());
-    mesh->SetFlagsInObjectShape(shape, kNavFlagDoor, 0, kNavPolygonLimit, true);
-    mesh->SetFlagsInObjectShape(shape, kNavFlagBlocked, 0, kNavPolygonLimit, true);
+    mesh->SetFlagsInObjectShape(shape, kSpotNavFlagDoor, 0, kSpotNavPolygonLimit, true);
+    mesh->SetFlagsInObjectShape(shape, kSpotNavFlagBlocked, 0, kSpotNavPolygonLimit, true);
   }
-  const CItemRecord* record = combat.GetCatalogue().FindItemOfKind(kItemDataCharge, m_chargeKind);
+  const CItemRecord* record = combat.GetCatalogue().FindItemOfKind(kChargeItemData, m_chargeKind);
   const CItemUsesData* data = record != nullptr ? record->GetItemData() : nullptr;
-  if (data != nullptr && data->itemKind == kItemDataCharge) {
+  if (data != nullptr && data->itemKind == kChargeItemData) {
     CreateExplosion(GetServices(), GetSide(), GetParam(), GetPosition(), data->range,
                     static_cast<uint32_t>(std::max(0, data->efficiency)), CCombatItemExplosion::kBlastExplosivesSpot);
   }

@@ -12,7 +12,7 @@ namespace Logic::KS {
 
 namespace {
 
-constexpr float kStepCost[4] = {0.0f, 1.0f, 1.4142f, 1.7321f};
+constexpr float kPlumeStepCost[4] = {0.0f, 1.0f, 1.4142f, 1.7321f};
 
 }  // namespace
 
@@ -46,7 +46,7 @@ void CCombatItemSmokePlume::Fill() {
         for (int32_t dz = -1; dz <= 1; ++dz) {
           const int32_t moved = (dx != 0) + (dy != 0) + (dz != 0);
           if (moved == 0) continue;
-          const CEmissionCell candidate{taken.X + dx, taken.Y + dy, taken.Z + dz, taken.Cost + kStepCost[moved],
+          const CEmissionCell candidate{taken.X + dx, taken.Y + dy, taken.Z + dz, taken.Cost + kPlumeStepCost[moved],
                                         taken.Wave + 1};
           if (candidate.X < -kReach || candidate.X > kReach || candidate.Y < -kReach || candidate.Y > kReach ||
               candidate.Z < -kReach || candidate.Z > kReach) {

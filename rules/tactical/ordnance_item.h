@@ -20,8 +20,17 @@ class CCombatRays;
 
 // What the items a fight makes (grenades, missiles, blasts, impacts, mines,
 // smoke and gas) need beside the combat state. Everything here outlives the
-// items.
+// items. While it lives, the combat's orders (throws, shots, plantings)
+// find it through Find.
 struct COrdnanceServices {
+  COrdnanceServices(CCombat& combat, CCombatRays& rays, CCombatRayCaster& caster, CBaseRandom& runtimeRandom);
+  ~COrdnanceServices();
+  COrdnanceServices(const COrdnanceServices&) = delete;
+  COrdnanceServices& operator=(const COrdnanceServices&) = delete;
+
+  // The services made for the combat, null when there are none.
+  static COrdnanceServices* Find(const CCombat& combat);
+
   CCombat& combat;
   // Plain physics rays, for the smoke's flood fill.
   CCombatRays& rays;

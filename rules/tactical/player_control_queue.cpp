@@ -18,6 +18,8 @@
 #include "rules/tactical/stance_actions.h"
 #include "rules/tactical/player_action.h"
 #include "rules/tactical/tactical_player.h"
+#include "rules/tactical/throw_grenade_action.h"
+#include "rules/tactical/ordnance_item.h"
 
 namespace Logic::KS {
 
@@ -293,6 +295,13 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
       m_player->SetAction(std::make_unique<CPlayerActionIntercept>(m_combat, m_player, command.GetIntParam(0),
                                                                    command.GetIntParam(1), command.GetFloatParam(0)));
       return;
+    case CommandKind::kThrowGrenade:
+      if (COrdnanceServices* ordnance = COrdnanceServices::Find(*m_combat)) {
+        m_player->SetAction(std::make_unique<CPlayerActionThrowGrenade>(
+            *ordnance, m_player, command.GetPointParam(0), command.GetPointParam(1), command.GetFloatParam(0)));
+        return;
+      }
+      break;
     default:
       break;
   }

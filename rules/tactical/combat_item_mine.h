@@ -63,7 +63,7 @@ class CCombatItemExplosivesSpot : public COrdnanceItem {
   // 0 → 4 arms it for the character of the parameter; 4 → 5 fires it.
   void SetState(int32_t state, int32_t parameter);
   // Where a character stands to set a charge, and the point it faces.
-  void GetAccessPoints(std::vector<CMatRay>& out) const;
+  virtual void GetAccessPoints(std::vector<CMatRay>& out) const;
   void SetChargeKind(int32_t kind) { m_chargeKind = kind; }
   int32_t GetChargeKind() const { return m_chargeKind; }
   float GetFuse() const { return m_fuse; }

@@ -18,7 +18,7 @@
 #include "rules/tactical/stance_actions.h"
 #include "rules/tactical/player_action.h"
 #include "rules/tactical/tactical_player.h"
-#include "rules/tactical/throw_grenade_action.h"
+#include "rules/tactical/ordnance_actions.h"
 #include "rules/tactical/ordnance_item.h"
 
 namespace Logic::KS {
@@ -296,9 +296,12 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
                                                                    command.GetIntParam(1), command.GetFloatParam(0)));
       return;
     case CommandKind::kThrowGrenade:
+    case CommandKind::kPlantMine:
+    case CommandKind::kPlantExplosives:
+    case CommandKind::kTriggerRemote:
+    case CommandKind::kDisarm:
       if (COrdnanceServices* ordnance = COrdnanceServices::Find(*m_combat)) {
-        m_player->SetAction(std::make_unique<CPlayerActionThrowGrenade>(
-            *ordnance, m_player, command.GetPointParam(0), command.GetPointParam(1), command.GetFloatParam(0)));
+        m_player->SetAction(MakeOrdnanceAction(*ordnance, *m_player, command));
         return;
       }
       break;

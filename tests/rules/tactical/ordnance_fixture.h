@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "code_shared/base/random.h"
+#include "code_shared/navigation/path.h"
 #include "rules/campaign/character_definition.h"
+#include "rules/campaign/character_inventory.h"
+#include "rules/campaign/item_slot.h"
 #include "rules/campaign/combat_item_layout.h"
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/world_character.h"
@@ -64,8 +67,39 @@ class CScriptedPhysics : public Logic::KS::CCombatPhysics {
   std::vector<std::unique_ptr<CScriptedBody>> bodies;
 };
 
+// An agent that stands where it was put and can reach anything.
+class CStandingAgent : public Logic::KS::CTacticalAgent {
+ public:
+  explicit CStandingAgent(const CMatVector3& at) : m_at(at) {}
+  CMatVector3 GetPosition() const override { return m_at; }
+  CMatVector3 GetVelocity() const override { return CMatVector3(); }
+  CMatVector3 GetDesiredVelocity() const override { return CMatVector3(); }
+  int32_t GetState() const override { return 0; }
+  int32_t GetMode() const override { return 0; }
+  void SetMode(int32_t) override {}
+  void SetMoveParameters(float, float) override {}
+  // The straight line between the path's ends.
+  bool FindPath(CNavPath& path) override { return path.GetPoints().size() >= 2; }
+  bool SetMoveTarget(CMatVector3&) override { return true; }
+  void Stop() override {}
+  float GetDistanceToGoal() const override { return 0.0f; }
+  CMatVector3 GetMoveTarget() const override { return m_at; }
+  bool CanReach(const CMatVector3&) const override { return true; }
+
+ private:
+  CMatVector3 m_at;
+};
+
 // Item numbers of the records the tests register.
-enum : int16_t { kFrag = 60, kStun = 61, kMineItem = 62, kTimedCharge = 63, kRemoteCharge = 64, kBadMine = 65 };
+enum : int16_t {
+  kFrag = 60,
+  kStun = 61,
+  kMineItem = 62,
+  kTimedCharge = 63,
+  kRemoteCharge = 64,
+  kBadMine = 65,
+  kDetonator = 66,
+};
 
 class OrdnanceTest : public ::testing::Test {
  protected:
@@ -76,6 +110,7 @@ class OrdnanceTest : public ::testing::Test {
     AddUses(kTimedCharge, 4, 1, 5, 500, 45.0f);
     AddUses(kRemoteCharge, 4, 2, 5, 500, 45.0f);
     AddUses(kBadMine, 0, 0, 7, 300, 30.0f);
+    AddUses(kDetonator, 4, 4, 0, 0, 0.0f);
   }
 
   void AddUses(int16_t index, int32_t kind, int32_t subType, int32_t requirement, int32_t damage, float radius) {
@@ -100,6 +135,27 @@ class OrdnanceTest : public ::testing::Test {
     characters.back()->SetHealth(health);
     auto player = std::make_unique<Logic::KS::CTacticalCharacter>(at, 0.0f, *world.combat, nullptr, *characters.back(),
                                                                   &rays, nullptr);
+    Logic::KS::CTacticalCharacter& stored = *player;
+    world.combat->AddPlayer(std::move(player), 0);
+    return stored;
+  }
+
+  // A character on its feet with an agent that stays put, holding `uses`
+  // of the item (none for -1).
+  Logic::KS::CTacticalCharacter& AddStanding(int32_t id, int32_t side, const CMatVector3& at, int16_t item,
+                                             int16_t uses) {
+    world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("body" + std::to_string(id), side));
+    characters.push_back(std::make_unique<Logic::KS::CWorldCharacter>(id, *world.definitions.back(), world.catalogue,
+                                                                      nullptr, world.random, nullptr));
+    if (item >= 0) {
+      Logic::KS::CItemSlot slot;
+      slot.SetFromCatalogue(world.catalogue, item, 1);
+      slot.usesLeft = uses;
+      characters.back()->GetInventory().SetSlot(Logic::KS::CWorldCharacterInventory::kSlotHand, -1, slot);
+    }
+    auto player = std::make_unique<Logic::KS::CTacticalCharacter>(at, 0.0f, *world.combat,
+                                                                  std::make_unique<CStandingAgent>(at),
+                                                                  *characters.back(), &rays, nullptr);
     Logic::KS::CTacticalCharacter& stored = *player;
     world.combat->AddPlayer(std::move(player), 0);
     return stored;

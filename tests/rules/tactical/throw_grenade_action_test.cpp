@@ -20,28 +20,6 @@ using Logic::KS::CPlayerActionThrowGrenade;
 using Logic::KS::CTacticalCharacter;
 using Logic::KS::CWorldCharacterInventory;
 
-// An agent that stands where it was put and can reach anything.
-class CStandingAgent : public Logic::KS::CTacticalAgent {
- public:
-  explicit CStandingAgent(const CMatVector3& at) : m_at(at) {}
-  CMatVector3 GetPosition() const override { return m_at; }
-  CMatVector3 GetVelocity() const override { return CMatVector3(); }
-  CMatVector3 GetDesiredVelocity() const override { return CMatVector3(); }
-  int32_t GetState() const override { return 0; }
-  int32_t GetMode() const override { return 0; }
-  void SetMode(int32_t) override {}
-  void SetMoveParameters(float, float) override {}
-  bool FindPath(CNavPath&) override { return false; }
-  bool SetMoveTarget(CMatVector3&) override { return true; }
-  void Stop() override {}
-  float GetDistanceToGoal() const override { return 0.0f; }
-  CMatVector3 GetMoveTarget() const override { return m_at; }
-  bool CanReach(const CMatVector3&) const override { return true; }
-
- private:
-  CMatVector3 m_at;
-};
-
 constexpr float kDt = 1.0f / 60.0f;
 const float kQuarter = std::numbers::pi_v<float> / 4.0f;
 
@@ -49,21 +27,7 @@ class ThrowGrenade : public tactical_test::OrdnanceTest {
  protected:
   // A thrower on its feet at (50, 0, 50), facing +x, with grenades in hand.
   CTacticalCharacter& Thrower(int16_t grenades) {
-    world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("thrower", 0));
-    characters.push_back(std::make_unique<Logic::KS::CWorldCharacter>(1, *world.definitions.back(), world.catalogue,
-                                                                      nullptr, world.random, nullptr));
-    if (grenades > 0) {
-      Logic::KS::CItemSlot slot;
-      slot.SetFromCatalogue(world.catalogue, tactical_test::kFrag, 1);
-      slot.usesLeft = grenades;
-      characters.back()->GetInventory().SetSlot(CWorldCharacterInventory::kSlotHand, -1, slot);
-    }
-    auto player = std::make_unique<CTacticalCharacter>(kAt, 0.0f, *world.combat,
-                                                       std::make_unique<CStandingAgent>(kAt), *characters.back(),
-                                                       &rays, nullptr);
-    CTacticalCharacter& stored = *player;
-    world.combat->AddPlayer(std::move(player), 0);
-    return stored;
+    return AddStanding(1, 0, kAt, grenades > 0 ? tactical_test::kFrag : -1, grenades);
   }
 
   // Frames until the thrower's action ends, or until a grenade flies.

@@ -154,9 +154,13 @@ TEST_F(ExplosivesWork, a_remote_charge_arms_the_spot_hands_over_a_detonator_and_
     // A listed charge that is gone no longer matters; the others fire.
     planter.GetPlantedCharges().insert(planter.GetPlantedCharges().begin(), 9999u);
     planter.SetAction(std::make_unique<CPlayerActionTriggerRemote>(services, &planter));
+    const int32_t spotId = spot.GetId();
     RunOut(planter);
-    EXPECT_EQ(spot.GetState(), 5);
+    // The fired spot leaves the combat at its next update.
+    const Logic::KS::CCombatItem* fired = world.combat->GetCombatItemById(spotId);
+    EXPECT_TRUE(fired == nullptr || fired->GetState() == 5);
     EXPECT_FALSE(Hand(planter).IsOccupied());
+    EXPECT_FALSE(ItemsOf<CCombatItemExplosion>().empty());
     Step(0.1f);
     EXPECT_TRUE(ItemsOf<CCombatItemExplosivesSpot>().empty());
   }

@@ -11,6 +11,7 @@
 #include "rules/tactical/player_action.h"
 #include "tests/rules/tactical/ordnance_fixture.h"
 #include "tests/rules/tactical/tactical_player_fixture.h"
+#include "tests/rules/tactical_fixtures/tactical_nav.h"
 
 namespace {
 
@@ -179,6 +180,39 @@ TEST_F(ExplosivesSpot, a_remote_charge_waits_for_its_trigger_and_an_unknown_char
   unknown.SetState(4, -1);
   unknown.SetState(5, -1);
   EXPECT_EQ(ItemsOf<CCombatItemExplosion>().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A spot on the tactical test ground: characters stand 5.5 beyond its -z
+// face and look at the middle of its footprint.
+TEST(ExplosivesSpotGround, access_point_stands_off_the_near_face_on_the_mesh) {
+  std::unique_ptr<CNavMesh> mesh = tactical_fixtures::LoadTacticalNavMesh();
+  ASSERT_NE(mesh, nullptr);
+  tactical_fixtures::CRayWorld rays;
+  tactical_fixtures::CTacticalWorld world(mesh.get());
+  Logic::KS::CCombatRayCaster caster(rays, {});
+  CBaseRandom spin(1);
+  Logic::KS::COrdnanceServices services{*world.combat, rays, caster, spin};
+  Logic::CObject wall;
+  wall.position = CMatVector3(10.0f, 0.0f, 40.0f);
+  wall.extents = CMatVector3(5.0f, 5.0f, 2.0f);
+  auto& spot = CreateExplosivesSpot(services, 1, wall.position, kMatIdentityMatrix33, &wall);
+  std::vector<CMatRay> points;
+  spot.GetAccessPoints(points);
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_NEAR(points[0].origin.x, 15.0f, 1e-3f);
+  EXPECT_NEAR(points[0].origin.z, 34.5f, 1e-3f);
+  EXPECT_EQ(points[0].direction, CMatVector3(15.0f, 0.0f, 42.0f));
+
+  Logic::CObject offMesh;
+  offMesh.position = CMatVector3(300.0f, 0.0f, 300.0f);
+  offMesh.extents = CMatVector3(5.0f, 5.0f, 2.0f);
+  points.clear();
+  CreateExplosivesSpot(services, 2, offMesh.position, kMatIdentityMatrix33, &offMesh).GetAccessPoints(points);
+  EXPECT_TRUE(points.empty());
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ bool CCombatItemMine::Update(float frameTime) {
   }
   if (trigger == nullptr) return true;
   trigger->GetWorldCharacter().GetStatistics().Add(kMineCounterTriggered, 1);
+  GetAttractor().SetBaseValue(0.0f);
   if (const CItemRecord* record = FindMineRecord()) {
     const CItemUsesData& data = *record->GetItemData();
     CreateExplosion(GetServices(), GetSide(), GetOwnerId(), GetPosition() + CMatVector3(0.0f, kBlastRaise, 0.0f),

@@ -42,8 +42,7 @@ COrdnanceItem::COrdnanceItem(COrdnanceServices& services, int32_t side, int32_t 
                              float concealment, const CMatVector3& position, float timer,
                              const Logic::CObject* sourceObject)
     : CCombatItem(services.combat, side, ownerId, kind, concealment, position, timer, sourceObject),
-      m_services(services),
-      m_concealment(concealment) {}
+      m_services(services) {}
 
 COrdnanceItem::~COrdnanceItem() {
   if (m_body != nullptr) m_body->Release();
@@ -60,7 +59,7 @@ void COrdnanceItem::SetVelocity(const CMatVector3& velocity) {
 
 bool COrdnanceItem::Update(float frameTime) {
   CCombatItem::Update(frameTime);
-  if (!m_revealed && !(m_concealment > 0.0f)) Reveal();
+  if (!m_revealed && !(GetAttractor().GetBaseValue() > 0.0f)) Reveal();
   return true;
 }
 

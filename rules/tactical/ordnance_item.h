@@ -65,7 +65,6 @@ class COrdnanceItem : public CCombatItem {
 
  private:
   COrdnanceServices& m_services;
-  float m_concealment;
   bool m_revealed = false;
   CMatVector3 m_initialForce;
   CCombatPhysicsActor* m_body = nullptr;

@@ -8,6 +8,7 @@
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/stream_in.h"
 #include "code_shared/display/main.h"
+#include "code_shared/display/shadow_map.h"
 #include "code_shared/display/render_context.h"
 #include "code_shared/display/render_state_cache.h"
 #include "code_shared/display/statistics.h"
@@ -148,8 +149,10 @@ uint32_t CDspGeneratedVertexShader::Select(const CDspContext& context) {
   if ((flags & 0x2) != 0) bits = 0x8;
   if (bits != 0 && GetBonesRegister() >= 0) context.UploadBones(static_cast<uint32_t>(GetBonesRegister()));
   if (GetFogVolumeRegister() >= 0) context.UploadFogVolumes(static_cast<uint32_t>(GetFogVolumeRegister()));
-  // No class built today takes the shadow-map matrix (its register is -1
-  // throughout), so nothing is sent for it.
+  if ((flags & 0x4) != 0 && GetShadowMapRegister() >= 0 && context.ShadowMap != nullptr &&
+      CDspVertexStateCache::Instance != nullptr)
+    CDspVertexStateCache::Instance->SetVertexShaderConstants(&context.ShadowMap->GetShadowMatrix().m00,
+                                                             static_cast<uint32_t>(GetShadowMapRegister()), 4);
   return bits;
 }
 

@@ -11,6 +11,7 @@
 #include "code_shared/materials/skin_layered.h"
 #include "code_shared/materials/specular_tangent_normal.h"
 #include "code_shared/materials/tangent_normal_layered.h"
+#include "code_shared/materials/translucent.h"
 #include "code_shared/materials/transparent_mono_color.h"
 #include "code_shared/materials/transparent_normal_env.h"
 
@@ -65,6 +66,8 @@ CDspMaterial* CMtlMaterialCallbacks::CreateMaterial(uint16_t typeCode, CBaseMemo
       return Make<CMtlTangentNormalLayered>(stream);
     case CMtlSkinLayered::kTypeCode:
       return Make<CMtlSkinLayered>(stream);
+    case CMtlTranslucent::kTypeCode:
+      return Make<CMtlTranslucent>(stream);
     default:
       return nullptr;
   }
@@ -85,6 +88,7 @@ bool CMtlMaterialCallbacks::DescribeMaterial(uint16_t typeCode, CDspMaterialDesc
       {CMtlTransparentNormalEnv::kTypeCode, &CMtlTransparentNormalEnv::DescribeKind},
       {CMtlTangentNormalLayered::kTypeCode, &CMtlTangentNormalLayered::DescribeKind},
       {CMtlSkinLayered::kTypeCode, &CMtlSkinLayered::DescribeKind},
+      {CMtlTranslucent::kTypeCode, &CMtlTranslucent::DescribeKind},
   };
   for (const auto& kind : kKinds) {
     if (kind.code != typeCode) continue;

@@ -8,6 +8,8 @@
 #include "code_shared/display/view.h"
 #include "code_shared/math/matrix33.h"
 #include "code_shared/math/sphere.h"
+#include "code_shared/scene/shadow_volume_renderer.h"
+#include "code_shared/scene/stencil_shadows.h"
 
 namespace {
 
@@ -49,6 +51,18 @@ CScnList::CScnList(int32_t capacity) : m_entries(static_cast<size_t>(std::max(ca
   m_fogVolumes.reserve(50);
 }
 
+CScnList::CScnList(int32_t capacity, CScnShadowVolumeRenderer* renderer, const int32_t* processors,
+                   int32_t workerCount)
+    : CScnList(capacity) {
+  m_renderer = renderer;
+  if (renderer == nullptr) return;
+  const int32_t count = std::clamp(workerCount, 1, kMaxStencilWorkers);
+  for (int32_t i = 0; i < count; ++i)
+    m_stencilWorkers.push_back(std::make_unique<CScnStencilShadows>(processors != nullptr ? processors[i] : -1));
+}
+
+CScnList::~CScnList() = default;
+
 void CScnList::Begin(const CDspView& view, float time1, float time2) {
   m_shadowVolumes.clear();
   for (auto& bucket : m_buckets) bucket.clear();
@@ -58,7 +72,7 @@ void CScnList::Begin(const CDspView& view, float time1, float time2) {
   m_lights.clear();
   m_lightVolumes.clear();
   m_fogVolumes.clear();
-  m_casterQueue.clear();
+  for (auto& queue : m_casterQueues) queue.clear();
   m_times[0] = time1;
   m_times[1] = time2;
 }
@@ -97,7 +111,10 @@ bool CScnList::AddNode(CScnNode& node, const CDspContext* context) {
   } else if ((node.flags & CScnNode::kAlwaysOffered) != 0) {
     node.AddRenderItems(*this, nullptr, nullptr);
   }
-  if ((node.flags & (CScnNode::kShadowCaster | CScnNode::kFirstShadowGroup)) != 0) m_casterQueue.push_back(&node);
+  if (!m_stencilWorkers.empty() && (node.flags & (CScnNode::kShadowCaster | CScnNode::kFirstShadowGroup)) != 0) {
+    m_casterQueues[m_nextQueue].push_back(&node);
+    m_nextQueue = (m_nextQueue + 1) % static_cast<int32_t>(m_stencilWorkers.size());
+  }
   return result;
 }
 

@@ -10,6 +10,7 @@
 // moves; nodes beyond its capacity in a frame are not drawn.
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,8 @@
 class CDspMaterial;
 class CDspMesh;
 class CDspView;
+class CScnShadowVolumeRenderer;
+class CScnStencilShadows;
 
 struct CScnListEntry {
   static constexpr uint32_t kLit = 1;
@@ -72,8 +75,16 @@ struct CScnShadowVolumeItem {
 class CScnList {
 public:
   static constexpr int32_t kBucketCount = 5;
+  static constexpr int32_t kMaxStencilWorkers = 4;
+  // Options bit: shadow volumes are built without the local lights.
+  static constexpr uint32_t kShadowsWithoutLocalLights = 2;
 
   explicit CScnList(int32_t capacity);
+  // With a renderer the list completes the stencil shadows in pass kind 1,
+  // with min(workerCount, 4) stencil-shadow workers; worker i prefers
+  // processor processors[i] (negative: none).
+  CScnList(int32_t capacity, CScnShadowVolumeRenderer* renderer, const int32_t* processors, int32_t workerCount);
+  ~CScnList();
   CScnList(const CScnList&) = delete;
   CScnList& operator=(const CScnList&) = delete;
 
@@ -100,7 +111,8 @@ public:
   const std::vector<CDspSpotLight>& GetLights() const { return m_lights; }
   const std::vector<CScnFogVolume>& GetFogVolumes() const { return m_fogVolumes; }
   const std::vector<CScnShadowVolumeItem>& GetShadowVolumes() const { return m_shadowVolumes; }
-  const std::vector<CScnNode*>& GetCasterQueue() const { return m_casterQueue; }
+  const std::vector<CScnNode*>& GetCasterQueue(int32_t worker) const { return m_casterQueues[worker]; }
+  int32_t GetStencilWorkerCount() const { return static_cast<int32_t>(m_stencilWorkers.size()); }
   const CDspContext& GetContext() const { return m_context; }
 
   float maxDistance = 10000.0f;
@@ -109,6 +121,9 @@ private:
   static bool LightReachesBox(const CDspSpotLight& light, const CMatPlane* planes, const CMatBoundingBox& box);
   std::vector<std::pair<float, const CDspSpotLight*>>& FindLights(const CMatBoundingBox& box);
   void DrawItem(CDspView& view, const CScnRenderItem& item, bool fogHandling, bool& fogOn, bool& fogChanged);
+  // Pass kind 1 between the opaque buckets: the workers' volumes of the
+  // previous frame drawn, this frame's casters handed on.
+  void RenderStencilShadows(CDspView& view);
 
   std::vector<CScnListEntry> m_entries;
   int32_t m_capacity;
@@ -124,7 +139,10 @@ private:
   uint32_t m_options = 0;
   int32_t m_entryCount = 0;
   CDspContext m_context;
-  // Stencil casters of the frame, for the shadow workers.
-  std::vector<CScnNode*> m_casterQueue;
+  // Stencil casters of the frame, one queue per shadow worker.
+  CScnShadowVolumeRenderer* m_renderer = nullptr;
+  std::vector<std::unique_ptr<CScnStencilShadows>> m_stencilWorkers;
+  std::vector<CScnNode*> m_casterQueues[kMaxStencilWorkers];
+  int32_t m_nextQueue = 0;
   std::vector<CScnShadowVolumeItem> m_shadowVolumes;
 };

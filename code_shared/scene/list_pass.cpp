@@ -5,6 +5,35 @@
 #include "code_shared/display/view.h"
 #include "code_shared/scene/list.h"
 
+#include <cmath>
+
+#include "code_shared/base/profiler.h"
+#include "code_shared/scene/shadow_volume_renderer.h"
+#include "code_shared/scene/stencil_shadows.h"
+
+void CScnList::RenderStencilShadows(CDspView& view) {
+  static const std::string kWaiting = "CScnList::RenderPass: Waiting for shadow volumes";
+  CBaseProfiler* profiler = CBaseProfiler::Instance();
+  if (profiler != nullptr) profiler->Begin(kWaiting, true);
+  for (auto& worker : m_stencilWorkers) {
+    const std::vector<CScnShadowVolumeItem>& ready = worker->Collect();
+    m_shadowVolumes.insert(m_shadowVolumes.end(), ready.begin(), ready.end());
+  }
+  if (profiler != nullptr) profiler->End(kWaiting);
+  m_renderer->Render(view, &m_context, m_shadowVolumes);
+
+  // The next batch is cast by the context's sun, steepened.
+  CMatVector3 direction(m_context.DirectionalDirection[0], -2.0f, m_context.DirectionalDirection[2]);
+  if (direction.Length() > 1.1920929e-7f) direction = direction * (1.0f / direction.Length());
+  const CDspDirectionalLight sun(direction);
+  static const std::vector<CDspSpotLight> kNoLights;
+  const bool withoutLocal = (m_options & kShadowsWithoutLocalLights) != 0;
+  for (size_t i = 0; i < m_stencilWorkers.size(); ++i) {
+    m_stencilWorkers[i]->Prepare(m_casterQueues[i], m_viewFrustum, withoutLocal ? kNoLights : m_lights, sun);
+    m_casterQueues[i].clear();
+  }
+}
+
 void CScnList::DrawItem(CDspView& view, const CScnRenderItem& item, bool fogHandling, bool& fogOn, bool& fogChanged) {
   // Items offered without an entry (nodes drawn every frame) use the list's
   // own context.
@@ -46,8 +75,7 @@ void CScnList::RenderPass(CDspView& view) {
   switch (kind) {
     case 1:
       drawBucket(0, all);
-      // The stencil shadow steps (waiting for the workers, the volumes and
-      // the overlay) belong to the shadow renderer, which this list has not.
+      if (m_renderer != nullptr) RenderStencilShadows(view);
       drawBucket(1, all);
       break;
     case 2:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/display/material.h"
@@ -35,6 +36,42 @@ bool CDspMeshFaceData::Read(CBaseMemoryStreamIn& stream, uint32_t triangleCount)
   if (!m_normals.Resize(count) || !m_points.Resize(count)) return false;
   if (count == 0) return true;
   return stream.Read(m_normals.GetData(), count * 16u) && stream.Read(m_points.GetData(), count * 16u);
+}
+
+bool CDspMeshFaceData::Compute(const CDspFloat4* positions, uint32_t vertexCount, const uint16_t* indices,
+                               uint32_t indexCount) {
+  m_triangles = indexCount / 3;
+  const uint32_t blocks = (m_triangles + 3) / 4 * 3;
+  if (!m_normals.Resize(blocks) || !m_points.Resize(blocks)) {
+    m_triangles = 0;
+    m_normals.Resize(0);
+    m_points.Resize(0);
+    return false;
+  }
+  if (blocks != 0) {
+    std::memset(static_cast<void*>(m_normals.GetData()), 0, blocks * sizeof(CDspFaceBlock));
+    std::memset(static_cast<void*>(m_points.GetData()), 0, blocks * sizeof(CDspFaceBlock));
+  }
+  auto corner = [&](uint32_t i) {
+    const uint16_t v = indices[i];
+    return v < vertexCount ? CMatVector3(positions[v].x, positions[v].y, positions[v].z) : CMatVector3();
+  };
+  for (uint32_t t = 0; t < m_triangles; ++t) {
+    const CMatVector3 a = corner(3 * t);
+    const CMatVector3 b = corner(3 * t + 1);
+    const CMatVector3 c = corner(3 * t + 2);
+    const CMatVector3 normal = (b - a).CrossProduct3(c - a);
+    const CMatVector3 point = (a + b + c) * 0.33333334f;
+    const uint32_t group = t / 4 * 3;
+    const uint32_t lane = t % 4;
+    m_normals[group].v[lane] = normal.x;
+    m_normals[group + 1].v[lane] = normal.y;
+    m_normals[group + 2].v[lane] = normal.z;
+    m_points[group].v[lane] = point.x;
+    m_points[group + 1].v[lane] = point.y;
+    m_points[group + 2].v[lane] = point.z;
+  }
+  return true;
 }
 
 CDspMeshFile::CDspMeshFile(CBaseMemoryStreamIn& stream) { Read(stream); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "code_shared/display/array.h"
+#include "code_shared/display/pose_stack.h"
 #include "code_shared/math/bounding_box.h"
 #include "code_shared/math/vector3.h"
 
@@ -63,6 +64,10 @@ class CDspMeshFaceData {
 public:
   // The stored triangle count must be the shadow mesh's.
   bool Read(CBaseMemoryStreamIn& stream, uint32_t triangleCount);
+  // Face data of a posed mesh: per triangle the unnormalised normal
+  // (B - A) x (C - A) and the centre, four triangles to a group. Corners
+  // past the vertex count count as the origin.
+  bool Compute(const CDspFloat4* positions, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount);
   uint32_t GetTriangleCount() const { return m_triangles; }
   uint32_t GetBlockCount() const { return m_normals.GetCount(); }
   const CDspFaceBlock* GetNormals() const { return m_normals.GetData(); }

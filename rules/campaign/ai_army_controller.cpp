@@ -37,7 +37,11 @@ std::unique_ptr<CAIControl> CAIArmyController::RemoveControl(int32_t characterId
 
 bool CAIArmyController::IsPositionFree(const CMatVector3& point, float radius) {
   // Without a level there is nothing in the way.
-  return m_grid == nullptr || m_grid->IsAreaEmpty(kNoExcludedId, point, radius);
+  return IsPositionFree(kNoExcludedId, point, radius);
+}
+
+bool CAIArmyController::IsPositionFree(uint32_t excludedId, const CMatVector3& point, float radius) {
+  return m_grid == nullptr || m_grid->IsAreaEmpty(excludedId, point, radius);
 }
 
 int32_t CountLongEntries(std::span<const int32_t> queue) {

@@ -54,6 +54,10 @@ class CAIArmyController {
   std::unique_ptr<CAIControl> RemoveControl(int32_t characterId);
   // No entry of the position grid lies within the radius of the point.
   bool IsPositionFree(const CMatVector3& point, float radius);
+  // The same, leaving out the entry of one character.
+  bool IsPositionFree(uint32_t excludedId, const CMatVector3& point, float radius);
+  // The controls by character id, in ascending id order.
+  const std::map<int32_t, std::unique_ptr<CAIControl>>& GetControls() const { return m_controls; }
 
   CPositionGrid* GetPositionGrid() const { return m_grid.get(); }
   uint32_t GetCounter() const { return m_counter; }

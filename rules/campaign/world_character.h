@@ -150,6 +150,9 @@ class CWorldCharacter : public CFileObject {
   CWorldCharacterStatistics& GetStatistics() { return m_statistics; }
   const CWorldCharacterStatistics& GetStatistics() const { return m_statistics; }
   CCharacterEventQueue& GetEventQueue() { return m_events; }
+  // 0 single shot, 1 burst, 2 automatic.
+  int32_t GetFireMode() const { return m_fireMode; }
+  void SetFireMode(int32_t mode) { m_fireMode = mode; }
 
   // Strength for pool 0, Agility for pool 1, else 0.
   int32_t GetPoolMaximum(int32_t pool) const;
@@ -225,6 +228,7 @@ class CWorldCharacter : public CFileObject {
   std::string m_name;
   int32_t m_side;
   uint32_t m_flags = kFlagCreated;
+  int32_t m_fireMode = 0;
   float m_health;
   float m_energy;
   int32_t m_attributes[kAttributeCount];

@@ -37,6 +37,7 @@ int32_t CPlayerActionChangeArmament::Update(float dt, CCharacterEventQueue* /*ev
   m_switchTimer -= dt;
   if (m_switchTimer >= 0.0f) return ActionResult::kRunning;
   m_character->SetArmament(m_wanted);
+  m_character->GetWorldCharacter().SetFireMode(0);
   NotifyListenersOnce(listeners);
   return IsFinished() ? ActionResult::kDone : ActionResult::kRunning;
 }

@@ -25,17 +25,17 @@ bool CheckJam(int32_t quality, int32_t condition, CBaseRandom& random) {
   return static_cast<int64_t>(random.NextBelow(range)) < margin * margin;
 }
 
-int32_t FireFrame(float dt, int32_t rpm, float& shotTimer, uint32_t& shotsLeft,
-                  const std::function<bool()>& fireShot) {
+float ShotInterval(int32_t rpm) {
+  // A weapon without a rate fires its shots back to back rather than never.
+  return rpm > 0 ? 60.0f / static_cast<float>(rpm) : 0.0f;
+}
+
+int32_t FireFrame(float dt, float& shotTimer, const uint32_t& shotsLeft, const std::function<bool()>& fireShot) {
   if (shotsLeft == 0) return ActionResult::kDone;
   shotTimer -= dt;
   if (shotTimer > 0.0f) return ActionResult::kRunning;
-  // A weapon without a rate fires its shots back to back rather than never.
-  const float interval = rpm > 0 ? 60.0f / static_cast<float>(rpm) : 0.0f;
   while (shotsLeft != 0) {
     if (!fireShot()) return ActionResult::kFailed;
-    --shotsLeft;
-    shotTimer += interval;
     if (shotTimer > 0.0f) break;
   }
   return ActionResult::kRunning;

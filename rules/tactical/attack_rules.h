@@ -22,12 +22,15 @@ uint32_t CountShots(int32_t roundsLoaded, int32_t fireMode, const CItemWeaponDat
 // generator is drawn only below the threshold.
 bool CheckJam(int32_t quality, int32_t condition, CBaseRandom& random);
 
+// 60 / RPM seconds; 0 for a weapon without a rate.
+float ShotInterval(int32_t rpm);
+
 // One frame of firing: the shot timer runs down by dt, and while it is not
-// above 0 shots are fired, each adding the interval 60 / RPM. fireShot
-// answers false when the shot could not be fired (the attack then fails).
-// Answers an action result.
-int32_t FireFrame(float dt, int32_t rpm, float& shotTimer, uint32_t& shotsLeft,
-                  const std::function<bool()>& fireShot);
+// above 0 and shots are left, shots are fired. Each shot counts itself off
+// the shots left and adds its interval to the timer; fireShot answers false
+// when the shot could not be fired (the attack then fails). Answers an
+// action result.
+int32_t FireFrame(float dt, float& shotTimer, const uint32_t& shotsLeft, const std::function<bool()>& fireShot);
 
 }  // namespace AttackRules
 

@@ -1,9 +1,13 @@
 #include "rules/tactical/goto_action.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "rules/campaign/combat.h"
+#include "rules/campaign/combat_item.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/combat_services.h"
+#include "rules/tactical/route_steps.h"
 #include "rules/tactical/tactical_character.h"
 
 namespace Logic::KS {
@@ -12,6 +16,12 @@ namespace {
 
 constexpr float kTinyAcceleration = 1.1920929e-7f;
 constexpr float kUnboundedReach = 3.4028235e38f;
+constexpr int32_t kNoRouteStep = -1;
+// Closed doors mark the polygons of their area with this flag; the walk
+// looks two polygons ahead.
+constexpr uint8_t kDoorArea = 4;
+constexpr uint16_t kDoorFlags = 8;
+constexpr int32_t kDoorLookAhead = 2;
 
 }  // namespace
 
@@ -46,12 +56,35 @@ int32_t CPlayerActionGoto::Update(float /*dt*/, CCharacterEventQueue* /*events*/
     return ActionResult::kFailed;
   }
 
+  if (const int32_t step = InsertRouteStep(*character, *agent); step != kNoRouteStep) return step;
+
   const float speed = agent->GetVelocity().Length();
   const float rate = character->GetMoveRate();
   const float reach = rate > kTinyAcceleration ? speed * speed / (2.0f * rate) + m_radius : kUnboundedReach;
   if (reach < agent->GetDistanceToGoal()) return ActionResult::kRunning;
   return (agent->GetPosition() - m_target).Length() <= reach + kArrivalSlack ? ActionResult::kDone
                                                                              : ActionResult::kFailed;
+}
+
+int32_t CPlayerActionGoto::InsertRouteStep(CTacticalCharacter& character, CTacticalAgent& agent) {
+  CCombat* combat = GetCombat();
+  const CCombatServices* services = GetCombatServices(combat);
+  CRouteSteps* steps = services != nullptr ? services->routeSteps : nullptr;
+  if (const uint32_t link = agent.GetOffMeshLink(); link != 0) {
+    // A ladder link that no ladder item carries cannot be crossed.
+    std::unique_ptr<CPlayerAction> climb = steps != nullptr ? steps->MakeClimb(*combat, character, link) : nullptr;
+    if (climb == nullptr) return ActionResult::kFailed;
+    AddPreAction(std::move(climb));
+    return ActionResult::kRunning;
+  }
+  const uint32_t polygon = agent.FindPathPolygon(kDoorArea, kDoorFlags, kDoorLookAhead);
+  if (polygon == 0 || combat == nullptr || steps == nullptr) return kNoRouteStep;
+  const CCombatItemDoor* door = combat->FindDoorOnPolygon(polygon);
+  if (door == nullptr || door->GetState() != CCombatItem::kStateClosed) return kNoRouteStep;
+  std::unique_ptr<CPlayerAction> opening = steps->MakeDoorOpening(*combat, character, door->GetId());
+  if (opening == nullptr) return kNoRouteStep;
+  AddPreAction(std::move(opening));
+  return ActionResult::kRunning;
 }
 
 void CPlayerActionGoto::Cancel(CCharacterEventQueue* events) {

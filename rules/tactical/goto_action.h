@@ -7,6 +7,7 @@
 
 namespace Logic::KS {
 
+class CTacticalAgent;
 class CTacticalCharacter;
 
 // Walks a character to a point along the path its navigation agent plans:
@@ -44,6 +45,10 @@ class CPlayerActionGoto : public CPlayerAction {
 
  private:
   CTacticalCharacter* Character() const;
+  // A climb at a ladder link or an opening of a closed door ahead, queued
+  // before the walk goes on; answers the frame's result, or -1 when the way
+  // ahead needs neither.
+  int32_t InsertRouteStep(CTacticalCharacter& character, CTacticalAgent& agent);
 
   CMatVector3 m_target;
   int32_t m_gait;

@@ -112,6 +112,8 @@ class CPlayerAction {
  protected:
   // The action's time is up; it ends on its next frame.
   void RunOutTime() { m_elapsed = m_duration; }
+  // Start runs again on the next frame.
+  void RequestRestart() { m_pendingStart = true; }
 
  private:
   int32_t RunFront(std::deque<std::unique_ptr<CPlayerAction>>& queue, float dt, CCharacterEventQueue* events,

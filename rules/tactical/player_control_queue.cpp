@@ -11,6 +11,8 @@
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/armament_action.h"
+#include "rules/tactical/attack_actions.h"
+#include "rules/tactical/fire_mode_action.h"
 #include "rules/tactical/gesture_actions.h"
 #include "rules/tactical/goto_action.h"
 #include "rules/tactical/reload_action.h"
@@ -286,6 +288,12 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
       return;
     case CommandKind::kReload:
       m_player->SetAction(std::make_unique<CPlayerActionReload>(m_combat, m_player));
+      return;
+    case CommandKind::kAttack:
+      m_player->SetAction(std::make_unique<CPlayerActionAttack>(m_combat, m_player, command.GetPointParam(0), false));
+      return;
+    case CommandKind::kSetFireMode:
+      m_player->SetAction(std::make_unique<CPlayerActionSetFireMode>(m_combat, m_player, command.GetIntParam(0)));
       return;
     case CommandKind::kGoto:
       m_player->SetAction(std::make_unique<CPlayerActionGoto>(m_combat, m_player, command.GetPointParam(0),

@@ -44,6 +44,12 @@ class CTacticalAgent {
   virtual CMatVector3 GetMoveTarget() const = 0;
   // Whether a path leads from the agent to the point.
   virtual bool CanReach(const CMatVector3& point) const = 0;
+  // The ladder link the agent stands at, 0 for none.
+  virtual uint32_t GetOffMeshLink() { return 0; }
+  // The first of the first `count` polygons of the agent's path whose area
+  // is `area` and whose flags hold all of `flags` (a mesh polygon
+  // reference); 0 for none.
+  virtual uint32_t FindPathPolygon(uint8_t /*area*/, uint16_t /*flags*/, int32_t /*count*/) { return 0; }
 };
 
 // What a character can see: its eye, facing, range and angle.

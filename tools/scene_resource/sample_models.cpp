@@ -36,7 +36,10 @@ std::vector<MeshFileEdge> EdgesOf(const std::vector<uint32_t>& indices) {
         continue;
       }
       found[key] = edges.size();
-      edges.push_back(MeshFileEdge{static_cast<uint16_t>(a), static_cast<uint16_t>(b), t, 0xFFFFFFFFu});
+      // Vertex 0 to vertex 1 runs against the first triangle's winding (as
+      // in the second): the side quads of a shadow volume then turn the
+      // same way as its caps and the volume is closed.
+      edges.push_back(MeshFileEdge{static_cast<uint16_t>(b), static_cast<uint16_t>(a), t, 0xFFFFFFFFu});
     }
   }
   return edges;
@@ -52,7 +55,13 @@ std::array<float, 3> PositionOf(const StoredMesh& mesh, uint32_t vertex) {
 
 void AddShadowData(MeshFileContent& content) {
   const StoredMesh& shadow = content.shadowMesh;
-  content.edges = EdgesOf(shadow.indices);
+  // Faces with their own vertices (for normals and coordinates) still meet
+  // along edges: the edges join vertices by position, so that a closed shape
+  // has no open edge and its silhouette can be found.
+  std::map<std::array<float, 3>, uint32_t> first;
+  std::vector<uint32_t> welded;
+  for (uint32_t index : shadow.indices) welded.push_back(first.emplace(PositionOf(shadow, index), index).first->second);
+  content.edges = EdgesOf(welded);
   for (size_t t = 0; t < shadow.indices.size() / 3; ++t) {
     const auto a = PositionOf(shadow, shadow.indices[t * 3]);
     const auto b = PositionOf(shadow, shadow.indices[t * 3 + 1]);

@@ -8,13 +8,19 @@ A template starts with a block of "//!" lines that tell what the class is:
   //! class CShdPS_SingleColor
   //! stage pixel                 (or vertex)
   //! models 0x300                (one or more minimum versions, lowest first)
-  //! flags pixel40               (none | shadow | option | vertex12 | pixel40)
+  //! flags pixel40               (none | shadow | option | vertex4 | vertex12 | pixel40)
   //! input cones                 (one line per register-record field, in order)
+
+A line "//! nopalette" keeps a vertex class's inputs from c11 up in its
+skinned variants too (for classes that never read the bone palette).
+A line "//! oneblock" gives every variant the same text (no flag #defines), so
+a class whose code ignores its flags has one byte-code block.
 
 A line "//! nolights" keeps a class over all 40 pixel combinations from
 taking lights (its light count is 0); "//! lights" gives a class over fewer
 combinations the lights of its light class (2 for flags 0 and 0x20). Input kinds: "bones", "fogvolume", "shadowmap" (vertex), "lights", "cones",
-"ambient", "lightcount" (pixel), "const NAME COUNT", "sampler NAME" and
+"ambient", "lightcount" (pixel), "const NAME COUNT [REGISTER]" (a fixed register
+when given), "sampler NAME" and
 "samplercube NAME" (a cube map).
 Every variant of a class gets the same template text behind a list of
 #defines: the feature flags, the light count and one R_NAME / S_NAME per
@@ -33,12 +39,13 @@ FLAG_SETS = {
     "none": [0],
     "shadow": [0, 0x20],
     "option": [0, 0x20, 0x40, 0x60],
+    "vertex4": [0, 0x4, 0x8, 0xC],
     "vertex12": [skin | s | f for skin in (0, 1, 2) for s in (0, 0x4) for f in (0, 0x8)],
     "pixel40": [bits | point | shadow | option
                 for option in (0, 0x40) for shadow in (0, 0x20) for point in (0, 0x10)
                 for bits, _ in LIGHT_CLASSES],
 }
-SUPPORTED = {"none": 0, "shadow": 0x20, "option": 0x60, "vertex12": 0xF, "pixel40": 0x7F}
+SUPPORTED = {"none": 0, "shadow": 0x20, "option": 0x60, "vertex4": 0xC, "vertex12": 0xF, "pixel40": 0x7F}
 VERTEX_QUERIES = {"bones": "GetBonesRegister", "shadowmap": "GetShadowMapRegister",
                   "fogvolume": "GetFogVolumeRegister"}
 PIXEL_QUERIES = {"ambient": "GetAmbientRegister", "lights": "GetLightsRegister",
@@ -56,9 +63,11 @@ class Template:
         self.stage = None
         self.models = []
         self.flags = None
-        self.inputs = []  # (kind, name, count)
+        self.inputs = []  # (kind, name, count, fixed register or None)
         self.lights = True
         self.always_lit = False
+        self.one_block = False
+        self.no_palette = False
         body = []
         with open(path, encoding="utf-8") as handle:
             for line in handle:
@@ -89,14 +98,19 @@ class Template:
             self.lights = False
         elif key == "lights":
             self.always_lit = True
+        elif key == "oneblock":
+            self.one_block = True
+        elif key == "nopalette":
+            self.no_palette = True
         elif key == "input":
             kind = args[0]
             if kind == "const":
-                self.inputs.append(("const", args[1], int(args[2])))
+                fixed = int(args[3], 0) if len(args) > 3 else None
+                self.inputs.append(("const", args[1], int(args[2]), fixed))
             elif kind in ("sampler", "samplercube"):
-                self.inputs.append((kind, args[1], 1))
+                self.inputs.append((kind, args[1], 1, None))
             else:
-                self.inputs.append((kind, kind, 0))
+                self.inputs.append((kind, kind, 0, None))
         else:
             sys.exit(f"{path}: unknown header line {key}")
 
@@ -123,7 +137,7 @@ def variant_record(template, flags):
     """Register record and #defines of one variant."""
     record = []
     defines = []
-    skinned = template.stage == "vertex" and (flags & 0x3) != 0
+    skinned = template.stage == "vertex" and (flags & 0x3) != 0 and not template.no_palette
     register = ABOVE_PALETTE_REGISTER if skinned else FIRST_CLASS_REGISTER
     if template.stage == "pixel":
         register = 0
@@ -131,7 +145,7 @@ def variant_record(template, flags):
     # Only the classes over all 40 pixel combinations take lights.
     lit = template.flags == "pixel40" or template.always_lit
     lights = light_count(flags) if lit and template.lights else 0
-    for kind, name, count in template.inputs:
+    for kind, name, count, fixed in template.inputs:
         value = -1
         if kind == "bones":
             if skinned:
@@ -148,6 +162,8 @@ def variant_record(template, flags):
             value, register = register, register + 2
         elif kind == "lightcount":
             value = lights
+        elif kind == "const" and fixed is not None:
+            value = fixed
         elif kind == "const":
             value, register = register, register + count
         elif kind in ("sampler", "samplercube"):
@@ -165,10 +181,15 @@ def variant_record(template, flags):
 
 def flag_defines(template, flags, model):
     out = [f"#define SHADER_MODEL {model:#x}"]
+    if template.one_block:
+        return out
     if template.stage == "vertex":
         names = {0x1: "SOFTSKINNED", 0x2: "RIGIDSKINNED", 0x4: "SHADOWMAP", 0x8: "VOLUMEFOG_X1"}
+        if template.no_palette:
+            # The class reads no palette: its skinned variants draw unskinned.
+            names = {bit: n for bit, n in names.items() if bit & 0x3 == 0}
         out += [f"#define {n} 1" for bit, n in names.items() if flags & bit]
-        if flags & 0x3:
+        if flags & 0x3 and not template.no_palette:
             out.append("#define SKINNED 1")
     else:
         out.append(f"#define LIGHT_COUNT {light_count(flags)}")

@@ -13,4 +13,47 @@ void WriteHeightfield(LevelStream::CByteWriter& out, const Heightfield& section)
   for (float height : section.heights) out.F32(height);
 }
 
+void WriteWaterScene(LevelStream::CByteWriter& out, const WaterScene& section) {
+  out.U8(section.version);
+  out.U32(static_cast<uint32_t>(section.records.size()));
+  for (const WaterRecord& r : section.records) {
+    out.U32(r.key);
+    out.U16(r.templateId);
+    out.U8(r.cellsA);
+    out.U8(r.cellsB);
+    out.F32(r.cellSize);
+    if (section.version <= 3)
+      for (int i = 0; i < 3; ++i) out.F32(0.0f);
+    if (section.version >= 3) out.U8(r.kind);
+    // The scene node: version, position, axes, local box, flags, shadow length.
+    out.U8(2);
+    for (float v : r.position) out.F32(v);
+    const float axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (float v : axes) out.F32(v);
+    for (float v : r.localBox) out.F32(v);
+    out.U32(r.nodeFlags);
+    out.F32(0.0f);
+    out.U8(r.waterVersion);
+    if (r.waterVersion < 3) {
+      out.U32(0);
+      if (r.waterVersion == 2)
+        for (float v : r.textureScale) out.F32(v);
+      continue;
+    }
+    for (float v : r.textureScale) out.F32(v);
+    if (r.waterVersion >= 4) {
+      for (float v : r.lightMap0) out.F32(v);
+      out.U32(static_cast<uint32_t>(r.lightMapId0));
+    }
+    if (r.waterVersion >= 5) {
+      for (float v : r.lightMap1) out.F32(v);
+      out.U32(static_cast<uint32_t>(r.lightMapId1));
+    }
+  }
+  if (section.version >= 2) {
+    out.U32(static_cast<uint32_t>(section.environment.size()));
+    out.Bytes(section.environment);
+  }
+}
+
 }  // namespace Kit::VisualSections

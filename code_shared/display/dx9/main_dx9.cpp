@@ -1,4 +1,5 @@
 #include "code_shared/display/dx9/main_dx9.h"
+#include "code_shared/display/dx9/shadow_map_dx9.h"
 #include "code_shared/display/dx9/mesh_tool_dx9.h"
 
 #include <SDL.h>
@@ -316,7 +317,10 @@ CDspView* CDspMainDX9::CreateScreenView(uint32_t flags, uint32_t passMask) {
   return dmx::RegisterNewView(new (std::nothrow) CDspViewDX9(m_device, nullptr, flags, passMask));
 }
 
-CDspShadowMap* CDspMainDX9::CreateShadowMap(int32_t /*width*/, int32_t /*height*/) { return nullptr; }
+CDspShadowMap* CDspMainDX9::CreateShadowMap(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  return new (std::nothrow) CDspShadowMapDX9(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+}
 
 CDspMeshTool* CDspMainDX9::CreateMeshTool(CDspIndices* indices, CDspVertices* vertices) {
   if (indices == nullptr || vertices == nullptr) return nullptr;

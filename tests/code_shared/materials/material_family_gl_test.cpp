@@ -32,6 +32,7 @@
 #include "code_shared/materials/mp_diffuse.h"
 #include "code_shared/materials/multi_functional.h"
 #include "code_shared/materials/object_normal.h"
+#include "code_shared/materials/translucent.h"
 #include "code_shared/materials/transparent_mono_color.h"
 #include "code_shared/materials/transparent_normal_env.h"
 #include "code_shared/materials/skin_layered.h"
@@ -43,6 +44,7 @@
 #include "platform/d3d9/gl/gl_direct3d.h"
 #include "tools/material_record/material_record_writer.h"
 #include "tests/code_shared/display/back_buffer_readback.h"
+#include "tests/code_shared/display/golden.h"
 #include "tests/code_shared/display/shader_variants_compile.h"
 
 namespace {
@@ -453,6 +455,23 @@ protected:
 TEST_F(GlMaterialFamily, every_variant_of_the_family_shaders_compiles) {
   const std::vector<std::function<CDspGeneratedShader*()>> classes = {
       [] { return new CShdVS_MPDiffuseSpecular; },
+      [] { return new CShdVS_Translucent; },
+      [] { return new CShdVS_WaterMask; },
+      [] { return new CShdPS_WaterMask; },
+      [] { return new CShdVS_WaterSpecularNormalReflection; },
+      [] { return new CShdPS_WaterSpecularNormalReflection; },
+      [] { return new CShdVS_TranslucentTN; },
+      [] { return new CShdPS_TranslucentReflCubeRefr2D; },
+      [] { return new CShdPS_TranslucentReflCubeRefr2DTN; },
+      [] { return new CShdPS_TranslucentCube; },
+      [] { return new CShdPS_TranslucentCubeTN; },
+      [] { return new CShdPS_Translucent2D; },
+      [] { return new CShdPS_Translucent2DTN; },
+      [] { return new CShdVS_ShadowVolume; },
+      [] { return new CShdVS_ShadowVolumeClipNear; },
+      [] { return new CShdPS_ShadowVolume; },
+      [] { return new CShdVS_ShadowScreenQuad; },
+      [] { return new CShdPS_ShadowScreenQuad; },
       [] { return new CShdVS_MPDiffuseUnshaded; },
       [] { return new CShdVS_MPDiffuseUnshadedLayered; },
       [] { return new CShdVS_MPDiffuseUnshadedSpecularLayered; },
@@ -1144,6 +1163,150 @@ TEST_F(GlMaterialFamily, ghost_adds_its_layers_depth_gradient_and_velvet_rim) {
               0)
         << sample;
   }
+}
+
+TEST_F(GlMaterialFamily, translucent_kind_draws_its_formula_over_the_2d_background) {
+  // Object normals facing the eye, a uniform 2D background standing for the
+  // scene behind: translucency, glow, highlights, Fresnel reflection and
+  // refraction of the background all enter.
+  const Rgba diffuse = {0.6f, 0.4f, 0.2f, 1.0f};
+  const Rgba normalMap = {0.5f, 0.5f, 0.0f, 1.0f};
+  const Rgba specific = {0.0f, 0.5f, 0.75f, 0.25f};
+  const Rgba background = {0.2f, 0.6f, 0.9f, 1.0f};
+  const Vec3 glow = {0.05f, 0.1f, 0.0f};
+  const Vec3 specularColor = {0.5f, 0.5f, 1.0f};
+  using Kit::MaterialRecord::Code;
+  const std::vector<uint8_t> record = Kit::MaterialRecord::CMaterialRecordWriter(CMtlTranslucent::kTypeCode, 1)
+                                          .Choice(0)
+                                          .Choice(1)
+                                          .Choice(2)
+                                          .Choice(0)
+                                          .Color(Code("spcl"), specularColor.x, specularColor.y, specularColor.z)
+                                          .Color(Code("cst1"), glow.x, glow.y, glow.z)
+                                          .Float(Code("cst2"), 0.8f)
+                                          .Float(Code("cst3"), 0.3f)
+                                          .Float(Code("cst4"), 0.5f)
+                                          .Float(Code("cst5"), 2.0f)
+                                          .Build();
+  CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+  std::unique_ptr<CDspMaterial> read(ReadMaterial(stream));
+  auto* material = dynamic_cast<CMtlTranslucent*>(read.get());
+  ASSERT_NE(material, nullptr);
+  EXPECT_EQ(material->Model, 2);
+  EXPECT_EQ(material->FresnelExponent, 5.0f);
+  EXPECT_EQ(material->GetPassMask(), 1u);
+  material->Diffuse = Uniform(diffuse);
+  material->Normals = Uniform(normalMap);
+  material->Specific = Uniform(specific);
+  std::unique_ptr<CDspStdTexture> backgroundTexture = Uniform(background);
+
+  CScnTextureSet set;
+  CDspContext context = LitContext();
+  // Without a 2D background the cube model stands in.
+  context.LightMapSource = &set;
+  material->Bind(*m_view, context, nullptr);
+  EXPECT_EQ(CMtlTranslucentHandler::Peek()->LastModel, 1);
+  set.SetTexture(CMtlTranslucent::kBackgroundSlot, backgroundTexture.get(), kMatIdentityMatrix44);
+  Clear(0xFF000000u);
+  DrawTangentQuad(*material, context, kFrameBytes, false);
+  EXPECT_EQ(CMtlTranslucentHandler::Peek()->LastModel, 2);
+  CDspRenderStateCache* cache = CDspRenderStateCache::Instance;
+  EXPECT_EQ(cache->GetBlendMode(), 0);
+  EXPECT_EQ(cache->GetCullMode(), 2);
+  EXPECT_EQ(cache->GetDepthMode(), 3);
+
+  const Vec3 d = Quantised(diffuse).rgb();
+  const Rgba sp = Quantised(specific);
+  const Vec3 bg = Quantised(background).rgb();
+  const Vec3 N = Normalize(Quantised(normalMap).rgb() * 2.0f - Vec3{1, 1, 1});
+  const CDspViewMatrices& matrices = m_view->GetMatrices();
+  const Vec3 forward = {matrices.Camera.axisZ.x, matrices.Camera.axisZ.y, matrices.Camera.axisZ.z};
+  auto expected = [&](Vec3 P) {
+    const Lighting t = LightAt(P);
+    const Vec3 E = Normalize(Lerp(t.V, forward, matrices.Projection.m33));
+    const float c = Dot(E, N);
+    const Vec3 D = t.C * (2.0f * Saturate(Dot(N, t.l)));
+    const Vec3 raw = t.C * specularColor * std::pow(Saturate(Dot(N, Normalize(t.l - E))), 32.0f);
+    const Vec3 S = {Saturate(raw.x), Saturate(raw.y), Saturate(raw.z)};
+    const float tau = Saturate(std::abs(c) * sp.b * 0.8f);
+    const float F = Saturate(0.3f + 0.5f * std::pow(1.0f - std::abs(c), 5.0f));
+    const Vec3 colour = d * D * (1.0f - tau) + d * sp.a + glow + specularColor * S + bg * (sp.g * F);
+    const Vec3 out = bg * (tau * (1.0f - F)) + colour;
+    return Rgba{Saturate(out.x), Saturate(out.y), Saturate(out.z), 1};
+  };
+  // Mid-range values, so that a wrong term shows.
+  const Rgba centre = expected({0, 0, kQuadZ});
+  for (float channel : {centre.r, centre.g, centre.b}) {
+    EXPECT_GT(channel, 0.1f);
+    EXPECT_LT(channel, 0.95f);
+  }
+  std::string sample;
+  EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), expected, 3, sample), 0) << sample;
+}
+
+TEST_F(GlMaterialFamily, four_kinds_side_by_side_match_the_reviewed_golden_image) {
+  // Specular diffuse ('ms'), object normals ('sa'), lacquer ('sl') and the
+  // translucent kind over a 2D background ('tl'), one per quadrant, under
+  // the pass's point light.
+  using Kit::MaterialRecord::CMaterialRecordWriter;
+  using Kit::MaterialRecord::Code;
+  auto read = [](const std::vector<uint8_t>& record) {
+    CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
+    return std::unique_ptr<CDspMaterial>(ReadMaterial(stream));
+  };
+  std::unique_ptr<CMtlMPMaterial> specular = Read(0x6D73);
+  ASSERT_NE(specular, nullptr);
+  specular->Textures[MtlMPDiffuseSlot] = Uniform(kDiffuse);
+  specular->Textures[MtlMPSpecularSlot] = Uniform(kSpecular);
+  std::unique_ptr<CDspMaterial> sa = read(CMaterialRecordWriter(CMtlSpecularObjectNormalAO::kTypeCode, 1).Build());
+  auto* normals = dynamic_cast<CMtlSpecularObjectNormalAO*>(sa.get());
+  ASSERT_NE(normals, nullptr);
+  normals->Diffuse = Uniform({0.3f, 0.7f, 0.4f, 1.0f});
+  normals->Normals = Uniform({0.7f, 0.6f, 0.1f, 1.0f});
+  std::unique_ptr<CDspMaterial> sl = read(
+      CMaterialRecordWriter(CMtlSpecularObjectNormalLacquer::kTypeCode, 1).Color(Code("cst1"), 0.9f, 0.2f, 0.2f).Build());
+  auto* lacquer = dynamic_cast<CMtlSpecularObjectNormalLacquer*>(sl.get());
+  ASSERT_NE(lacquer, nullptr);
+  lacquer->Diffuse = Uniform({0.9f, 0.9f, 0.8f, 1.0f});
+  lacquer->Normals = Uniform({0.4f, 0.55f, 0.1f, 1.0f});
+  lacquer->Specific = Uniform({0.8f, 0.0f, 0.0f, 1.0f});
+  std::unique_ptr<CDspMaterial> tl = read(CMaterialRecordWriter(CMtlTranslucent::kTypeCode, 1)
+                                              .Choice(0)
+                                              .Choice(1)
+                                              .Choice(2)
+                                              .Choice(0)
+                                              .Color(Code("spcl"), 0.6f, 0.6f, 1.0f)
+                                              .Float(Code("cst3"), 0.2f)
+                                              .Float(Code("cst4"), 0.6f)
+                                              .Build());
+  auto* glass = dynamic_cast<CMtlTranslucent*>(tl.get());
+  ASSERT_NE(glass, nullptr);
+  glass->Diffuse = Uniform({0.5f, 0.6f, 0.7f, 1.0f});
+  glass->Normals = Uniform({0.55f, 0.45f, 0.0f, 1.0f});
+  glass->Specific = Uniform({0.0f, 0.6f, 0.8f, 0.1f});
+  std::unique_ptr<CDspStdTexture> background = Uniform({0.9f, 0.5f, 0.1f, 1.0f});
+  CScnTextureSet set;
+  set.SetTexture(CMtlTranslucent::kBackgroundSlot, background.get(), kMatIdentityMatrix44);
+
+  Clear(0xFF202020u);
+  const uint32_t half = kSize / 2;
+  auto quadrant = [&](uint32_t x, uint32_t y) {
+    D3DVIEWPORT9 viewport{x, y, half, half, 0.0f, 1.0f};
+    Device()->SetViewport(&viewport);
+  };
+  CDspContext context = LitContext();
+  quadrant(0, 0);
+  DrawQuad(*specular, context);
+  quadrant(half, 0);
+  DrawCompactQuad(*normals, context);
+  quadrant(0, half);
+  DrawCompactQuad(*lacquer, context);
+  quadrant(half, half);
+  context.LightMapSource = &set;
+  DrawTangentQuad(*glass, context, kFrameBytes, false);
+  const std::vector<uint32_t> pixels = ReadDeviceBackBuffer(Device());
+  ASSERT_EQ(pixels.size(), kSize * kSize);
+  golden_test::ExpectGolden("material_kinds", pixels, kSize, kSize, 3);
 }
 
 TEST_F(GlMaterialFamily, kinds_share_one_handler_until_the_display_goes) {

@@ -14,6 +14,7 @@
 #include "code_shared/materials/mp_diffuse.h"
 #include "code_shared/materials/skin_layered.h"
 #include "code_shared/materials/tangent_normal_layered.h"
+#include "code_shared/materials/translucent.h"
 #include "tools/material_record/material_record_writer.h"
 
 namespace {
@@ -342,3 +343,29 @@ TEST(MaterialDiffuseKinds, descriptions_list_the_entries_in_order) {
 }
 
 }  // namespace
+
+TEST(MaterialTranslucent, reads_its_target_from_the_second_choice_and_describes_itself) {
+  using Kit::MaterialRecord::CMaterialRecordWriter;
+  std::unique_ptr<CDspMaterial> material =
+      Create(CMaterialRecordWriter(0x746C, 1).Choice(8).Choice(4).Choice(1).Choice(1), 0x746C);
+  ASSERT_NE(material, nullptr);
+  EXPECT_EQ(material->GetTransparency(), 0);
+  EXPECT_EQ(material->GetPassMask(), 4u);
+  auto* translucent = dynamic_cast<CMtlTranslucent*>(material.get());
+  ASSERT_NE(translucent, nullptr);
+  EXPECT_EQ(translucent->Model, 1);
+  EXPECT_EQ(translucent->NormalMapMode, 1);
+  // Colours the record lacks: the glow stays black, the others (1, 0, 1).
+  EXPECT_EQ(translucent->GlowColor.r, 0.0f);
+  EXPECT_EQ(translucent->SpecularColor.b, 1.0f);
+  EXPECT_EQ(translucent->GetTextureByCode(Kit::MaterialRecord::Code("dffs")), nullptr);
+  CDspMaterialDescription description;
+  ASSERT_TRUE(CMtlMaterialCallbacks().DescribeMaterial(0x746C, description));
+  EXPECT_EQ(description.Name, "Translucent");
+  EXPECT_EQ(description.Value, 17u);
+  EXPECT_EQ(description.VertexFormat, 0xC098021u);
+  ASSERT_EQ(description.Floats.size(), 11u);
+  EXPECT_EQ(description.Floats[10].code, Kit::MaterialRecord::Code("cs10"));
+  ASSERT_EQ(description.Choices.size(), 4u);
+  EXPECT_EQ(description.Choices[2].name, "Reflection/Refraction model");
+}

@@ -19,6 +19,7 @@
 #include "code_shared/scene/mesh_file.h"
 #include "code_shared/scene/node.h"
 #include "code_shared/scene/resource.h"
+#include "code_shared/scene/shadow_volume_renderer.h"
 #include "platform/d3d9/recorder/recorder.h"
 #include "tests/code_shared/display/recorder_display.h"
 #include "tools/scene_resource/sample_models.h"
@@ -108,7 +109,9 @@ using list_test::SceneList;
 
 TEST_F(SceneList, CullsByDistanceFrustumAndFlagsAndQueuesCasters) {
   ClassMaterial opaque(0, 0x6D64);
-  CScnList list(4);
+  CScnShadowVolumeRenderer renderer;
+  const int32_t processors[4] = {-1, 0, 0, 0};
+  CScnList list(4, &renderer, processors, 1);
   list.Begin(*m_view, 0, 0);
   list.maxDistance = 12.0f;
   auto atLimit = Node(opaque, 2.0f);   // distance 12: not drawn
@@ -119,8 +122,8 @@ TEST_F(SceneList, CullsByDistanceFrustumAndFlagsAndQueuesCasters) {
   EXPECT_TRUE(list.AddNode(*inside, nullptr));
   EXPECT_FALSE(list.AddNode(*behind, nullptr));
   EXPECT_FALSE(list.AddNode(*hidden, nullptr));
-  ASSERT_EQ(list.GetCasterQueue().size(), 1u);
-  EXPECT_EQ(list.GetCasterQueue()[0], behind.get());
+  ASSERT_EQ(list.GetCasterQueue(0).size(), 1u);
+  EXPECT_EQ(list.GetCasterQueue(0)[0], behind.get());
 
   // A default node is not drawn until a caller sets 0x1.
   list_test::ItemNode plain(m_mesh, &opaque, CMatVector3(0, 0, 0), 0);

@@ -19,7 +19,7 @@
 #include "platform/d3dx9/image_codecs.h"
 #include "tests/code_shared/display/back_buffer_readback.h"
 #include "tests/code_shared/ui/font_fixture.h"
-#include "tests/code_shared/ui/golden.h"
+#include "tests/code_shared/display/golden.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ TEST_F(UIWindowGl, a_window_with_a_button_text_and_a_picture_matches_its_golden_
     desktop.Render(kWidth, kHeight);
   }
   const std::vector<uint32_t> pixels = ReadDeviceBackBuffer(Main()->GetDeviceObject());
-  ui_test::ExpectGolden("window", pixels, kWidth, kHeight, 3);
+  golden_test::ExpectGolden("window", pixels, kWidth, kHeight, 3);
 }
 
 }  // namespace

@@ -49,12 +49,15 @@ TEST_F(ChangeArmament, putting_away_with_free_hands_ends_at_once_silently) {
 
 TEST_F(ChangeArmament, hides_switches_after_half_a_second_and_ends_after_the_scaled_second) {
   player.armament = 4;
+  player.GetWorldCharacter().SetFireMode(2);
   CPlayerActionChangeArmament action(nullptr, &player, 1);
   EXPECT_EQ(action.Run(0.3f, nullptr, listeners), ActionResult::kRunning);
   EXPECT_EQ(listener.log, (std::vector<std::string>{"hide"}));
   EXPECT_EQ(player.armament, 4);
+  EXPECT_EQ(player.GetWorldCharacter().GetFireMode(), 2);
   EXPECT_EQ(action.Run(0.3f, nullptr, listeners), ActionResult::kRunning);
   EXPECT_EQ(player.armament, 1);
+  EXPECT_EQ(player.GetWorldCharacter().GetFireMode(), 0);
   EXPECT_EQ(listener.log, (std::vector<std::string>{"hide", "armament 1 1 -1"}));
   int32_t result = ActionResult::kRunning;
   for (int32_t i = 0; i < 100 && result == ActionResult::kRunning; ++i)

@@ -53,11 +53,14 @@ TEST(AttackRulesTest, three_shots_fall_into_one_quarter_second_frame_at_600_rpm)
   float timer = 0.0f;
   uint32_t left = 5;
   std::vector<float> timerAtShot;
+  // A shot counts itself off and adds the interval, as the attack's does.
   const auto fire = [&] {
     timerAtShot.push_back(timer);
+    --left;
+    timer += AttackRules::ShotInterval(600);
     return true;
   };
-  EXPECT_EQ(AttackRules::FireFrame(0.25f, 600, timer, left, fire), ActionResult::kRunning);
+  EXPECT_EQ(AttackRules::FireFrame(0.25f, timer, left, fire), ActionResult::kRunning);
   ASSERT_EQ(timerAtShot.size(), 3u);
   EXPECT_NEAR(timerAtShot[0], -0.25f, 1e-6f);
   EXPECT_NEAR(timerAtShot[1], -0.15f, 1e-6f);
@@ -65,12 +68,12 @@ TEST(AttackRulesTest, three_shots_fall_into_one_quarter_second_frame_at_600_rpm)
   EXPECT_NEAR(timer, 0.05f, 1e-6f);
   EXPECT_EQ(left, 2u);
   // The next short frame only runs the timer down.
-  EXPECT_EQ(AttackRules::FireFrame(0.04f, 600, timer, left, fire), ActionResult::kRunning);
+  EXPECT_EQ(AttackRules::FireFrame(0.04f, timer, left, fire), ActionResult::kRunning);
   EXPECT_EQ(timerAtShot.size(), 3u);
-  EXPECT_EQ(AttackRules::FireFrame(0.25f, 600, timer, left, fire), ActionResult::kRunning);
+  EXPECT_EQ(AttackRules::FireFrame(0.25f, timer, left, fire), ActionResult::kRunning);
   EXPECT_EQ(left, 0u);
   // Done in the frame after the last shot.
-  EXPECT_EQ(AttackRules::FireFrame(0.25f, 600, timer, left, fire), ActionResult::kDone);
+  EXPECT_EQ(AttackRules::FireFrame(0.25f, timer, left, fire), ActionResult::kDone);
   EXPECT_EQ(timerAtShot.size(), 5u);
 }
 
@@ -78,7 +81,12 @@ TEST(AttackRulesTest, a_shot_that_cannot_be_fired_fails_the_frame) {
   float timer = 0.0f;
   uint32_t left = 3;
   int shots = 0;
-  EXPECT_EQ(AttackRules::FireFrame(0.25f, 600, timer, left, [&] { return ++shots < 2; }), ActionResult::kFailed);
+  const auto fire = [&] {
+    if (++shots == 2) return false;
+    --left;
+    return true;
+  };
+  EXPECT_EQ(AttackRules::FireFrame(0.25f, timer, left, fire), ActionResult::kFailed);
   EXPECT_EQ(shots, 2);
   EXPECT_EQ(left, 2u);
 }

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "code_shared/navigation/mesh_recast.h"
 #include "code_shared/navigation/move_entity.h"
+#include "engine/logic/object.h"
 #include "rules/campaign/character_definition.h"
 #include "rules/campaign/world_character.h"
+#include "rules/campaign/combat_item.h"
+#include "rules/tactical/combat_services.h"
 #include "rules/tactical/goto_action.h"
+#include "rules/tactical/route_steps.h"
 #include "rules/tactical/tactical_character.h"
+#include "tests/rules/tactical_fixtures/crowd_agent.h"
 #include "tests/rules/tactical_fixtures/ray_world.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
 #include "tools/navmesh/navmesh_fixture.h"
@@ -24,40 +30,45 @@ using Logic::KS::CWorldCharacter;
 
 constexpr float kStep = 1.0f / 30.0f;
 
-// A character's agent on the crowd of the tactical test ground.
-class CCrowdAgent : public Logic::KS::CTacticalAgent {
+using tactical_fixtures::CCrowdAgent;
+
+// A step of the way that does its work in its first frame and ends.
+class CProbeStep : public Logic::KS::CPlayerAction {
  public:
-  explicit CCrowdAgent(CNavMoveEntity* entity) : m_entity(entity) {}
-  ~CCrowdAgent() override { m_entity->Release(); }
-  CMatVector3 GetPosition() const override {
-    CMatVector3 p;
-    return m_entity->GetPosition(p);
+  CProbeStep(Logic::KS::CPlayer* player, int32_t typeCode, std::function<void()> work)
+      : CPlayerAction(nullptr, player, typeCode, 1.0f), m_work(std::move(work)) {}
+  int32_t Update(float, Logic::KS::CCharacterEventQueue*, const Logic::KS::PlayerListeners&) override {
+    if (m_work) m_work();
+    return ActionResult::kDone;
   }
-  CMatVector3 GetVelocity() const override {
-    CMatVector3 v;
-    return m_entity->GetVelocity(v);
-  }
-  CMatVector3 GetDesiredVelocity() const override {
-    CMatVector3 v;
-    return m_entity->GetDesiredVelocity(v);
-  }
-  int32_t GetState() const override { return m_entity->GetState(); }
-  int32_t GetMode() const override { return 0; }
-  void SetMode(int32_t /*mode*/) override {}
-  void SetMoveParameters(float /*maxSpeed*/, float /*rate*/) override {}
-  bool FindPath(CNavPath& path) override { return m_entity->FindPath(path); }
-  bool SetMoveTarget(CMatVector3& point) override { return m_entity->SetMoveTarget(point); }
-  void Stop() override { m_entity->Stop(); }
-  float GetDistanceToGoal() const override { return m_entity->GetDistanceToGoal(); }
-  CMatVector3 GetMoveTarget() const override {
-    CMatVector3 p;
-    return m_entity->GetMoveTarget(p);
-  }
-  bool CanReach(const CMatVector3& point) const override { return m_entity->CanReach(point); }
-  CNavMoveEntity& Entity() { return *m_entity; }
 
  private:
-  CNavMoveEntity* m_entity;
+  std::function<void()> m_work;
+};
+
+// Climbs carry the agent to the top of the ladder; openings run `onOpen`.
+class CProbeRouteSteps : public Logic::KS::CRouteSteps {
+ public:
+  std::unique_ptr<Logic::KS::CPlayerAction> MakeClimb(Logic::KS::CCombat&, Logic::KS::CTacticalPlayer& player,
+                                                      uint32_t link) override {
+    log.push_back("climb " + std::to_string(link));
+    if (!laddersKnown) return nullptr;
+    CNavMoveEntity* entity = carried;
+    return std::make_unique<CProbeStep>(&player, Logic::KS::ActionType::kClimb, [entity, link] {
+      entity->SetOffMesh(link, true);
+      entity->SetPosition(CMatVector3(30.0f, 30.0f, 155.0f));
+      entity->SetOffMesh(link, false);
+    });
+  }
+  std::unique_ptr<Logic::KS::CPlayerAction> MakeDoorOpening(Logic::KS::CCombat&, Logic::KS::CTacticalPlayer& player,
+                                                            int32_t doorId) override {
+    log.push_back("open " + std::to_string(doorId));
+    return std::make_unique<CProbeStep>(&player, Logic::KS::ActionType::kHandleDoor, onOpen);
+  }
+  std::vector<std::string> log;
+  bool laddersKnown = true;
+  CNavMoveEntity* carried = nullptr;
+  std::function<void()> onOpen;
 };
 
 class GotoAction : public ::testing::Test {
@@ -70,11 +81,11 @@ class GotoAction : public ::testing::Test {
 
   // A character whose agent runs at `speed` with acceleration 100, the
   // character's own rate while it stands still.
-  CTacticalCharacter& Add(int32_t id, const CMatVector3& at, float speed = 40.0f) {
+  CTacticalCharacter& Add(int32_t id, const CMatVector3& at, float speed = 40.0f, int32_t type = 0) {
     world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("body" + std::to_string(id), 0));
     characters.push_back(std::make_unique<CWorldCharacter>(id, *world.definitions.back(), world.catalogue, nullptr,
                                                            world.random, nullptr));
-    CNavMoveEntity* entity = crowd->CreateEntity(0, at);
+    CNavMoveEntity* entity = crowd->CreateEntity(type, at);
     EXPECT_NE(entity, nullptr);
     entity->SetMaxSpeed(speed);
     entity->SetMaxAcceleration(100.0f);
@@ -191,6 +202,80 @@ TEST_F(GotoAction, without_an_agent_it_fails_and_cancels_safely) {
   EXPECT_EQ(walk.Start(nullptr), ActionResult::kFailed);
   EXPECT_EQ(walk.Update(kStep, nullptr, {}), ActionResult::kFailed);
   walk.Cancel(nullptr);
+}
+
+// Runs the walk with the crowd until it ends or the frames run out.
+int32_t Walk(CNavMoveEntities& crowd, CPlayerActionGoto& walk, int32_t frames) {
+  int32_t result = ActionResult::kRunning;
+  for (int32_t frame = 0; frame < frames && result == ActionResult::kRunning; ++frame) {
+    crowd.Update(kStep);
+    result = walk.Run(kStep, nullptr, {});
+  }
+  return result;
+}
+
+TEST_F(GotoAction, a_ladder_on_the_way_inserts_one_climb_and_an_unknown_ladder_fails) {
+  CProbeRouteSteps steps;
+  Logic::KS::CCombatServices services;
+  services.routeSteps = &steps;
+  Logic::KS::SetCombatServices(*world.combat, &services);
+  CTacticalCharacter& walker = Add(1, {30.0f, 0.0f, 120.0f});
+  steps.carried = &agents.back()->Entity();
+  CPlayerActionGoto climb(world.combat.get(), &walker, {30.0f, 30.0f, 165.0f}, 1, 1.5f);
+  EXPECT_EQ(Walk(*crowd, climb, 1500), ActionResult::kDone);
+  EXPECT_EQ(steps.log, std::vector<std::string>{"climb 41"});
+  EXPECT_NEAR(agents.back()->GetPosition().y, 30.0f, 0.6f);
+
+  steps.log.clear();
+  steps.laddersKnown = false;
+  CTacticalCharacter& stranded = Add(2, {40.0f, 0.0f, 120.0f});
+  CPlayerActionGoto lost(world.combat.get(), &stranded, {30.0f, 30.0f, 165.0f}, 1, 1.5f);
+  EXPECT_EQ(Walk(*crowd, lost, 1500), ActionResult::kFailed);
+  EXPECT_EQ(steps.log, std::vector<std::string>{"climb 41"});
+  Logic::KS::SetCombatServices(*world.combat, nullptr);
+}
+
+TEST_F(GotoAction, a_closed_door_ahead_is_opened_first_and_an_open_one_is_walked_through) {
+  tactical_fixtures::CTacticalWorld doors(mesh.get());
+  CProbeRouteSteps steps;
+  Logic::KS::CCombatServices services;
+  services.routeSteps = &steps;
+  Logic::KS::SetCombatServices(*doors.combat, &services);
+  Logic::CObject doorway;
+  doorway.position = CMatVector3(84.0f, 0.0f, 55.0f);
+  doorway.extents = CMatVector3(6.0f, 5.0f, 5.0f);
+  auto& door = static_cast<Logic::KS::CCombatItemDoor&>(doors.combat->RegisterCombatItem(
+      std::make_unique<Logic::KS::CCombatItemDoor>(*doors.combat, doorway.position, &doorway, 1, -1)));
+  // A closed door marks its polygons: walkers of type 1 plan through them
+  // but do not step on them. Opening clears the mark.
+  const CNavObjectShape footprint = Logic::KS::MakeNavObjectShape(doorway);
+  const auto setDoor = [&](bool open) {
+    door.SetState(open ? Logic::KS::CCombatItem::kStateOpen : Logic::KS::CCombatItem::kStateClosed);
+    mesh->SetFlagsInObjectShape(footprint, 8, open ? 0 : 1, 64, true);
+    for (CCrowdAgent* agent : agents) agent->Entity().ResetBoundary();
+  };
+  steps.onOpen = [&] { setDoor(true); };
+
+  struct Case {
+    bool open;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {false, {"open " + std::to_string(door.GetId())}},
+      {true, {}},
+  };
+  int32_t id = 1;
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.open);
+    steps.log.clear();
+    setDoor(entry.open);
+    CTacticalCharacter& walker = Add(id, {80.0f + 10.0f * static_cast<float>(id), 0.0f, 30.0f}, 40.0f, 1);
+    ++id;
+    CPlayerActionGoto inside(doors.combat.get(), &walker, {90.0f, 0.0f, 90.0f}, 1, 1.5f);
+    EXPECT_EQ(Walk(*crowd, inside, 1500), ActionResult::kDone);
+    EXPECT_EQ(steps.log, entry.log);
+  }
+  Logic::KS::SetCombatServices(*doors.combat, nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "rules/campaign/item_slot.h"
 #include "rules/tactical/armament_action.h"
 #include "rules/tactical/goto_action.h"
+#include "rules/tactical/attack_actions.h"
+#include "rules/tactical/fire_mode_action.h"
 #include "rules/tactical/player_control_queue.h"
 #include "tests/rules/tactical/tactical_player_fixture.h"
 
@@ -189,7 +191,6 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
       {CPlayerCommand::MakeCommunicate(3), 10},
       {CPlayerCommand::MakeHandleDoor(3, 2), 20},
       {CPlayerCommand::MakeUseLadder(3), 0},
-      {CPlayerCommand::MakeAttack({1.0f, 0.0f, 1.0f}), 6},
       {CPlayerCommand::MakeAttackPlayer(3, 1), 6},
       {CPlayerCommand::MakeAttackRepeated(3, 1), 6},
       {CPlayerCommand::MakeThrowGrenade({}, {1.0f, 0.0f, 1.0f}, 0.5f), 19},
@@ -197,7 +198,6 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
       {CPlayerCommand::MakePlantExplosives(3, 1), 17},
       {CPlayerCommand::MakeTriggerRemote(), 18},
       {CPlayerCommand::MakePlantMine({1.0f, 0.0f, 1.0f}), 16},
-      {CPlayerCommand::MakeSetFireMode(2), 28},
   };
   for (const Case& entry : cases) {
     SCOPED_TRACE(entry.command.GetKind());
@@ -219,6 +219,14 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   ASSERT_NE(chase, nullptr);
   EXPECT_EQ(chase->GetTargetCharacterId(), 3);
   EXPECT_EQ(chase->GetVariant(), 2);
+  control.Dispatch(CPlayerCommand::MakeAttack({1.0f, 0.0f, 1.0f}));
+  const auto* attack = dynamic_cast<Logic::KS::CPlayerActionAttack*>(player.action.get());
+  ASSERT_NE(attack, nullptr);
+  EXPECT_EQ(attack->GetTargetPoint(), CMatVector3(1.0f, 0.0f, 1.0f));
+  control.Dispatch(CPlayerCommand::MakeSetFireMode(2));
+  const auto* mode = dynamic_cast<Logic::KS::CPlayerActionSetFireMode*>(player.action.get());
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(mode->GetFireMode(), 2);
   control.Dispatch(CPlayerCommand::MakeHandleDoor(3, 2));
   EXPECT_EQ(player.Pending()->GetVariant(), 2);
   control.Dispatch(CPlayerCommand::MakeTrade(5));

@@ -1,5 +1,5 @@
 #pragma once
-// Golden images of the interface tests: a rendered image (0xAARRGGBB per
+// Golden images of the rendering tests: a rendered image (0xAARRGGBB per
 // pixel, row 0 first) is compared with a reviewed PNG under golden/ within
 // a per-channel tolerance. KST_UPDATE_GOLDEN=1 writes the PNG instead (for
 // review before it is committed).
@@ -16,9 +16,9 @@
 
 #include "platform/d3dx9/image_codecs.h"
 
-namespace ui_test {
+namespace golden_test {
 
-inline std::string GoldenPath(const std::string& name) { return std::string(KST_UI_GOLDEN_DIR) + "/" + name + ".png"; }
+inline std::string GoldenPath(const std::string& name) { return std::string(KST_GOLDEN_DIR) + "/" + name + ".png"; }
 
 inline void ExpectGolden(const std::string& name, const std::vector<uint32_t>& pixels, uint32_t width,
                          uint32_t height, int tolerance) {
@@ -61,4 +61,4 @@ inline void ExpectGolden(const std::string& name, const std::vector<uint32_t>& p
   EXPECT_EQ(wrong, 0) << "pixels off the golden image " << path;
 }
 
-}  // namespace ui_test
+}  // namespace golden_test

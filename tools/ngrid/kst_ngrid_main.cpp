@@ -1,0 +1,48 @@
+// kst-ngrid SOURCE OUTPUT: builds the navigation mesh of a navigation text
+// source, generates the AI position grid on it against the source's own
+// geometry as collision, and writes the grid as a ".ngrid" file.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "code_shared/navigation/mesh_recast.h"
+#include "tools/navmesh/navmesh_fixture.h"
+#include "tools/navmesh/navmesh_source.h"
+#include "tools/navmesh/navmesh_writer.h"
+#include "tools/ngrid/ngrid_collision.h"
+#include "tools/ngrid/ngrid_generate.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: kst-ngrid SOURCE OUTPUT\n");
+    return 2;
+  }
+  NavMeshSource source;
+  std::vector<uint8_t> tile;
+  std::string error;
+  if (!ReadNavMeshSourceFile(argv[1], source, error) || !BuildNavTile(source, tile, error)) {
+    std::fprintf(stderr, "kst-ngrid: %s\n", error.c_str());
+    return 1;
+  }
+  const std::unique_ptr<CNavMeshRECAST> mesh = LoadNavBlock(MakeNavMeshBlock(tile));
+  if (!mesh) {
+    std::fprintf(stderr, "kst-ngrid: the navigation mesh of %s cannot be loaded\n", argv[1]);
+    return 1;
+  }
+  Kit::NavSourceRays rays(source);
+  Logic::KS::CGrid grid(mesh.get(), &rays);
+  mesh->Visit(grid);
+  std::vector<uint8_t> bytes;
+  if (!Kit::WriteNGrid(Kit::NGridCellsOf(grid), bytes)) {
+    std::fprintf(stderr, "kst-ngrid: a point has more sectors than the format holds\n");
+    return 1;
+  }
+  FILE* file = std::fopen(argv[2], "wb");
+  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    std::fprintf(stderr, "kst-ngrid: cannot write %s\n", argv[2]);
+    if (file != nullptr) std::fclose(file);
+    return 1;
+  }
+  return std::fclose(file) == 0 ? 0 : 1;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+#include "rules/ai/grid.h"
+#include "tools/ngrid/ngrid_writer.h"
+
+// The writer's form of a grid, cells in polygon order.
+namespace Kit {
+
+inline std::vector<NGridCell> NGridCellsOf(const Logic::KS::CGrid& grid) {
+  std::vector<NGridCell> cells;
+  for (const auto& [polygon, cell] : grid.GetCells()) {
+    NGridCell out;
+    out.polygon = polygon;
+    for (const auto& point : cell->Points) {
+      NGridPoint written;
+      written.flags = point->GetFlags();
+      written.position[0] = point->GetPosition().x;
+      written.position[1] = point->GetPosition().y;
+      written.position[2] = point->GetPosition().z;
+      for (int32_t stance = 0; stance < Logic::KS::CGridPoint::kStanceCount; ++stance) {
+        written.sectors[stance] = point->GetSectors(stance);
+      }
+      out.points.push_back(std::move(written));
+    }
+    cells.push_back(std::move(out));
+  }
+  return cells;
+}
+
+}  // namespace Kit

@@ -1,7 +1,6 @@
 #include "rules/tactical/ordnance_item.h"
 
 #include <cmath>
-#include <map>
 
 #include "code_shared/base/random.h"
 #include "rules/campaign/combat.h"
@@ -14,29 +13,7 @@ namespace {
 // Each spin component: (r × 0.02 − 1) × 20000 with r in 0 to 99.
 constexpr float kGrenadeSpinScale = 20000.0f;
 
-// Main thread only, like the combats themselves.
-std::map<const CCombat*, COrdnanceServices*>& ServicesByCombat() {
-  static std::map<const CCombat*, COrdnanceServices*> registry;
-  return registry;
-}
-
 }  // namespace
-
-COrdnanceServices::COrdnanceServices(CCombat& combat_, CCombatRays& rays_, CCombatRayCaster& caster_,
-                                     CBaseRandom& runtimeRandom_)
-    : combat(combat_), rays(rays_), caster(caster_), runtimeRandom(runtimeRandom_) {
-  ServicesByCombat()[&combat] = this;
-}
-
-COrdnanceServices::~COrdnanceServices() {
-  auto found = ServicesByCombat().find(&combat);
-  if (found != ServicesByCombat().end() && found->second == this) ServicesByCombat().erase(found);
-}
-
-COrdnanceServices* COrdnanceServices::Find(const CCombat& combat) {
-  auto found = ServicesByCombat().find(&combat);
-  return found != ServicesByCombat().end() ? found->second : nullptr;
-}
 
 COrdnanceItem::COrdnanceItem(COrdnanceServices& services, int32_t side, int32_t ownerId, int32_t kind,
                              float concealment, const CMatVector3& position, float timer,

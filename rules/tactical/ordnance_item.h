@@ -20,17 +20,8 @@ class CCombatRays;
 
 // What the items a fight makes (grenades, missiles, blasts, impacts, mines,
 // smoke and gas) need beside the combat state. Everything here outlives the
-// items. While it lives, the combat's orders (throws, shots, plantings)
-// find it through Find.
+// items. The level hands it to the actions through its combat services.
 struct COrdnanceServices {
-  COrdnanceServices(CCombat& combat, CCombatRays& rays, CCombatRayCaster& caster, CBaseRandom& runtimeRandom);
-  ~COrdnanceServices();
-  COrdnanceServices(const COrdnanceServices&) = delete;
-  COrdnanceServices& operator=(const COrdnanceServices&) = delete;
-
-  // The services made for the combat, null when there are none.
-  static COrdnanceServices* Find(const CCombat& combat);
-
   CCombat& combat;
   // Plain physics rays, for the smoke's flood fill.
   CCombatRays& rays;

@@ -20,6 +20,7 @@
 #include "rules/tactical/stance_actions.h"
 #include "rules/tactical/player_action.h"
 #include "rules/tactical/tactical_player.h"
+#include "rules/tactical/combat_services.h"
 #include "rules/tactical/ordnance_actions.h"
 #include "rules/tactical/ordnance_item.h"
 
@@ -308,8 +309,8 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
     case CommandKind::kPlantExplosives:
     case CommandKind::kTriggerRemote:
     case CommandKind::kDisarm:
-      if (COrdnanceServices* ordnance = COrdnanceServices::Find(*m_combat)) {
-        m_player->SetAction(MakeOrdnanceAction(*ordnance, *m_player, command));
+      if (const CCombatServices* services = GetCombatServices(m_combat); services && services->ordnance) {
+        m_player->SetAction(MakeOrdnanceAction(*services->ordnance, *m_player, command));
         return;
       }
       break;

@@ -6,6 +6,8 @@
 #include "rules/campaign/combat.h"
 #include "rules/campaign/vehicle.h"
 #include "rules/tactical/combat_item_explosion.h"
+#include "rules/tactical/combat_item_grenade.h"
+#include "rules/tactical/ordnance_shot_effects.h"
 #include "tests/rules/tactical/ordnance_fixture.h"
 
 namespace {
@@ -155,6 +157,22 @@ TEST_F(Explosion, blasts_and_impacts_live_until_their_second_second_begins) {
   EXPECT_EQ(world.combat->GetCombatItems().size(), 2u);
   Step(0.5f);
   EXPECT_TRUE(world.combat->GetCombatItems().empty());
+}
+
+TEST_F(Explosion, shots_leave_missiles_impacts_and_vehicle_damage_through_the_shot_effects) {
+  Logic::KS::COrdnanceShotEffects effects(services);
+  effects.CreateMissile(*world.combat, 0, 4, CMatVector3(5, 5, 5), CMatVector3(5, 5, 50));
+  effects.CreateBulletImpact(*world.combat, 0, 4, false, CMatVector3(6, 0, 6), 9, CMatVector3(0, 1, 0));
+  ASSERT_EQ(ItemsOf<Logic::KS::CCombatItemMissile>().size(), 1u);
+  EXPECT_EQ(ItemsOf<Logic::KS::CCombatItemMissile>().front()->GetOwnerId(), 4);
+  ASSERT_EQ(ItemsOf<Logic::KS::CCombatItemBulletImpact>().size(), 1u);
+  EXPECT_EQ(ItemsOf<Logic::KS::CCombatItemBulletImpact>().front()->GetParam(), 9);
+
+  CTestTank tank(3, CMatVector3());
+  effects.DamageVehicle(*world.combat, tank, 100, 4, 1);  // not physical
+  EXPECT_EQ(tank.GetHitPoints(), 300);
+  effects.DamageVehicle(*world.combat, tank, 100, 4, 0);
+  EXPECT_EQ(tank.GetHitPoints(), 280);
 }
 
 }  // namespace

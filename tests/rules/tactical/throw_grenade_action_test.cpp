@@ -8,6 +8,7 @@
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/combat_item_grenade.h"
+#include "rules/tactical/combat_services.h"
 #include "rules/tactical/player_command.h"
 #include "rules/tactical/player_control_queue.h"
 #include "rules/tactical/throw_grenade_action.h"
@@ -118,7 +119,16 @@ TEST_F(ThrowGrenade, the_throw_command_starts_the_throw_when_the_combat_has_its_
   Logic::KS::CPlayerControlQueue queue(&thrower, world.combat.get(), false);
   queue.QueueThrowGrenade(kAt, kAt + CMatVector3(60.0f, 0.0f, 0.0f), kQuarter);
   queue.Update(kDt, *world.combat);
+  EXPECT_EQ(dynamic_cast<CPlayerActionThrowGrenade*>(thrower.GetCurrentAction()), nullptr);  // a stand-in
+
+  Logic::KS::CCombatServices installed;
+  installed.ordnance = &services;
+  Logic::KS::SetCombatServices(*world.combat, &installed);
+  queue.QueueThrowGrenade(kAt, kAt + CMatVector3(60.0f, 0.0f, 0.0f), kQuarter);
+  thrower.SetAction(nullptr);
+  queue.Update(kDt, *world.combat);
   EXPECT_NE(dynamic_cast<CPlayerActionThrowGrenade*>(thrower.GetCurrentAction()), nullptr);
+  Logic::KS::SetCombatServices(*world.combat, nullptr);
 }
 
 }  // namespace

@@ -157,7 +157,9 @@ void CMtlWaterTemplate::ReadText(const std::string& text) {
   CBaseStringParser parser(text, true);
   m_waveRows = m_rippleRows = m_colorRows = 0;
   std::string word;
-  bool haveWord = parser.ReadIdentifier(word);
+  // A character that starts no word (a stray '.', a quote) ends the text: an
+  // empty word would leave the parser where it is for ever.
+  bool haveWord = parser.ReadIdentifier(word) && !word.empty();
   while (haveWord) {
     switch (LookupKeyword(word, kKeywords)) {
       case kKeyTexture: {
@@ -220,7 +222,7 @@ void CMtlWaterTemplate::ReadText(const std::string& text) {
       default: break;
     }
     if (!parser.SkipWhitespace(false)) break;
-    haveWord = parser.ReadIdentifier(word);
+    haveWord = parser.ReadIdentifier(word) && !word.empty();
   }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/visual/water_scene.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "code_shared/base/stream_in.h"
 #include "code_shared/display/render_context.h"
@@ -101,16 +102,16 @@ void CWaterScene::BuildTrie() {
                                                        water_scene::kTrieMinHalfExtent);
 }
 
-void CWaterScene::Update(float, const std::vector<CWaterView>& views, uint32_t stamp) {
+void CWaterScene::Update(float, const std::vector<CMatFrustum>& views, uint32_t stamp) {
   m_visible.clear();
   if (views.empty()) return;
-  const CWaterView& view = views.front();
+  const CMatFrustum& view = views.front();
   std::vector<CWaterInstance*> candidates;
-  m_trie->CollectInFrustum(view.frustum, 0, stamp, candidates);
+  m_trie->CollectInFrustum(view, 0, stamp, candidates);
   for (CWaterInstance* instance : candidates) {
     const CScnWaterMeshNode& node = instance->GetNode();
     if ((node.flags & CScnNode::kHidden) != 0) continue;
-    if (view.frustum.ClassifyBoxInFrustum(node.worldBox) != 2) m_visible.push_back(instance);
+    if (view.ClassifyBoxInFrustum(node.worldBox) != 2) m_visible.push_back(instance);
   }
   float sums[3] = {0.0f, 0.0f, 0.0f};
   float total = 0.0f;
@@ -119,7 +120,7 @@ void CWaterScene::Update(float, const std::vector<CWaterView>& views, uint32_t s
     if ((node.flags & CScnNode::kDrawn) == 0 || node.GetMaterial() == nullptr ||
         node.GetMaterial()->GetTemplate() == nullptr)
       continue;
-    const CMatRectFloat rect = node.worldBox.ProjectToRect(view.viewProjection);
+    const CMatRectFloat rect = node.worldBox.ProjectToRect(view.matrix);
     const float coverage = std::clamp((rect.right - rect.left) * 0.5f, 0.0f, 1.0f) *
                            std::clamp(std::fabs(rect.bottom - rect.top) * 0.5f, 0.0f, 1.0f);
     const float weight = coverage * coverage * std::clamp(node.transform.axisY.y, 0.0f, 1.0f);

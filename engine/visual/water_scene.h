@@ -16,6 +16,7 @@
 #include "code_shared/display/texture.h"
 #include "code_shared/materials/water_mesh_node.h"
 #include "code_shared/math/plane_octant.h"
+#include "engine/visual/level.h"
 #include "engine/visual/scn_trie.h"
 
 class CBaseStreamIn;
@@ -52,24 +53,20 @@ struct CWaterSurfaceHit {
   float immersion = 0.0f;
 };
 
-// The first of the frame's views: its frustum and view-projection matrix.
-struct CWaterView {
-  CMatFrustum frustum;
-  CMatMatrix44 viewProjection;
-};
-
-class CWaterScene {
+class CWaterScene : public CLevelSection {
 public:
   static constexpr uint8_t kNewestVersion = 4;
 
   // Reads the section; a section that does not read whole keeps what read
   // before the damage, and GetError tells.
   CWaterScene(CWaterTemplates& templates, CDspMeshGrids& grids, CBaseStreamIn& stream, int32_t lightingVariant);
-  virtual ~CWaterScene();
+  ~CWaterScene() override;
   CWaterScene(const CWaterScene&) = delete;
   CWaterScene& operator=(const CWaterScene&) = delete;
 
-  void Update(float time, const std::vector<CWaterView>& views, uint32_t stamp);
+  // The first view is the camera's (its frustum keeps the view-projection
+  // matrix it was made from).
+  void Update(float time, const std::vector<CMatFrustum>& views, uint32_t stamp);
   void CollectVisible(int32_t flag, CScnList& list, float waterTime, const CDspContext* context);
   uint32_t GetSurfaceRange(int32_t flag, float& mean, float& lowest, float& base) const;
   bool FindInstanceInBox(const CMatBoundingBox& box, const CMatTransform& transform, CWaterInstance*& out);

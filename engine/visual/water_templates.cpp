@@ -69,16 +69,23 @@ void CWaterTemplates::ReadText(const std::string& text) {
       CFsFileSystem* files = CFsFileSystem::Instance();
       if (files != nullptr && files->FileExists(path)) {
         CFsFileInput input(path, water_templates::kOptional);
-        CWaterTemplateEntry entry;
-        entry.waterTemplate = std::make_unique<CMtlWaterTemplate>(input);
-        entry.material = std::make_unique<CMtlWater>(entry.waterTemplate.get(), m_materialValue);
-        entry.name = name;
-        entry.path = path;
-        m_entries.emplace(key, std::move(entry));
+        Add(key, std::make_unique<CMtlWaterTemplate>(input), name, path);
       }
     }
     if (!parser.Advance()) break;
   }
+}
+
+bool CWaterTemplates::Add(uint16_t id, std::unique_ptr<CMtlWaterTemplate> waterTemplate, const std::string& name,
+                          const std::string& path) {
+  if (waterTemplate == nullptr || m_entries.find(id) != m_entries.end()) return false;
+  CWaterTemplateEntry entry;
+  entry.material = std::make_unique<CMtlWater>(waterTemplate.get(), m_materialValue);
+  entry.waterTemplate = std::move(waterTemplate);
+  entry.name = name;
+  entry.path = path;
+  m_entries.emplace(id, std::move(entry));
+  return true;
 }
 
 CMtlWater* CWaterTemplates::GetMaterial(uint16_t id) const {

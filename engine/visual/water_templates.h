@@ -36,6 +36,10 @@ public:
   // Parses configuration text already in memory; the templates are opened
   // through the file system.
   void ReadText(const std::string& text);
+  // Adds a kind under a new id; false (and nothing changed) for an id
+  // already taken.
+  bool Add(uint16_t id, std::unique_ptr<CMtlWaterTemplate> waterTemplate, const std::string& name,
+           const std::string& path);
   CMtlWater* GetMaterial(uint16_t id) const;
   static void SampleSurface(const CMtlWater& material, float time, const CMatVector3& point, float& height,
                             CMatVector3& normal);

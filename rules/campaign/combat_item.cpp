@@ -1,5 +1,6 @@
 #include "rules/campaign/combat_item.h"
 
+#include "engine/logic/object.h"
 #include "rules/campaign/combat.h"
 
 namespace Logic::KS {
@@ -22,7 +23,7 @@ CCombatItem::CCombatItem(CCombat& combat, int32_t side, int32_t ownerId, int32_t
   m_timer = timer;
 }
 
-void CCombatItem::SetState(int32_t state) {
+void CCombatItem::SetState(int32_t state, int32_t /*parameter*/) {
   if (state == m_state) return;
   const int32_t old = m_state;
   m_state = state;
@@ -40,16 +41,18 @@ void CCombatItem::Materialise() {
   m_combat.NotifyItemAdded(*this);
 }
 
+CMatVector3 GetFootprintCentre(const Logic::CObject& object) {
+  const CMatVector3& e = object.extents;
+  return object.position + object.orientation.GetRow(0) * e.x + object.orientation.GetRow(2) * e.z;
+}
+
 CCombatItemContainer::CCombatItemContainer(CCombat& combat, const CMatVector3& position,
                                            const Logic::CObject* sourceObject, int32_t containerNumber,
                                            int32_t containerKind, const std::vector<CItemSlot>& slots,
                                            std::vector<CItemSlot>* refused)
-    : CCombatItem(combat, kKindContainer, position, sourceObject, 0.0f),
+    : CCombatItem(combat, kKindContainer, position, sourceObject, kConcealment),
       m_container(containerKind, slots, combat.GetCatalogue(), refused),
       m_number(containerNumber) {}
 
-CCombatItemDoor::CCombatItemDoor(CCombat& combat, const CMatVector3& position, const Logic::CObject* sourceObject,
-                                 int32_t doorNumber, int32_t lock)
-    : CCombatItem(combat, kKindDoor, position, sourceObject, 0.0f), m_number(doorNumber), m_lock(lock) {}
 
 }  // namespace Logic::KS

@@ -32,7 +32,7 @@ class CCombatItemMine : public COrdnanceItem {
 
   bool Update(float frameTime) override;
   // The disarming difficulty from the mine's item record.
-  int32_t GetDifficulty() const;
+  int32_t GetDifficulty() const override;
   bool IsArmed() const { return m_armed; }
 
  private:
@@ -59,11 +59,10 @@ class CCombatItemExplosivesSpot : public COrdnanceItem {
 
   bool Update(float frameTime) override;
   int32_t GetNumber() const override { return m_number; }
-  using CCombatItem::SetState;
   // 0 → 4 arms it for the character of the parameter; 4 → 5 fires it.
-  void SetState(int32_t state, int32_t parameter);
+  void SetState(int32_t state, int32_t parameter = -1) override;
   // Where a character stands to set a charge, and the point it faces.
-  virtual void GetAccessPoints(std::vector<CMatRay>& out) const;
+  void GetAccessPoints(std::vector<CMatRay>& out) const override;
   void SetChargeKind(int32_t kind) { m_chargeKind = kind; }
   int32_t GetChargeKind() const { return m_chargeKind; }
   float GetFuse() const { return m_fuse; }

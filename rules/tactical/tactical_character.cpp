@@ -18,6 +18,7 @@
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/network.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/climb_actions.h"
 #include "rules/tactical/experience_sink.h"
 #include "rules/tactical/player_action.h"
 #include "rules/tactical/player_listener.h"
@@ -223,6 +224,11 @@ int32_t CTacticalCharacter::GetHeldWeaponKind() const {
 
 void CTacticalCharacter::SetTargetHeading(float angle) { m_targetHeading = WrapAngle(angle); }
 
+void CTacticalCharacter::SetPosition(const CMatVector3& point) {
+  if (m_agent) m_agent->SetPosition(point);
+  m_position = point;
+}
+
 void CTacticalCharacter::SetHeading(float angle) {
   m_heading = WrapAngle(angle);
   m_targetHeading = m_heading;
@@ -385,13 +391,21 @@ void CTacticalCharacter::UpdateCondition(float dt) {
 
 void CTacticalCharacter::UpdateState() {
   const uint32_t flags = m_character->GetFlags();
+  // A character struck down while climbing falls off the ladder.
+  const bool climbing = m_action && m_action->GetActiveLeaf().GetTypeCode() == ActionType::kClimb;
   if ((flags & CWorldCharacter::kFlagDowned) != 0) {
     if (m_state == kStateLocked) return;
-    // The dying falls arrive with their own actions; until then the
+    // The forward fall arrives with its own action; until then the
     // character simply drops what it does.
-    if (TryInterruptAction(2)) SetState(kStateLocked);
+    if (TryInterruptAction(2)) {
+      if (climbing) m_action = std::make_unique<CPlayerActionDyingFallLadder>(m_combat, this);
+      SetState(kStateLocked);
+    }
   } else if (m_knockoutTime > 0.0f) {
-    if (TryInterruptAction(1)) SetState(kStateBusy);
+    if (TryInterruptAction(1)) {
+      if (climbing) m_action = std::make_unique<CPlayerActionDyingFallLadder>(m_combat, this);
+      SetState(kStateBusy);
+    }
   } else if (m_alertState == 1) {
     SetState(1);
   } else if (m_character->GetSide() == 5 && m_alertState >= 5) {

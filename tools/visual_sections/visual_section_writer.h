@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/level_stream/level_stream_writer.h"
@@ -52,5 +53,38 @@ struct WaterScene {
 };
 
 void WriteWaterScene(LevelStream::CByteWriter& out, const WaterScene& section);
+
+// The lighting, water, terrain and volume-effect sections without content:
+// what a level without any of them holds.
+void WriteEmptyLightScene(LevelStream::CByteWriter& out);
+void WriteEmptyWaterScene(LevelStream::CByteWriter& out);
+void WriteEmptyTerrain(LevelStream::CByteWriter& out);
+void WriteEmptyVolumeFX(LevelStream::CByteWriter& out);
+
+struct GroupRecord {
+  uint32_t value = 0;
+  std::string name;
+  std::vector<uint32_t> entityIds;
+  std::vector<uint32_t> patchIds;
+  // The third list always; the fourth from version 2, the fifth from 3.
+  std::array<std::vector<uint32_t>, 3> furtherLists;
+};
+
+struct Groups {
+  uint32_t version = 3;
+  std::vector<GroupRecord> records;
+};
+
+void WriteGroups(LevelStream::CByteWriter& out, const Groups& section);
+
+// The whole visual part: heightfield, the four sections above (empty), the
+// ambient sound section's bytes as given, and the groups.
+struct VisualPart {
+  Heightfield heightfield;
+  std::vector<uint8_t> ambientSection;  // empty means a section without templates or instances
+  Groups groups;
+};
+
+void WriteVisualPart(LevelStream::CByteWriter& out, const VisualPart& part);
 
 }  // namespace Kit::VisualSections

@@ -36,6 +36,10 @@ TEST(WaterTemplate, DefaultsAndTheKeywordsThatReplaceThem) {
   EXPECT_FLOAT_EQ(water->Ripples[3][3], 6.37f);
   EXPECT_FLOAT_EQ(water->Fresnel.z, 1.33f);
 
+  // A character that starts no word ends the text.
+  water = FromText("YOffset 1 . YOffset 3");
+  EXPECT_FLOAT_EQ(water->GetYOffset(), 1.0f);
+
   water = FromText("fresnel 0.1 0.6 1.5\nColor 1 0 0 0.25\r\nColor 0 1 0 1\tUnknownWord\n");
   EXPECT_FLOAT_EQ(water->Fresnel.x, 0.1f);
   EXPECT_FLOAT_EQ(water->Fresnel.y, 0.5f);

@@ -13,6 +13,8 @@
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/display/mesh_grid.h"
 #include "code_shared/fs/file_system.h"
+#include "code_shared/base/progress.h"
+#include "engine/visual/level.h"
 #include "engine/visual/water_scene.h"
 #include "engine/visual/water_templates.h"
 #include "tests/code_shared/display/recorder_display.h"
@@ -48,6 +50,12 @@ protected:
   }
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(m_folder / "configs" / "water" / name, std::ios::binary) << text;
+  }
+  // The still kind under id 1.
+  std::unique_ptr<Visual::CWaterTemplates> PondKinds() {
+    Write("level.txt", "1 \"Pond\" \"flat.txt\"");
+    auto kinds = std::make_unique<Visual::CWaterTemplates>("configs\\water\\", 50.0f);
+    return kinds->Read("level.txt", nullptr) ? std::move(kinds) : nullptr;
   }
   std::unique_ptr<Visual::CWaterScene> Scene(Visual::CWaterTemplates& templates,
                                               const Kit::VisualSections::WaterScene& section) {
@@ -90,9 +98,9 @@ TEST_F(WaterTest, TheConfigurationAddsEachNewIdOnce) {
 }
 
 TEST_F(WaterTest, SectionVersionsKeysAndUnknownKinds) {
-  Write("level.txt", "1 \"Pond\" \"flat.txt\"");
-  Visual::CWaterTemplates templates("configs\\water\\", 50.0f);
-  ASSERT_TRUE(templates.Read("level.txt", nullptr));
+  std::unique_ptr<Visual::CWaterTemplates> kinds = PondKinds();
+  ASSERT_NE(kinds, nullptr);
+  Visual::CWaterTemplates& templates = *kinds;
   float mean = 9.0f, lowest = 9.0f, base = 9.0f;
 
   Kit::VisualSections::WaterScene empty;
@@ -123,6 +131,18 @@ TEST_F(WaterTest, SectionVersionsKeysAndUnknownKinds) {
   EXPECT_EQ(instance.GetKind(), 5);
   EXPECT_EQ(instance.GetNode().GetDrawBlock().GetVector(1)[3], 6.0f) << "the second record's five columns";
 
+  // Every version reads all its records; the kind is stored from version 3.
+  for (uint8_t version : {1, 2, 3, 4}) {
+    Kit::VisualSections::WaterScene section;
+    section.version = version;
+    section.records = {record, record};
+    section.records[1].key = 10;
+    scene = Scene(templates, section);
+    EXPECT_TRUE(scene->GetError().empty()) << int{version};
+    ASSERT_EQ(scene->GetInstances().size(), 2u) << int{version};
+    EXPECT_EQ(scene->GetInstances().at(10)->GetKind(), version >= 3 ? 1 : 5);
+  }
+
   // An unknown kind ends the records; a cut section is reported.
   Kit::VisualSections::WaterScene unknown;
   unknown.records = {record, record};
@@ -137,9 +157,9 @@ TEST_F(WaterTest, SectionVersionsKeysAndUnknownKinds) {
 }
 
 TEST_F(WaterTest, SurfaceHitsWithTheirMarginAndImmersion) {
-  Write("level.txt", "1 \"Pond\" \"flat.txt\"");
-  Visual::CWaterTemplates templates("configs\\water\\", 50.0f);
-  ASSERT_TRUE(templates.Read("level.txt", nullptr));
+  std::unique_ptr<Visual::CWaterTemplates> kinds = PondKinds();
+  ASSERT_NE(kinds, nullptr);
+  Visual::CWaterTemplates& templates = *kinds;
   // A 20 x 20 surface at y = 0: local x 0..20, z -20..0.
   Kit::VisualSections::WaterScene section;
   Kit::VisualSections::WaterRecord record;
@@ -183,12 +203,44 @@ TEST_F(WaterTest, SurfaceHitsWithTheirMarginAndImmersion) {
   // In view, the surface gives the weighted heights of its kind.
   CMatMatrix44 projection;
   projection.SetOrthographic(100.0f, 100.0f, -100.0f, 100.0f);
-  Visual::CWaterView view{CMatFrustum(projection), projection};
-  scene->Update(0.0f, {view}, 1);
+  scene->Update(0.0f, {CMatFrustum(projection)}, 1);
   float mean = 9.0f, lowest = 9.0f, base = 9.0f;
   EXPECT_EQ(scene->GetSurfaceRange(0, mean, lowest, base), 1u);
   EXPECT_NEAR(mean, 0.0f, 0.01f);
   EXPECT_FLOAT_EQ(base, 4.0f);
   EXPECT_FLOAT_EQ(lowest, -4.0f);
   EXPECT_EQ(scene->GetSurfaceRange(1, mean, lowest, base), 0u);
+}
+
+TEST_F(WaterTest, TheLevelsSectionReaderBuildsTheWaterScene) {
+  std::unique_ptr<Visual::CWaterTemplates> kinds = PondKinds();
+  ASSERT_NE(kinds, nullptr);
+  Visual::CWaterTemplates& templates = *kinds;
+  Kit::VisualSections::WaterScene section;
+  Kit::VisualSections::WaterRecord record;
+  record.templateId = 1;
+  section.records = {record};
+  Kit::LevelStream::CByteWriter out;
+  Kit::VisualSections::WriteWaterScene(out, section);
+  const std::vector<uint8_t> bytes = out.TakeBytes();
+
+  Visual::CLevelSectionReader reader;
+  reader.SetWater(&templates, m_grids.get());
+  CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+  CBaseProgress progress;
+  std::string error;
+  std::unique_ptr<Visual::CLevelSection> read =
+      reader.Read(Visual::ELevelSection::WaterScene, stream, 0, progress, error);
+  ASSERT_NE(read, nullptr) << error;
+  auto* scene = dynamic_cast<Visual::CWaterScene*>(read.get());
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->GetInstances().size(), 1u);
+  // An unknown kind fails the section with its reason.
+  section.records[0].templateId = 9;
+  Kit::LevelStream::CByteWriter bad;
+  Kit::VisualSections::WriteWaterScene(bad, section);
+  const std::vector<uint8_t> badBytes = bad.TakeBytes();
+  CBaseMemoryStreamIn badStream(badBytes.data(), static_cast<uint32_t>(badBytes.size()), false, false);
+  EXPECT_EQ(reader.Read(Visual::ELevelSection::WaterScene, badStream, 0, progress, error), nullptr);
+  EXPECT_NE(error.find("9"), std::string::npos);
 }

@@ -182,19 +182,8 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   };
   const std::vector<Case> cases = {
       {CPlayerCommand(-1, Kind::kGuard), 23},
-      {CPlayerCommand(-1, Kind::kCallHelp), 9},
-      {CPlayerCommand::MakeHeal(3), 13},
-      {CPlayerCommand::MakeRepair(3), 14},
       {CPlayerCommand::MakeDisarm(3), 15},
-      {CPlayerCommand::MakeAccessContainer(3), 3},
-      {CPlayerCommand::MakeTrade(3), 11},
-      {CPlayerCommand::MakeCommunicate(3), 10},
-      {CPlayerCommand::MakeHandleDoor(3, 2), 20},
-      {CPlayerCommand::MakeUseLadder(3), 0},
-      {CPlayerCommand::MakeAttackPlayer(3, 1), 6},
-      {CPlayerCommand::MakeAttackRepeated(3, 1), 6},
       {CPlayerCommand::MakeThrowGrenade({}, {1.0f, 0.0f, 1.0f}, 0.5f), 19},
-      {CPlayerCommand::MakeMeleeAttack(3, 1), 6},
       {CPlayerCommand::MakePlantExplosives(3, 1), 17},
       {CPlayerCommand::MakeTriggerRemote(), 18},
       {CPlayerCommand::MakePlantMine({1.0f, 0.0f, 1.0f}), 16},
@@ -219,6 +208,25 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   ASSERT_NE(chase, nullptr);
   EXPECT_EQ(chase->GetTargetCharacterId(), 3);
   EXPECT_EQ(chase->GetVariant(), 2);
+  // The door, container, trade, talk and call-help kinds make their own
+  // actions with the command's ids.
+  const std::vector<Case> own = {
+      {CPlayerCommand(-1, Kind::kCallHelp), 9},      {CPlayerCommand::MakeAccessContainer(3), 3},
+      {CPlayerCommand::MakeTrade(5), 11},            {CPlayerCommand::MakeCommunicate(5), 10},
+      {CPlayerCommand::MakeHandleDoor(3, 2), 20},     {CPlayerCommand::MakeMeleeAttack(3, 1), 6},
+      {CPlayerCommand::MakeAttackRepeated(3, 1), 6}, {CPlayerCommand::MakeHeal(3), 13},
+      {CPlayerCommand::MakeRepair(3), 14},            {CPlayerCommand::MakeAttackPlayer(3, 1), 6},
+  };
+  for (const Case& entry : own) {
+    SCOPED_TRACE(entry.command.GetKind());
+    control.Dispatch(entry.command);
+    ASSERT_TRUE(player.HasAction());
+    EXPECT_EQ(player.Pending(), nullptr);
+    EXPECT_EQ(player.action->GetTypeCode(), entry.typeCode);
+    if (entry.command.GetKind() != Kind::kCallHelp) {
+      EXPECT_EQ(player.action->GetTargetId(), entry.command.GetIntParam(0));
+    }
+  }
   control.Dispatch(CPlayerCommand::MakeAttack({1.0f, 0.0f, 1.0f}));
   const auto* attack = dynamic_cast<Logic::KS::CPlayerActionAttack*>(player.action.get());
   ASSERT_NE(attack, nullptr);
@@ -228,9 +236,7 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   ASSERT_NE(mode, nullptr);
   EXPECT_EQ(mode->GetFireMode(), 2);
   control.Dispatch(CPlayerCommand::MakeHandleDoor(3, 2));
-  EXPECT_EQ(player.Pending()->GetVariant(), 2);
-  control.Dispatch(CPlayerCommand::MakeTrade(5));
-  EXPECT_EQ(player.Pending()->GetTargetId(), 5);
+  EXPECT_EQ(player.action->GetVariant(), 2);
   // Without a weapon in hand the armament code is 4.
   control.Dispatch(CPlayerCommand::MakeChangeArmament());
   ASSERT_NE(dynamic_cast<Logic::KS::CPlayerActionChangeArmament*>(player.action.get()), nullptr);

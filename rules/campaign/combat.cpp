@@ -238,7 +238,7 @@ bool CCombat::UpdateCalmTime(float frameTime) {
   bool fighting = HasAlertedEnemy();
   if (!fighting) {
     fighting = std::any_of(m_vehicles.begin(), m_vehicles.end(),
-                           [](const auto& entry) { return entry.second->IsInCombat(); });
+                           [](const auto& entry) { return entry.second->IsFighting(); });
   }
   if (!fighting) {
     fighting = std::any_of(m_players.begin(), m_players.end(), [](const auto& entry) {

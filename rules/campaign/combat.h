@@ -15,6 +15,7 @@
 #include "rules/campaign/combat_item_layout.h"
 #include "rules/campaign/position_grid.h"
 #include "rules/campaign/side_relations.h"
+#include "rules/campaign/vehicle.h"
 
 class CBaseRandom;
 

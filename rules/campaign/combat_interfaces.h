@@ -17,6 +17,7 @@ namespace Logic::KS {
 
 class CCombat;
 class CCombatItem;
+class CVehicle;
 class CWorldCharacter;
 
 // The result of one shot, filled by the shot resolution of the tactical
@@ -63,19 +64,6 @@ class CPlayer {
   virtual void Update(float frameTime, CCombat& combat) = 0;
   // Asks the character's navigation agent to plan its path again.
   virtual void RequestReplan() = 0;
-};
-
-class CVehicle {
- public:
-  virtual ~CVehicle() = default;
-  virtual void Update(float frameTime, CCombat& combat) = 0;
-  virtual bool IsInCombat() const = 0;
-  // What a blow needs of a vehicle: its hit points, whether a blow can harm
-  // it at all (a tank cannot), where it stands and the damage it takes.
-  virtual int32_t GetHitPoints() const { return 0; }
-  virtual bool IsMeleeTarget() const { return false; }
-  virtual CMatVector3 GetPosition() const { return CMatVector3(); }
-  virtual void ApplyDamage(int32_t /*damage*/, int32_t /*attackerId*/, bool /*noDamage*/) {}
 };
 
 // The player side's knowledge of the level's characters and items as the

@@ -18,6 +18,14 @@ CCombatItem::CCombatItem(CCombat& combat, int32_t kind, const CMatVector3& posit
       m_sourceObject(sourceObject),
       m_attractor(combat.GetStimulusWeights(), attractorBase) {}
 
+CCombatItem::CCombatItem(CCombat& combat, int32_t side, int32_t ownerId, int32_t kind, float attractorBase,
+                         const CMatVector3& position, float timer, const Logic::CObject* sourceObject)
+    : CCombatItem(combat, kind, position, sourceObject, attractorBase) {
+  m_side = side;
+  m_ownerId = ownerId;
+  m_timer = timer;
+}
+
 void CCombatItem::SetState(int32_t state, int32_t /*parameter*/) {
   if (state == m_state) return;
   const int32_t old = m_state;
@@ -73,13 +81,5 @@ CCombatItemContainer::CCombatItemContainer(CCombat& combat, const CMatVector3& p
       m_container(containerKind, slots, combat.GetCatalogue(), refused),
       m_number(containerNumber) {}
 
-CCombatItemMine::CCombatItemMine(CCombat& combat, const CMatVector3& position, int32_t side)
-    : CCombatItem(combat, kKindMine, position, nullptr, 0.5f) {
-  SetOwner(side, -1);
-}
-
-CCombatItemExplosivesSpot::CCombatItemExplosivesSpot(CCombat& combat, const CMatVector3& position,
-                                                     const Logic::CObject* sourceObject, int32_t spotNumber)
-    : CCombatItem(combat, kKindExplosivesSpot, position, sourceObject, 0.0f), m_number(spotNumber) {}
 
 }  // namespace Logic::KS

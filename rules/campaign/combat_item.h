@@ -73,6 +73,10 @@ class CCombatItem {
   // The level object is not owned and may be null.
   CCombatItem(CCombat& combat, int32_t kind, const CMatVector3& position, const Logic::CObject* sourceObject,
               float attractorBase);
+  // Made by a fight: the maker's side and campaign-character id (-1 for
+  // none) and the kind's timer (a lifetime or a fuse).
+  CCombatItem(CCombat& combat, int32_t side, int32_t ownerId, int32_t kind, float attractorBase,
+              const CMatVector3& position, float timer, const Logic::CObject* sourceObject);
   virtual ~CCombatItem() = default;
 
   CCombatItem(const CCombatItem&) = delete;
@@ -103,6 +107,15 @@ class CCombatItem {
   void SetPosition(const CMatVector3& position) { m_position = position; }
   const Logic::CObject* GetSourceObject() const { return m_sourceObject; }
   CCombat& GetCombat() const { return m_combat; }
+  float GetTimer() const { return m_timer; }
+  void SetTimer(float timer) { m_timer = timer; }
+  // Kind-specific values the presentation reads.
+  int32_t GetParam() const { return m_param; }
+  void SetParam(int32_t param) { m_param = param; }
+  const CMatVector3& GetParamVector() const { return m_paramVector; }
+  void SetParamVector(const CMatVector3& vector) { m_paramVector = vector; }
+  // The number the level gave a door, container or explosives spot.
+  virtual int32_t GetNumber() const { return 0; }
   CPerceptionAttractor& GetAttractor() { return m_attractor; }
   const CPerceptionAttractor& GetAttractor() const { return m_attractor; }
   // Where observers look to see the item: the middle of a door's or
@@ -130,6 +143,9 @@ class CCombatItem {
   int32_t m_ownerId = -1;
   CMatVector3 m_position;
   const Logic::CObject* m_sourceObject;
+  float m_timer = 1.0f;
+  int32_t m_param = -1;
+  CMatVector3 m_paramVector;
   bool m_materialised = false;
   CPerceptionAttractor m_attractor;
 };
@@ -223,21 +239,6 @@ class CCombatItemDoor : public CCombatItem {
   int32_t m_number;
   int32_t m_lock;
   int32_t m_keyItem;
-};
-
-class CCombatItemMine : public CCombatItem {
- public:
-  CCombatItemMine(CCombat& combat, const CMatVector3& position, int32_t side);
-};
-
-class CCombatItemExplosivesSpot : public CCombatItem {
- public:
-  CCombatItemExplosivesSpot(CCombat& combat, const CMatVector3& position, const Logic::CObject* sourceObject,
-                            int32_t spotNumber);
-  int32_t GetSpotNumber() const { return m_number; }
-
- private:
-  int32_t m_number;
 };
 
 }  // namespace Logic::KS

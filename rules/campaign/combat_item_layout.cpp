@@ -33,7 +33,7 @@ CCombatItemLayout::CCombatItemLayout(int32_t kind, CCombatPhysics& physics) : m_
   }
 }
 
-CCombatPhysicsActor* CCombatItemLayout::CreateActor(const CMatVector3& position) {
+CCombatPhysicsActor* CCombatItemLayout::CreateActor(const CMatVector3& position) const {
   if (m_layout == nullptr) return nullptr;
   CMatTransform pose = kMatIdentityTransform;
   pose.position = position;

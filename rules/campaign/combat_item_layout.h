@@ -34,10 +34,19 @@ class CCombatPhysicsLayout {
   virtual void Release() = 0;
 };
 
-// An actor made from a layout; owned by the physics kit.
+// An actor made from a layout; owned by the physics kit. A handle without a
+// body behind it (released, or a double) ignores the calls and answers zero.
 class CCombatPhysicsActor {
  public:
   virtual ~CCombatPhysicsActor() = default;
+  // Applied over the next physics step.
+  virtual void AddForce(const CMatVector3& /*force*/) {}
+  virtual void AddTorque(const CMatVector3& /*torque*/) {}
+  virtual void SetLinearVelocity(const CMatVector3& /*velocity*/) {}
+  virtual CMatVector3 GetLinearVelocity() const { return CMatVector3(); }
+  virtual CMatTransform GetPose() const { return kMatIdentityTransform; }
+  // Frees the body; the handle stays valid and inert.
+  virtual void Release() {}
 };
 
 class CCombatPhysics {
@@ -67,7 +76,7 @@ class CCombatItemLayout {
   bool HasLayout() const { return m_layout != nullptr; }
   // An actor at the position with the identity rotation; null without a
   // layout (or when the kit makes none).
-  CCombatPhysicsActor* CreateActor(const CMatVector3& position);
+  CCombatPhysicsActor* CreateActor(const CMatVector3& position) const;
   // Releases the layout; later CreateActor calls answer null.
   void Release();
 

@@ -47,6 +47,23 @@ class CCombatPhysicsKit::CActor final : public CCombatPhysicsActor {
  public:
   explicit CActor(CPskActor* actor) : m_actor(actor) {}
   CPskActor* Kit() const { return m_actor; }
+  void AddForce(const CMatVector3& force) override {
+    if (m_actor != nullptr) m_actor->AddForce(force);
+  }
+  void AddTorque(const CMatVector3& torque) override {
+    if (m_actor != nullptr) m_actor->AddTorque(torque);
+  }
+  void SetLinearVelocity(const CMatVector3& velocity) override {
+    if (m_actor != nullptr) m_actor->SetLinearVelocity(velocity);
+  }
+  CMatVector3 GetLinearVelocity() const override {
+    return m_actor != nullptr ? m_actor->GetLinearVelocity() : CMatVector3();
+  }
+  CMatTransform GetPose() const override { return m_actor != nullptr ? m_actor->GetTransform() : kMatIdentityTransform; }
+  void Release() override {
+    if (m_actor != nullptr) m_actor->Release();
+    m_actor = nullptr;
+  }
 
  private:
   CPskActor* m_actor;

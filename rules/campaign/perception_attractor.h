@@ -37,6 +37,8 @@ class CPerceptionAttractor {
   float GetLevel() const { return m_level; }
   float GetPeak() const { return m_peak; }
   float GetBaseValue() const { return m_baseValue; }
+  // A mine that goes off stops being hidden.
+  void SetBaseValue(float value) { m_baseValue = value; }
   float GetConcealmentModifier() const { return m_concealmentModifier; }
   void SetConcealmentModifier(float value) { m_concealmentModifier = value; }
 

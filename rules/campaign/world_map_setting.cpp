@@ -194,11 +194,9 @@ void CWorldMapSetting::StoreLevelState(const CCombat& combat) {
         }
         break;
       }
-      case CCombatItem::kKindMine: {
-        const auto* mine = dynamic_cast<const CCombatItemMine*>(item.get());
-        if (mine != nullptr) m_mines.push_back(CMineState{item->GetPosition(), known, mine->GetSide()});
+      case CCombatItem::kKindMine:
+        m_mines.push_back(CMineState{item->GetPosition(), known, item->GetSide()});
         break;
-      }
       case CCombatItem::kKindDoor: {
         const auto* door = dynamic_cast<const CCombatItemDoor*>(item.get());
         if (door == nullptr || door->GetDoorNumber() == 0) break;
@@ -208,11 +206,9 @@ void CWorldMapSetting::StoreLevelState(const CCombat& combat) {
         entry.lock = door->GetLock();
         break;
       }
-      case CCombatItem::kKindExplosivesSpot: {
-        const auto* spot = dynamic_cast<const CCombatItemExplosivesSpot*>(item.get());
-        if (spot != nullptr) m_spots[spot->GetSpotNumber()] = false;
+      case CCombatItem::kKindExplosivesSpot:
+        m_spots[item->GetNumber()] = false;
         break;
-      }
       default:
         break;
     }

@@ -8,6 +8,7 @@ class CCombat;
 class CCombatRayCaster;
 class CRouteSteps;
 class CShotEffects;
+struct COrdnanceServices;
 
 // What the actions of a running level reach beyond the combat state: the
 // ray caster of its physics world, the generator of shot offsets (seeded
@@ -19,6 +20,9 @@ struct CCombatServices {
   CBaseRandom* shotRandom = nullptr;
   CShotEffects* shotEffects = nullptr;
   CRouteSteps* routeSteps = nullptr;
+  // Grenades, mines, charges and their blasts; throwing, planting and
+  // disarming need them.
+  COrdnanceServices* ordnance = nullptr;
 };
 
 // The level installs its services for its combat and removes them (null)

@@ -25,13 +25,6 @@ bool IsNeverStaggered(int32_t typeCode) {
 
 }  // namespace
 
-void CTrackerExperienceSink::PostCharacterEvent(int32_t kind, int32_t value) {
-  auto event = std::make_unique<CCharacterEvent>();
-  event->Init(kind, 0.0f);
-  event->value = value;
-  m_combat.GetEventTracker().PostCharacterEvent(m_combat, m_character, std::move(event));
-}
-
 CPlayerAction::CPlayerAction(CCombat* combat, CPlayer* player, int32_t typeCode, float duration)
     : m_combat(combat), m_player(player), m_typeCode(typeCode), m_duration(duration) {}
 

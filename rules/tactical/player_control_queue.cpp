@@ -27,6 +27,9 @@
 #include "rules/tactical/stance_actions.h"
 #include "rules/tactical/player_action.h"
 #include "rules/tactical/tactical_player.h"
+#include "rules/tactical/combat_services.h"
+#include "rules/tactical/ordnance_actions.h"
+#include "rules/tactical/ordnance_item.h"
 
 namespace Logic::KS {
 
@@ -356,6 +359,16 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
       m_player->SetAction(std::make_unique<CPlayerActionAttackRepeated>(m_combat, m_player, command.GetIntParam(0),
                                                                         command.GetIntParam(1)));
       return;
+    case CommandKind::kThrowGrenade:
+    case CommandKind::kPlantMine:
+    case CommandKind::kPlantExplosives:
+    case CommandKind::kTriggerRemote:
+    case CommandKind::kDisarm:
+      if (const CCombatServices* services = GetCombatServices(m_combat); services && services->ordnance) {
+        m_player->SetAction(MakeOrdnanceAction(*services->ordnance, *m_player, command));
+        return;
+      }
+      break;
     default:
       break;
   }

@@ -25,7 +25,8 @@ TEST(CombatItemBase, OnlyItemsThatNeedNoDiscoveringRevealThemselves) {
   world.combat->AddListener(&listener);
   CCombatItem& impact = world.AddItem(CCombatItem::kKindBulletImpact, CMatVector3(10, 0, 10));
   CCombatItem& mine = world.combat->RegisterCombatItem(
-      std::make_unique<Logic::KS::CCombatItemMine>(*world.combat, CMatVector3(20, 0, 10), 2));
+      std::make_unique<CCombatItem>(*world.combat, 2, -1, CCombatItem::kKindMine, 0.5f, CMatVector3(20, 0, 10), 1.0f,
+                                    nullptr));
   CCombatItem& heap = world.combat->RegisterCombatItem(std::make_unique<Logic::KS::CCombatItemContainer>(
       *world.combat, CMatVector3(30, 0, 10), nullptr, -1, 0, std::vector<Logic::KS::CItemSlot>{}));
   EXPECT_EQ(mine.GetSide(), 2);

@@ -169,8 +169,9 @@ class CRecordingNetwork : public CNetwork {
     friend bool operator==(const CCall&, const CCall&) = default;
   };
   std::vector<CCall> added;
+  std::vector<int32_t> achievements;
 
-  void UnlockAchievement(int32_t) override {}
+  void UnlockAchievement(int32_t achievement) override { achievements.push_back(achievement); }
   void SetStatFloat(int32_t, float) override {}
   void SetStatInt(int32_t, int32_t) override {}
   void AddStatInt(int32_t statistic, int32_t delta) override { added.push_back({statistic, delta}); }

@@ -146,6 +146,17 @@ TEST(WorldMapSetting, PrepareSplitsWrittenAmountsIntoStacks) {
   EXPECT_EQ(setting.GetContainerState(3).items, expected);
 }
 
+// An explosives spot as the level state sees it: its number only.
+class CNumberedSpot : public CCombatItem {
+ public:
+  CNumberedSpot(CCombat& combat, int32_t number)
+      : CCombatItem(combat, CCombatItem::kKindExplosivesSpot, CMatVector3(), nullptr, 0.0f), m_number(number) {}
+  int32_t GetNumber() const override { return m_number; }
+
+ private:
+  int32_t m_number;
+};
+
 TEST(WorldMapSetting, StoresTheRunningLevelsDoorsContainersSpotsAndMines) {
   CTacticalWorld world;
   CCombat& combat = *world.combat;
@@ -166,8 +177,9 @@ TEST(WorldMapSetting, StoresTheRunningLevelsDoorsContainersSpotsAndMines) {
       combat, CMatVector3(7, 0, 5), nullptr, 12345, 2,
       std::vector<CItemSlot>{Slot(tactical_fixtures::kRifle, 1, 80), Slot(tactical_fixtures::kFood, 2)})));
   chest.SetState(CCombatItem::kStateOpen);
-  combat.RegisterCombatItem(std::make_unique<CCombatItemExplosivesSpot>(combat, CMatVector3(), nullptr, 2));
-  combat.RegisterCombatItem(std::make_unique<CCombatItemMine>(combat, CMatVector3(9, 0, 9), 2));
+  combat.RegisterCombatItem(std::make_unique<CNumberedSpot>(combat, 2));
+  combat.RegisterCombatItem(std::make_unique<CCombatItem>(combat, 2, 7, CCombatItem::kKindMine, 0.5f,
+                                                          CMatVector3(9, 0, 9), 1.0f, nullptr));
   world.combat->DropItems(true, true, CMatVector3(50, 0, 50), {Slot(tactical_fixtures::kMine, 1)});
   world.AddItem(CCombatItem::kKindGrenade, CMatVector3(1, 1, 1));
   world.knowledge->known.push_back(door.GetId());

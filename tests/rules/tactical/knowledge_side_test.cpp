@@ -69,7 +69,8 @@ TEST(KnowledgeHumanTest, HiddenItemsAreDiscoveredOnce) {
   CProbeWorld probes;
   probes.Add(1, 0, CMatVector3(10.0f, 0.0f, 10.0f));
   CKnowledgeHuman knowledge(probes.world.combat.get());
-  auto mine = std::make_unique<Logic::KS::CCombatItemMine>(*probes.world.combat, CMatVector3(5.0f, 0.0f, 5.0f), 2);
+  auto mine = std::make_unique<Logic::KS::CCombatItem>(*probes.world.combat, 2, -1, Logic::KS::CCombatItem::kKindMine,
+                                                       0.5f, CMatVector3(5.0f, 0.0f, 5.0f), 1.0f, nullptr);
   Logic::KS::CCombatItem& item = probes.world.combat->RegisterCombatItem(std::move(mine));
   item.Update(0.1f);
   EXPECT_FALSE(item.IsMaterialised());

@@ -24,21 +24,15 @@ using Logic::KS::CWorldCharacter;
 constexpr float kStep = 1.0f / 60.0f;
 constexpr int16_t kKnife = 5;
 
+// A vehicle without armour at (36, 0, 30) that a blow may or may not reach.
 class CVehicleTarget : public Logic::KS::CVehicle {
  public:
+  CVehicleTarget(int32_t id, int32_t hitPoints)
+      : CVehicle(id, kTypePlain, 2, CMatVector3(36, 0, 30), 0.0f, hitPoints, 0, 0) {}
   void Update(float, Logic::KS::CCombat&) override {}
-  bool IsInCombat() const override { return false; }
-  int32_t GetHitPoints() const override { return hitPoints; }
   bool IsMeleeTarget() const override { return meleeTarget; }
-  CMatVector3 GetPosition() const override { return {36, 0, 30}; }
-  void ApplyDamage(int32_t damage, int32_t attacker, bool) override {
-    taken += damage;
-    lastAttacker = attacker;
-  }
-  int32_t hitPoints = 100;
+  int32_t Taken() const { return GetMaxHitPoints() - GetHitPoints(); }
   bool meleeTarget = true;
-  int32_t taken = 0;
-  int32_t lastAttacker = -1;
 };
 
 class Melee : public ::testing::Test, public tactical_test::CCrowdWorld {
@@ -130,33 +124,32 @@ TEST_F(Melee, a_blow_closes_in_hits_pushes_and_counts) {
 
 TEST_F(Melee, vehicles_without_hit_points_are_refused_and_tanks_take_no_blow) {
   CTacticalCharacter& attacker = Fighter(1, {30, 0, 30});
-  auto owned = std::make_unique<CVehicleTarget>();
-  CVehicleTarget& vehicle = *owned;
-  world.combat->AddVehicle(7, std::move(owned));
-  vehicle.hitPoints = 0;
+  world.combat->AddVehicle(7, std::make_unique<CVehicleTarget>(7, 0));
   CPlayerActionMeleeAttack refused(world.combat.get(), &attacker, 7, CPlayerActionMeleeAttack::kTargetVehicle);
   EXPECT_EQ(refused.Start(nullptr), ActionResult::kFailed);
 
-  vehicle.hitPoints = 50;
-  CPlayerActionMeleeAttack blow(world.combat.get(), &attacker, 7, CPlayerActionMeleeAttack::kTargetVehicle);
+  auto owned = std::make_unique<CVehicleTarget>(8, 50);
+  CVehicleTarget& vehicle = *owned;
+  world.combat->AddVehicle(8, std::move(owned));
+  CPlayerActionMeleeAttack blow(world.combat.get(), &attacker, 8, CPlayerActionMeleeAttack::kTargetVehicle);
   int32_t result = ActionResult::kRunning;
   for (int32_t frame = 0; frame < 600 && result == ActionResult::kRunning; ++frame) {
     Step(kStep);
     result = blow.Run(kStep, nullptr, {});
   }
   EXPECT_EQ(result, ActionResult::kDone);
-  EXPECT_EQ(vehicle.taken, 40);
-  EXPECT_EQ(vehicle.lastAttacker, 1);
+  EXPECT_EQ(vehicle.Taken(), 40);
+  EXPECT_EQ(vehicle.GetAttackers(), std::vector<int32_t>{1});
 
   vehicle.meleeTarget = false;
-  CPlayerActionMeleeAttack tank(world.combat.get(), &attacker, 7, CPlayerActionMeleeAttack::kTargetVehicle);
+  CPlayerActionMeleeAttack tank(world.combat.get(), &attacker, 8, CPlayerActionMeleeAttack::kTargetVehicle);
   result = ActionResult::kRunning;
   for (int32_t frame = 0; frame < 600 && result == ActionResult::kRunning; ++frame) {
     Step(kStep);
     result = tank.Run(kStep, nullptr, {});
   }
   EXPECT_EQ(result, ActionResult::kFailed);
-  EXPECT_EQ(vehicle.taken, 40);
+  EXPECT_EQ(vehicle.Taken(), 40);
 }
 
 TEST_F(Melee, repeated_attacks_strike_below_15_units_shoot_from_15_and_end_when_the_target_is_down) {

@@ -94,9 +94,10 @@ class CFakeControl : public Logic::KS::CPlayerControl {
 
 class CFakeVehicle : public Logic::KS::CVehicle {
  public:
-  CFakeVehicle(int32_t id, CallLog* log) : m_id(id), m_log(log) {}
+  CFakeVehicle(int32_t id, CallLog* log)
+      : CVehicle(id, kTypePlain, 2, CMatVector3(), 0.0f, 100, 0, 0), m_id(id), m_log(log) {}
   void Update(float, Logic::KS::CCombat&) override { m_log->push_back("vehicle " + std::to_string(m_id)); }
-  bool IsInCombat() const override { return inCombat; }
+  bool IsFighting() const override { return inCombat; }
   bool inCombat = false;
 
  private:
@@ -220,7 +221,9 @@ class CTacticalWorld {
  public:
   static constexpr int32_t kWeightCount = 8;
 
-  explicit CTacticalWorld(CNavMesh* navMesh = nullptr) : random(7) {
+  explicit CTacticalWorld(CNavMesh* navMesh = nullptr, Logic::KS::CNetwork* statistics = nullptr,
+                          Logic::KS::CCombatPhysics* physics = nullptr)
+      : random(7) {
     FillSmallCatalogue(catalogue);
     weights.fill(1.0f);
     Logic::KS::CCombatSetup setup;
@@ -229,6 +232,8 @@ class CTacticalWorld {
     setup.navMesh = navMesh;
     setup.random = &random;
     setup.stimulusWeights = weights;
+    setup.statistics = statistics;
+    setup.physics = physics;
     auto knowledgeOwned = std::make_unique<CLoggedKnowledge>(&log);
     knowledge = knowledgeOwned.get();
     setup.knowledge = std::move(knowledgeOwned);

@@ -1,0 +1,62 @@
+#include "engine/terrain/main.h"
+
+#include "code_shared/physics/main.h"
+#include "code_shared/physics/material.h"
+#include "engine/terrain/material_library.h"
+#include "engine/terrain/world.h"
+
+namespace PatchGround {
+
+CMain::CMain(CDspMeshGrids* meshGrids, const std::string& colourName, const std::string& normalName,
+             const std::string& maskName, uint8_t groundUserValue, float cellSize, float heightRange,
+             const CCacheBudget& budget)
+    : m_meshGrids(meshGrids),
+      m_library(std::make_unique<CMaterialLibrary>()),
+      m_cellSize(cellSize),
+      m_heightRange(heightRange),
+      m_colourName(colourName),
+      m_normalName(normalName),
+      m_maskName(maskName),
+      m_budget(budget) {
+  if (CPskMain::Instance != nullptr) m_groundMaterial = CPskMain::Instance->GetMaterial("ground");
+  if (m_groundMaterial != nullptr) {
+    m_groundMaterial->SetStaticFriction(0.5f, -1.0f);
+    m_groundMaterial->SetDynamicFriction(0.5f, -1.0f);
+    m_groundMaterial->SetRestitution(0.0f);
+    m_groundMaterial->m_userValue = groundUserValue;
+  }
+}
+
+CMain::~CMain() {
+  // The world's patches hold the ground material in their actors; they go
+  // first.
+  m_world.reset();
+  if (m_groundMaterial != nullptr) m_groundMaterial->Release();
+  m_library.reset();
+}
+
+bool CMain::LoadMaterials(CBaseStreamIn& stream, CBaseProgress* progress) {
+  (void)progress;
+  return m_library->Load(stream);
+}
+
+CWorld* CMain::CreateWorld() { return new CWorld(m_cellSize, m_heightRange, m_groundMaterial, m_library.get()); }
+
+bool CMain::LoadTerrain(CBaseStreamIn& stream, CBaseProgress* progress, uint32_t lightingVariant) {
+  m_world.reset();
+  m_world.reset(CreateWorld());
+  return m_world->Load(stream, m_colourName, m_normalName, m_maskName, progress, lightingVariant);
+}
+
+void CMain::UnloadTerrain() { m_world.reset(); }
+
+void CMain::Update(uint8_t layerMask) {
+  if (layerMask != m_layerMask) {
+    m_layerMask = layerMask;
+    if (m_world != nullptr) m_world->DropInstances();
+  }
+  if (m_world == nullptr) return;
+  m_world->GetDynamicDecals().MarkMovedForRebake();
+}
+
+}  // namespace PatchGround

@@ -50,6 +50,7 @@ class CDecalManager {
   bool IsValid() const { return m_valid; }
   const std::vector<CDecal*>& GetDecals() const { return m_decals; }
   const Trie* GetTrie() const { return m_trie.get(); }
+  CWorld* GetWorld() const { return m_world; }
   uint32_t GetHeaderValue() const { return m_headerValue; }
   uint16_t GetHeaderWord() const { return m_headerWord; }
 

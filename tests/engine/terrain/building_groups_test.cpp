@@ -117,13 +117,10 @@ TEST_F(BuildingGroups, NamesPrefixesHidingAndOwnersOfResolvedGroups) {
 
 TEST_F(BuildingGroups, BuildingGroupsGetDeepGroundAndCollisionGroupEight) {
   ASSERT_TRUE(Load(Bytes(ThreePatches())));
-  CPskActor* entityActor = m_physics->CreateActor(
-      [&] {
-        CPskActorLayout* layout = m_physics->CreateActorLayout("house", true, false, 10);
-        layout->AddBox(m_ground, CMatVector3(1, 1, 1), kMatIdentityTransform);
-        return layout;
-      }(),
-      kMatIdentityTransform);
+  CPskActorLayout* layout = m_physics->CreateActorLayout("house", true, false, 10);
+  layout->AddBox(m_ground, CMatVector3(1, 1, 1), kMatIdentityTransform);
+  CPskActor* entityActor = m_physics->CreateActor(layout, kMatIdentityTransform);
+  layout->Release();
   Entity wall;
   wall.id = 5;
   wall.actor = entityActor;

@@ -1,7 +1,12 @@
 #include "engine/terrain/main.h"
 
+#include <vector>
+
+#include "code_shared/display/texture.h"
+#include "code_shared/display/texture_registry.h"
 #include "code_shared/physics/main.h"
 #include "code_shared/physics/material.h"
+#include "engine/terrain/cache_page.h"
 #include "engine/terrain/material_library.h"
 #include "engine/terrain/world.h"
 
@@ -17,6 +22,7 @@ CMain::CMain(CDspMeshGrids* meshGrids, const std::string& colourName, const std:
       m_colourName(colourName),
       m_normalName(normalName),
       m_maskName(maskName),
+      m_pagePool(std::make_unique<CCachePagePool>(budget.pageCount)),
       m_budget(budget) {
   if (CPskMain::Instance != nullptr) m_groundMaterial = CPskMain::Instance->GetMaterial("ground");
   if (m_groundMaterial != nullptr) {
@@ -32,6 +38,7 @@ CMain::~CMain() {
   // first.
   m_world.reset();
   if (m_groundMaterial != nullptr) m_groundMaterial->Release();
+  m_pagePool.reset();
   m_library.reset();
 }
 
@@ -40,15 +47,43 @@ bool CMain::LoadMaterials(CBaseStreamIn& stream, CBaseProgress* progress) {
   return m_library->Load(stream);
 }
 
-CWorld* CMain::CreateWorld() { return new CWorld(m_cellSize, m_heightRange, m_groundMaterial, m_library.get()); }
+CWorld* CMain::CreateWorld() {
+  return new CWorld(m_cellSize, m_heightRange, m_groundMaterial, m_library.get(), m_pagePool.get());
+}
 
 bool CMain::LoadTerrain(CBaseStreamIn& stream, CBaseProgress* progress, uint32_t lightingVariant) {
   m_world.reset();
   m_world.reset(CreateWorld());
-  return m_world->Load(stream, m_colourName, m_normalName, m_maskName, progress, lightingVariant);
+  const bool loaded = m_world->Load(stream, m_colourName, m_normalName, m_maskName, progress, lightingVariant);
+  m_pagePool->ResetAll();
+  return loaded;
 }
 
-void CMain::UnloadTerrain() { m_world.reset(); }
+void CMain::UnloadTerrain() {
+  m_world.reset();
+  m_pagePool->ResetAll();
+}
+
+bool CMain::SetCacheBudget(const CCacheBudget& budget) {
+  CDspTextures* registry = CDspTextures::Instance;
+  const bool quiet = registry != nullptr && registry->QuietMemory;
+  if (registry != nullptr) registry->QuietMemory = true;
+  m_pagePool->Rebuild(budget.pageCount);
+  bool result = m_pagePool->GetPageCount() == budget.pageCount;
+  if (result) {
+    // Eight more full-size targets must still fit after the pages.
+    std::vector<std::unique_ptr<CDspRendertargetTexture>> probes;
+    for (int i = 0; i < 8; ++i) {
+      probes.push_back(std::make_unique<CDspRendertargetTexture>(1024, 1024, 0, false, false));
+      if (probes.back()->HasLoadFailed()) result = false;
+    }
+  }
+  if (registry != nullptr) registry->QuietMemory = quiet;
+  m_budget.texelsPerCell = budget.texelsPerCell;
+  m_budget.pageCount = budget.pageCount;
+  if (m_world != nullptr) m_world->DropInstances();
+  return result;
+}
 
 void CMain::Update(uint8_t layerMask) {
   if (layerMask != m_layerMask) {

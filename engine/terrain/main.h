@@ -11,6 +11,7 @@ class CPskMaterial;
 
 namespace PatchGround {
 
+class CCachePagePool;
 class CMaterialLibrary;
 class CWorld;
 
@@ -42,6 +43,11 @@ class CMain {
   void UnloadTerrain();
   // Per-frame scheduling of what has to be baked again.
   void Update(uint8_t layerMask);
+  // Rebuilds the atlas with the budget's pages. True only when every page
+  // and eight more 1024 x 1024 targets fit; a caller that gets false may
+  // ask again with less. Every visible patch is baked again.
+  bool SetCacheBudget(const CCacheBudget& budget);
+  CCachePagePool& GetPagePool() { return *m_pagePool; }
 
   CMaterialLibrary& GetMaterialLibrary() { return *m_library; }
   CWorld* GetWorld() const { return m_world.get(); }
@@ -61,6 +67,7 @@ class CMain {
   std::string m_normalName;
   std::string m_maskName;
   std::unique_ptr<CWorld> m_world;
+  std::unique_ptr<CCachePagePool> m_pagePool;
   CCacheBudget m_budget;
   CPskMaterial* m_groundMaterial = nullptr;
   uint8_t m_layerMask = 255;

@@ -6,6 +6,7 @@
 #include "code_shared/base/progress.h"
 #include "code_shared/base/stream_in.h"
 #include "code_shared/physics/actor.h"
+#include "engine/terrain/cache_page.h"
 #include "engine/terrain/decal_manager.h"
 #include "engine/terrain/dynamic_decal.h"
 #include "engine/terrain/layer_mask_manager.h"
@@ -119,8 +120,12 @@ void CDynamicDecals::Clear() {
 
 // ---------------------------------------------------------------- world
 
-CWorld::CWorld(float cellSize, float heightRange, CPskMaterial* groundMaterial, const CMaterialLibrary* library)
-    : m_cellSize(cellSize), m_heightRange(heightRange), m_groundMaterial(groundMaterial),
+CWorld::CWorld(float cellSize, float heightRange, CPskMaterial* groundMaterial, const CMaterialLibrary* library,
+               CCachePagePool* pagePool)
+    : m_cellSize(cellSize),
+      m_heightRange(heightRange),
+      m_groundMaterial(groundMaterial),
+      m_pagePool(pagePool),
       m_dynamicDecals(this, library) {}
 
 CWorld::~CWorld() { Clear(); }
@@ -245,12 +250,15 @@ void CWorld::DropInstances() {
     delete instance;
     instance = nullptr;
   }
+  if (m_pagePool != nullptr) m_pagePool->ResetAll();
 }
 
 void CWorld::DropInstancesIn(const CMatBoundingBox& box) {
   for (size_t i = 0; i < m_patches.size(); ++i) {
     const CPatch* patch = m_patches[i];
     if (!patch->IsShown() || ClassifyBoxInBox(patch->GetBounds(), box) == 2) continue;
+    if (m_instances[i] != nullptr && m_instances[i]->handle != -1 && m_pagePool != nullptr)
+      m_pagePool->Free(m_instances[i]->handle);
     delete m_instances[i];
     m_instances[i] = nullptr;
   }

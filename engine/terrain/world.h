@@ -21,6 +21,7 @@ class CLayerMaskManager;
 class CLightMapManager;
 class CMaterialLibrary;
 class CPatch;
+class CCachePagePool;
 class CPatternManager;
 class CTextureManager;
 class CWorld;
@@ -29,6 +30,12 @@ class CWorld;
 // baked texture.
 struct CPatchInstance {
   CPatch* patch = nullptr;
+  int32_t visibility = 1;
+  // Inside the page, shrunk by half a texel; zero until a slot is assigned,
+  // so that nothing reads an unset rectangle.
+  float atlasRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  int32_t handle = -1;
+  bool dirty = false;
 };
 
 // The decals the game lays while it runs, addressed by 1-based handles;
@@ -64,7 +71,8 @@ class CDynamicDecals {
 // index, and the static and dynamic decals.
 class CWorld {
  public:
-  CWorld(float cellSize, float heightRange, CPskMaterial* groundMaterial, const CMaterialLibrary* library);
+  CWorld(float cellSize, float heightRange, CPskMaterial* groundMaterial, const CMaterialLibrary* library,
+         CCachePagePool* pagePool = nullptr);
   virtual ~CWorld();
   CWorld(const CWorld&) = delete;
   CWorld& operator=(const CWorld&) = delete;
@@ -85,6 +93,7 @@ class CWorld {
   CPatchInstance* EnsureInstance(uint32_t index);
 
   float GetCellSize() const { return m_cellSize; }
+  CCachePagePool* GetPagePool() const { return m_pagePool; }
   float GetHeightRange() const { return m_heightRange; }
   CPskMaterial* GetGroundMaterial() const { return m_groundMaterial; }
   const CMatBoundingBox& GetBounds() const { return m_bounds; }
@@ -116,6 +125,7 @@ class CWorld {
   float m_cellSize;
   float m_heightRange;
   CPskMaterial* m_groundMaterial;
+  CCachePagePool* m_pagePool;
   CMatBoundingBox m_bounds{CMatVector3(-0.5f, -0.5f, -0.5f), CMatVector3(0.5f, 0.5f, 0.5f)};
   std::unique_ptr<CLayerMaskManager> m_layerMasks;
   std::unique_ptr<CPatternManager> m_patterns;

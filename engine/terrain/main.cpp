@@ -2,12 +2,15 @@
 
 #include <vector>
 
+#include "code_shared/display/mesh_grid.h"
 #include "code_shared/display/texture.h"
 #include "code_shared/display/texture_registry.h"
 #include "code_shared/physics/main.h"
 #include "code_shared/physics/material.h"
 #include "engine/terrain/cache_page.h"
 #include "engine/terrain/material_library.h"
+#include "engine/terrain/patch.h"
+#include "engine/terrain/texture_bake.h"
 #include "engine/terrain/world.h"
 
 namespace PatchGround {
@@ -23,6 +26,8 @@ CMain::CMain(CDspMeshGrids* meshGrids, const std::string& colourName, const std:
       m_normalName(normalName),
       m_maskName(maskName),
       m_pagePool(std::make_unique<CCachePagePool>(budget.pageCount)),
+      m_bake(std::make_unique<CTextureBake>(m_pagePool.get(), cellSize, heightRange,
+                                            static_cast<uint16_t>(budget.texelsPerCell))),
       m_budget(budget) {
   if (CPskMain::Instance != nullptr) m_groundMaterial = CPskMain::Instance->GetMaterial("ground");
   if (m_groundMaterial != nullptr) {
@@ -38,6 +43,7 @@ CMain::~CMain() {
   // first.
   m_world.reset();
   if (m_groundMaterial != nullptr) m_groundMaterial->Release();
+  m_bake.reset();
   m_pagePool.reset();
   m_library.reset();
 }
@@ -52,6 +58,8 @@ CWorld* CMain::CreateWorld() {
 }
 
 bool CMain::LoadTerrain(CBaseStreamIn& stream, CBaseProgress* progress, uint32_t lightingVariant) {
+  m_visible.clear();
+  m_baked.clear();
   m_world.reset();
   m_world.reset(CreateWorld());
   const bool loaded = m_world->Load(stream, m_colourName, m_normalName, m_maskName, progress, lightingVariant);
@@ -60,6 +68,8 @@ bool CMain::LoadTerrain(CBaseStreamIn& stream, CBaseProgress* progress, uint32_t
 }
 
 void CMain::UnloadTerrain() {
+  m_visible.clear();
+  m_baked.clear();
   m_world.reset();
   m_pagePool->ResetAll();
 }
@@ -80,18 +90,30 @@ bool CMain::SetCacheBudget(const CCacheBudget& budget) {
   }
   if (registry != nullptr) registry->QuietMemory = quiet;
   m_budget.texelsPerCell = budget.texelsPerCell;
+  m_bake->SetTexelsPerCell(static_cast<uint16_t>(budget.texelsPerCell));
   m_budget.pageCount = budget.pageCount;
   if (m_world != nullptr) m_world->DropInstances();
   return result;
 }
 
-void CMain::Update(uint8_t layerMask) {
+void CMain::Update(const CMatFrustum& view, uint8_t layerMask) {
   if (layerMask != m_layerMask) {
     m_layerMask = layerMask;
     if (m_world != nullptr) m_world->DropInstances();
   }
+  m_visible.clear();
+  m_baked.clear();
   if (m_world == nullptr) return;
   m_world->GetDynamicDecals().MarkMovedForRebake();
+  std::vector<CPatchInstance*> offScreen;
+  m_world->CollectVisible(view, m_visible, offScreen);
+  std::vector<CPatchInstance*> bakeList;
+  for (CPatchInstance* instance : m_visible) {
+    if (instance->handle != -1 && !instance->dirty) continue;
+    bakeList.push_back(instance);
+    if (m_meshGrids != nullptr) m_meshGrids->Prepare(instance->patch->GetColumns(), instance->patch->GetRows());
+  }
+  m_baked = m_bake->Bake(bakeList, offScreen);
 }
 
 }  // namespace PatchGround

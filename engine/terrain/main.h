@@ -3,17 +3,21 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CBaseProgress;
 class CBaseStreamIn;
 class CDspMeshGrids;
 class CPskMaterial;
+struct CMatFrustum;
 
 namespace PatchGround {
 
 class CCachePagePool;
 class CMaterialLibrary;
+class CTextureBake;
 class CWorld;
+struct CPatchInstance;
 
 // How much of the baked texture cache to keep: 1024 x 1024 pages, and atlas
 // pixels per height cell.
@@ -41,8 +45,13 @@ class CMain {
   // world stays empty and the answer is false.
   bool LoadTerrain(CBaseStreamIn& stream, CBaseProgress* progress, uint32_t lightingVariant);
   void UnloadTerrain();
-  // Per-frame scheduling of what has to be baked again.
-  void Update(uint8_t layerMask);
+  // Per-frame scheduling: what the view shows, what has to be baked, and
+  // the list the renderer draws.
+  void Update(const CMatFrustum& view, uint8_t layerMask);
+  const std::vector<CPatchInstance*>& GetVisible() const { return m_visible; }
+  // The instances that got their atlas slot in the last update.
+  const std::vector<CPatchInstance*>& GetBaked() const { return m_baked; }
+  CTextureBake& GetTextureBake() { return *m_bake; }
   // Rebuilds the atlas with the budget's pages. True only when every page
   // and eight more 1024 x 1024 targets fit; a caller that gets false may
   // ask again with less. Every visible patch is baked again.
@@ -68,6 +77,9 @@ class CMain {
   std::string m_maskName;
   std::unique_ptr<CWorld> m_world;
   std::unique_ptr<CCachePagePool> m_pagePool;
+  std::unique_ptr<CTextureBake> m_bake;
+  std::vector<CPatchInstance*> m_visible;
+  std::vector<CPatchInstance*> m_baked;
   CCacheBudget m_budget;
   CPskMaterial* m_groundMaterial = nullptr;
   uint8_t m_layerMask = 255;

@@ -5,6 +5,7 @@
 
 #include "code_shared/base/progress.h"
 #include "code_shared/base/stream_in.h"
+#include "code_shared/math/frustum.h"
 #include "code_shared/physics/actor.h"
 #include "engine/terrain/cache_page.h"
 #include "engine/terrain/decal_manager.h"
@@ -286,6 +287,30 @@ void CWorld::SetPatchActorUserData(uint8_t value) {
     if (actor == nullptr) continue;
     actor->m_userByte0 = value;
     actor->m_userValue = static_cast<int32_t>(patch->GetId());
+  }
+}
+
+void CWorld::CollectVisible(const CMatFrustum& view, std::vector<CPatchInstance*>& visible,
+                            std::vector<CPatchInstance*>& offScreen) {
+  for (size_t i = 0; i < m_patches.size(); ++i) {
+    CPatch* patch = m_patches[i];
+    CPatchInstance*& instance = m_instances[i];
+    const bool shown = patch->IsShown() && view.ClassifyBoxInFrustum(patch->GetBounds()) != 2;
+    if (shown) {
+      if (instance == nullptr) {
+        instance = new CPatchInstance{patch};
+      } else if ((patch->GetFlags() & CPatch::kFlagTextureChanged) != 0) {
+        instance->dirty = true;
+        patch->SetFlag(CPatch::kFlagTextureChanged, false);
+      }
+      // The heights the instance holds are the patch's own from here on.
+      patch->SetFlag(CPatch::kFlagGeometryChanged, false);
+      instance->visibility = 1;
+      visible.push_back(instance);
+    } else if (instance != nullptr) {
+      instance->visibility = std::max(instance->visibility - 1, -10000);
+      if (instance->handle != -1) offScreen.push_back(instance);
+    }
   }
 }
 

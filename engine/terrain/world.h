@@ -9,6 +9,7 @@
 #include "code_shared/math/bounding_box.h"
 
 class CBaseProgress;
+struct CMatFrustum;
 class CBaseStreamIn;
 class CPskMaterial;
 
@@ -89,6 +90,10 @@ class CWorld {
   void CollectPatchesInBox(const CMatBoundingBox& box, std::vector<CPatch*>& out) const;
   CPatch* FindPatch(uint32_t id) const;
   void SetPatchActorUserData(uint8_t value);
+  // Shown patches inside the view get an instance and go to the visible
+  // list; off-screen instances that hold an atlas slot to the other list.
+  void CollectVisible(const CMatFrustum& view, std::vector<CPatchInstance*>& visible,
+                      std::vector<CPatchInstance*>& offScreen);
   // The patch's instance, made when it has none.
   CPatchInstance* EnsureInstance(uint32_t index);
 

@@ -4,7 +4,9 @@
 #include "code_shared/display/texture_format.h"
 #include "code_shared/display/texture_registry.h"
 #include "engine/terrain/cache_page.h"
+#include "code_shared/math/frustum.h"
 #include "engine/terrain/main.h"
+#include "engine/terrain/patch.h"
 #include "engine/terrain/world.h"
 #include "platform/d3d9/d3d9_format.h"
 #include "tests/code_shared/display/recorder_display.h"
@@ -98,6 +100,71 @@ TEST_F(TerrainAtlas, BudgetRebuildsThePoolAndDropsEveryInstance) {
   EXPECT_TRUE(main.SetCacheBudget(PatchGround::CCacheBudget(3, 30)));
   EXPECT_EQ(main.GetPagePool().GetPageCount(), 3);
   EXPECT_EQ(main.GetWorld()->GetInstances()[0], nullptr);
+}
+
+TEST_F(TerrainAtlas, VisiblePatchesGetSlotsSizedByDetailAndLoseThemOffScreen) {
+  namespace TS = ::Kit::TerrainSections;
+  PatchGround::CMain main(nullptr, "c", "n", "m", 1, 5.0f, 819.175f, PatchGround::CCacheBudget(2, 25));
+  TS::Terrain t;
+  TS::Patch full = TS::FlatPatch(1, 10, 8, 0, 5.0f, 819.175f, {0, 0, 0});
+  TS::Patch small = TS::FlatPatch(2, 4, 4, 0, 5.0f, 819.175f, {0, 0, 0});
+  small.detailLevel = 0;
+  TS::Patch reduced = TS::FlatPatch(3, 10, 8, 0, 5.0f, 819.175f, {0, 0, 0});
+  reduced.detailLevel = 1;
+  TS::Patch far = TS::FlatPatch(4, 2, 2, 0, 5.0f, 819.175f, {500, 0, 500});
+  t.patches = {full, small, reduced, far};
+  ::Kit::LevelStream::CByteWriter out;
+  TS::WriteTerrain(out, t);
+  const std::vector<uint8_t> bytes = out.TakeBytes();
+  CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+  ASSERT_TRUE(main.LoadTerrain(stream, nullptr, 0));
+  PatchGround::CWorld& world = *main.GetWorld();
+  CCachePagePool& pool = main.GetPagePool();
+  auto slotOf = [&](const PatchGround::CPatchInstance* instance) {
+    return pool.GetPage(instance->handle)->GetSlots()[static_cast<size_t>(instance->handle & 0xFFFF)];
+  };
+  const CMatFrustum view;  // the clip-space box holds the first three patches' corner
+
+  main.Update(view, 255);
+  ASSERT_EQ(main.GetBaked().size(), 3u);
+  EXPECT_EQ(world.GetInstances()[3], nullptr);
+  struct Size {
+    uint16_t x, y, bx, by;
+  };
+  const Size sizes[] = {{250, 200, 7, 6}, {38, 38, 1, 1}, {83, 66, 3, 2}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const CCachePage::Slot slot = slotOf(world.GetInstances()[i]);
+    EXPECT_EQ(slot.pixelsX, sizes[i].x);
+    EXPECT_EQ(slot.pixelsY, sizes[i].y);
+    EXPECT_EQ(slot.blocksX, sizes[i].bx);
+    EXPECT_EQ(slot.blocksY, sizes[i].by);
+  }
+  const std::array<float, 4> rect = pool.GetRect(world.GetInstances()[0]->handle, true, false);
+  EXPECT_FLOAT_EQ(world.GetInstances()[0]->atlasRect[0], rect[0] + 1.0f / 2048.0f);
+  EXPECT_FLOAT_EQ(world.GetInstances()[0]->atlasRect[2], rect[2] - 1.0f / 1024.0f);
+
+  main.Update(view, 255);
+  EXPECT_TRUE(main.GetBaked().empty());  // nothing changed
+
+  // Out of view for one frame: the slot goes back; in view again: baked again.
+  PatchGround::CPatch* first = world.FindPatch(1);
+  first->SetFlag(PatchGround::CPatch::kFlagShown, false);
+  main.Update(view, 255);
+  EXPECT_EQ(main.GetVisible().size(), 2u);
+  EXPECT_EQ(world.GetInstances()[0]->handle, -1);
+  EXPECT_EQ(world.GetInstances()[0]->visibility, 0);
+  first->SetFlag(PatchGround::CPatch::kFlagShown, true);
+  main.Update(view, 255);
+  EXPECT_EQ(main.GetBaked(), std::vector<PatchGround::CPatchInstance*>{world.GetInstances()[0]});
+
+  // A texture change bakes the patch again in the slot it has.
+  const int32_t handle = world.GetInstances()[1]->handle;
+  world.FindPatch(2)->SetFlag(PatchGround::CPatch::kFlagTextureChanged, true);
+  main.Update(view, 255);
+  EXPECT_EQ(main.GetBaked(), std::vector<PatchGround::CPatchInstance*>{world.GetInstances()[1]});
+  EXPECT_EQ(world.GetInstances()[1]->handle, handle);
+  EXPECT_EQ(world.FindPatch(2)->GetFlags() & PatchGround::CPatch::kFlagTextureChanged, 0);
 }
 
 }  // namespace

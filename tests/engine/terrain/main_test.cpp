@@ -1,6 +1,7 @@
 // The terrain's main object: the ground material table, the "ground"
 // physics material and the world's life.
 #include "code_shared/base/memory_stream_in.h"
+#include "code_shared/math/frustum.h"
 #include "engine/terrain/main.h"
 #include "tests/engine/terrain/terrain_fixture.h"
 
@@ -30,6 +31,7 @@ class TerrainMain : public TerrainTest {
   }
 
   std::unique_ptr<PatchGround::CMain> m_main;
+  CMatFrustum m_view;  // the clip-space box: sees patch A (0..10) only at its corner
 };
 
 TEST_F(TerrainMain, GroundMaterialGetsItsFrictionAndUserValue) {
@@ -76,24 +78,28 @@ TEST_F(TerrainMain, GroundMaterialTablesAppendAndKeepTheFirstOfAName) {
 }
 
 TEST_F(TerrainMain, WorldIsReplacedUnloadedAndUpdatedByLayerMask) {
-  m_main->Update(3);  // without a world: only the mask is stored
+  m_main->Update(m_view, 3);  // without a world: only the mask is stored
   EXPECT_EQ(m_main->GetLayerMask(), 3);
   ASSERT_TRUE(LoadLevel(ThreePatches()));
-  PatchGround::CWorld* first = m_main->GetWorld();
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->GetPatches().size(), 3u);
+  EXPECT_EQ(m_main->GetWorld()->GetPatches().size(), 3u);
   ASSERT_TRUE(LoadLevel(Kit::Terrain{}));
   EXPECT_TRUE(m_main->GetWorld()->GetPatches().empty());
   ASSERT_TRUE(LoadLevel(ThreePatches()));
   PatchGround::CWorld* world = m_main->GetWorld();
-  for (uint32_t i = 0; i < 3; ++i) world->EnsureInstance(i);
-  m_main->Update(3);
-  EXPECT_NE(world->GetInstances()[0], nullptr);  // same mask: kept
-  m_main->Update(255);
-  EXPECT_EQ(world->GetInstances()[0], nullptr);
+  world->EnsureInstance(1);  // B lies outside the view
+  m_main->Update(m_view, 3);
+  ASSERT_EQ(m_main->GetVisible().size(), 1u);
+  EXPECT_EQ(m_main->GetVisible()[0], world->GetInstances()[0]);
+  EXPECT_TRUE(m_main->GetBaked().empty());  // no display: the atlas has no pages
+  EXPECT_NE(world->GetInstances()[1], nullptr);  // same mask: kept
+  EXPECT_EQ(world->GetInstances()[1]->visibility, 0);
+  m_main->Update(m_view, 255);
+  EXPECT_EQ(world->GetInstances()[1], nullptr);
+  EXPECT_NE(world->GetInstances()[0], nullptr);
   m_main->UnloadTerrain();
   EXPECT_EQ(m_main->GetWorld(), nullptr);
-  m_main->Update(7);
+  m_main->Update(m_view, 7);
+  EXPECT_TRUE(m_main->GetVisible().empty());
 }
 
 }  // namespace

@@ -4,129 +4,111 @@
 #include <cctype>
 
 #include "code_shared/base/stream_in.h"
-#include "code_shared/physics/actor.h"
-#include "engine/terrain/patch.h"
-#include "engine/terrain/world.h"
+#include "engine/visual/entity.h"
+#include "engine/visual/static_entity_scene.h"
+#include "engine/visual/stream_offset.h"
 
 namespace Visual {
 
 namespace {
 
-// A list is a 32-bit count and that many 32-bit ids; a count the stream
-// cannot hold fails it.
 bool ReadList(CBaseStreamIn& stream, std::vector<uint32_t>& list) {
   uint32_t count = 0;
   if (!BaseStreamDetail::ReadStoredCount(stream, 4, count)) return false;
   list.resize(count);
-  for (uint32_t& id : list) StreamReadU32(stream, id);
+  for (uint32_t& value : list) StreamReadU32(stream, value);
   return !stream.HasFailed();
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
-  return true;
 }
 
 }  // namespace
 
 CGroup::~CGroup() {
-  for (CGroupMember* entity : m_entities) entity->ReleaseGroupOwner();
+  for (CStaticEntity* entity : m_entities) entity->ReleaseReference();
 }
 
-void CGroup::AddEntity(CGroupMember* entity) {
-  entity->AddGroupOwner();
+void CGroup::AddEntity(CStaticEntity* entity) {
+  entity->AddReference();
   m_entities.push_back(entity);
 }
 
 bool CGroup::ContainsEntity(uint32_t id) const {
   return std::any_of(m_entities.begin(), m_entities.end(),
-                     [id](const CGroupMember* e) { return e->GetGroupMemberId() == id; });
-}
-
-bool CGroup::ContainsPatch(uint32_t id) const {
-  return std::any_of(m_patches.begin(), m_patches.end(),
-                     [id](const PatchGround::CPatch* p) { return p->GetId() == id; });
+                     [id](const CStaticEntity* entity) { return entity->GetId() == id; });
 }
 
 void CGroup::SetHidden(bool on) {
-  for (CGroupMember* entity : m_entities) entity->SetGroupHidden(on);
-  for (PatchGround::CPatch* patch : m_patches) patch->SetFlag(PatchGround::CPatch::kFlagShown, !on);
-}
-
-void CGroup::SetCollisionGroup(uint16_t group) {
-  for (CGroupMember* entity : m_entities) {
-    if (CPskActor* actor = entity->GetGroupActor()) actor->SetGroup(group);
-  }
-  for (PatchGround::CPatch* patch : m_patches) {
-    if (CPskActor* actor = patch->GetActor()) actor->SetGroup(group);
-  }
+  for (CStaticEntity* entity : m_entities) entity->SetFlags(CEntity::kHidden, on);
 }
 
 CGroups::CGroups(CBaseStreamIn& stream) {
-  uint32_t version = 0;
   uint32_t count = 0;
-  StreamReadU32(stream, version);
-  // Each record holds at least its value, its name's length and three lists.
-  if (!BaseStreamDetail::ReadStoredCount(stream, 5 * 4, count)) return;
-  for (uint32_t i = 0; i < count; ++i) {
-    auto* record = new CGroupRecord;
-    StreamReadU32(stream, record->value);
-    StreamReadString(stream, record->name);
-    bool whole = !stream.HasFailed() && ReadList(stream, record->lists[0]) && ReadList(stream, record->lists[1]) &&
-                 ReadList(stream, record->lists[2]);
-    if (whole && version >= 2) whole = ReadList(stream, record->lists[3]);
-    if (whole && version >= 3) whole = ReadList(stream, record->lists[4]);
-    if (!whole) {
-      delete record;
+  StreamReadU32(stream, m_version);
+  if (stream.HasFailed()) {
+    Refuse(stream, "the header is cut short");
+    return;
+  }
+  if (m_version < 1 || m_version > 3) {
+    Refuse(stream, "version " + std::to_string(m_version) + " is unknown");
+    return;
+  }
+  // A record is at least its value, an empty name and three empty lists.
+  if (!BaseStreamDetail::ReadStoredCount(stream, 16, count)) {
+    {
+      Refuse(stream, std::to_string(count) + " records exceed the stream");
       return;
     }
-    m_records.push_back(record);
   }
-  m_valid = true;
+  const uint32_t lists = 1 + (m_version >= 2 ? 1 : 0) + (m_version >= 3 ? 1 : 0);
+  for (uint32_t r = 0; r < count; ++r) {
+    auto record = std::make_unique<CGroupRecord>();
+    StreamReadU32(stream, record->value);
+    StreamReadString(stream, record->name);
+    bool complete = !stream.HasFailed() && ReadList(stream, record->entityIds) && ReadList(stream, record->patchIds);
+    for (uint32_t l = 0; l < lists && complete; ++l) complete = ReadList(stream, record->furtherLists[l]);
+    if (!complete) {
+      Refuse(stream, "record " + std::to_string(r) + " is cut short");
+      return;
+    }
+    m_records.push_back(std::move(record));
+  }
 }
 
 CGroups::~CGroups() {
-  ClearResolved();
-  for (CGroupRecord* record : m_records) delete record;
-}
-
-void CGroups::ClearResolved() {
-  for (CGroup* group : m_groups) delete group;
   m_groups.clear();
+  m_records.clear();
 }
 
-void CGroups::Resolve(CGroupEntityScene* entities, const PatchGround::CWorld* terrain) {
-  ClearResolved();
-  for (const CGroupRecord* record : m_records) {
-    auto* group = new CGroup(record->name);
-    if (entities != nullptr) {
-      for (uint32_t id : record->lists[0]) {
-        if (CGroupMember* entity = entities->FindGroupMember(id)) group->AddEntity(entity);
-      }
+void CGroups::Refuse(CBaseStreamIn& stream, const std::string& what) {
+  m_error = "Groups: " + what + StreamOffsetText(stream);
+  m_records.clear();
+}
+
+void CGroups::Resolve(const CStaticEntityScene& scene) {
+  m_groups.clear();
+  for (const auto& record : m_records) {
+    auto group = std::make_unique<CGroup>(record->name);
+    for (uint32_t id : record->entityIds) {
+      if (CStaticEntity* entity = scene.FindEntity(id)) group->AddEntity(entity);
     }
-    if (terrain != nullptr) {
-      for (uint32_t id : record->lists[1]) {
-        if (PatchGround::CPatch* patch = terrain->FindPatch(id)) group->AddPatch(patch);
-      }
-    }
-    m_groups.push_back(group);
+    m_groups.push_back(std::move(group));
   }
   m_resolved = true;
 }
 
 void CGroups::CollectByName(const std::vector<std::string>& names, std::vector<CGroup*>& out) const {
-  for (CGroup* group : m_groups) {
-    if (std::find(names.begin(), names.end(), group->GetName()) != names.end()) out.push_back(group);
+  for (const auto& group : m_groups) {
+    if (std::find(names.begin(), names.end(), group->GetName()) != names.end()) out.push_back(group.get());
   }
 }
 
-void CGroups::CollectByPrefix(const std::string& text, std::vector<CGroup*>& out) const {
-  for (CGroup* group : m_groups) {
-    if (StartsWithNoCase(group->GetName(), text)) out.push_back(group);
+void CGroups::CollectByPrefix(const std::string& prefix, std::vector<CGroup*>& out) const {
+  for (const auto& group : m_groups) {
+    const std::string& name = group->GetName();
+    if (name.size() < prefix.size()) continue;
+    const bool match = std::equal(prefix.begin(), prefix.end(), name.begin(), [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+    if (match) out.push_back(group.get());
   }
 }
 

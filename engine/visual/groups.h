@@ -1,53 +1,31 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CBaseStreamIn;
-class CPskActor;
-
-namespace PatchGround {
-class CPatch;
-class CWorld;
-}  // namespace PatchGround
 
 namespace Visual {
 
-// What a group needs of a static entity: the static-entity scene's entities
-// provide it, so that groups hold them without knowing the scene.
-class CGroupMember {
- public:
-  virtual uint32_t GetGroupMemberId() const = 0;
-  // Sets or clears the hidden flag (2) of the entity's flag word.
-  virtual void SetGroupHidden(bool hidden) = 0;
-  // The actor of the entity's physics instance, or null.
-  virtual CPskActor* GetGroupActor() = 0;
-  // One more owner; and one fewer, which orphans the entity at 0.
-  virtual void AddGroupOwner() = 0;
-  virtual void ReleaseGroupOwner() = 0;
+class CStaticEntity;
+class CStaticEntityScene;
 
- protected:
-  ~CGroupMember() = default;
-};
-
-// Finds the level's static entities by id.
-class CGroupEntityScene {
- public:
-  virtual CGroupMember* FindGroupMember(uint32_t id) = 0;
-
- protected:
-  ~CGroupEntityScene() = default;
-};
-
-// One record of the "Groups" section.
+// One record of the level's "Groups" section, as stored.
 struct CGroupRecord {
   uint32_t value = 0;
   std::string name;
-  std::vector<uint32_t> lists[6];  // entity ids, patch ids, three kept lists, one never filled
+  std::vector<uint32_t> entityIds;
+  std::vector<uint32_t> patchIds;
+  // The third list always; the fourth from version 2, the fifth from 3; the
+  // sixth is never filled.
+  std::array<std::vector<uint32_t>, 4> furtherLists;
 };
 
-// A named set of live objects of the level.
+// A named set of the level's live objects. Each member entity is held by an
+// owner reference for as long as the group lives.
 class CGroup {
  public:
   explicit CGroup(std::string name) : m_name(std::move(name)) {}
@@ -55,48 +33,56 @@ class CGroup {
   CGroup(const CGroup&) = delete;
   CGroup& operator=(const CGroup&) = delete;
 
-  void AddEntity(CGroupMember* entity);
-  void AddPatch(PatchGround::CPatch* patch) { m_patches.push_back(patch); }
+  void AddEntity(CStaticEntity* entity);
   bool ContainsEntity(uint32_t id) const;
-  bool ContainsPatch(uint32_t id) const;
+  // Hidden members offer nothing to any view.
   void SetHidden(bool on);
-  void SetCollisionGroup(uint16_t group);
 
   const std::string& GetName() const { return m_name; }
-  const std::vector<CGroupMember*>& GetEntities() const { return m_entities; }
-  const std::vector<PatchGround::CPatch*>& GetPatches() const { return m_patches; }
+  const std::vector<CStaticEntity*>& GetEntities() const { return m_entities; }
 
  private:
   std::string m_name;
-  std::vector<CGroupMember*> m_entities;
-  std::vector<PatchGround::CPatch*> m_patches;
+  std::vector<CStaticEntity*> m_entities;
 };
 
-// The level's groups: the records as read and, once resolved, the groups
-// that point to the live objects.
+// The level's groups: records read from the last visual section, turned into
+// groups of live objects on the level's first update.
 class CGroups {
  public:
-  // Reads the section; IsValid tells whether it was whole.
+  // Reads the section. A section that is cut short, or whose version is not
+  // 1 to 3, is refused: IsValid false, the reason in GetError (naming the
+  // section), no records.
   explicit CGroups(CBaseStreamIn& stream);
   virtual ~CGroups();
   CGroups(const CGroups&) = delete;
   CGroups& operator=(const CGroups&) = delete;
 
-  void Resolve(CGroupEntityScene* entities, const PatchGround::CWorld* terrain);
-  void ClearResolved();
-  void CollectByName(const std::vector<std::string>& names, std::vector<CGroup*>& out) const;
-  void CollectByPrefix(const std::string& text, std::vector<CGroup*>& out) const;
+  bool IsValid() const { return m_error.empty(); }
+  const std::string& GetError() const { return m_error; }
 
-  bool IsValid() const { return m_valid; }
+  // Groups of the records' entities that the scene knows, in record order.
+  // Terrain patches join no group: the terrain does not exist here.
+  void Resolve(const CStaticEntityScene& scene);
   bool IsResolved() const { return m_resolved; }
-  const std::vector<CGroupRecord*>& GetRecords() const { return m_records; }
-  const std::vector<CGroup*>& GetGroups() const { return m_groups; }
+
+  // Every group named exactly as one of the names, each once, in group order.
+  void CollectByName(const std::vector<std::string>& names, std::vector<CGroup*>& out) const;
+  // Every group whose name begins with the text, compared without case.
+  void CollectByPrefix(const std::string& prefix, std::vector<CGroup*>& out) const;
+
+  uint32_t GetVersion() const { return m_version; }
+  const std::vector<std::unique_ptr<CGroupRecord>>& GetRecords() const { return m_records; }
+  const std::vector<std::unique_ptr<CGroup>>& GetGroups() const { return m_groups; }
 
  private:
+  void Refuse(CBaseStreamIn& stream, const std::string& what);
+
   bool m_resolved = false;
-  std::vector<CGroupRecord*> m_records;
-  std::vector<CGroup*> m_groups;
-  bool m_valid = false;
+  uint32_t m_version = 0;
+  std::vector<std::unique_ptr<CGroupRecord>> m_records;
+  std::vector<std::unique_ptr<CGroup>> m_groups;
+  std::string m_error;
 };
 
 }  // namespace Visual

@@ -8,6 +8,7 @@
 #include "code_shared/fs/file_system.h"
 #include "code_shared/physics/main.h"
 #include "engine/visual/asset_manager.h"
+#include "engine/visual/level.h"
 #include "engine/visual/physic_materials.h"
 #include "engine/visual/template_manager.h"
 
@@ -47,18 +48,31 @@ CSystem::CSystem(const std::string& dataRoot, bool keepTemplates)
 }
 
 CSystem::~CSystem() {
+  m_level.reset();
   // Templates hold references into the caches.
   m_templates.reset();
   m_assets.reset();
 }
 
-void CSystem::UnloadLevel() { m_templates->ReleaseAll(*m_assets); }
+CLevel* CSystem::CreateLevel(CBaseProgress& progress) {
+  if (m_level) {
+    m_level.reset();
+    m_templates->ReleaseAll(*m_assets);
+  }
+  m_templates->PromoteLoaded(*m_assets);
+  m_assets->LoadPending(progress);
+  m_level = std::make_unique<CLevel>(m_sectionReader);
+  return m_level.get();
+}
+
+void CSystem::UnloadLevel() {
+  m_level.reset();
+  m_templates->ReleaseAll(*m_assets);
+}
 
 void CSystem::Update(float gameStep, float realStep, const std::vector<CMatFrustum>& views, uint32_t stamp,
                      const CMatVector3& reference, float radius, CScnTextureSet* textures, bool allowRebuild) {
-  // Only the level uses these; it does not exist yet.
-  (void)gameStep, (void)realStep, (void)views, (void)stamp, (void)reference, (void)radius, (void)textures,
-      (void)allowRebuild;
+  if (m_level) m_level->Update(gameStep, realStep, views, stamp, reference, radius, textures, allowRebuild);
   m_templates->PromoteLoaded(*m_assets);
   // Nobody watches this progress: the frame's requests load synchronously.
   CBaseProgress progress;

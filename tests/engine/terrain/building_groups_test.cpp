@@ -1,153 +1,88 @@
-// Level groups over terrain patches and static entities, and the game's
-// building set-up that deepens the ground under buildings.
-#include <map>
-
+// The game's visual system with the terrain: the level's terrain section
+// goes to the terrain, and building groups get deep ground and collision
+// group 8.
 #include "code_shared/base/memory_stream_out.h"
+#include "code_shared/base/progress.h"
 #include "code_shared/physics/actor.h"
+#include "engine/terrain/main.h"
 #include "engine/terrain/patch.h"
 #include "engine/visual/groups.h"
 #include "engine/visual/ks_system.h"
+#include "engine/visual/static_entity_scene.h"
+#include "engine/visual/terrain_section_reader.h"
 #include "tests/engine/terrain/terrain_fixture.h"
-#include "tools/groups_section/groups_section_writer.h"
+#include "tools/visual_sections/visual_section_writer.h"
 
 namespace terrain_test {
 namespace {
 
-using ::Kit::GroupsSection::Group;
 using PatchGround::CPatch;
+namespace VS = ::Kit::VisualSections;
 
-struct Entity : Visual::CGroupMember {
-  uint32_t id = 0;
-  uint32_t flags = 0x11;  // other bits that hiding must keep
-  int owners = 1;
-  bool orphaned = false;
-  CPskActor* actor = nullptr;
-  uint32_t GetGroupMemberId() const override { return id; }
-  void SetGroupHidden(bool hidden) override { flags = hidden ? (flags | 2u) : (flags & ~2u); }
-  CPskActor* GetGroupActor() override { return actor; }
-  void AddGroupOwner() override { ++owners; }
-  void ReleaseGroupOwner() override { orphaned = --owners <= 0; }
-};
-
-struct Scene : Visual::CGroupEntityScene {
-  std::map<uint32_t, Entity*> entities;
-  Visual::CGroupMember* FindGroupMember(uint32_t id) override {
-    auto found = entities.find(id);
-    return found != entities.end() ? found->second : nullptr;
-  }
-};
-
-Group G(const std::string& name, std::vector<uint32_t> entities, std::vector<uint32_t> patches) {
-  Group g;
-  g.name = name;
-  g.entities = std::move(entities);
-  g.patches = std::move(patches);
-  return g;
+VS::GroupRecord Record(const std::string& name, std::vector<uint32_t> patches) {
+  VS::GroupRecord r;
+  r.name = name;
+  r.patchIds = std::move(patches);
+  return r;
 }
 
 class BuildingGroups : public TerrainTest {
  protected:
-  std::unique_ptr<Visual::CGroups> Groups(uint32_t version, const std::vector<Group>& groups) {
+  std::unique_ptr<Visual::CGroups> Groups(const std::vector<VS::GroupRecord>& records) {
     ::Kit::LevelStream::CByteWriter out;
-    ::Kit::GroupsSection::WriteGroups(out, version, groups);
-    m_bytes = out.TakeBytes();
-    CBaseMemoryStreamIn stream(m_bytes.data(), static_cast<uint32_t>(m_bytes.size()), false, false);
-    auto result = std::make_unique<Visual::CGroups>(stream);
-    EXPECT_TRUE(stream.IsEnd());
-    return result;
+    VS::WriteGroups(out, VS::Groups{3, records});
+    const std::vector<uint8_t> bytes = out.TakeBytes();
+    CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+    auto groups = std::make_unique<Visual::CGroups>(stream);
+    EXPECT_TRUE(groups->IsValid());
+    groups->Resolve(m_scene);
+    return groups;
   }
-  std::vector<uint8_t> m_bytes;
+  Visual::CStaticEntityScene m_scene;
 };
 
-TEST_F(BuildingGroups, RecordsKeepTheirListsByVersion) {
-  const Group g{9, "building_a", {1, 2}, {3}, {4}, {5}, {6}};
-  for (uint32_t version : {1u, 2u, 3u, 7u}) {
-    SCOPED_TRACE(version);
-    auto groups = Groups(version, {g});
-    ASSERT_TRUE(groups->IsValid());
-    const Visual::CGroupRecord& r = *groups->GetRecords().at(0);
-    EXPECT_EQ(r.value, 9u);
-    EXPECT_EQ(r.lists[1], std::vector<uint32_t>{3});
-    EXPECT_EQ(r.lists[3].size(), version >= 2 ? 1u : 0u);
-    EXPECT_EQ(r.lists[4].size(), version >= 3 ? 1u : 0u);
-  }
-  m_bytes.resize(m_bytes.size() - 2);
-  CBaseMemoryStreamIn shortStream(m_bytes.data(), static_cast<uint32_t>(m_bytes.size()), false, false);
-  EXPECT_FALSE(Visual::CGroups(shortStream).IsValid());
-}
-
-TEST_F(BuildingGroups, NamesPrefixesHidingAndOwnersOfResolvedGroups) {
+TEST_F(BuildingGroups, BuildingGroupsGetDeepGroundWithASlabAndCollisionGroupEight) {
   ASSERT_TRUE(Load(Bytes(ThreePatches())));
-  Entity e1, e2;
-  e1.id = 10;
-  e2.id = 20;
-  Scene scene;
-  scene.entities = {{10, &e1}, {20, &e2}};
-  auto groups = Groups(1, {G("House", {10, 99}, {1, 42}), G("house", {20}, {}), G("Houseboat", {}, {2}),
-                           G("empty", {77}, {})});
-  groups->Resolve(&scene, m_world.get());
-  EXPECT_TRUE(groups->IsResolved());
-  const auto& all = groups->GetGroups();
-  ASSERT_EQ(all.size(), 4u);
-  EXPECT_EQ(e1.owners, 2);
-  EXPECT_TRUE(all[0]->ContainsEntity(10));
-  EXPECT_FALSE(all[0]->ContainsEntity(99));
-  EXPECT_TRUE(all[0]->ContainsPatch(1));
-  EXPECT_FALSE(all[0]->ContainsPatch(42));
+  auto groups = Groups({Record("Building_Inn", {1, 42}), Record("old building", {2}), Record("buildingX", {})});
+  Visual::KS::CSystem::SetUpBuildings(*groups, nullptr);  // no terrain: nothing
+  EXPECT_FLOAT_EQ(m_world->FindPatch(1)->GetThickness(), 0.5f);
 
-  std::vector<Visual::CGroup*> found;
-  groups->CollectByName({"house", "house"}, found);
-  EXPECT_EQ(found, std::vector<Visual::CGroup*>{all[1]});
-  found.clear();
-  groups->CollectByPrefix("HOUSE", found);
-  EXPECT_EQ(found, (std::vector<Visual::CGroup*>{all[0], all[1], all[2]}));
-
-  all[3]->SetHidden(true);  // matched nothing: changes nothing
-  all[0]->SetHidden(true);
-  EXPECT_EQ(e1.flags, 0x13u);
-  EXPECT_FALSE(m_world->FindPatch(1)->IsShown());
-  all[0]->SetHidden(false);
-  EXPECT_EQ(e1.flags, 0x11u);
-  EXPECT_TRUE(m_world->FindPatch(1)->IsShown());
-
-  groups.reset();
-  EXPECT_EQ(e1.owners, 1);
-  EXPECT_FALSE(e1.orphaned);
-}
-
-TEST_F(BuildingGroups, BuildingGroupsGetDeepGroundAndCollisionGroupEight) {
-  ASSERT_TRUE(Load(Bytes(ThreePatches())));
-  CPskActorLayout* layout = m_physics->CreateActorLayout("house", true, false, 10);
-  layout->AddBox(m_ground, CMatVector3(1, 1, 1), kMatIdentityTransform);
-  CPskActor* entityActor = m_physics->CreateActor(layout, kMatIdentityTransform);
-  layout->Release();
-  Entity wall;
-  wall.id = 5;
-  wall.actor = entityActor;
-  Entity bare;  // no physics
-  bare.id = 6;
-  Scene scene;
-  scene.entities = {{5, &wall}, {6, &bare}};
-  auto groups = Groups(3, {G("Building_Inn", {5, 6}, {1}), G("old building", {}, {2}), G("buildingX", {}, {})});
-  Visual::KS::CSystem system("nowhere\\", false);
-  system.SetUpBuildings(nullptr);  // before a level: nothing
-  groups->Resolve(&scene, m_world.get());
-  system.SetUpBuildings(groups.get());
-
+  Visual::KS::CSystem::SetUpBuildings(*groups, m_world.get());
   const CPatch* inn = m_world->FindPatch(1);
   const CPatch* other = m_world->FindPatch(2);
   EXPECT_FLOAT_EQ(inn->GetThickness(), 6.15f);
   EXPECT_EQ(inn->GetFlags() & CPatch::kFlagSlab, CPatch::kFlagSlab);
   EXPECT_EQ(inn->GetActor()->GetGroup(), 8);
-  EXPECT_EQ(entityActor->GetGroup(), 8);
   EXPECT_FLOAT_EQ(other->GetThickness(), 0.5f);  // "building" only inside the name
   EXPECT_EQ(other->GetActor()->GetGroup(), 9);
+  EXPECT_EQ(m_world->FindPatch(3)->GetActor()->GetGroup(), 9);
 
   const CPskActor* actor = inn->GetActor();
-  system.SetUpBuildings(groups.get());  // again: same thickness, no rebuild
+  Visual::KS::CSystem::SetUpBuildings(*groups, m_world.get());  // again: same thickness, no rebuild
   EXPECT_EQ(inn->GetActor(), actor);
-  groups.reset();
-  entityActor->Release();
+}
+
+TEST_F(BuildingGroups, TerrainSectionOfALevelLoadsIntoTheTerrainUntilTheLevelEnds) {
+  Visual::KS::CSystem system("nowhere\\", false);
+  system.SetUpBuildings();  // no level yet
+  PatchGround::CMain& terrain = system.GetTerrain();
+  Visual::CTerrainSectionReader reader(terrain);
+  CBaseProgress progress;
+  std::string error;
+  const std::vector<uint8_t> bytes = Bytes(ThreePatches());
+  {
+    CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+    auto section = reader.Read(Visual::ELevelSection::Terrain, stream, 0, progress, error);
+    ASSERT_NE(section, nullptr);
+    ASSERT_NE(terrain.GetWorld(), nullptr);
+    EXPECT_EQ(terrain.GetWorld()->GetPatches().size(), 3u);
+    EXPECT_EQ(terrain.GetGroundMaterial()->m_userValue, 1);
+  }
+  EXPECT_EQ(terrain.GetWorld(), nullptr);
+  CBaseMemoryStreamIn cut(bytes.data(), static_cast<uint32_t>(bytes.size() - 3), false, false);
+  EXPECT_EQ(reader.Read(Visual::ELevelSection::Terrain, cut, 0, progress, error), nullptr);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(terrain.GetWorld(), nullptr);
 }
 
 TEST_F(BuildingGroups, SaveRecordIsOneByteOfOne) {

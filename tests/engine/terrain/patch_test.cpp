@@ -99,6 +99,9 @@ TEST_F(TerrainTest, RayDownOnAPatchHitsTheSampleHeightAndItsMaterialValue) {
   };
   EXPECT_EQ(valueAt(102.0f, 59.0f), 33);  // cell row 0
   EXPECT_EQ(valueAt(102.0f, 51.0f), 1);   // cell row 1: ground
+  m_world->SetPatchActorUserData(5);
+  EXPECT_EQ(patch->GetActor()->m_userByte0, 5);
+  EXPECT_EQ(patch->GetActor()->m_userValue, 1);  // the patch id
   // Steepest step: 120 samples over one cell.
   EXPECT_NEAR(patch->GetMaxSlope(), std::atan(120.0f * kHeightScale / kCellSize), 1e-5f);
   mud->Release();

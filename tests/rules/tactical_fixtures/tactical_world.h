@@ -220,7 +220,9 @@ class CTacticalWorld {
  public:
   static constexpr int32_t kWeightCount = 8;
 
-  explicit CTacticalWorld(CNavMesh* navMesh = nullptr) : random(7) {
+  explicit CTacticalWorld(CNavMesh* navMesh = nullptr, const Logic::KS::CGameTime* gameTime = nullptr,
+                          Logic::KS::CNetwork* statistics = nullptr)
+      : random(7) {
     FillSmallCatalogue(catalogue);
     weights.fill(1.0f);
     Logic::KS::CCombatSetup setup;
@@ -228,6 +230,8 @@ class CTacticalWorld {
     setup.levelBounds = &bounds;
     setup.navMesh = navMesh;
     setup.random = &random;
+    setup.gameTime = gameTime;
+    setup.statistics = statistics;
     setup.stimulusWeights = weights;
     auto knowledgeOwned = std::make_unique<CLoggedKnowledge>(&log);
     knowledge = knowledgeOwned.get();

@@ -19,6 +19,7 @@
 #include "code_shared/display/main.h"
 #include "code_shared/display/render_state_cache.h"
 #include "code_shared/display/view.h"
+#include "code_shared/effects/manager.h"
 #include "code_shared/fs/file_system.h"
 #include "code_shared/input/direct_x_main.h"
 #include "code_shared/input/main.h"
@@ -65,8 +66,10 @@ void StartMaterialFamily() {
   if (CMtlMaterialCallbacks::Instance != nullptr) CMtlMaterialCallbacks::Instance->Register();
 }
 
-// The material family leaves before the display that reads through it.
+// The effects and the material family leave before the display they use.
 void DestroyDisplay() {
+  // The effects hand their buffers, shaders and textures back to the display.
+  CEftManager::Destroy();
   if (CMtlMaterialCallbacks::Instance != nullptr) CMtlMaterialCallbacks::Instance->Unregister();
   DestroyMaterialCallbacks();
   DestroyDspMain();
@@ -536,6 +539,9 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
   if (CDspRenderStateCache* cache = CDspRenderStateCache::Instance) {
     cache->SetGamma(app->m_gammaCurve, app->m_gammaScale);
   }
+  // The effects runtime takes its shaders and buffers from the device; the
+  // visual world finds the manager made and adds its directories.
+  CEftManager::Create(false, 10.0f);
   app->DrawBlackFrame();
   ShowWindow(window, SW_SHOWDEFAULT);
   // Off screen no window manager hands out the focus: the shown window is

@@ -20,8 +20,7 @@ bool CCntrlTextLine::IsAccepted(char16_t c, uint32_t classes) {
 
 void CCntrlTextLine::OnKeyDown(uint32_t key) {
   if (m_target == nullptr) return;
-  if (m_target->m_restartRequest) {
-    m_target->m_restartRequest = false;
+  if (m_target->TakeClearRequest()) {
     m_cursor = 0;
     m_text.clear();
     m_insertMode = true;

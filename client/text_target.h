@@ -26,6 +26,14 @@ class CCntrlTextTarget {
   virtual void OnKey(int32_t key) = 0;
   virtual ~CCntrlTextTarget() = default;
 
+  // The clear request, answered once: true when the field asked for the
+  // line to start over, and the request is cleared in the same call.
+  bool TakeClearRequest() {
+    const bool requested = m_restartRequest;
+    m_restartRequest = false;
+    return requested;
+  }
+
   // Set by the field to have the line start over (empty, cursor 0, insert
   // mode) at the next key.
   bool m_restartRequest = false;

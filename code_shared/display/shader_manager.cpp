@@ -58,9 +58,25 @@ bool CDspShaderManager::CreatePixelShader(int32_t& handle, const void* code, uin
   return AddShader(handle, object, 1, false);
 }
 
-bool CDspShaderManager::AssembleVertexShader(int32_t& /*handle*/, const char* /*text*/) { return false; }
+// Shader text arrives as GLSL of ours, the form the device compiles for
+// every shader; the terminating zero goes with it.
+bool CDspShaderManager::AssembleVertexShader(int32_t& handle, const char* text) {
+  if (text == nullptr || m_device == nullptr) return false;
+  if (!CreateVertexShader(handle, text, static_cast<uint32_t>(std::strlen(text) + 1))) return false;
+  if (m_shaders.Get(handle)->object->vertexShader != nullptr) return true;
+  ReleaseShader(handle);
+  handle = -1;
+  return false;
+}
 
-bool CDspShaderManager::AssemblePixelShader(int32_t& /*handle*/, const char* /*text*/) { return false; }
+bool CDspShaderManager::AssemblePixelShader(int32_t& handle, const char* text) {
+  if (text == nullptr || m_device == nullptr) return false;
+  if (!CreatePixelShader(handle, text, static_cast<uint32_t>(std::strlen(text) + 1))) return false;
+  if (m_shaders.Get(handle)->object->pixelShader != nullptr) return true;
+  ReleaseShader(handle);
+  handle = -1;
+  return false;
+}
 
 void CDspShaderManager::ReleaseShader(int32_t handle) {
   ShaderEntry* entry = m_shaders.Get(handle);

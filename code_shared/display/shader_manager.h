@@ -45,8 +45,8 @@ public:
 
   bool CreateVertexShader(int32_t& handle, const void* code, uint32_t size);
   bool CreatePixelShader(int32_t& handle, const void* code, uint32_t size);
-  // No shader assembler stands behind this layer: assembly always fails,
-  // without a message, as an assembly error would.
+  // The text is GLSL of ours (no shader assembler stands behind this
+  // layer); false when the device does not compile it.
   bool AssembleVertexShader(int32_t& handle, const char* text);
   bool AssemblePixelShader(int32_t& handle, const char* text);
   void ReleaseShader(int32_t handle);

@@ -36,6 +36,14 @@ void CPskRagdoll::SetAllActors(float sleepEnergyThreshold) {
     if (actor != nullptr) actor->SetSleepEnergyThreshold(sleepEnergyThreshold);
 }
 
+bool CPskRagdoll::CountRestingActors(int n) const {
+  int resting = 0;
+  for (CPskActor* actor : m_actors) {
+    if (actor != nullptr && actor->IsSleeping()) ++resting;
+  }
+  return resting >= n;
+}
+
 bool CPskRagdoll::AreAllActorsSleeping() const {
   size_t sleeping = 0;
   for (CPskActor* actor : m_actors)

@@ -22,6 +22,8 @@ class CPskRagdoll {
 
   void SetAllActors(float sleepEnergyThreshold);
   bool AreAllActorsSleeping() const;
+  // True when at least n actors sleep; every actor is asked, in order.
+  bool CountRestingActors(int n) const;
 
   const CPskRagdollLayout& GetLayout() const { return m_layout; }
   size_t GetActorCount() const { return m_actors.size(); }

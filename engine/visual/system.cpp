@@ -3,13 +3,16 @@
 #include <cstdint>
 
 #include "code_shared/base/progress.h"
+#include "code_shared/display/mesh_grid.h"
 #include "code_shared/display/texture_registry.h"
 #include "code_shared/fs/file_input.h"
 #include "code_shared/fs/file_system.h"
 #include "code_shared/physics/main.h"
 #include "engine/visual/asset_manager.h"
+#include "engine/visual/level.h"
 #include "engine/visual/physic_materials.h"
 #include "engine/visual/template_manager.h"
+#include "engine/visual/water_templates.h"
 
 namespace Visual {
 
@@ -18,6 +21,8 @@ namespace {
 // Reported to the file system's callback, but never fatal: the materials
 // file is optional.
 constexpr int32_t kOptionalSeverity = 1;
+// Grid indices are 16-bit: the shared index stream holds 256 x 256 vertices.
+constexpr uint32_t kMeshGridVertices = 256 * 256;
 
 // Stands in for the effects runtime until it is wired: no effect loads, so
 // effect templates stay pending.
@@ -35,7 +40,11 @@ CSystem::CSystem(const std::string& dataRoot, bool keepTemplates)
     : m_dataRoot(dataRoot),
       m_assets(std::make_unique<CAssetManager>(dataRoot, CPskMain::Instance, &g_noEffects)),
       m_templates(std::make_unique<CTemplateManager>(keepTemplates)),
+      m_waterTemplates(std::make_unique<CWaterTemplates>(dataRoot + "configs\\water\\", 50.0f)),
+      m_meshGrids(std::make_unique<CDspMeshGrids>(kMeshGridVertices, 1)),
+      m_baseReader(std::make_unique<CLevelSectionReader>()),
       m_keepTemplates(keepTemplates) {
+  m_baseReader->SetWater(m_waterTemplates.get(), m_meshGrids.get());
   if (CDspTextures* textures = CDspTextures::Instance; textures != nullptr) {
     const std::string folder = m_dataRoot + "textures\\";
     textures->SetSearchPath(folder, 0);
@@ -47,18 +56,32 @@ CSystem::CSystem(const std::string& dataRoot, bool keepTemplates)
 }
 
 CSystem::~CSystem() {
+  // Water scenes point at the water kinds and the grids.
+  m_level.reset();
   // Templates hold references into the caches.
   m_templates.reset();
   m_assets.reset();
 }
 
-void CSystem::UnloadLevel() { m_templates->ReleaseAll(*m_assets); }
+CLevel* CSystem::CreateLevel(CBaseProgress& progress) {
+  if (m_level) {
+    m_level.reset();
+    m_templates->ReleaseAll(*m_assets);
+  }
+  m_templates->PromoteLoaded(*m_assets);
+  m_assets->LoadPending(progress);
+  m_level = std::make_unique<CLevel>(m_sectionReader != nullptr ? m_sectionReader : m_baseReader.get());
+  return m_level.get();
+}
+
+void CSystem::UnloadLevel() {
+  m_level.reset();
+  m_templates->ReleaseAll(*m_assets);
+}
 
 void CSystem::Update(float gameStep, float realStep, const std::vector<CMatFrustum>& views, uint32_t stamp,
                      const CMatVector3& reference, float radius, CScnTextureSet* textures, bool allowRebuild) {
-  // Only the level uses these; it does not exist yet.
-  (void)gameStep, (void)realStep, (void)views, (void)stamp, (void)reference, (void)radius, (void)textures,
-      (void)allowRebuild;
+  if (m_level) m_level->Update(gameStep, realStep, views, stamp, reference, radius, textures, allowRebuild);
   m_templates->PromoteLoaded(*m_assets);
   // Nobody watches this progress: the frame's requests load synchronously.
   CBaseProgress progress;
@@ -67,6 +90,8 @@ void CSystem::Update(float gameStep, float realStep, const std::vector<CMatFrust
 
 bool CSystem::LoadLevelConfig(const std::string& levelName, CBaseProgress& progress) {
   m_error.clear();
+  // A level without water kinds of its own still loads.
+  m_waterTemplates->Read(levelName + ".txt", &progress);
   const std::string path = m_dataRoot + levelName + ".vtp";
   if (!CFsFileSystem::Instance()->FileExists(path)) {
     m_error = path + ": the template pack is missing";

@@ -11,9 +11,14 @@ class CScnTextureSet;
 struct CMatFrustum;
 struct CMatVector3;
 
+class CDspMeshGrids;
+
 namespace Visual {
 
 class CAssetManager;
+class CLevel;
+class CLevelSectionReader;
+class CWaterTemplates;
 class CTemplateManager;
 
 // The root of the visual world: made once by the game layer with the data
@@ -30,12 +35,20 @@ class CSystem {
   CSystem(const CSystem&) = delete;
   CSystem& operator=(const CSystem&) = delete;
 
-  // Reads the level's template pack (root + level + ".vtp") into the
-  // template manager. False, with the reason in GetError, when the pack is
+  // Reads the level's water kinds (root + "configs\water\" + level +
+  // ".txt", when there is one) and its template pack (root + level +
+  // ".vtp") into the template manager. False, with the reason in GetError, when the pack is
   // missing or damaged; the templates held before stay.
   bool LoadLevelConfig(const std::string& levelName, CBaseProgress& progress);
   const std::string& GetError() const { return m_error; }
-  // Templates of the level that nobody uses any more give their assets back.
+  // Deletes the current level (releasing the templates it no longer uses),
+  // loads what was queued so far, and makes an empty level, which the caller
+  // then loads from the level stream.
+  CLevel* CreateLevel(CBaseProgress& progress);
+  // The reader of the sections other owners take, for levels made from now
+  // on; null for the base reader. It stays the caller's.
+  void SetLevelSectionReader(CLevelSectionReader* reader) { m_sectionReader = reader; }
+  // Deletes the level; templates nobody uses any more give their assets back.
   void UnloadLevel();
   // Per frame: promotes the pending templates whose assets are loaded, then
   // loads what templates requested during the frame, in the same frame. The
@@ -44,11 +57,13 @@ class CSystem {
   void Update(float gameStep, float realStep, const std::vector<CMatFrustum>& views, uint32_t stamp,
               const CMatVector3& reference, float radius, CScnTextureSet* textures, bool allowRebuild);
 
+  CLevel* GetLevel() const { return m_level.get(); }
   const std::string& GetDataRoot() const { return m_dataRoot; }
   CTemplateManager& GetTemplateManager() const { return *m_templates; }
   CAssetManager& GetAssetManager() const { return *m_assets; }
   bool GetKeepTemplates() const { return m_keepTemplates; }
   const std::vector<CPskMaterial*>& GetPhysicMaterials() const { return m_physicMaterials; }
+  CWaterTemplates& GetWaterTemplates() const { return *m_waterTemplates; }
 
  private:
   void LoadPhysicMaterials();
@@ -57,6 +72,13 @@ class CSystem {
   std::vector<CPskMaterial*> m_physicMaterials;
   std::unique_ptr<CAssetManager> m_assets;
   std::unique_ptr<CTemplateManager> m_templates;
+  std::unique_ptr<CLevel> m_level;
+  CLevelSectionReader* m_sectionReader = nullptr;
+  // Water kinds outlive levels; the base reader builds water scenes with
+  // them and the grid cache.
+  std::unique_ptr<CWaterTemplates> m_waterTemplates;
+  std::unique_ptr<CDspMeshGrids> m_meshGrids;
+  std::unique_ptr<CLevelSectionReader> m_baseReader;
   bool m_keepTemplates;
   std::string m_error;
 };

@@ -200,7 +200,7 @@ CResourceTemplate::CResourceTemplate(CTemplateListener* listener, CBaseStreamIn&
     std::string partName;
     CMatTransform transform = kMatIdentityTransform;
     StreamReadString(stream, partName);
-    StreamReadTransform(stream, transform);
+    Visual::StreamReadTransform(stream, transform);
     const uint16_t index = FindPartId(partName);
     const auto found = m_resourceParts.find(index);
     if (!stream.HasFailed() && index != kNoPart && found != m_resourceParts.end()) found->second.transform = transform;

@@ -76,6 +76,8 @@ class CTemplate : public CBaseSmallObject<> {
   uint32_t GetKind() const { return m_kind; }
   uint8_t GetFlag() const { return m_flag; }
   const std::map<uint16_t, Part>& GetParts() const { return m_parts; }
+  // Part names in byte-wise order with their identifiers.
+  const std::map<std::string, uint16_t>& GetPartNames() const { return m_partNames; }
 
  protected:
   CTemplate(CTemplateListener* listener, uint32_t kind, CBaseStreamIn& stream);

@@ -3,6 +3,7 @@
 #include "code_shared/base/stream_in.h"
 #include "engine/visual/animation.h"
 #include "engine/visual/physic.h"
+#include "engine/visual/resource.h"
 #include "engine/visual/template_manager.h"
 
 namespace Visual {
@@ -22,6 +23,14 @@ bool CTemplateSet::Read(const CTemplateManager& manager, CBaseStreamIn& stream) 
   m_physic = find(m_physicId, [&](uint32_t id) { return manager.FindPhysicTemplate(id); });
   m_secondResource = find(m_secondResourceId, [&](uint32_t id) { return manager.FindResourceTemplate(id); });
   return !stream.HasFailed();
+}
+
+CResource* CTemplateSet::CreateResource(uint32_t variant) const {
+  return m_resource != nullptr ? new CResource(m_resource, variant) : nullptr;
+}
+
+CResource* CTemplateSet::CreateSecondResource(uint32_t variant) const {
+  return m_secondResource != nullptr ? new CResource(m_secondResource, variant) : nullptr;
 }
 
 CAnimation* CTemplateSet::CreateAnimation() const {

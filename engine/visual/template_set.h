@@ -10,6 +10,7 @@ class CAnimation;
 class CAnimationTemplate;
 class CEffectTemplate;
 class CPhysic;
+class CResource;
 class CPhysicTemplate;
 class CResourceTemplate;
 class CTemplateManager;
@@ -25,6 +26,8 @@ class CTemplateSet {
   // False when the stream is cut short; the identifiers not read are none.
   bool Read(const CTemplateManager& manager, CBaseStreamIn& stream);
 
+  CResource* CreateResource(uint32_t variant) const;
+  CResource* CreateSecondResource(uint32_t variant) const;
   // The physic instance takes no variant.
   CAnimation* CreateAnimation() const;
   CPhysic* CreatePhysic() const;

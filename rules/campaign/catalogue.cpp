@@ -14,6 +14,23 @@ CCatalogue::CCatalogue(const std::string& dataPath, const CCatalogueFileSource& 
   ReadCharacters(text);
 }
 
+CCatalogue::CCatalogue(const std::string& dataPath, const std::string& prefix, const CCatalogueFileSource& files) {
+  std::string text;
+  const std::string folder = dataPath + "configs\\" + prefix;
+  if (files.ReadWholeFile(folder + "characters.txt", text)) {
+    ReadCharacters(text);
+  } else {
+    m_characterIssues.push_back({0, "cannot read " + folder + "characters.txt"});
+  }
+  if (files.ReadWholeFile(folder + "quests.txt", text)) {
+    ReadQuests(text);
+  } else {
+    m_questIssues.push_back({0, "cannot read " + folder + "quests.txt"});
+  }
+}
+
+void CCatalogue::ReadQuests(const std::string& text) { ReadQuestDefinitions(text, m_quests); }
+
 void CCatalogue::ReadCharacters(const std::string& text) {
   ReadCharacterDefinitions(text, m_definitions, &m_characterIssues);
 }

@@ -8,6 +8,7 @@
 
 #include "rules/campaign/character_definition.h"
 #include "rules/campaign/item_record.h"
+#include "rules/campaign/quest_definition.h"
 
 namespace Logic::KS {
 
@@ -31,12 +32,20 @@ class CCatalogue {
   // Reads the definitions from dataPath + "configs\characters.txt"; a
   // missing or empty file gives none (see GetCharacterFileIssues).
   CCatalogue(const std::string& dataPath, const CCatalogueFileSource& files);
+  // The campaign's catalogue: definitions from dataPath + "configs\" +
+  // prefix + "characters.txt" and quests from ... + "quests.txt"; a missing
+  // file gives none of its entries and an issue (line 0).
+  CCatalogue(const std::string& dataPath, const std::string& prefix, const CCatalogueFileSource& files);
 
   CCatalogue(const CCatalogue&) = delete;
   CCatalogue& operator=(const CCatalogue&) = delete;
 
   // Reads (more) definitions from a text in the format of "characters.txt".
   void ReadCharacters(const std::string& text);
+  // Reads (more) quest definitions from a text in the format of "quests.txt".
+  void ReadQuests(const std::string& text);
+  const CQuestDefinitionMap& GetQuestDefinitions() const { return m_quests; }
+  const std::vector<CCharacterFileIssue>& GetQuestFileIssues() const { return m_questIssues; }
 
   const CItemRecord* GetItem(int32_t itemIndex) const;
   // False, storing nothing and leaving `record` with the caller, when the
@@ -65,6 +74,8 @@ class CCatalogue {
   std::map<int32_t, std::unique_ptr<CItemRecord>> m_items;
   int32_t m_itemCounts[kItemTypeCount] = {};
   std::vector<CCharacterFileIssue> m_characterIssues;
+  CQuestDefinitionMap m_quests;
+  std::vector<CCharacterFileIssue> m_questIssues;
 };
 
 }  // namespace Logic::KS

@@ -12,7 +12,7 @@ namespace Logic::KS {
 namespace combat_detail {
 
 // Companions for a combat state built without the AI: they keep nothing.
-class CIdleKnowledge : public CKnowledgeHuman {
+class CIdleKnowledge : public CCombatKnowledge {
  public:
   void Update(float, CCombat&, bool) override {}
   bool KnowsItem(int32_t) const override { return false; }

@@ -42,7 +42,7 @@ struct CCombatSetup {
   CNetwork* statistics = nullptr;
   CCombatPhysics* physics = nullptr;
   CCombatCollisionGroups* collisionGroups = nullptr;
-  std::unique_ptr<CKnowledgeHuman> knowledge;
+  std::unique_ptr<CCombatKnowledge> knowledge;
   std::unique_ptr<CCombatGroups> groups;
   std::unique_ptr<CAreaWatch> areaWatch;
   std::unique_ptr<CCombatEventTracker> eventTracker;
@@ -154,7 +154,7 @@ class CCombat : public CNavMeshListener {
   CBaseRandom& GetRandom() const { return *m_random; }
   const CGameTime* GetGameTime() const { return m_gameTime; }
   CNetwork* GetStatistics() const { return m_statistics; }
-  CKnowledgeHuman& GetKnowledge() const { return *m_knowledge; }
+  CCombatKnowledge& GetKnowledge() const { return *m_knowledge; }
   CAreaWatch& GetAreaWatch() const { return *m_areaWatch; }
   CCombatEventTracker& GetEventTracker() const { return *m_eventTracker; }
   const CCombatItemLayout* GetItemLayout(int32_t kind) const;
@@ -175,7 +175,7 @@ class CCombat : public CNavMeshListener {
   CNetwork* m_statistics;
   CPositionGrid m_playerGrid;
   CPositionGrid m_itemGrid;
-  std::unique_ptr<CKnowledgeHuman> m_knowledge;
+  std::unique_ptr<CCombatKnowledge> m_knowledge;
   std::map<int32_t, std::unique_ptr<CPlayer>> m_players;
   std::map<int32_t, std::unique_ptr<CVehicle>> m_vehicles;
   std::map<int32_t, std::unique_ptr<CCombatItem>> m_items;

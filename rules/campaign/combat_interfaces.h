@@ -70,12 +70,19 @@ class CVehicle {
   virtual ~CVehicle() = default;
   virtual void Update(float frameTime, CCombat& combat) = 0;
   virtual bool IsInCombat() const = 0;
+  // What a blow needs of a vehicle: its hit points, whether a blow can harm
+  // it at all (a tank cannot), where it stands and the damage it takes.
+  virtual int32_t GetHitPoints() const { return 0; }
+  virtual bool IsMeleeTarget() const { return false; }
+  virtual CMatVector3 GetPosition() const { return CMatVector3(); }
+  virtual void ApplyDamage(int32_t /*damage*/, int32_t /*attackerId*/, bool /*noDamage*/) {}
 };
 
-// The player side's knowledge of the level's characters and items.
-class CKnowledgeHuman {
+// The player side's knowledge of the level's characters and items as the
+// combat state uses it; the tactical rules implement it (CKnowledgeHuman).
+class CCombatKnowledge {
  public:
-  virtual ~CKnowledgeHuman() = default;
+  virtual ~CCombatKnowledge() = default;
   virtual void Update(float frameTime, CCombat& combat, bool noHostiles) = 0;
   virtual bool KnowsItem(int32_t itemId) const = 0;
   // A new known-item record of the item for the given owner and value.

@@ -1,6 +1,10 @@
 #include "rules/campaign/combat_item.h"
 
+#include <cmath>
+
+#include "engine/logic/object.h"
 #include "rules/campaign/combat.h"
+#include "rules/campaign/combat_rays.h"
 
 namespace Logic::KS {
 
@@ -14,7 +18,7 @@ CCombatItem::CCombatItem(CCombat& combat, int32_t kind, const CMatVector3& posit
       m_sourceObject(sourceObject),
       m_attractor(combat.GetStimulusWeights(), attractorBase) {}
 
-void CCombatItem::SetState(int32_t state) {
+void CCombatItem::SetState(int32_t state, int32_t /*parameter*/) {
   if (state == m_state) return;
   const int32_t old = m_state;
   m_state = state;
@@ -23,7 +27,15 @@ void CCombatItem::SetState(int32_t state) {
 
 bool CCombatItem::Update(float frameTime) {
   m_attractor.Update(frameTime);
+  if (!m_materialised && m_attractor.GetBaseValue() <= 0.0f) Materialise();
   return true;
+}
+
+CMatVector3 CCombatItem::GetSightPoint() const {
+  if (m_sourceObject != nullptr && (m_kind == kKindContainer || m_kind == kKindDoor)) {
+    return m_sourceObject->position + m_sourceObject->extents;
+  }
+  return GetPosition() + CMatVector3(0.0f, 1.5f, 0.0f);
 }
 
 void CCombatItem::Materialise() {
@@ -32,20 +44,39 @@ void CCombatItem::Materialise() {
   m_combat.NotifyItemAdded(*this);
 }
 
+CMatVector3 GetFootprintCentre(const Logic::CObject& object) {
+  const CMatVector3& e = object.extents;
+  return object.position + object.orientation.GetRow(0) * e.x + object.orientation.GetRow(2) * e.z;
+}
+
+void CCombatItem::GetClearances(CCombatRays& rays, std::vector<float>& out, float maxDistance) const {
+  // Static world and buildings only.
+  constexpr uint32_t kClearanceMask = 0x201;
+  constexpr int kDirections = 8;
+  const CMatVector3 origin = GetPosition() + CMatVector3(0.0f, 3.0f, 0.0f);
+  out.assign(kDirections, maxDistance);
+  for (int i = 0; i < kDirections; ++i) {
+    const float angle = static_cast<float>(i) * 0.78539819f;
+    CCombatRayHit hit;
+    if (rays.Raycast(hit, origin, CMatVector3(std::sin(angle), 0.0f, std::cos(angle)), kClearanceMask, maxDistance,
+                     false)) {
+      out[static_cast<size_t>(i)] = hit.distance;
+    }
+  }
+}
+
 CCombatItemContainer::CCombatItemContainer(CCombat& combat, const CMatVector3& position,
                                            const Logic::CObject* sourceObject, int32_t containerNumber,
                                            int32_t containerKind, const std::vector<CItemSlot>& slots,
                                            std::vector<CItemSlot>* refused)
-    : CCombatItem(combat, kKindContainer, position, sourceObject, 0.0f),
+    : CCombatItem(combat, kKindContainer, position, sourceObject, kConcealment),
       m_container(containerKind, slots, combat.GetCatalogue(), refused),
       m_number(containerNumber) {}
 
-CCombatItemDoor::CCombatItemDoor(CCombat& combat, const CMatVector3& position, const Logic::CObject* sourceObject,
-                                 int32_t doorNumber, int32_t lock)
-    : CCombatItem(combat, kKindDoor, position, sourceObject, 0.0f), m_number(doorNumber), m_lock(lock) {}
-
 CCombatItemMine::CCombatItemMine(CCombat& combat, const CMatVector3& position, int32_t side)
-    : CCombatItem(combat, kKindMine, position, nullptr, 0.0f), m_side(side) {}
+    : CCombatItem(combat, kKindMine, position, nullptr, 0.5f) {
+  SetOwner(side, -1);
+}
 
 CCombatItemExplosivesSpot::CCombatItemExplosivesSpot(CCombat& combat, const CMatVector3& position,
                                                      const Logic::CObject* sourceObject, int32_t spotNumber)

@@ -2,9 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "code_shared/math/ray.h"
+#include "code_shared/math/transform.h"
 #include "code_shared/math/vector3.h"
+#include "code_shared/navigation/mesh.h"
 #include "rules/campaign/item_container.h"
 #include "rules/campaign/perception_attractor.h"
 
@@ -16,6 +20,17 @@ namespace Logic::KS {
 
 class CCatalogue;
 class CCombat;
+class CCombatRays;
+
+// How one visual part of an item moves for a change of state: angles about
+// x, y and z, a shift in the part's own axes, 1 when it opens and 0 when it
+// closes, and the seconds it takes. All zero when nothing moves.
+struct CCombatItemMotion {
+  CMatVector3 rotation;
+  CMatVector3 translation;
+  float opening = 0.0f;
+  float duration = 0.0f;
+};
 
 // An interactive object of a tactical level. The campaign side keeps what
 // the combat state and the sector settings read; the tactical rules derive
@@ -50,6 +65,11 @@ class CCombatItem {
     kStateRemoved = 5,
   };
 
+  // Access points' stand points are moved onto the mesh with this filter
+  // preset and extents class.
+  static constexpr int32_t kAccessSnapPreset = 0;
+  static constexpr int32_t kAccessSnapExtents = 3;
+
   // The level object is not owned and may be null.
   CCombatItem(CCombat& combat, int32_t kind, const CMatVector3& position, const Logic::CObject* sourceObject,
               float attractorBase);
@@ -60,17 +80,41 @@ class CCombatItem {
 
   int32_t GetId() const { return m_id; }
   int32_t GetKind() const { return m_kind; }
+  // Side code of whoever made the item, 6 (no side) for level items.
+  int32_t GetSide() const { return m_side; }
+  // The character that caused the item (thrower, planter, shooter), -1 none.
+  int32_t GetOwnerId() const { return m_ownerId; }
+  void SetOwner(int32_t side, int32_t ownerId) {
+    m_side = side;
+    m_ownerId = ownerId;
+  }
   int32_t GetState() const { return m_state; }
-  // Tells the combat state's listeners when the state really changes.
-  void SetState(int32_t state);
+  // Tells the combat state's listeners when the state really changes. Kinds
+  // with a state machine of their own (doors) override it.
+  virtual void SetState(int32_t state, int32_t parameter = -1);
+  // Where a character stands to use the item (origin) and the point it then
+  // faces (direction); appended to `out`.
+  virtual void GetAccessPoints(std::vector<CMatRay>& /*out*/) const {}
+  // The lock level of a door, the difficulty of a mine; -1 for none.
+  virtual int32_t GetDifficulty() const { return -1; }
+  virtual void SetLockLevel(int32_t /*level*/) {}
   // The physics actor's position when the item has one.
   virtual CMatVector3 GetPosition() const { return m_position; }
   void SetPosition(const CMatVector3& position) { m_position = position; }
   const Logic::CObject* GetSourceObject() const { return m_sourceObject; }
-  CCombat& GetCombat() { return m_combat; }
+  CCombat& GetCombat() const { return m_combat; }
   CPerceptionAttractor& GetAttractor() { return m_attractor; }
+  const CPerceptionAttractor& GetAttractor() const { return m_attractor; }
+  // Where observers look to see the item: the middle of a door's or
+  // container's box (its origin is a corner), else 1.5 above the item.
+  CMatVector3 GetSightPoint() const;
+  // Eight horizontal free distances from 3 above the item, the first along
+  // +z and each next turned 45 degrees about the up axis; maxDistance where
+  // nothing is hit.
+  void GetClearances(CCombatRays& rays, std::vector<float>& out, float maxDistance) const;
 
-  // False when the item is finished and must leave the level.
+  // False when the item is finished and must leave the level. The first
+  // update makes an item that needs no discovering present.
   virtual bool Update(float frameTime);
   // Makes the item physically present; only the first call tells the
   // listeners.
@@ -82,16 +126,23 @@ class CCombatItem {
   int32_t m_id;
   int32_t m_kind;
   int32_t m_state;
+  int32_t m_side = 6;
+  int32_t m_ownerId = -1;
   CMatVector3 m_position;
   const Logic::CObject* m_sourceObject;
   bool m_materialised = false;
   CPerceptionAttractor m_attractor;
 };
 
+// The floor centre of a level object's box, whose origin is a corner.
+CMatVector3 GetFootprintCentre(const Logic::CObject& object);
+
 // A container: placed by the level under its number, or loose (a dropped
 // heap, number -1).
 class CCombatItemContainer : public CCombatItem {
  public:
+  // Containers are announced only once the player's side has found them.
+  static constexpr float kConcealment = 0.1f;
   // The slots that the container refuses are handed back through refused.
   CCombatItemContainer(CCombat& combat, const CMatVector3& position, const Logic::CObject* sourceObject,
                        int32_t containerNumber, int32_t containerKind, const std::vector<CItemSlot>& slots,
@@ -101,34 +152,82 @@ class CCombatItemContainer : public CCombatItem {
   const CContainer& GetContainer() const { return m_container; }
   int32_t GetContainerNumber() const { return m_number; }
   bool IsPlacedByLevel() const { return m_number >= 0; }
+  // A dropped heap (container kind 0) leaves once it is empty; a fixture
+  // shows by its state whether it holds anything: 2 empty, 4 filled.
+  bool Update(float frameTime) override;
+  // A heap is used where it lies; a fixture of kind 1 from 4 units before
+  // its -z face, facing its middle.
+  void GetAccessPoints(std::vector<CMatRay>& out) const override;
 
  private:
   CContainer m_container;
   int32_t m_number;
 };
 
+// A door of the level: closed (2) or open (1) at rest, moving (4) between
+// them. It keeps the navigation mesh in step: the footprint's flag 8 flips
+// each time the door arrives, flag 16 marks it locked.
 class CCombatItemDoor : public CCombatItem {
  public:
+  enum : int32_t { kTypeHinged = 0, kTypeUpAndOver = 1, kTypeSliding = 2 };
+  // PendingState when no motion runs.
+  static constexpr int32_t kNoPendingState = 6;
+  static constexpr int32_t kNavFlagPassage = 8;
+  static constexpr int32_t kNavFlagLocked = 16;
+  static constexpr int32_t kFootprintPolys = 64;
+  static constexpr float kAccessDistance = 10.0f;
+
+  // `lock` is the lock level: the door is locked while it is 0 or more.
   CCombatItemDoor(CCombat& combat, const CMatVector3& position, const Logic::CObject* sourceObject,
-                  int32_t doorNumber, int32_t lock);
+                  int32_t doorNumber, int32_t lock, int32_t doorType = kTypeHinged, int32_t keyItem = -1);
+  // Makes and registers a door; one the level wants open starts opening.
+  static CCombatItemDoor& CreateDoor(int32_t doorType, CCombat& combat, const CMatVector3& position,
+                                     const Logic::CObject* sourceObject, int32_t number, bool open, int32_t lock,
+                                     int32_t keyItem);
 
   int32_t GetDoorNumber() const { return m_number; }
   int32_t GetLock() const { return m_lock; }
-  void SetLock(int32_t lock) { m_lock = lock; }
-  bool IsOpen() const { return GetState() == kStateOpen; }
+  void SetLock(int32_t lock) { SetLockLevel(lock); }
+  // One lock rule for every caller: locked exactly when the level is 0 or
+  // more.
+  static bool IsLockLevelLocked(int32_t level) { return level >= 0; }
+  bool IsLocked() const { return IsLockLevelLocked(m_lock); }
+  // Open, or swinging open: the rest state the door is in or heads for.
+  bool IsOpen() const {
+    return GetState() == kStateOpen || (GetState() == kStateActive && m_pendingState == kStateOpen);
+  }
+  int32_t GetDoorType() const { return m_doorType; }
+  int32_t GetKeyItem() const { return m_keyItem; }
+  int32_t GetPendingState() const { return m_pendingState; }
+  float GetMotionTimer() const { return m_motionTimer; }
+  const std::vector<std::pair<int32_t, int32_t>>& GetLeaves() const { return m_leaves; }
+
+  bool Update(float frameTime) override;
+  void SetState(int32_t state, int32_t parameter = -1) override;
+  void GetAccessPoints(std::vector<CMatRay>& out) const override;
+  int32_t GetDifficulty() const override { return m_lock; }
+  void SetLockLevel(int32_t level) override;
+  // Opening is (2, 4), closing (1, 4); any other pair moves nothing.
+  CCombatItemMotion GetLeafMotion(int32_t fromState, int32_t toState, int32_t leafKey) const;
+  // The leaves' transforms in the order of the source object's first key
+  // list; each leaf gets orientation 0 (facing as the door), 1 (reversed) or
+  // 2 (askew).
+  void SetLeaves(const std::vector<const CMatTransform*>& leaves);
+  bool ContainsPoly(NavPolyRef polygon) const;
 
  private:
+  int32_t m_doorType;
+  int32_t m_pendingState = kNoPendingState;
+  float m_motionTimer = 0.0f;
+  std::vector<std::pair<int32_t, int32_t>> m_leaves;
   int32_t m_number;
   int32_t m_lock;
+  int32_t m_keyItem;
 };
 
 class CCombatItemMine : public CCombatItem {
  public:
   CCombatItemMine(CCombat& combat, const CMatVector3& position, int32_t side);
-  int32_t GetSide() const { return m_side; }
-
- private:
-  int32_t m_side;
 };
 
 class CCombatItemExplosivesSpot : public CCombatItem {

@@ -18,6 +18,7 @@ class CRecordOut {
   CRecordOut& U16(uint16_t value) { return Value(&value, 2); }
   CRecordOut& U32(uint32_t value) { return Value(&value, 4); }
   CRecordOut& I32(int32_t value) { return Value(&value, 4); }
+  CRecordOut& F32(float value) { return Value(&value, 4); }
   // A 32-bit byte count, then the bytes.
   CRecordOut& Narrow(std::string_view text) {
     U32(static_cast<uint32_t>(text.size()));

@@ -20,4 +20,17 @@ class CNetwork {
   virtual void StoreStats() = 0;
 };
 
+// Statistics that go nowhere, for a world made without an online service
+// and for tools that run the rules alone.
+class CNullNetwork : public CNetwork {
+ public:
+  void UnlockAchievement(int32_t) override {}
+  void SetStatFloat(int32_t, float) override {}
+  void SetStatInt(int32_t, int32_t) override {}
+  void AddStatInt(int32_t, int32_t) override {}
+  float GetStatFloat(int32_t) override { return 0.0f; }
+  int32_t GetStatInt(int32_t) override { return 0; }
+  void StoreStats() override {}
+};
+
 }  // namespace Logic::KS

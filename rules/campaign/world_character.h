@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rules/campaign/character_event_queue.h"
@@ -121,6 +122,8 @@ class CWorldCharacter : public CFileObject {
   std::u16string GetCharacterNameWide() const;
   int32_t GetSide() const { return m_side; }
   void SetSide(int32_t side) { m_side = side; }
+  // The display name of a generated character; the definition keeps its own.
+  void SetName(std::string name) { m_name = std::move(name); }
   uint32_t GetFlags() const { return m_flags; }
   bool HasFlags(uint32_t bits) const { return (m_flags & bits) == bits; }
   void SetFlags(uint32_t bits, bool on);

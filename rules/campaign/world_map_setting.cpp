@@ -176,7 +176,7 @@ void CWorldMapSetting::StoreLevelState(const CCombat& combat) {
   m_looseContainers.clear();
   m_mines.clear();
   for (auto& [number, used] : m_spots) used = true;
-  const CKnowledgeHuman& knowledge = combat.GetKnowledge();
+  const CCombatKnowledge& knowledge = combat.GetKnowledge();
   for (const auto& [id, item] : combat.GetCombatItems()) {
     const bool known = knowledge.KnowsItem(id);
     switch (item->GetKind()) {

@@ -35,6 +35,7 @@ class CWorldObjectPlayer : public CWorldObject {
   int32_t GetSquadId() const { return m_squadId; }
   int32_t GetContractDays() const { return m_contractDays; }
   void AddContractDays(int32_t days) { m_contractDays += days; }
+  void SetContractDays(int32_t days) { m_contractDays = days; }
   bool IsContractEnded() const { return m_contractEnded != 0; }
   CGameTime GetServiceStart() const { return m_serviceStart; }
   CGameTime GetTimer() const { return m_timer; }

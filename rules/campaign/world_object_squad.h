@@ -48,6 +48,13 @@ class CWorldObjectSquad : public CWorldObject {
   virtual void Update(float seconds);
 
   bool SetDestination(CWorldObject* destination, int32_t mode, int32_t append);
+  // The destination of a loaded squad, whose record brought its route
+  // already: nothing is planned again.
+  void RestoreDestination(CWorldObject* destination, int32_t mode, int32_t append) {
+    m_destination = destination;
+    m_mode = mode;
+    m_append = append;
+  }
   bool PlanRoute(const CMatVector2& target, int32_t mode, int32_t append);
   bool BuildPath(CSegment& segment, const CMatVector2& target, int32_t mode, bool fromRouteEnd) const;
   void AppendSegment(const CSegment& segment, bool keep);

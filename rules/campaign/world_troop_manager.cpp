@@ -147,7 +147,13 @@ CWorldTroopManager::CWorldTroopManager(CBaseRandom& random, CWorldMap& map, CWor
 }
 
 CWorldTroopManager::~CWorldTroopManager() {
-  world_troop_manager_detail::ReleaseComputerGarrisons(m_map.GetLocations());
+  // Only its own squads: a manager loaded in its place may guard the map by now.
+  for (const auto& [number, location] : m_map.GetLocations().GetLocations()) {
+    const CLocationGarrison* current = location->GetGarrison();
+    for (const auto& squad : m_npcSquads) {
+      if (current == squad.get()) location->SetGarrison(nullptr);
+    }
+  }
 }
 
 CWorldObjectNPCSquad* CWorldTroopManager::GetNPCSquad(int32_t index) const {
@@ -477,7 +483,10 @@ void CWorldTroopManager::ApplyLoaded(CLoaded& loaded) {
   for (size_t i = 0; i < m_npcSquads.size(); ++i) {
     CWorldObjectNPCSquad& squad = *m_npcSquads[i];
     squad.SetTrainer(this);
+    // Adding the first member makes a squad visible; the record's value stands.
+    const float visibility = squad.GetVisibility();
     for (const std::string& name : loaded.npcMembers[i]) squad.AddMember(name);
+    squad.SetVisibility(visibility);
     if (loaded.garrison[i] == 0) continue;
     if (CWorldObjectLocation* location = m_map.GetLocations().GetLocationAt(squad.GetPosition())) {
       location->SetGarrison(&squad);
@@ -486,8 +495,8 @@ void CWorldTroopManager::ApplyLoaded(CLoaded& loaded) {
   const auto restore = [this](CWorldObjectSquad& squad,
                               const std::optional<world_troop_manager_detail::CDestination>& destination) {
     if (!destination) return;
-    squad.CancelLastSegment();
-    squad.SetDestination(FindDestination(destination->type, destination->id), destination->mode, destination->append);
+    squad.RestoreDestination(FindDestination(destination->type, destination->id), destination->mode,
+                             destination->append);
   };
   for (size_t i = 0; i < m_playerSquads.size(); ++i) restore(*m_playerSquads[i], loaded.playerDestinations[i]);
   for (size_t i = 0; i < m_npcSquads.size(); ++i) restore(*m_npcSquads[i], loaded.npcDestinations[i]);

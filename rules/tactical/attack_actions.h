@@ -91,6 +91,9 @@ class CPlayerActionAttack : public CPlayerAction {
  protected:
   void SetTargetPoint(const CMatVector3& point) { m_target = point; }
   CTacticalPlayer* Shooter() const { return m_character; }
+  bool IsAimLocked() const { return m_aimLocked; }
+  // No more shots of this attack: it gives way to a blow.
+  void ClearShotsLeft() { m_shotsLeft = 0; }
 
  private:
   void AddPendingDamage(int32_t characterId, float damage, uint32_t flags);

@@ -1,6 +1,7 @@
 #include "rules/tactical/player_action.h"
 
 #include "rules/campaign/character_event.h"
+#include "rules/campaign/character_event_queue.h"
 #include "rules/campaign/character_experience.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/world_character.h"
@@ -10,6 +11,8 @@
 namespace Logic::KS {
 
 namespace {
+
+constexpr float kActionEventDelay = 0.2f;
 
 bool IsNeverStaggered(int32_t typeCode) {
   switch (typeCode) {
@@ -44,6 +47,20 @@ void CPlayerAction::Cancel(CCharacterEventQueue* events) {
 }
 
 int32_t CPlayerAction::Start(CCharacterEventQueue* /*events*/) { return ActionResult::kRunning; }
+
+void CPlayerAction::PostEvent(CCharacterEventQueue* events, int32_t kind, bool at, int32_t value,
+                              int32_t secondValue) const {
+  if (events == nullptr) return;
+  auto event = std::make_unique<CCharacterEvent>();
+  if (at && m_player != nullptr) {
+    event->InitAt(kind, m_player->GetPosition(), kActionEventDelay);
+  } else {
+    event->Init(kind, kActionEventDelay);
+  }
+  event->value = value;
+  event->secondValue = secondValue;
+  events->Post(std::move(event));
+}
 
 void CPlayerAction::Reset(CCharacterEventQueue* /*events*/) {
   m_elapsed = 0.0f;

@@ -50,6 +50,14 @@ inline constexpr int32_t kStagger = 29;
 inline constexpr int32_t kActionNone = 30;
 }  // namespace ActionType
 
+// Character events shared by the skilled actions (doors, mines, healing,
+// repairs): the character cannot do it, it worked, it failed this time.
+namespace ActionEvent {
+inline constexpr int32_t kCannot = 63;
+inline constexpr int32_t kSucceeded = 62;
+inline constexpr int32_t kFailedAgain = 64;
+}  // namespace ActionEvent
+
 // Answers of Start, Update and Run.
 namespace ActionResult {
 inline constexpr int32_t kFailed = 0;
@@ -112,6 +120,15 @@ class CPlayerAction {
  protected:
   // The action's time is up; it ends on its next frame.
   void RunOutTime() { m_elapsed = m_duration; }
+  // The action's own time starts again from 0.
+  void RestartTime() {
+    m_elapsed = 0.0f;
+    m_finished = false;
+  }
+  // Posts a character event with the usual 0.2 s delay; `at` places it at
+  // the character.
+  void PostEvent(CCharacterEventQueue* events, int32_t kind, bool at, int32_t value = -1,
+                 int32_t secondValue = -1) const;
   // Start runs again on the next frame.
   void RequestRestart() { m_pendingStart = true; }
 

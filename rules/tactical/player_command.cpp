@@ -1,10 +1,14 @@
 #include "rules/tactical/player_command.h"
 
+#include <vector>
+
 #include "code_shared/base/stream_in.h"
 #include "code_shared/base/stream_out.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
 #include "code_shared/navigation/path.h"
+#include "rules/tactical/access_point.h"
+#include "rules/tactical/combat_item_ladder.h"
 #include "rules/tactical/player_pose.h"
 #include "rules/tactical/tactical_player.h"
 
@@ -202,11 +206,46 @@ bool CPlayerCommand::PredictPose(CPlayerPose& pose, const CCombat& combat) const
       pose.SetPosition(m_points[0]);
       pose.LookAt(m_points[1]);
       return true;
+    case CommandKind::kAccessContainer:
+    case CommandKind::kHandleDoor:
+    case CommandKind::kPlantExplosives:
+      return PredictAccessPoint(pose, combat);
+    case CommandKind::kUseLadder:
+      return PredictLadderEnd(pose, combat);
     default:
-      // Access points and ladder ends arrive with their items; until then
-      // those kinds leave the pose where it is, as a failed plan does.
       return false;
   }
+}
+
+bool CPlayerCommand::PredictAccessPoint(CPlayerPose& pose, const CCombat& combat) const {
+  const CCombatItem* item = combat.GetCombatItemByIdConst(m_intParams[0]);
+  const auto* walker = dynamic_cast<const CTacticalPlayer*>(combat.GetPlayerById(pose.GetCharacterId()));
+  if (item == nullptr || walker == nullptr) return false;
+  std::vector<CMatRay> points;
+  item->GetAccessPoints(points);
+  CMatRay chosen;
+  if (!ChooseAccessPoint(*walker, pose.GetPosition(), points, chosen)) return false;
+  pose.SetPosition(chosen.origin);
+  return true;
+}
+
+bool CPlayerCommand::PredictLadderEnd(CPlayerPose& pose, const CCombat& combat) const {
+  const auto* ladder = dynamic_cast<const CCombatItemLadder*>(combat.GetCombatItemByIdConst(m_intParams[0]));
+  const auto* walker = dynamic_cast<const CTacticalPlayer*>(combat.GetPlayerById(pose.GetCharacterId()));
+  if (ladder == nullptr || walker == nullptr) return false;
+  // The climb ends at the farther of the ends the walker can reach.
+  float best = 0.0f;
+  CMatVector3 end;
+  for (const CMatVector3& candidate : {ladder->GetFootPoint(), ladder->GetTopPoint()}) {
+    CNavPath path(pose.GetPosition(), candidate);
+    if (walker->FindPath(path) && path.GetLength() > best) {
+      best = path.GetLength();
+      end = candidate;
+    }
+  }
+  if (!(best > 0.0f)) return false;
+  pose.SetPosition(end);
+  return true;
 }
 
 bool CPlayerCommand::LoadBody(CBaseStreamIn& stream, uint16_t /*version*/) {

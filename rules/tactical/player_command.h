@@ -119,6 +119,9 @@ class CPlayerCommand : public CFileObject {
 
  private:
   bool PredictApproach(CPlayerPose& pose, const CCombat& combat) const;
+  // The nearest reachable access point of the item.
+  bool PredictAccessPoint(CPlayerPose& pose, const CCombat& combat) const;
+  bool PredictLadderEnd(CPlayerPose& pose, const CCombat& combat) const;
 
   int32_t m_sequence = 0;
   int32_t m_kind = CommandKind::kNone;

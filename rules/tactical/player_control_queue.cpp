@@ -5,16 +5,23 @@
 
 #include "code_shared/base/stream_in.h"
 #include "code_shared/base/stream_out.h"
+#include "code_shared/navigation/path.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/access_actions.h"
 #include "rules/tactical/armament_action.h"
+#include "rules/tactical/combat_item_ladder.h"
 #include "rules/tactical/attack_actions.h"
 #include "rules/tactical/fire_mode_action.h"
 #include "rules/tactical/gesture_actions.h"
 #include "rules/tactical/goto_action.h"
+#include "rules/tactical/guard_action.h"
+#include "rules/tactical/handle_door_action.h"
+#include "rules/tactical/heal_actions.h"
+#include "rules/tactical/melee_actions.h"
 #include "rules/tactical/reload_action.h"
 #include "rules/tactical/rotate_action.h"
 #include "rules/tactical/stance_actions.h"
@@ -26,6 +33,13 @@ namespace Logic::KS {
 namespace {
 
 constexpr int32_t kLoadedAmmunitionSlot = 8;
+constexpr float kLadderTinyLength = 1.1920929e-7f;
+constexpr float kLadderApproachOffset = 2.0f;
+constexpr int32_t kLadderSnapPreset = 0;
+constexpr int32_t kLadderSnapExtents = 8;
+constexpr float kLadderUnreachable = 3.4028235e38f;
+constexpr float kLadderOnwardRadius = 2.0f;
+constexpr float kLadderApproachRadius = 1.5f;
 
 CPlayerCommand EmptyCurrentCommand() { return CPlayerCommand(0, CommandKind::kNone); }
 
@@ -255,6 +269,10 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
     m_player->OnKilled(command.GetPointParam(0), command.GetIntParam(0), *m_combat);
     return;
   }
+  if (kind == CommandKind::kUseLadder) {
+    DispatchLadder(command.GetIntParam(0));
+    return;
+  }
   int32_t value = 0;
   if (kind == CommandKind::kChangeArmament) {
     const CItemWeaponData* weapon = m_player->GetWorldCharacter().GetInventory().GetWeapon();
@@ -271,6 +289,9 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
       return;
     case CommandKind::kRotateTo:
       m_player->SetAction(std::make_unique<CPlayerActionRotateTo>(m_combat, m_player, command.GetPointParam(0)));
+      return;
+    case CommandKind::kGuard:
+      m_player->SetAction(std::make_unique<CPlayerActionGuard>(m_combat, m_player));
       return;
     case CommandKind::kWait:
       m_player->SetAction(std::make_unique<CPlayerActionWait>(m_combat, m_player, command.GetFloatParam(0)));
@@ -301,13 +322,84 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
       m_player->SetAction(std::make_unique<CPlayerActionIntercept>(m_combat, m_player, command.GetIntParam(0),
                                                                    command.GetIntParam(1), command.GetFloatParam(0)));
       return;
+    case CommandKind::kCallHelp:
+      m_player->SetAction(std::make_unique<CPlayerActionCallHelp>(m_combat, m_player));
+      return;
+    case CommandKind::kAccessContainer:
+      m_player->SetAction(std::make_unique<CPlayerActionAccessContainer>(m_combat, m_player, command.GetIntParam(0)));
+      return;
+    case CommandKind::kTrade:
+      m_player->SetAction(std::make_unique<CPlayerActionTrade>(m_combat, m_player, command.GetIntParam(0)));
+      return;
+    case CommandKind::kCommunicate:
+      m_player->SetAction(std::make_unique<CPlayerActionCommunicate>(m_combat, m_player, command.GetIntParam(0)));
+      return;
+    case CommandKind::kHandleDoor:
+      m_player->SetAction(std::make_unique<CPlayerActionHandleDoor>(m_combat, m_player, command.GetIntParam(0),
+                                                                    command.GetIntParam(1)));
+      return;
+    case CommandKind::kHeal:
+      m_player->SetAction(std::make_unique<CPlayerActionHeal>(m_combat, m_player, command.GetIntParam(0)));
+      return;
+    case CommandKind::kRepair:
+      m_player->SetAction(std::make_unique<CPlayerActionRepair>(m_combat, m_player, command.GetIntParam(0)));
+      return;
+    case CommandKind::kMeleeAttack:
+      m_player->SetAction(std::make_unique<CPlayerActionMeleeAttack>(m_combat, m_player, command.GetIntParam(0),
+                                                                     command.GetIntParam(1)));
+      return;
+    case CommandKind::kAttackPlayer:
+      m_player->SetAction(std::make_unique<CPlayerActionAttackPlayer>(m_combat, m_player, command.GetIntParam(0),
+                                                                      command.GetIntParam(1)));
+      return;
+    case CommandKind::kAttackRepeated:
+      m_player->SetAction(std::make_unique<CPlayerActionAttackRepeated>(m_combat, m_player, command.GetIntParam(0),
+                                                                        command.GetIntParam(1)));
+      return;
     default:
       break;
   }
   // The other actions arrive with their own behaviour; until then each kind
   // starts a stand-in that carries its parameters and fails at once.
-  // A ladder is not split into its two walks until the ladder actions exist.
   m_player->SetAction(std::make_unique<CPlayerActionPending>(m_combat, m_player, kActionTypeOfKind[kind], command, value));
+}
+
+void CPlayerControlQueue::DispatchLadder(int32_t ladderId) {
+  const auto* ladder = dynamic_cast<const CCombatItemLadder*>(m_combat->GetCombatItemById(ladderId));
+  if (ladder == nullptr) return;
+  CMatVector3 foot = ladder->GetFootPoint();
+  CMatVector3 top = ladder->GetTopPoint();
+  CMatVector3 direction = top - foot;
+  direction.y = 0.0f;
+  if (direction.Length() > kLadderTinyLength) direction = direction.GetNormalized();
+  // The walks end 2 units beyond each end, along the ladder.
+  foot = foot - direction * kLadderApproachOffset;
+  top = top + direction * kLadderApproachOffset;
+  if (CNavMesh* mesh = m_combat->GetNavMesh(); mesh != nullptr) {
+    mesh->SnapPointBySize(foot, kLadderSnapPreset, kLadderSnapExtents);
+    mesh->SnapPointBySize(top, kLadderSnapPreset, kLadderSnapExtents);
+  }
+  const auto length = [this](const CMatVector3& end) {
+    CNavPath path(m_player->GetPosition(), end);
+    return m_player->FindPath(path) ? path.GetLength() : kLadderUnreachable;
+  };
+  const float toFoot = length(foot);
+  const float toTop = length(top);
+  CMatVector3 nearEnd = top;
+  CMatVector3 farEnd = foot;
+  if (toTop > toFoot) {
+    nearEnd = foot;
+    farEnd = top;
+  } else if (!(toTop < kLadderUnreachable)) {
+    return;
+  }
+  ++m_sequenceCounter;
+  CPlayerCommand onward(m_sequenceCounter, CommandKind::kGoto);
+  onward.SetPointParam(0, farEnd);
+  onward.SetIntParam(0, 0);
+  onward.SetFloatParam(0, kLadderOnwardRadius);
+  m_queue.push_front(onward);
+  m_player->SetAction(std::make_unique<CPlayerActionGoto>(m_combat, m_player, nearEnd, 0, kLadderApproachRadius));
 }
 
 void CPlayerControlQueue::Update(float /*dt*/, CCombat& /*combat*/) {

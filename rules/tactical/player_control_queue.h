@@ -98,6 +98,9 @@ class CPlayerControlQueue : public CPlayerControl, public CFileObject {
 
   // Makes the command current and starts its action.
   void Dispatch(CPlayerCommand command);
+  // Walks to the ladder's nearer end and queues the walk to the other end
+  // at the front; nothing when neither end is reachable.
+  void DispatchLadder(int32_t ladderId);
   virtual void Update(float dt, CCombat& combat);
   virtual void OnHook(int32_t /*value*/) {}
 

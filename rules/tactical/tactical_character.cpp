@@ -18,7 +18,9 @@
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/network.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/climb_actions.h"
 #include "rules/tactical/experience_sink.h"
+#include "rules/tactical/perception_sensor.h"
 #include "rules/tactical/player_action.h"
 #include "rules/tactical/player_listener.h"
 
@@ -91,6 +93,7 @@ CTacticalCharacter::CTacticalCharacter(const CMatVector3& spawn, float heading, 
       m_targetHeading(heading),
       m_position(spawn),
       m_groundPosition(spawn) {
+  m_sensor = std::make_unique<CPerceptionSensor>(*this, combat, false);
   // A character dead before the level began gets no agent.
   if ((character.GetFlags() & CWorldCharacter::kFlagDead) == 0) m_agent = std::move(agent);
   if (m_agent) {
@@ -101,6 +104,14 @@ CTacticalCharacter::CTacticalCharacter(const CMatVector3& spawn, float heading, 
   m_armament = GetHeldWeaponKind();
   if (m_armament == 0 && m_stance == kStanceStanding) m_stance = kStanceAiming;
   if (stream != nullptr) m_loaded = Load(*stream);
+}
+
+CKnowledge* CTacticalCharacter::GetPerceptionKnowledge() { return &m_sensor->GetKnowledge(); }
+
+void CTacticalCharacter::SetSenses(CCombatRayCaster* caster, CPerceptionVisibility* lights) {
+  m_caster = caster;
+  m_lights = lights;
+  m_sensor->SetSenses(caster, lights);
 }
 
 CTacticalCharacter::~CTacticalCharacter() {
@@ -222,6 +233,11 @@ int32_t CTacticalCharacter::GetHeldWeaponKind() const {
 }
 
 void CTacticalCharacter::SetTargetHeading(float angle) { m_targetHeading = WrapAngle(angle); }
+
+void CTacticalCharacter::SetPosition(const CMatVector3& point) {
+  if (m_agent) m_agent->SetPosition(point);
+  m_position = point;
+}
 
 void CTacticalCharacter::SetHeading(float angle) {
   m_heading = WrapAngle(angle);
@@ -385,13 +401,21 @@ void CTacticalCharacter::UpdateCondition(float dt) {
 
 void CTacticalCharacter::UpdateState() {
   const uint32_t flags = m_character->GetFlags();
+  // A character struck down while climbing falls off the ladder.
+  const bool climbing = m_action && m_action->GetActiveLeaf().GetTypeCode() == ActionType::kClimb;
   if ((flags & CWorldCharacter::kFlagDowned) != 0) {
     if (m_state == kStateLocked) return;
-    // The dying falls arrive with their own actions; until then the
+    // The forward fall arrives with its own action; until then the
     // character simply drops what it does.
-    if (TryInterruptAction(2)) SetState(kStateLocked);
+    if (TryInterruptAction(2)) {
+      if (climbing) m_action = std::make_unique<CPlayerActionDyingFallLadder>(m_combat, this);
+      SetState(kStateLocked);
+    }
   } else if (m_knockoutTime > 0.0f) {
-    if (TryInterruptAction(1)) SetState(kStateBusy);
+    if (TryInterruptAction(1)) {
+      if (climbing) m_action = std::make_unique<CPlayerActionDyingFallLadder>(m_combat, this);
+      SetState(kStateBusy);
+    }
   } else if (m_alertState == 1) {
     SetState(1);
   } else if (m_character->GetSide() == 5 && m_alertState >= 5) {
@@ -468,7 +492,11 @@ void CTacticalCharacter::Update(float dt, CCombat& combat) {
   m_combat = &combat;
   CEventRelay relay(m_listeners);
   CCharacterEventListener* relays[] = {&relay};
+  if (m_lights != nullptr && m_character->GetSide() == 0) GetVisibility(*m_lights, *this);
   m_character->GetEventQueue().Update(dt, relays);
+  if ((m_character->GetFlags() & (CWorldCharacter::kFlagDead | CWorldCharacter::kFlagDowned)) == 0) {
+    m_sensor->Update(dt, MakePose(), combat);
+  }
   CPerceptionAttractor::Update(dt);
   if (m_agent) {
     m_position = m_agent->GetPosition();

@@ -12,7 +12,10 @@
 
 namespace Logic::KS {
 
+class CCombatRayCaster;
 class CCombatRays;
+class CPerceptionSensor;
+class CPerceptionVisibility;
 class CPlayerListener;
 class CWorldCharacter;
 
@@ -44,6 +47,14 @@ class CTacticalAgent {
   virtual CMatVector3 GetMoveTarget() const = 0;
   // Whether a path leads from the agent to the point.
   virtual bool CanReach(const CMatVector3& point) const = 0;
+  // Puts the agent onto the ladder link of that user id, or takes it off
+  // again (0: any link).
+  virtual void SetOffMesh(uint32_t /*linkId*/, bool /*on*/) {}
+  // Places the agent at the point; false when it cannot be placed.
+  virtual bool SetPosition(const CMatVector3& /*point*/) { return false; }
+  // Moves the point onto the mesh with the agent's filter and the extents
+  // class; false when no polygon is near.
+  virtual bool SnapPoint(CMatVector3& /*point*/, int32_t /*extentsClass*/) const { return false; }
   // The ladder link the agent stands at, 0 for none.
   virtual uint32_t GetOffMeshLink() { return 0; }
   // The first of the first `count` polygons of the agent's path whose area
@@ -133,14 +144,23 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   void SetScopeOn(bool on) override { m_scope = on; }
   void SetAction(std::unique_ptr<CPlayerAction> action) override;
   void OnKilled(const CMatVector3& impact, int32_t kind, CCombat& combat) override;
+  CKnowledge* GetPerceptionKnowledge() override;
   float GetMoveSpeed() const override;
   bool GetDesiredVelocity(CMatVector3& out) const override;
   bool FindPath(CNavPath& path) const override { return m_agent && m_agent->FindPath(path); }
   CPlayerMakeWay& GetMakeWay() override { return m_makeWay; }
 
   float GetMoveRate() const;
+  CPerceptionSensor& GetPerceptionSensor() { return *m_sensor; }
+  // The line-of-sight caster and the level's lights the senses use; either
+  // may be null (nothing is then seen, or lights count as full).
+  void SetSenses(CCombatRayCaster* caster, CPerceptionVisibility* lights);
+  CCombatRayCaster* GetRayCaster() const { return m_caster; }
+  CPerceptionVisibility* GetLights() const { return m_lights; }
   // Null for a character created dead.
   CTacticalAgent* GetAgent() const { return m_agent.get(); }
+  // The ray source that finds the ground; may be null.
+  CCombatRays* GetRays() const { return m_rays; }
   void SetFacingTarget(int32_t id) { m_facingTarget = id; }
   int32_t GetFacingTarget() const { return m_facingTarget; }
   CPlayerSightCone GetSightCone(bool scoped) const;
@@ -149,6 +169,8 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   int32_t GetHeldWeaponKind() const;
   const CMatVector3& GetGroundPosition() const { return m_groundPosition; }
   float GetHeading() const override { return m_heading; }
+  // Places the character (and its agent) at once.
+  void SetPosition(const CMatVector3& point);
   float GetTargetHeading() const { return m_targetHeading; }
   void SetTargetHeading(float angle) override;
   void SetHeading(float angle);
@@ -204,6 +226,9 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   CCombat* m_combat;
   CCombatRays* m_rays;
   CPlayerBodyPoints m_bodyPoints;
+  std::unique_ptr<CPerceptionSensor> m_sensor;
+  CCombatRayCaster* m_caster = nullptr;
+  CPerceptionVisibility* m_lights = nullptr;
   std::unique_ptr<CTacticalAgent> m_agent;
   float m_heading = 0.0f;
   float m_targetHeading = 0.0f;

@@ -12,6 +12,7 @@ class CNavPath;
 namespace Logic::KS {
 
 class CCombat;
+class CKnowledge;
 class CPlayerAction;
 class CPlayerMakeWay;
 
@@ -62,6 +63,9 @@ class CTacticalPlayer : public CPlayer {
   // Cancels and replaces the running action; null leaves none.
   virtual void SetAction(std::unique_ptr<CPlayerAction> action) = 0;
   virtual void OnKilled(const CMatVector3& point, int32_t value, CCombat& combat) = 0;
+  // What the character's own perception has gathered since its users last
+  // emptied it; null for a character without senses.
+  virtual CKnowledge* GetPerceptionKnowledge() { return nullptr; }
 };
 
 }  // namespace Logic::KS

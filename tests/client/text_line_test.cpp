@@ -180,4 +180,11 @@ TEST(TextLine, WithoutATargetEverythingIsIgnoredAndARestartStartsOver) {
   EXPECT_TRUE(target.m_log.empty()) << "End on an empty line changes nothing";
 }
 
+TEST(TextLine, AClearRequestIsTakenOnce) {
+  RecordingTarget target;
+  target.m_restartRequest = true;
+  EXPECT_TRUE(target.TakeClearRequest());
+  EXPECT_FALSE(target.TakeClearRequest());
+}
+
 }  // namespace

@@ -11,6 +11,8 @@ A template starts with a block of "//!" lines that tell what the class is:
   //! flags pixel40               (none | shadow | option | vertex4 | vertex12 | pixel40)
   //! input cones                 (one line per register-record field, in order)
 
+A line "//! nopalette" keeps a vertex class's inputs from c11 up in its
+skinned variants too (for classes that never read the bone palette).
 A line "//! oneblock" gives every variant the same text (no flag #defines), so
 a class whose code ignores its flags has one byte-code block.
 
@@ -65,6 +67,7 @@ class Template:
         self.lights = True
         self.always_lit = False
         self.one_block = False
+        self.no_palette = False
         body = []
         with open(path, encoding="utf-8") as handle:
             for line in handle:
@@ -97,6 +100,8 @@ class Template:
             self.always_lit = True
         elif key == "oneblock":
             self.one_block = True
+        elif key == "nopalette":
+            self.no_palette = True
         elif key == "input":
             kind = args[0]
             if kind == "const":
@@ -132,7 +137,7 @@ def variant_record(template, flags):
     """Register record and #defines of one variant."""
     record = []
     defines = []
-    skinned = template.stage == "vertex" and (flags & 0x3) != 0
+    skinned = template.stage == "vertex" and (flags & 0x3) != 0 and not template.no_palette
     register = ABOVE_PALETTE_REGISTER if skinned else FIRST_CLASS_REGISTER
     if template.stage == "pixel":
         register = 0
@@ -180,8 +185,11 @@ def flag_defines(template, flags, model):
         return out
     if template.stage == "vertex":
         names = {0x1: "SOFTSKINNED", 0x2: "RIGIDSKINNED", 0x4: "SHADOWMAP", 0x8: "VOLUMEFOG_X1"}
+        if template.no_palette:
+            # The class reads no palette: its skinned variants draw unskinned.
+            names = {bit: n for bit, n in names.items() if bit & 0x3 == 0}
         out += [f"#define {n} 1" for bit, n in names.items() if flags & bit]
-        if flags & 0x3:
+        if flags & 0x3 and not template.no_palette:
             out.append("#define SKINNED 1")
     else:
         out.append(f"#define LIGHT_COUNT {light_count(flags)}")

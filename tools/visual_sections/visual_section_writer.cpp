@@ -1,6 +1,17 @@
 #include "tools/visual_sections/visual_section_writer.h"
 
+#include "tools/level_stream/ambient_section_writer.h"
+
 namespace Kit::VisualSections {
+
+namespace {
+
+void WriteList(LevelStream::CByteWriter& out, const std::vector<uint32_t>& list) {
+  out.U32(static_cast<uint32_t>(list.size()));
+  for (uint32_t value : list) out.U32(value);
+}
+
+}  // namespace
 
 void WriteHeightfield(LevelStream::CByteWriter& out, const Heightfield& section) {
   out.U32(section.columns);
@@ -11,6 +22,105 @@ void WriteHeightfield(LevelStream::CByteWriter& out, const Heightfield& section)
   out.F32(section.extent[1]);
   out.U32(static_cast<uint32_t>(section.heights.size()));
   for (float height : section.heights) out.F32(height);
+}
+
+void WriteWaterScene(LevelStream::CByteWriter& out, const WaterScene& section) {
+  out.U8(section.version);
+  out.U32(static_cast<uint32_t>(section.records.size()));
+  for (const WaterRecord& r : section.records) {
+    out.U32(r.key);
+    out.U16(r.templateId);
+    out.U8(r.cellsA);
+    out.U8(r.cellsB);
+    out.F32(r.cellSize);
+    if (section.version <= 3)
+      for (int i = 0; i < 3; ++i) out.F32(0.0f);
+    if (section.version >= 3) out.U8(r.kind);
+    // The scene node: version, position, axes, local box, flags, shadow length.
+    out.U8(2);
+    for (float v : r.position) out.F32(v);
+    const float axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (float v : axes) out.F32(v);
+    for (float v : r.localBox) out.F32(v);
+    out.U32(r.nodeFlags);
+    out.F32(0.0f);
+    out.U8(r.waterVersion);
+    if (r.waterVersion < 3) {
+      out.U32(0);
+      if (r.waterVersion == 2)
+        for (float v : r.textureScale) out.F32(v);
+      continue;
+    }
+    for (float v : r.textureScale) out.F32(v);
+    if (r.waterVersion >= 4) {
+      for (float v : r.lightMap0) out.F32(v);
+      out.U32(static_cast<uint32_t>(r.lightMapId0));
+    }
+    if (r.waterVersion >= 5) {
+      for (float v : r.lightMap1) out.F32(v);
+      out.U32(static_cast<uint32_t>(r.lightMapId1));
+    }
+  }
+  if (section.version >= 2) {
+    out.U32(static_cast<uint32_t>(section.environment.size()));
+    out.Bytes(section.environment);
+  }
+}
+
+
+void WriteEmptyLightScene(LevelStream::CByteWriter& out) {
+  out.U8(0);   // lighting environments
+  out.U32(0);  // parameters
+  out.U32(0);  // light instances
+}
+
+void WriteEmptyWaterScene(LevelStream::CByteWriter& out) {
+  out.U8(1);   // the version without an environment texture
+  out.U32(0);  // instances
+}
+
+void WriteEmptyTerrain(LevelStream::CByteWriter& out) {
+  out.U16(0);  // patterns
+  out.U16(0);  // pattern textures
+  out.U16(0);  // layer-mask textures
+  out.U16(0);  // layer-mask placements
+  out.U8(1);   // light-map placements, first version: one set
+  out.U32(0);
+  out.U32(0);  // patches
+  out.U32(0);  // decals: header value, header word, pairs, templates, decals
+  out.U16(0);
+  out.U16(0);
+  out.U16(0);
+  out.U16(0);
+}
+
+void WriteEmptyVolumeFX(LevelStream::CByteWriter& out) {
+  out.U32(0);  // templates
+  out.U32(0);  // instances
+}
+
+void WriteGroups(LevelStream::CByteWriter& out, const Groups& section) {
+  out.U32(section.version);
+  out.U32(static_cast<uint32_t>(section.records.size()));
+  for (const GroupRecord& record : section.records) {
+    out.U32(record.value);
+    out.String(record.name);
+    WriteList(out, record.entityIds);
+    WriteList(out, record.patchIds);
+    WriteList(out, record.furtherLists[0]);
+    if (section.version >= 2) WriteList(out, record.furtherLists[1]);
+    if (section.version >= 3) WriteList(out, record.furtherLists[2]);
+  }
+}
+
+void WriteVisualPart(LevelStream::CByteWriter& out, const VisualPart& part) {
+  WriteHeightfield(out, part.heightfield);
+  WriteEmptyLightScene(out);
+  WriteEmptyWaterScene(out);
+  out.Bytes(part.ambientSection.empty() ? LevelStream::WriteAmbientSection({}, {}) : part.ambientSection);
+  WriteEmptyTerrain(out);
+  WriteEmptyVolumeFX(out);
+  WriteGroups(out, part.groups);
 }
 
 }  // namespace Kit::VisualSections

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/level_stream/level_stream_writer.h"
@@ -21,5 +22,69 @@ struct Heightfield {
 };
 
 void WriteHeightfield(LevelStream::CByteWriter& out, const Heightfield& section);
+
+// One water surface of the "Water Scene" section with its node record (a
+// scene node of version 2 at `position` with identity axes, then the water
+// part of version `waterVersion`).
+struct WaterRecord {
+  uint32_t key = 0;
+  uint16_t templateId = 0;
+  uint8_t cellsA = 1;
+  uint8_t cellsB = 1;
+  float cellSize = 1.0f;
+  uint8_t kind = 5;
+  std::array<float, 3> position{0.0f, 0.0f, 0.0f};
+  std::array<float, 6> localBox{-1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
+  uint32_t nodeFlags = 0xFFFF4201u;
+  uint8_t waterVersion = 5;
+  std::array<float, 4> textureScale{1.0f, 1.0f, 0.0f, 0.0f};
+  std::array<float, 4> lightMap0{1.0f, 1.0f, 0.0f, 0.0f};
+  int32_t lightMapId0 = -1;
+  std::array<float, 4> lightMap1{1.0f, 1.0f, 0.0f, 0.0f};
+  int32_t lightMapId1 = -1;
+};
+
+struct WaterScene {
+  uint8_t version = 4;
+  std::vector<WaterRecord> records;
+  // From version 2: the environment texture's file bytes, written with their
+  // size in front.
+  std::vector<uint8_t> environment;
+};
+
+void WriteWaterScene(LevelStream::CByteWriter& out, const WaterScene& section);
+
+// The lighting, water, terrain and volume-effect sections without content:
+// what a level without any of them holds.
+void WriteEmptyLightScene(LevelStream::CByteWriter& out);
+void WriteEmptyWaterScene(LevelStream::CByteWriter& out);
+void WriteEmptyTerrain(LevelStream::CByteWriter& out);
+void WriteEmptyVolumeFX(LevelStream::CByteWriter& out);
+
+struct GroupRecord {
+  uint32_t value = 0;
+  std::string name;
+  std::vector<uint32_t> entityIds;
+  std::vector<uint32_t> patchIds;
+  // The third list always; the fourth from version 2, the fifth from 3.
+  std::array<std::vector<uint32_t>, 3> furtherLists;
+};
+
+struct Groups {
+  uint32_t version = 3;
+  std::vector<GroupRecord> records;
+};
+
+void WriteGroups(LevelStream::CByteWriter& out, const Groups& section);
+
+// The whole visual part: heightfield, the four sections above (empty), the
+// ambient sound section's bytes as given, and the groups.
+struct VisualPart {
+  Heightfield heightfield;
+  std::vector<uint8_t> ambientSection;  // empty means a section without templates or instances
+  Groups groups;
+};
+
+void WriteVisualPart(LevelStream::CByteWriter& out, const VisualPart& part);
 
 }  // namespace Kit::VisualSections

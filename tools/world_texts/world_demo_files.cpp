@@ -25,6 +25,8 @@ CFiles DemoFiles() {
   CFiles files;
   files.Put("sectors.txt", ReadText(demo + "/packages/configs/main_sectors.txt"));
   files.Put("locations.txt", ReadText(demo + "/packages/configs/main_locations.txt"));
+  files.Put("characters.txt", ReadText(demo + "/packages/configs/main_characters.txt"));
+  files.Put("quests.txt", ReadText(demo + "/packages/configs/main_quests.txt"));
   // Built once: the mesh takes a moment.
   static const std::string mesh = [&demo] {
     NavMeshSource source;

@@ -28,8 +28,8 @@ class CFiles : public Logic::KS::CCatalogueFileSource {
   mutable size_t reads = 0;
 };
 
-// The demo campaign's sectors, locations and world navigation mesh, read
-// from content/demo and built with the kit.
+// The demo campaign's sectors, locations, characters, quests and world
+// navigation mesh, read from content/demo and built with the kit.
 CFiles DemoFiles();
 
 }  // namespace WorldMapFixture

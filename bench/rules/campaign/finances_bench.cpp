@@ -18,22 +18,14 @@
 #include "rules/campaign/finances.h"
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/message_log.h"
+#include "rules/campaign/network.h"
 #include "rules/campaign/world_event_log.h"
 
 namespace finances_bench {
 
 using namespace Logic::KS;
 
-class CNoStatistics : public CNetwork {
- public:
-  void UnlockAchievement(int32_t) override {}
-  void SetStatFloat(int32_t, float) override {}
-  void SetStatInt(int32_t, int32_t) override {}
-  void AddStatInt(int32_t, int32_t) override {}
-  float GetStatFloat(int32_t) override { return 0.0f; }
-  int32_t GetStatInt(int32_t) override { return 0; }
-  void StoreStats() override {}
-};
+using CNoStatistics = CNullNetwork;
 
 constexpr uint32_t kDay = 86400;
 constexpr int32_t kOrders = 20;

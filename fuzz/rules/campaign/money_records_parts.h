@@ -27,16 +27,7 @@ namespace MoneyRecordsParts {
 // The record kind an input's first byte selects.
 enum ERecord : uint8_t { kFinances, kMessages, kTrader, kTransactions, kShopOrder, kRecordCount };
 
-class CSilentStatistics : public Logic::KS::CNetwork {
- public:
-  void UnlockAchievement(int32_t) override {}
-  void SetStatFloat(int32_t, float) override {}
-  void SetStatInt(int32_t, int32_t) override {}
-  void AddStatInt(int32_t, int32_t) override {}
-  float GetStatFloat(int32_t) override { return 0.0f; }
-  int32_t GetStatInt(int32_t) override { return 0; }
-  void StoreStats() override {}
-};
+using CSilentStatistics = Logic::KS::CNullNetwork;
 
 inline std::vector<uint8_t> SaveBytes(Logic::KS::CFileObject& object) {
   CBaseMemoryStreamOut out;

@@ -294,10 +294,20 @@ TEST_F(ShaderTable, a_refused_shader_is_still_stored_and_binds_nothing) {
   EXPECT_EQ(entry->object->size, sizeof text);
 }
 
-TEST_F(ShaderTable, assembly_fails_quietly) {
-  int32_t handle = -1;
-  EXPECT_FALSE(Main()->AssembleVertexShader("vs_2_0 mov oPos, v0", handle));
-  EXPECT_FALSE(Main()->AssemblePixelShader("ps_2_0 @", handle));
+// Assembly text is GLSL of ours: it reaches the device as the shader's code,
+// terminator included, without a message.
+TEST_F(ShaderTable, assembly_hands_its_text_to_the_device_quietly) {
+  const char text[] = "void main() { gl_Position = vec4(0.0); }";
+  int32_t vertex = -1;
+  int32_t pixel = -1;
+  ASSERT_TRUE(Main()->AssembleVertexShader(text, vertex));
+  ASSERT_TRUE(Main()->AssemblePixelShader("void main() { oC0 = vec4(1.0); }", pixel));
+  EXPECT_NE(vertex, pixel);
+  const CDspShaderManager::ShaderEntry* entry = CDspShaderManager::Instance->GetShader(vertex);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->kind, 0);
+  EXPECT_EQ(entry->object->size, sizeof text);
+  EXPECT_EQ(CDspShaderManager::Instance->GetShader(pixel)->kind, 1);
   EXPECT_TRUE(dsp_test::Boxes().empty());
 }
 

@@ -456,6 +456,10 @@ TEST_F(GlMaterialFamily, every_variant_of_the_family_shaders_compiles) {
   const std::vector<std::function<CDspGeneratedShader*()>> classes = {
       [] { return new CShdVS_MPDiffuseSpecular; },
       [] { return new CShdVS_Translucent; },
+      [] { return new CShdVS_WaterMask; },
+      [] { return new CShdPS_WaterMask; },
+      [] { return new CShdVS_WaterSpecularNormalReflection; },
+      [] { return new CShdPS_WaterSpecularNormalReflection; },
       [] { return new CShdVS_TranslucentTN; },
       [] { return new CShdPS_TranslucentReflCubeRefr2D; },
       [] { return new CShdPS_TranslucentReflCubeRefr2DTN; },

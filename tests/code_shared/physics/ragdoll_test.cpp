@@ -105,11 +105,20 @@ TEST_F(PhysicsRagdoll, DescriptionActorsJointsAndTheirGaps) {
   EXPECT_NE(ragdoll.GetJoint(3), nullptr);  // indices after the gaps hold
   EXPECT_NEAR(ragdoll.GetJoint(0)->GetGlobalAnchor().x, 10.0f, 1e-4f);
   EXPECT_FALSE(ragdoll.AreAllActorsSleeping());
+  // The rest test counts sleeping actors: none, then one of two.
+  EXPECT_TRUE(ragdoll.CountRestingActors(0));
+  EXPECT_FALSE(ragdoll.CountRestingActors(1));
+  ragdoll.GetActor(1)->SetSleeping(true);
+  EXPECT_TRUE(ragdoll.CountRestingActors(1));
+  EXPECT_FALSE(ragdoll.CountRestingActors(2));
   ragdoll.SetAllActors(1.0f);
 
   const CPskRagdollLayout empty("", 1.0f);
   const CPskRagdoll none(empty, kMatIdentityTransform);
   EXPECT_TRUE(none.AreAllActorsSleeping());
+  EXPECT_TRUE(none.CountRestingActors(0));
+  EXPECT_TRUE(none.CountRestingActors(-1));
+  EXPECT_FALSE(none.CountRestingActors(1));
   while (CPskMaterial* m = m_main->FindMaterial("flesh")) m->Release();
 }
 

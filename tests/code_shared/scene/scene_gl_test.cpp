@@ -24,6 +24,7 @@
 #include "platform/d3dx9/image.h"
 #include "platform/d3dx9/image_codecs.h"
 #include "tests/code_shared/display/back_buffer_readback.h"
+#include "tests/code_shared/display/gl_display.h"
 #include "tools/scene_resource/sample_models.h"
 
 namespace scene_gl_test {
@@ -61,15 +62,7 @@ std::unique_ptr<CScnResource> Load(const std::vector<uint8_t>& file, const char*
 using namespace scene_gl_test;
 
 TEST(SceneGl, KitFigureAndCrateRenderLikeTheGoldenImage) {
-  SetDirect3DFactory(GlDirect3DCreate9);
-  ASSERT_TRUE(CreateDspMain(0, nullptr, nullptr, false));
-  CDspDisplaySettings settings;
-  settings.width = kWidth;
-  settings.height = kHeight;
-  auto* main = static_cast<CDspMainDX9*>(CDspMain::Instance);
-  ASSERT_TRUE(main->CreateDevice(settings)) << "no GL device";
-  ASSERT_TRUE(main->BeginFrame());
-  CDspView* view = main->CreateScreenView(0, 0xFFFFFFFFu);
+  CDspView* view = dsp_test::OpenGlDisplay(kWidth, kHeight);
   ASSERT_NE(view, nullptr);
   {
     auto crate = Load(Kit::SceneResource::BuildCrateResource(), "crate.fknc");
@@ -129,7 +122,7 @@ TEST(SceneGl, KitFigureAndCrateRenderLikeTheGoldenImage) {
       view->SetPass(kind, true);
       list.RenderPass(*view);
     }
-    const std::vector<uint32_t> pixels = ReadDeviceBackBuffer(main->GetDeviceObject());
+    const std::vector<uint32_t> pixels = ReadDeviceBackBuffer(dsp_test::GlDevice());
     view->End(nullptr, true);
     ASSERT_EQ(pixels.size(), kWidth * kHeight);
     const std::string actual = ::testing::TempDir() + "figure_and_crate_actual.png";
@@ -158,7 +151,5 @@ TEST(SceneGl, KitFigureAndCrateRenderLikeTheGoldenImage) {
     }
     EXPECT_LE(far, static_cast<int>(pixels.size() / 100)) << "see " << actual;
   }
-  delete view;
-  DestroyDspMain();
-  SetDirect3DFactory(nullptr);
+  dsp_test::CloseGlDisplay(view);
 }

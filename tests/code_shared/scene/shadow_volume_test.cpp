@@ -28,6 +28,7 @@
 #include "code_shared/scene/stencil_shadows.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
 #include "tests/code_shared/display/back_buffer_readback.h"
+#include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/display/recorder_display.h"
 #include "tools/scene_resource/sample_models.h"
 
@@ -361,15 +362,7 @@ TEST_F(Shadows, AThousandFramesOfCastersAndCollectsRunClean) {
 }
 
 TEST(ShadowsGl, ACrateShadowDarkensTheFloorBesideIt) {
-  SetDirect3DFactory(GlDirect3DCreate9);
-  ASSERT_TRUE(CreateDspMain(0, nullptr, nullptr, false));
-  CDspDisplaySettings settings;
-  settings.width = 96;
-  settings.height = 96;
-  auto* main = static_cast<CDspMainDX9*>(CDspMain::Instance);
-  ASSERT_TRUE(main->CreateDevice(settings)) << "no GL device";
-  ASSERT_TRUE(main->BeginFrame());
-  CDspView* view = main->CreateScreenView(0, 0xFFFFFFFFu);
+  CDspView* view = dsp_test::OpenGlDisplay(96, 96);
   ASSERT_NE(view, nullptr);
   std::vector<uint32_t> pixels;
   std::vector<uint32_t> again;
@@ -411,7 +404,7 @@ TEST(ShadowsGl, ACrateShadowDarkensTheFloorBesideIt) {
       view->Clear(3, 0xFF000000u);
       list.RenderPass(*view);
       if (frame == 1) {
-        pixels = ReadDeviceBackBuffer(main->GetDeviceObject());
+        pixels = ReadDeviceBackBuffer(dsp_test::GlDevice());
         // The overlay put every counted pixel back to 128: a second overlay
         // over a volume that counts nothing (one point) darkens nothing more.
         std::vector<CDspFloat4> point = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
@@ -424,14 +417,12 @@ TEST(ShadowsGl, ACrateShadowDarkensTheFloorBesideIt) {
         CScnShadowVolumeItem item;
         item.volume = &nothing;
         renderer.Render(*view, nullptr, {item});
-        again = ReadDeviceBackBuffer(main->GetDeviceObject());
+        again = ReadDeviceBackBuffer(dsp_test::GlDevice());
       }
       view->End(nullptr, true);
     }
   }
-  delete view;
-  DestroyDspMain();
-  SetDirect3DFactory(nullptr);
+  dsp_test::CloseGlDisplay(view);
 
   // Along the middle row: the floor's own colour, then a run 0.7 times as
   // bright (the overlay's alpha 0.3 over it) on one side of the crate only.

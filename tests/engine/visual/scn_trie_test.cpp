@@ -7,6 +7,7 @@
 #include "code_shared/math/frustum.h"
 #include "code_shared/math/matrix44.h"
 #include "engine/visual/scn_trie.h"
+#include "tests/engine/visual/slab_frustum.h"
 
 namespace {
 
@@ -19,18 +20,8 @@ using Trie = CScnTrie<Thing>;
 
 const CMatVector3 kStaticMinHalf(30.0f, 50.0f, 30.0f);
 
-// An orthographic frustum whose x range is [left, right] and whose y and z
-// ranges cover everything the tests place.
-CMatFrustum Slab(float left, float right) {
-  CMatMatrix44 m;
-  m.m00 = 2.0f / (right - left);
-  m.m30 = -(right + left) / (right - left);
-  m.m11 = 1.0f / 1000.0f;
-  m.m22 = 1.0f / 2000.0f;
-  m.m32 = 0.5f;
-  m.m33 = 1.0f;
-  return CMatFrustum(m);
-}
+using visual_test::Slab;
+
 CMatFrustum Everything() { return Slab(-1000.0f, 1000.0f); }
 
 class ScnTrieTest : public ::testing::Test {

@@ -1,3 +1,5 @@
+#include "engine/visual/system.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,17 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/progress.h"
 #include "code_shared/fs/file_system.h"
 #include "code_shared/physics/main_nx.h"
 #include "code_shared/physics/material.h"
 #include "engine/visual/asset_manager.h"
+#include "engine/visual/level.h"
 #include "engine/visual/physic_materials.h"
-#include "engine/visual/system.h"
+#include "engine/visual/template.h"
 #include "engine/visual/template_manager.h"
 #include "tools/cooked_mesh/cooked_mesh_writer.h"
 #include "tools/physic_materials/physic_materials_writer.h"
 #include "tools/template_pack/template_pack_writer.h"
+#include "tools/visual_sections/visual_section_writer.h"
 
 namespace {
 
@@ -125,6 +130,16 @@ class SystemTest : public PhysicMaterialsTest {
   }
 
   std::filesystem::path m_old;
+  // "docks.vtp": one resource template, the crate, with id 4.
+  void WriteCratePack() const {
+    Kit::TemplatePack::Template crate;
+    crate.id = 4;
+    crate.name = "crate";
+    const std::vector<uint8_t> pack = Kit::TemplatePack::WritePack({{0, {crate}}});
+    std::ofstream(m_folder / "data" / "docks.vtp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
+  }
+
   std::filesystem::path m_folder;
 };
 
@@ -147,12 +162,7 @@ TEST_F(SystemTest, LevelConfigFillsTheTemplateManagerFromThePack) {
   EXPECT_FALSE(system.LoadLevelConfig("docks", progress));
   EXPECT_NE(system.GetError().find("docks.vtp"), std::string::npos) << system.GetError();
 
-  Kit::TemplatePack::Template crate;
-  crate.id = 4;
-  crate.name = "crate";
-  const std::vector<uint8_t> pack = Kit::TemplatePack::WritePack({{0, {crate}}});
-  std::ofstream(m_folder / "data" / "docks.vtp", std::ios::binary)
-      .write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
+  WriteCratePack();
   ASSERT_TRUE(system.LoadLevelConfig("docks", progress)) << system.GetError();
   ASSERT_NE(system.GetTemplateManager().FindResourceTemplate(4), nullptr);
 
@@ -191,6 +201,47 @@ TEST_F(SystemTest, UpdateWithoutALevelPromotesTemplatesAndLoadsQueuedAssets) {
   system.UnloadLevel();
   EXPECT_TRUE(system.GetTemplateManager().GetReady().empty());
   EXPECT_EQ(system.GetAssetManager().GetPhysicMeshes().FindEntry("hull.cpx")->references, 0);
+}
+
+// Takes every section it is given as empty and counts them.
+class CountingReader : public Visual::CLevelSectionReader {
+ public:
+  std::unique_ptr<Visual::CLevelSection> Read(Visual::ELevelSection section, CBaseStreamIn& stream, int32_t variant,
+                                              CBaseProgress& progress, std::string& error) override {
+    ++calls;
+    return CLevelSectionReader::Read(section, stream, variant, progress, error);
+  }
+  int calls = 0;
+};
+
+TEST_F(SystemTest, LevelCreationReleasesTheOldLevelsTemplatesAndHandsOnTheSectionReader) {
+  WriteCratePack();
+  Visual::CSystem system("data\\", false);
+  CountingReader reader;
+  system.SetLevelSectionReader(&reader);
+  CBaseProgress progress;
+  ASSERT_TRUE(system.LoadLevelConfig("docks", progress)) << system.GetError();
+  Visual::CResourceTemplate* templ = system.GetTemplateManager().FindResourceTemplate(4);
+  Visual::CLevel* first = system.CreateLevel(progress);
+  ASSERT_EQ(system.GetLevel(), first);
+
+  Kit::LevelStream::CByteWriter out;
+  Kit::VisualSections::WriteVisualPart(out, {});
+  const std::vector<uint8_t> bytes = out.TakeBytes();
+  CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+  ASSERT_TRUE(first->Load(stream, CMatVector3(), 0.0f, 0, progress)) << first->GetError();
+  EXPECT_EQ(reader.calls, 4);
+
+  // A template the old level used and nobody uses now is released.
+  templ->AddInstance();
+  system.Update(0.0f, 0.0f, {}, 0, CMatVector3(), 0.0f, nullptr, false);
+  system.Update(0.0f, 0.0f, {}, 1, CMatVector3(), 0.0f, nullptr, false);
+  ASSERT_EQ(system.GetTemplateManager().GetReady().size(), 1u);
+  templ->RemoveInstance();
+  EXPECT_NE(system.CreateLevel(progress), nullptr);
+  EXPECT_TRUE(system.GetTemplateManager().GetReady().empty());
+  system.UnloadLevel();
+  EXPECT_EQ(system.GetLevel(), nullptr);
 }
 
 }  // namespace

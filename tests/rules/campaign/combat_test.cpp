@@ -35,6 +35,8 @@ TEST(CombatUpdate, RunsEveryPartInOrderAndDropsFinishedItems) {
   CFakeItem& finishing = world.AddItem(CCombatItem::kKindBulletImpact, CMatVector3(40, 0, 30));
   world.AddItem(CCombatItem::kKindDoor, CMatVector3(50, 0, 30));
   finishing.finished = true;
+  // Present already, so that the first update reveals nothing.
+  for (const auto& entry : world.combat->GetCombatItems()) entry.second->Materialise();
   world.log.clear();
 
   world.combat->Update(0.1f, false);
@@ -58,6 +60,7 @@ TEST(CombatUpdate, ItemsRemovedDuringTheWalkLeaveOnceAndSafely) {
   blast.removeOnUpdate = {1, 0, 0};  // the next item, then itself twice
   blast.finished = true;
   last.removeOnUpdate = {2};  // an item already updated
+  for (const auto& entry : world.combat->GetCombatItems()) entry.second->Materialise();
   world.log.clear();
 
   world.combat->Update(0.1f, false);

@@ -159,6 +159,7 @@ TEST(WorldMapSetting, StoresTheRunningLevelsDoorsContainersSpotsAndMines) {
   auto& door = static_cast<CCombatItemDoor&>(combat.RegisterCombatItem(
       std::make_unique<CCombatItemDoor>(combat, CMatVector3(5, 0, 5), nullptr, 8, 4)));
   door.SetState(CCombatItem::kStateOpen);
+  door.Update(1.0f);  // the leaves swing open
   door.SetLock(-1);
   combat.RegisterCombatItem(std::make_unique<CCombatItemDoor>(combat, CMatVector3(6, 0, 5), nullptr, 0, 3));
   auto& chest = static_cast<CCombatItemContainer&>(combat.RegisterCombatItem(std::make_unique<CCombatItemContainer>(

@@ -10,6 +10,7 @@
 #include "rules/tactical/goto_action.h"
 #include "rules/tactical/attack_actions.h"
 #include "rules/tactical/fire_mode_action.h"
+#include "rules/tactical/guard_action.h"
 #include "rules/tactical/player_control_queue.h"
 #include "tests/rules/tactical/tactical_player_fixture.h"
 
@@ -173,28 +174,16 @@ TEST_F(PlayerControlQueue, character_that_cannot_act_loses_its_queue) {
   EXPECT_EQ(player.actionsSet, 0);
 }
 
-// The stance, rotate, wait, beg, outfit, armament, reload and walking kinds
-// make real actions (their own tests).
+// The stance, rotate, wait, beg, outfit, armament, reload, walking and
+// guard kinds make real actions (their own tests).
 TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   struct Case {
     CPlayerCommand command;
     int32_t typeCode;
   };
   const std::vector<Case> cases = {
-      {CPlayerCommand(-1, Kind::kGuard), 23},
-      {CPlayerCommand(-1, Kind::kCallHelp), 9},
-      {CPlayerCommand::MakeHeal(3), 13},
-      {CPlayerCommand::MakeRepair(3), 14},
       {CPlayerCommand::MakeDisarm(3), 15},
-      {CPlayerCommand::MakeAccessContainer(3), 3},
-      {CPlayerCommand::MakeTrade(3), 11},
-      {CPlayerCommand::MakeCommunicate(3), 10},
-      {CPlayerCommand::MakeHandleDoor(3, 2), 20},
-      {CPlayerCommand::MakeUseLadder(3), 0},
-      {CPlayerCommand::MakeAttackPlayer(3, 1), 6},
-      {CPlayerCommand::MakeAttackRepeated(3, 1), 6},
       {CPlayerCommand::MakeThrowGrenade({}, {1.0f, 0.0f, 1.0f}, 0.5f), 19},
-      {CPlayerCommand::MakeMeleeAttack(3, 1), 6},
       {CPlayerCommand::MakePlantExplosives(3, 1), 17},
       {CPlayerCommand::MakeTriggerRemote(), 18},
       {CPlayerCommand::MakePlantMine({1.0f, 0.0f, 1.0f}), 16},
@@ -208,6 +197,9 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
     EXPECT_EQ(player.action->Run(0.1f, nullptr, {}), Logic::KS::ActionResult::kFailed);
     EXPECT_EQ(control.GetCurrentCommand().GetKind(), entry.command.GetKind());
   }
+  control.Dispatch(CPlayerCommand(-1, Kind::kGuard));
+  ASSERT_NE(dynamic_cast<Logic::KS::CPlayerActionGuard*>(player.action.get()), nullptr);
+  EXPECT_EQ(player.GetActionTypeCode(), Logic::KS::ActionType::kGuard);
   control.Dispatch(CPlayerCommand::MakeGoto({1.0f, 0.0f, 2.0f}, 1, 1.5f));
   const auto* walk = dynamic_cast<Logic::KS::CPlayerActionGoto*>(player.action.get());
   ASSERT_NE(walk, nullptr);
@@ -219,6 +211,25 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   ASSERT_NE(chase, nullptr);
   EXPECT_EQ(chase->GetTargetCharacterId(), 3);
   EXPECT_EQ(chase->GetVariant(), 2);
+  // The door, container, trade, talk and call-help kinds make their own
+  // actions with the command's ids.
+  const std::vector<Case> own = {
+      {CPlayerCommand(-1, Kind::kCallHelp), 9},      {CPlayerCommand::MakeAccessContainer(3), 3},
+      {CPlayerCommand::MakeTrade(5), 11},            {CPlayerCommand::MakeCommunicate(5), 10},
+      {CPlayerCommand::MakeHandleDoor(3, 2), 20},     {CPlayerCommand::MakeMeleeAttack(3, 1), 6},
+      {CPlayerCommand::MakeAttackRepeated(3, 1), 6}, {CPlayerCommand::MakeHeal(3), 13},
+      {CPlayerCommand::MakeRepair(3), 14},            {CPlayerCommand::MakeAttackPlayer(3, 1), 6},
+  };
+  for (const Case& entry : own) {
+    SCOPED_TRACE(entry.command.GetKind());
+    control.Dispatch(entry.command);
+    ASSERT_TRUE(player.HasAction());
+    EXPECT_EQ(player.Pending(), nullptr);
+    EXPECT_EQ(player.action->GetTypeCode(), entry.typeCode);
+    if (entry.command.GetKind() != Kind::kCallHelp) {
+      EXPECT_EQ(player.action->GetTargetId(), entry.command.GetIntParam(0));
+    }
+  }
   control.Dispatch(CPlayerCommand::MakeAttack({1.0f, 0.0f, 1.0f}));
   const auto* attack = dynamic_cast<Logic::KS::CPlayerActionAttack*>(player.action.get());
   ASSERT_NE(attack, nullptr);
@@ -228,9 +239,7 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   ASSERT_NE(mode, nullptr);
   EXPECT_EQ(mode->GetFireMode(), 2);
   control.Dispatch(CPlayerCommand::MakeHandleDoor(3, 2));
-  EXPECT_EQ(player.Pending()->GetVariant(), 2);
-  control.Dispatch(CPlayerCommand::MakeTrade(5));
-  EXPECT_EQ(player.Pending()->GetTargetId(), 5);
+  EXPECT_EQ(player.action->GetVariant(), 2);
   // Without a weapon in hand the armament code is 4.
   control.Dispatch(CPlayerCommand::MakeChangeArmament());
   ASSERT_NE(dynamic_cast<Logic::KS::CPlayerActionChangeArmament*>(player.action.get()), nullptr);

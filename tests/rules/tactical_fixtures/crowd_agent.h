@@ -39,6 +39,11 @@ class CCrowdAgent : public Logic::KS::CTacticalAgent {
   uint32_t FindPathPolygon(uint8_t area, uint16_t flags, int32_t count) override {
     return m_entity->FindPathPolygon(area, flags, count);
   }
+  void SetOffMesh(uint32_t linkId, bool on) override { m_entity->SetOffMesh(linkId, on); }
+  bool SetPosition(const CMatVector3& point) override { return m_entity->SetPosition(point); }
+  bool SnapPoint(CMatVector3& point, int32_t extentsClass) const override {
+    return m_entity->SnapPoint(point, extentsClass);
+  }
   CNavMoveEntity& Entity() { return *m_entity; }
 
  private:

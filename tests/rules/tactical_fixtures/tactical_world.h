@@ -124,7 +124,7 @@ class CFakeItem : public Logic::KS::CCombatItem {
   CallLog* m_log;
 };
 
-class CLoggedKnowledge : public Logic::KS::CKnowledgeHuman {
+class CLoggedKnowledge : public Logic::KS::CCombatKnowledge {
  public:
   explicit CLoggedKnowledge(CallLog* log) : m_log(log) {}
   void Update(float, Logic::KS::CCombat&, bool noHostiles) override {

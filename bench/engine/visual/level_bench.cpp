@@ -1,0 +1,56 @@
+// Loading the demo fight level's visual part (built by the kit from its text
+// source) through the visual level against reading the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "code_shared/base/memory_stream_in.h"
+#include "code_shared/base/progress.h"
+#include "engine/visual/level.h"
+#include "tools/visual_level/visual_level_source.h"
+
+namespace level_bench {
+
+const std::vector<uint8_t>& DemoVisualPart() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::ifstream in(KST_DEMO_DIR "/world/fight_visual.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    Kit::VisualLevel::Source source;
+    std::string error;
+    if (!Kit::VisualLevel::ParseSource(text.str(), source, error)) return std::vector<uint8_t>();
+    return Kit::VisualLevel::WriteVisualPart(source);
+  }();
+  return bytes;
+}
+
+void OursLoadVisualPart(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = DemoVisualPart();
+  for (auto _ : state) {
+    CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+    CBaseProgress progress;
+    Visual::CLevel level;
+    const bool loaded = level.Load(stream, CMatVector3(0, 0, 0), 100000.0f, 0, progress);
+    benchmark::DoNotOptimize(loaded);
+  }
+  if (bytes.empty()) state.SkipWithError("the demo source did not read");
+}
+
+void BaseReadVisualPart(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = DemoVisualPart();
+  std::vector<uint8_t> copy(bytes.size());
+  for (auto _ : state) {
+    CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+    const bool read = stream.Read(copy.data(), static_cast<uint32_t>(copy.size()));
+    benchmark::DoNotOptimize(read);
+    benchmark::DoNotOptimize(copy.data());
+  }
+}
+
+BENCHMARK(OursLoadVisualPart)->Name("ours/demo_visual_part_load");
+BENCHMARK(BaseReadVisualPart)->Name("base/demo_visual_part_load");
+
+}  // namespace level_bench

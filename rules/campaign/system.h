@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "code_shared/base/random.h"
+#include "engine/logic/system.h"
+#include "rules/campaign/level_groups.h"
+#include "rules/campaign/level_world_link.h"
+#include "rules/campaign/savegames.h"
+
+class CBaseStreamIn;
+class CBaseStreamOut;
+
+namespace Logic::KS {
+
+class CCatalogue;
+class CCatalogueFileSource;
+class CCombat;
+class CLevelMapPlacement;
+class CNetwork;
+class CWorld;
+
+// A running tactical level as the campaign logic drives it. The level start
+// builds it (its description, combat state, controls and set-up); tests
+// stand a small double in.
+class CLevelInstance : public CLinkedLevel {
+ public:
+  // The level's map name; a sector's name for a level of the world map.
+  virtual const std::string& GetLevelName() const = 0;
+  virtual const CLevelMapPlacement& GetPlacement() const = 0;
+  // Sets down the groups the world sends into the level (empty for a level
+  // that belongs to no sector).
+  virtual void PlaceGroups(const std::vector<CLevelGroup>& groups) = 0;
+  // One step of the combat state.
+  virtual void Update(float timeStep) = 0;
+  // Null where the level has none (the quests then count world conditions
+  // only).
+  virtual const Logic::CLevel* GetLogicLevel() const = 0;
+  virtual CCombat* GetCombat() = 0;
+  // The level description record and the level-state block of a save.
+  virtual bool SaveLevel(CBaseStreamOut& stream) = 0;
+  // The id of the tactical character of that name, or -1.
+  virtual int32_t FindCharacterId(const std::string& name) const = 0;
+  // Hands the character's control to the player (squad -1 for none).
+  virtual void SwitchToPlayer(int32_t id, int32_t squadId) = 0;
+  // The placement role of the brain of the character's AI control; false
+  // without an AI control.
+  virtual bool GetAIRole(int32_t id, CPlacementRole& role) const = 0;
+  // A new brain for the role.
+  virtual void AssignRole(int32_t id, const CPlacementRole& role) = 0;
+  // Cancels the character's queued commands and has it change armament and
+  // outfit.
+  virtual void RequestReequip(int32_t id) = 0;
+};
+
+// The game's logic system: the campaign world, the save-slot index, the
+// catalogue, the campaign's generator and, while a tactical level runs,
+// the level and its world link.
+class CSystem : public Logic::CSystem {
+ public:
+  static constexpr uint32_t kSeed = 0xDEADBEEFu;
+  static constexpr const char* kCampaignPrefix = "main_";
+
+  // The data path ends with its separator ("data\"); the files are read
+  // through `files` and the saves kept in `saveFolder` through `saveFiles`.
+  // All three outlive the system; the statistics may be null.
+  CSystem(const std::string& dataPath, const std::string& saveFolder, CNetwork* statistics,
+          const CCatalogueFileSource& files, CSaveFiles& saveFiles, NavMeshFactory createNavMesh = nullptr);
+  ~CSystem() override;
+
+  CWorld& NewWorld(uint8_t campaignMode);
+  // The logic stream: marker byte, seed, the world, the level flag and,
+  // inside a level, the level's own records.
+  bool Save(CBaseStreamOut& stream);
+  // False, keeping the running world and generator, when the stream does
+  // not hold a whole world. A level saved with it stays in the stream for
+  // the level start (HasLevelInStream).
+  bool Load(CBaseStreamIn& stream);
+
+  // Enters a tactical level: the world slows to speed 1, the groups of the
+  // world are collected at the pending entry (for a level of a sector) and
+  // placed, and the level's world link is made.
+  void InitLevel(std::unique_ptr<CLevelInstance> level);
+  // The campaign's half of turning a character into a tactical one (the
+  // level start then makes the body at its spawn): the world character of
+  // that name, made when missing or not available (a generated one for
+  // role kind 5), given the side unless it is 6; at a spawn of kind 1 the
+  // mercenaries get their map object, and the boss, residents and
+  // released characters their roles. Null for a dead character, an unknown
+  // definition or a player-side character that is no mercenary.
+  CWorldCharacter* PrepareCombatCharacter(const std::string& name, int32_t side, CPlacementRole& role,
+                                          int32_t spawnKind);
+  // A character standing in the running level joins the player, in the
+  // squad that holds `object` when there is one. False, changing nothing,
+  // without a level or such a character, or when the world refuses.
+  bool JoinCharacterInLevel(CWorldCharacter& character, const CWorldObject* object);
+  // After the character's equipment changed: armed it joins the militia of
+  // the location its role guards, unarmed it leaves it, and its brain
+  // follows. False without the level, the character or its AI control, and
+  // (after the world's change) without a world link.
+  bool UpdateMilitiaMembership(CWorldCharacter& character);
+  void Update(float timeStep, uint8_t paused, int32_t flags) override;
+  void ReleaseLevel() override;
+  bool CanLeaveLevel() const;
+
+  CWorld* GetWorld() const { return m_world.get(); }
+  CSavegames& GetSavegames() { return m_savegames; }
+  const CCatalogue& GetCatalogue() const { return *m_catalogue; }
+  CCatalogue& GetCatalogue() { return *m_catalogue; }
+  CLevelInstance* GetLevelInstance() const { return m_level.get(); }
+  CLevelWorldLink* GetWorldLink() const { return m_link.get(); }
+  CBaseRandom& GetRandom() { return m_random; }
+  uint8_t GetCampaignMode() const { return m_campaignMode; }
+  bool HasLevelInStream() const { return m_levelInStream; }
+
+ private:
+  CNetwork* m_statistics;
+  std::string m_dataPath;
+  const CCatalogueFileSource& m_files;
+  uint8_t m_campaignMode = 0;
+  CBaseRandom m_random{kSeed};
+  CSavegames m_savegames;
+  std::unique_ptr<CCatalogue> m_catalogue;
+  std::unique_ptr<CWorld> m_world;
+  std::unique_ptr<CLevelInstance> m_level;
+  std::unique_ptr<CLevelWorldLink> m_link;
+  bool m_levelInStream = false;
+};
+
+}  // namespace Logic::KS

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "rules/campaign/character_definition.h"
+#include "rules/campaign/character_inventory.h"
+#include "rules/campaign/character_statistics.h"
+#include "rules/campaign/item_record.h"
+#include "rules/campaign/item_slot.h"
+#include "rules/campaign/world_character.h"
+#include "rules/tactical/melee_actions.h"
+#include "tests/rules/tactical/crowd_world.h"
+
+namespace melee_actions_test {
+
+namespace ActionResult = Logic::KS::ActionResult;
+using Logic::KS::CPlayerActionAttackRepeated;
+using Logic::KS::CPlayerActionMeleeAttack;
+using Logic::KS::CTacticalCharacter;
+using Logic::KS::CWorldCharacter;
+
+constexpr float kStep = 1.0f / 60.0f;
+constexpr int16_t kKnife = 5;
+
+class CVehicleTarget : public Logic::KS::CVehicle {
+ public:
+  void Update(float, Logic::KS::CCombat&) override {}
+  bool IsInCombat() const override { return false; }
+  int32_t GetHitPoints() const override { return hitPoints; }
+  bool IsMeleeTarget() const override { return meleeTarget; }
+  CMatVector3 GetPosition() const override { return {36, 0, 30}; }
+  void ApplyDamage(int32_t damage, int32_t attacker, bool) override {
+    taken += damage;
+    lastAttacker = attacker;
+  }
+  int32_t hitPoints = 100;
+  bool meleeTarget = true;
+  int32_t taken = 0;
+  int32_t lastAttacker = -1;
+};
+
+class Melee : public ::testing::Test, public tactical_test::CCrowdWorld {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(mesh, nullptr);
+    Logic::KS::CItemWeaponData knife;
+    knife.weaponClass = 3;
+    knife.damage = 10;
+    auto record = std::make_unique<Logic::KS::CItemRecord>();
+    record->InitWeapon(knife, kKnife, kKnife);
+    world.catalogue.RegisterItem(kKnife, std::move(record));
+  }
+
+  // Strength 60 with a knife of damage 10 in hand, and the given traits.
+  CTacticalCharacter& Fighter(int32_t id, const CMatVector3& at, std::vector<int32_t> traits = {}) {
+    CTacticalCharacter& fighter = Add(id, at);
+    world.definitions.back()->traits = std::move(traits);
+    CWorldCharacter& self = fighter.GetWorldCharacter();
+    self.SetAttribute(CWorldCharacter::kStrength, 60);
+    self.SetAttribute(CWorldCharacter::kAgility, 100);
+    Logic::KS::CItemSlot knife;
+    knife.SetFromCatalogue(world.catalogue, kKnife, 1);
+    self.GetInventory().SetSlot(Logic::KS::CWorldCharacterInventory::kSlotWeapon, -1, knife);
+    return fighter;
+  }
+
+  CTacticalCharacter& Target(int32_t id, const CMatVector3& at, int32_t side, int32_t alert) {
+    CTacticalCharacter& target = Add(id, at, 0.0f, side);
+    target.GetWorldCharacter().SetAttribute(CWorldCharacter::kStrength, 100);
+    target.GetWorldCharacter().SetHealth(100.0f);
+    target.SetAlertState(alert);
+    return target;
+  }
+};
+
+TEST_F(Melee, damage_grows_with_the_knife_the_traits_and_surprise) {
+  struct Case {
+    std::vector<int32_t> traits;
+    int32_t alert;
+    int32_t damage;
+  };
+  const std::vector<Case> cases = {
+      {{}, 6, 40}, {{14}, 6, 48}, {{14, 15}, 6, 67}, {{}, 1, 80}, {{14}, 1, 96}, {{14, 15}, 1, 134},
+  };
+  int32_t id = 1;
+  for (const Case& c : cases) {
+    CTacticalCharacter& attacker = Fighter(id++, {30, 0, 30}, c.traits);
+    CTacticalCharacter& target = Target(id++, {40, 0, 30}, 2, c.alert);
+    bool surprise = false;
+    const float damage = CPlayerActionMeleeAttack::ComputeDamage(attacker, &target, surprise);
+    EXPECT_EQ(static_cast<int32_t>(damage), c.damage) << c.traits.size() << " " << c.alert;
+    EXPECT_EQ(surprise, c.alert == 1);
+  }
+}
+
+TEST_F(Melee, a_blow_closes_in_hits_pushes_and_counts) {
+  CTacticalCharacter& attacker = Fighter(1, {30, 0, 30});
+  attacker.SetStance(1);
+  CTacticalCharacter& target = Target(2, {50, 0, 30}, 2, 1);
+  CPlayerActionMeleeAttack blow(world.combat.get(), &attacker, 2, CPlayerActionMeleeAttack::kTargetCharacter);
+  int32_t result = ActionResult::kRunning;
+  float push = 0.0f;
+  for (int32_t frame = 0; frame < 600 && result == ActionResult::kRunning; ++frame) {
+    Step(kStep);
+    result = blow.Run(kStep, nullptr, {});
+    // The character forgets the push at its next update.
+    push = std::max(push, target.GetStrongestImpact().Length());
+  }
+  ASSERT_EQ(result, ActionResult::kDone);
+  EXPECT_EQ(attacker.GetStance(), 2);
+  EXPECT_LE((attacker.GetPosition() - target.GetPosition()).Length(), 12.0f);
+  EXPECT_FLOAT_EQ(target.GetWorldCharacter().GetHealth(), 20.0f);
+  EXPECT_GE(push, 50000.0f);
+  EXPECT_LE(push, 99950.0f);
+  const Logic::KS::CWorldCharacterStatistics& counters = attacker.GetWorldCharacter().GetStatistics();
+  EXPECT_EQ(counters.GetCounter(0), 1);
+  EXPECT_EQ(counters.GetCounter(12), 80);
+  EXPECT_EQ(counters.GetCounter(10), 1);
+  EXPECT_EQ(counters.GetCounter(11), 0);
+
+  // A downed target is no longer struck.
+  target.GetWorldCharacter().SetFlags(CWorldCharacter::kFlagDowned, true);
+  CPlayerActionMeleeAttack again(world.combat.get(), &attacker, 2, CPlayerActionMeleeAttack::kTargetCharacter);
+  EXPECT_EQ(again.Start(nullptr), ActionResult::kFailed);
+  CPlayerActionMeleeAttack nothing(world.combat.get(), &attacker, 2, CPlayerActionMeleeAttack::kTargetNone);
+  EXPECT_EQ(nothing.Start(nullptr), ActionResult::kFailed);
+}
+
+TEST_F(Melee, vehicles_without_hit_points_are_refused_and_tanks_take_no_blow) {
+  CTacticalCharacter& attacker = Fighter(1, {30, 0, 30});
+  auto owned = std::make_unique<CVehicleTarget>();
+  CVehicleTarget& vehicle = *owned;
+  world.combat->AddVehicle(7, std::move(owned));
+  vehicle.hitPoints = 0;
+  CPlayerActionMeleeAttack refused(world.combat.get(), &attacker, 7, CPlayerActionMeleeAttack::kTargetVehicle);
+  EXPECT_EQ(refused.Start(nullptr), ActionResult::kFailed);
+
+  vehicle.hitPoints = 50;
+  CPlayerActionMeleeAttack blow(world.combat.get(), &attacker, 7, CPlayerActionMeleeAttack::kTargetVehicle);
+  int32_t result = ActionResult::kRunning;
+  for (int32_t frame = 0; frame < 600 && result == ActionResult::kRunning; ++frame) {
+    Step(kStep);
+    result = blow.Run(kStep, nullptr, {});
+  }
+  EXPECT_EQ(result, ActionResult::kDone);
+  EXPECT_EQ(vehicle.taken, 40);
+  EXPECT_EQ(vehicle.lastAttacker, 1);
+
+  vehicle.meleeTarget = false;
+  CPlayerActionMeleeAttack tank(world.combat.get(), &attacker, 7, CPlayerActionMeleeAttack::kTargetVehicle);
+  result = ActionResult::kRunning;
+  for (int32_t frame = 0; frame < 600 && result == ActionResult::kRunning; ++frame) {
+    Step(kStep);
+    result = tank.Run(kStep, nullptr, {});
+  }
+  EXPECT_EQ(result, ActionResult::kFailed);
+  EXPECT_EQ(vehicle.taken, 40);
+}
+
+TEST_F(Melee, repeated_attacks_strike_below_15_units_shoot_from_15_and_end_when_the_target_is_down) {
+  CTacticalCharacter& attacker = Fighter(1, {30, 0, 30});
+  struct Case {
+    float distance;
+    bool melee;
+  };
+  int32_t id = 2;
+  for (const Case& c : {Case{14.9f, true}, Case{15.0f, false}}) {
+    Target(id, {30.0f + c.distance, 0, 30}, 2, 6);
+    CPlayerActionAttackRepeated attack(world.combat.get(), &attacker, id, 1);
+    ASSERT_EQ(attack.Start(nullptr), ActionResult::kRunning);
+    EXPECT_EQ(attack.Update(kStep, nullptr, {}), ActionResult::kRunning);
+    ASSERT_EQ(attack.GetPreActions().size(), 1u);
+    const Logic::KS::CPlayerAction& next = *attack.GetPreActions().front();
+    EXPECT_EQ(next.GetTypeCode(), Logic::KS::ActionType::kAttack);
+    const auto* blow = dynamic_cast<const CPlayerActionMeleeAttack*>(&next);
+    const auto* shot = dynamic_cast<const Logic::KS::CPlayerActionAttackPlayer*>(&next);
+    ASSERT_EQ(blow != nullptr, c.melee) << c.distance;
+    ASSERT_EQ(shot != nullptr, !c.melee) << c.distance;
+    EXPECT_EQ(next.GetTargetId(), id);
+    if (shot != nullptr) {
+      EXPECT_EQ(shot->GetZone(), 1);
+    }
+    ++id;
+  }
+  world.combat->GetPlayerById(2)->GetWorldCharacter().SetFlags(CWorldCharacter::kFlagDowned, true);
+  CPlayerActionAttackRepeated done(world.combat.get(), &attacker, 2, 1);
+  EXPECT_EQ(done.Update(kStep, nullptr, {}), ActionResult::kDone);
+  CPlayerActionAttackRepeated gone(world.combat.get(), &attacker, 40, 1);
+  EXPECT_EQ(gone.Start(nullptr), ActionResult::kFailed);
+}
+
+TEST_F(Melee, an_attack_on_a_character_shoots_from_afar_and_strikes_once_it_is_close) {
+  CTacticalCharacter& attacker = Fighter(1, {30, 0, 30});
+  CTacticalCharacter& target = Target(2, {60, 0, 30}, 2, 6);
+  Logic::KS::CPlayerActionAttackPlayer attack(world.combat.get(), &attacker, 2, 0);
+  ASSERT_EQ(attack.Start(nullptr), ActionResult::kRunning);
+  // Nothing loaded: a reload, then the aim at the head.
+  ASSERT_EQ(attack.GetPreActions().size(), 2u);
+  EXPECT_EQ(attack.GetPreActions()[0]->GetTypeCode(), Logic::KS::ActionType::kReload);
+  EXPECT_EQ(attack.GetPreActions()[1]->GetTypeCode(), Logic::KS::ActionType::kAim);
+
+  // A target within reach gets a blow instead of shots.
+  Logic::KS::CPlayerActionAttackPlayer close(world.combat.get(), &attacker, 2, 0);
+  target.SetPosition({40, 0, 30});
+  ASSERT_EQ(close.Start(nullptr), ActionResult::kRunning);
+  ASSERT_EQ(close.GetPreActions().size(), 1u);
+  EXPECT_NE(dynamic_cast<const CPlayerActionMeleeAttack*>(close.GetPreActions().front().get()), nullptr);
+  EXPECT_EQ(close.GetShotsLeft(), 0u);
+
+  target.GetWorldCharacter().SetFlags(CWorldCharacter::kFlagDowned, true);
+  Logic::KS::CPlayerActionAttackPlayer late(world.combat.get(), &attacker, 2, 0);
+  EXPECT_EQ(late.Start(nullptr), ActionResult::kFailed);
+}
+
+}  // namespace melee_actions_test

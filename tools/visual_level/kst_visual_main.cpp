@@ -1,0 +1,46 @@
+// kst-visual SOURCE FOLDER LEVEL: writes FOLDER/LEVEL.vtp (the template pack)
+// and FOLDER/LEVEL.vis (the level stream's visual part) from a text source.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/visual_level/visual_level_source.h"
+
+namespace {
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: kst-visual SOURCE FOLDER LEVEL\n");
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "kst-visual: %s cannot be read\n", argv[1]);
+    return 1;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  Kit::VisualLevel::Source source;
+  std::string error;
+  if (!Kit::VisualLevel::ParseSource(text.str(), source, error)) {
+    std::fprintf(stderr, "kst-visual: %s: %s\n", argv[1], error.c_str());
+    return 1;
+  }
+  const std::string base = std::string(argv[2]) + "/" + argv[3];
+  if (!WriteFile(base + ".vtp", Kit::VisualLevel::WriteTemplatePack(source)) ||
+      !WriteFile(base + ".vis", Kit::VisualLevel::WriteVisualPart(source))) {
+    std::fprintf(stderr, "kst-visual: %s cannot be written\n", base.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/visual_level/visual_level_source.h"
+
+// The kit's level viewer: loads a kit-built level's visual part through the
+// visual world (the level's ".vtp", then its visual part from
+// root + level + ".vis"), places the source's entities in the level's scene
+// the way the game layer's level load does, and draws the camera view on the
+// headless display device.
+namespace Kit::VisualLevel {
+
+struct ViewRequest {
+  std::string dataRoot;  // a folder with the models and the level's files
+  std::string level;
+  std::array<float, 3> eye{0.0f, 10.0f, -20.0f};
+  std::array<float, 3> target{0.0f, 0.0f, 0.0f};
+  float fieldOfView = 1.2f;  // radians, across the width
+  uint32_t width = 320;
+  uint32_t height = 240;
+};
+
+// The view's pixels (X8R8G8B8, row 0 at the top); false with the reason.
+bool RenderLevelView(const Source& source, const ViewRequest& request, std::vector<uint32_t>& pixels,
+                     std::string& error);
+bool WritePixelsPng(const std::string& path, const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height);
+
+}  // namespace Kit::VisualLevel

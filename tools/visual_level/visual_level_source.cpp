@@ -1,0 +1,161 @@
+#include "tools/visual_level/visual_level_source.h"
+
+#include <map>
+#include <sstream>
+
+namespace Kit::VisualLevel {
+
+namespace {
+
+const std::map<std::string, uint8_t> kKinds = {
+    {"resource", 0}, {"animation", 1}, {"effect", 2}, {"physic", 3}, {"shadow", 4}};
+const std::map<std::string, uint8_t> kShapes = {{"box", 0}, {"sphere", 1}, {"capsule", 2}};
+const std::map<std::string, uint8_t> kActors = {{"static", 0}, {"dynamic", 1}, {"kinematic", 2}};
+
+template <class T>
+bool ReadAll(std::istringstream& in, T* values, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (!(in >> values[i])) return false;
+  }
+  return true;
+}
+
+bool Lookup(const std::map<std::string, uint8_t>& table, const std::string& word, uint8_t& out) {
+  const auto found = table.find(word);
+  if (found == table.end()) return false;
+  out = found->second;
+  return true;
+}
+
+// Identifiers may be written -1 for none.
+bool ReadId(std::istringstream& in, uint32_t& id) {
+  long long value = 0;
+  if (!(in >> value) || value < -1 || value > 0xFFFFFFFFll) return false;
+  id = static_cast<uint32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+bool ParseSource(const std::string& text, Source& source, std::string& error) {
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  TemplatePack::Template* templ = nullptr;
+  Entity* entity = nullptr;
+  const auto fail = [&](const std::string& reason) {
+    error = "line " + std::to_string(number) + ": " + reason;
+    return false;
+  };
+  while (std::getline(lines, line)) {
+    ++number;
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream in(line);
+    std::string word;
+    if (!(in >> word)) continue;
+    if (word == "end") {
+      if (templ == nullptr && entity == nullptr) return fail("\"end\" outside a block");
+      templ = nullptr;
+      entity = nullptr;
+      continue;
+    }
+    if (templ != nullptr) {
+      if (word == "part") {
+        TemplatePack::Part part;
+        int mode = 0;
+        if (!(in >> part.name >> mode) || mode < 0 || mode > 255) return fail("part NAME MODE ASSET ...");
+        part.mode = static_cast<uint8_t>(mode);
+        for (std::string asset; in >> asset;) part.assets.push_back(asset);
+        templ->parts.push_back(part);
+      } else if (word == "transform") {
+        TemplatePack::PartTransform transform;
+        if (!(in >> transform.part) || !ReadAll(in, transform.position.data(), 3)) return fail("transform PART X Y Z");
+        templ->transforms.push_back(transform);
+      } else if (word == "shape") {
+        TemplatePack::Shape shape;
+        std::string kind;
+        if (!(in >> kind) || !Lookup(kShapes, kind, shape.type) || !(in >> shape.material) ||
+            !ReadAll(in, shape.position.data(), 3) || !ReadAll(in, shape.size.data(), 3)) {
+          return fail("shape box|sphere|capsule MATERIAL PX PY PZ SX SY SZ");
+        }
+        templ->shapes.push_back(shape);
+      } else if (word == "actor") {
+        std::string kind;
+        if (!(in >> kind) || !Lookup(kActors, kind, templ->actorKind)) return fail("actor static|dynamic|kinematic");
+      } else {
+        return fail("\"" + word + "\" is not a template statement");
+      }
+      continue;
+    }
+    if (entity != nullptr) {
+      if (word == "templates") {
+        for (uint32_t& id : entity->templates) {
+          if (!ReadId(in, id)) return fail("templates RESOURCE ANIMATION EFFECT PHYSIC SECOND");
+        }
+      } else if (word == "position") {
+        if (!ReadAll(in, entity->position.data(), 3)) return fail("position X Y Z");
+      } else if (word == "heading") {
+        if (!(in >> entity->heading)) return fail("heading RADIANS");
+      } else if (word == "variant") {
+        if (!(in >> entity->variant)) return fail("variant N");
+      } else if (word == "flags") {
+        unsigned flags = 0;
+        if (!(in >> flags) || flags > 255) return fail("flags N (0 to 255)");
+        entity->levelFlags = static_cast<uint8_t>(flags);
+      } else if (word == "static") {
+        entity->isStatic = true;
+      } else {
+        return fail("\"" + word + "\" is not an entity statement");
+      }
+      continue;
+    }
+    if (word == "heightfield") {
+      auto& field = source.part.heightfield;
+      if (!(in >> field.columns >> field.rows) || !ReadAll(in, field.origin.data(), 2) ||
+          !ReadAll(in, field.extent.data(), 2)) {
+        return fail("heightfield COLUMNS ROWS ORIGIN_X ORIGIN_Z EXTENT_X EXTENT_Z");
+      }
+    } else if (word == "heights") {
+      for (float height; in >> height;) source.part.heightfield.heights.push_back(height);
+    } else if (word == "template") {
+      std::string kindName;
+      uint8_t kind = 0;
+      TemplatePack::Template added;
+      if (!(in >> kindName) || !Lookup(kKinds, kindName, kind) || !(in >> added.id >> added.name)) {
+        return fail("template resource|animation|effect|physic|shadow ID NAME");
+      }
+      TemplatePack::Group* group = nullptr;
+      for (auto& existing : source.templates) group = existing.kind == kind ? &existing : group;
+      if (group == nullptr) group = &source.templates.emplace_back(TemplatePack::Group{kind, {}});
+      templ = &group->templates.emplace_back(added);
+    } else if (word == "entity") {
+      Entity added;
+      if (!(in >> added.id)) return fail("entity ID");
+      entity = &source.entities.emplace_back(added);
+    } else if (word == "group") {
+      VisualSections::GroupRecord record;
+      if (!(in >> record.name)) return fail("group NAME ID ...");
+      for (uint32_t id; in >> id;) record.entityIds.push_back(id);
+      source.part.groups.records.push_back(record);
+    } else {
+      return fail("\"" + word + "\" is not a statement");
+    }
+  }
+  if (templ != nullptr || entity != nullptr) return fail("a block has no \"end\"");
+  const auto& field = source.part.heightfield;
+  if (uint64_t{field.columns} * field.rows != field.heights.size()) {
+    return fail("the heightfield has " + std::to_string(field.heights.size()) + " heights for " +
+                std::to_string(field.columns) + " x " + std::to_string(field.rows));
+  }
+  return true;
+}
+
+std::vector<uint8_t> WriteTemplatePack(const Source& source) { return TemplatePack::WritePack(source.templates); }
+
+std::vector<uint8_t> WriteVisualPart(const Source& source) {
+  LevelStream::CByteWriter out;
+  VisualSections::WriteVisualPart(out, source.part);
+  return out.TakeBytes();
+}
+
+}  // namespace Kit::VisualLevel

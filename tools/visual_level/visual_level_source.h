@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/template_pack/template_pack_writer.h"
+#include "tools/visual_sections/visual_section_writer.h"
+
+// The text source of a level's visual part: its templates (written as the
+// level's ".vtp"), its sections (written as the visual part of the level
+// stream) and the entities the level places. One statement per line, '#'
+// starts a comment:
+//
+//   heightfield COLUMNS ROWS ORIGIN_X ORIGIN_Z EXTENT_X EXTENT_Z
+//   heights H1 H2 ...                 (columns x rows values, may repeat)
+//   template KIND ID NAME             (KIND: resource animation effect physic
+//     part NAME MODE ASSET ...         shadow; MODE 0 all, 1 and 2 one by
+//     transform PART X Y Z             variant)
+//     shape box|sphere|capsule MATERIAL PX PY PZ SX SY SZ   (physic only)
+//     actor static|dynamic|kinematic                        (physic only)
+//   end
+//   entity ID
+//     templates RESOURCE ANIMATION EFFECT PHYSIC SECOND   (-1 for none)
+//     position X Y Z
+//     heading RADIANS                 (about y)
+//     variant N
+//     flags N                         (the level flags)
+//     static                          (kept in the scene's trie)
+//   end
+//   group NAME ID ...                 (entity ids)
+namespace Kit::VisualLevel {
+
+struct Entity {
+  uint32_t id = 0;
+  std::array<uint32_t, 5> templates{~0u, ~0u, ~0u, ~0u, ~0u};
+  std::array<float, 3> position{0, 0, 0};
+  float heading = 0.0f;
+  uint32_t variant = 0;
+  uint8_t levelFlags = 0;
+  bool isStatic = false;
+};
+
+struct Source {
+  std::vector<TemplatePack::Group> templates;
+  VisualSections::VisualPart part;
+  std::vector<Entity> entities;
+};
+
+// False with "line N: reason" in error for anything it cannot read.
+bool ParseSource(const std::string& text, Source& source, std::string& error);
+
+std::vector<uint8_t> WriteTemplatePack(const Source& source);
+std::vector<uint8_t> WriteVisualPart(const Source& source);
+
+}  // namespace Kit::VisualLevel

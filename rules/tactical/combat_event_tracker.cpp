@@ -7,6 +7,7 @@
 #include "rules/campaign/network.h"
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/knowledge.h"
 
 namespace Logic::KS {
 
@@ -42,6 +43,13 @@ void Post(CWorldCharacter& character, int32_t kind, float delay = kDelay) {
 }
 
 }  // namespace
+
+bool CKnowledgeSightings::FindAge(int32_t characterId, float& age) const {
+  const CKnowledgePlayer* record = m_knowledge.FindPlayer(characterId);
+  if (record == nullptr) return false;
+  age = record->age;
+  return true;
+}
 
 const CCombatEventRecord* CTacticalEventTracker::FindRecord(const std::string& name) const {
   auto found = m_records.find(name);

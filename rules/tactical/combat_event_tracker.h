@@ -19,6 +19,18 @@ class CPlayerSideSightings {
   virtual bool FindAge(int32_t characterId, float& age) const = 0;
 };
 
+class CKnowledge;
+
+// The player side's knowledge as the tracker reads it.
+class CKnowledgeSightings : public CPlayerSideSightings {
+ public:
+  explicit CKnowledgeSightings(const CKnowledge& knowledge) : m_knowledge(knowledge) {}
+  bool FindAge(int32_t characterId, float& age) const override;
+
+ private:
+  const CKnowledge& m_knowledge;
+};
+
 // The mercenaries' comments on the fight: the first enemy sighted, several
 // attackers at once, bad wounds, the area clear, the antagonist down. It
 // raises character events for side 0 and filters some events other rules

@@ -10,6 +10,7 @@
 #include "rules/campaign/game_time.h"
 #include "rules/campaign/network.h"
 #include "rules/tactical/combat_event_tracker.h"
+#include "rules/tactical/knowledge.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
 
 namespace combat_event_tracker_test {
@@ -234,6 +235,19 @@ TEST_F(Tracker, noticed_hostiles_are_announced_once_and_filtered_by_age) {
   event->value = 50;
   tracker.PostCharacterEvent(*world.combat, enemy.GetWorldCharacter(), std::move(event));
   EXPECT_TRUE(Has(enemy, 8));
+}
+
+TEST_F(Tracker, the_player_side_knowledge_gives_the_sighting_age) {
+  CFakePlayer& enemy = Enemy(40);
+  CKnowledge knowledge(0, -1, world.combat.get());
+  CKnowledgePlayer record(1, enemy, 100.0f);
+  record.age = 12.5f;
+  knowledge.NoticePlayer(record);
+  const CKnowledgeSightings sightings(knowledge);
+  float age = 0.0f;
+  ASSERT_TRUE(sightings.FindAge(40, age));
+  EXPECT_FLOAT_EQ(age, 12.5f);
+  EXPECT_FALSE(sightings.FindAge(41, age));
 }
 
 }  // namespace combat_event_tracker_test

@@ -22,6 +22,7 @@ class CCombat;
 class CLevelMapPlacement;
 class CNetwork;
 class CWorld;
+class CWorldObject;
 
 // A running tactical level as the campaign logic drives it. The level start
 // builds it (its description, combat state, controls and set-up); tests

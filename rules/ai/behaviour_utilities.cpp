@@ -28,6 +28,10 @@ constexpr int32_t kNoStance = -1;
 
 }  // namespace
 
+void AppendCommands(CBehaviour& behaviour, const std::vector<CPlayerCommand>& commands) {
+  behaviour.Commands.insert(behaviour.Commands.end(), commands.begin(), commands.end());
+}
+
 int32_t GetMoveEntityPreset(int32_t moveEntityType) {
   switch (moveEntityType) {
     case 1:

@@ -11,8 +11,12 @@ class CNavMesh;
 
 namespace Logic::KS {
 
+class CBehaviour;
 class CBrainInfo;
 class CPlayerPose;
+
+// Adds the commands at the end of the behaviour's.
+void AppendCommands(CBehaviour& behaviour, const std::vector<CPlayerCommand>& commands);
 
 // The navigation filter preset of a move-entity type: 0 -> 1, 1 -> 2, 2 -> 4.
 int32_t GetMoveEntityPreset(int32_t moveEntityType);

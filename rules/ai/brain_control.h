@@ -11,6 +11,7 @@ class CNavMesh;
 namespace Logic::KS {
 
 class CAIKnowledgeView;
+class CBehaviourWorld;
 class CPlayerPose;
 struct CAIKnownPlayer;
 class CBuildingTarget;
@@ -98,6 +99,9 @@ class CBrainControl {
   // 0, 1 or 2: the size class of the character's navigation agent.
   virtual int32_t GetMoveEntityType() const = 0;
   virtual bool CanReach(const CMatVector3& point) const = 0;
+  // The level queries of the behaviours; null where there is none, and the
+  // behaviours that need it then find nothing.
+  virtual CBehaviourWorld* GetBehaviourWorld() { return nullptr; }
 };
 
 }  // namespace Logic::KS

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "rules/ai/brain.h"
+#include "rules/ai/behaviour_world.h"
 #include "rules/ai/brain_control.h"
 #include "rules/campaign/ai_army_controller.h"
 #include "rules/tactical/player_control_queue.h"
@@ -34,7 +35,10 @@ struct CThinkTimer {
 // from a brain. Each frame it keeps the character noticeable, works off the
 // reveal orders, updates the knowledge, makes way for others, lets the brain
 // think when the timer fires, and then runs the ordinary queue update.
-class CPlayerControlAI : public CPlayerControlQueue, public CBrainControl, public CAIControl {
+class CPlayerControlAI : public CPlayerControlQueue,
+                         public CBrainControl,
+                         public CAIControl,
+                         public CBehaviourWorld {
  public:
   CPlayerControlAI(CTacticalCharacter* character, CCombat* combat, CAIArmy* army, CAILevelServices* services);
   ~CPlayerControlAI() override;
@@ -78,6 +82,24 @@ class CPlayerControlAI : public CPlayerControlQueue, public CBrainControl, publi
   CNavMesh* GetNavMesh() override;
   int32_t GetMoveEntityType() const override;
   bool CanReach(const CMatVector3& point) const override;
+  CBehaviourWorld* GetBehaviourWorld() override { return this; }
+
+  // CBehaviourWorld (player_control_ai_world.cpp)
+  void QueryCharacters(const CMatVector3& centre, float radius, int32_t side, int32_t relation,
+                       uint32_t excludedFlags, std::vector<CAINearbyCharacter>& out) override;
+  uint32_t GetOwnStateFlags() override;
+  float GetThrowRange() override;
+  bool IsSegmentBlocked(int32_t kind, const CMatVector3& from, const CMatVector3& to) override;
+  float LineOfSightTo(int32_t kind, const CPlayerPose& target) override;
+  void PostEvent(int32_t kind, float delay) override;
+  float GetPathLengthTo(const CMatVector3& point) override;
+  bool IsMagazineBelow(float fraction) override;
+  void SetPendingRemoval() override { CPlayerControlQueue::SetPendingRemoval(true); }
+  std::vector<CMatVector3> GetAreaRoute(const CDefenceArea& area) override;
+  int32_t GetNpcKind() override;
+  int32_t GetBodySize() override;
+  float GetCoverValue(const CGridPoint& point, int32_t stance) override;
+  float GetProtectionFrom(const CGridPoint& point, int32_t stance, const CMatVector3& from) override;
 
  private:
   float GetSlowness() const;

@@ -100,6 +100,8 @@ class CCombatEventTracker {
   virtual void Update(float frameTime, CCombat& combat) = 0;
   virtual void PostCharacterEvent(CCombat& combat, CWorldCharacter& character,
                                   std::unique_ptr<CCharacterEvent> event) = 0;
+  // The attacker (a campaign character id) fired at the target.
+  virtual void NoteAttack(int32_t /*attackerId*/, CPlayer& /*target*/) {}
 };
 
 // Switches collision between two physics groups; the physics kit's main

@@ -14,6 +14,7 @@ class CNavMesh;
 namespace Logic::KS {
 
 class CPlayer;
+class CPlayerControl;
 class CPlayerControlQueue;
 
 // Up to six of the player's characters with their own selection. Controls
@@ -103,6 +104,15 @@ class CPlayerSquadManager {
   void CreateGroup(const std::vector<CPlayerControlQueue*>& controls, const std::vector<CMatVector3>& slots);
   void RemoveFromGroup(CPlayerControlQueue* control);
   CPlayerControlGroup* GetGroup(int32_t id) const;
+  // One destination per control around the target: a pattern on open
+  // ground, a line along the wall of a building, or a fallback grid. Only
+  // the count and the first control's character matter. False when the
+  // target cannot be reached or no set was found.
+  bool ComputeFormation(std::vector<CPlayerControl*> controls, const CMatVector3& target,
+                        std::vector<CMatVector3>& out, bool alternativeFilter);
+  // The same destinations for the able controls of the selection, handed to
+  // a new control group.
+  bool CreateFormationGroup(const CPlayerControlList& selection, const CMatVector3& target, bool alternativeFilter);
   int32_t GetNextGroupId() const { return m_nextGroupId; }
 
  private:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "code_shared/base/random.h"
+#include "code_shared/navigation/path.h"
 #include "rules/ai/ai_knowledge_view.h"
 #include "rules/ai/brain.h"
 #include "rules/ai/brain_control.h"
@@ -55,7 +56,13 @@ class CFakeAIPlayer : public Logic::KS::CTacticalPlayer {
   Logic::KS::CPlayerAction* GetCurrentAction() const override { return nullptr; }
   float GetMoveSpeed() const override { return moveSpeed; }
   bool GetDesiredVelocity(CMatVector3&) const override { return false; }
-  bool FindPath(CNavPath&) const override { return false; }
+  // The test's path points, or no path.
+  bool FindPath(CNavPath& path) const override {
+    if (pathPoints.empty()) return false;
+    path.Clear();
+    for (const CMatVector3& point : pathPoints) path.AddPoint(point, 0);
+    return true;
+  }
   Logic::KS::CPlayerMakeWay& GetMakeWay() override { return m_makeWay; }
   int32_t GetActionTypeCode() const override { return 30; }
   // An action of a priority above the strength stays; -1 is no action.
@@ -82,6 +89,7 @@ class CFakeAIPlayer : public Logic::KS::CTacticalPlayer {
   int32_t actionPriority = -1;
   bool ready = true;
   int32_t interrupts = 0;
+  std::vector<CMatVector3> pathPoints;
 
  private:
   Logic::KS::CCatalogue m_catalogue;

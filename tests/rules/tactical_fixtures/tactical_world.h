@@ -222,7 +222,8 @@ class CTacticalWorld {
   static constexpr int32_t kWeightCount = 8;
 
   explicit CTacticalWorld(CNavMesh* navMesh = nullptr, Logic::KS::CNetwork* statistics = nullptr,
-                          Logic::KS::CCombatPhysics* physics = nullptr)
+                          Logic::KS::CCombatPhysics* physics = nullptr,
+                          const Logic::KS::CGameTime* gameTime = nullptr)
       : random(7) {
     FillSmallCatalogue(catalogue);
     weights.fill(1.0f);
@@ -231,6 +232,7 @@ class CTacticalWorld {
     setup.levelBounds = &bounds;
     setup.navMesh = navMesh;
     setup.random = &random;
+    setup.gameTime = gameTime;
     setup.stimulusWeights = weights;
     setup.statistics = statistics;
     setup.physics = physics;

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "rules/ai/ai_army.h"
+#include "rules/ai/player_control_ai.h"
+#include "rules/campaign/world_character.h"
+#include "tests/rules/ai/squad_fixture.h"
+
+namespace player_control_ai_world_test {
+
+using namespace Logic::KS;
+
+class AIControlWorld : public ::testing::Test, public ai_test::CSquadWorld {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Init()); }
+};
+
+TEST_F(AIControlWorld, answers_radius_queries_paths_and_events_from_the_level) {
+  CTacticalCharacter& guard = Add(11, 1, {30, 0, 20});
+  CTacticalCharacter& mate = Add(12, 1, {40, 0, 20});
+  CTacticalCharacter& downed = Add(13, 1, {35, 0, 25});
+  Add(14, 2, {30, 0, 30});
+  downed.GetWorldCharacter().SetFlags(CWorldCharacter::kFlagDowned, true);
+  ASSERT_TRUE(army->AddControl(guard, *world->combat, ai_test::Orders(Role::kSelfDefender, 1), CBrainAssignment()));
+  CPlayerControlAI& control = *army->GetAIControl(11);
+  CBehaviourWorld* level = control.GetBehaviourWorld();
+  ASSERT_NE(level, nullptr);
+  // The combat files its characters by place on its update.
+  world->combat->Update(0.0f, true);
+
+  std::vector<CAINearbyCharacter> near;
+  level->QueryCharacters(guard.GetPosition(), 20.0f, 1, 0, CBehaviourWorld::kStateDead, near);
+  std::vector<int32_t> ids;
+  for (const CAINearbyCharacter& other : near) ids.push_back(other.Id);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<int32_t>{11, 12, 13}));
+  near.clear();
+  level->QueryCharacters(guard.GetPosition(), 20.0f, 1, 0, CBehaviourWorld::kStateDowned, near);
+  EXPECT_EQ(near.size(), 2u);
+  near.clear();
+  level->QueryCharacters(guard.GetPosition(), 5.0f, 1, 0, 0, near);
+  ASSERT_EQ(near.size(), 1u);
+  EXPECT_EQ(near[0].Id, 11);
+  EXPECT_GT(near[0].PoolMaximum, 0);
+
+  const float length = level->GetPathLengthTo(mate.GetPosition());
+  EXPECT_GE(length, 9.9f);
+  EXPECT_LT(length, CBehaviourWorld::kUnreachable);
+
+  level->PostEvent(75, 0.2f);
+  bool posted = false;
+  for (const auto& event : guard.GetWorldCharacter().GetEventQueue().GetEvents()) {
+    posted |= event->kind == 75 && event->delay == 0.2f && event->value == -1;
+  }
+  EXPECT_TRUE(posted);
+  level->SetPendingRemoval();
+  EXPECT_TRUE(control.IsPendingRemoval());
+}
+
+}  // namespace player_control_ai_world_test

@@ -30,7 +30,7 @@ constexpr int32_t kTraitBrutalBlow = 15;
 constexpr int32_t kUnalerted = 1;
 constexpr uint32_t kSurpriseHit = 64;
 constexpr uint32_t kWholeBody = 5;
-constexpr float kPushBase = 50000.0f;
+constexpr float kMeleePushBase = 50000.0f;
 constexpr float kPushBelow = 5.0f;
 constexpr int32_t kCounterMeleeAttacks = 0;
 constexpr int32_t kCounterSurpriseHits = 10;
@@ -124,7 +124,7 @@ void CPlayerActionMeleeAttack::StrikeCharacter(CTacticalCharacter& attacker, CTa
   CMatVector3 push = target.GetPosition() - CMatVector3(0.0f, kPushBelow, 0.0f) - attacker.GetPosition();
   push = push.GetNormalized();
   const int32_t r = BaseRand();
-  target.RecordImpact(push * (kPushBase + kPushBase * (static_cast<float>(r % 1000) * 0.001f)),
+  target.RecordImpact(push * (kMeleePushBase + kMeleePushBase * (static_cast<float>(r % 1000) * 0.001f)),
                       static_cast<int32_t>(kWholeBody));
 
   const int32_t amount = static_cast<int32_t>(damage);

@@ -23,7 +23,7 @@ constexpr float kSelectorTiny = 1.1920929e-7f;
 constexpr float kSelectorRangeScale = 20.0f;
 constexpr float kClearCone = 0.99f;
 constexpr float kSpreadLength = 30.0f;
-constexpr int32_t kSightKind = 3;
+constexpr int32_t kTargetSightKind = 3;
 constexpr int32_t kConeKind = 2;
 constexpr int32_t kSelectorWeaponZone = 4;
 constexpr int32_t kChestPoint = 1;
@@ -77,7 +77,7 @@ bool IsHittable(CCombatRayCaster& caster, CPlayerPose& pose, const CMatVector3& 
 bool IsZoneVisible(CCombatRayCaster& caster, const CPlayerPose& viewer, const CTacticalPlayer& target,
                    int32_t hitZoneKind) {
   float fraction = 0.0f;
-  caster.VisibleFractionFromPose(kSightKind, viewer, target.MakePose(), hitZoneKind, fraction);
+  caster.VisibleFractionFromPose(kTargetSightKind, viewer, target.MakePose(), hitZoneKind, fraction);
   return fraction > kSelectorTiny;
 }
 
@@ -107,7 +107,7 @@ CTargetEvaluation CTargetSelector::EvaluateTarget(CCombatRayCaster& caster, cons
   bool anyVisible = false;
   for (int32_t zone = 0; zone < 4; ++zone) {
     float visible = 0.0f;
-    caster.VisibleFractionFromPose(kSightKind, m_pose, record.pose, zone, visible);
+    caster.VisibleFractionFromPose(kTargetSightKind, m_pose, record.pose, zone, visible);
     if (!(visible > kSelectorTiny)) continue;
     const CMatVector3 point = record.pose.GetHitZonePoint(zone);
     m_pose.LookAt(point);

@@ -8,23 +8,8 @@
 void main() {
   vec3 n = normalize(vNormal);
   vec3 V = normalize(vView);
-  vec3 D = vec3(0.0);
-  vec3 S = vec3(0.0);
-  for (int i = 0; i < LIGHT_COUNT; ++i) {
-    vec3 L;
-    vec3 C = shdLightColour(i) * shdLightFalloff(i, vWorld, L, true);
-    float len = length(L);
-    vec3 l = len > 0.0 ? L / len : vec3(0.0);
-    D += 2.0 * C * clamp(dot(n, l), 0.0, 1.0);
-#ifdef SHADOW_FLAG
-    // With shadows only the first two lights keep their highlight.
-    if (i >= 2) continue;
-#endif
-    vec3 h = l - V;
-    float hl = length(h);
-    float x = hl > 0.0 ? clamp(dot(n, h / hl), 0.0, 1.0) : 0.0;
-    S += C * (x > 0.0 ? pow(x, 32.0) : 0.0);
-  }
+  vec3 D, S;
+  shdConeLights(vWorld, n, V, vec3(1.0), false, D, S);
   vec4 specular = texture(S_SPECULAR, vTex);
   vec3 base = texture(S_DIFFUSE, vTex).rgb;
 #ifdef MTL_OVERLAY

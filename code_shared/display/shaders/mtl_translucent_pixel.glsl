@@ -40,18 +40,9 @@ void main() {
   vec3 E = elen > 0.0 ? vEye / elen : vec3(0.0);
   float cosine = dot(E, N);
 
-  vec3 D = vec3(0.0);
-  vec3 S = vec3(0.0);
-  for (int i = 0; i < LIGHT_COUNT; ++i) {
-    vec3 L;
-    vec3 C = shdLightColour(i) * shdLightFalloff(i, vWorld, L, true);
-    float llen = length(L);
-    vec3 l = llen > 0.0 ? L / llen : vec3(0.0);
-    D += 2.0 * C * clamp(dot(N, l), 0.0, 1.0);
-    vec3 h = l - E;
-    float hlen = length(h);
-    S += C * c[R_SPECULAR].rgb * tlPow(hlen > 0.0 ? clamp(dot(N, h / hlen), 0.0, 1.0) : 0.0, 32.0);
-  }
+  // Every light keeps its highlight here, shadow flag or not.
+  vec3 D, S;
+  shdConeLights(vWorld, N, E, c[R_SPECULAR].rgb, true, D, S);
   S = clamp(S, 0.0, 1.0);
 
   float tau = clamp(abs(cosine) * specific.b * c[R_TRANSLUCENCY].x, 0.0, 1.0);

@@ -22,23 +22,8 @@ void main() {
   vec4 diffuse = texture(S_DIFFUSE, vTex);
   vec4 specific = texture(S_SPECIFIC, vTex);
   vec3 m = specific.b * c[R_SPECULAR].rgb;
-  vec3 D = vec3(0.0);
-  vec3 S = vec3(0.0);
-  for (int i = 0; i < LIGHT_COUNT; ++i) {
-    vec3 L;
-    vec3 C = shdLightColour(i) * shdLightFalloff(i, vWorld, L, true);
-    float len = length(L);
-    vec3 l = len > 0.0 ? L / len : vec3(0.0);
-    D += 2.0 * C * clamp(dot(n, l), 0.0, 1.0);
-#ifdef SHADOW_FLAG
-    // With shadows only the first two lights keep their highlight.
-    if (i >= 2) continue;
-#endif
-    vec3 h = l - V;
-    float hl = length(h);
-    float x = hl > 0.0 ? clamp(dot(n, h / hl), 0.0, 1.0) : 0.0;
-    S += C * m * (x > 0.0 ? pow(x, 32.0) : 0.0);
-  }
+  vec3 D, S;
+  shdConeLights(vWorld, n, V, m, false, D, S);
   vec3 tint = mix(c[R_TINT].rgb, c[R_TINT + 1].rgb, diffuse.r);
   vec3 base = mix(diffuse.rgb, tint, specific.r);
   vec3 ambient = shdAmbient(n);

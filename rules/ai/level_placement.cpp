@@ -1,7 +1,7 @@
 #include "rules/ai/level_placement.h"
 
+#include <algorithm>
 #include <cmath>
-#include <deque>
 #include <utility>
 
 #include "code_shared/base/random.h"
@@ -114,29 +114,7 @@ void CLevelPlacement::PlanRoutes(std::vector<CLevelParty>& parties) {
       squad->ForEachRoutePoint(points);
       for (const CMatVector2& point : points) route.push_back(m_context.frame->MapToLevel(point));
     }
-    size_t at = 0;
-    while (at < route.size()) {
-      const CMatVector3 inside = m_context.levelBounds.ClosestPoint(route[at]);
-      const CMatVector3 level(route[at].x, inside.y, route[at].z);
-      const bool far = (level - inside).Length() > kRouteOutside;
-      CMatVector3 snapped = inside;
-      bool found = m_context.navMesh != nullptr &&
-                   m_context.navMesh->SnapPointBySize(snapped, kSeededPreset, kNarrowExtents);
-      if (!found && m_context.navMesh != nullptr) {
-        snapped = inside;
-        found = m_context.navMesh->SnapPointBySize(snapped, kSeededPreset, kWideExtents);
-      }
-      if (found) {
-        route[at] = snapped;
-        ++at;
-      } else {
-        route.erase(route.begin() + static_cast<std::ptrdiff_t>(at));
-      }
-      if (far) {
-        route.erase(route.begin() + static_cast<std::ptrdiff_t>(std::min(at, route.size())), route.end());
-        break;
-      }
-    }
+    ClipRoute(route);
     party.Orders.Route.assign(route.begin(), route.end());
     if (squad == nullptr) continue;
     const CWorldPerception* perception = squad->GetPerception();
@@ -145,6 +123,32 @@ void CLevelPlacement::PlanRoutes(std::vector<CLevelParty>& parties) {
       if (sighting.type == kPlayerSquadType || sighting.type == kNPCSquadType) {
         party.Orders.Reveal.emplace_back(sighting.id, kRevealSeconds);
       }
+    }
+  }
+}
+
+void CLevelPlacement::ClipRoute(std::deque<CMatVector3>& route) {
+  size_t at = 0;
+  while (at < route.size()) {
+    const CMatVector3 inside = m_context.levelBounds.ClosestPoint(route[at]);
+    const CMatVector3 level(route[at].x, inside.y, route[at].z);
+    const bool far = (level - inside).Length() > kRouteOutside;
+    CMatVector3 snapped = inside;
+    bool found =
+        m_context.navMesh != nullptr && m_context.navMesh->SnapPointBySize(snapped, kSeededPreset, kNarrowExtents);
+    if (!found && m_context.navMesh != nullptr) {
+      snapped = inside;
+      found = m_context.navMesh->SnapPointBySize(snapped, kSeededPreset, kWideExtents);
+    }
+    if (found) {
+      route[at] = snapped;
+      ++at;
+    } else {
+      route.erase(route.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    if (far) {
+      route.erase(route.begin() + static_cast<std::ptrdiff_t>(std::min(at, route.size())), route.end());
+      return;
     }
   }
 }

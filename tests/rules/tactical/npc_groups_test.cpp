@@ -133,9 +133,9 @@ TEST(NpcGroups, PostSnapsFallBackToTheWideBoxAndStayWhenNothingIsFound) {
   CMatVector3 deep(110, 0, 120);
   SnapPointToNavMesh(&level.mesh, deep, 1);  // 10 from the face: only the wide box
   EXPECT_NEAR(deep.x, 99.99f, 1e-3f);
-  CMatVector3 outside(900, 5, 900);
+  CMatVector3 outside(2900, 5, 900);
   SnapPointToNavMesh(&level.mesh, outside, 1);
-  EXPECT_EQ(outside, CMatVector3(900, 5, 900));
+  EXPECT_EQ(outside, CMatVector3(2900, 5, 900));
 }
 
 // A building of group 1 with the given number of kind-0 posts at distances

@@ -22,20 +22,32 @@
 
 namespace tactical_fixtures {
 
-// The box mesh, with the polygons of preset 5 (those joined to a seed
-// object) present or missing, and a count of the look-ups by preset.
+// The box mesh, larger, with the polygons of preset 5 (those joined to a
+// seed object) present or missing, everywhere or in some areas, answering
+// the distance to a wall as the radius itself when none lies within it.
+// Counts the look-ups by preset.
 class CSeededNavMesh : public CBoxNavMesh {
  public:
+  CSeededNavMesh() : CBoxNavMesh(2500.0f) {}
   bool FindNearestPoint(CMatVector3& point, NavPolyRef& ref, int32_t preset, const float* halfExtents) override {
     ++lookups[preset];
-    if (preset == 5 && !seeded) return false;
+    if (preset == 5 && !IsSeededAt(point)) return false;
     return CBoxNavMesh::FindNearestPoint(point, ref, preset, halfExtents);
   }
   bool DistanceToWall(const CMatVector3& point, float& distance, float radius, int32_t preset) override {
-    if (preset == 5 && !seeded) return false;
-    return CBoxNavMesh::DistanceToWall(point, distance, radius, preset);
+    if (preset == 5 && !IsSeededAt(point)) return false;
+    if (!CBoxNavMesh::DistanceToWall(point, distance, radius, preset)) distance = radius;
+    return true;
+  }
+  bool IsSeededAt(const CMatVector3& point) const {
+    if (!seeded) return false;
+    for (const CBox& area : unseeded) {
+      if (area.Contains(point.x, point.z)) return false;
+    }
+    return true;
   }
   bool seeded = true;
+  std::vector<CBox> unseeded;
   std::map<int32_t, int32_t> lookups;
 };
 

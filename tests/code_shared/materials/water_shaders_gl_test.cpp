@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,9 +21,11 @@
 #include "code_shared/display/mesh_grid.h"
 #include "code_shared/display/render_context.h"
 #include "code_shared/display/render_state_cache.h"
+#include "code_shared/display/texture.h"
 #include "code_shared/display/view.h"
 #include "code_shared/materials/water.h"
 #include "code_shared/materials/water_mesh_node.h"
+#include "code_shared/scene/texture_set.h"
 #include "tests/code_shared/display/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/materials/water_reference.h"
@@ -148,18 +151,18 @@ private:
 
 int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 
-// A captured image sampled as the device does: linear, clamped to the edge.
-F4 SampleLinear(const std::vector<uint32_t>& image, float u, float v) {
-  const float fx = u * kWidth - 0.5f;
-  const float fy = v * kHeight - 0.5f;
+// An image sampled as the device does: linear, clamped to the edge.
+F4 SampleLinear(const std::vector<uint32_t>& image, uint32_t width, uint32_t height, float u, float v) {
+  const float fx = u * static_cast<float>(width) - 0.5f;
+  const float fy = v * static_cast<float>(height) - 0.5f;
   const float x0 = std::floor(fx);
   const float y0 = std::floor(fy);
   const float ax = fx - x0;
   const float ay = fy - y0;
   auto texel = [&](float x, float y, int shift) {
-    const auto cx = static_cast<uint32_t>(std::clamp(x, 0.0f, static_cast<float>(kWidth - 1)));
-    const auto cy = static_cast<uint32_t>(std::clamp(y, 0.0f, static_cast<float>(kHeight - 1)));
-    return Channel(image[cy * kWidth + cx], shift) / 255.0f;
+    const auto cx = static_cast<uint32_t>(std::clamp(x, 0.0f, static_cast<float>(width - 1)));
+    const auto cy = static_cast<uint32_t>(std::clamp(y, 0.0f, static_cast<float>(height - 1)));
+    return Channel(image[cy * width + cx], shift) / 255.0f;
   };
   auto channel = [&](int shift) {
     const float top = texel(x0, y0, shift) * (1 - ax) + texel(x0 + 1, y0, shift) * ax;
@@ -224,9 +227,9 @@ protected:
     m_constants.assign(constants, constants + 44);
   }
 
-  Inputs ReferenceInputs() const {
-    // No scene texture set: the reflection scales are 0.
-    return MakeInputs(m_constants.data(), *m_water, m_context, m_node->GetDrawBlock(), F4{0.0f, 0.0f, 0.5f, -0.5f});
+  // Without a scene texture set the reflection scales are 0.
+  Inputs ReferenceInputs(const F4& reflection = F4{0.0f, 0.0f, 0.5f, -0.5f}) const {
+    return MakeInputs(m_constants.data(), *m_water, m_context, m_node->GetDrawBlock(), reflection);
   }
 
   CDspView* m_view = nullptr;
@@ -292,7 +295,7 @@ TEST_F(WaterShadersGl, TheMaskClassesCoverWhatTheReferenceWavesCover) {
 
 TEST_F(WaterShadersGl, TheSurfaceClassesDrawWhatTheReferenceDraws) {
   // Lively ripples, a strong highlight, tinted and foaming water seen from
-  // above over a patchwork the surface refracts.
+  // above over a patchwork the surface refracts, mirroring a pattern.
   Kit::Water::Template text;
   text.lines = {{"Wave", {0.3f, 6, 341, 4}}, {"Wave", {0.2f, 4, 288, 3}}, {"Wave", {0.15f, 3, 108, 2}},
                 {"Wave", {0.1f, 2, 149, 2}}, {"Ripple", {0.4f, 2, 90, 1}}, {"Ripple", {0.3f, 1.5f, 44, 2}},
@@ -313,6 +316,23 @@ TEST_F(WaterShadersGl, TheSurfaceClassesDrawWhatTheReferenceDraws) {
     const D3DRECT rect{left, top, left + static_cast<int32_t>(kWidth / 4), top + static_cast<int32_t>(kHeight / 3)};
     dsp_test::GlDevice()->Clear(1, &rect, D3DCLEAR_TARGET, patches[(k + k / 4) % 4], 1.0f, 0);
   }
+  // A reflection in slot 3 of the scene's texture set, seen with the view's
+  // own projection: a small patterned image.
+  constexpr uint32_t kMirror = 4;
+  std::vector<uint32_t> mirrored(kMirror * kMirror);
+  for (uint32_t i = 0; i < mirrored.size(); ++i) mirrored[i] = 0xFF000000u | (i * 0x3F1D57u & 0xFFFFFFu);
+  CDspStdTexture reflection(kMirror, kMirror, 0, 0);
+  CDspTextureLock lock;
+  ASSERT_TRUE(reflection.Lock(lock, false));
+  for (uint32_t y = 0; y < kMirror; ++y)
+    std::memcpy(static_cast<uint8_t*>(lock.data) + y * lock.pitch, &mirrored[y * kMirror], 4 * kMirror);
+  reflection.Unlock();
+  CScnTextureSet set;
+  set.SetTexture(3, &reflection, kMatIdentityMatrix44);
+  const CMatMatrix44& projection = m_view->GetMatrices().Projection;
+  set.SetupReflection(3, m_view->GetMatrices().Camera, projection, 0.0f, 0.0f);
+  m_context.LightMapSource = &set;
+
   // The mask marks the water in pass kind 3; leaving pass kind 5 captures
   // the target: what lies behind the water.
   Draw(3);
@@ -324,12 +344,15 @@ TEST_F(WaterShadersGl, TheSurfaceClassesDrawWhatTheReferenceDraws) {
   ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth) * kHeight);
   ASSERT_EQ(behind.size(), pixels.size());
 
-  const Inputs in = ReferenceInputs();
+  const Inputs in = ReferenceInputs(F4{0.5f * set.GetProjectionScaleX(3) / projection.m00,
+                                        0.5f * set.GetProjectionScaleY(3) / projection.m11, 0.5f, -0.5f});
+  m_context.LightMapSource = nullptr;
   const ReferenceGrid surface(in);
   Textures textures;
-  textures.detail0 = textures.detail1 = textures.reflection = Unbound;
+  textures.detail0 = textures.detail1 = Unbound;
   textures.environment = [](float, float, float) { return F4{0.0f, 0.0f, 0.0f, 1.0f}; };
-  textures.refraction = [&behind](float u, float v) { return SampleLinear(behind, u, v); };
+  textures.refraction = [&behind](float u, float v) { return SampleLinear(behind, kWidth, kHeight, u, v); };
+  textures.reflection = [&mirrored](float u, float v) { return SampleLinear(mirrored, kMirror, kMirror, u, v); };
   int compared = 0, wrong = 0, worst = 0;
   for (uint32_t y = 0; y < kHeight; ++y) {
     for (uint32_t x = 0; x < kWidth; ++x) {

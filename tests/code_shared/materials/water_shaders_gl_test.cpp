@@ -6,12 +6,15 @@
 // surface's outline.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +32,7 @@
 #include "tests/code_shared/display/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/materials/water_reference.h"
+#include "tools/dds/dds_writer.h"
 #include "tools/water/water_text_writer.h"
 
 namespace {
@@ -151,18 +155,25 @@ private:
 
 int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 
-// An image sampled as the device does: linear, clamped to the edge.
-F4 SampleLinear(const std::vector<uint32_t>& image, uint32_t width, uint32_t height, float u, float v) {
+// An image sampled as the device does: linear, clamped to the edge or
+// wrapped.
+F4 SampleLinear(const std::vector<uint32_t>& image, uint32_t width, uint32_t height, float u, float v,
+                bool wrap = false) {
   const float fx = u * static_cast<float>(width) - 0.5f;
   const float fy = v * static_cast<float>(height) - 0.5f;
   const float x0 = std::floor(fx);
   const float y0 = std::floor(fy);
   const float ax = fx - x0;
   const float ay = fy - y0;
+  auto index = [wrap](float i, uint32_t size) {
+    if (wrap) {
+      const float n = static_cast<float>(size);
+      return static_cast<uint32_t>(i - n * std::floor(i / n));
+    }
+    return static_cast<uint32_t>(std::clamp(i, 0.0f, static_cast<float>(size - 1)));
+  };
   auto texel = [&](float x, float y, int shift) {
-    const auto cx = static_cast<uint32_t>(std::clamp(x, 0.0f, static_cast<float>(width - 1)));
-    const auto cy = static_cast<uint32_t>(std::clamp(y, 0.0f, static_cast<float>(height - 1)));
-    return Channel(image[cy * width + cx], shift) / 255.0f;
+    return Channel(image[index(y, height) * width + index(x, width)], shift) / 255.0f;
   };
   auto channel = [&](int shift) {
     const float top = texel(x0, y0, shift) * (1 - ax) + texel(x0 + 1, y0, shift) * ax;
@@ -172,8 +183,41 @@ F4 SampleLinear(const std::vector<uint32_t>& image, uint32_t width, uint32_t hei
   return {channel(16), channel(8), channel(0), 1.0f};
 }
 
-// Samplers with nothing bound read as zero colour.
-F4 Unbound(float, float) { return {0.0f, 0.0f, 0.0f, 1.0f}; }
+// A small pattern of distinct colours.
+std::vector<uint32_t> Pattern(uint32_t count, uint32_t step) {
+  std::vector<uint32_t> colours(count);
+  for (uint32_t i = 0; i < count; ++i) colours[i] = 0xFF000000u | ((i + 1) * step & 0xFFFFFFu);
+  return colours;
+}
+
+// A DDS file of 32-bit texels (B, G, R, A in memory), one face or six.
+void WriteDdsFile(const std::filesystem::path& path, uint32_t side, const std::vector<uint32_t>& texels, bool cube) {
+  Kit::Dds::Texture texture;
+  texture.width = texture.height = side;
+  texture.cube = cube;
+  const uint32_t faceTexels = side * side;
+  for (uint32_t face = 0; face < (cube ? 6u : 1u); ++face) {
+    std::vector<uint8_t> bytes(4 * faceTexels);
+    std::memcpy(bytes.data(), &texels[face * faceTexels], bytes.size());
+    texture.levels.push_back({bytes});
+  }
+  const std::vector<uint8_t> file = Kit::Dds::WriteDds(texture);
+  ASSERT_FALSE(file.empty());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                              static_cast<std::streamsize>(file.size()));
+}
+
+// The face a direction reads from a cube of one texel per face (faces
+// +x, -x, +y, -y, +z, -z); `close` when two axes nearly tie, where the device
+// may take either face.
+uint32_t CubeFace(float x, float y, float z, bool& close) {
+  const float a[3] = {std::fabs(x), std::fabs(y), std::fabs(z)};
+  const int major = a[0] >= a[1] && a[0] >= a[2] ? 0 : a[1] >= a[2] ? 1 : 2;
+  const float second = std::max(a[(major + 1) % 3], a[(major + 2) % 3]);
+  close = a[major] - second < 0.02f * a[major];
+  const float value = major == 0 ? x : major == 1 ? y : z;
+  return static_cast<uint32_t>(2 * major + (value < 0.0f ? 1 : 0));
+}
 
 class WaterShadersGl : public ::testing::Test {
 protected:
@@ -186,6 +230,10 @@ protected:
     m_context.TimeValues[0] = 1.3f;
   }
   void TearDown() override {
+    if (!m_folder.empty()) {
+      std::filesystem::current_path(m_previous);
+      std::filesystem::remove_all(m_folder);
+    }
     m_node.reset();
     m_grid.reset();
     m_grids.reset();
@@ -227,6 +275,15 @@ protected:
     m_constants.assign(constants, constants + 44);
   }
 
+  // A fresh working folder, where the texture files are found.
+  void UseFolder() {
+    char name[] = "/tmp/kst_water_shaders_XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    m_folder = name;
+    m_previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_folder);
+  }
+
   // Without a scene texture set the reflection scales are 0.
   Inputs ReferenceInputs(const F4& reflection = F4{0.0f, 0.0f, 0.5f, -0.5f}) const {
     return MakeInputs(m_constants.data(), *m_water, m_context, m_node->GetDrawBlock(), reflection);
@@ -241,6 +298,8 @@ protected:
   std::unique_ptr<CDspMeshGrid> m_grid;
   std::unique_ptr<CScnWaterMeshNode> m_node;
   std::vector<float> m_constants;
+  std::filesystem::path m_folder;
+  std::filesystem::path m_previous;
 };
 
 TEST_F(WaterShadersGl, TheMaskClassesCoverWhatTheReferenceWavesCover) {
@@ -295,8 +354,18 @@ TEST_F(WaterShadersGl, TheMaskClassesCoverWhatTheReferenceWavesCover) {
 
 TEST_F(WaterShadersGl, TheSurfaceClassesDrawWhatTheReferenceDraws) {
   // Lively ripples, a strong highlight, tinted and foaming water seen from
-  // above over a patchwork the surface refracts, mirroring a pattern.
+  // above over a patchwork the surface refracts, mirroring a pattern and a
+  // cube of six colours, its normal bent by two patterned detail maps.
+  ASSERT_NO_FATAL_FAILURE(UseFolder());
+  constexpr uint32_t kDetail = 4;
+  const std::vector<uint32_t> detail0 = Pattern(kDetail * kDetail, 0x2B1F47u);
+  const std::vector<uint32_t> detail1 = Pattern(kDetail * kDetail, 0x51339Du);
+  const std::vector<uint32_t> sky = {0xFFE04040u, 0xFF40E040u, 0xFF4040E0u, 0xFFE0E040u, 0xFF40E0E0u, 0xFFE040E0u};
+  ASSERT_NO_FATAL_FAILURE(WriteDdsFile(m_folder / "ripples_a.dds", kDetail, detail0, false));
+  ASSERT_NO_FATAL_FAILURE(WriteDdsFile(m_folder / "ripples_b.dds", kDetail, detail1, false));
+  ASSERT_NO_FATAL_FAILURE(WriteDdsFile(m_folder / "sky.dds", 1, sky, true));
   Kit::Water::Template text;
+  text.textures = {"ripples_a.dds", "ripples_b.dds"};
   text.lines = {{"Wave", {0.3f, 6, 341, 4}}, {"Wave", {0.2f, 4, 288, 3}}, {"Wave", {0.15f, 3, 108, 2}},
                 {"Wave", {0.1f, 2, 149, 2}}, {"Ripple", {0.4f, 2, 90, 1}}, {"Ripple", {0.3f, 1.5f, 44, 2}},
                 {"Ripple", {0.2f, 1.2f, 122, 1.5f}}, {"Ripple", {0.3f, 1, 66, 2}},
@@ -329,6 +398,9 @@ TEST_F(WaterShadersGl, TheSurfaceClassesDrawWhatTheReferenceDraws) {
   reflection.Unlock();
   CScnTextureSet set;
   set.SetTexture(3, &reflection, kMatIdentityMatrix44);
+  set.LoadTexture(4, "sky.dds", kMatIdentityMatrix44);
+  ASSERT_NE(set.GetTexture(4), nullptr);
+  ASSERT_EQ(m_context.RenderMode, 4);
   const CMatMatrix44& projection = m_view->GetMatrices().Projection;
   set.SetupReflection(3, m_view->GetMatrices().Camera, projection, 0.0f, 0.0f);
   m_context.LightMapSource = &set;
@@ -349,18 +421,30 @@ TEST_F(WaterShadersGl, TheSurfaceClassesDrawWhatTheReferenceDraws) {
   m_context.LightMapSource = nullptr;
   const ReferenceGrid surface(in);
   Textures textures;
-  textures.detail0 = textures.detail1 = Unbound;
-  textures.environment = [](float, float, float) { return F4{0.0f, 0.0f, 0.0f, 1.0f}; };
+  textures.detail0 = [&detail0](float u, float v) { return SampleLinear(detail0, kDetail, kDetail, u, v, true); };
+  textures.detail1 = [&detail1](float u, float v) { return SampleLinear(detail1, kDetail, kDetail, u, v, true); };
+  bool faceTie = false;
+  textures.environment = [&sky, &faceTie](float x, float y, float z) {
+    bool close = false;
+    const uint32_t face = CubeFace(x, y, z, close);
+    faceTie = faceTie || close;
+    return F4{Channel(sky[face], 16) / 255.0f, Channel(sky[face], 8) / 255.0f, Channel(sky[face], 0) / 255.0f, 1.0f};
+  };
   textures.refraction = [&behind](float u, float v) { return SampleLinear(behind, kWidth, kHeight, u, v); };
   textures.reflection = [&mirrored](float u, float v) { return SampleLinear(mirrored, kMirror, kMirror, u, v); };
-  int compared = 0, wrong = 0, worst = 0;
+  int compared = 0, wrong = 0, worst = 0, ties = 0;
   for (uint32_t y = 0; y < kHeight; ++y) {
     for (uint32_t x = 0; x < kWidth; ++x) {
       bool inside = false;
       if (!surface.Settled(x, y, inside) || !inside) continue;
       SurfaceVaryings varyings{};
       ASSERT_TRUE(surface.Interpolate(ReferenceGrid::CentreX(x), ReferenceGrid::CentreY(y), varyings));
+      faceTie = false;
       const F4 want = SurfacePixel(in, varyings, textures);
+      if (faceTie) {
+        ++ties;
+        continue;
+      }
       const uint32_t got = pixels[y * kWidth + x];
       ++compared;
       const int shifts[3] = {16, 8, 0};
@@ -375,6 +459,7 @@ TEST_F(WaterShadersGl, TheSurfaceClassesDrawWhatTheReferenceDraws) {
   }
   EXPECT_EQ(wrong, 0) << "worst channel difference " << worst;
   EXPECT_GT(compared, 3000);
+  EXPECT_LT(ties, compared / 10);
 }
 
 }  // namespace

@@ -256,11 +256,15 @@ protected:
     m_node->SetGrid(kCell, kColumns, kRows);
   }
 
-  void Look(const CMatVector3& eye, const CMatVector3& target) {
+  // With fog, the far part of the view fades to grey.
+  void Look(const CMatVector3& eye, const CMatVector3& target, bool fog = false) {
     CMatTransform camera;
     camera.SetLookAt(eye, target, CMatVector3(0, 1, 0));
     m_view->SetClipRange(0.5f, 100.0f);
-    m_view->DisableFog();
+    if (fog)
+      m_view->SetFog(10.0f, 17.0f, 3.0f, -4.0f, CMatColor(0.55f, 0.6f, 0.65f));
+    else
+      m_view->DisableFog();
     m_view->SetPerspective(camera, 1.6f);
     m_view->UpdateFrustum();
   }
@@ -375,7 +379,7 @@ TEST_F(WaterShadersGl, TheSurfaceClassesDrawWhatTheReferenceDraws) {
                 {"NormalOffset", {0.3f, 0, -0.2f}}, {"Distortion", {0.04f, 0.3f}}, {"Environment", {0.3f, 0.5f}},
                 {"WaveTransparencyFoamScale", {0.6f, 0.8f}}};
   MakeWater(text);
-  Look(CMatVector3(1, 11, -7), CMatVector3(0, -0.5f, 0.5f));
+  Look(CMatVector3(1, 11, -7), CMatVector3(0, -0.5f, 0.5f), true);
   ASSERT_TRUE(m_view->Begin(1, true, true));
   m_view->Clear(3, 0xFF202020u);
   const uint32_t patches[4] = {0xFFE03020u, 0xFF20C040u, 0xFF3050F0u, 0xFFF0E060u};
@@ -432,7 +436,7 @@ TEST_F(WaterShadersGl, TheSurfaceClassesDrawWhatTheReferenceDraws) {
   };
   textures.refraction = [&behind](float u, float v) { return SampleLinear(behind, kWidth, kHeight, u, v); };
   textures.reflection = [&mirrored](float u, float v) { return SampleLinear(mirrored, kMirror, kMirror, u, v); };
-  int compared = 0, wrong = 0, worst = 0, ties = 0;
+  int compared = 0, wrong = 0, worst = 0, ties = 0, fogged = 0;
   for (uint32_t y = 0; y < kHeight; ++y) {
     for (uint32_t x = 0; x < kWidth; ++x) {
       bool inside = false;
@@ -441,6 +445,7 @@ TEST_F(WaterShadersGl, TheSurfaceClassesDrawWhatTheReferenceDraws) {
       ASSERT_TRUE(surface.Interpolate(ReferenceGrid::CentreX(x), ReferenceGrid::CentreY(y), varyings));
       faceTie = false;
       const F4 want = SurfacePixel(in, varyings, textures);
+      if (varyings.fog[3] < 0.9f) ++fogged;
       if (faceTie) {
         ++ties;
         continue;
@@ -460,6 +465,7 @@ TEST_F(WaterShadersGl, TheSurfaceClassesDrawWhatTheReferenceDraws) {
   EXPECT_EQ(wrong, 0) << "worst channel difference " << worst;
   EXPECT_GT(compared, 3000);
   EXPECT_LT(ties, compared / 10);
+  EXPECT_GT(fogged, 300);
 }
 
 }  // namespace

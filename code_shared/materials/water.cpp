@@ -290,7 +290,7 @@ void CMtlWaterTemplate::UpdateDerived() {
   m_block[kFoamValues] = CMatVector4(Foam[0], Foam[1], Foam[2], Foam[3]);
   m_block[kRippleAmplitudes] = CMatVector4(Ripples[0][0], Ripples[1][0], Ripples[2][0], Ripples[3][0]);
   const float offset = -0.5f * rippleSum;
-  m_block[kKeyNormalOffset] =
+  m_block[kNormalOffset] =
       CMatVector4(NormalOffset[0] + offset, NormalOffset[1] + offset, NormalOffset[2] + offset, FoamLevel);
   for (int i = 0; i < 3; ++i) m_block[kColors + i] = Colors[i];
 

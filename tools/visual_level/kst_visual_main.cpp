@@ -1,6 +1,8 @@
 // kst-visual SOURCE FOLDER LEVEL: writes FOLDER/LEVEL.vtp (the template pack)
-// and FOLDER/LEVEL.vis (the level stream's visual part) from a text source.
+// and FOLDER/LEVEL.vis (the level stream's visual part) from a text source,
+// and the level's water texts below FOLDER/configs/water when it has water.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -41,6 +43,15 @@ int main(int argc, char** argv) {
       !WriteFile(base + ".vis", Kit::VisualLevel::WriteVisualPart(source))) {
     std::fprintf(stderr, "kst-visual: %s cannot be written\n", base.c_str());
     return 1;
+  }
+  for (const auto& [name, body] : Kit::VisualLevel::WriteWaterTexts(source, argv[3])) {
+    const std::string path = std::string(argv[2]) + "/" + name;
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    if (!WriteFile(path, std::vector<uint8_t>(body.begin(), body.end()))) {
+      std::fprintf(stderr, "kst-visual: %s cannot be written\n", path.c_str());
+      return 1;
+    }
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 // kst-level-view SOURCE FOLDER LEVEL OUT.png [WIDTH HEIGHT EX EY EZ TX TY TZ]:
 // draws the camera view of a kit-built level's visual part (FOLDER holds the
-// models and LEVEL.vtp and LEVEL.vis, as kst-visual writes them from SOURCE)
-// on the headless display and saves it as a PNG image.
+// models and LEVEL.vtp, LEVEL.vis and the water texts, as kst-visual writes
+// them from SOURCE) on the headless display and saves it as a PNG image.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

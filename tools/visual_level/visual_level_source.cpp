@@ -43,6 +43,7 @@ bool ParseSource(const std::string& text, Source& source, std::string& error) {
   int number = 0;
   TemplatePack::Template* templ = nullptr;
   Entity* entity = nullptr;
+  WaterKind* waterKind = nullptr;
   const auto fail = [&](const std::string& reason) {
     error = "line " + std::to_string(number) + ": " + reason;
     return false;
@@ -54,9 +55,17 @@ bool ParseSource(const std::string& text, Source& source, std::string& error) {
     std::string word;
     if (!(in >> word)) continue;
     if (word == "end") {
-      if (templ == nullptr && entity == nullptr) return fail("\"end\" outside a block");
+      if (templ == nullptr && entity == nullptr && waterKind == nullptr) return fail("\"end\" outside a block");
       templ = nullptr;
       entity = nullptr;
+      waterKind = nullptr;
+      continue;
+    }
+    if (waterKind != nullptr) {
+      Water::TemplateLine templateLine{word, {}};
+      for (float value; in >> value;) templateLine.values.push_back(value);
+      if (!in.eof()) return fail("a water template line is KEYWORD and numbers");
+      waterKind->text.lines.push_back(templateLine);
       continue;
     }
     if (templ != nullptr) {
@@ -132,6 +141,29 @@ bool ParseSource(const std::string& text, Source& source, std::string& error) {
       Entity added;
       if (!(in >> added.id)) return fail("entity ID");
       entity = &source.entities.emplace_back(added);
+    } else if (word == "waterkind") {
+      WaterKind added;
+      // The name becomes a file name: letters, digits, '_' and '-' only.
+      if (!(in >> added.id >> added.name) || added.id < 0 || added.id > 0xFFFF ||
+          added.name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") !=
+              std::string::npos) {
+        return fail("waterkind ID NAME (NAME of letters, digits, '_' and '-')");
+      }
+      waterKind = &source.waterKinds.emplace_back(added);
+    } else if (word == "water") {
+      VisualSections::WaterRecord record;
+      unsigned kind = 0, columns = 0, rows = 0;
+      if (!(in >> record.key >> kind >> columns >> rows >> record.cellSize) || !ReadAll(in, record.position.data(), 3) ||
+          kind > 0xFFFF || columns == 0 || columns > 255 || rows == 0 || rows > 255 || !(record.cellSize > 0.0f)) {
+        return fail("water KEY KIND COLUMNS ROWS CELL X Y Z (1 to 255 cells each way)");
+      }
+      record.templateId = static_cast<uint16_t>(kind);
+      record.cellsA = static_cast<uint8_t>(columns);
+      record.cellsB = static_cast<uint8_t>(rows);
+      const float width = static_cast<float>(columns) * record.cellSize;
+      const float depth = static_cast<float>(rows) * record.cellSize;
+      record.localBox = {0.0f, -1.0f, -depth, width, 0.0f, 0.0f};
+      source.part.water.records.push_back(record);
     } else if (word == "group") {
       VisualSections::GroupRecord record;
       if (!(in >> record.name)) return fail("group NAME ID ...");
@@ -141,7 +173,7 @@ bool ParseSource(const std::string& text, Source& source, std::string& error) {
       return fail("\"" + word + "\" is not a statement");
     }
   }
-  if (templ != nullptr || entity != nullptr) return fail("a block has no \"end\"");
+  if (templ != nullptr || entity != nullptr || waterKind != nullptr) return fail("a block has no \"end\"");
   const auto& field = source.part.heightfield;
   if (uint64_t{field.columns} * field.rows != field.heights.size()) {
     return fail("the heightfield has " + std::to_string(field.heights.size()) + " heights for " +
@@ -156,6 +188,18 @@ std::vector<uint8_t> WriteVisualPart(const Source& source) {
   LevelStream::CByteWriter out;
   VisualSections::WriteVisualPart(out, source.part);
   return out.TakeBytes();
+}
+
+std::vector<std::pair<std::string, std::string>> WriteWaterTexts(const Source& source, const std::string& level) {
+  std::vector<std::pair<std::string, std::string>> texts;
+  if (source.waterKinds.empty()) return texts;
+  std::vector<Water::ConfigEntry> entries;
+  for (const WaterKind& kind : source.waterKinds) {
+    entries.push_back({kind.id, kind.name, kind.name + ".txt"});
+    texts.emplace_back("configs/water/" + kind.name + ".txt", Water::WriteTemplate(kind.text));
+  }
+  texts.emplace_back("configs/water/" + level + ".txt", Water::WriteConfig(entries));
+  return texts;
 }
 
 }  // namespace Kit::VisualLevel

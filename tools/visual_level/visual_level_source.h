@@ -3,10 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/template_pack/template_pack_writer.h"
 #include "tools/visual_sections/visual_section_writer.h"
+#include "tools/water/water_text_writer.h"
 
 // The text source of a level's visual part: its templates (written as the
 // level's ".vtp"), its sections (written as the visual part of the level
@@ -30,6 +32,11 @@
 //     static                          (kept in the scene's trie)
 //   end
 //   group NAME ID ...                 (entity ids)
+//   waterkind ID NAME                 (a water template: configs\water\NAME.txt,
+//     KEYWORD VALUES ...               listed in configs\water\LEVEL.txt)
+//   end
+//   water KEY KIND COLUMNS ROWS CELL X Y Z   (a water surface of that kind:
+//                                      a grid from X Z towards -z at height Y)
 namespace Kit::VisualLevel {
 
 struct Entity {
@@ -42,8 +49,15 @@ struct Entity {
   bool isStatic = false;
 };
 
+struct WaterKind {
+  int32_t id = 0;
+  std::string name;
+  Water::Template text;
+};
+
 struct Source {
   std::vector<TemplatePack::Group> templates;
+  std::vector<WaterKind> waterKinds;
   VisualSections::VisualPart part;
   std::vector<Entity> entities;
 };
@@ -53,5 +67,8 @@ bool ParseSource(const std::string& text, Source& source, std::string& error);
 
 std::vector<uint8_t> WriteTemplatePack(const Source& source);
 std::vector<uint8_t> WriteVisualPart(const Source& source);
+// The water texts of a level (its list of water kinds and their templates)
+// as (path below the data root with '/', text); none without water kinds.
+std::vector<std::pair<std::string, std::string>> WriteWaterTexts(const Source& source, const std::string& level);
 
 }  // namespace Kit::VisualLevel

@@ -116,7 +116,10 @@ void WriteGroups(LevelStream::CByteWriter& out, const Groups& section) {
 void WriteVisualPart(LevelStream::CByteWriter& out, const VisualPart& part) {
   WriteHeightfield(out, part.heightfield);
   WriteEmptyLightScene(out);
-  WriteEmptyWaterScene(out);
+  if (part.water.records.empty())
+    WriteEmptyWaterScene(out);
+  else
+    WriteWaterScene(out, part.water);
   out.Bytes(part.ambientSection.empty() ? LevelStream::WriteAmbientSection({}, {}) : part.ambientSection);
   WriteEmptyTerrain(out);
   WriteEmptyVolumeFX(out);

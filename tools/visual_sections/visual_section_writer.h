@@ -77,10 +77,12 @@ struct Groups {
 
 void WriteGroups(LevelStream::CByteWriter& out, const Groups& section);
 
-// The whole visual part: heightfield, the four sections above (empty), the
-// ambient sound section's bytes as given, and the groups.
+// The whole visual part: heightfield, the four sections above (empty but
+// for the water surfaces given), the ambient sound section's bytes as given,
+// and the groups.
 struct VisualPart {
   Heightfield heightfield;
+  WaterScene water;  // no records: an empty section
   std::vector<uint8_t> ambientSection;  // empty means a section without templates or instances
   Groups groups;
 };

@@ -22,6 +22,9 @@ const std::vector<uint8_t>& DemoVisualPart() {
     Kit::VisualLevel::Source source;
     std::string error;
     if (!Kit::VisualLevel::ParseSource(text.str(), source, error)) return std::vector<uint8_t>();
+    // Water surfaces need the display's mesh grids, which a level without a
+    // visual system has not: the bench loads the rest.
+    source.part.water.records.clear();
     return Kit::VisualLevel::WriteVisualPart(source);
   }();
   return bytes;
@@ -29,14 +32,17 @@ const std::vector<uint8_t>& DemoVisualPart() {
 
 void OursLoadVisualPart(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = DemoVisualPart();
+  bool allLoaded = true;
   for (auto _ : state) {
     CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
     CBaseProgress progress;
     Visual::CLevel level;
     const bool loaded = level.Load(stream, CMatVector3(0, 0, 0), 100000.0f, 0, progress);
     benchmark::DoNotOptimize(loaded);
+    allLoaded = allLoaded && loaded;
   }
   if (bytes.empty()) state.SkipWithError("the demo source did not read");
+  else if (!allLoaded) state.SkipWithError("the demo visual part did not load");
 }
 
 void BaseReadVisualPart(benchmark::State& state) {

@@ -34,6 +34,7 @@ layout(location = 4) in vec4 vScreen;
 layout(location = 5) in vec4 vRippleA;
 layout(location = 6) in vec4 vRippleB;
 layout(location = 7) in float vHeight;
+layout(location = 8) in vec4 vBehind;
 
 vec3 waterNormal() {
   vec4 amplitudes = c[R_RIPPLES];
@@ -54,7 +55,8 @@ void main() {
 
   vec2 screen = vScreen.w != 0.0 ? vScreen.xy / vScreen.w : vec2(0.5);
   vec2 distort = N.xz * c[R_ENVDISTORTION].z;
-  vec3 behind = texture(S_REFRACTION, vec2(screen.x, 1.0 - screen.y) + distort).rgb;
+  vec2 behindAt = vBehind.w != 0.0 ? vBehind.xy / vBehind.w : vec2(0.5);
+  vec3 behind = texture(S_REFRACTION, behindAt + distort).rgb;
   vec4 shallow = c[R_COLORS + 1];
   vec4 deep = c[R_COLORS];
   vec3 tinted = mix(mix(behind, shallow.rgb, shallow.a), deep.rgb, deep.a * c[R_SURFACE].x);
@@ -64,7 +66,8 @@ void main() {
                   texture(S_ENVIRONMENT, R).rgb * c[R_ENVDISTORTION].y;
   vec3 colour = mix(tinted, mirrored, F);
 
-  vec3 L = -c[R_LIGHTDIRECTION].xyz;
+  // The register holds the direction towards the light.
+  vec3 L = c[R_LIGHTDIRECTION].xyz;
   float highlight = max(dot(R, L), 0.0);
   colour += c[R_LIGHTCOLOR].rgb * c[R_SPECULAR].x * pow(highlight, max(c[R_SPECULAR].y, 1.0)) +
             c[R_AMBIENTCOLOR].rgb * c[R_SPECULAR].z * (1.0 - F) * 0.1;

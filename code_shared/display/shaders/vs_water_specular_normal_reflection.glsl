@@ -12,8 +12,8 @@
 //! input const grid 1
 // The surface raised by the waves, with the eight ripple waves at the point
 // (as 0..1 values for the pixel stage's normal), texture coordinates from
-// the local grid position, the projected position for the screen textures,
-// and the fog.
+// the local grid position, the projected position for the reflection and
+// for the view's own capture behind the surface, and the fog.
 #include "vertex_common.glsl"
 #include "mtl_water_vertex.glsl"
 layout(location = 0) out vec3 vWorld;
@@ -24,6 +24,7 @@ layout(location = 4) out vec4 vScreen;
 layout(location = 5) out vec4 vRippleA;
 layout(location = 6) out vec4 vRippleB;
 layout(location = 7) out float vHeight;
+layout(location = 8) out vec4 vBehind;
 void main() {
   vec3 local = waterLocal();
   float height;
@@ -41,4 +42,7 @@ void main() {
   // Screen texture coordinates: the reflection slot's scale against the
   // view's, centred.
   vScreen = vec4(gl_Position.xy * c[R_REFLECTION].xy + gl_Position.w * vec2(0.5), gl_Position.w, gl_Position.w);
+  // The capture is the view's own target, top row first: its coordinates
+  // follow this view's projection, not the reflection slot's.
+  vBehind = vec4(gl_Position.xy * vec2(0.5, -0.5) + gl_Position.w * vec2(0.5), gl_Position.w, gl_Position.w);
 }

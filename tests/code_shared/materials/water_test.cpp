@@ -13,6 +13,7 @@
 #include "code_shared/display/material_description.h"
 #include "code_shared/materials/water.h"
 #include "code_shared/materials/water_mesh_node.h"
+#include "tests/code_shared/materials/water_reference.h"
 
 namespace water_test {
 
@@ -25,6 +26,25 @@ std::unique_ptr<CMtlWaterTemplate> FromText(const std::string& text) {
 }  // namespace water_test
 
 using water_test::FromText;
+
+// Every register of the shader block where the shaders read it: slope
+// factors, foam values, ripple amplitudes, the corrected normal offset with
+// the foam level, and the colours.
+TEST(WaterTemplate, TheShaderBlockHoldsEachValueInItsOwnRegister) {
+  auto water = FromText("Ripple 0.4 2 90 1 Ripple 0.3 1.5 44 2 NormalOffset 0.3 0 -0.2 Foam -0.3 2 0.8 0.75 0.7 "
+                        "Color 0.1 0.2 0.3 0.4 Wave 0.5 10 30 2");
+  water_reference::F4 block[water_reference::kBlockRegisters];
+  water_reference::DeriveBlock(*water, block);
+  for (int r = 0; r < water_reference::kBlockRegisters; ++r) {
+    const CMatVector4& got = water->GetBlock()[r];
+    const float values[4] = {got.x, got.y, got.z, got.w};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(values[i], block[r][i], 1e-5f) << "register " << r << " component " << i;
+  }
+  const CMatVector4& offset = water->GetBlock()[CMtlWaterTemplate::kNormalOffset];
+  EXPECT_NEAR(offset.x, 0.3f - 0.5f * (0.4f + 0.3f + 0.5f + 0.8f), 1e-5f);
+  EXPECT_FLOAT_EQ(offset.w, -0.3f);
+  EXPECT_NEAR(water->GetBlock()[CMtlWaterTemplate::kSlopeFactors].x, 0.5f * std::sin(30 * 0.017453292f) / 10, 1e-6f);
+}
 
 TEST(WaterTemplate, DefaultsAndTheKeywordsThatReplaceThem) {
   auto water = FromText("YOffset 2");

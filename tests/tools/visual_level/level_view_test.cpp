@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,17 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
   EXPECT_EQ(source.part.groups.records.size(), 2u);
   EXPECT_EQ(source.entities[1].templates[0], 2u);
   EXPECT_EQ(source.entities[1].templates[1], ~0u);
+  // The pond: one water kind and one surface of it, with the level's list.
+  ASSERT_EQ(source.waterKinds.size(), 1u);
+  EXPECT_EQ(source.waterKinds[0].text.lines.size(), 13u);
+  ASSERT_EQ(source.part.water.records.size(), 1u);
+  EXPECT_EQ(source.part.water.records[0].templateId, 1u);
+  EXPECT_EQ(source.part.water.records[0].cellsA, 16u);
+  const auto texts = VL::WriteWaterTexts(source, "fight");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].first, "configs/water/pond.txt");
+  EXPECT_EQ(texts[1].first, "configs/water/fight.txt");
+  EXPECT_EQ(texts[1].second, "1 \"pond\" \"pond.txt\"\n");
 
   const struct {
     const char* text;
@@ -56,6 +68,13 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
       {"entity 4\n", "line 1: "},
       {"heightfield 2 2 0 0 1 1\nheights 1 2 3\n", "line 2: "},
       {"camera 1 2 3\n", "line 1: "},
+      {"waterkind 1 pond\n Wave 1 2 x\nend\n", "line 2: "},
+      {"waterkind 1 pond\n Wave 1\n", "line 2: "},
+      {"waterkind 70000 pond\nend\n", "line 1: "},
+      {"waterkind 1 ../pond\nend\n", "line 1: "},
+      {"water 1 1 0 4 1 0 0 0\n", "line 1: "},
+      {"water 1 1 4 256 1 0 0 0\n", "line 1: "},
+      {"water 1 1 4 4 0 0 0 0\n", "line 1: "},
   };
   for (const auto& c : cases) {
     VL::Source damaged;
@@ -64,7 +83,10 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
   }
 }
 
-TEST(LevelViewGl, TheDemoFightLevelRendersLikeTheGoldenImage) {
+// The demo fight level built by the kit in a temporary folder (models,
+// template pack, visual part, water texts) and drawn from the eye.
+void RenderDemoFight(const std::array<float, 3>& eye, const std::array<float, 3>& target, std::vector<uint32_t>& pixels,
+                     VL::ViewRequest& request) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("kst_level_view_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder / "models" / "demo");
@@ -80,21 +102,36 @@ TEST(LevelViewGl, TheDemoFightLevelRendersLikeTheGoldenImage) {
   ASSERT_TRUE(VL::ParseSource(ReadText(std::string(KST_DEMO_DIR) + "/world/fight_visual.txt"), source, error));
   WriteFile(folder / "fight.vtp", VL::WriteTemplatePack(source));
   WriteFile(folder / "fight.vis", VL::WriteVisualPart(source));
+  for (const auto& [name, body] : VL::WriteWaterTexts(source, "fight")) {
+    std::filesystem::create_directories((folder / name).parent_path());
+    WriteFile(folder / name, std::vector<uint8_t>(body.begin(), body.end()));
+  }
 
-  VL::ViewRequest request;
   request.dataRoot = folder.string();
   request.level = "fight";
   request.width = 160;
   request.height = 120;
-  request.eye = {9.0f, 5.0f, -11.0f};
-  request.target = {1.5f, 1.0f, -1.0f};
-  std::vector<uint32_t> pixels;
+  request.eye = eye;
+  request.target = target;
   const bool drawn = VL::RenderLevelView(source, request, pixels, error);
   std::filesystem::remove_all(folder);
   ASSERT_TRUE(drawn) << error;
+}
 
+TEST(LevelViewGl, TheDemoFightLevelRendersLikeTheGoldenImage) {
+  VL::ViewRequest request;
+  std::vector<uint32_t> pixels;
+  ASSERT_NO_FATAL_FAILURE(RenderDemoFight({9.0f, 5.0f, -11.0f}, {1.5f, 1.0f, -1.0f}, pixels, request));
   // Rasterisers differ a little at edges.
   golden_test::ExpectGolden("fight_level", pixels, request.width, request.height, 12);
+}
+
+// The pond west of the building, seen across the water towards the house.
+TEST(LevelViewGl, TheDemoPondRendersLikeTheGoldenImage) {
+  VL::ViewRequest request;
+  std::vector<uint32_t> pixels;
+  ASSERT_NO_FATAL_FAILURE(RenderDemoFight({-15.0f, 7.0f, -27.0f}, {-7.0f, 0.0f, -9.0f}, pixels, request));
+  golden_test::ExpectGolden("fight_pond", pixels, request.width, request.height, 12);
 }
 
 }  // namespace

@@ -298,10 +298,13 @@ void CWorld::CollectVisible(const CMatFrustum& view, std::vector<CPatchInstance*
     const bool shown = patch->IsShown() && view.ClassifyBoxInFrustum(patch->GetBounds()) != 2;
     if (shown) {
       if (instance == nullptr) {
-        instance = new CPatchInstance{patch};
-      } else if ((patch->GetFlags() & CPatch::kFlagTextureChanged) != 0) {
-        instance->dirty = true;
-        patch->SetFlag(CPatch::kFlagTextureChanged, false);
+        instance = new CPatchInstance(patch, this);
+      } else {
+        if ((patch->GetFlags() & CPatch::kFlagGeometryChanged) != 0) instance->FillHeights();
+        if ((patch->GetFlags() & CPatch::kFlagTextureChanged) != 0) {
+          instance->dirty = true;
+          patch->SetFlag(CPatch::kFlagTextureChanged, false);
+        }
       }
       // The heights the instance holds are the patch's own from here on.
       patch->SetFlag(CPatch::kFlagGeometryChanged, false);
@@ -316,7 +319,7 @@ void CWorld::CollectVisible(const CMatFrustum& view, std::vector<CPatchInstance*
 
 CPatchInstance* CWorld::EnsureInstance(uint32_t index) {
   if (index >= m_instances.size()) return nullptr;
-  if (m_instances[index] == nullptr) m_instances[index] = new CPatchInstance{m_patches[index]};
+  if (m_instances[index] == nullptr) m_instances[index] = new CPatchInstance(m_patches[index], this);
   return m_instances[index];
 }
 

@@ -25,6 +25,8 @@ CTextureBake::CTextureBake(CCachePagePool* pagePool, CBuffer* buffer, float cell
 
 CTextureBake::~CTextureBake() = default;
 
+uint8_t CTextureBake::GetLayerMask() const { return m_colourPass != nullptr ? m_colourPass->GetLayerMask() : 255; }
+
 void CTextureBake::SlotSize(const CPatch& patch, int32_t& width, int32_t& height) const {
   uint16_t w = static_cast<uint16_t>(m_texelsPerCell * patch.GetColumns());
   uint16_t h = static_cast<uint16_t>(m_texelsPerCell * patch.GetRows());

@@ -55,6 +55,8 @@ class CTextureBake {
                                     const std::vector<CPatchInstance*>& offScreen, uint8_t layerMask,
                                     uint32_t lightingVariant);
   CEdgeDilation* GetEdgeDilation() const { return m_dilation.get(); }
+  // The layer mask the colour pass baked with last (255 before any bake).
+  uint8_t GetLayerMask() const;
 
   float GetCellSize() const { return m_cellSize; }
   float GetHeightRange() const { return m_heightRange; }

@@ -22,6 +22,7 @@
 #include "engine/terrain/texture_bake.h"
 #include "engine/terrain/world.h"
 #include "tests/code_shared/display/recorder_display.h"
+#include "tests/engine/terrain/terrain_fixture.h"
 #include "tools/terrain_sections/terrain_section_writer.h"
 
 namespace terrain_test {
@@ -29,8 +30,6 @@ namespace {
 
 namespace TS = ::Kit::TerrainSections;
 
-constexpr float kCell = 5.0f;
-constexpr float kRange = 819.175f;
 
 std::vector<uint8_t> BakeBytes(const TS::Terrain& terrain) {
   ::Kit::LevelStream::CByteWriter out;
@@ -49,7 +48,7 @@ TS::Terrain DecalledPatch() {
   rock.angle = 0.5f;
   t.patterns = {grass, rock};
   t.textures = {std::string("grass"), std::string("rock")};
-  TS::Patch patch = TS::FlatPatch(7, 4, 4, 0, kCell, kRange, {-10, 0, -10});
+  TS::Patch patch = TS::FlatPatch(7, 4, 4, 0, kCellSize, kHeightRange, {-10, 0, -10});
   patch.patterns = {0, 1, 0, 0};
   t.patches = {patch};
   t.decals.pairs = {{3, "road", "road_n"}};
@@ -89,7 +88,7 @@ class TerrainBake : public dsp_test::RecorderDisplay {
     dsp_test::RecorderDisplay::SetUp();
     ASSERT_TRUE(Open());
     m_grids = std::make_unique<CDspMeshGrids>(41 * 41, 1);
-    m_main = std::make_unique<PatchGround::CMain>(m_grids.get(), "c", "n", "m", 1, kCell, kRange,
+    m_main = std::make_unique<PatchGround::CMain>(m_grids.get(), "c", "n", "m", 1, kCellSize, kHeightRange,
                                                   PatchGround::CCacheBudget(1, 25));
   }
   void TearDown() override {
@@ -169,11 +168,11 @@ TEST_F(TerrainBake, ItemsTileLayersInWorldCellsAndOrderDecalsByKeyOrderAndHeight
   PatchGround::CWorld& world = *m_main->GetWorld();
   PatchGround::CPatchInstance* instance = world.EnsureInstance(0);
   const float tu = 1.0f / 100.0f, tv = 1.0f / 50.0f;
-  PatchGround::CBakeItem item(world.GetPatternManager(), instance, kCell, world.GetTextureManager(), {tu, tv});
+  PatchGround::CBakeItem item(world.GetPatternManager(), instance, kCellSize, world.GetTextureManager(), {tu, tv});
   // Layer 0: scale 0.5 at origin x = -10 (-2 cells), far edge z = 10.
   EXPECT_FLOAT_EQ(item.tilings[0][0], 0.5f * (1.0f + 2.0f * tu));
   EXPECT_FLOAT_EQ(item.tilings[0][2], -1.0f - 0.5f * tu);
-  EXPECT_FLOAT_EQ(item.tilings[0][3], -(4 * kCell - 10.0f) / kCell * 0.5f - 0.5f * tv);
+  EXPECT_FLOAT_EQ(item.tilings[0][3], -(4 * kCellSize - 10.0f) / kCellSize * 0.5f - 0.5f * tv);
   EXPECT_FLOAT_EQ(item.rotations[1][0], std::cos(0.5f));
   EXPECT_FLOAT_EQ(item.rotations[1][1], -std::sin(0.5f));
 
@@ -218,8 +217,8 @@ TEST_F(TerrainBake, ItemsTileLayersInWorldCellsAndOrderDecalsByKeyOrderAndHeight
 TEST_F(TerrainBake, NormalFramesReachIntoNeighboursAndOversizedPatchesAreRefused) {
   TS::Terrain t;
   t.patterns.push_back({});
-  TS::Patch a = TS::FlatPatch(1, 2, 2, 0, kCell, kRange, {-10, 0, -10});
-  TS::Patch b = TS::FlatPatch(2, 2, 2, 0, kCell, kRange, {0, 0, -10});
+  TS::Patch a = TS::FlatPatch(1, 2, 2, 0, kCellSize, kHeightRange, {-10, 0, -10});
+  TS::Patch b = TS::FlatPatch(2, 2, 2, 0, kCellSize, kHeightRange, {0, 0, -10});
   for (int r = 0; r <= 2; ++r)
     for (int c = 0; c <= 2; ++c) {
       a.heights[static_cast<size_t>(r * 3 + c)] = static_cast<int16_t>(10 * c + 100 * r);
@@ -230,28 +229,28 @@ TEST_F(TerrainBake, NormalFramesReachIntoNeighboursAndOversizedPatchesAreRefused
     a.border[static_cast<size_t>(entry)].horizontalSlot = 0;
     a.border[static_cast<size_t>(entry)].row = static_cast<uint8_t>(row);
   }
-  TS::Patch big = TS::FlatPatch(3, 41, 40, 0, kCell, kRange, {100, 0, 100});
+  TS::Patch big = TS::FlatPatch(3, 41, 40, 0, kCellSize, kHeightRange, {100, 0, 100});
   t.patches = {a, b, big};
   Load(t);
   PatchGround::CWorld& world = *m_main->GetWorld();
   PatchGround::CBakeVertices frames;
-  ASSERT_EQ(world.EnsureInstance(0)->FillBakeVertices(frames, kCell, kRange), 3u);
+  ASSERT_EQ(world.EnsureInstance(0)->FillBakeVertices(frames, kCellSize, kHeightRange), 3u);
   void* data = nullptr;
   ASSERT_TRUE(frames.Lock(data));
   const float* v = static_cast<const float*>(data);
-  const float f = kRange / 32767.0f * 0.5f;
+  const float f = kHeightRange / 32767.0f * 0.5f;
   // Sample (2, 1): its right neighbour is B's (1, 1) = 130; left is 110.
   const float* s = v + 9 * (1 * 3 + 2);
   EXPECT_FLOAT_EQ(s[0], (110.0f - 130.0f) * f);
-  EXPECT_FLOAT_EQ(s[1], kCell);
+  EXPECT_FLOAT_EQ(s[1], kCellSize);
   EXPECT_FLOAT_EQ(s[2], (220.0f - 20.0f) * f);
-  EXPECT_FLOAT_EQ(s[3], kCell);
+  EXPECT_FLOAT_EQ(s[3], kCellSize);
   EXPECT_FLOAT_EQ(s[4], s[0]);
   EXPECT_FLOAT_EQ(s[7], s[2]);
-  EXPECT_FLOAT_EQ(s[8], kCell);
+  EXPECT_FLOAT_EQ(s[8], kCellSize);
   frames.Unlock();
   // 42 x 41 samples do not fit the 41 x 41 frames.
-  EXPECT_EQ(world.EnsureInstance(2)->FillBakeVertices(frames, kCell, kRange), 0u);
+  EXPECT_EQ(world.EnsureInstance(2)->FillBakeVertices(frames, kCellSize, kHeightRange), 0u);
 }
 
 TEST(TerrainEdgeDilation, BorderMeshRepeatsTheEdgeTexels) {

@@ -1,6 +1,8 @@
 // kst-visual SOURCE FOLDER LEVEL: writes FOLDER/LEVEL.vtp (the template pack)
-// and FOLDER/LEVEL.vis (the level stream's visual part) from a text source.
+// and FOLDER/LEVEL.vis (the level stream's visual part) from a text source,
+// and the terrain's textures as FOLDER/textures/NAME.dds.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -41,6 +43,16 @@ int main(int argc, char** argv) {
       !WriteFile(base + ".vis", Kit::VisualLevel::WriteVisualPart(source))) {
     std::fprintf(stderr, "kst-visual: %s cannot be written\n", base.c_str());
     return 1;
+  }
+  const auto textures = Kit::VisualLevel::WriteGroundTextures(source.terrain);
+  const std::string folder = std::string(argv[2]) + "/textures";
+  std::error_code ignored;
+  if (!textures.empty()) std::filesystem::create_directories(folder, ignored);
+  for (const auto& [name, bytes] : textures) {
+    if (!WriteFile(folder + "/" + name + ".dds", bytes)) {
+      std::fprintf(stderr, "kst-visual: %s/%s.dds cannot be written\n", folder.c_str(), name.c_str());
+      return 1;
+    }
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/template_pack/template_pack_writer.h"
+#include "tools/visual_level/visual_level_terrain.h"
 #include "tools/visual_sections/visual_section_writer.h"
 
 // The text source of a level's visual part: its templates (written as the
@@ -29,7 +30,8 @@
 //     flags N                         (the level flags)
 //     static                          (kept in the scene's trie)
 //   end
-//   group NAME ID ...                 (entity ids)
+//   group NAME ID ... [patches ID ...]  (entity ids, then terrain patch ids)
+// and the terrain statements of visual_level_terrain.h.
 namespace Kit::VisualLevel {
 
 struct Entity {
@@ -46,6 +48,7 @@ struct Source {
   std::vector<TemplatePack::Group> templates;
   VisualSections::VisualPart part;
   std::vector<Entity> entities;
+  TerrainSource terrain;
 };
 
 // False with "line N: reason" in error for anything it cannot read.

@@ -130,9 +130,17 @@ void CMain::Update(const CMatFrustum& view, uint8_t layerMask) {
   sources.dynamicDecals = &m_world->GetDynamicDecals();
   m_baked = m_bake->Bake(sources, bakeList, offScreen, layerMask, m_world->GetLightingVariant());
   m_render->SetVisible(m_visible);
+  m_dropCountAtUpdate = m_world->GetDropCount();
 }
 
 void CMain::Render(CDspView& view, const CDspContext& context, CScnList* scene) {
+  // A decal laid since the update may have deleted listed instances: this
+  // frame draws no ground rather than reading them; the next update bakes.
+  if (m_world != nullptr && m_world->GetDropCount() != m_dropCountAtUpdate) {
+    m_render->ClearVisible();
+    m_visible.clear();
+    m_baked.clear();
+  }
   m_render->Render(view, context, m_world != nullptr ? m_world->GetLightMapManager() : nullptr, scene);
 }
 

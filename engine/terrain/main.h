@@ -94,6 +94,7 @@ class CMain {
   CCacheBudget m_budget;
   CPskMaterial* m_groundMaterial = nullptr;
   uint8_t m_layerMask = 255;
+  uint32_t m_dropCountAtUpdate = 0;
 };
 
 }  // namespace PatchGround

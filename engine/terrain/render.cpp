@@ -100,7 +100,10 @@ void CRender::Render(CDspView& view, const CDspContext& baseContext, const CLigh
     CMatTransform at = kMatIdentityTransform;
     at.position = CMatVector3(patch.GetOrigin().x, 0.0f, patch.GetOrigin().z + n * m_cellSize);
     view.SetWorldTransform(at);
-    if (scene != nullptr) SetUpPatchLights(context, *scene, patch);
+    if (scene != nullptr) {
+      SetUpPatchLights(context, *scene, patch);
+      scene->ApplyFogVolume(context, patch.GetBounds());
+    }
     m_vertexShader.Select(context);
     const bool lightMapped = withLightMaps && patch.GetLightMapIndex() != -1;
     CDspPixelShaderSelect select(&m_pixelShader, lightMapped ? DspShaderOption : 0u, &context);

@@ -247,6 +247,7 @@ CDecalManager* CWorld::CreateDecalManager(CBaseStreamIn& stream, uint32_t lighti
 }
 
 void CWorld::DropInstances() {
+  ++m_dropCount;
   for (CPatchInstance*& instance : m_instances) {
     delete instance;
     instance = nullptr;
@@ -255,6 +256,7 @@ void CWorld::DropInstances() {
 }
 
 void CWorld::DropInstancesIn(const CMatBoundingBox& box) {
+  ++m_dropCount;
   for (size_t i = 0; i < m_patches.size(); ++i) {
     const CPatch* patch = m_patches[i];
     if (!patch->IsShown() || ClassifyBoxInBox(patch->GetBounds(), box) == 2) continue;

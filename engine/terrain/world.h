@@ -103,6 +103,9 @@ class CWorld {
 
   void DropInstances();
   void DropInstancesIn(const CMatBoundingBox& box);
+  // Counts the drops, so that lists of instances made before one can tell
+  // that their entries may be gone.
+  uint32_t GetDropCount() const { return m_dropCount; }
   void SetDecalValueAndRebake(CDecal* decal, float value);
   void CollectPatchesInBox(const CMatBoundingBox& box, std::vector<CPatch*>& out) const;
   CPatch* FindPatch(uint32_t id) const;
@@ -159,6 +162,7 @@ class CWorld {
   std::vector<CPatchInstance*> m_instances;
   std::map<uint32_t, CPatch*> m_patchesById;
   uint8_t m_lightingVariant = 0;
+  uint32_t m_dropCount = 0;
 };
 
 }  // namespace PatchGround

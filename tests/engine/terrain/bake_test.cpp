@@ -11,6 +11,8 @@
 
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/display/mesh_grid.h"
+#include "code_shared/display/render_context.h"
+#include "code_shared/display/view.h"
 #include "code_shared/math/frustum.h"
 #include "engine/terrain/bake_item.h"
 #include "engine/terrain/bake_passes.h"
@@ -161,6 +163,38 @@ TEST_F(TerrainBake, OneBakeDrawsColourThenNormalThroughTheScratchTargetIntoBothP
   EXPECT_EQ(m_main->GetTextureBake().GetLayerMask(), 5);
   const float* shown = Device()->PixelConstants();
   EXPECT_EQ((std::array<float, 4>{shown[0], shown[1], shown[2], shown[3]}), (std::array<float, 4>{1, 0, 1, 0}));
+}
+
+TEST_F(TerrainBake, RenderDrawsTheUpdatedPatchesOnceAndNothingAfterADecalDroppedThem) {
+  Load(DecalledPatch());
+  CDspView* view = Main()->CreateScreenView(0, 0xFFFFFFFFu);
+  ASSERT_NE(view, nullptr);
+  const CDspContext context;
+  const auto draw = [&] {
+    Device()->ClearLog();
+    EXPECT_TRUE(view->Begin(1, true, true));
+    m_main->Render(*view, context, nullptr);
+    view->End(nullptr, true);
+    return Device()->LogEntries("DrawIndexedPrimitive(").size();
+  };
+  m_main->Update(CMatFrustum(), 255);
+  EXPECT_EQ(draw(), 1u);
+  EXPECT_EQ(draw(), 0u);  // the list is emptied by the draw
+
+  // A dynamic decal over the patch, removed after the update, deletes the
+  // patch's instance before the draw.
+  const std::vector<uint8_t> table = TS::WriteGroundMaterials({{0, "scorch", "", "", 0, 0, 0, 0, 2, 2, 0}});
+  CBaseMemoryStreamIn tableStream(table.data(), static_cast<uint32_t>(table.size()), false, false);
+  ASSERT_TRUE(m_main->GetMaterialLibrary().Load(tableStream));
+  const uint32_t scorch = m_main->GetWorld()->GetDynamicDecals().Add(0, -2, -2, 0, 1, 1, -1, 1, 1, 0, 0, 0, 0, false);
+  m_main->Update(CMatFrustum(), 255);
+  m_main->GetWorld()->GetDynamicDecals().Remove(scorch);
+  EXPECT_EQ(m_main->GetWorld()->GetInstances()[0], nullptr);
+  EXPECT_EQ(draw(), 0u);
+  m_main->Update(CMatFrustum(), 255);
+  EXPECT_EQ(m_main->GetBaked().size(), 1u);
+  EXPECT_EQ(draw(), 1u);
+  delete view;
 }
 
 TEST_F(TerrainBake, ItemsTileLayersInWorldCellsAndOrderDecalsByKeyOrderAndHeight) {

@@ -14,8 +14,7 @@ namespace PatchGround {
 
 CTextureBake::CTextureBake(CCachePagePool* pagePool, CBuffer* buffer, float cellSize, float heightRange,
                            uint16_t texelsPerCell)
-    : m_cellSize(cellSize), m_heightRange(heightRange), m_texelsPerCell(texelsPerCell), m_buffer(buffer),
-      m_pagePool(pagePool) {
+    : m_cellSize(cellSize), m_heightRange(heightRange), m_texelsPerCell(texelsPerCell), m_pagePool(pagePool) {
   if (CDspMain::Instance == nullptr || buffer == nullptr) return;
   m_overlays = std::make_unique<COverlayShaders>();
   m_dilation = std::make_unique<CEdgeDilation>();

@@ -65,7 +65,6 @@ class CTextureBake {
   float m_cellSize;
   float m_heightRange;
   uint16_t m_texelsPerCell;
-  CBuffer* m_buffer;
   std::unique_ptr<COverlayShaders> m_overlays;
   std::unique_ptr<CEdgeDilation> m_dilation;
   CCachePagePool* m_pagePool;

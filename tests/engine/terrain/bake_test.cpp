@@ -13,6 +13,10 @@
 #include "code_shared/display/mesh_grid.h"
 #include "code_shared/display/render_context.h"
 #include "code_shared/display/view.h"
+#include "code_shared/display/light.h"
+#include "code_shared/physics/main_nx.h"
+#include "code_shared/scene/list.h"
+#include "engine/terrain/render.h"
 #include "code_shared/math/frustum.h"
 #include "engine/terrain/bake_item.h"
 #include "engine/terrain/bake_passes.h"
@@ -195,6 +199,46 @@ TEST_F(TerrainBake, RenderDrawsTheUpdatedPatchesOnceAndNothingAfterADecalDropped
   EXPECT_EQ(m_main->GetBaked().size(), 1u);
   EXPECT_EQ(draw(), 1u);
   delete view;
+}
+
+TEST_F(TerrainBake, LightsFromBelowReachOnlySlopesSteeperThanTheirAngle) {
+  auto* physics = new CPskMainNX(CMatVector3(0.0f, -9.81f, 0.0f));
+  CPskMain::Instance = physics;
+  m_main = std::make_unique<PatchGround::CMain>(m_grids.get(), "c", "n", "m", 1, kCellSize, kHeightRange,
+                                                PatchGround::CCacheBudget(1, 25));
+  TS::Terrain t;
+  t.patterns.push_back({});
+  TS::Patch flat = TS::FlatPatch(1, 2, 2, 0, kCellSize, kHeightRange, {0, 0, 0});
+  TS::Patch sloped = TS::FlatPatch(2, 2, 2, 0, kCellSize, kHeightRange, {20, 0, 0});
+  for (int r = 0; r <= 2; ++r)
+    for (int c = 0; c <= 2; ++c) sloped.heights[static_cast<size_t>(r * 3 + c)] = static_cast<int16_t>(100 * c);
+  sloped.boundsMax[1] = 200 * kHeightScale;
+  t.patches = {flat, sloped};
+  Load(t);
+  const PatchGround::CPatch& flatPatch = *m_main->GetWorld()->FindPatch(1);
+  const PatchGround::CPatch& slopedPatch = *m_main->GetWorld()->FindPatch(2);
+  ASSERT_LE(flatPatch.GetMaxSlope(), 0.01f);
+  ASSERT_NEAR(slopedPatch.GetMaxSlope(), std::atan(100 * kHeightScale / kCellSize), 1e-4f);
+
+  CDspView* view = Main()->CreateScreenView(0, 0xFFFFFFFFu);
+  ASSERT_NE(view, nullptr);
+  const auto lightsAt = [&](const std::vector<CMatVector3>& positions, const PatchGround::CPatch& patch) {
+    CScnList list(8);
+    list.Begin(*view, 0.0f, 0.0f);
+    for (const CMatVector3& at : positions)
+      list.AddPointLight(CDspPointLight(2, CMatColor(1, 1, 1), 200.0f, 1.0f, at, 0));
+    list.Prepare();
+    CDspContext context;
+    m_main->GetRender().SetUpPatchLights(context, list, patch);
+    return static_cast<int>(context.LocalLightCount);
+  };
+  const CMatVector3 above(5, 10, 5), belowFlat(5, -3, 5), belowSloped(25, -3, 5), farBelow(90, -1, 5);
+  EXPECT_EQ(lightsAt({above, belowFlat}, flatPatch), 1);
+  EXPECT_EQ(lightsAt({above, belowSloped}, slopedPatch), 2);  // straight below: angle 0
+  EXPECT_EQ(lightsAt({above, farBelow}, slopedPatch), 1);     // nearly level: steeper than the slope
+  delete view;
+  m_main.reset();
+  physics->Release();
 }
 
 TEST_F(TerrainBake, ItemsTileLayersInWorldCellsAndOrderDecalsByKeyOrderAndHeight) {

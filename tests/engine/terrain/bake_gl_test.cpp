@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "tests/engine/terrain/bake_reference.h"
 #include "tests/engine/terrain/terrain_fixture.h"
 #include "tools/terrain_sections/terrain_section_writer.h"
+#include "tools/visual_level/visual_level_source.h"
 
 namespace terrain_test {
 namespace {
@@ -303,6 +305,46 @@ TEST_F(TerrainBakeGl, TwoGroundMaterialsAndARoadBakeAndDrawLikeTheReferences) {
       for (int x = 0; x < 256; ++x) atlas.push_back(at(*page, x, y) | 0xFF000000u);
   golden_test::ExpectGolden("terrain_atlas", atlas, 256, 256, 8);
   golden_test::ExpectGolden("terrain_view", drawn, kWidth, kHeight, 12);
+}
+
+TEST_F(TerrainBakeGl, TheDemoGroundBakesLikeTheGoldenAtlas) {
+  ASSERT_NE(m_view, nullptr);
+  std::ifstream in(std::string(KST_DEMO_DIR) + "/world/fight_visual.txt", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  ::Kit::VisualLevel::Source source;
+  std::string error;
+  ASSERT_TRUE(::Kit::VisualLevel::ParseSource(text.str(), source, error)) << error;
+  for (const auto& [name, bytes] : ::Kit::VisualLevel::WriteGroundTextures(source.terrain))
+    WriteBytes(name + ".dds", bytes);
+  const std::vector<uint8_t> section = ::Kit::VisualLevel::WriteTerrainSection(source.terrain);
+
+  std::vector<uint32_t> colourPage, normalPage;
+  {
+    CDspMeshGrids grids(41 * 41, 1);
+    // 12 texels per cell: 36-pixel rectangles, two blocks each with the border.
+    PatchGround::CMain main(&grids, "c", "n", "m", 1, kCellSize, kHeightRange, PatchGround::CCacheBudget(1, 12));
+    CBaseMemoryStreamIn stream(section.data(), static_cast<uint32_t>(section.size()), false, false);
+    ASSERT_TRUE(main.LoadTerrain(stream, nullptr, 0));
+    CMatTransform camera;
+    camera.SetLookAt(CMatVector3(0, 60, -30), CMatVector3(0, 0, 0), CMatVector3(0, 1, 0));
+    m_view->SetClipRange(1.0f, 500.0f);
+    m_view->SetPerspective(camera, 1.4f);
+    m_view->UpdateFrustum();
+    main.Update(m_view->GetFrustum(), 255);
+    ASSERT_EQ(main.GetBaked().size(), 9u);
+    colourPage = ReadTarget(*main.GetPagePool().GetPage(0)->GetColourTarget());
+    normalPage = ReadTarget(*main.GetPagePool().GetPage(0)->GetNormalTarget());
+  }
+  ASSERT_EQ(colourPage.size(), 1024u * 1024u);
+  ASSERT_EQ(normalPage.size(), 1024u * 1024u);
+  // Nine slots of 36 x 36 pixels (2 x 2 blocks) in the first block rows.
+  constexpr int kWide = 688, kHigh = 80;
+  std::vector<uint32_t> atlas;
+  for (const std::vector<uint32_t>* page : {&colourPage, &normalPage})
+    for (int y = 0; y < kHigh; ++y)
+      for (int x = 0; x < kWide; ++x) atlas.push_back((*page)[static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)] | 0xFF000000u);
+  golden_test::ExpectGolden("demo_terrain_atlas", atlas, kWide, 2 * kHigh, 8);
 }
 
 }  // namespace

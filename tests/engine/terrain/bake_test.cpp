@@ -201,6 +201,41 @@ TEST_F(TerrainBake, RenderDrawsTheUpdatedPatchesOnceAndNothingAfterADecalDropped
   delete view;
 }
 
+TEST_F(TerrainBake, OnlyPatchesWithALightMapDrawWithTheLightMapVariant) {
+  TS::Terrain t = DecalledPatch();
+  t.decals = {};
+  TS::Patch lit = t.patches[0];
+  lit.lightMaps = {0};
+  TS::Patch unlit = TS::FlatPatch(8, 4, 4, 0, kCellSize, kHeightRange, {-10, 0, -30});
+  unlit.boundsMax = lit.boundsMax;  // both inside the clip-space box
+  unlit.boundsMin = lit.boundsMin;
+  t.patches = {lit, unlit};
+  t.lightMaps.sets = {{TS::LightMapPlacement{3, 4, {0.5f, 0.5f, 0, 0}, {0.5f, 0.5f, 0.5f, 0}}}};
+  Load(t);
+  CDspView* view = Main()->CreateScreenView(0, 0xFFFFFFFFu);
+  ASSERT_NE(view, nullptr);
+  m_main->Update(CMatFrustum(), 255);
+  ASSERT_EQ(m_main->GetVisible().size(), 2u);
+  Device()->ClearLog();
+  ASSERT_TRUE(view->Begin(1, true, true));
+  m_main->Render(*view, CDspContext(), nullptr);
+  view->End(nullptr, true);
+  // The pixel shader bound at each draw.
+  std::vector<std::string> shaders;
+  std::string current;
+  for (const std::string& line : Device()->Log()) {
+    if (line.rfind("SetPixelShader(", 0) == 0) current = line.substr(15, line.find(')') - 15);
+    if (line.rfind("DrawIndexedPrimitive(", 0) == 0) shaders.push_back(current);
+  }
+  ASSERT_EQ(shaders.size(), 2u);
+  EXPECT_NE(shaders[0], shaders[1]);
+  // The first selection (the samplers' preparation) is the light-map variant.
+  const std::vector<std::string> created = Device()->LogEntries("SetPixelShader(");
+  ASSERT_FALSE(created.empty());
+  EXPECT_EQ(created.front().substr(15, created.front().find(')') - 15), shaders[0]);
+  delete view;
+}
+
 TEST_F(TerrainBake, LightsFromBelowReachOnlySlopesSteeperThanTheirAngle) {
   auto* physics = new CPskMainNX(CMatVector3(0.0f, -9.81f, 0.0f));
   CPskMain::Instance = physics;

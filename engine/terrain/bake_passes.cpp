@@ -1,5 +1,6 @@
 #include "engine/terrain/bake_passes.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "code_shared/display/buffer.h"

@@ -274,6 +274,14 @@ bool CBakePassBase::BindIndices(CDspView& view, const CBakeItem& item) const {
   return true;
 }
 
+void CBakePassBase::BindLayerTextures(CDspRenderStateCache& cache, const CBakeItem& item,
+                                      const CTextureManager* textures, int kind,
+                                      const std::array<int32_t, 4>& layerStages,
+                                      const std::array<int32_t, 3>& maskStages) {
+  for (size_t i = 0; i < 4; ++i) BindTexture(cache, layerStages[i], LayerTexture(textures, item, i, kind));
+  for (size_t i = 1; i < 4; ++i) BindTexture(cache, maskStages[i - 1], LayerTexture(textures, item, i, kTextureMask));
+}
+
 void CBakePassBase::DrawGrid(CDspView& view, const CBakeItem& item) {
   const uint32_t m = item.instance->patch->GetColumns(), n = item.instance->patch->GetRows();
   view.DrawIndexed((m + 1) * (n + 1), 2 * m * n, 0, 0, 0, DspTriangleList);
@@ -336,8 +344,7 @@ void CColorBakePass::Bake(const std::vector<CBakeItem*>& items, const CLayerMask
     if (page == nullptr || scratch == nullptr || !BindIndices(*scratch, *item)) continue;
     m_buffer->BindGrid(*scratch);
     const CRect4 r = SetItemConstants(*item, m_vertexShader.GetCurrentRecord(), layerMasks, m_layerMaskStage);
-    for (size_t i = 0; i < 4; ++i) BindTexture(*cache, m_layerStages[i], LayerTexture(textures, *item, i, kTextureColour));
-    for (size_t i = 1; i < 4; ++i) BindTexture(*cache, m_maskStages[i - 1], LayerTexture(textures, *item, i, kTextureMask));
+    BindLayerTextures(*cache, *item, textures, kTextureColour, m_layerStages, m_maskStages);
     DrawGrid(*scratch, *item);
     if (!item->overlays.empty()) {
       m_overlays->SetMode(0);
@@ -405,8 +412,7 @@ void CNormalBakePass::Bake(const std::vector<CBakeItem*>& items, const CLayerMas
     scissor.right = scissor.left + static_cast<int32_t>(r[2] * s);
     scissor.bottom = scissor.top + static_cast<int32_t>(r[3] * s);
     scratch->SetScissor(scissor);
-    for (size_t i = 0; i < 4; ++i) BindTexture(*cache, m_layerStages[i], LayerTexture(textures, *item, i, kTextureNormal));
-    for (size_t i = 1; i < 4; ++i) BindTexture(*cache, m_maskStages[i - 1], LayerTexture(textures, *item, i, kTextureMask));
+    BindLayerTextures(*cache, *item, textures, kTextureNormal, m_layerStages, m_maskStages);
     DrawGrid(*scratch, *item);
     if (!item->overlays.empty()) {
       const CPatch& patch = *item->instance->patch;

@@ -10,6 +10,7 @@
 #include "code_shared/display/shaders/generated_shaders.h"
 #include "code_shared/display/vertices.h"
 
+class CDspRenderStateCache;
 class CDspRendertargetTexture;
 class CDspStdTexture;
 class CDspView;
@@ -104,6 +105,11 @@ class CBakePassBase {
                           int32_t layerMaskStage) const;
   // Binds the mesh grid's indices; false when there is none for the patch.
   bool BindIndices(CDspView& view, const CBakeItem& item) const;
+  // The layers' textures of one kind (0 colour, 1 normal) and the masks of
+  // layers 1-3.
+  static void BindLayerTextures(CDspRenderStateCache& cache, const CBakeItem& item, const CTextureManager* textures,
+                                int kind, const std::array<int32_t, 4>& layerStages,
+                                const std::array<int32_t, 3>& maskStages);
   static void DrawGrid(CDspView& view, const CBakeItem& item);
   static void DrawOverlay(CBuffer& buffer);
   // Hands the finished rectangle to the dilation; true when the pass states

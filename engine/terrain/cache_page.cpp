@@ -10,8 +10,13 @@ namespace PatchGround {
 
 namespace {
 
-// The largest rectangle a page gives out: 26 blocks less the bake's border.
-constexpr int32_t kLargestPixels = 988;
+// The bake copies each rectangle with a 3-pixel border. The border before a
+// rectangle falls into the blocks before it, so every rectangle keeps 3
+// pixels of its own last blocks free for the border after it; otherwise a
+// neighbour's border would overwrite its edge texels.
+constexpr int32_t kBorderPixels = 3;
+// The largest rectangle a page gives out: 26 blocks less the border.
+constexpr int32_t kLargestPixels = CCachePage::kBlocks * CCachePage::kBlockPixels - kBorderPixels;
 
 }  // namespace
 
@@ -109,7 +114,7 @@ void CCachePagePool::ResetAll() {
 int32_t CCachePagePool::Allocate(int32_t width, int32_t height) {
   width = std::min(width, kLargestPixels);
   height = std::min(height, kLargestPixels);
-  const int32_t bx = (width + 37) / 38, by = (height + 37) / 38;
+  const int32_t bx = (width + kBorderPixels + 37) / 38, by = (height + kBorderPixels + 37) / 38;
   for (size_t i = 0; i < m_pages.size(); ++i) {
     if (m_pages[i]->GetFreeBlocks() < bx * by) continue;
     const int32_t slot = m_pages[i]->Allocate(bx, by, width, height);

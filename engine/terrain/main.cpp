@@ -7,7 +7,9 @@
 #include "code_shared/display/texture_registry.h"
 #include "code_shared/physics/main.h"
 #include "code_shared/physics/material.h"
+#include "engine/terrain/buffer.h"
 #include "engine/terrain/cache_page.h"
+#include "engine/terrain/render.h"
 #include "engine/terrain/material_library.h"
 #include "engine/terrain/patch.h"
 #include "engine/terrain/texture_bake.h"
@@ -26,8 +28,10 @@ CMain::CMain(CDspMeshGrids* meshGrids, const std::string& colourName, const std:
       m_normalName(normalName),
       m_maskName(maskName),
       m_pagePool(std::make_unique<CCachePagePool>(budget.pageCount)),
-      m_bake(std::make_unique<CTextureBake>(m_pagePool.get(), cellSize, heightRange,
-                                            static_cast<uint16_t>(budget.texelsPerCell))),
+      m_buffer(std::make_unique<CBuffer>(meshGrids)),
+      m_bake(std::make_unique<CTextureBake>(m_pagePool.get(), meshGrids != nullptr ? m_buffer.get() : nullptr,
+                                            cellSize, heightRange, static_cast<uint16_t>(budget.texelsPerCell))),
+      m_render(std::make_unique<CRender>(m_pagePool.get(), m_buffer.get(), cellSize, heightRange)),
       m_budget(budget) {
   if (CPskMain::Instance != nullptr) m_groundMaterial = CPskMain::Instance->GetMaterial("ground");
   if (m_groundMaterial != nullptr) {
@@ -43,7 +47,9 @@ CMain::~CMain() {
   // first.
   m_world.reset();
   if (m_groundMaterial != nullptr) m_groundMaterial->Release();
+  m_render.reset();
   m_bake.reset();
+  m_buffer.reset();
   m_pagePool.reset();
   m_library.reset();
 }
@@ -60,6 +66,7 @@ CWorld* CMain::CreateWorld() {
 bool CMain::LoadTerrain(CBaseStreamIn& stream, CBaseProgress* progress, uint32_t lightingVariant) {
   m_visible.clear();
   m_baked.clear();
+  m_render->ClearVisible();
   m_world.reset();
   m_world.reset(CreateWorld());
   const bool loaded = m_world->Load(stream, m_colourName, m_normalName, m_maskName, progress, lightingVariant);
@@ -70,6 +77,7 @@ bool CMain::LoadTerrain(CBaseStreamIn& stream, CBaseProgress* progress, uint32_t
 void CMain::UnloadTerrain() {
   m_visible.clear();
   m_baked.clear();
+  m_render->ClearVisible();
   m_world.reset();
   m_pagePool->ResetAll();
 }
@@ -92,6 +100,7 @@ bool CMain::SetCacheBudget(const CCacheBudget& budget) {
   m_budget.texelsPerCell = budget.texelsPerCell;
   m_bake->SetTexelsPerCell(static_cast<uint16_t>(budget.texelsPerCell));
   m_budget.pageCount = budget.pageCount;
+  m_render->ClearVisible();
   if (m_world != nullptr) m_world->DropInstances();
   return result;
 }
@@ -113,7 +122,26 @@ void CMain::Update(const CMatFrustum& view, uint8_t layerMask) {
     bakeList.push_back(instance);
     if (m_meshGrids != nullptr) m_meshGrids->Prepare(instance->patch->GetColumns(), instance->patch->GetRows());
   }
-  m_baked = m_bake->Bake(bakeList, offScreen);
+  CBakeSources sources;
+  sources.layerMasks = m_world->GetLayerMaskManager();
+  sources.textures = m_world->GetTextureManager();
+  sources.patterns = m_world->GetPatternManager();
+  sources.decals = m_world->GetDecalManager();
+  sources.dynamicDecals = &m_world->GetDynamicDecals();
+  m_baked = m_bake->Bake(sources, bakeList, offScreen, layerMask, m_world->GetLightingVariant());
+  m_render->SetVisible(m_visible);
+  m_dropCountAtUpdate = m_world->GetDropCount();
+}
+
+void CMain::Render(CDspView& view, const CDspContext& context, CScnList* scene) {
+  // A decal laid since the update may have deleted listed instances: this
+  // frame draws no ground rather than reading them; the next update bakes.
+  if (m_world != nullptr && m_world->GetDropCount() != m_dropCountAtUpdate) {
+    m_render->ClearVisible();
+    m_visible.clear();
+    m_baked.clear();
+  }
+  m_render->Render(view, context, m_world != nullptr ? m_world->GetLightMapManager() : nullptr, scene);
 }
 
 }  // namespace PatchGround

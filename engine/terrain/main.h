@@ -7,13 +7,18 @@
 
 class CBaseProgress;
 class CBaseStreamIn;
+class CDspContext;
 class CDspMeshGrids;
+class CDspView;
+class CScnList;
 class CPskMaterial;
 struct CMatFrustum;
 
 namespace PatchGround {
 
+class CBuffer;
 class CCachePagePool;
+class CRender;
 class CMaterialLibrary;
 class CTextureBake;
 class CWorld;
@@ -48,10 +53,14 @@ class CMain {
   // Per-frame scheduling: what the view shows, what has to be baked, and
   // the list the renderer draws.
   void Update(const CMatFrustum& view, uint8_t layerMask);
+  // Draws the patches the last update found visible in the view's pass.
+  void Render(CDspView& view, const CDspContext& context, CScnList* scene);
   const std::vector<CPatchInstance*>& GetVisible() const { return m_visible; }
   // The instances that got their atlas slot in the last update.
   const std::vector<CPatchInstance*>& GetBaked() const { return m_baked; }
   CTextureBake& GetTextureBake() { return *m_bake; }
+  CRender& GetRender() { return *m_render; }
+  CBuffer& GetBuffer() { return *m_buffer; }
   // Rebuilds the atlas with the budget's pages. True only when every page
   // and eight more 1024 x 1024 targets fit; a caller that gets false may
   // ask again with less. Every visible patch is baked again.
@@ -77,12 +86,15 @@ class CMain {
   std::string m_maskName;
   std::unique_ptr<CWorld> m_world;
   std::unique_ptr<CCachePagePool> m_pagePool;
+  std::unique_ptr<CBuffer> m_buffer;
   std::unique_ptr<CTextureBake> m_bake;
+  std::unique_ptr<CRender> m_render;
   std::vector<CPatchInstance*> m_visible;
   std::vector<CPatchInstance*> m_baked;
   CCacheBudget m_budget;
   CPskMaterial* m_groundMaterial = nullptr;
   uint8_t m_layerMask = 255;
+  uint32_t m_dropCountAtUpdate = 0;
 };
 
 }  // namespace PatchGround

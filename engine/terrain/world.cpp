@@ -247,6 +247,7 @@ CDecalManager* CWorld::CreateDecalManager(CBaseStreamIn& stream, uint32_t lighti
 }
 
 void CWorld::DropInstances() {
+  ++m_dropCount;
   for (CPatchInstance*& instance : m_instances) {
     delete instance;
     instance = nullptr;
@@ -255,6 +256,7 @@ void CWorld::DropInstances() {
 }
 
 void CWorld::DropInstancesIn(const CMatBoundingBox& box) {
+  ++m_dropCount;
   for (size_t i = 0; i < m_patches.size(); ++i) {
     const CPatch* patch = m_patches[i];
     if (!patch->IsShown() || ClassifyBoxInBox(patch->GetBounds(), box) == 2) continue;
@@ -298,10 +300,13 @@ void CWorld::CollectVisible(const CMatFrustum& view, std::vector<CPatchInstance*
     const bool shown = patch->IsShown() && view.ClassifyBoxInFrustum(patch->GetBounds()) != 2;
     if (shown) {
       if (instance == nullptr) {
-        instance = new CPatchInstance{patch};
-      } else if ((patch->GetFlags() & CPatch::kFlagTextureChanged) != 0) {
-        instance->dirty = true;
-        patch->SetFlag(CPatch::kFlagTextureChanged, false);
+        instance = new CPatchInstance(patch, this);
+      } else {
+        if ((patch->GetFlags() & CPatch::kFlagGeometryChanged) != 0) instance->FillHeights();
+        if ((patch->GetFlags() & CPatch::kFlagTextureChanged) != 0) {
+          instance->dirty = true;
+          patch->SetFlag(CPatch::kFlagTextureChanged, false);
+        }
       }
       // The heights the instance holds are the patch's own from here on.
       patch->SetFlag(CPatch::kFlagGeometryChanged, false);
@@ -316,7 +321,7 @@ void CWorld::CollectVisible(const CMatFrustum& view, std::vector<CPatchInstance*
 
 CPatchInstance* CWorld::EnsureInstance(uint32_t index) {
   if (index >= m_instances.size()) return nullptr;
-  if (m_instances[index] == nullptr) m_instances[index] = new CPatchInstance{m_patches[index]};
+  if (m_instances[index] == nullptr) m_instances[index] = new CPatchInstance(m_patches[index], this);
   return m_instances[index];
 }
 

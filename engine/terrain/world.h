@@ -27,14 +27,31 @@ class CPatternManager;
 class CTextureManager;
 class CWorld;
 
-// A patch's claim on the baked texture cache; null while the patch has no
-// baked texture.
+class CBakeVertices;
+class CHeightVertices;
+
+// A patch's claim on the baked texture cache and its heights on the GPU;
+// made when the patch first becomes visible.
 struct CPatchInstance {
+  CPatchInstance(CPatch* patch, const CWorld* world);
+  ~CPatchInstance();
+  CPatchInstance(const CPatchInstance&) = delete;
+  CPatchInstance& operator=(const CPatchInstance&) = delete;
+
+  // Uploads the patch's samples plus its height base.
+  void FillHeights();
+  // Writes one normal frame per sample from the heights around it, which
+  // reach into the neighbours at the border. Answers the rows written, 0
+  // when the patch has more samples than the frames hold or the lock fails.
+  uint32_t FillBakeVertices(CBakeVertices& out, float cellSize, float heightRange) const;
+
   CPatch* patch = nullptr;
+  const CWorld* world = nullptr;
   int32_t visibility = 1;
   // Inside the page, shrunk by half a texel; zero until a slot is assigned,
   // so that nothing reads an unset rectangle.
   float atlasRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  std::unique_ptr<CHeightVertices> heights;
   int32_t handle = -1;
   bool dirty = false;
 };
@@ -86,6 +103,9 @@ class CWorld {
 
   void DropInstances();
   void DropInstancesIn(const CMatBoundingBox& box);
+  // Counts the drops, so that lists of instances made before one can tell
+  // that their entries may be gone.
+  uint32_t GetDropCount() const { return m_dropCount; }
   void SetDecalValueAndRebake(CDecal* decal, float value);
   void CollectPatchesInBox(const CMatBoundingBox& box, std::vector<CPatch*>& out) const;
   CPatch* FindPatch(uint32_t id) const;
@@ -142,6 +162,7 @@ class CWorld {
   std::vector<CPatchInstance*> m_instances;
   std::map<uint32_t, CPatch*> m_patchesById;
   uint8_t m_lightingVariant = 0;
+  uint32_t m_dropCount = 0;
 };
 
 }  // namespace PatchGround

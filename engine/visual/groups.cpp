@@ -4,6 +4,10 @@
 #include <cctype>
 
 #include "code_shared/base/stream_in.h"
+#include "code_shared/physics/actor.h"
+#include "engine/terrain/patch.h"
+#include "engine/terrain/world.h"
+#include "engine/visual/physic.h"
 #include "engine/visual/entity.h"
 #include "engine/visual/static_entity_scene.h"
 #include "engine/visual/stream_offset.h"
@@ -31,6 +35,23 @@ void CGroup::AddEntity(CStaticEntity* entity) {
   m_entities.push_back(entity);
 }
 
+void CGroup::AddPatch(PatchGround::CPatch* patch) { m_patches.push_back(patch); }
+
+bool CGroup::ContainsPatch(uint32_t id) const {
+  return std::any_of(m_patches.begin(), m_patches.end(),
+                     [id](const PatchGround::CPatch* patch) { return patch->GetId() == id; });
+}
+
+void CGroup::SetCollisionGroup(uint16_t group) {
+  for (CStaticEntity* entity : m_entities) {
+    CPhysic* physic = entity->GetPhysic();
+    if (physic != nullptr && physic->GetActor() != nullptr) physic->GetActor()->SetGroup(group);
+  }
+  for (PatchGround::CPatch* patch : m_patches) {
+    if (CPskActor* actor = patch->GetActor()) actor->SetGroup(group);
+  }
+}
+
 bool CGroup::ContainsEntity(uint32_t id) const {
   return std::any_of(m_entities.begin(), m_entities.end(),
                      [id](const CStaticEntity* entity) { return entity->GetId() == id; });
@@ -38,6 +59,7 @@ bool CGroup::ContainsEntity(uint32_t id) const {
 
 void CGroup::SetHidden(bool on) {
   for (CStaticEntity* entity : m_entities) entity->SetFlags(CEntity::kHidden, on);
+  for (PatchGround::CPatch* patch : m_patches) patch->SetFlag(PatchGround::CPatch::kFlagShown, !on);
 }
 
 CGroups::CGroups(CBaseStreamIn& stream) {
@@ -83,12 +105,15 @@ void CGroups::Refuse(CBaseStreamIn& stream, const std::string& what) {
   m_records.clear();
 }
 
-void CGroups::Resolve(const CStaticEntityScene& scene) {
+void CGroups::Resolve(const CStaticEntityScene& scene, const PatchGround::CWorld* terrain) {
   m_groups.clear();
   for (const auto& record : m_records) {
     auto group = std::make_unique<CGroup>(record->name);
     for (uint32_t id : record->entityIds) {
       if (CStaticEntity* entity = scene.FindEntity(id)) group->AddEntity(entity);
+    }
+    for (uint32_t id : record->patchIds) {
+      if (PatchGround::CPatch* patch = terrain != nullptr ? terrain->FindPatch(id) : nullptr) group->AddPatch(patch);
     }
     m_groups.push_back(std::move(group));
   }

@@ -8,6 +8,11 @@
 
 class CBaseStreamIn;
 
+namespace PatchGround {
+class CPatch;
+class CWorld;
+}  // namespace PatchGround
+
 namespace Visual {
 
 class CStaticEntity;
@@ -34,16 +39,23 @@ class CGroup {
   CGroup& operator=(const CGroup&) = delete;
 
   void AddEntity(CStaticEntity* entity);
+  // Patches are the terrain's; the group only points at them.
+  void AddPatch(PatchGround::CPatch* patch);
   bool ContainsEntity(uint32_t id) const;
-  // Hidden members offer nothing to any view.
+  bool ContainsPatch(uint32_t id) const;
+  // Hidden members offer nothing to any view: entities first, then patches.
   void SetHidden(bool on);
+  // Every member's physics actor joins the collision group.
+  void SetCollisionGroup(uint16_t group);
 
   const std::string& GetName() const { return m_name; }
   const std::vector<CStaticEntity*>& GetEntities() const { return m_entities; }
+  const std::vector<PatchGround::CPatch*>& GetPatches() const { return m_patches; }
 
  private:
   std::string m_name;
   std::vector<CStaticEntity*> m_entities;
+  std::vector<PatchGround::CPatch*> m_patches;
 };
 
 // The level's groups: records read from the last visual section, turned into
@@ -61,9 +73,9 @@ class CGroups {
   bool IsValid() const { return m_error.empty(); }
   const std::string& GetError() const { return m_error; }
 
-  // Groups of the records' entities that the scene knows, in record order.
-  // Terrain patches join no group: the terrain does not exist here.
-  void Resolve(const CStaticEntityScene& scene);
+  // Groups of the records' entities that the scene knows and patches that
+  // the terrain knows, in record order.
+  void Resolve(const CStaticEntityScene& scene, const PatchGround::CWorld* terrain = nullptr);
   bool IsResolved() const { return m_resolved; }
 
   // Every group named exactly as one of the names, each once, in group order.

@@ -43,10 +43,12 @@ std::vector<PatchGround::CPatch*> GroupPatches(const CGroups& groups, size_t ind
 
 CSystem::CSystem(const std::string& dataRoot, bool keepTemplates)
     : Visual::CSystem(dataRoot, keepTemplates),
-      m_terrain(std::make_unique<PatchGround::CMain>(nullptr, "terrain_test_color", "terrain_test_normal",
+      m_terrain(std::make_unique<PatchGround::CMain>(GetMeshGrids(), "terrain_test_color", "terrain_test_normal",
                                                      "terrain_test_mask", 1, kCellSize, kHeightRange,
                                                      PatchGround::CCacheBudget(20, 25))),
       m_terrainReader(std::make_unique<CTerrainSectionReader>(*m_terrain)) {
+  // The other sections read as the base system's reader reads them.
+  m_terrainReader->SetWater(&GetWaterTemplates(), GetMeshGrids());
   SetLevelSectionReader(m_terrainReader.get());
 }
 

@@ -210,7 +210,8 @@ void CLevel::Update(float gameStep, float realStep, const std::vector<CMatFrustu
   m_waterTime += gameStep;
   if (CWaterScene* water = GetWaterScene()) water->Update(gameStep, views, stamp);
   if (m_ambient) m_ambient->Update(realStep);
-  if (m_groups && !m_groups->IsResolved()) m_groups->Resolve(*m_entities);
+  if (m_groups && !m_groups->IsResolved())
+    m_groups->Resolve(*m_entities, m_reader != nullptr ? m_reader->GetTerrainWorld() : nullptr);
 }
 
 void CLevel::CollectVisible(CScnList& list, bool shadowPass, const CDspContext* context) const {

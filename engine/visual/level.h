@@ -14,6 +14,10 @@ class CDspContext;
 class CScnList;
 class CScnTextureSet;
 class CSndAmbientScene;
+
+namespace PatchGround {
+class CWorld;
+}
 struct CMatFrustum;
 
 namespace Visual {
@@ -43,6 +47,8 @@ class CLevelSectionReader {
   // the reason in `error`, when the section cannot be read.
   virtual std::unique_ptr<CLevelSection> Read(ELevelSection section, CBaseStreamIn& stream, int32_t lightingVariant,
                                               CBaseProgress& progress, std::string& error);
+  // The terrain the level's groups take their patches from; none here.
+  virtual const PatchGround::CWorld* GetTerrainWorld() const { return nullptr; }
   // With the water kinds and the grid cache given, the water section is read
   // whole into a water scene.
   void SetWater(CWaterTemplates* templates, CDspMeshGrids* grids) {

@@ -64,6 +64,7 @@ class CSystem {
   bool GetKeepTemplates() const { return m_keepTemplates; }
   const std::vector<CPskMaterial*>& GetPhysicMaterials() const { return m_physicMaterials; }
   CWaterTemplates& GetWaterTemplates() const { return *m_waterTemplates; }
+  CDspMeshGrids* GetMeshGrids() const { return m_meshGrids.get(); }
 
  private:
   void LoadPhysicMaterials();

@@ -19,6 +19,8 @@ class CTerrainSection : public CLevelSection {
 
 }  // namespace
 
+const PatchGround::CWorld* CTerrainSectionReader::GetTerrainWorld() const { return m_terrain.GetWorld(); }
+
 std::unique_ptr<CLevelSection> CTerrainSectionReader::Read(ELevelSection section, CBaseStreamIn& stream,
                                                            int32_t lightingVariant, CBaseProgress& progress,
                                                            std::string& error) {

@@ -7,6 +7,7 @@
 
 namespace PatchGround {
 class CMain;
+class CWorld;
 }
 
 namespace Visual {
@@ -20,6 +21,7 @@ class CTerrainSectionReader : public CLevelSectionReader {
 
   std::unique_ptr<CLevelSection> Read(ELevelSection section, CBaseStreamIn& stream, int32_t lightingVariant,
                                       CBaseProgress& progress, std::string& error) override;
+  const PatchGround::CWorld* GetTerrainWorld() const override;
 
  private:
   PatchGround::CMain& m_terrain;

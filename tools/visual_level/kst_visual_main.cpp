@@ -1,6 +1,7 @@
 // kst-visual SOURCE FOLDER LEVEL: writes FOLDER/LEVEL.vtp (the template pack)
 // and FOLDER/LEVEL.vis (the level stream's visual part) from a text source,
-// and the level's water texts below FOLDER/configs/water when it has water.
+// the level's water texts below FOLDER/configs/water when it has water, and
+// the terrain's textures as FOLDER/textures/NAME.dds.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,16 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     if (!WriteFile(path, std::vector<uint8_t>(body.begin(), body.end()))) {
       std::fprintf(stderr, "kst-visual: %s cannot be written\n", path.c_str());
+      return 1;
+    }
+  }
+  const auto textures = Kit::VisualLevel::WriteGroundTextures(source.terrain);
+  const std::string folder = std::string(argv[2]) + "/textures";
+  std::error_code ignored;
+  if (!textures.empty()) std::filesystem::create_directories(folder, ignored);
+  for (const auto& [name, bytes] : textures) {
+    if (!WriteFile(folder + "/" + name + ".dds", bytes)) {
+      std::fprintf(stderr, "kst-visual: %s/%s.dds cannot be written\n", folder.c_str(), name.c_str());
       return 1;
     }
   }

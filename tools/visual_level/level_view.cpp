@@ -13,7 +13,9 @@
 #include "code_shared/fs/file_system.h"
 #include "code_shared/math/frustum.h"
 #include "code_shared/scene/list.h"
+#include "engine/terrain/main.h"
 #include "engine/visual/entity.h"
+#include "engine/visual/ks_system.h"
 #include "engine/visual/level.h"
 #include "engine/visual/static_entity_scene.h"
 #include "engine/visual/system.h"
@@ -110,7 +112,7 @@ bool RenderLevelView(const Source& source, const ViewRequest& request, std::vect
   const std::string root = DataRoot(request.dataRoot);
   bool drawn = false;
   {
-    Visual::CSystem system(root, false);
+    Visual::KS::CSystem system(root, false);
     if (!LoadVisualPart(system, request, root, error)) return false;
     Visual::CLevel& level = *system.GetLevel();
 
@@ -145,6 +147,9 @@ bool RenderLevelView(const Source& source, const ViewRequest& request, std::vect
     view.SetPerspective(camera, request.fieldOfView);
     view.UpdateFrustum();
     system.Update(0.0f, 0.0f, {view.GetFrustum(), view.GetFrustum()}, kFirstFrameStamp, eye, 100000.0f, nullptr, false);
+    // The terrain bakes what the view shows before the pass draws it.
+    PatchGround::CMain& terrain = system.GetTerrain();
+    terrain.Update(view.GetFrustum(), 255);
 
     CDspContext environment;
     environment.SetAmbientLight(CDspAmbientLight(CMatColor(0.3f, 0.3f, 0.34f)), 0);
@@ -158,6 +163,7 @@ bool RenderLevelView(const Source& source, const ViewRequest& request, std::vect
     list.Prepare();
     if (view.Begin(1, true, true)) {
       view.Clear(3, 0xFF5A6E82u);
+      terrain.Render(view, environment, &list);
       list.RenderPass(view);
       for (int32_t kind = 2; kind <= 7; ++kind) {
         view.SetPass(kind, true);

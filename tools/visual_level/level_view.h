@@ -10,8 +10,8 @@
 // The kit's level viewer: loads a kit-built level's visual part through the
 // visual world (the level's ".vtp", then its visual part from
 // root + level + ".vis"), places the source's entities in the level's scene
-// the way the game layer's level load does, and draws the camera view on the
-// headless display device.
+// the way the game layer's level load does, bakes the terrain the view shows
+// and draws the camera view on the headless display device.
 namespace Kit::VisualLevel {
 
 struct ViewRequest {

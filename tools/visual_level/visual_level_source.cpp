@@ -166,11 +166,24 @@ bool ParseSource(const std::string& text, Source& source, std::string& error) {
       source.part.water.records.push_back(record);
     } else if (word == "group") {
       VisualSections::GroupRecord record;
-      if (!(in >> record.name)) return fail("group NAME ID ...");
-      for (uint32_t id; in >> id;) record.entityIds.push_back(id);
+      if (!(in >> record.name)) return fail("group NAME ID ... [patches ID ...]");
+      std::vector<uint32_t>* ids = &record.entityIds;
+      for (std::string token; in >> token;) {
+        if (token == "patches" && ids == &record.entityIds) {
+          ids = &record.patchIds;
+          continue;
+        }
+        std::istringstream number(token);
+        uint32_t id = 0;
+        if (!(number >> id) || !number.eof()) return fail("group NAME ID ... [patches ID ...]");
+        ids->push_back(id);
+      }
       source.part.groups.records.push_back(record);
     } else {
-      return fail("\"" + word + "\" is not a statement");
+      bool known = false;
+      std::string reason;
+      if (!ParseTerrainStatement(word, in, source.terrain, known, reason)) return fail(reason);
+      if (!known) return fail("\"" + word + "\" is not a statement");
     }
   }
   if (templ != nullptr || entity != nullptr || waterKind != nullptr) return fail("a block has no \"end\"");
@@ -179,6 +192,7 @@ bool ParseSource(const std::string& text, Source& source, std::string& error) {
     return fail("the heightfield has " + std::to_string(field.heights.size()) + " heights for " +
                 std::to_string(field.columns) + " x " + std::to_string(field.rows));
   }
+  if (std::string reason; !CheckTerrain(source.terrain, reason)) return fail(reason);
   return true;
 }
 
@@ -186,7 +200,9 @@ std::vector<uint8_t> WriteTemplatePack(const Source& source) { return TemplatePa
 
 std::vector<uint8_t> WriteVisualPart(const Source& source) {
   LevelStream::CByteWriter out;
-  VisualSections::WriteVisualPart(out, source.part);
+  VisualSections::VisualPart part = source.part;
+  part.terrainSection = WriteTerrainSection(source.terrain);
+  VisualSections::WriteVisualPart(out, part);
   return out.TakeBytes();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/template_pack/template_pack_writer.h"
+#include "tools/visual_level/visual_level_terrain.h"
 #include "tools/visual_sections/visual_section_writer.h"
 #include "tools/water/water_text_writer.h"
 
@@ -31,12 +32,13 @@
 //     flags N                         (the level flags)
 //     static                          (kept in the scene's trie)
 //   end
-//   group NAME ID ...                 (entity ids)
+//   group NAME ID ... [patches ID ...]  (entity ids, then terrain patch ids)
 //   waterkind ID NAME                 (a water template: configs\water\NAME.txt,
 //     KEYWORD VALUES ...               listed in configs\water\LEVEL.txt)
 //   end
 //   water KEY KIND COLUMNS ROWS CELL X Y Z   (a water surface of that kind:
 //                                      a grid from X Z towards -z at height Y)
+// and the terrain statements of visual_level_terrain.h.
 namespace Kit::VisualLevel {
 
 struct Entity {
@@ -60,6 +62,7 @@ struct Source {
   std::vector<WaterKind> waterKinds;
   VisualSections::VisualPart part;
   std::vector<Entity> entities;
+  TerrainSource terrain;
 };
 
 // False with "line N: reason" in error for anything it cannot read.

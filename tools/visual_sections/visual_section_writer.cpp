@@ -121,7 +121,10 @@ void WriteVisualPart(LevelStream::CByteWriter& out, const VisualPart& part) {
   else
     WriteWaterScene(out, part.water);
   out.Bytes(part.ambientSection.empty() ? LevelStream::WriteAmbientSection({}, {}) : part.ambientSection);
-  WriteEmptyTerrain(out);
+  if (part.terrainSection.empty())
+    WriteEmptyTerrain(out);
+  else
+    out.Bytes(part.terrainSection);
   WriteEmptyVolumeFX(out);
   WriteGroups(out, part.groups);
 }

@@ -78,12 +78,13 @@ struct Groups {
 void WriteGroups(LevelStream::CByteWriter& out, const Groups& section);
 
 // The whole visual part: heightfield, the four sections above (empty but
-// for the water surfaces given), the ambient sound section's bytes as given,
-// and the groups.
+// for the water surfaces and the terrain's bytes when given), the ambient
+// sound section's bytes as given, and the groups.
 struct VisualPart {
   Heightfield heightfield;
   WaterScene water;  // no records: an empty section
   std::vector<uint8_t> ambientSection;  // empty means a section without templates or instances
+  std::vector<uint8_t> terrainSection;  // empty means a terrain without content
   Groups groups;
 };
 

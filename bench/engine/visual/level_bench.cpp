@@ -1,5 +1,6 @@
 // Loading the demo fight level's visual part (built by the kit from its text
-// source) through the visual level against reading the same bytes.
+// source) through the visual level, its terrain section through the terrain
+// as the game reads it, against reading the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,7 +10,9 @@
 
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/progress.h"
+#include "engine/terrain/main.h"
 #include "engine/visual/level.h"
+#include "engine/visual/terrain_section_reader.h"
 #include "tools/visual_level/visual_level_source.h"
 
 namespace level_bench {
@@ -32,17 +35,18 @@ const std::vector<uint8_t>& DemoVisualPart() {
 
 void OursLoadVisualPart(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = DemoVisualPart();
-  bool allLoaded = true;
+  PatchGround::CMain terrain(nullptr, "c", "n", "m", 1, 5.0f, 819.175f, PatchGround::CCacheBudget(0, 25));
+  Visual::CTerrainSectionReader reader(terrain);
+  bool loaded = false;
   for (auto _ : state) {
     CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
     CBaseProgress progress;
-    Visual::CLevel level;
-    const bool loaded = level.Load(stream, CMatVector3(0, 0, 0), 100000.0f, 0, progress);
+    Visual::CLevel level(&reader);
+    loaded = level.Load(stream, CMatVector3(0, 0, 0), 100000.0f, 0, progress);
     benchmark::DoNotOptimize(loaded);
     allLoaded = allLoaded && loaded;
   }
-  if (bytes.empty()) state.SkipWithError("the demo source did not read");
-  else if (!allLoaded) state.SkipWithError("the demo visual part did not load");
+  if (!loaded) state.SkipWithError("the demo's visual part did not load");
 }
 
 void BaseReadVisualPart(benchmark::State& state) {

@@ -62,6 +62,33 @@ TEST_F(BuildingGroups, BuildingGroupsGetDeepGroundWithASlabAndCollisionGroupEigh
   EXPECT_EQ(inn->GetActor(), actor);
 }
 
+TEST_F(BuildingGroups, GroupsHoldTheirPatchesHideThemAndSetTheirCollisionGroup) {
+  ASSERT_TRUE(Load(Bytes(ThreePatches())));
+  ::Kit::LevelStream::CByteWriter out;
+  VS::WriteGroups(out, VS::Groups{3, {Record("yard", {2, 42, 2}), Record("none", {1})}});
+  const std::vector<uint8_t> bytes = out.TakeBytes();
+  CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+  Visual::CGroups groups(stream);
+  groups.Resolve(m_scene, m_world.get());
+  const Visual::CGroup& yard = *groups.GetGroups()[0];
+  ASSERT_EQ(yard.GetPatches().size(), 2u);  // the unknown id is skipped, the repeated one kept twice
+  EXPECT_TRUE(yard.ContainsPatch(2));
+  EXPECT_FALSE(yard.ContainsPatch(1));
+  groups.Resolve(m_scene, nullptr);  // without terrain no patch joins
+  EXPECT_TRUE(groups.GetGroups()[1]->GetPatches().empty());
+
+  groups.Resolve(m_scene, m_world.get());
+  Visual::CGroup& again = *groups.GetGroups()[0];
+  again.SetHidden(true);
+  EXPECT_FALSE(m_world->FindPatch(2)->IsShown());
+  EXPECT_TRUE(m_world->FindPatch(1)->IsShown());
+  again.SetHidden(false);
+  EXPECT_TRUE(m_world->FindPatch(2)->IsShown());
+  again.SetCollisionGroup(8);
+  EXPECT_EQ(m_world->FindPatch(2)->GetActor()->GetGroup(), 8);
+  EXPECT_EQ(m_world->FindPatch(1)->GetActor()->GetGroup(), 9);
+}
+
 TEST_F(BuildingGroups, TerrainSectionOfALevelLoadsIntoTheTerrainUntilTheLevelEnds) {
   Visual::KS::CSystem system("nowhere\\", false);
   system.SetUpBuildings();  // no level yet

@@ -29,17 +29,17 @@ class TerrainAtlas : public dsp_test::RecorderDisplay {
 TEST_F(TerrainAtlas, AllocationInBlocksOf38PixelsAcrossPages) {
   CCachePagePool pool(2);
   ASSERT_EQ(pool.GetPageCount(), 2);
-  const int32_t first = pool.Allocate(1000, 500);  // clamped to 988: 26 x 14 blocks
+  const int32_t first = pool.Allocate(1000, 500);  // clamped to 985: 26 x 14 blocks with the border
   ASSERT_EQ(first, 0);
   const CCachePage::Slot& slot = pool.GetPage(first)->GetSlots()[0];
   EXPECT_EQ(slot.blocksX, 26);
   EXPECT_EQ(slot.blocksY, 14);
-  EXPECT_EQ(slot.pixelsX, 988);
+  EXPECT_EQ(slot.pixelsX, 985);
   EXPECT_EQ(slot.pixelsY, 500);
   EXPECT_EQ(pool.GetPage(first)->GetFreeBlocks(), 676 - 26 * 14);
   EXPECT_EQ(pool.Allocate(1000, 500), 1 << 16);  // the rest of page 0 is 12 rows
   EXPECT_EQ(pool.Allocate(988, 988), -1);
-  const int32_t small = pool.Allocate(38, 39);  // 1 x 2 blocks under the first slot
+  const int32_t small = pool.Allocate(38, 39);  // 2 x 2 blocks (the border needs 3 pixels more)
   EXPECT_EQ(small, 1);
   EXPECT_EQ(pool.GetPage(small)->GetSlots()[1].y, 14);
 
@@ -53,8 +53,16 @@ TEST_F(TerrainAtlas, AllocationInBlocksOf38PixelsAcrossPages) {
 
   pool.Free(first);
   pool.Free(first);  // freed once only
-  EXPECT_EQ(pool.GetPage(0)->GetFreeBlocks(), 676 - 2);
+  EXPECT_EQ(pool.GetPage(0)->GetFreeBlocks(), 676 - 4);
   EXPECT_EQ(pool.Allocate(1000, 500), 0);  // the freed record and blocks are reused
+  // A rectangle ending 1 pixel before its blocks end would lose its edge
+  // texels to the next rectangle's border: 75 pixels take 3 blocks.
+  const int32_t tight = pool.Allocate(75, 72);
+  ASSERT_NE(tight, -1);
+  const CCachePage::Slot& tightSlot = pool.GetPage(tight)->GetSlots()[static_cast<size_t>(tight & 0xFFFF)];
+  EXPECT_EQ(tightSlot.blocksX, 3);
+  EXPECT_EQ(tightSlot.blocksY, 2);
+  pool.Free(tight);
   pool.Free(-1);
   pool.Free(7 << 16);
   pool.ResetAll();
@@ -131,7 +139,7 @@ TEST_F(TerrainAtlas, VisiblePatchesGetSlotsSizedByDetailAndLoseThemOffScreen) {
   struct Size {
     uint16_t x, y, bx, by;
   };
-  const Size sizes[] = {{250, 200, 7, 6}, {38, 38, 1, 1}, {83, 66, 3, 2}};
+  const Size sizes[] = {{250, 200, 7, 6}, {38, 38, 2, 2}, {83, 66, 3, 2}};
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const CCachePage::Slot slot = slotOf(world.GetInstances()[i]);

@@ -41,9 +41,13 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
   ASSERT_EQ(source.templates.size(), 1u);
   EXPECT_EQ(source.templates[0].templates.size(), 3u);
   EXPECT_EQ(source.entities.size(), 5u);
-  EXPECT_EQ(source.part.groups.records.size(), 2u);
+  ASSERT_EQ(source.part.groups.records.size(), 3u);
+  EXPECT_EQ(source.part.groups.records[2].patchIds, std::vector<uint32_t>{5});
+  EXPECT_EQ(source.terrain.terrain.patches.size(), 9u);
+  EXPECT_EQ(VL::WriteGroundTextures(source.terrain).size(), 5u);
   EXPECT_EQ(source.entities[1].templates[0], 2u);
   EXPECT_EQ(source.entities[1].templates[1], ~0u);
+
   // The pond: one water kind and one surface of it, with the level's list.
   ASSERT_EQ(source.waterKinds.size(), 1u);
   EXPECT_EQ(source.waterKinds[0].text.lines.size(), 13u);
@@ -75,6 +79,13 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
       {"water 1 1 0 4 1 0 0 0\n", "line 1: "},
       {"water 1 1 4 256 1 0 0 0\n", "line 1: "},
       {"water 1 1 4 4 0 0 0 0\n", "line 1: "},
+      {"group g 1 patches x\n", "line 1: "},
+      {"texture ../up 4 ffffff ffffff\n", "line 1: "},
+      {"texture a 4 ffffff\n", "line 1: "},
+      {"pattern a b c 1 0\n", "line 1: "},
+      {"layermask 2 2 1 2 3\n", "line 1: "},
+      {"patch 1 40 40 0 0 0 0 0 0 0\n", "line 1: "},
+      {"texture a 4 ffffff ffffff\npattern a a a 1 0\nlayermask 1 1 0\npatch 1 2 2 0 0 0 0 3 0 0\n", "line 4: "},
   };
   for (const auto& c : cases) {
     VL::Source damaged;
@@ -83,30 +94,40 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
   }
 }
 
-// The demo fight level built by the kit in a temporary folder (models,
-// template pack, visual part, water texts) and drawn from the eye.
-void RenderDemoFight(const std::array<float, 3>& eye, const std::array<float, 3>& target, std::vector<uint32_t>& pixels,
-                     VL::ViewRequest& request) {
+// The demo's models and ground textures in a fresh folder, and the level's
+// files (template pack, visual part, water texts) written by the kit from its
+// text source.
+std::filesystem::path BuildDemoFolder(VL::Source& source, const std::string& tag) {
   const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("kst_level_view_" + std::to_string(::getpid()));
+      std::filesystem::temp_directory_path() / ("kst_level_view_" + tag + std::to_string(::getpid()));
   std::filesystem::create_directories(folder / "models" / "demo");
+  std::filesystem::create_directories(folder / "textures");
   for (const char* model : {"building", "crate", "rifle"}) {
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(Kit::SceneResource::ImportModel(std::string(KST_DEMO_DIR) + "/models/" + model + ".obj", bytes, error))
+    EXPECT_TRUE(Kit::SceneResource::ImportModel(std::string(KST_DEMO_DIR) + "/models/" + model + ".obj", bytes, error))
         << error;
     WriteFile(folder / "models" / "demo" / (std::string(model) + ".fknc"), bytes);
   }
-  VL::Source source;
   std::string error;
-  ASSERT_TRUE(VL::ParseSource(ReadText(std::string(KST_DEMO_DIR) + "/world/fight_visual.txt"), source, error));
+  EXPECT_TRUE(VL::ParseSource(ReadText(std::string(KST_DEMO_DIR) + "/world/fight_visual.txt"), source, error));
   WriteFile(folder / "fight.vtp", VL::WriteTemplatePack(source));
   WriteFile(folder / "fight.vis", VL::WriteVisualPart(source));
+  for (const auto& [name, bytes] : VL::WriteGroundTextures(source.terrain))
+    WriteFile(folder / "textures" / (name + ".dds"), bytes);
   for (const auto& [name, body] : VL::WriteWaterTexts(source, "fight")) {
     std::filesystem::create_directories((folder / name).parent_path());
     WriteFile(folder / name, std::vector<uint8_t>(body.begin(), body.end()));
   }
+  return folder;
+}
 
+// A 160 x 120 view of the demo level from the eye towards the target.
+bool RenderDemoView(const std::string& tag, const std::array<float, 3>& eye, const std::array<float, 3>& target,
+                    std::vector<uint32_t>& pixels, std::string& error) {
+  VL::Source source;
+  const std::filesystem::path folder = BuildDemoFolder(source, tag);
+  VL::ViewRequest request;
   request.dataRoot = folder.string();
   request.level = "fight";
   request.width = 160;
@@ -115,23 +136,30 @@ void RenderDemoFight(const std::array<float, 3>& eye, const std::array<float, 3>
   request.target = target;
   const bool drawn = VL::RenderLevelView(source, request, pixels, error);
   std::filesystem::remove_all(folder);
-  ASSERT_TRUE(drawn) << error;
+  return drawn;
 }
 
 TEST(LevelViewGl, TheDemoFightLevelRendersLikeTheGoldenImage) {
-  VL::ViewRequest request;
   std::vector<uint32_t> pixels;
-  ASSERT_NO_FATAL_FAILURE(RenderDemoFight({9.0f, 5.0f, -11.0f}, {1.5f, 1.0f, -1.0f}, pixels, request));
+  std::string error;
+  ASSERT_TRUE(RenderDemoView("", {9.0f, 5.0f, -11.0f}, {1.5f, 1.0f, -1.0f}, pixels, error)) << error;
   // Rasterisers differ a little at edges.
-  golden_test::ExpectGolden("fight_level", pixels, request.width, request.height, 12);
+  golden_test::ExpectGolden("fight_level", pixels, 160, 120, 12);
+}
+
+TEST(LevelViewGl, TheDemoFightLevelsGroundFromAboveRendersLikeTheGoldenImage) {
+  std::vector<uint32_t> pixels;
+  std::string error;
+  ASSERT_TRUE(RenderDemoView("ground_", {6.0f, 24.0f, -30.0f}, {0.0f, 0.0f, -4.0f}, pixels, error)) << error;
+  golden_test::ExpectGolden("fight_level_terrain", pixels, 160, 120, 12);
 }
 
 // The pond west of the building, seen across the water towards the house.
 TEST(LevelViewGl, TheDemoPondRendersLikeTheGoldenImage) {
-  VL::ViewRequest request;
   std::vector<uint32_t> pixels;
-  ASSERT_NO_FATAL_FAILURE(RenderDemoFight({-15.0f, 7.0f, -27.0f}, {-7.0f, 0.0f, -9.0f}, pixels, request));
-  golden_test::ExpectGolden("fight_pond", pixels, request.width, request.height, 12);
+  std::string error;
+  ASSERT_TRUE(RenderDemoView("pond_", {-15.0f, 7.0f, -27.0f}, {-7.0f, 0.0f, -9.0f}, pixels, error)) << error;
+  golden_test::ExpectGolden("fight_pond", pixels, 160, 120, 12);
 }
 
 }  // namespace

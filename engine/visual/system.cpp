@@ -14,6 +14,7 @@
 #include "engine/visual/level.h"
 #include "engine/visual/physic_materials.h"
 #include "engine/visual/template_manager.h"
+#include "engine/visual/volume_fx_material.h"
 #include "engine/visual/water_templates.h"
 
 namespace Visual {
@@ -88,7 +89,10 @@ CLevel* CSystem::CreateLevel(CBaseProgress& progress) {
   }
   m_templates->PromoteLoaded(*m_assets);
   m_assets->LoadPending(progress);
-  m_level = std::make_unique<CLevel>(m_sectionReader != nullptr ? m_sectionReader : m_baseReader.get());
+  if (!m_materialFactory) m_materialFactory = CreateMaterialFactory();
+  CLevelSectionReader* reader = m_sectionReader != nullptr ? m_sectionReader : m_baseReader.get();
+  reader->SetVolumeFX(m_materialFactory.get());
+  m_level = std::make_unique<CLevel>(reader);
   return m_level.get();
 }
 
@@ -121,6 +125,10 @@ bool CSystem::LoadLevelConfig(const std::string& levelName, CBaseProgress& progr
     return false;
   }
   return true;
+}
+
+std::unique_ptr<VolumeFX::CMaterialFactory> CSystem::CreateMaterialFactory() {
+  return std::make_unique<VolumeFX::CDefaultMaterialFactory>();
 }
 
 void CSystem::LoadPhysicMaterials() {

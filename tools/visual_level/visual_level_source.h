@@ -30,6 +30,12 @@
 //     static                          (kept in the scene's trie)
 //   end
 //   group NAME ID ...                 (entity ids)
+//   volumefx NAME color|texture|fog SLICING SLICES MASK   (SLICING 0-2 across
+//     vector I X Y Z                    X, Y, Z, 3 facing the viewer; MASK
+//     scalar I VALUE                    the lighting variants shown)
+//     string I TEXT
+//   end
+//   volume ID TEMPLATE X Y Z SX SY SZ [HEADING]   (a box from its corner)
 namespace Kit::VisualLevel {
 
 struct Entity {

@@ -37,9 +37,11 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
   VL::Source source;
   std::string error;
   ASSERT_TRUE(VL::ParseSource(ReadText(std::string(KST_DEMO_DIR) + "/world/fight_visual.txt"), source, error)) << error;
-  ASSERT_EQ(source.templates.size(), 1u);
+  ASSERT_EQ(source.templates.size(), 2u);
   EXPECT_EQ(source.templates[0].templates.size(), 3u);
-  EXPECT_EQ(source.entities.size(), 5u);
+  EXPECT_EQ(source.templates[1].kind, 2u);
+  EXPECT_EQ(source.entities.size(), 6u);
+  EXPECT_EQ(source.entities[5].templates[2], 40u);
   EXPECT_EQ(source.part.groups.records.size(), 2u);
   EXPECT_EQ(source.entities[1].templates[0], 2u);
   EXPECT_EQ(source.entities[1].templates[1], ~0u);

@@ -153,6 +153,9 @@ uint32_t CTemplate::StartIndex(const CMatVector3& d) const {
 }
 
 float CTemplate::BuildViewSlices(const CMatVector3& d, const CMatVector3& size) {
+  // A flat or broken box, or no direction, has nothing to slice.
+  const auto usable = [](float v) { return std::isfinite(v) && v > 0.0f; };
+  if (!usable(size.x) || !usable(size.y) || !usable(size.z) || !usable(d.LengthSquared())) return 0.0f;
   void* data = nullptr;
   if (!m_vertices || !m_vertices->LockRange(data, 0, 0, true)) return 0.0f;
   auto* out = static_cast<CMatVector3*>(data);

@@ -247,6 +247,10 @@ TEST_F(VolumeFXTest, ViewSlicesAreOrderedPolygonsPaddedWithTheirFirstCorner) {
     EXPECT_EQ((std::fabs(step.x) > 0.5f) + (std::fabs(step.y) > 0.5f), 1) << k;
   }
 
+  // A flat box has nothing to slice: depth 0, vertices as they were.
+  EXPECT_EQ(templ->BuildViewSlices(CMatVector3(0, 0, 1), CMatVector3(2, 0, 2)), 0.0f);
+  EXPECT_EQ(Corners(*templ), corners);
+
   // Across the diagonal one slice near the corner cuts a triangle.
   std::unique_ptr<VFX::CTemplate> single = ReadTemplate(Kind("tri", VFX::kColorCode, 3, 1), m_factory);
   const float depth = single->BuildViewSlices(CMatVector3(1, 1, 1).GetNormalized(), CMatVector3(1, 1, 1));

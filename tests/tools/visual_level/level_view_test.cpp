@@ -42,6 +42,9 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
   EXPECT_EQ(source.templates[1].kind, 2u);
   EXPECT_EQ(source.entities.size(), 6u);
   EXPECT_EQ(source.entities[5].templates[2], 40u);
+  ASSERT_EQ(source.part.volumes.templates.size(), 1u);
+  EXPECT_EQ(source.part.volumes.templates[0].typeCode, 0x5646u);
+  EXPECT_EQ(source.part.volumes.instances.size(), 1u);
   EXPECT_EQ(source.part.groups.records.size(), 2u);
   EXPECT_EQ(source.entities[1].templates[0], 2u);
   EXPECT_EQ(source.entities[1].templates[1], ~0u);
@@ -58,6 +61,10 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
       {"entity 4\n", "line 1: "},
       {"heightfield 2 2 0 0 1 1\nheights 1 2 3\n", "line 2: "},
       {"camera 1 2 3\n", "line 1: "},
+      {"volumefx mist smoke 0 1 1\nend\n", "line 1: "},
+      {"volumefx mist fog 0 1 1\n vector 13 0 0 0\nend\n", "line 2: "},
+      {"volumefx mist fog 0 1 1\n", "line 1: "},
+      {"volume 1 mist 0 0\n", "line 1: "},
   };
   for (const auto& c : cases) {
     VL::Source damaged;

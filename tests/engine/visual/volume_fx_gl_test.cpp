@@ -6,9 +6,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "code_shared/base/memory_stream_in.h"
+#include "code_shared/display/texture.h"
 #include "code_shared/display/view.h"
 #include "code_shared/math/matrix44.h"
 #include "code_shared/math/vector4.h"
@@ -18,6 +23,7 @@
 #include "tests/code_shared/display/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/display/golden.h"
+#include "tools/dds/dds_writer.h"
 #include "tools/visual_sections/visual_section_writer.h"
 
 namespace {
@@ -124,4 +130,73 @@ TEST(VolumeFXGl, ColourSlicesAddUpToTheirDepthAndTheFogBoxRecoloursWhatItHolds) 
     golden_test::ExpectGolden("volume_fx_fog", pixels, kWidth, kHeight, 12);
   }
   dsp_test::CloseGlDisplay(view);
+}
+
+TEST(VolumeFXGl, WhiteTexturesLeaveTheTextureSlicesTheirColourAndAlpha) {
+  // Both textures white: 2 (1 + 0.75 (1 - 1)) = 2, to the power 1, halved
+  // again: each slice draws (Color, slice alpha), and ten of them cover half.
+  const std::string white = ::testing::TempDir() + "volume_fx_white.dds";
+  {
+    Kit::Dds::Texture texture;
+    texture.width = texture.height = 2;
+    texture.levels = {{std::vector<uint8_t>(16, 0xFF)}};
+    const std::vector<uint8_t> file = Kit::Dds::WriteDds(texture);
+    std::ofstream(white, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                  static_cast<std::streamsize>(file.size()));
+  }
+  CDspView* view = dsp_test::OpenGlDisplay(kWidth, kHeight);
+  ASSERT_NE(view, nullptr);
+  {
+    VFX::CDefaultMaterialFactory factory;
+    VFX::CMaterialParameters parameters;
+    VFX::CTexture2DMaterial::Defaults(parameters);
+    parameters.vectors[0] = CMatVector3(0.2f, 0.6f, 1.0f);
+    parameters.strings[0] = parameters.strings[1] = white;
+    const VFX::CRef<VFX::CMaterial> material = factory.CreateMaterial(VFX::kTexture2DCode, parameters);
+    auto* textured = dynamic_cast<VFX::CTexture2DMaterial*>(material.Get());
+    ASSERT_NE(textured, nullptr);
+    ASSERT_NE(textured->GetMainTexture()->GetHandle(), -1);
+
+    Kit::VisualSections::VolumeFX section;
+    Kit::VisualSections::VolumeFXTemplate record;
+    record.name = "glow";
+    record.typeCode = VFX::kTexture2DCode;
+    record.slicing = 2;
+    record.slices = 10;
+    for (const CMatVector3& v : parameters.vectors) record.vectors.push_back({v.x, v.y, v.z});
+    record.scalars.assign(std::begin(parameters.scalars), std::end(parameters.scalars));
+    record.strings = {white, white};
+    section.templates = {record};
+    section.instances = {Box("glow", 1, {-6, -3, 0}, {12, 6, 50})};
+    Kit::LevelStream::CByteWriter out;
+    Kit::VisualSections::WriteVolumeFX(out, section);
+    const std::vector<uint8_t> bytes = out.TakeBytes();
+    VFX::CScene scene(factory);
+    CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+    ASSERT_TRUE(scene.Load(stream, 0)) << scene.GetError();
+
+    CMatTransform camera;
+    camera.SetLookAt(CMatVector3(0, 0, -12), CMatVector3(0, 0, 0), CMatVector3(0, 1, 0));
+    view->SetClipRange(0.5f, 100.0f);
+    view->DisableFog();
+    view->SetPerspective(camera, 1.5f);
+    view->UpdateFrustum();
+    CScnList list(4);
+    list.Begin(*view, 0.0f, 0.0f);
+    scene.CollectVisible(list);
+    list.Prepare();
+    ASSERT_TRUE(view->Begin(1, true, true));
+    view->Clear(3, 0xFF000000u);
+    for (int32_t kind = 1; kind <= 7; ++kind) {
+      view->SetPass(kind, true);
+      list.RenderPass(*view);
+    }
+    const std::vector<uint32_t> pixels = ReadDeviceBackBuffer(dsp_test::GlDevice());
+    view->End(nullptr, true);
+    ASSERT_EQ(pixels.size(), kWidth * kHeight);
+    const float covered = 1.0f - std::pow(1.0f - VFX::TextureSliceAlpha(0.1f, 50.0f, 10), 10.0f);
+    ExpectColor(PixelAt(pixels, *view, CMatVector3(0.5f, 0.2f, 0.0f)), 0.2f * covered, 0.6f * covered, covered);
+  }
+  dsp_test::CloseGlDisplay(view);
+  std::remove(white.c_str());
 }

@@ -396,3 +396,42 @@ TEST_F(VolumeFXTest, InstancesQueueUnderTheMarkerMaterialAndDrawTheirSlices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VolumeFXTest, TheLevelReadsItsVolumesAndOffersThemOutsideShadowPasses) {
+  Kit::VisualSections::VisualPart part;
+  part.volumes.templates = {Kind("mist", VFX::kFogCode, 0, 1)};
+  part.volumes.instances = {Box("mist", 1, {-1, -1, 0}, {2, 2, 2})};
+  const auto load = [&](Visual::CLevel& level, const Kit::VisualSections::VisualPart& written) {
+    Kit::LevelStream::CByteWriter out;
+    Kit::VisualSections::WriteVisualPart(out, written);
+    const std::vector<uint8_t> bytes = out.TakeBytes();
+    CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+    CBaseProgress progress;
+    const bool loaded = level.Load(stream, CMatVector3(), 100.0f, 0, progress);
+    EXPECT_TRUE(!loaded || stream.Tell() == static_cast<int32_t>(bytes.size()));
+    return loaded;
+  };
+  Visual::CLevelSectionReader reader;
+  reader.SetVolumeFX(&m_factory);
+  Visual::CLevel level(&reader);
+  ASSERT_TRUE(load(level, part)) << level.GetError();
+  ASSERT_NE(level.GetVolumeFXScene(), nullptr);
+  LookAlongZ();
+  for (const bool shadowPass : {true, false}) {
+    CScnList list(8);
+    list.Begin(*m_view, 0.0f, 0.0f);
+    level.CollectVisible(list, shadowPass, nullptr);
+    EXPECT_EQ(list.GetEntryCount(), shadowPass ? 0 : 1);
+    EXPECT_EQ(list.GetFogVolumes().size(), shadowPass ? 0u : 1u);
+  }
+
+  // A damaged template fails the load with the section's name.
+  part.volumes.templates[0].slices = 30000;
+  Visual::CLevel damaged(&reader);
+  EXPECT_FALSE(load(damaged, part));
+  EXPECT_EQ(damaged.GetError().rfind("VolumeFX: ", 0), 0u) << damaged.GetError();
+}
+
+}  // namespace

@@ -435,3 +435,53 @@ TEST_F(VolumeFXTest, TheLevelReadsItsVolumesAndOffersThemOutsideShadowPasses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VolumeFXTest, TheTextureKindMapsTheTurnedBoxAndFillsItsRegisters) {
+  // The rows give a world point's coordinates along U', V' and W = U' x V'.
+  VFX::CRenderRecord record;
+  record.axes.RotationCardinal(1, 0.4f);
+  const CMatVector3 u(2, 0, 1);
+  const CMatVector3 v(0, 3, 0);
+  float rows[12];
+  VFX::TextureMappingRows(u, v, record.axes, rows);
+  const CMatVector3 uTurned = TransformVectorByMatrix3(u, record.axes);
+  const CMatVector3 vTurned = TransformVectorByMatrix3(v, record.axes);
+  const CMatVector3 w = uTurned.CrossProduct3(vTurned);
+  const CMatVector3 point = uTurned * 0.5f + vTurned * -2.0f + w * 0.25f;
+  const float expected[3] = {0.5f, -2.0f, 0.25f};
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_NEAR(point.Dot(CMatVector3(rows[4 * r], rows[4 * r + 1], rows[4 * r + 2])), expected[r], 1e-5f) << r;
+  }
+
+  VFX::CMaterialParameters parameters;
+  VFX::CTexture2DMaterial::Defaults(parameters);
+  parameters.vectors[0] = CMatVector3(0.1f, 0.2f, 0.3f);
+  const VFX::CRef<VFX::CMaterial> texture = m_factory.CreateMaterial(VFX::kTexture2DCode, parameters);
+  LookAlongZ();
+  ASSERT_TRUE(m_view->Begin(1, true, true));
+  CDspContext context;
+  context.TimeValues[0] = 2.0f;
+  ASSERT_TRUE(texture->BeginDraw(*m_view, context, record, 50.0f, 10, CMatVector3(1, 1, 1)));
+  const float* pixel = Device()->PixelConstants();
+  // c6 (Color, slice alpha), c8 the contrast in every lane, c4 and c5 the
+  // two times the speeds.
+  EXPECT_FLOAT_EQ(pixel[6 * 4 + 2], 0.3f);
+  EXPECT_NEAR(pixel[6 * 4 + 3], VFX::TextureSliceAlpha(0.1f, 50.0f, 10), 1e-6f);
+  EXPECT_FLOAT_EQ(pixel[8 * 4 + 3], 1.0f);
+  EXPECT_FLOAT_EQ(pixel[4 * 4], 2.0f * 0.5f);
+  EXPECT_FLOAT_EQ(pixel[5 * 4], 2.0f * 1.0f);
+  EXPECT_FLOAT_EQ(pixel[9 * 4 + 3], 0.01f);
+  // Without a fog volume the main rows start at c11, the detail rows at c14.
+  const float* vertex = Device()->VertexConstants();
+  float mainRows[12];
+  VFX::TextureMappingRows(parameters.vectors[1], parameters.vectors[2], record.axes, mainRows);
+  for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(vertex[11 * 4 + i], mainRows[i]) << i;
+  EXPECT_FLOAT_EQ(vertex[17 * 4], 0.05f);   // main depth shift
+  EXPECT_FLOAT_EQ(vertex[18 * 4], -0.05f);  // detail depth shift
+  texture->EndDraw();
+  m_view->End(nullptr, true);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/progress.h"
 #include "engine/visual/level.h"
+#include "engine/visual/volume_fx_material.h"
 #include "tools/visual_level/visual_level_source.h"
 
 namespace level_bench {
@@ -29,14 +30,19 @@ const std::vector<uint8_t>& DemoVisualPart() {
 
 void OursLoadVisualPart(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = DemoVisualPart();
+  // The demo level holds volume effects, which need the material factory.
+  Visual::VolumeFX::CDefaultMaterialFactory factory;
+  Visual::CLevelSectionReader reader;
+  reader.SetVolumeFX(&factory);
+  bool loaded = false;
   for (auto _ : state) {
     CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
     CBaseProgress progress;
-    Visual::CLevel level;
-    const bool loaded = level.Load(stream, CMatVector3(0, 0, 0), 100000.0f, 0, progress);
+    Visual::CLevel level(&reader);
+    loaded = level.Load(stream, CMatVector3(0, 0, 0), 100000.0f, 0, progress);
     benchmark::DoNotOptimize(loaded);
   }
-  if (bytes.empty()) state.SkipWithError("the demo source did not read");
+  if (bytes.empty() || !loaded) state.SkipWithError("the demo level did not load");
 }
 
 void BaseReadVisualPart(benchmark::State& state) {

@@ -209,7 +209,9 @@ float CTemplate::BuildViewSlices(const CMatVector3& d, const CMatVector3& size) 
 }
 
 void CTemplate::Render(CDspView& view, CDspContext& context, const CRenderRecord& record) {
-  if (!m_vertices || !m_indices || !m_material) return;
+  if (!m_vertices || !m_indices || !m_material || m_vertices->GetBufferHandle() < 0 ||
+      m_indices->GetBufferHandle() < 0)
+    return;
   const uint32_t n = m_sliceCount;
   view.SetVertexDeclaration(m_declaration);
   view.SetVertexStream(0, static_cast<uint32_t>(m_vertices->GetBufferHandle()), 0, kStride);

@@ -120,7 +120,9 @@ bool CScnList::AddNode(CScnNode& node, const CDspContext* context) {
 
 void CScnList::AddRenderItem(CScnListEntry* entry, CDspMesh* mesh, CDspMaterial* material, void* drawData,
                              const CScnPerDrawWords* words) {
-  if (material == nullptr || mesh == nullptr) return;
+  // A node that draws itself needs no mesh, only the material's class.
+  const bool drawsSelf = entry != nullptr && entry->node != nullptr && (entry->node->flags & CScnNode::kRendersSelf) != 0;
+  if (material == nullptr || (mesh == nullptr && !drawsSelf)) return;
   const int32_t transparency = material->GetTransparency();
   const uint32_t entryFlags = entry != nullptr ? entry->entryFlags : 0;
   const float distance = entry != nullptr ? entry->distance : 0.0f;

@@ -7,6 +7,7 @@
 #include "code_shared/math/matrix33.h"
 #include "code_shared/scene/node.h"
 #include "engine/visual/animation.h"
+#include "engine/visual/effect.h"
 #include "engine/visual/physic.h"
 #include "engine/visual/resource.h"
 #include "engine/visual/template.h"
@@ -18,12 +19,6 @@ namespace {
 
 constexpr float kFullTurn = 6.2831855f;
 constexpr float kZero = 1.1920929e-7f;
-
-CMatBoundingBox Widened(const CMatBoundingBox& a, const CMatBoundingBox& b) {
-  return CMatBoundingBox(
-      CMatVector3(std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y), std::min(a.min.z, b.min.z)),
-      CMatVector3(std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)));
-}
 
 // 2 on the target, 0 when below it (turn up), 1 when above it (turn down).
 int Side(float current, float target) {
@@ -151,6 +146,8 @@ CStaticEntity::CStaticEntity(const CTemplateSet& set, const CMatTransform& base,
   AddInstance(m_resource);
   m_animation = set.CreateAnimation();
   AddInstance(m_animation);
+  m_effect = set.CreateEffect(variant);
+  AddInstance(m_effect);
   m_secondResource = set.CreateSecondResource(variant);
   AddInstance(m_secondResource);
   if (!withoutPhysic) {
@@ -158,7 +155,7 @@ CStaticEntity::CStaticEntity(const CTemplateSet& set, const CMatTransform& base,
     if (m_physic != nullptr) m_physic->SetUserValue(static_cast<int32_t>(id));
     AddInstance(m_physic);
   }
-  SetFlags(kActive, m_animation != nullptr);
+  SetFlags(kActive, m_animation != nullptr || m_effect != nullptr);
   ComputeBounds();
 }
 
@@ -194,20 +191,29 @@ void CStaticEntity::Activate() {
     m_resource->SetNodeFlags(0x0100, (m_levelFlags & kNodeBit100) != 0);
     m_resource->SetNodeFlags(0x0200, (m_levelFlags & kNoNodeBit200) == 0);
   }
+  if (m_effect != nullptr) {
+    m_effect->SetNodeFlags(0x0100, (m_levelFlags & kNodeBit100) != 0);
+    m_effect->SetNodeFlags(0x0200, (m_levelFlags & kNoNodeBit200) == 0);
+  }
   if (m_animation != nullptr) {
     const char* name = m_animation->GetTemplate()->FindPartId("idle") != kNoPart ? "idle" : "default";
     if (m_animation->Play(name, false, 0.0f, true)) m_animation->GetPlayback().SetLooping(true);
   }
+  if (m_effect != nullptr) m_effect->Start(1);
   ComputeBounds();
 }
 
 void CStaticEntity::ComputeBounds() {
-  if (m_resource != nullptr) {
-    m_localBox = m_resource->GetBoundingBox();
-    if (m_secondResource != nullptr) m_localBox = Widened(m_localBox, m_secondResource->GetBoundingBox());
-  } else if (m_secondResource != nullptr) {
-    m_localBox = m_secondResource->GetBoundingBox();
-  }
+  // Resource first, then the second resource, then the effect: the first
+  // present one gives the box, the others widen it.
+  bool found = false;
+  const auto widen = [&](const CMatBoundingBox& box) {
+    m_localBox = found ? WidenedBox(m_localBox, box) : box;
+    found = true;
+  };
+  if (m_resource != nullptr) widen(m_resource->GetBoundingBox());
+  if (m_secondResource != nullptr) widen(m_secondResource->GetBoundingBox());
+  if (m_effect != nullptr) widen(m_effect->GetBoundingBox());
   UpdateBounds();
 }
 

@@ -18,6 +18,7 @@ class CScnList;
 namespace Visual {
 
 class CAnimation;
+class CEffect;
 class CPhysic;
 class CResource;
 class CTemplateInstance;
@@ -135,7 +136,6 @@ class CEntity : public CBaseSmallObject<>, public CBaseReferenceable {
 };
 
 // The kind of entity a level places, made from the templates of its set.
-// Its effect instance is not made: the effects runtime has no scene node.
 class CStaticEntity : public CEntity {
  public:
   CStaticEntity(const CTemplateSet& set, const CMatTransform& base, uint32_t id, uint32_t variant, bool withoutPhysic);
@@ -160,6 +160,7 @@ class CStaticEntity : public CEntity {
   CResource* GetResource() const { return m_resource; }
   CResource* GetSecondResource() const { return m_secondResource; }
   CAnimation* GetAnimation() const { return m_animation; }
+  CEffect* GetEffect() const { return m_effect; }
   CPhysic* GetPhysic() const { return m_physic; }
 
  private:
@@ -169,6 +170,7 @@ class CStaticEntity : public CEntity {
   CResource* m_resource = nullptr;
   CResource* m_secondResource = nullptr;
   CAnimation* m_animation = nullptr;
+  CEffect* m_effect = nullptr;
   CPhysic* m_physic = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/visual/heightfield.h"
 #include "engine/visual/static_entity_scene.h"
 #include "engine/visual/stream_offset.h"
+#include "engine/visual/volume_fx_scene.h"
 #include "engine/visual/water_scene.h"
 
 namespace Visual {
@@ -131,6 +132,14 @@ std::unique_ptr<CLevelSection> CLevelSectionReader::Read(ELevelSection section, 
       ok = ReadEmptyTerrain(stream, error);
       break;
     case ELevelSection::VolumeFX:
+      if (m_volumeFactory != nullptr) {
+        auto scene = std::make_unique<VolumeFX::CScene>(*m_volumeFactory);
+        if (!scene->Load(stream, static_cast<uint32_t>(lightingVariant))) {
+          error = scene->GetError();
+          return nullptr;
+        }
+        return scene;
+      }
       ok = ReadNone<uint32_t>(stream, "volume-effect templates", error) &&
            ReadNone<uint32_t>(stream, "volume-effect instances", error);
       break;
@@ -219,10 +228,15 @@ void CLevel::CollectVisible(CScnList& list, bool shadowPass, const CDspContext* 
   // Water is drawn outside shadow passes only.
   if (CWaterScene* water = GetWaterScene(); water != nullptr && !shadowPass)
     water->CollectVisible(0, list, m_waterTime, context);
+  if (VolumeFX::CScene* volumes = GetVolumeFXScene(); volumes != nullptr && !shadowPass) volumes->CollectVisible(list);
 }
 
 CWaterScene* CLevel::GetWaterScene() const {
   return dynamic_cast<CWaterScene*>(m_sections[static_cast<int>(ELevelSection::WaterScene)].get());
+}
+
+VolumeFX::CScene* CLevel::GetVolumeFXScene() const {
+  return dynamic_cast<VolumeFX::CScene*>(m_sections[static_cast<int>(ELevelSection::VolumeFX)].get());
 }
 
 }  // namespace Visual

@@ -22,6 +22,11 @@ struct CMatFrustum;
 
 namespace Visual {
 
+namespace VolumeFX {
+class CMaterialFactory;
+class CScene;
+}  // namespace VolumeFX
+
 class CGroups;
 class CHeightfield;
 class CWaterScene;
@@ -55,10 +60,14 @@ class CLevelSectionReader {
     m_waterTemplates = templates;
     m_meshGrids = grids;
   }
+  // With a material factory the volume-effect section is read whole into a
+  // volume-effect scene.
+  void SetVolumeFX(VolumeFX::CMaterialFactory* factory) { m_volumeFactory = factory; }
 
  private:
   CWaterTemplates* m_waterTemplates = nullptr;
   CDspMeshGrids* m_meshGrids = nullptr;
+  VolumeFX::CMaterialFactory* m_volumeFactory = nullptr;
 };
 
 // The visual part of one loaded level: seven sections read one after the
@@ -90,6 +99,8 @@ class CLevel {
   CGroups* GetGroups() const { return m_groups.get(); }
   // The water scene when the water section was read into one.
   CWaterScene* GetWaterScene() const;
+  // The volume effects when their section was read into a scene.
+  VolumeFX::CScene* GetVolumeFXScene() const;
   const CLevelSection* GetSection(ELevelSection section) const { return m_sections[static_cast<int>(section)].get(); }
 
  private:

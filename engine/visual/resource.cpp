@@ -28,10 +28,6 @@ constexpr const char* kStateCopies[] = {"damaged"};
 // Static volumes are cast by the sun, the lists' first light.
 constexpr int32_t kSunLightIndex = 0;
 
-void SetHidden(CScnNode& node, bool hidden) {
-  node.flags = hidden ? (node.flags | CScnNode::kHidden) : (node.flags & ~CScnNode::kHidden);
-}
-
 }  // namespace
 
 CResource::CResource(CResourceTemplate* templ, uint32_t variant)
@@ -89,7 +85,7 @@ const std::vector<CResource::NodeRecord>* CResource::FindNodes(const char* name)
 
 void CResource::EnablePart(const char* name, bool on) {
   if (const auto* nodes = FindNodes(name)) {
-    for (const NodeRecord& record : *nodes) SetHidden(*record.node, !on);
+    for (const NodeRecord& record : *nodes) SetNodeHidden(*record.node, !on);
   }
 }
 
@@ -98,7 +94,7 @@ void CResource::ShowOnlyPart(const char* name) {
   for (const auto& entry : m_resourceTemplate->GetPartNames()) {
     const auto found = m_parts.find(entry.second);
     if (found == m_parts.end()) continue;
-    for (const NodeRecord& record : found->second) SetHidden(*record.node, entry.second != shown);
+    for (const NodeRecord& record : found->second) SetNodeHidden(*record.node, entry.second != shown);
   }
 }
 
@@ -126,15 +122,8 @@ CMatBoundingBox CResource::GetBoundingBox() const {
   for (const auto& [part, records] : m_parts) {
     for (const NodeRecord& record : records) {
       const CMatBoundingBox& local = record.node->localBox;
-      if (first) {
-        box = local;
-        first = false;
-        continue;
-      }
-      box.min = CMatVector3(std::min(box.min.x, local.min.x), std::min(box.min.y, local.min.y),
-                            std::min(box.min.z, local.min.z));
-      box.max = CMatVector3(std::max(box.max.x, local.max.x), std::max(box.max.y, local.max.y),
-                            std::max(box.max.z, local.max.z));
+      box = first ? local : WidenedBox(box, local);
+      first = false;
     }
   }
   return box;

@@ -5,6 +5,8 @@
 #include "code_shared/base/progress.h"
 #include "code_shared/display/mesh_grid.h"
 #include "code_shared/display/texture_registry.h"
+#include "code_shared/effects/effect_template.h"
+#include "code_shared/effects/manager.h"
 #include "code_shared/fs/file_input.h"
 #include "code_shared/fs/file_system.h"
 #include "code_shared/physics/main.h"
@@ -12,6 +14,7 @@
 #include "engine/visual/level.h"
 #include "engine/visual/physic_materials.h"
 #include "engine/visual/template_manager.h"
+#include "engine/visual/volume_fx_material.h"
 #include "engine/visual/water_templates.h"
 
 namespace Visual {
@@ -24,27 +27,43 @@ constexpr int32_t kOptionalSeverity = 1;
 // Grid indices are 16-bit: the shared index stream holds 256 x 256 vertices.
 constexpr uint32_t kMeshGridVertices = 256 * 256;
 
-// Stands in for the effects runtime until it is wired: no effect loads, so
-// effect templates stay pending.
-class CNoEffects : public CEffectLoader {
+// Effect files through the effect manager, when the process made one;
+// without it no effect loads and effect templates stay pending.
+class CManagerEffects : public CEffectLoader {
  public:
-  CEftEffectTemplate* LoadTemplate(const std::string&, uint32_t&) override { return nullptr; }
-  void DestroyTemplate(CEftEffectTemplate*) override {}
+  CEftEffectTemplate* LoadTemplate(const std::string& name, uint32_t& size) override {
+    CEftManager* manager = CEftManager::Instance;
+    CEftEffectTemplate* effect = manager != nullptr ? manager->LoadTemplate(name) : nullptr;
+    size = effect != nullptr ? effect->GetFileSize() : 0u;
+    return effect;
+  }
+  void DestroyTemplate(CEftEffectTemplate* effect) override { delete effect; }
 };
 
-CNoEffects g_noEffects;
+CManagerEffects g_managerEffects;
+
+// The runtime's emitting and culling distances and its detail factor.
+constexpr float kEffectEmitDistance = 2500.0f;
+constexpr float kEffectCullDistance = 6000.0f;
+constexpr float kEffectDetail = 1.0f;
 
 }  // namespace
 
 CSystem::CSystem(const std::string& dataRoot, bool keepTemplates)
     : m_dataRoot(dataRoot),
-      m_assets(std::make_unique<CAssetManager>(dataRoot, CPskMain::Instance, &g_noEffects)),
+      m_assets(std::make_unique<CAssetManager>(dataRoot, CPskMain::Instance, &g_managerEffects)),
       m_templates(std::make_unique<CTemplateManager>(keepTemplates)),
       m_waterTemplates(std::make_unique<CWaterTemplates>(dataRoot + "configs\\water\\", 50.0f)),
       m_meshGrids(std::make_unique<CDspMeshGrids>(kMeshGridVertices, 1)),
       m_baseReader(std::make_unique<CLevelSectionReader>()),
       m_keepTemplates(keepTemplates) {
   m_baseReader->SetWater(m_waterTemplates.get(), m_meshGrids.get());
+  // The program makes the effect manager once it has a display device;
+  // without one effects stay unloaded.
+  if (CEftManager* effects = CEftManager::Instance; effects != nullptr) {
+    effects->AddSearchPath(m_dataRoot);
+    if (SMxManager* runtime = effects->GetRuntime()) runtime->Settings(kEffectEmitDistance, kEffectCullDistance, kEffectDetail);
+  }
   if (CDspTextures* textures = CDspTextures::Instance; textures != nullptr) {
     const std::string folder = m_dataRoot + "textures\\";
     textures->SetSearchPath(folder, 0);
@@ -70,7 +89,10 @@ CLevel* CSystem::CreateLevel(CBaseProgress& progress) {
   }
   m_templates->PromoteLoaded(*m_assets);
   m_assets->LoadPending(progress);
-  m_level = std::make_unique<CLevel>(m_sectionReader != nullptr ? m_sectionReader : m_baseReader.get());
+  if (!m_materialFactory) m_materialFactory = CreateMaterialFactory();
+  CLevelSectionReader* reader = m_sectionReader != nullptr ? m_sectionReader : m_baseReader.get();
+  reader->SetVolumeFX(m_materialFactory.get());
+  m_level = std::make_unique<CLevel>(reader);
   return m_level.get();
 }
 
@@ -103,6 +125,10 @@ bool CSystem::LoadLevelConfig(const std::string& levelName, CBaseProgress& progr
     return false;
   }
   return true;
+}
+
+std::unique_ptr<VolumeFX::CMaterialFactory> CSystem::CreateMaterialFactory() {
+  return std::make_unique<VolumeFX::CDefaultMaterialFactory>();
 }
 
 void CSystem::LoadPhysicMaterials() {

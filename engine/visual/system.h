@@ -20,6 +20,9 @@ class CLevel;
 class CLevelSectionReader;
 class CWaterTemplates;
 class CTemplateManager;
+namespace VolumeFX {
+class CMaterialFactory;
+}  // namespace VolumeFX
 
 // The root of the visual world: made once by the game layer with the data
 // root (ending in a backslash) and kept for the whole run. It owns what
@@ -65,9 +68,12 @@ class CSystem {
   const std::vector<CPskMaterial*>& GetPhysicMaterials() const { return m_physicMaterials; }
   CWaterTemplates& GetWaterTemplates() const { return *m_waterTemplates; }
   CDspMeshGrids* GetMeshGrids() const { return m_meshGrids.get(); }
+  // Made with the first level and kept for the rest of the run.
+  VolumeFX::CMaterialFactory* GetMaterialFactory() const { return m_materialFactory.get(); }
 
  private:
   void LoadPhysicMaterials();
+  virtual std::unique_ptr<VolumeFX::CMaterialFactory> CreateMaterialFactory();
 
   std::string m_dataRoot;
   std::vector<CPskMaterial*> m_physicMaterials;
@@ -80,6 +86,7 @@ class CSystem {
   std::unique_ptr<CWaterTemplates> m_waterTemplates;
   std::unique_ptr<CDspMeshGrids> m_meshGrids;
   std::unique_ptr<CLevelSectionReader> m_baseReader;
+  std::unique_ptr<VolumeFX::CMaterialFactory> m_materialFactory;
   bool m_keepTemplates;
   std::string m_error;
 };

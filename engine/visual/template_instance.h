@@ -1,10 +1,12 @@
 #pragma once
 
 #include "code_shared/base/small_object_allocator.h"
+#include "code_shared/math/bounding_box.h"
 #include "code_shared/math/transform.h"
 
 class CDspContext;
 class CScnList;
+class CScnNode;
 
 namespace Visual {
 
@@ -35,5 +37,10 @@ class CTemplateInstance : public CBaseSmallObject<> {
 
   CTemplate* m_template;
 };
+
+// The box around both.
+CMatBoundingBox WidenedBox(const CMatBoundingBox& a, const CMatBoundingBox& b);
+// Sets or clears the scene node's hidden bit.
+void SetNodeHidden(CScnNode& node, bool hidden);
 
 }  // namespace Visual

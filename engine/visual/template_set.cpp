@@ -2,6 +2,7 @@
 
 #include "code_shared/base/stream_in.h"
 #include "engine/visual/animation.h"
+#include "engine/visual/effect.h"
 #include "engine/visual/physic.h"
 #include "engine/visual/resource.h"
 #include "engine/visual/template_manager.h"
@@ -35,6 +36,10 @@ CResource* CTemplateSet::CreateSecondResource(uint32_t variant) const {
 
 CAnimation* CTemplateSet::CreateAnimation() const {
   return m_animation != nullptr ? new CAnimation(m_animation) : nullptr;
+}
+
+CEffect* CTemplateSet::CreateEffect(uint32_t variant) const {
+  return m_effect != nullptr ? new CEffect(m_effect, variant) : nullptr;
 }
 
 CPhysic* CTemplateSet::CreatePhysic() const { return m_physic != nullptr ? new CPhysic(m_physic) : nullptr; }

@@ -8,6 +8,7 @@ namespace Visual {
 
 class CAnimation;
 class CAnimationTemplate;
+class CEffect;
 class CEffectTemplate;
 class CPhysic;
 class CResource;
@@ -30,6 +31,7 @@ class CTemplateSet {
   CResource* CreateSecondResource(uint32_t variant) const;
   // The physic instance takes no variant.
   CAnimation* CreateAnimation() const;
+  CEffect* CreateEffect(uint32_t variant) const;
   CPhysic* CreatePhysic() const;
 
   CResourceTemplate* GetResource() const { return m_resource; }

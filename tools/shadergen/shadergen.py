@@ -16,6 +16,10 @@ skinned variants too (for classes that never read the bone palette).
 A line "//! oneblock" gives every variant the same text (no flag #defines), so
 a class whose code ignores its flags has one byte-code block.
 
+A line "//! order NAME ..." hands out registers to the named inputs first, in
+that order, and to the others after them, while the register record keeps the
+order of the input lines.
+
 A line "//! nolights" keeps a class over all 40 pixel combinations from
 taking lights (its light count is 0); "//! lights" gives a class over fewer
 combinations the lights of its light class (2 for flags 0 and 0x20). Input kinds: "bones", "fogvolume", "shadowmap" (vertex), "lights", "cones",
@@ -68,6 +72,7 @@ class Template:
         self.always_lit = False
         self.one_block = False
         self.no_palette = False
+        self.order = []
         body = []
         with open(path, encoding="utf-8") as handle:
             for line in handle:
@@ -102,6 +107,8 @@ class Template:
             self.one_block = True
         elif key == "nopalette":
             self.no_palette = True
+        elif key == "order":
+            self.order = args
         elif key == "input":
             kind = args[0]
             if kind == "const":
@@ -135,8 +142,14 @@ def light_count(flags):
 
 def variant_record(template, flags):
     """Register record and #defines of one variant."""
-    record = []
+    record = [-1] * len(template.inputs)
     defines = []
+    names = [name for _, name, _, _ in template.inputs]
+    unknown = [name for name in template.order if name not in names]
+    if unknown:
+        sys.exit(f"{template.path}: order names unknown inputs {unknown}")
+    first = [names.index(name) for name in template.order]
+    order = first + [i for i in range(len(names)) if i not in first]
     skinned = template.stage == "vertex" and (flags & 0x3) != 0 and not template.no_palette
     register = ABOVE_PALETTE_REGISTER if skinned else FIRST_CLASS_REGISTER
     if template.stage == "pixel":
@@ -145,7 +158,8 @@ def variant_record(template, flags):
     # Only the classes over all 40 pixel combinations take lights.
     lit = template.flags == "pixel40" or template.always_lit
     lights = light_count(flags) if lit and template.lights else 0
-    for kind, name, count, fixed in template.inputs:
+    for position in order:
+        kind, name, count, fixed = template.inputs[position]
         value = -1
         if kind == "bones":
             if skinned:
@@ -173,7 +187,7 @@ def variant_record(template, flags):
             defines.append(f"#define S_{name.upper()} s{value}")
         if kind not in ("sampler", "samplercube") and value >= 0:
             defines.append(f"#define R_{name.upper()} {value}")
-        record.append(value)
+        record[position] = value
     if template.stage == "vertex" and register > 256:
         sys.exit(f"{template.path}: inputs pass the register file")
     return record, defines

@@ -1,5 +1,6 @@
 #include "tools/visual_level/visual_level_source.h"
 
+#include <cmath>
 #include <map>
 #include <sstream>
 
@@ -11,6 +12,9 @@ const std::map<std::string, uint8_t> kKinds = {
     {"resource", 0}, {"animation", 1}, {"effect", 2}, {"physic", 3}, {"shadow", 4}};
 const std::map<std::string, uint8_t> kShapes = {{"box", 0}, {"sphere", 1}, {"capsule", 2}};
 const std::map<std::string, uint8_t> kActors = {{"static", 0}, {"dynamic", 1}, {"kinematic", 2}};
+const std::map<std::string, uint16_t> kVolumeMaterials = {{"color", 0x434D}, {"texture", 0x5432}, {"fog", 0x5646}};
+
+
 
 template <class T>
 bool ReadAll(std::istringstream& in, T* values, size_t count) {
@@ -35,6 +39,21 @@ bool ReadId(std::istringstream& in, uint32_t& id) {
   return true;
 }
 
+// One statement of a volume-effect block: a parameter by index. The lists
+// grow to the highest index given.
+bool ReadVolumeParameter(const std::string& word, std::istringstream& in, VisualSections::VolumeFXTemplate& volume) {
+  size_t index = 0;
+  if (!(in >> index) || index >= 13) return false;
+  const auto fit = [index](auto& list) {
+    if (list.size() <= index) list.resize(index + 1);
+    return &list[index];
+  };
+  if (word == "vector") return static_cast<bool>(ReadAll(in, fit(volume.vectors)->data(), 3));
+  if (word == "scalar") return index < 10 && static_cast<bool>(in >> *fit(volume.scalars));
+  if (word == "string") return index < 4 && static_cast<bool>(in >> *fit(volume.strings));
+  return false;
+}
+
 }  // namespace
 
 bool ParseSource(const std::string& text, Source& source, std::string& error) {
@@ -44,6 +63,7 @@ bool ParseSource(const std::string& text, Source& source, std::string& error) {
   TemplatePack::Template* templ = nullptr;
   Entity* entity = nullptr;
   WaterKind* waterKind = nullptr;
+  VisualSections::VolumeFXTemplate* volume = nullptr;
   const auto fail = [&](const std::string& reason) {
     error = "line " + std::to_string(number) + ": " + reason;
     return false;
@@ -55,10 +75,16 @@ bool ParseSource(const std::string& text, Source& source, std::string& error) {
     std::string word;
     if (!(in >> word)) continue;
     if (word == "end") {
-      if (templ == nullptr && entity == nullptr && waterKind == nullptr) return fail("\"end\" outside a block");
+      if (templ == nullptr && entity == nullptr && waterKind == nullptr && volume == nullptr)
+        return fail("\"end\" outside a block");
       templ = nullptr;
       entity = nullptr;
       waterKind = nullptr;
+      volume = nullptr;
+      continue;
+    }
+    if (volume != nullptr) {
+      if (!ReadVolumeParameter(word, in, *volume)) return fail("vector I X Y Z | scalar I VALUE | string I TEXT");
       continue;
     }
     if (waterKind != nullptr) {
@@ -179,6 +205,34 @@ bool ParseSource(const std::string& text, Source& source, std::string& error) {
         ids->push_back(id);
       }
       source.part.groups.records.push_back(record);
+    } else if (word == "volumefx") {
+      VisualSections::VolumeFXTemplate added;
+      std::string material;
+      unsigned slicing = 0;
+      unsigned slices = 0;
+      const bool read = static_cast<bool>(in >> added.name >> material >> slicing >> slices >> added.layerMask);
+      const auto code = kVolumeMaterials.find(material);
+      if (!read || code == kVolumeMaterials.end() || slicing > 255 || slices > 0xFFFF) {
+        return fail("volumefx NAME color|texture|fog SLICING SLICES MASK");
+      }
+      added.typeCode = code->second;
+      added.slicing = static_cast<uint8_t>(slicing);
+      added.slices = static_cast<uint16_t>(slices);
+      volume = &source.part.volumes.templates.emplace_back(added);
+    } else if (word == "volume") {
+      VisualSections::VolumeFXInstance added;
+      if (!(in >> added.id >> added.templateName) || !ReadAll(in, added.position.data(), 3) ||
+          !ReadAll(in, added.size.data(), 3)) {
+        return fail("volume ID TEMPLATE X Y Z SX SY SZ [HEADING]");
+      }
+      added.name = "volume_" + std::to_string(added.id);
+      // A heading turns the box about the vertical axis.
+      if (float heading = 0.0f; in >> heading) {
+        const float c = std::cos(heading);
+        const float s = std::sin(heading);
+        added.axes = {c, 0, -s, 0, 1, 0, s, 0, c};
+      }
+      source.part.volumes.instances.push_back(added);
     } else {
       bool known = false;
       std::string reason;
@@ -186,7 +240,8 @@ bool ParseSource(const std::string& text, Source& source, std::string& error) {
       if (!known) return fail("\"" + word + "\" is not a statement");
     }
   }
-  if (templ != nullptr || entity != nullptr || waterKind != nullptr) return fail("a block has no \"end\"");
+  if (templ != nullptr || entity != nullptr || waterKind != nullptr || volume != nullptr)
+    return fail("a block has no \"end\"");
   const auto& field = source.part.heightfield;
   if (uint64_t{field.columns} * field.rows != field.heights.size()) {
     return fail("the heightfield has " + std::to_string(field.heights.size()) + " heights for " +

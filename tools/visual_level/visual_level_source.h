@@ -38,6 +38,12 @@
 //   end
 //   water KEY KIND COLUMNS ROWS CELL X Y Z   (a water surface of that kind:
 //                                      a grid from X Z towards -z at height Y)
+//   volumefx NAME color|texture|fog SLICING SLICES MASK   (SLICING 0-2 across
+//     vector I X Y Z                    X, Y, Z, 3 facing the viewer; MASK
+//     scalar I VALUE                    the lighting variants shown)
+//     string I TEXT
+//   end
+//   volume ID TEMPLATE X Y Z SX SY SZ [HEADING]   (a box from its corner)
 // and the terrain statements of visual_level_terrain.h.
 namespace Kit::VisualLevel {
 

@@ -94,9 +94,35 @@ void WriteEmptyTerrain(LevelStream::CByteWriter& out) {
   out.U16(0);
 }
 
-void WriteEmptyVolumeFX(LevelStream::CByteWriter& out) {
-  out.U32(0);  // templates
-  out.U32(0);  // instances
+void WriteEmptyVolumeFX(LevelStream::CByteWriter& out) { WriteVolumeFX(out, {}); }
+
+void WriteVolumeFX(LevelStream::CByteWriter& out, const VolumeFX& section) {
+  out.U32(static_cast<uint32_t>(section.templates.size()));
+  out.U32(static_cast<uint32_t>(section.instances.size()));
+  for (const VolumeFXTemplate& t : section.templates) {
+    out.String(t.name);
+    out.U16(t.typeCode);
+    out.U8(t.slicing);
+    out.U16(t.slices);
+    out.U32(t.layerMask);
+    out.U32(static_cast<uint32_t>(t.vectors.size()));
+    out.U32(static_cast<uint32_t>(t.scalars.size()));
+    out.U32(static_cast<uint32_t>(t.words.size()));
+    out.U32(static_cast<uint32_t>(t.strings.size()));
+    for (const auto& v : t.vectors)
+      for (float value : v) out.F32(value);
+    for (float value : t.scalars) out.F32(value);
+    for (uint32_t value : t.words) out.U32(value);
+    for (const std::string& value : t.strings) out.String(value);
+  }
+  for (const VolumeFXInstance& i : section.instances) {
+    out.String(i.templateName);
+    out.U32(i.id);
+    out.String(i.name);
+    for (float value : i.position) out.F32(value);
+    for (float value : i.axes) out.F32(value);
+    for (float value : i.size) out.F32(value);
+  }
 }
 
 void WriteGroups(LevelStream::CByteWriter& out, const Groups& section) {
@@ -125,7 +151,7 @@ void WriteVisualPart(LevelStream::CByteWriter& out, const VisualPart& part) {
     WriteEmptyTerrain(out);
   else
     out.Bytes(part.terrainSection);
-  WriteEmptyVolumeFX(out);
+  WriteVolumeFX(out, part.volumes);
   WriteGroups(out, part.groups);
 }
 

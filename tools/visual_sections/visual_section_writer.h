@@ -61,6 +61,39 @@ void WriteEmptyWaterScene(LevelStream::CByteWriter& out);
 void WriteEmptyTerrain(LevelStream::CByteWriter& out);
 void WriteEmptyVolumeFX(LevelStream::CByteWriter& out);
 
+// One kind of volume effect: material code ('CM' 0x434D colour, 'T2'
+// 0x5432 textures, 'VF' 0x5646 fog), slicing (0-2 across X, Y, Z; 3 facing
+// the viewer), slice count, lighting-variant mask and parameters. The
+// counts are written as the lists hold them, so a test can overfill one.
+struct VolumeFXTemplate {
+  std::string name;
+  uint16_t typeCode = 0x434D;
+  uint8_t slicing = 0;
+  uint16_t slices = 1;
+  uint32_t layerMask = 0xFFFFFFFFu;
+  std::vector<std::array<float, 3>> vectors;
+  std::vector<float> scalars;
+  std::vector<uint32_t> words;
+  std::vector<std::string> strings;
+};
+
+// One placed box: its corner, its axes (row by row) and its size along them.
+struct VolumeFXInstance {
+  std::string templateName;
+  uint32_t id = 0;
+  std::string name;
+  std::array<float, 3> position{0.0f, 0.0f, 0.0f};
+  std::array<float, 9> axes{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::array<float, 3> size{1.0f, 1.0f, 1.0f};
+};
+
+struct VolumeFX {
+  std::vector<VolumeFXTemplate> templates;
+  std::vector<VolumeFXInstance> instances;
+};
+
+void WriteVolumeFX(LevelStream::CByteWriter& out, const VolumeFX& section);
+
 struct GroupRecord {
   uint32_t value = 0;
   std::string name;
@@ -77,15 +110,17 @@ struct Groups {
 
 void WriteGroups(LevelStream::CByteWriter& out, const Groups& section);
 
-// The whole visual part: heightfield, the four sections above (empty but
-// for the water surfaces and the terrain's bytes when given), the ambient
-// sound section's bytes as given, and the groups.
+// The whole visual part: heightfield, the lighting, water and terrain
+// sections (empty but for the water surfaces and the terrain's bytes when
+// given), the ambient sound section's bytes as given, the volume effects and
+// the groups.
 struct VisualPart {
   Heightfield heightfield;
   WaterScene water;  // no records: an empty section
   std::vector<uint8_t> ambientSection;  // empty means a section without templates or instances
   std::vector<uint8_t> terrainSection;  // empty means a terrain without content
   Groups groups;
+  VolumeFX volumes;
 };
 
 void WriteVisualPart(LevelStream::CByteWriter& out, const VisualPart& part);

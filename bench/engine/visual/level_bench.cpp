@@ -13,6 +13,7 @@
 #include "engine/terrain/main.h"
 #include "engine/visual/level.h"
 #include "engine/visual/terrain_section_reader.h"
+#include "engine/visual/volume_fx_material.h"
 #include "tools/visual_level/visual_level_source.h"
 
 namespace level_bench {
@@ -37,6 +38,9 @@ void OursLoadVisualPart(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = DemoVisualPart();
   PatchGround::CMain terrain(nullptr, "c", "n", "m", 1, 5.0f, 819.175f, PatchGround::CCacheBudget(0, 25));
   Visual::CTerrainSectionReader reader(terrain);
+  // The demo level holds volume effects, which need the material factory.
+  Visual::VolumeFX::CDefaultMaterialFactory factory;
+  reader.SetVolumeFX(&factory);
   bool loaded = false;
   for (auto _ : state) {
     CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
@@ -44,9 +48,8 @@ void OursLoadVisualPart(benchmark::State& state) {
     Visual::CLevel level(&reader);
     loaded = level.Load(stream, CMatVector3(0, 0, 0), 100000.0f, 0, progress);
     benchmark::DoNotOptimize(loaded);
-    allLoaded = allLoaded && loaded;
   }
-  if (!loaded) state.SkipWithError("the demo's visual part did not load");
+  if (bytes.empty() || !loaded) state.SkipWithError("the demo level did not load");
 }
 
 void BaseReadVisualPart(benchmark::State& state) {

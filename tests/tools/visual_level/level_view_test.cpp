@@ -38,9 +38,14 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
   VL::Source source;
   std::string error;
   ASSERT_TRUE(VL::ParseSource(ReadText(std::string(KST_DEMO_DIR) + "/world/fight_visual.txt"), source, error)) << error;
-  ASSERT_EQ(source.templates.size(), 1u);
+  ASSERT_EQ(source.templates.size(), 2u);
   EXPECT_EQ(source.templates[0].templates.size(), 3u);
-  EXPECT_EQ(source.entities.size(), 5u);
+  EXPECT_EQ(source.templates[1].kind, 2u);
+  EXPECT_EQ(source.entities.size(), 6u);
+  EXPECT_EQ(source.entities[5].templates[2], 40u);
+  ASSERT_EQ(source.part.volumes.templates.size(), 1u);
+  EXPECT_EQ(source.part.volumes.templates[0].typeCode, 0x5646u);
+  EXPECT_EQ(source.part.volumes.instances.size(), 1u);
   ASSERT_EQ(source.part.groups.records.size(), 3u);
   EXPECT_EQ(source.part.groups.records[2].patchIds, std::vector<uint32_t>{5});
   EXPECT_EQ(source.terrain.terrain.patches.size(), 9u);
@@ -86,6 +91,10 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
       {"layermask 2 2 1 2 3\n", "line 1: "},
       {"patch 1 40 40 0 0 0 0 0 0 0\n", "line 1: "},
       {"texture a 4 ffffff ffffff\npattern a a a 1 0\nlayermask 1 1 0\npatch 1 2 2 0 0 0 0 3 0 0\n", "line 4: "},
+      {"volumefx mist smoke 0 1 1\nend\n", "line 1: "},
+      {"volumefx mist fog 0 1 1\n vector 13 0 0 0\nend\n", "line 2: "},
+      {"volumefx mist fog 0 1 1\n", "line 1: "},
+      {"volume 1 mist 0 0\n", "line 1: "},
   };
   for (const auto& c : cases) {
     VL::Source damaged;

@@ -31,6 +31,7 @@ namespace Logic::KS {
 class CAIArmy;
 class CCatalogue;
 class CCatalogueFileSource;
+class CCombatCollisionGroups;
 class CCombatAreaWatch;
 class CCombatGroupTable;
 class CCombatLights;

@@ -73,7 +73,9 @@ TEST_F(LevelInstanceTest, a_level_released_before_its_world_link_leaves_the_mesh
   instance.reset();
   EXPECT_TRUE(mesh->GetListeners().empty());
   // The crowd takes new agents again where the old ones stood.
-  EXPECT_NE(crowd->CreateEntity(0, CMatVector3(40, 0, 20)), nullptr);
+  CNavMoveEntity* entity = crowd->CreateEntity(0, CMatVector3(40, 0, 20));
+  ASSERT_NE(entity, nullptr);
+  entity->Release();
 }
 
 TEST_F(LevelInstanceTest, the_start_sets_up_the_level_objects_and_the_groups_once) {

@@ -35,6 +35,7 @@ CWorld& CSystem::NewWorld(uint8_t campaignMode) {
   m_link.reset();
   m_level.reset();
   m_levelInStream = false;
+  m_levelFileInStream.clear();
   m_world.reset();
   m_random.Seed(kSeed);
   m_world = std::make_unique<CWorld>(m_dataPath, *m_catalogue, m_files, m_random, m_statistics, nullptr);
@@ -120,6 +121,7 @@ bool CSystem::InitLevelFromStream(std::unique_ptr<CLevelInstance> level, CBaseSt
     return false;
   }
   m_levelInStream = false;
+  m_levelFileInStream.clear();
   CreateWorldLink();
   return true;
 }

@@ -2,7 +2,7 @@
 
 // A running level on the tactical test ground inside the demo campaign's
 // world: the logic level made by the kit's writer (a door in the doorway, a
-// container, a seed, a post and the building), an empty ".ngrid" among the
+// container, a seed, a post, the building and a target dummy), an empty ".ngrid" among the
 // files, the recast mesh and its crowd, ray-world walls and scripted
 // physics. Shared by the level tests and the level-state fuzz target.
 #include <algorithm>
@@ -63,6 +63,7 @@ class CLevelWorld {
         MakeObject(3, "seed", 2, 1, {50, 0, 50}),
         MakeObject(4, "post", 2, 0, {90, 0, 80}),
         MakeObject(5, "house", 7, 0, {61, 0, 61}, {29, 15, 29}),
+        MakeObject(6, "dummy", 6, 3, {150, 0, 150}, {2, 2, 4}),
     });
     level.level.bounds = CMatBoundingBox(CMatVector3(0, -10, 0), CMatVector3(200, 40, 200));
     mesh = LoadNavTacticalFixture();

@@ -140,6 +140,26 @@ TEST_F(LevelInstanceTest, the_level_state_survives_a_round_trip_byte_for_byte) {
   EXPECT_EQ(again, saved);
 }
 
+TEST_F(LevelInstanceTest, a_loaded_fight_takes_its_vehicles_from_the_save_and_places_nothing) {
+  std::vector<uint8_t> saved;
+  {
+    auto instance = Start();
+    ASSERT_NE(instance, nullptr);
+    instance->PlaceGroups({});
+    ASSERT_EQ(instance->GetCombat()->GetVehicles().size(), 1u);
+    EXPECT_NE(instance->GetCombat()->GetVehicleById(6), nullptr) << "a dummy keeps its object's id";
+    saved = Save(*instance);
+  }
+  auto loaded = Start();
+  ASSERT_NE(loaded, nullptr);
+  std::string error;
+  ASSERT_TRUE(LoadSaved(*loaded, saved, saved.size(), error)) << error;
+  EXPECT_EQ(loaded->GetCombat()->GetVehicles().size(), 1u);
+  EXPECT_NE(loaded->GetCombat()->GetVehicleById(6), nullptr);
+  EXPECT_TRUE(loaded->GetCombat()->GetPlayers().empty());
+  EXPECT_EQ(Save(*loaded), saved);
+}
+
 TEST_F(LevelInstanceTest, a_damaged_level_state_is_refused_with_a_reason) {
   std::vector<uint8_t> saved;
   {

@@ -492,7 +492,7 @@ void CFightState::Populate() {
     const CRoster& merc = kMercenaries[i % 3];
     const float row = static_cast<float>(i / 3);
     CTacticalCharacter* character =
-        AddCharacter(nextId++, merc.name, 0, CMatVector3(merc.x, 0.0f, merc.z + 8.0f * row));
+        AddCharacter(nextId++, merc.name, 0, CMatVector3(merc.x, 0.0f, merc.z - 8.0f * row));
     if (character != nullptr) manager->AddLocalControl(*character, *combat, 0);
   }
   nextId = 101;
@@ -501,7 +501,7 @@ void CFightState::Populate() {
     const bool defender = i < kDefenders || (i >= kDefenders + kAttackers && i % 2 == 0);
     CNPCGroupOrders orders;
     CBrainAssignment post;
-    CMatVector3 at(-150.0f, 0.0f, 60.0f + 10.0f * static_cast<float>(i));
+    CMatVector3 at(-150.0f + 10.0f * static_cast<float>(i % 4), 0.0f, 60.0f + 10.0f * static_cast<float>(i / 4));
     if (defender) {
       orders.Role = Role::kBuildingDefender;
       orders.TargetId = CFightServices::kEnemyGroup;

@@ -1,0 +1,63 @@
+// One frame of the demo fight (scripts, controls and AI, crowd, combat,
+// physics, rays and the frame's checks) with 40 characters against the same
+// with 10: the ratio shows how a frame's cost grows with the characters.
+// Each fight runs 10 seconds and then starts again from its seed.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "tools/fight/fight.h"
+
+namespace {
+
+constexpr int32_t kTicksPerFight = 600;
+
+const Kit::Fight::CFightFiles* DemoFiles() {
+  static const auto files = [] {
+    auto built = std::make_unique<Kit::Fight::CFightFiles>();
+    std::string error;
+    if (!Kit::Fight::BuildFightFiles(KST_DEMO_DIR, *built, error)) built.reset();
+    return built;
+  }();
+  return files.get();
+}
+
+void FightTick(benchmark::State& state, int32_t extraPerSide) {
+  const Kit::Fight::CFightFiles* files = DemoFiles();
+  if (files == nullptr) {
+    state.SkipWithError("the fight level cannot be built");
+    return;
+  }
+  Kit::Fight::CFightOptions options;
+  options.extraPerSide = extraPerSide;
+  std::unique_ptr<Kit::Fight::CFight> fight;
+  std::string error;
+  for (auto _ : state) {
+    if (!fight || fight->GetTick() >= kTicksPerFight) {
+      state.PauseTiming();
+      fight = std::make_unique<Kit::Fight::CFight>();
+      const bool started = fight->Start(*files, options, error);
+      state.ResumeTiming();
+      if (!started) {
+        state.SkipWithError(error.c_str());
+        return;
+      }
+    }
+    if (!fight->Step(error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  state.counters["characters"] = fight ? fight->GetCharacterCount() : 0;
+}
+
+// Three mercenaries and five enemies, one more on each side: 10.
+void Base(benchmark::State& state) { FightTick(state, 1); }
+// Sixteen more on each side: 40.
+void Ours(benchmark::State& state) { FightTick(state, 16); }
+
+}  // namespace
+
+BENCHMARK(Base)->Name("base/fight_tick")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Ours)->Name("ours/fight_tick")->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include "rules/ai/player_control_ai.h"
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/npc_groups.h"
 #include "rules/tactical/tactical_character.h"
 
 namespace Logic::KS {

@@ -8,6 +8,7 @@
 #include "rules/ai/behaviour_utilities.h"
 #include "rules/ai/brain_control.h"
 #include "rules/campaign/ai_army_controller.h"
+#include "rules/tactical/npc_groups.h"
 #include "rules/tactical/tactical_player.h"
 
 namespace Logic::KS {

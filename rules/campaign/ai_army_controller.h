@@ -25,17 +25,6 @@ class CAIControl {
   virtual ~CAIControl() = default;
 };
 
-// The record that building defenders guard, attackers attack and vehicles
-// pick as targets; the AI keeps the rest of it.
-class CBuildingTarget {
- public:
-  explicit CBuildingTarget(const CMatVector3& position) : m_position(position) {}
-  const CMatVector3& GetPosition() const { return m_position; }
-
- private:
-  CMatVector3 m_position;
-};
-
 // The bookkeeping of the strategic army controller: the AI controls of a
 // level's computer characters and a position grid of the level.
 class CAIArmyController {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rules/campaign/ai_army_controller.h"
+#include "rules/tactical/npc_groups.h"
 #include "tests/rules/ai/brain_fakes.h"
 
 namespace Logic::KS {

@@ -20,6 +20,7 @@
 #include "rules/campaign/character_definition.h"
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/npc_groups.h"
 #include "rules/tactical/tactical_character.h"
 #include "tests/rules/tactical_fixtures/crowd_agent.h"
 #include "tests/rules/tactical_fixtures/ray_world.h"

@@ -243,7 +243,6 @@ TEST(AIArmyController, KeepsControlsAndAPositionGridPerLevel) {
 
   const CPlacement placement(CMatVector3(1, 2, 3), 0.5f);
   EXPECT_EQ(placement.heading, 0.5f);
-  EXPECT_EQ(CBuildingTarget(CMatVector3(7, 8, 9)).GetPosition(), CMatVector3(7, 8, 9));
   EXPECT_EQ(MapPointTo3D(4, 5), CMatVector3(4, 5, 0));
 }
 

@@ -21,6 +21,7 @@
 #include "rules/ai/ai_army.h"
 #include "rules/ai/brain_info.h"
 #include "rules/ai/grid.h"
+#include "rules/ai/level_setup.h"
 #include "rules/ai/player_control_ai.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/character_definition.h"
@@ -53,16 +54,7 @@ namespace fixtures = tactical_fixtures;
 
 namespace {
 
-// Layers and types of the level objects the fight places.
-constexpr int16_t kLayerPosts = 2;
-constexpr int16_t kLayerLadders = 4;
-constexpr int16_t kLayerMines = 5;
-constexpr int16_t kLayerDoors = 6;
-constexpr int16_t kLayerBuildings = 7;
 constexpr uint16_t kLayerCount = 16;
-constexpr int16_t kMineItem = 140;
-constexpr int32_t kSeedPreset = 3;
-constexpr int32_t kPlayableFlags = 32;
 
 constexpr float kGravity = -92.0f;
 constexpr float kRunSpeed = 30.0f;
@@ -322,7 +314,7 @@ class CFightState {
 bool CFightState::Load(const CFightFiles& in, std::string& error) {
   catalogue.ReadCharacters(in.characters);
   fixtures::FillSmallCatalogue(catalogue);
-  fixtures::AddUsable(catalogue, kMineItem, 2, 0, 1);
+  fixtures::AddUsable(catalogue, CLevelSetup::kMineItem, 2, 0, 1);
   files.texts[std::string("data\\") + PerceptionSettings::kFileName] = in.perception;
   files.texts[std::string("data\\") + AITemplateTable::kFileName] = in.templates;
   PerceptionSettings perception("data\\", files);
@@ -350,7 +342,7 @@ bool CFightState::Load(const CFightFiles& in, std::string& error) {
     return false;
   }
   std::vector<Logic::CObject*> buildings;
-  level.GetObjectsOfLayerByType(kLayerBuildings, 0, buildings);
+  level.GetObjectsOfLayerByType(CLevelSetup::kLayerBuildings, 0, buildings);
   if (buildings.empty()) {
     error = "fight.lvl: the level has no building";
     return false;
@@ -465,25 +457,23 @@ CTacticalCharacter* CFightState::AddCharacter(int32_t id, const std::string& nam
 }
 
 void CFightState::Populate() {
-  // The level's objects: the seed marks the playable ground, then the door,
-  // the ladder and the mines; the posts go to the enemy's group.
+  // The level start's object steps: mines, doors, ladders and the rest the
+  // level placed, then the playable ground marked from the seed; the posts
+  // go to the enemy's group.
+  CLevelSetupParts parts;
+  parts.level = &level;
+  parts.combat = combat.get();
+  parts.ordnance = ordnance.get();
+  parts.nearestBuildingSide = [this](const CMatVector3&, int32_t& side) {
+    bool hostile = false;
+    return services->GetBuildingState(services->GetBuilding(), side, hostile);
+  };
+  CLevelSetup setup(parts);
+  setup.Run();
+  setup.MarkSeedPolygons();
+  setup.PlaceVehicles();
   std::vector<Logic::CObject*> objects;
-  level.GetObjectsOfLayerByType(kLayerPosts, 1, objects);
-  for (Logic::CObject* seed : objects) mesh->MarkConnectedPolys(seed->position, kSeedPreset, kPlayableFlags);
-  objects.clear();
-  level.GetObjectsOfLayerByType(kLayerDoors, 0, objects);
-  for (Logic::CObject* door : objects) {
-    CCombatItemDoor::CreateDoor(CCombatItemDoor::kTypeHinged, *combat, ObjectCentre(*door), door,
-                                std::atoi(door->name.c_str()), false, -1, -1);
-  }
-  objects.clear();
-  level.GetObjectsOfLayerByType(kLayerLadders, 0, objects);
-  for (Logic::CObject* ladder : objects) CCombatItemLadder::CreateLadder(*combat, ObjectCentre(*ladder), ladder);
-  objects.clear();
-  level.GetObjectsOfLayerByType(kLayerMines, 0, objects);
-  for (Logic::CObject* mine : objects) CreateMine(*ordnance, CFightServices::kEnemySide, -1, kMineItem, mine->position);
-  objects.clear();
-  level.GetObjectsOfLayerByType(kLayerPosts, 0, objects);
+  level.GetObjectsOfLayerByType(CLevelSetup::kLayerPosts, 0, objects);
   for (Logic::CObject* post : objects) services->AddPost(post->position, post->GetHeading());
 
   int32_t nextId = 1;

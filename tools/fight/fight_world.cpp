@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "code_shared/math/transform.h"
 #include "engine/logic/object.h"
 #include "rules/ai/brain_info.h"
+#include "rules/ai/level_setup.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world_character.h"
@@ -34,14 +34,6 @@ bool IsLiving(const CPlayer& player) {
 }
 
 }  // namespace
-
-CMatVector3 ObjectCentre(const Logic::CObject& object) {
-  if (object.shape != Logic::CObject::kShapeBox) return object.position;
-  CMatTransform transform;
-  transform.SetRotation(object.orientation);
-  transform.position = object.position;
-  return transform.TransformPoint(object.extents);
-}
 
 CMatVector3 EyePoint(const CTacticalCharacter& character) {
   return character.GetPosition() + CMatVector3(0.0f, kEyeHeight, 0.0f);
@@ -150,7 +142,7 @@ CFightServices::CFightServices(CFightRays& rays, CCombatRayCaster& caster, CGrid
       m_grid(grid),
       m_random(random),
       m_buildingObject(building),
-      m_building(CMatVector3(ObjectCentre(building).x, 0.0f, ObjectCentre(building).z)),
+      m_building(CMatVector3(GetObjectCentre(building).x, 0.0f, GetObjectCentre(building).z)),
       m_playerEntry(playerEntry) {}
 
 void CFightServices::AddPost(const CMatVector3& position, float heading) { m_posts.push_back({position, heading, -1}); }

@@ -18,7 +18,7 @@
 #include "rules/ai/brain_control.h"
 #include "rules/ai/grid.h"
 #include "rules/campaign/combat_interfaces.h"
-#include "rules/campaign/ai_army_controller.h"
+#include "rules/tactical/npc_groups.h"
 #include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/shot_effects.h"
 #include "tests/rules/tactical_fixtures/ray_world.h"
@@ -48,9 +48,6 @@ class CFightRays : public tactical_fixtures::CRayWorld {
  private:
   size_t m_staticCount = 0;
 };
-
-// The middle of a level object: a box's position is its lower corner.
-CMatVector3 ObjectCentre(const Logic::CObject& object);
 
 // Where a character looks from and what it aims at on another.
 CMatVector3 EyePoint(const CTacticalCharacter& character);

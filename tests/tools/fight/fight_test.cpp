@@ -9,7 +9,7 @@
 #include "engine/logic/level.h"
 #include "engine/logic/object.h"
 #include "tools/fight/fight.h"
-#include "tools/fight/fight_world.h"
+#include "rules/ai/level_setup.h"
 #include "tools/navmesh/navmesh_fixture.h"
 
 namespace {
@@ -78,7 +78,7 @@ TEST(FightLevel, objects_sit_where_the_walls_and_the_mesh_put_them) {
   EXPECT_GE(posts.size(), 3u);
   // The door is numbered and stands in the doorway of the front wall.
   EXPECT_EQ(doors[0]->name, "1");
-  const CMatVector3 door = Kit::Fight::ObjectCentre(*doors[0]);
+  const CMatVector3 door = Logic::KS::GetObjectCentre(*doors[0]);
   EXPECT_TRUE(buildings[0]->Contains(door + CMatVector3(0, 0, -2)));
   EXPECT_FALSE(buildings[0]->Contains(door + CMatVector3(0, 0, 4)));
 

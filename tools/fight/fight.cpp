@@ -29,7 +29,10 @@
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_physics_kit.h"
 #include "rules/campaign/item_slot.h"
+#include "rules/campaign/level_map_placement.h"
 #include "rules/campaign/perception_settings.h"
+#include "rules/campaign/world_map.h"
+#include "rules/campaign/world_object_location.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/combat_hit_record.h"
 #include "rules/tactical/combat_item_ladder.h"
@@ -37,6 +40,7 @@
 #include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/combat_services.h"
 #include "rules/tactical/level_route_steps.h"
+#include "rules/tactical/npc_groups.h"
 #include "rules/tactical/ordnance_item.h"
 #include "rules/tactical/player_control_local.h"
 #include "rules/tactical/player_control_manager.h"
@@ -71,7 +75,13 @@ constexpr float kGrenadeNear = 30.0f;
 constexpr float kThrowElevation = 0.7853982f;
 constexpr float kMeshTolerance = 2.0f;
 
-const CMatVector3 kPlayerEntry(0.0f, 0.0f, 170.0f);
+// The level lies in the hills sector of the strategic map with its building
+// on the road block: the sector's centre is at the level's origin, which is
+// 30 metres from the building along the level's z axis.
+constexpr const char* kMapName = "Dry_Hills";
+const CMatVector3 kLevelOrigin(0.0f, 0.0f, 300.0f);
+constexpr const char* kConfigFolder = "data\\configs\\";
+constexpr const char* kCampaignPrefix = "main_";
 const CMatVector3 kDoorFront(0.0f, 0.0f, 55.0f);
 const CMatVector3 kBuildingInside(0.0f, 0.0f, 5.0f);
 
@@ -90,6 +100,9 @@ constexpr CRoster kMercenaries[] = {{"Brann Tolle", 0, -20.0f, 170.0f, -1},
                                     {"Otto Kern", 0, 20.0f, 170.0f, -1}};
 constexpr const char* kEnemyNames[] = {"Hill Raider", "Hill Gunner", "Hill Veteran", "Morvane"};
 constexpr int32_t kDefenders = 3;
+constexpr int32_t kEnemySide = 2;
+// The group the player's squad fights in.
+constexpr int32_t kPlayerSquadGroup = 0;
 constexpr int32_t kAttackers = 2;
 
 }  // namespace
@@ -253,7 +266,6 @@ class CFightState {
         combatRandom(options.seed),
         shotRandom(options.seed ^ 0x9E3779B9u),
         runtimeRandom(options.seed + 2u),
-        levelRandom(options.seed + 3u),
         controlRandom(options.seed + 4u),
         log(tick) {}
   ~CFightState() {
@@ -271,6 +283,11 @@ class CFightState {
   bool Check(std::string& error);
   void StepFrame();
 
+  bool IsInside(const CMatVector3& ground) const {
+    // The box starts at the floor: a point just above the ground is inside.
+    return building != nullptr && building->Object != nullptr &&
+           building->Object->Contains(ground + CMatVector3(0.0f, 1.0f, 0.0f));
+  }
   CTacticalCharacter* AddCharacter(int32_t id, const std::string& name, int32_t side, const CMatVector3& at);
 
   CFightOptions options;
@@ -278,7 +295,6 @@ class CFightState {
   CBaseRandom combatRandom;
   CBaseRandom shotRandom;
   CBaseRandom runtimeRandom;
-  CBaseRandom levelRandom;
   CBaseRandom controlRandom;
   CFightLog log;
 
@@ -298,6 +314,12 @@ class CFightState {
   CFightShotEffects effects;
   CLevelRouteSteps routeSteps;
   std::unique_ptr<CFightServices> services;
+  std::unique_ptr<CWorldMap> worldMap;
+  std::unique_ptr<CLevelMapPlacement> frame;
+  CCombatGroupTable* groups = nullptr;
+  // The location the level is fought over and its building.
+  const CBuildingTarget* building = nullptr;
+  int32_t locationId = -1;
   std::vector<std::unique_ptr<CWorldCharacter>> characters;
   std::map<int32_t, std::unique_ptr<CHealthWatch>> watches;
   std::map<int32_t, int32_t> lastHealth;
@@ -317,6 +339,8 @@ bool CFightState::Load(const CFightFiles& in, std::string& error) {
   fixtures::AddUsable(catalogue, CLevelSetup::kMineItem, 2, 0, 1);
   files.texts[std::string("data\\") + PerceptionSettings::kFileName] = in.perception;
   files.texts[std::string("data\\") + AITemplateTable::kFileName] = in.templates;
+  files.texts[std::string(kConfigFolder) + kCampaignPrefix + "sectors.txt"] = in.sectors;
+  files.texts[std::string(kConfigFolder) + kCampaignPrefix + "locations.txt"] = in.locations;
   PerceptionSettings perception("data\\", files);
   weights.assign(perception.Weights().begin(), perception.Weights().end());
 
@@ -382,8 +406,13 @@ bool CFightState::Load(const CFightFiles& in, std::string& error) {
   physicsKit = std::make_unique<CCombatPhysicsKit>(*physics);
   rays = std::make_unique<CFightRays>(navSource);
   caster = std::make_unique<CCombatRayCaster>(*rays, std::vector<uint32_t>{});
-  services = std::make_unique<CFightServices>(*rays, *caster, grid.get(), levelRandom, *buildings.front(),
-                                              kPlayerEntry);
+  services = std::make_unique<CFightServices>(*rays, *caster, grid.get());
+  worldMap = std::make_unique<CWorldMap>(kConfigFolder, kCampaignPrefix, nullptr, nullptr, files);
+  frame = std::make_unique<CLevelMapPlacement>(kMapName, kLevelOrigin, *worldMap, false);
+  if (frame->GetSector() < 0) {
+    error = std::string("main_sectors.txt: no sector \"") + kMapName + "\"";
+    return false;
+  }
 
   CCombatSetup setup;
   setup.catalogue = &catalogue;
@@ -392,7 +421,11 @@ bool CFightState::Load(const CFightFiles& in, std::string& error) {
   setup.random = &combatRandom;
   setup.stimulusWeights = weights;
   setup.physics = physicsKit.get();
+  auto ownedGroups = std::make_unique<CCombatGroupTable>(combatRandom, mesh.get());
+  groups = ownedGroups.get();
+  setup.groups = std::move(ownedGroups);
   combat = std::make_unique<CCombat>(std::move(setup));
+  services->SetGroups(groups);
   combat->AddListener(&log);
   services->SetCombat(combat.get());
   ordnance.reset(new COrdnanceServices{*combat, *rays, *caster, runtimeRandom});
@@ -452,29 +485,47 @@ CTacticalCharacter* CFightState::AddCharacter(int32_t id, const std::string& nam
   stored.AddListener(watch.get());
   watches[id] = std::move(watch);
   lastHealth[id] = RoundedHealth(character);
-  combat->AddPlayer(std::move(player), side == 0 ? CFightServices::kPlayerGroup : CFightServices::kEnemyGroup);
+  combat->AddPlayer(std::move(player), side == 0 ? kPlayerSquadGroup : locationId);
   return &stored;
 }
 
 void CFightState::Populate() {
   // The level start's object steps: mines, doors, ladders and the rest the
-  // level placed, then the playable ground marked from the seed; the posts
-  // go to the enemy's group.
+  // level placed, and the playable ground marked from the seed.
   CLevelSetupParts parts;
   parts.level = &level;
   parts.combat = combat.get();
   parts.ordnance = ordnance.get();
-  parts.nearestBuildingSide = [this](const CMatVector3&, int32_t& side) {
-    bool hostile = false;
-    return services->GetBuildingState(services->GetBuilding(), side, hostile);
+  parts.nearestBuildingSide = [this](const CMatVector3& point, int32_t& side) {
+    float distance = 0.0f;
+    const CBuildingTarget* nearest = groups->NearestBuilding(point, distance, CSideFilter{});
+    if (nearest != nullptr) side = nearest->Side;
+    return nearest != nullptr;
   };
   CLevelSetup setup(parts);
   setup.Run();
   setup.MarkSeedPolygons();
-  setup.PlaceVehicles();
+  // The NPC groups: one for each location of the sector, its buildings, the
+  // guard posts and the patrol routes.
+  for (CWorldObjectLocation* location : worldMap->GetLocations().GetLocationsInSector(frame->GetSector())) {
+    groups->AddGroup(*frame, *location);
+  }
   std::vector<Logic::CObject*> objects;
+  level.GetObjectsOfLayerByType(CLevelSetup::kLayerBuildings, 0, objects);
+  for (const Logic::CObject* object : objects) groups->AddBuilding(*frame, *object);
+  objects.clear();
   level.GetObjectsOfLayerByType(CLevelSetup::kLayerPosts, 0, objects);
-  for (Logic::CObject* post : objects) services->AddPost(post->position, post->GetHeading());
+  for (const Logic::CObject* object : objects) groups->AddPostObject(mesh.get(), *object);
+  for (const auto& [name, path] : level.GetPaths()) groups->AddPath(mesh.get(), *path);
+  groups->FinishGroups();
+  setup.PlaceVehicles();
+  for (const auto& group : groups->GetGroups()) {
+    if (group->GetBuilding(0) != nullptr && building == nullptr) {
+      building = group->GetBuilding(0);
+      locationId = group->Id;
+    }
+    log.Add("group %d side %d with %d buildings", group->Id, group->Side, static_cast<int32_t>(group->Buildings.size()));
+  }
 
   int32_t nextId = 1;
   const int32_t extra = std::max(0, options.extraPerSide);
@@ -492,21 +543,12 @@ void CFightState::Populate() {
     CNPCGroupOrders orders;
     CBrainAssignment post;
     CMatVector3 at(-150.0f + 10.0f * static_cast<float>(i % 4), 0.0f, 60.0f + 10.0f * static_cast<float>(i / 4));
-    if (defender) {
-      orders.Role = Role::kBuildingDefender;
-      orders.TargetId = CFightServices::kEnemyGroup;
-      if (services->AssignPost(nextId, orders, post)) {
-        at = post.GuardPosition;
-      } else {
-        float heading = 0.0f;
-        services->RandomPositionNear(CFightServices::kEnemyGroup, at, heading);
-      }
-    } else {
-      orders.Role = Role::kAttacker;
-      orders.TargetId = CFightServices::kPlayerGroup;
-      post.Building = services->NearestHostileBuilding(orders.TargetId, at, CFightServices::kEnemySide);
-    }
-    CTacticalCharacter* character = AddCharacter(nextId, kEnemyNames[i % 4], CFightServices::kEnemySide, at);
+    orders.Role = defender ? Role::kBuildingDefender : Role::kAttacker;
+    orders.TargetId = locationId;
+    // Defenders start on their posts; the others where the attack comes
+    // from.
+    if (defender && services->AssignPost(nextId, orders, post)) at = post.GuardPosition;
+    CTacticalCharacter* character = AddCharacter(nextId, kEnemyNames[i % 4], kEnemySide, at);
     if (character != nullptr) {
       army->AddControl(*character, *combat, orders, post);
       log.Add("%d %s %s at %.0f %.0f", nextId, kEnemyNames[i % 4], GetRoleName(orders.Role), at.x, at.z);
@@ -550,9 +592,7 @@ void CFightState::Script() {
     // after the nearest enemy left standing.
     CMatVector3 goal = self->GetPosition();
     float nearest = 1.0e30f;
-    int32_t buildingSide = 0;
-    bool hostileInside = false;
-    services->GetBuildingState(services->GetBuilding(), buildingSide, hostileInside);
+    const int32_t buildingSide = building != nullptr ? building->Side : 0;
     for (const auto& [otherId, other] : combat->GetPlayers()) {
       if (!IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 2) continue;
       const float distance = (other->GetPosition() - self->GetPosition()).Length();
@@ -561,7 +601,7 @@ void CFightState::Script() {
         goal = other->GetPosition();
       }
     }
-    if (buildingSide != 0 && !services->IsInside(self->GetPosition())) {
+    if (buildingSide != 0 && !IsInside(self->GetPosition())) {
       const bool atDoor = (self->GetPosition() - kDoorFront).Length() < 20.0f;
       goal = atDoor ? kBuildingInside : kDoorFront;
     }
@@ -659,9 +699,10 @@ bool CFightState::Check(std::string& error) {
   return true;
 }
 
-const char* const kFightFileNames[7] = {"fight.lvl",      "fight.nav",      "fight.ngrid",
+const char* const kFightFileNames[9] = {"fight.lvl",      "fight.nav",      "fight.ngrid",
                                         "fight.navsrc",   "characters.txt", "perception.txt",
-                                        "templatesAIdescription.txt"};
+                                        "templatesAIdescription.txt", "main_sectors.txt",
+                                        "main_locations.txt"};
 
 CFight::CFight() = default;
 CFight::~CFight() = default;
@@ -695,7 +736,7 @@ int32_t CFight::GetWinner() const {
     standing[player->GetWorldCharacter().GetSide() == 0 ? 0 : 1] = true;
   }
   if (standing[0] && !standing[1]) return 0;
-  if (standing[1] && !standing[0]) return CFightServices::kEnemySide;
+  if (standing[1] && !standing[0]) return kEnemySide;
   return kNoWinner;
 }
 

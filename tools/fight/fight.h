@@ -20,10 +20,12 @@ struct CFightFiles {
   std::string characters;        // "characters.txt"
   std::string perception;        // "perception.txt"
   std::string templates;         // "templatesAIdescription.txt"
+  std::string sectors;           // "main_sectors.txt": the strategic map's
+  std::string locations;         // "main_locations.txt": sectors and locations
 };
 
 // The names of those files in a built level folder, in the order above.
-extern const char* const kFightFileNames[7];
+extern const char* const kFightFileNames[9];
 
 // Reads the files from a folder kst-fight was pointed at.
 bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& error);

@@ -26,8 +26,8 @@ std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t
 }  // namespace
 
 bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& error) {
-  std::string texts[7];
-  for (int i = 0; i < 7; ++i) {
+  std::string texts[9];
+  for (int i = 0; i < 9; ++i) {
     const std::string path = folder + "/" + kFightFileNames[i];
     if (!ReadWhole(path, texts[i])) {
       error = "cannot read " + path;
@@ -41,6 +41,8 @@ bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& 
   files.characters = texts[4];
   files.perception = texts[5];
   files.templates = texts[6];
+  files.sectors = texts[7];
+  files.locations = texts[8];
   return true;
 }
 
@@ -51,7 +53,9 @@ bool BuildFightFiles(const std::string& contentFolder, CFightFiles& files, std::
   if (!ReadWhole(world + "fight_logic.txt", logicSource) || !ReadWhole(world + "fight.navsrc", files.navSource) ||
       !ReadWhole(configs + "main_characters.txt", files.characters) ||
       !ReadWhole(configs + "perception.txt", files.perception) ||
-      !ReadWhole(configs + "templatesAIdescription.txt", files.templates)) {
+      !ReadWhole(configs + "templatesAIdescription.txt", files.templates) ||
+      !ReadWhole(configs + "main_sectors.txt", files.sectors) ||
+      !ReadWhole(configs + "main_locations.txt", files.locations)) {
     error = "cannot read the fight level's sources below " + contentFolder;
     return false;
   }

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/logic/object.h"
 #include "rules/ai/brain_info.h"
-#include "rules/ai/level_setup.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world_character.h"
@@ -23,10 +21,6 @@ namespace {
 
 constexpr float kEyeHeight = 16.0f;
 constexpr float kChestHeight = 11.0f;
-// Where the attackers of the player's group are sent, and how far the
-// random points of a group lie from its building's front.
-constexpr float kRandomSpread = 20.0f;
-constexpr float kFrontDistance = 20.0f;
 
 bool IsLiving(const CPlayer& player) {
   return player.IsActive() &&
@@ -135,18 +129,6 @@ void CFightSight::Record(const CPlayer& other, float visibility) {
   found->Position = other.GetPosition();
 }
 
-CFightServices::CFightServices(CFightRays& rays, CCombatRayCaster& caster, CGrid* grid, CBaseRandom& random,
-                               const Logic::CObject& building, const CMatVector3& playerEntry)
-    : m_rays(rays),
-      m_caster(caster),
-      m_grid(grid),
-      m_random(random),
-      m_buildingObject(building),
-      m_building(CMatVector3(GetObjectCentre(building).x, 0.0f, GetObjectCentre(building).z)),
-      m_playerEntry(playerEntry) {}
-
-void CFightServices::AddPost(const CMatVector3& position, float heading) { m_posts.push_back({position, heading, -1}); }
-
 std::unique_ptr<CAIKnowledgeView> CFightServices::CreateKnowledge(CTacticalCharacter& character, CCombat&) {
   return std::make_unique<CFightSight>(character, m_rays);
 }
@@ -189,88 +171,6 @@ float CFightServices::TestLineOfSight(CTacticalCharacter& viewer, int32_t target
   const CPlayer* target = m_combat != nullptr ? m_combat->GetPlayerById(targetId) : nullptr;
   if (target == nullptr) return 0.0f;
   return m_rays.IsLineClear(EyePoint(viewer), ChestPoint(*target)) ? 1.0f : 0.0f;
-}
-
-bool CFightServices::IsInside(const CMatVector3& ground) const {
-  // The box starts at the floor: a point just above the ground is inside.
-  return m_buildingObject.Contains(ground + CMatVector3(0.0f, 1.0f, 0.0f));
-}
-
-int32_t CFightServices::BuildingSide() const {
-  // The building is the enemy's while one of its side stands inside or on
-  // a post; the player's side takes it by being the only one inside.
-  if (m_combat == nullptr) return kEnemySide;
-  bool enemyInside = false;
-  bool playerInside = false;
-  for (const auto& [id, player] : m_combat->GetPlayers()) {
-    if (!IsLiving(*player) || !IsInside(player->GetPosition())) {
-      continue;
-    }
-    if (player->GetWorldCharacter().GetSide() == 0) playerInside = true;
-    if (player->GetWorldCharacter().GetSide() == kEnemySide) enemyInside = true;
-  }
-  return playerInside && !enemyInside ? 0 : kEnemySide;
-}
-
-bool CFightServices::GetBuildingState(const CBuildingTarget& building, int32_t& side, bool& hostilePresent) {
-  hostilePresent = false;
-  if (&building == &m_playerEntry) {
-    side = 0;
-    return true;
-  }
-  if (&building != &m_building) return false;
-  side = BuildingSide();
-  if (m_combat == nullptr) return true;
-  for (const auto& [id, player] : m_combat->GetPlayers()) {
-    if (IsLiving(*player) && GetSideRelation(side, player->GetWorldCharacter().GetSide()) == 2 &&
-        IsInside(player->GetPosition())) {
-      hostilePresent = true;
-    }
-  }
-  return true;
-}
-
-const CBuildingTarget* CFightServices::NearestHostileBuilding(int32_t groupId, const CMatVector3&, int32_t side) {
-  if (groupId == kPlayerGroup) return GetSideRelation(0, side) == 2 ? &m_playerEntry : nullptr;
-  if (groupId == kEnemyGroup) return GetSideRelation(BuildingSide(), side) == 2 ? &m_building : nullptr;
-  return nullptr;
-}
-
-bool CFightServices::AssignPost(int32_t characterId, const CNPCGroupOrders&, CBrainAssignment& post) {
-  for (CPost& candidate : m_posts) {
-    if (candidate.holder != -1) continue;
-    candidate.holder = characterId;
-    post.Slot = 0;
-    post.Building = &m_building;
-    post.GuardPosition = candidate.position;
-    post.GuardHeading = candidate.heading;
-    return true;
-  }
-  return false;
-}
-
-void CFightServices::ReleasePost(const CBrainAssignment&, int32_t characterId) {
-  for (CPost& post : m_posts) {
-    if (post.holder == characterId) post.holder = -1;
-  }
-}
-
-bool CFightServices::RandomPositionNear(int32_t groupId, CMatVector3& position, float& heading) {
-  const CBuildingTarget* around = groupId == kEnemyGroup ? &m_building : groupId == kPlayerGroup ? &m_playerEntry
-                                                                                                 : nullptr;
-  if (around == nullptr) return false;
-  const float dx = (m_random.NextFloat() * 2.0f - 1.0f) * kRandomSpread;
-  const float dz = (m_random.NextFloat() * 2.0f - 1.0f) * kRandomSpread;
-  const float front = groupId == kEnemyGroup ? m_buildingObject.extents.z + kFrontDistance : 0.0f;
-  position = around->GetPosition() + CMatVector3(dx, 0.0f, front + dz);
-  heading = m_random.NextFloat() * 6.2831853f;
-  return true;
-}
-
-int32_t CFightServices::GetGroupSide(int32_t groupId) {
-  if (groupId == kEnemyGroup) return kEnemySide;
-  if (groupId == kPlayerGroup) return 0;
-  return 6;
 }
 
 }  // namespace Kit::Fight

@@ -3,30 +3,23 @@
 // What the headless fight puts in place of the parts of a running level that
 // draw or feel: the collision rays (the level's solids from its navigation
 // source plus a sphere per hit zone of every living character), the AI's
-// sight, the NPC groups of the one building with its posts, and shot effects
-// that only count.
+// sight and target choice, and shot effects that only count.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "code_shared/base/random.h"
 #include "code_shared/math/vector3.h"
 #include "rules/ai/ai_knowledge_view.h"
 #include "rules/ai/ai_level_services.h"
+#include "rules/ai/npc_group_services.h"
 #include "rules/ai/brain_control.h"
 #include "rules/ai/grid.h"
 #include "rules/campaign/combat_interfaces.h"
-#include "rules/tactical/npc_groups.h"
 #include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/shot_effects.h"
 #include "tests/rules/tactical_fixtures/ray_world.h"
 #include "tools/navmesh/navmesh_writer.h"
-
-namespace Logic {
-class CObject;
-}
 
 namespace Kit::Fight {
 
@@ -81,17 +74,13 @@ class CFightSight : public Logic::KS::CAIKnowledgeView {
   Logic::KS::CAIKnownItem m_noItem;
 };
 
-// Group 1 is the enemy's: the building with its posts. Group 9 is the
-// player's: its target is where the player's squad came in.
-class CFightServices : public Logic::KS::CAILevelServices {
+// The level's side of the AI's services: sight, target choice, line of
+// sight and the position grid; the NPC groups answer the rest from the
+// combat's group table.
+class CFightServices : public Logic::KS::CGroupLevelServices {
  public:
-  static constexpr int32_t kEnemyGroup = 1;
-  static constexpr int32_t kPlayerGroup = 9;
-  static constexpr int32_t kEnemySide = 2;
-
-  CFightServices(CFightRays& rays, Logic::KS::CCombatRayCaster& caster, Logic::KS::CGrid* grid,
-                 CBaseRandom& random, const Logic::CObject& building, const CMatVector3& playerEntry);
-  void AddPost(const CMatVector3& position, float heading);
+  CFightServices(CFightRays& rays, Logic::KS::CCombatRayCaster& caster, Logic::KS::CGrid* grid)
+      : m_rays(rays), m_caster(caster), m_grid(grid) {}
 
   std::unique_ptr<Logic::KS::CAIKnowledgeView> CreateKnowledge(CTacticalCharacter& character,
                                                                CCombat& combat) override;
@@ -101,35 +90,13 @@ class CFightServices : public Logic::KS::CAILevelServices {
                                               bool indirect) override;
   float TestLineOfSight(CTacticalCharacter& viewer, int32_t targetId) override;
   Logic::KS::CGrid* GetGrid() override { return m_grid; }
-  bool GetBuildingState(const Logic::KS::CBuildingTarget& building, int32_t& side, bool& hostilePresent) override;
-  const Logic::KS::CBuildingTarget* NearestHostileBuilding(int32_t groupId, const CMatVector3& position,
-                                                           int32_t side) override;
-  bool AssignPost(int32_t characterId, const Logic::KS::CNPCGroupOrders& orders,
-                  Logic::KS::CBrainAssignment& post) override;
-  void ReleasePost(const Logic::KS::CBrainAssignment& post, int32_t characterId) override;
-  bool RandomPositionNear(int32_t groupId, CMatVector3& position, float& heading) override;
-  int32_t GetGroupSide(int32_t groupId) override;
-  bool HasRoutePoints(const Logic::KS::CDefenceArea&) override { return false; }
 
   void SetCombat(CCombat* combat) { m_combat = combat; }
-  const Logic::KS::CBuildingTarget& GetBuilding() const { return m_building; }
-  bool IsInside(const CMatVector3& ground) const;
 
  private:
-  struct CPost {
-    CMatVector3 position;
-    float heading = 0.0f;
-    int32_t holder = -1;
-  };
-  int32_t BuildingSide() const;
   CFightRays& m_rays;
   Logic::KS::CCombatRayCaster& m_caster;
   Logic::KS::CGrid* m_grid;
-  CBaseRandom& m_random;
-  const Logic::CObject& m_buildingObject;
-  Logic::KS::CBuildingTarget m_building;
-  Logic::KS::CBuildingTarget m_playerEntry;
-  std::vector<CPost> m_posts;
   CCombat* m_combat = nullptr;
 };
 

@@ -143,6 +143,7 @@ TEST(Fight, refuses_broken_level_files) {
       {"cut grid", [](CFightFiles& f) { f.grid.resize(f.grid.size() - 3); }, "fight.ngrid"},
       {"bad solids", [](CFightFiles& f) { f.navSource += "\nbox 1 2\n"; }, "fight.navsrc"},
       {"no characters", [](CFightFiles& f) { f.characters.clear(); }, "characters.txt"},
+      {"no sectors", [](CFightFiles& f) { f.sectors.clear(); }, "main_sectors.txt"},
   };
   for (const CCase& c : cases) {
     CFightFiles files = DemoFiles();

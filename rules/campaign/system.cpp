@@ -4,6 +4,7 @@
 #include "code_shared/base/stream_out.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/finances_stream.h"
+#include "rules/campaign/level_info.h"
 #include "rules/campaign/level_map_placement.h"
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world.h"
@@ -64,27 +65,63 @@ bool CSystem::Load(CBaseStreamIn& stream) {
   uint8_t levelFlag = 0;
   StreamReadU8(stream, levelFlag);
   if (!world->IsLoaded() || stream.HasFailed()) return false;
+  // A save names its level; only a plain name below the game's own levels
+  // folder is taken, so a save cannot choose a file elsewhere.
+  CLevelInfo levelInfo;
+  if (levelFlag != 0 && (!levelInfo.Load(stream) || !IsPlainLevelFile(levelInfo.GetLevelFile()))) return false;
   m_link.reset();
   m_level.reset();
   m_world = std::move(world);
   m_random.Seed(seed);
   m_levelInStream = levelFlag != 0;
+  m_levelFileInStream = m_levelInStream ? levelInfo.GetLevelFile() : std::string();
   m_campaignMode = 0;
   return true;
 }
 
-void CSystem::InitLevel(std::unique_ptr<CLevelInstance> level) {
+void CSystem::ReplaceLevel(std::unique_ptr<CLevelInstance> level) {
+  // A level still running hands its doors, containers and mines back to its
+  // sector before its link goes.
+  if (m_link) m_link->Finish();
   m_link.reset();
   m_level = std::move(level);
+  if (m_level && m_world) {
+    while (m_world->GetSpeed() > 1) m_world->SlowDown();
+  }
+}
+
+void CSystem::CreateWorldLink() {
+  // A second link would leave the first one's records unwritten.
+  if (m_link) m_link->Finish();
+  m_link = std::make_unique<CLevelWorldLink>(*m_level, m_level->GetPlacement(), m_level->GetLevelName(), *m_world);
+}
+
+void CSystem::InitLevel(std::unique_ptr<CLevelInstance> level) {
+  ReplaceLevel(std::move(level));
   if (!m_level || !m_world) return;
-  while (m_world->GetSpeed() > 1) m_world->SlowDown();
   std::vector<CLevelGroup> groups;
   const auto& pending = m_world->GetPendingEntry();
   if (m_level->GetPlacement().GetSector() != -1 && pending.has_value()) {
     CollectLevelGroups(m_world->GetMap(), m_world->GetTroops(), CMatVector2(pending->x, pending->y), groups);
   }
   m_level->PlaceGroups(groups);
-  m_link = std::make_unique<CLevelWorldLink>(*m_level, m_level->GetPlacement(), m_level->GetLevelName(), *m_world);
+  CreateWorldLink();
+}
+
+bool CSystem::InitLevelFromStream(std::unique_ptr<CLevelInstance> level, CBaseStreamIn& stream, std::string& error) {
+  ReplaceLevel(std::move(level));
+  if (!m_level || !m_world) {
+    error = "no world or level to continue the fight in";
+    m_level.reset();
+    return false;
+  }
+  if (!m_level->LoadLevel(stream, error)) {
+    m_level.reset();
+    return false;
+  }
+  m_levelInStream = false;
+  CreateWorldLink();
+  return true;
 }
 
 CWorldCharacter* CSystem::PrepareCombatCharacter(const std::string& name, int32_t side, CPlacementRole& role,

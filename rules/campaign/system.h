@@ -43,6 +43,12 @@ class CLevelInstance : public CLinkedLevel {
   virtual CCombat* GetCombat() = 0;
   // The level description record and the level-state block of a save.
   virtual bool SaveLevel(CBaseStreamOut& stream) = 0;
+  // Rebuilds the fight from a level-state block (after the level was
+  // loaded); false with the reason when the block is damaged.
+  virtual bool LoadLevel(CBaseStreamIn& /*stream*/, std::string& error) {
+    error = "this level cannot continue a saved fight";
+    return false;
+  }
   // The id of the tactical character of that name, or -1.
   virtual int32_t FindCharacterId(const std::string& name) const = 0;
   // Hands the character's control to the player (squad -1 for none).
@@ -85,6 +91,11 @@ class CSystem : public Logic::CSystem {
   // world are collected at the pending entry (for a level of a sector) and
   // placed, and the level's world link is made.
   void InitLevel(std::unique_ptr<CLevelInstance> level);
+  // Continues the fight of a loaded save in a level made for
+  // GetLevelFileInStream: the same slow-down, then the level rebuilds its
+  // saved state from the stream and gets its world link. False, with no
+  // level running, when the state is damaged.
+  bool InitLevelFromStream(std::unique_ptr<CLevelInstance> level, CBaseStreamIn& stream, std::string& error);
   // The campaign's half of turning a character into a tactical one (the
   // level start then makes the body at its spawn): the world character of
   // that name, made when missing or not available (a generated one for
@@ -116,8 +127,15 @@ class CSystem : public Logic::CSystem {
   CBaseRandom& GetRandom() { return m_random; }
   uint8_t GetCampaignMode() const { return m_campaignMode; }
   bool HasLevelInStream() const { return m_levelInStream; }
+  // The level a loaded save was made in: a plain name below "levels\" (the
+  // folder the save names is never used); empty for a save on the map.
+  const std::string& GetLevelFileInStream() const { return m_levelFileInStream; }
 
  private:
+  // Finishes the running level's link, then puts the new level in place.
+  void ReplaceLevel(std::unique_ptr<CLevelInstance> level);
+  void CreateWorldLink();
+
   CNetwork* m_statistics;
   std::string m_dataPath;
   const CCatalogueFileSource& m_files;
@@ -129,6 +147,7 @@ class CSystem : public Logic::CSystem {
   std::unique_ptr<CLevelInstance> m_level;
   std::unique_ptr<CLevelWorldLink> m_link;
   bool m_levelInStream = false;
+  std::string m_levelFileInStream;
 };
 
 }  // namespace Logic::KS

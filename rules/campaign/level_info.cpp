@@ -1,4 +1,4 @@
-#include "rules/tactical/level_info.h"
+#include "rules/campaign/level_info.h"
 
 #include "code_shared/base/file_path.h"
 #include "code_shared/base/stream_in.h"

@@ -7,7 +7,7 @@
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/memory_stream_out.h"
 #include "engine/logic/level.h"
-#include "rules/tactical/level_info.h"
+#include "rules/campaign/level_info.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 // where their party stands on the world map. Wanderers also get their world
 // route turned into a route in the level.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,10 @@ class CLevelPlacement {
   // In order: routes, named characters, free ground, posts.
   void PlaceCharacters(std::vector<CLevelParty>& parties);
   void PlanRoutes(std::vector<CLevelParty>& parties);
+  // Level points of a world route onto seed-connected ground: points that
+  // cannot be snapped are dropped, and the route ends after the first point
+  // lying more than 50 outside the level.
+  void ClipRoute(std::deque<CMatVector3>& route);
   void PlaceNamedCharacters();
   void PlaceOnFreeGround(const std::vector<CLevelParty>& parties);
   void PlaceAtPosts(const std::vector<CLevelParty>& parties);

@@ -13,6 +13,7 @@
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/combat_services.h"
+#include "rules/tactical/npc_groups.h"
 #include "rules/tactical/tactical_character.h"
 
 namespace Logic::KS {
@@ -91,10 +92,7 @@ bool CPlayerControlAI::IsMagazineBelow(float fraction) {
   return m_character->GetWorldCharacter().GetInventory().IsMagazineBelow(fraction);
 }
 
-std::vector<CMatVector3> CPlayerControlAI::GetAreaRoute(const CDefenceArea& /*area*/) {
-  // Defence areas carry no patrol points in this level format yet.
-  return {};
-}
+std::vector<CMatVector3> CPlayerControlAI::GetAreaRoute(const CDefenceArea& area) { return area.points; }
 
 int32_t CPlayerControlAI::GetNpcKind() { return m_character->GetWorldCharacter().GetDefinition().npcType; }
 

@@ -23,9 +23,8 @@ constexpr int32_t kSeededPreset = 5;
 constexpr int32_t kNarrowExtents = 2;
 constexpr int32_t kWideExtents = 4;
 constexpr int32_t kBuildingExtents = 10;
-// Character state flags that keep a character out of a building's count.
-constexpr uint32_t kFlagDowned = 2;
-constexpr uint32_t kFlagDead = 4;
+constexpr uint32_t kFlagDowned = CWorldCharacter::kFlagDowned;
+constexpr uint32_t kFlagDead = CWorldCharacter::kFlagDead;
 constexpr float kFullTurn = 6.2831855f;
 // The roles that stand at posts.
 constexpr int32_t kRoleBuildingDefender = 1;
@@ -152,7 +151,9 @@ void CBuildingTarget::ReleaseDeadAssignments(const CCombat& combat) {
     for (const auto& post : list) {
       if (post->IsFree()) continue;
       const CPlayer* player = combat.GetPlayerById(post->AssignedId);
-      if (player == nullptr || !player->IsActive() || (player->GetStateFlags() & kFlagDead) != 0) FreePost(*post);
+      if (player == nullptr || !player->IsActive() || (player->GetWorldCharacter().GetFlags() & kFlagDead) != 0) {
+        FreePost(*post);
+      }
     }
   }
 }
@@ -193,7 +194,7 @@ bool CBuildingTarget::Update(float seconds, CCombat& combat) {
   std::vector<CPlayer*> nearby;
   combat.QueryPlayersInRadius(Position, Radius, nearby, CCombat::kGridMaskAll, CSideFilter{}, kFlagDead);
   for (const CPlayer* player : nearby) {
-    if (!player->IsActive() || (player->GetStateFlags() & (kFlagDowned | kFlagDead)) != 0) continue;
+    if (!player->IsActive() || (player->GetWorldCharacter().GetFlags() & (kFlagDowned | kFlagDead)) != 0) continue;
     const int32_t relation = GetSideRelation(player->GetWorldCharacter().GetSide(), Side);
     const bool inside = Object != nullptr && Object->Contains(player->GetPosition());
     if (relation == kRelationFriendly && inside) FriendlyPresent = 1;

@@ -6,6 +6,7 @@
 #include "rules/ai/ai_army.h"
 #include "rules/ai/player_control_ai.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/npc_groups.h"
 #include "tests/rules/ai/squad_fixture.h"
 
 namespace player_control_ai_world_test {
@@ -16,6 +17,17 @@ class AIControlWorld : public ::testing::Test, public ai_test::CSquadWorld {
  protected:
   void SetUp() override { ASSERT_TRUE(Init()); }
 };
+
+TEST_F(AIControlWorld, a_patrol_area_gives_its_route_points) {
+  CTacticalCharacter& guard = Add(11, 1, {30, 0, 20});
+  ASSERT_TRUE(army->AddControl(guard, *world->combat, ai_test::Orders(Role::kSelfDefender, 1), CBrainAssignment()));
+  CBehaviourWorld* level = army->GetAIControl(11)->GetBehaviourWorld();
+  ASSERT_NE(level, nullptr);
+  CDefenceArea patrol;
+  EXPECT_TRUE(level->GetAreaRoute(patrol).empty());
+  patrol.points = {{30, 0, 20}, {60, 0, 20}};
+  EXPECT_EQ(level->GetAreaRoute(patrol), patrol.points);
+}
 
 TEST_F(AIControlWorld, answers_radius_queries_paths_and_events_from_the_level) {
   CTacticalCharacter& guard = Add(11, 1, {30, 0, 20});

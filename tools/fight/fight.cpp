@@ -1,52 +1,48 @@
 #include "tools/fight/fight.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <array>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 
 #include "code_shared/base/memory_stream_in.h"
+#include "code_shared/base/memory_stream_out.h"
 #include "code_shared/base/random.h"
 #include "code_shared/navigation/mesh_recast.h"
 #include "code_shared/navigation/move_entity.h"
-#include "code_shared/physics/main_nx.h"
 #include "code_shared/physics/actor.h"
 #include "code_shared/physics/actor_layout.h"
+#include "code_shared/physics/main_nx.h"
 #include "engine/logic/level.h"
 #include "engine/logic/object.h"
 #include "rules/ai/ai_army.h"
 #include "rules/ai/brain_info.h"
-#include "rules/ai/grid.h"
+#include "rules/campaign/combat.h"
+#include "rules/ai/level_instance.h"
 #include "rules/ai/level_setup.h"
-#include "rules/ai/player_control_ai.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/character_definition.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_physics_kit.h"
 #include "rules/campaign/item_slot.h"
+#include "rules/campaign/level_groups.h"
 #include "rules/campaign/level_map_placement.h"
+#include "rules/campaign/level_info.h"
 #include "rules/campaign/perception_settings.h"
+#include "rules/campaign/world.h"
 #include "rules/campaign/world_map.h"
-#include "rules/campaign/world_object_location.h"
+#include "rules/campaign/world_map_setting.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/combat_hit_record.h"
-#include "rules/tactical/combat_item_ladder.h"
-#include "rules/tactical/combat_item_mine.h"
-#include "rules/tactical/combat_ray_caster.h"
-#include "rules/tactical/combat_services.h"
-#include "rules/tactical/level_route_steps.h"
 #include "rules/tactical/npc_groups.h"
-#include "rules/tactical/ordnance_item.h"
 #include "rules/tactical/player_control_local.h"
 #include "rules/tactical/player_control_manager.h"
 #include "rules/tactical/player_listener.h"
 #include "rules/tactical/tactical_character.h"
-#include "tests/rules/tactical_fixtures/crowd_agent.h"
 #include "tests/rules/tactical_fixtures/small_catalogue.h"
 #include "tools/fight/fight_world.h"
 #include "tools/navmesh/navmesh_source.h"
@@ -59,8 +55,14 @@ namespace fixtures = tactical_fixtures;
 namespace {
 
 constexpr uint16_t kLayerCount = 16;
-
+// The fight is the level of the Old Mine's sector: its building stands on
+// the mine's location of the demo map, where the sector's centre falls.
+constexpr const char* kLevelFile = "Old_Mine";
+constexpr const char* kDataPath = "data\\";
+constexpr const char* kCampaignPrefix = "main_";
 constexpr float kGravity = -92.0f;
+// How high the level's box reaches above its ground.
+constexpr float kLevelHeight = 40.0f;
 constexpr float kRunSpeed = 30.0f;
 constexpr float kAcceleration = 100.0f;
 constexpr float kHealth = 100.0f;
@@ -74,44 +76,22 @@ constexpr float kAttackRange = 50.0f;
 constexpr float kGrenadeNear = 30.0f;
 constexpr float kThrowElevation = 0.7853982f;
 constexpr float kMeshTolerance = 2.0f;
+constexpr int32_t kEnemySide = 2;
+constexpr int32_t kRolePlayerSquad = 8;
 
-// The level lies in the hills sector of the strategic map with its building
-// on the road block: the sector's centre is at the level's origin, which is
-// 30 metres from the building along the level's z axis.
-constexpr const char* kMapName = "Dry_Hills";
-const CMatVector3 kLevelOrigin(0.0f, 0.0f, 300.0f);
-constexpr const char* kConfigFolder = "data\\configs\\";
-constexpr const char* kCampaignPrefix = "main_";
 const CMatVector3 kDoorFront(0.0f, 0.0f, 55.0f);
 const CMatVector3 kBuildingInside(0.0f, 0.0f, 5.0f);
 
-struct CRoster {
-  const char* name;
-  int32_t side;
-  float x;
-  float z;
-  int32_t role;  // -1 for the player's squad
-};
+// Who the world sends in: the three mercenaries south of the building, the
+// mine's defenders for its posts and a squad attacking from the west.
+constexpr const char* kMercenaries[] = {"Brann Tolle", "Ilse Varga", "Otto Kern"};
+constexpr const char* kDefenderNames[] = {"Hill Raider", "Hill Gunner", "Hill Veteran"};
+constexpr const char* kAttackerNames[] = {"Morvane", "Hill Raider"};
+const CMatVector3 kPlayerStart(0.0f, 0.0f, 170.0f);
+const CMatVector3 kAttackerStart(-150.0f, 0.0f, 60.0f);
 
-// The three mercenaries south of the building, the attackers west of it;
-// the defenders stand on the posts.
-constexpr CRoster kMercenaries[] = {{"Brann Tolle", 0, -20.0f, 170.0f, -1},
-                                    {"Ilse Varga", 0, 0.0f, 178.0f, -1},
-                                    {"Otto Kern", 0, 20.0f, 170.0f, -1}};
-constexpr const char* kEnemyNames[] = {"Hill Raider", "Hill Gunner", "Hill Veteran", "Morvane"};
-constexpr int32_t kDefenders = 3;
-constexpr int32_t kEnemySide = 2;
-// The group the player's squad fights in.
-constexpr int32_t kPlayerSquadGroup = 0;
-constexpr int32_t kAttackers = 2;
 
 }  // namespace
-
-class CLevelBounds : public CPositionGrid::CCornerSource {
- public:
-  CMatVector3 GetMinCorner() const override { return CMatVector3(-200.0f, -50.0f, -200.0f); }
-  CMatVector3 GetMaxCorner() const override { return CMatVector3(200.0f, 100.0f, 200.0f); }
-};
 
 class CMemoryFiles : public CCatalogueFileSource {
  public:
@@ -257,6 +237,7 @@ class CFightLog : public CCombatListener {
   const int32_t& m_tick;
 };
 
+
 // Everything one running fight holds, in the order it must be torn down:
 // members declared later go first.
 class CFightState {
@@ -264,199 +245,202 @@ class CFightState {
   explicit CFightState(const CFightOptions& options)
       : options(options),
         combatRandom(options.seed),
-        shotRandom(options.seed ^ 0x9E3779B9u),
         runtimeRandom(options.seed + 2u),
-        controlRandom(options.seed + 4u),
+        worldRandom(options.seed + 4u),
         log(tick) {}
-  ~CFightState() {
-    if (combat) SetCombatServices(*combat, nullptr);
-    manager.reset();
-    combat.reset();
-    characters.clear();
-    physicsKit.reset();
-    if (physics != nullptr) physics->Release();
-  }
+  ~CFightState() { CloseLevel(); }
 
   bool Load(const CFightFiles& files, std::string& error);
+  // A level of the files' level over a fresh logic level, mesh, crowd and
+  // physics scene.
+  bool OpenLevel(std::string& error);
+  void CloseLevel();
   void Populate();
+  void FindBuilding();
+  // Listens to every body; at the start each takes its weapon in hand.
+  void WatchCharacters(bool arm);
   void Script();
   bool Check(std::string& error);
   void StepFrame();
+  bool SaveLevelState(std::vector<uint8_t>& bytes);
+  // Into the fresh level OpenLevel made.
+  bool LoadLevelState(const std::vector<uint8_t>& bytes, std::string& error);
+  bool SaveAndReload(std::string& error);
 
+  CWorldCharacter* PrepareCharacter(const std::string& name, int32_t side);
   bool IsInside(const CMatVector3& ground) const {
     // The box starts at the floor: a point just above the ground is inside.
     return building != nullptr && building->Object != nullptr &&
            building->Object->Contains(ground + CMatVector3(0.0f, 1.0f, 0.0f));
   }
-  CTacticalCharacter* AddCharacter(int32_t id, const std::string& name, int32_t side, const CMatVector3& at);
+  CCombat& Combat() const { return *instance->GetCombat(); }
 
   CFightOptions options;
   int32_t tick = 0;
   CBaseRandom combatRandom;
-  CBaseRandom shotRandom;
   CBaseRandom runtimeRandom;
-  CBaseRandom controlRandom;
+  CBaseRandom worldRandom;
   CFightLog log;
-
-  CCatalogue catalogue;
-  CLevelBounds bounds;
+  std::vector<uint8_t> logicBytes;
+  std::vector<uint8_t> meshBytes;
+  NavMeshSource navSource;
   std::vector<float> weights;
   CMemoryFiles files;
-  Logic::CLevel level{nullptr, kLayerCount};
-  NavMeshSource navSource;
+  std::unique_ptr<CCatalogue> catalogue;
+  std::unique_ptr<CWorld> world;
+  std::map<std::string, int32_t> created;
+  std::unique_ptr<CFightRays> rays;
+
+  // One running level; a save and load replaces all of it.
+  std::unique_ptr<Logic::CLevel> level;
   std::unique_ptr<CNavMeshRECAST> mesh;
   std::unique_ptr<CNavMoveEntities> crowd;
-  std::unique_ptr<CGrid> grid;
   CPskMainNX* physics = nullptr;
   std::unique_ptr<CCombatPhysicsKit> physicsKit;
-  std::unique_ptr<CFightRays> rays;
-  std::unique_ptr<CCombatRayCaster> caster;
-  CFightShotEffects effects;
-  CLevelRouteSteps routeSteps;
-  std::unique_ptr<CFightServices> services;
-  std::unique_ptr<CWorldMap> worldMap;
-  std::unique_ptr<CLevelMapPlacement> frame;
-  CCombatGroupTable* groups = nullptr;
-  // The location the level is fought over and its building.
+  std::unique_ptr<CSystemLevelInstance> instance;
   const CBuildingTarget* building = nullptr;
   int32_t locationId = -1;
-  std::vector<std::unique_ptr<CWorldCharacter>> characters;
+
   std::map<int32_t, std::unique_ptr<CHealthWatch>> watches;
   std::map<int32_t, int32_t> lastHealth;
   std::set<int32_t> fallen;
   std::set<int32_t> downed;
   std::set<int32_t> thrown;
-  std::unique_ptr<CCombat> combat;
-  std::unique_ptr<COrdnanceServices> ordnance;
-  CCombatServices combatServices;
-  CAIArmy* army = nullptr;
-  std::unique_ptr<CPlayerControlManager> manager;
 };
 
 bool CFightState::Load(const CFightFiles& in, std::string& error) {
-  catalogue.ReadCharacters(in.characters);
-  fixtures::FillSmallCatalogue(catalogue);
-  fixtures::AddUsable(catalogue, CLevelSetup::kMineItem, 2, 0, 1);
-  files.texts[std::string("data\\") + PerceptionSettings::kFileName] = in.perception;
-  files.texts[std::string("data\\") + AITemplateTable::kFileName] = in.templates;
-  files.texts[std::string(kConfigFolder) + kCampaignPrefix + "sectors.txt"] = in.sectors;
-  files.texts[std::string(kConfigFolder) + kCampaignPrefix + "locations.txt"] = in.locations;
-  PerceptionSettings perception("data\\", files);
+  const std::string configs = std::string(kDataPath) + "configs\\";
+  files.texts[configs + kCampaignPrefix + "characters.txt"] = in.characters;
+  files.texts[configs + kCampaignPrefix + "sectors.txt"] = in.sectors;
+  files.texts[configs + kCampaignPrefix + "locations.txt"] = in.locations;
+  files.texts[std::string(kDataPath) + PerceptionSettings::kFileName] = in.perception;
+  files.texts[std::string(kDataPath) + AITemplateTable::kFileName] = in.templates;
+  // The grid is read from where the level's description says it lies.
+  files.texts[CLevelInfo(kDataPath, kLevelFile, nullptr).GetGridPath()] = std::string(in.grid.begin(), in.grid.end());
+  PerceptionSettings perception(kDataPath, files);
   weights.assign(perception.Weights().begin(), perception.Weights().end());
-
-  CBaseMemoryStreamIn logicStream(in.logic.data(), static_cast<uint32_t>(in.logic.size()), false, false);
-  if (!level.Load(logicStream, nullptr)) {
-    error = "fight.lvl: " + level.GetLoadError();
-    return false;
-  }
-  mesh = std::make_unique<CNavMeshRECAST>("fight");
-  CBaseMemoryStreamIn meshStream(in.navMesh.data(), static_cast<uint32_t>(in.navMesh.size()), false, false);
-  if (in.navMesh.empty() || !mesh->Load(meshStream, nullptr)) {
-    error = "fight.nav: the navigation mesh is refused";
-    return false;
-  }
-  grid = std::make_unique<CGrid>(mesh.get());
-  CBaseMemoryStreamIn gridStream(in.grid.data(), static_cast<uint32_t>(in.grid.size()), false, false);
-  if (!grid->Load(gridStream)) {
-    error = "fight.ngrid: the position grid is refused";
-    return false;
-  }
+  logicBytes = in.logic;
+  meshBytes = in.navMesh;
   if (!ParseNavMeshSource(in.navSource, ".", navSource, error)) {
     error = "fight.navsrc: " + error;
     return false;
   }
-  std::vector<Logic::CObject*> buildings;
-  level.GetObjectsOfLayerByType(CLevelSetup::kLayerBuildings, 0, buildings);
-  if (buildings.empty()) {
-    error = "fight.lvl: the level has no building";
-    return false;
-  }
-  for (const CRoster& merc : kMercenaries) {
-    if (catalogue.FindByName(merc.name) == nullptr) {
-      error = std::string("characters.txt: no character \"") + merc.name + "\"";
-      return false;
-    }
-  }
-  for (const char* name : kEnemyNames) {
-    if (catalogue.FindByName(name) == nullptr) {
+
+  catalogue = std::make_unique<CCatalogue>(kDataPath, kCampaignPrefix, files);
+  fixtures::FillSmallCatalogue(*catalogue);
+  fixtures::AddUsable(*catalogue, CLevelSetup::kMineItem, 2, 0, 1);
+  for (const char* name : kMercenaries) {
+    if (catalogue->FindByName(name) == nullptr) {
       error = std::string("characters.txt: no character \"") + name + "\"";
       return false;
     }
   }
+  for (const auto* names : {kDefenderNames, kAttackerNames}) {
+    for (size_t i = 0; i < 2; ++i) {
+      if (catalogue->FindByName(names[i]) == nullptr) {
+        error = std::string("characters.txt: no character \"") + names[i] + "\"";
+        return false;
+      }
+    }
+  }
+  world = std::make_unique<CWorld>(kDataPath, *catalogue, files, worldRandom, nullptr, nullptr);
+  if (!world->GetMap().FindSectorByName(kLevelFile).has_value()) {
+    error = std::string("main_sectors.txt: no sector \"") + kLevelFile + "\"";
+    return false;
+  }
+  rays = std::make_unique<CFightRays>(navSource);
+  return OpenLevel(error);
+}
 
+bool CFightState::OpenLevel(std::string& error) {
+  level = std::make_unique<Logic::CLevel>(nullptr, kLayerCount);
+  CBaseMemoryStreamIn logicStream(logicBytes.data(), static_cast<uint32_t>(logicBytes.size()), false, false);
+  if (!level->Load(logicStream, nullptr)) {
+    error = "fight.lvl: " + level->GetLoadError();
+    return false;
+  }
+  // Without a visual world the level's box is its ground.
+  for (size_t i = 0; i < navSource.floors.size(); ++i) {
+    const NavFloorRect& floor = navSource.floors[i];
+    const CMatVector3 low(std::min(floor.x0, floor.x1), floor.y - 1.0f, std::min(floor.z0, floor.z1));
+    const CMatVector3 high(std::max(floor.x0, floor.x1), floor.y + kLevelHeight, std::max(floor.z0, floor.z1));
+    if (i == 0) {
+      level->bounds = CMatBoundingBox(low, high);
+    } else {
+      level->bounds.Extend(low);
+      level->bounds.Extend(high);
+    }
+  }
+  mesh = std::make_unique<CNavMeshRECAST>("fight");
+  CBaseMemoryStreamIn meshStream(meshBytes.data(), static_cast<uint32_t>(meshBytes.size()), false, false);
+  if (meshBytes.empty() || !mesh->Load(meshStream, nullptr)) {
+    error = "fight.nav: the navigation mesh is refused";
+    return false;
+  }
   crowd.reset(mesh->CreateMoveEntities());
+
+  // The physics scene: the ground and every solid of the level as a box.
   physics = new CPskMainNX(CMatVector3(0.0f, kGravity, 0.0f));
   CPskMaterial* ground = physics->GetMaterial("default");
   physics->CreateGroundPlane(0.0f, 0.0f, 1.0f, 0.0f, ground);
-  for (const NavSolid& solid : navSource.solids) {
-    float x0 = solid.corners[0][0], x1 = x0, z0 = solid.corners[0][1], z1 = z0;
-    for (const auto& corner : solid.corners) {
-      x0 = std::min(x0, corner[0]);
-      x1 = std::max(x1, corner[0]);
-      z0 = std::min(z0, corner[1]);
-      z1 = std::max(z1, corner[1]);
-    }
+  for (const CFightRays::CShape& shape : rays->GetShapes()) {
+    if (shape.sphere || shape.group != CFightRays::kGroupBuilding) continue;
     CPskActorLayout* layout = physics->CreateActorLayout("solid", true, false, 0);
     CMatTransform pose = kMatIdentityTransform;
-    pose.position = CMatVector3((x0 + x1) * 0.5f, (solid.y0 + solid.y1) * 0.5f, (z0 + z1) * 0.5f);
-    layout->AddBox(ground, CMatVector3((x1 - x0) * 0.5f, (solid.y1 - solid.y0) * 0.5f, (z1 - z0) * 0.5f), pose);
+    pose.position = (shape.min + shape.max) * 0.5f;
+    layout->AddBox(ground, (shape.max - shape.min) * 0.5f, pose);
     physics->CreateActor(layout, kMatIdentityTransform);
     layout->Release();
   }
   physicsKit = std::make_unique<CCombatPhysicsKit>(*physics);
-  rays = std::make_unique<CFightRays>(navSource);
-  caster = std::make_unique<CCombatRayCaster>(*rays, std::vector<uint32_t>{});
-  services = std::make_unique<CFightServices>(*rays, *caster, grid.get());
-  worldMap = std::make_unique<CWorldMap>(kConfigFolder, kCampaignPrefix, nullptr, nullptr, files);
-  frame = std::make_unique<CLevelMapPlacement>(kMapName, kLevelOrigin, *worldMap, false);
-  if (frame->GetSector() < 0) {
-    error = std::string("main_sectors.txt: no sector \"") + kMapName + "\"";
-    return false;
-  }
 
-  CCombatSetup setup;
-  setup.catalogue = &catalogue;
-  setup.levelBounds = &bounds;
-  setup.navMesh = mesh.get();
-  setup.random = &combatRandom;
-  setup.stimulusWeights = weights;
-  setup.physics = physicsKit.get();
-  auto ownedGroups = std::make_unique<CCombatGroupTable>(combatRandom, mesh.get());
-  groups = ownedGroups.get();
-  setup.groups = std::move(ownedGroups);
-  combat = std::make_unique<CCombat>(std::move(setup));
-  services->SetGroups(groups);
-  combat->AddListener(&log);
-  services->SetCombat(combat.get());
-  ordnance.reset(new COrdnanceServices{*combat, *rays, *caster, runtimeRandom});
-  combatServices.rays = caster.get();
-  combatServices.shotRandom = &shotRandom;
-  combatServices.shotEffects = &effects;
-  combatServices.routeSteps = &routeSteps;
-  combatServices.ordnance = ordnance.get();
-  SetCombatServices(*combat, &combatServices);
-
-  auto ownedArmy = std::make_unique<CAIArmy>("data\\", files);
-  army = ownedArmy.get();
-  army->SetServices(services.get());
-  manager = std::make_unique<CPlayerControlManager>(controlRandom, std::move(ownedArmy));
-  manager->SetNavMesh(mesh.get());
+  CLevelEnvironment environment;
+  environment.dataPath = kDataPath;
+  environment.levelFile = kLevelFile;
+  environment.level = level.get();
+  environment.navMesh = mesh.get();
+  environment.crowd = crowd.get();
+  environment.world = world.get();
+  environment.catalogue = catalogue.get();
+  environment.files = &files;
+  environment.random = &combatRandom;
+  environment.runtimeRandom = &runtimeRandom;
+  environment.stimulusWeights = weights;
+  environment.rays = rays.get();
+  environment.physics = physicsKit.get();
+  environment.prepareCharacter = [this](const std::string& name, int32_t side, CPlacementRole&) {
+    return PrepareCharacter(name, side);
+  };
+  instance = CSystemLevelInstance::Create(environment, error);
+  if (!instance) return false;
+  Combat().AddListener(&log);
   return true;
 }
 
-CTacticalCharacter* CFightState::AddCharacter(int32_t id, const std::string& name, int32_t side,
-                                             const CMatVector3& at) {
-  const CCharacterDefinition* definition = catalogue.FindByName(name);
-  characters.push_back(std::make_unique<CWorldCharacter>(id, *definition, catalogue, nullptr, combatRandom, nullptr));
-  CWorldCharacter& character = *characters.back();
-  character.SetSide(side);
-  character.SetHealth(kHealth);
-  CWorldCharacterInventory& inventory = character.GetInventory();
+void CFightState::CloseLevel() {
+  building = nullptr;
+  instance.reset();
+  crowd.reset();
+  mesh.reset();
+  physicsKit.reset();
+  if (physics != nullptr) physics->Release();
+  physics = nullptr;
+  level.reset();
+}
+
+CWorldCharacter* CFightState::PrepareCharacter(const std::string& name, int32_t side) {
+  // The mercenaries are the world's own; every enemy is a new character of
+  // the definition of that name.
+  CWorldCharacter* character = side == 0 ? world->FindCharacter(name) : world->CreateCharacter(name, -1);
+  if (character == nullptr) return nullptr;
+  character->SetSide(side);
+  character->SetHealth(kHealth);
+  CWorldCharacterInventory& inventory = character->GetInventory();
   CItemSlot weapon;
-  weapon.SetFromCatalogue(catalogue, fixtures::kRifle, 1);
+  weapon.SetFromCatalogue(*catalogue, fixtures::kRifle, 1);
   inventory.SetSlot(CWorldCharacterInventory::kSlotWeapon, -1, weapon);
   CItemSlot rounds;
-  rounds.SetFromCatalogue(catalogue, fixtures::kAmmo9, 30);
+  rounds.SetFromCatalogue(*catalogue, fixtures::kAmmo9, 30);
   rounds.amount = 30;
   inventory.SetSlot(CWorldCharacterInventory::kSlotAmmunition, -1, rounds);
   inventory.AddNewItem(fixtures::kAmmo9, false);
@@ -464,102 +448,88 @@ CTacticalCharacter* CFightState::AddCharacter(int32_t id, const std::string& nam
   // A grenade ready in the hand; the mercenaries carry a second one and the
   // med kit in the bag.
   CItemSlot grenade;
-  grenade.SetFromCatalogue(catalogue, fixtures::kFragGrenade, 1);
+  grenade.SetFromCatalogue(*catalogue, fixtures::kFragGrenade, 1);
   inventory.SetSlot(CWorldCharacterInventory::kSlotHand, -1, grenade);
   if (side == 0) {
     inventory.AddNewItem(fixtures::kFragGrenade, false);
     inventory.AddNewItem(fixtures::kMedikit, false);
   }
-  CMatVector3 spawn = at;
-  mesh->SnapPointBySize(spawn, 0, 0);
-  CNavMoveEntity* entity = crowd->CreateEntity(side == 0 ? 0 : 1, spawn);
-  if (entity == nullptr) return nullptr;
-  entity->SetMaxSpeed(kRunSpeed);
-  entity->SetMaxAcceleration(kAcceleration);
-  auto player = std::make_unique<CTacticalCharacter>(spawn, 0.0f, *combat,
-                                                     std::make_unique<fixtures::CCrowdAgent>(entity), character,
-                                                     rays.get(), nullptr);
-  CTacticalCharacter& stored = *player;
-  stored.SetArmament(stored.GetHeldWeaponKind());
-  auto watch = std::make_unique<CHealthWatch>();
-  stored.AddListener(watch.get());
-  watches[id] = std::move(watch);
-  lastHealth[id] = RoundedHealth(character);
-  combat->AddPlayer(std::move(player), side == 0 ? kPlayerSquadGroup : locationId);
-  return &stored;
+  return character;
 }
 
 void CFightState::Populate() {
-  // The level start's object steps: mines, doors, ladders and the rest the
-  // level placed, and the playable ground marked from the seed.
-  CLevelSetupParts parts;
-  parts.level = &level;
-  parts.combat = combat.get();
-  parts.ordnance = ordnance.get();
-  parts.nearestBuildingSide = [this](const CMatVector3& point, int32_t& side) {
-    float distance = 0.0f;
-    const CBuildingTarget* nearest = groups->NearestBuilding(point, distance, CSideFilter{});
-    if (nearest != nullptr) side = nearest->Side;
-    return nearest != nullptr;
-  };
-  CLevelSetup setup(parts);
-  setup.Run();
-  setup.MarkSeedPolygons();
-  // The NPC groups: one for each location of the sector, its buildings, the
-  // guard posts and the patrol routes.
-  for (CWorldObjectLocation* location : worldMap->GetLocations().GetLocationsInSector(frame->GetSector())) {
-    groups->AddGroup(*frame, *location);
-  }
-  std::vector<Logic::CObject*> objects;
-  level.GetObjectsOfLayerByType(CLevelSetup::kLayerBuildings, 0, objects);
-  for (const Logic::CObject* object : objects) groups->AddBuilding(*frame, *object);
-  objects.clear();
-  level.GetObjectsOfLayerByType(CLevelSetup::kLayerPosts, 0, objects);
-  for (const Logic::CObject* object : objects) groups->AddPostObject(mesh.get(), *object);
-  for (const auto& [name, path] : level.GetPaths()) groups->AddPath(mesh.get(), *path);
-  groups->FinishGroups();
-  setup.PlaceVehicles();
-  for (const auto& group : groups->GetGroups()) {
-    if (group->GetBuilding(0) != nullptr && building == nullptr) {
-      building = group->GetBuilding(0);
-      locationId = group->Id;
-    }
-    log.Add("group %d side %d with %d buildings", group->Id, group->Side, static_cast<int32_t>(group->Buildings.size()));
-  }
-
-  int32_t nextId = 1;
+  // Extra mercenaries are copies of the three under names of their own.
+  CLevelGroup squad;
+  squad.side = 0;
+  squad.role.kind = kRolePlayerSquad;
   const int32_t extra = std::max(0, options.extraPerSide);
   for (int32_t i = 0; i < 3 + extra; ++i) {
-    const CRoster& merc = kMercenaries[i % 3];
-    const float row = static_cast<float>(i / 3);
-    CTacticalCharacter* character =
-        AddCharacter(nextId++, merc.name, 0, CMatVector3(merc.x, 0.0f, merc.z - 8.0f * row));
-    if (character != nullptr) manager->AddLocalControl(*character, *combat, 0);
-  }
-  nextId = 101;
-  const int32_t enemies = kDefenders + kAttackers + extra;
-  for (int32_t i = 0; i < enemies; ++i) {
-    const bool defender = i < kDefenders || (i >= kDefenders + kAttackers && i % 2 == 0);
-    CNPCGroupOrders orders;
-    CBrainAssignment post;
-    CMatVector3 at(-150.0f + 10.0f * static_cast<float>(i % 4), 0.0f, 60.0f + 10.0f * static_cast<float>(i / 4));
-    orders.Role = defender ? Role::kBuildingDefender : Role::kAttacker;
-    orders.TargetId = locationId;
-    // Defenders start on their posts; the others where the attack comes
-    // from.
-    if (defender && services->AssignPost(nextId, orders, post)) at = post.GuardPosition;
-    CTacticalCharacter* character = AddCharacter(nextId, kEnemyNames[i % 4], kEnemySide, at);
-    if (character != nullptr) {
-      army->AddControl(*character, *combat, orders, post);
-      log.Add("%d %s %s at %.0f %.0f", nextId, kEnemyNames[i % 4], GetRoleName(orders.Role), at.x, at.z);
+    std::string name = kMercenaries[i % 3];
+    if (i >= 3) {
+      CWorldCharacter* copy = world->CreateCharacter(name, -1);
+      if (copy == nullptr) continue;
+      name += " " + std::to_string(i / 3 + 1);
+      copy->SetName(name);
     }
-    ++nextId;
+    squad.names.push_back(name);
   }
-  rays->RefreshBodies(*combat);
+  instance->SetUpLevel();
+  FindBuilding();
+  const CLevelMapPlacement& frame = instance->GetPlacement();
+  const auto onMap = [&frame](CLevelGroup& group, const CMatVector3& at) {
+    const CMatVector2 point = frame.LevelToMap(at);
+    group.x = point.x;
+    group.y = point.y;
+  };
+  onMap(squad, kPlayerStart);
+  CLevelGroup defenders;
+  defenders.side = kEnemySide;
+  defenders.role.kind = Role::kBuildingDefender;
+  defenders.role.targetId = locationId;
+  for (const char* name : kDefenderNames) defenders.names.push_back(name);
+  onMap(defenders, building != nullptr ? building->GetPosition() : CMatVector3());
+  CLevelGroup attackers;
+  attackers.side = kEnemySide;
+  attackers.role.kind = Role::kAttacker;
+  attackers.role.targetId = locationId;
+  for (const char* name : kAttackerNames) attackers.names.push_back(name);
+  // Extra enemies join the attackers: the posts are all taken.
+  for (int32_t i = 0; i < extra; ++i) attackers.names.push_back(kDefenderNames[i % 3]);
+  onMap(attackers, kAttackerStart);
+  instance->PlaceGroups({squad, defenders, attackers});
+  for (const auto& [id, player] : Combat().GetPlayers()) {
+    log.Add("%d %s side %d at %.0f %.0f", id, player->GetWorldCharacter().GetDefinition().name.c_str(),
+            player->GetWorldCharacter().GetSide(), player->GetPosition().x, player->GetPosition().z);
+  }
+  WatchCharacters(true);
+  rays->RefreshBodies(Combat());
+}
+
+void CFightState::FindBuilding() {
+  building = nullptr;
+  for (const auto& group : instance->GetGroups().GetGroups()) {
+    if (group->GetBuilding(0) != nullptr) {
+      building = group->GetBuilding(0);
+      locationId = group->Id;
+      return;
+    }
+  }
+}
+
+void CFightState::WatchCharacters(bool arm) {
+  for (const auto& [id, player] : Combat().GetPlayers()) {
+    auto* body = dynamic_cast<CTacticalCharacter*>(player.get());
+    if (body == nullptr) continue;
+    auto& watch = watches[id];
+    if (!watch) watch = std::make_unique<CHealthWatch>();
+    body->AddListener(watch.get());
+    if (arm) body->SetArmament(body->GetHeldWeaponKind());
+    lastHealth[id] = RoundedHealth(player->GetWorldCharacter());
+  }
 }
 
 void CFightState::Script() {
-  for (CPlayerControlQueue* queue : manager->GetLocalControls()) {
+  for (CPlayerControlQueue* queue : instance->GetControls().GetLocalControls()) {
     auto* self = dynamic_cast<CTacticalCharacter*>(&queue->GetPlayer());
     if (self == nullptr || !IsStanding(*self)) continue;
     const int32_t id = self->GetWorldCharacter().GetId();
@@ -568,7 +538,7 @@ void CFightState::Script() {
     const CMatVector3 eye = EyePoint(*self);
     const CPlayer* target = nullptr;
     float best = kScriptSight;
-    for (const auto& [otherId, other] : combat->GetPlayers()) {
+    for (const auto& [otherId, other] : Combat().GetPlayers()) {
       if (!IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 2) continue;
       const float distance = (other->GetPosition() - self->GetPosition()).Length();
       if (distance < best && rays->IsLineClear(eye, ChestPoint(*other))) {
@@ -593,7 +563,7 @@ void CFightState::Script() {
     CMatVector3 goal = self->GetPosition();
     float nearest = 1.0e30f;
     const int32_t buildingSide = building != nullptr ? building->Side : 0;
-    for (const auto& [otherId, other] : combat->GetPlayers()) {
+    for (const auto& [otherId, other] : Combat().GetPlayers()) {
       if (!IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 2) continue;
       const float distance = (other->GetPosition() - self->GetPosition()).Length();
       if (distance < nearest) {
@@ -615,12 +585,53 @@ void CFightState::Script() {
 void CFightState::StepFrame() {
   for (auto& [id, watch] : watches) watch->NewFrame();
   if (options.scriptPlayers) Script();
-  manager->Update(false, CFight::kStep, *combat);
-  crowd->Update(CFight::kStep);
-  combat->Update(CFight::kStep, false);
+  instance->Update(CFight::kStep);
   physics->Simulate(CFight::kStep);
-  rays->RefreshBodies(*combat);
+  rays->RefreshBodies(Combat());
   ++tick;
+}
+
+bool CFightState::SaveLevelState(std::vector<uint8_t>& bytes) {
+  // As a save made in a fight does, the sector's settings take the level's
+  // doors, mines and containers first; a level started again from them
+  // finds them where they were.
+  if (CWorldMapSetting* setting = world->GetMap().GetSettingForLevel(kLevelFile)) instance->StoreLevelState(*setting);
+  CBaseMemoryStreamOut out;
+  if (!instance->SaveLevel(out)) return false;
+  bytes.assign(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
+  return true;
+}
+
+bool CFightState::LoadLevelState(const std::vector<uint8_t>& bytes, std::string& error) {
+  // The description names the level to open again; only the plain name of
+  // this level is taken.
+  CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+  CLevelInfo info;
+  if (!info.Load(in) || !IsPlainLevelFile(info.GetLevelFile()) || info.GetLevelFile() != kLevelFile) {
+    error = "the saved level description is refused";
+    return false;
+  }
+  if (!instance->LoadLevel(in, error)) return false;
+  FindBuilding();
+  WatchCharacters(false);
+  rays->RefreshBodies(Combat());
+  return true;
+}
+
+bool CFightState::SaveAndReload(std::string& error) {
+  std::vector<uint8_t> saved;
+  if (!SaveLevelState(saved)) {
+    error = Format("tick %d: the level state cannot be written", tick);
+    return false;
+  }
+  log.Add("level state saved, %u bytes", static_cast<uint32_t>(saved.size()));
+  CloseLevel();
+  if (!OpenLevel(error) || !LoadLevelState(saved, error)) {
+    error = Format("tick %d: ", tick) + error;
+    return false;
+  }
+  log.Add("level state loaded into a fresh level");
+  return true;
 }
 
 bool CFightState::Check(std::string& error) {
@@ -628,7 +639,7 @@ bool CFightState::Check(std::string& error) {
     error = Format("tick %d: ", tick) + what;
     return false;
   };
-  for (const auto& [id, player] : combat->GetPlayers()) {
+  for (const auto& [id, player] : Combat().GetPlayers()) {
     if (player->GetWorldCharacter().GetId() != id) return fail(Format("character %d is filed under %d",
                                                                       player->GetWorldCharacter().GetId(), id));
     if (!IsFinite(player->GetPosition())) return fail(Format("character %d has no valid position", id));
@@ -662,13 +673,13 @@ bool CFightState::Check(std::string& error) {
     }
   }
   std::set<int32_t> seen;
-  for (const auto& [id, item] : combat->GetCombatItems()) {
+  for (const auto& [id, item] : Combat().GetCombatItems()) {
     if (item->GetId() != id || !seen.insert(id).second) return fail(Format("item %d is filed under %d",
                                                                            item->GetId(), id));
     if (!IsFinite(item->GetPosition())) return fail(Format("item %d has no valid position", id));
   }
   std::vector<CPlayerControlQueue*> controls;
-  manager->CollectControls(controls);
+  instance->GetControls().CollectControls(controls);
   for (CPlayerControlQueue* control : controls) {
     if (CountQueueEntries(control->GetQueue()) > kQueueLimit) {
       return fail(Format("the queue of %d holds more than %d commands",
@@ -679,13 +690,13 @@ bool CFightState::Check(std::string& error) {
   // count no more enemies brought down than went down.
   int32_t named = 0;
   std::set<std::string> names;
-  for (const auto& [id, player] : combat->GetPlayers()) names.insert(player->GetWorldCharacter().GetDefinition().name);
-  for (const std::string& name : names) named += combat->CountName(name);
+  for (const auto& [id, player] : Combat().GetPlayers()) names.insert(player->GetWorldCharacter().GetDefinition().name);
+  for (const std::string& name : names) named += Combat().CountName(name);
   if (named != static_cast<int32_t>(fallen.size())) {
     return fail(Format("%d deaths but %d names in the kill list", static_cast<int32_t>(fallen.size()), named));
   }
   int32_t kills = 0;
-  for (const auto& [id, player] : combat->GetPlayers()) {
+  for (const auto& [id, player] : Combat().GetPlayers()) {
     kills += player->GetWorldCharacter().GetStatistics().GetCounter(kCounterEnemiesDown);
   }
   if (log.downedHits > static_cast<int32_t>(downed.size())) {
@@ -723,6 +734,7 @@ bool CFight::Step(std::string& error) {
     return false;
   }
   m_state->StepFrame();
+  if (m_state->tick == m_state->options.saveAt && !m_state->SaveAndReload(error)) return false;
   return m_state->Check(error);
 }
 
@@ -731,7 +743,7 @@ int32_t CFight::GetTick() const { return m_state ? m_state->tick : 0; }
 int32_t CFight::GetWinner() const {
   if (!m_state) return kNoWinner;
   bool standing[2] = {false, false};
-  for (const auto& [id, player] : m_state->combat->GetPlayers()) {
+  for (const auto& [id, player] : m_state->Combat().GetPlayers()) {
     if (!IsStanding(*player)) continue;
     standing[player->GetWorldCharacter().GetSide() == 0 ? 0 : 1] = true;
   }
@@ -745,7 +757,7 @@ bool CFight::IsOver() const {
 }
 
 int32_t CFight::GetCharacterCount() const {
-  return m_state ? static_cast<int32_t>(m_state->combat->GetPlayers().size()) : 0;
+  return m_state ? static_cast<int32_t>(m_state->Combat().GetPlayers().size()) : 0;
 }
 
 const std::vector<std::string>& CFight::GetLog() const {
@@ -753,11 +765,22 @@ const std::vector<std::string>& CFight::GetLog() const {
   return m_state ? m_state->log.lines : kEmpty;
 }
 
-uint64_t CFight::HashState() const {
+bool CFight::SaveLevelState(std::vector<uint8_t>& bytes) { return m_state && m_state->SaveLevelState(bytes); }
+
+bool CFight::ReopenLevel(std::string& error) {
+  if (!m_state) return false;
+  m_state->CloseLevel();
+  return m_state->OpenLevel(error);
+}
+
+bool CFight::LoadLevelState(const std::vector<uint8_t>& bytes, std::string& error) {
+  return m_state && m_state->LoadLevelState(bytes, error);
+}
+
+uint64_t CFight::HashCharacters() const {
   CFnv hash;
   if (!m_state) return hash.Get();
-  hash.AddValue(m_state->tick);
-  for (const auto& [id, player] : m_state->combat->GetPlayers()) {
+  for (const auto& [id, player] : m_state->Combat().GetPlayers()) {
     const CWorldCharacter& campaign = player->GetWorldCharacter();
     hash.AddValue(id);
     hash.AddValue(campaign.GetFlags());
@@ -765,13 +788,20 @@ uint64_t CFight::HashState() const {
     hash.AddValue(player->GetStateFlags());
     hash.AddVector(player->GetPosition());
   }
-  for (const auto& [id, item] : m_state->combat->GetCombatItems()) {
+  return hash.Get();
+}
+
+uint64_t CFight::HashState() const {
+  CFnv hash;
+  if (!m_state) return hash.Get();
+  hash.AddValue(m_state->tick);
+  hash.AddValue(HashCharacters());
+  for (const auto& [id, item] : m_state->Combat().GetCombatItems()) {
     hash.AddValue(id);
     hash.AddValue(item->GetKind());
     hash.AddValue(item->GetState());
     hash.AddVector(item->GetPosition());
   }
-  for (const std::string& line : m_state->log.lines) hash.Add(line.data(), line.size());
   return hash.Get();
 }
 

@@ -39,6 +39,9 @@ struct CFightOptions {
   // Characters added to each side beyond the three mercenaries and the
   // five enemies (for measuring how a tick's cost grows).
   int32_t extraPerSide = 0;
+  // The tick after which the level state is saved and loaded into a fresh
+  // level that the fight continues in; -1 for none.
+  int32_t saveAt = -1;
   // Script the player's squad; without it the mercenaries only defend
   // themselves through their own reactions.
   bool scriptPlayers = true;
@@ -69,8 +72,19 @@ class CFight {
   int32_t GetWinner() const;
   int32_t GetCharacterCount() const;
   const std::vector<std::string>& GetLog() const;
-  // FNV-1a over every character's and item's state and the event log.
+  // FNV-1a over every character's id, flags, health and position.
+  uint64_t HashCharacters() const;
+  // The tick, the characters' hash, and every item's id, kind, state and
+  // position.
   uint64_t HashState() const;
+
+  // The level state as a save made now holds it (level description and
+  // state block).
+  bool SaveLevelState(std::vector<uint8_t>& bytes);
+  // Replaces the running level by a fresh one of the same files, without
+  // characters; LoadLevelState then continues the fight in it.
+  bool ReopenLevel(std::string& error);
+  bool LoadLevelState(const std::vector<uint8_t>& bytes, std::string& error);
 
  private:
   std::unique_ptr<CFightState> m_state;

@@ -4,14 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "rules/ai/brain_info.h"
 #include "rules/campaign/combat.h"
-#include "rules/campaign/side_relations.h"
-#include "rules/campaign/world_character.h"
 #include "rules/tactical/player_pose.h"
 #include "rules/tactical/shot_hits.h"
 #include "rules/tactical/tactical_character.h"
-#include "rules/tactical/target_selector.h"
 
 namespace Kit::Fight {
 
@@ -21,11 +17,6 @@ namespace {
 
 constexpr float kEyeHeight = 16.0f;
 constexpr float kChestHeight = 11.0f;
-
-bool IsLiving(const CPlayer& player) {
-  return player.IsActive() &&
-         (player.GetWorldCharacter().GetFlags() & (CWorldCharacter::kFlagDead | CWorldCharacter::kFlagDowned)) == 0;
-}
 
 }  // namespace
 
@@ -76,101 +67,6 @@ bool CFightRays::IsLineClear(const CMatVector3& from, const CMatVector3& to) {
   if (!(length > 0.0f)) return true;
   CCombatRayHit hit;
   return !Raycast(hit, from, line * (1.0f / length), 1u << kGroupBuilding, length, true);
-}
-
-const CAIKnownPlayer* CFightSight::GetBestByRecency() const {
-  const CAIKnownPlayer* best = nullptr;
-  for (const CAIKnownPlayer& record : m_known) {
-    if ((record.StateFlags & CAIKnownPlayer::kFlagDead) != 0) continue;
-    if (best == nullptr || record.Age < best->Age) best = &record;
-  }
-  return best;
-}
-
-void CFightSight::Update(float dt, CCombat& combat) {
-  for (CAIKnownPlayer& record : m_known) {
-    record.Age += dt;
-    const CPlayer* other = combat.GetPlayerById(record.Id);
-    record.StateFlags = other != nullptr ? other->GetWorldCharacter().GetFlags() : CAIKnownPlayer::kFlagDead;
-  }
-}
-
-void CFightSight::Absorb(CCombat& combat) {
-  const int32_t side = m_self.GetWorldCharacter().GetSide();
-  const CMatVector3 eye = EyePoint(m_self);
-  for (const auto& [id, player] : combat.GetPlayers()) {
-    if (player.get() == &m_self || !IsLiving(*player)) continue;
-    if (GetSideRelation(side, player->GetWorldCharacter().GetSide()) != 2) continue;
-    const CMatVector3 chest = ChestPoint(*player);
-    if ((chest - eye).Length() > kSightRange || !m_rays.IsLineClear(eye, chest)) continue;
-    Record(*player, 100.0f);
-  }
-}
-
-void CFightSight::NoticeCharacter(int32_t characterId, CCombat& combat) {
-  const CPlayer* other = combat.GetPlayerById(characterId);
-  if (other != nullptr) Record(*other, 100.0f);
-}
-
-void CFightSight::Record(const CPlayer& other, float visibility) {
-  const int32_t id = other.GetWorldCharacter().GetId();
-  auto found = std::find_if(m_known.begin(), m_known.end(), [id](const CAIKnownPlayer& r) { return r.Id == id; });
-  if (found == m_known.end()) {
-    m_known.emplace_back();
-    found = m_known.end() - 1;
-  }
-  found->Id = id;
-  found->Side = other.GetWorldCharacter().GetSide();
-  found->StateFlags = other.GetWorldCharacter().GetFlags();
-  found->Age = 0.0f;
-  found->Visibility = visibility;
-  found->AlertState = other.GetAlertState();
-  found->ObserverId = m_self.GetWorldCharacter().GetId();
-  found->Position = other.GetPosition();
-}
-
-std::unique_ptr<CAIKnowledgeView> CFightServices::CreateKnowledge(CTacticalCharacter& character, CCombat&) {
-  return std::make_unique<CFightSight>(character, m_rays);
-}
-
-CAITargetChoice CFightServices::ChooseBestTarget(CTacticalCharacter& character, CAIKnowledgeView& knowledge,
-                                                 const CPlayerPose&, float, bool indirect) {
-  CAITargetChoice choice;
-  if (m_combat == nullptr) return choice;
-  std::vector<CKnownTarget> targets;
-  std::vector<const CAIKnownPlayer*> sources;
-  for (int32_t i = 0; i < knowledge.GetKnownPlayerCount(); ++i) {
-    const CAIKnownPlayer& record = knowledge.GetKnownPlayer(i);
-    const auto* target = dynamic_cast<const CTacticalPlayer*>(m_combat->GetPlayerById(record.Id));
-    if (target == nullptr || record.Age > CTargetSelector::kMaxAge) continue;
-    CKnownTarget known;
-    known.pose = target->MakePose();
-    known.age = record.Age;
-    known.flags = record.StateFlags;
-    known.side = record.Side;
-    known.proximityScore = 1.0f;
-    targets.push_back(known);
-    sources.push_back(&record);
-  }
-  if (targets.empty()) return choice;
-  CTargetSelector selector(character);
-  const CTargetEvaluation evaluation = selector.ChooseBestTarget(m_caster, targets, *m_combat, indirect);
-  if (evaluation.record == nullptr || evaluation.score < 0.0f) return choice;
-  const size_t index = static_cast<size_t>(evaluation.record - targets.data());
-  choice.Record = sources[index];
-  choice.PoseId = sources[index]->Id;
-  choice.HitValue = evaluation.fireable ? std::max(evaluation.score, 0.01f) : -1.0f;
-  choice.Indirect = !evaluation.fireable;
-  for (int32_t zone = 0; zone < 3; ++zone) choice.Zones[zone] = evaluation.zoneVisible[static_cast<size_t>(zone)];
-  choice.TargetValue = CTargetSelector::GetTargetValue(evaluation);
-  choice.IndirectPoint = evaluation.record->pose.GetBodyPoint(1, true);
-  return choice;
-}
-
-float CFightServices::TestLineOfSight(CTacticalCharacter& viewer, int32_t targetId) {
-  const CPlayer* target = m_combat != nullptr ? m_combat->GetPlayerById(targetId) : nullptr;
-  if (target == nullptr) return 0.0f;
-  return m_rays.IsLineClear(EyePoint(viewer), ChestPoint(*target)) ? 1.0f : 0.0f;
 }
 
 }  // namespace Kit::Fight

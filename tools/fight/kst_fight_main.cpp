@@ -1,4 +1,4 @@
-// kst-fight FOLDER [--seed N] [--ticks N] [--quiet]: runs the demo fight
+// kst-fight FOLDER [--seed N] [--ticks N] [--save-at TICK] [--quiet]: runs the demo fight
 // level built into FOLDER (fight.lvl, fight.nav, fight.ngrid, fight.navsrc,
 // characters.txt, perception.txt, templatesAIdescription.txt) headless at
 // 1/60 s until one side is down or the tick limit, checking every frame;
@@ -20,7 +20,7 @@ bool ReadNumber(const char* text, long long low, long long high, long long& valu
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: kst-fight FOLDER [--seed N] [--ticks N] [--quiet]\n");
+  std::fprintf(stderr, "usage: kst-fight FOLDER [--seed N] [--ticks N] [--save-at TICK] [--quiet]\n");
   return 2;
 }
 
@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
       ++i;
     } else if (i + 1 < argc && std::strcmp(argv[i], "--ticks") == 0 && ReadNumber(argv[i + 1], 1, INT32_MAX, value)) {
       options.ticks = static_cast<int32_t>(value);
+      ++i;
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--save-at") == 0 &&
+               ReadNumber(argv[i + 1], 1, INT32_MAX, value)) {
+      options.saveAt = static_cast<int32_t>(value);
       ++i;
     } else {
       return Usage();

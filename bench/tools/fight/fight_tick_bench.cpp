@@ -7,21 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "bench/tools/fight/fight_bench_files.h"
 #include "tools/fight/fight.h"
 
-namespace {
+namespace fight_tick_bench {
+
+using fight_bench::DemoFiles;
 
 constexpr int32_t kTicksPerFight = 600;
-
-const Kit::Fight::CFightFiles* DemoFiles() {
-  static const auto files = [] {
-    auto built = std::make_unique<Kit::Fight::CFightFiles>();
-    std::string error;
-    if (!Kit::Fight::BuildFightFiles(KST_DEMO_DIR, *built, error)) built.reset();
-    return built;
-  }();
-  return files.get();
-}
 
 void FightTick(benchmark::State& state, int32_t extraPerSide) {
   const Kit::Fight::CFightFiles* files = DemoFiles();
@@ -57,7 +50,7 @@ void Base(benchmark::State& state) { FightTick(state, 1); }
 // Sixteen more on each side: 40.
 void Ours(benchmark::State& state) { FightTick(state, 16); }
 
-}  // namespace
+}  // namespace fight_tick_bench
 
-BENCHMARK(Base)->Name("base/fight_tick")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Ours)->Name("ours/fight_tick")->Unit(benchmark::kMicrosecond);
+BENCHMARK(fight_tick_bench::Base)->Name("base/fight_tick")->Unit(benchmark::kMicrosecond);
+BENCHMARK(fight_tick_bench::Ours)->Name("ours/fight_tick")->Unit(benchmark::kMicrosecond);

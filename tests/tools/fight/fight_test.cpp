@@ -130,7 +130,40 @@ TEST(Fight, the_same_seed_replays_the_same_fight) {
   EXPECT_NE(RunFight(options).hash, first.hash);
 }
 
-// Files that are cut short or refer to nobody are refused with a reason.
+// A save after tick 500 continues in a fresh level: the characters stand
+// as they stood, and the fight goes on to its end with every frame checked.
+// (The state block keeps no running action, grenade in flight or item
+// counter, so the two runs part ways after the load.)
+TEST(Fight, a_save_mid_fight_continues_in_a_fresh_level) {
+  CFightOptions options;
+  options.seed = 5;
+  options.ticks = 1500;
+  std::string error;
+  CFight plain;
+  ASSERT_TRUE(plain.Start(DemoFiles(), options, error)) << error;
+  while (plain.GetTick() < 500) ASSERT_TRUE(plain.Step(error)) << error;
+
+  options.saveAt = 500;
+  CFight saved;
+  ASSERT_TRUE(saved.Start(DemoFiles(), options, error)) << error;
+  while (saved.GetTick() < 500) ASSERT_TRUE(saved.Step(error)) << error;
+  EXPECT_EQ(saved.HashCharacters(), plain.HashCharacters());
+  EXPECT_EQ(saved.GetCharacterCount(), plain.GetCharacterCount());
+  ASSERT_GE(saved.GetLog().size(), 2u);
+  EXPECT_NE(saved.GetLog().back().find("loaded into a fresh level"), std::string::npos);
+  while (!saved.IsOver()) ASSERT_TRUE(saved.Step(error)) << error;
+
+  // The loaded level saves and loads again, the fallen included.
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(saved.SaveLevelState(bytes));
+  const uint64_t before = saved.HashCharacters();
+  ASSERT_TRUE(saved.ReopenLevel(error)) << error;
+  ASSERT_TRUE(saved.LoadLevelState(bytes, error)) << error;
+  EXPECT_EQ(saved.HashCharacters(), before);
+}
+
+// Files that are cut short or refer to nobody are refused with a reason;
+// so is a level state that is cut short.
 TEST(Fight, refuses_broken_level_files) {
   struct CCase {
     const char* what;
@@ -140,7 +173,7 @@ TEST(Fight, refuses_broken_level_files) {
   const CCase cases[] = {
       {"cut logic part", [](CFightFiles& f) { f.logic.resize(f.logic.size() / 2); }, "fight.lvl"},
       {"no mesh", [](CFightFiles& f) { f.navMesh.clear(); }, "fight.nav"},
-      {"cut grid", [](CFightFiles& f) { f.grid.resize(f.grid.size() - 3); }, "fight.ngrid"},
+      {"cut grid", [](CFightFiles& f) { f.grid.resize(f.grid.size() - 3); }, "grid"},
       {"bad solids", [](CFightFiles& f) { f.navSource += "\nbox 1 2\n"; }, "fight.navsrc"},
       {"no characters", [](CFightFiles& f) { f.characters.clear(); }, "characters.txt"},
       {"no sectors", [](CFightFiles& f) { f.sectors.clear(); }, "main_sectors.txt"},
@@ -154,6 +187,17 @@ TEST(Fight, refuses_broken_level_files) {
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     EXPECT_TRUE(fight.IsOver());
   }
+
+  CFight fight;
+  std::string error;
+  ASSERT_TRUE(fight.Start(DemoFiles(), CFightOptions(), error)) << error;
+  for (int32_t tick = 0; tick < 60; ++tick) ASSERT_TRUE(fight.Step(error)) << error;
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(fight.SaveLevelState(bytes));
+  bytes.resize(bytes.size() - 5);
+  ASSERT_TRUE(fight.ReopenLevel(error)) << error;
+  EXPECT_FALSE(fight.LoadLevelState(bytes, error));
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

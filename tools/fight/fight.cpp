@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -18,8 +18,9 @@
 #include "code_shared/physics/main_nx.h"
 #include "engine/logic/level.h"
 #include "engine/logic/object.h"
-#include "rules/ai/ai_army.h"
+#include "rules/ai/ai_template.h"
 #include "rules/ai/brain_info.h"
+// The level instance's header expects the combat's interfaces declared.
 #include "rules/campaign/combat.h"
 #include "rules/ai/level_instance.h"
 #include "rules/ai/level_setup.h"
@@ -63,8 +64,6 @@ constexpr const char* kCampaignPrefix = "main_";
 constexpr float kGravity = -92.0f;
 // How high the level's box reaches above its ground.
 constexpr float kLevelHeight = 40.0f;
-constexpr float kRunSpeed = 30.0f;
-constexpr float kAcceleration = 100.0f;
 constexpr float kHealth = 100.0f;
 constexpr int32_t kQueueLimit = 8;
 // The statistics counter of enemies brought down.
@@ -89,7 +88,6 @@ constexpr const char* kDefenderNames[] = {"Hill Raider", "Hill Gunner", "Hill Ve
 constexpr const char* kAttackerNames[] = {"Morvane", "Hill Raider"};
 const CMatVector3 kPlayerStart(0.0f, 0.0f, 170.0f);
 const CMatVector3 kAttackerStart(-150.0f, 0.0f, 60.0f);
-
 
 }  // namespace
 
@@ -237,7 +235,6 @@ class CFightLog : public CCombatListener {
   const int32_t& m_tick;
 };
 
-
 // Everything one running fight holds, in the order it must be torn down:
 // members declared later go first.
 class CFightState {
@@ -288,7 +285,6 @@ class CFightState {
   CMemoryFiles files;
   std::unique_ptr<CCatalogue> catalogue;
   std::unique_ptr<CWorld> world;
-  std::map<std::string, int32_t> created;
   std::unique_ptr<CFightRays> rays;
 
   // One running level; a save and load replaces all of it.
@@ -329,18 +325,13 @@ bool CFightState::Load(const CFightFiles& in, std::string& error) {
   catalogue = std::make_unique<CCatalogue>(kDataPath, kCampaignPrefix, files);
   fixtures::FillSmallCatalogue(*catalogue);
   fixtures::AddUsable(*catalogue, CLevelSetup::kMineItem, 2, 0, 1);
-  for (const char* name : kMercenaries) {
+  std::vector<const char*> names(std::begin(kMercenaries), std::end(kMercenaries));
+  names.insert(names.end(), std::begin(kDefenderNames), std::end(kDefenderNames));
+  names.insert(names.end(), std::begin(kAttackerNames), std::end(kAttackerNames));
+  for (const char* name : names) {
     if (catalogue->FindByName(name) == nullptr) {
       error = std::string("characters.txt: no character \"") + name + "\"";
       return false;
-    }
-  }
-  for (const auto* names : {kDefenderNames, kAttackerNames}) {
-    for (size_t i = 0; i < 2; ++i) {
-      if (catalogue->FindByName(names[i]) == nullptr) {
-        error = std::string("characters.txt: no character \"") + names[i] + "\"";
-        return false;
-      }
     }
   }
   world = std::make_unique<CWorld>(kDataPath, *catalogue, files, worldRandom, nullptr, nullptr);

@@ -71,10 +71,11 @@ std::unique_ptr<CSystemLevelInstance> CSystemLevelInstance::Create(const CLevelE
 CSystemLevelInstance::CSystemLevelInstance(const CLevelEnvironment& environment)
     : m_env(environment),
       m_level(environment.level),
-      m_levelFile(environment.levelFile),
       m_info(environment.dataPath, environment.levelFile, environment.level),
       m_bounds(*environment.level),
       m_caster(*environment.rays, environment.materialFlags) {
+  // The world map knows a level by its name without folder and extension.
+  m_levelFile = m_info.GetLevelName();
   CWorld& world = *m_env.world;
   m_frame = std::make_unique<CLevelMapPlacement>(m_levelFile, m_info.GetCentre(), world.GetMap(),
                                                  world.GetTime().IsNight());

@@ -31,6 +31,7 @@ namespace Logic::KS {
 class CAIArmy;
 class CCatalogue;
 class CCatalogueFileSource;
+class CCombatCollisionGroups;
 class CCombatAreaWatch;
 class CCombatGroupTable;
 class CCombatLights;
@@ -169,8 +170,8 @@ class CSystemLevelInstance final : public CLevelInstance,
 
   CLevelEnvironment m_env;
   Logic::CLevel* m_level;
-  std::string m_levelFile;
   CLevelInfo m_info;
+  std::string m_levelFile;
   CBounds m_bounds;
   std::unique_ptr<CLevelMapPlacement> m_frame;
   std::unique_ptr<CGrid> m_grid;

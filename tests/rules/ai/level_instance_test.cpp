@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "code_shared/base/memory_stream_in.h"
+#include "rules/ai/ai_army.h"
+#include "rules/ai/level_instance.h"
+#include "rules/ai/player_control_ai.h"
+#include "rules/campaign/combat.h"
+#include "rules/campaign/combat_item.h"
+#include "rules/campaign/level_info.h"
+#include "rules/campaign/level_map_placement.h"
+#include "rules/tactical/player_control_manager.h"
+#include "tests/rules/ai/level_instance_fixture.h"
+
+namespace {
+
+using namespace Logic::KS;
+using level_instance_test::CLevelWorld;
+
+constexpr float kStep = 1.0f / 60.0f;
+
+void Step(CSystemLevelInstance& instance, int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) instance.Update(kStep);
+}
+
+// Reads the description in front of the state, as the logic system's load
+// does, and rebuilds the fight from the rest.
+bool LoadSaved(CSystemLevelInstance& instance, const std::vector<uint8_t>& bytes, size_t size, std::string& error) {
+  CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(size), false, false);
+  CLevelInfo info;
+  if (!info.Load(in)) {
+    error = "no level description";
+    return false;
+  }
+  return instance.LoadLevelState(in, error);
+}
+
+class LevelInstanceTest : public ::testing::Test, public CLevelWorld {
+ protected:
+  void SetUp() override { ASSERT_NE(mesh, nullptr); }
+};
+
+TEST_F(LevelInstanceTest, a_missing_grid_or_an_unsafe_level_name_fails_the_start_with_a_reason) {
+  for (const std::string& file : {std::string("Old_Mine.lvl"), std::string("..\\..\\Dry_Hills.lvl"),
+                                  std::string("c:\\Dry_Hills.lvl"), std::string()}) {
+    std::string error;
+    EXPECT_EQ(CSystemLevelInstance::Create(Environment(file), error), nullptr) << file;
+    EXPECT_FALSE(error.empty()) << file;
+  }
+  campaign.files.PutPlain("data\\levels\\Dry_Hills.ngrid", "\x05");
+  std::string error;
+  EXPECT_EQ(Start(&error), nullptr);
+  EXPECT_NE(error.find("Dry_Hills.ngrid"), std::string::npos) << error;
+}
+
+TEST_F(LevelInstanceTest, a_level_released_before_its_world_link_leaves_the_mesh_and_crowd_clean) {
+  auto instance = Start();
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->GetLevelName(), "Dry_Hills");
+  EXPECT_NE(instance->GetPlacement().GetSector(), -1);
+  EXPECT_NE(instance->GetGridObject(), nullptr);
+  ASSERT_EQ(mesh->GetListeners().size(), 1u);
+  Populate(*instance);
+  Step(*instance, 10);
+  EXPECT_EQ(instance->GetCombat()->GetPlayers().size(), 5u);
+  instance.reset();
+  EXPECT_TRUE(mesh->GetListeners().empty());
+  // The crowd takes new agents again where the old ones stood.
+  EXPECT_NE(crowd->CreateEntity(0, CMatVector3(40, 0, 20)), nullptr);
+}
+
+TEST_F(LevelInstanceTest, the_start_sets_up_the_level_objects_and_the_groups_once) {
+  auto instance = Start();
+  ASSERT_NE(instance, nullptr);
+  std::vector<CCombatItem*> doors;
+  instance->GetCombat()->GetCombatItemsOfKindExact(doors, CCombatItem::kKindDoor);
+  EXPECT_EQ(doors.size(), 1u);
+  const size_t items = instance->GetCombat()->GetCombatItems().size();
+  instance->SetUpLevel();
+  EXPECT_EQ(instance->GetCombat()->GetCombatItems().size(), items);
+}
+
+TEST_F(LevelInstanceTest, the_level_state_survives_a_round_trip_byte_for_byte) {
+  std::vector<uint8_t> saved;
+  {
+    auto instance = Start();
+    ASSERT_NE(instance, nullptr);
+    Populate(*instance);
+    Step(*instance, 90);
+    std::vector<CCombatItem*> doors;
+    instance->GetCombat()->GetCombatItemsOfKindExact(doors, CCombatItem::kKindDoor);
+    doors[0]->SetState(CCombatItem::kStateOpen, -1);
+    saved = Save(*instance);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved, Save(*instance)) << "saving changes nothing";
+  }
+  auto loaded = Start();
+  ASSERT_NE(loaded, nullptr);
+  std::string error;
+  ASSERT_TRUE(LoadSaved(*loaded, saved, saved.size(), error)) << error;
+  EXPECT_EQ(loaded->GetCombat()->GetPlayers().size(), 5u);
+  EXPECT_EQ(loaded->GetControls().GetLocalControls().size(), 2u);
+  EXPECT_EQ(loaded->GetArmy().GetController().GetControls().size(), 3u);
+  std::vector<CCombatItem*> doors;
+  loaded->GetCombat()->GetCombatItemsOfKindExact(doors, CCombatItem::kKindDoor);
+  EXPECT_TRUE(doors[0]->GetState() == CCombatItem::kStateOpen || doors[0]->GetState() == CCombatItem::kStateActive);
+  // A character's gait is recomputed by its first update (which hands the
+  // agent its speeds), so a load discards the saved one: it is left out.
+  std::vector<uint8_t> again = Save(*loaded);
+  ASSERT_EQ(again.size(), saved.size());
+  int32_t characters = 0;
+  for (size_t at = 0; at + 22 <= saved.size(); ++at) {
+    if (saved[at] == 'y' && saved[at + 1] == 'l' && saved[at + 2] == 'p' && saved[at + 3] == 'c') {
+      std::copy_n(saved.begin() + static_cast<std::ptrdiff_t>(at + 18), 4, again.begin() + static_cast<std::ptrdiff_t>(at + 18));
+      ++characters;
+    }
+  }
+  EXPECT_EQ(characters, 5);
+  size_t first = 0;
+  while (first < again.size() && first < saved.size() && again[first] == saved[first]) ++first;
+  EXPECT_EQ(first, saved.size()) << "first difference at byte " << first << " of " << saved.size() << " / "
+                                 << again.size();
+  EXPECT_EQ(again, saved);
+}
+
+TEST_F(LevelInstanceTest, a_damaged_level_state_is_refused_with_a_reason) {
+  std::vector<uint8_t> saved;
+  {
+    auto instance = Start();
+    ASSERT_NE(instance, nullptr);
+    Populate(*instance);
+    Step(*instance, 20);
+    saved = Save(*instance);
+  }
+  ASSERT_FALSE(saved.empty());
+  for (size_t cut = saved.size() - 1; cut > 40; cut -= 37) {
+    auto loaded = Start();
+    ASSERT_NE(loaded, nullptr);
+    std::string error;
+    EXPECT_FALSE(LoadSaved(*loaded, saved, cut, error)) << cut;
+    EXPECT_FALSE(error.empty()) << cut;
+  }
+}
+
+TEST_F(LevelInstanceTest, a_loaded_fight_continues) {
+  std::vector<uint8_t> saved;
+  {
+    auto instance = Start();
+    ASSERT_NE(instance, nullptr);
+    Populate(*instance);
+    Step(*instance, 60);
+    saved = Save(*instance);
+  }
+  auto loaded = Start();
+  ASSERT_NE(loaded, nullptr);
+  std::string error;
+  ASSERT_TRUE(LoadSaved(*loaded, saved, saved.size(), error)) << error;
+  Step(*loaded, 240);
+  for (const auto& [id, player] : loaded->GetCombat()->GetPlayers()) {
+    const CMatVector3 at = player->GetPosition();
+    EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << id;
+  }
+  EXPECT_FALSE(Save(*loaded).empty());
+}
+
+}  // namespace

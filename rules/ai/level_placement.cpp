@@ -26,8 +26,6 @@ constexpr int32_t kWideExtents = 4;
 constexpr int32_t kNoAIRole = 8;
 constexpr int32_t kSlotNamed = 1;
 constexpr int32_t kSlotFree = 3;
-constexpr int32_t kPlayerSquadType = 2;
-constexpr int32_t kNPCSquadType = 3;
 constexpr float kTinyLength = 1.1920929e-7f;
 
 // The searches for a free circle, widest first: rings, spacing, radius.
@@ -120,7 +118,7 @@ void CLevelPlacement::PlanRoutes(std::vector<CLevelParty>& parties) {
     const CWorldPerception* perception = squad->GetPerception();
     if (perception == nullptr) continue;
     for (const CWorldPerception::CSighting& sighting : perception->GetSightings()) {
-      if (sighting.type == kPlayerSquadType || sighting.type == kNPCSquadType) {
+      if (sighting.type == CWorldObject::kTypePlayerSquad || sighting.type == CWorldObject::kTypeComputerSquad) {
         party.Orders.Reveal.emplace_back(sighting.id, kRevealSeconds);
       }
     }

@@ -106,8 +106,7 @@ CGuardPost* CBuildingTarget::PickFreePost(int32_t characterId, CBaseRandom& rand
   const int32_t freeCount = static_cast<int32_t>(list.size()) - Taken[static_cast<size_t>(kind)];
   if (freeCount <= 0) return nullptr;
   const float u = random.NextFloat();
-  const float u2 = u * u;
-  const float product = u2 * u2 * static_cast<float>(freeCount - 1);
+  const float product = u * u * u * u * static_cast<float>(freeCount - 1);
   const int32_t wanted = static_cast<int32_t>(product);
   int32_t number = 0;
   for (const auto& post : list) {

@@ -11,7 +11,12 @@
 
 #include "rules/ai/ai_knowledge_view.h"
 #include "rules/ai/npc_group_services.h"
+#include "rules/campaign/character_definition.h"
+#include "rules/campaign/game_time.h"
 #include "rules/campaign/level_groups.h"
+#include "rules/campaign/world_object.h"
+#include "rules/campaign/world_object_npc_squad.h"
+#include "rules/campaign/world_troop_manager.h"
 #include "tests/rules/tactical_fixtures/npc_group_level.h"
 
 namespace Logic::KS {
@@ -249,6 +254,39 @@ TEST_F(LevelPlacement, RoutesAreSnappedAndCutAfterThePointThatLeavesTheLevel) {
   placement.PlanRoutes(parties);
   EXPECT_TRUE(parties[0].Orders.Route.empty());
   EXPECT_TRUE(parties[0].Orders.Reveal.empty());
+}
+
+TEST_F(LevelPlacement, AWanderersWorldRouteBecomesALevelRouteAndItsSightingsReveals) {
+  CCharacterDefinitionMap definitions;
+  CWorldTroopManager troops(level.random, *level.map, nullptr, nullptr, definitions);
+  troops.GetFreeNPCSquad();
+  CWorldObjectNPCSquad& squad = troops.GetFreeNPCSquad();
+  int32_t number = -1;
+  for (int32_t i = 0; i < troops.GetNPCSquadCount(); ++i) {
+    if (troops.GetNPCSquad(i) == &squad) number = i;
+  }
+  ASSERT_GE(number, 0);
+  // The third point lies 60 beyond the level's far z edge.
+  squad.AppendSegment({{105, 105}, {108, 112}}, true);
+  squad.AppendSegment({{126, 110}, {105, 105}}, true);
+  CWorldObject player(CWorldObject::kTypePlayerSquad, 40, nullptr);
+  CWorldObject other(CWorldObject::kTypeComputerSquad, 41, nullptr);
+  CWorldObject location(CWorldObject::kTypeLocation, 42, nullptr);
+  squad.GetPerception()->SetSightRadius(10.0f);
+  for (CWorldObject* seen : {&location, &player, &other}) squad.GetPerception()->Perceive(squad, *seen, CGameTime());
+
+  CPlacementContext context = MakeContext(level, *table, factory);
+  context.troops = &troops;
+  std::vector<CLevelParty> parties = {Party({"w"}, 2, Role::kWanderer, -1, MapOf(10, 10)),
+                                      Party({"d"}, 2, Role::kAttacker, 1, MapOf(10, 10))};
+  parties[0].Orders.Unused = number;
+  parties[1].Orders.Unused = number;
+  CLevelPlacement(context).PlanRoutes(parties);
+  EXPECT_EQ(parties[0].Orders.Route, (Points{{50, 0, 50}, {120, 0, 80}, {100, 0, 200}}));
+  EXPECT_EQ(parties[0].Orders.Reveal, (std::vector<std::pair<int32_t, float>>{{40, 10.0f}, {41, 10.0f}}));
+  // Only wanderers.
+  EXPECT_TRUE(parties[1].Orders.Route.empty());
+  EXPECT_TRUE(parties[1].Orders.Reveal.empty());
 }
 
 // Group 1 holds a building at (15, 0, 15) with a post named guard_a, a

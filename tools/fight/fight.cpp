@@ -300,6 +300,8 @@ class CFightState {
   std::map<int32_t, std::unique_ptr<CHealthWatch>> watches;
   std::map<int32_t, int32_t> lastHealth;
   std::set<int32_t> fallen;
+  // A loaded level's kill list starts empty: the level state holds none.
+  int32_t deathsBeforeLoad = 0;
   std::set<int32_t> downed;
   std::set<int32_t> thrown;
 };
@@ -603,6 +605,7 @@ bool CFightState::LoadLevelState(const std::vector<uint8_t>& bytes, std::string&
     return false;
   }
   if (!instance->LoadLevel(in, error)) return false;
+  deathsBeforeLoad = static_cast<int32_t>(fallen.size());
   FindBuilding();
   WatchCharacters(false);
   rays->RefreshBodies(Combat());
@@ -683,9 +686,8 @@ bool CFightState::Check(std::string& error) {
   std::set<std::string> names;
   for (const auto& [id, player] : Combat().GetPlayers()) names.insert(player->GetWorldCharacter().GetDefinition().name);
   for (const std::string& name : names) named += Combat().CountName(name);
-  if (named != static_cast<int32_t>(fallen.size())) {
-    return fail(Format("%d deaths but %d names in the kill list", static_cast<int32_t>(fallen.size()), named));
-  }
+  const auto deaths = static_cast<int32_t>(fallen.size()) - deathsBeforeLoad;
+  if (named != deaths) return fail(Format("%d deaths but %d names in the kill list", deaths, named));
   int32_t kills = 0;
   for (const auto& [id, player] : Combat().GetPlayers()) {
     kills += player->GetWorldCharacter().GetStatistics().GetCounter(kCounterEnemiesDown);

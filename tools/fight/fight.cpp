@@ -577,7 +577,7 @@ void CFightState::Script() {
 
 void CFightState::StepFrame() {
   for (auto& [id, watch] : watches) watch->NewFrame();
-  if (options.scriptPlayers) Script();
+  Script();
   instance->Update(CFight::kStep);
   physics->Simulate(CFight::kStep);
   rays->RefreshBodies(Combat());

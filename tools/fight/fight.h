@@ -1,9 +1,11 @@
 #pragma once
 
-// A whole tactical fight without rendering: the demo fight level loaded from
-// the files the kit built, the player's squad of three scripted through its
-// command queues against defenders on the building's posts and attackers
-// from the west run by the AI, stepped at 1/60 s with every frame checked.
+// A whole tactical fight without rendering: the demo fight level, loaded from
+// the files the kit built, started by the level start as the level of the
+// demo campaign's Old Mine with the squads the world sends in: the player's
+// three mercenaries, scripted through their command queues, against the
+// mine's defenders on the building's posts and attackers from the west, run
+// by the AI. Stepped at 1/60 s with every frame checked.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,9 +44,6 @@ struct CFightOptions {
   // The tick after which the level state is saved and loaded into a fresh
   // level that the fight continues in; -1 for none.
   int32_t saveAt = -1;
-  // Script the player's squad; without it the mercenaries only defend
-  // themselves through their own reactions.
-  bool scriptPlayers = true;
 };
 
 class CFightState;

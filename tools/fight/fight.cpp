@@ -58,7 +58,7 @@ namespace {
 constexpr uint16_t kLayerCount = 16;
 // The fight is the level of the Old Mine's sector: its building stands on
 // the mine's location of the demo map, where the sector's centre falls.
-constexpr const char* kLevelFile = "Old_Mine";
+constexpr const char* kLevelFile = "Old_Mine.lvl";
 constexpr const char* kDataPath = "data\\";
 constexpr const char* kCampaignPrefix = "main_";
 constexpr float kGravity = -92.0f;
@@ -285,6 +285,8 @@ class CFightState {
   CMemoryFiles files;
   std::unique_ptr<CCatalogue> catalogue;
   std::unique_ptr<CWorld> world;
+  // The level's name on the world map.
+  std::string mapName;
   std::unique_ptr<CFightRays> rays;
 
   // One running level; a save and load replaces all of it.
@@ -337,8 +339,9 @@ bool CFightState::Load(const CFightFiles& in, std::string& error) {
     }
   }
   world = std::make_unique<CWorld>(kDataPath, *catalogue, files, worldRandom, nullptr, nullptr);
-  if (!world->GetMap().FindSectorByName(kLevelFile).has_value()) {
-    error = std::string("main_sectors.txt: no sector \"") + kLevelFile + "\"";
+  mapName = CLevelInfo(kDataPath, kLevelFile, nullptr).GetLevelName();
+  if (!world->GetMap().FindSectorByName(mapName).has_value()) {
+    error = "main_sectors.txt: no sector \"" + mapName + "\"";
     return false;
   }
   rays = std::make_unique<CFightRays>(navSource);
@@ -588,7 +591,7 @@ bool CFightState::SaveLevelState(std::vector<uint8_t>& bytes) {
   // As a save made in a fight does, the sector's settings take the level's
   // doors, mines and containers first; a level started again from them
   // finds them where they were.
-  if (CWorldMapSetting* setting = world->GetMap().GetSettingForLevel(kLevelFile)) instance->StoreLevelState(*setting);
+  if (CWorldMapSetting* setting = world->GetMap().GetSettingForLevel(mapName)) instance->StoreLevelState(*setting);
   CBaseMemoryStreamOut out;
   if (!instance->SaveLevel(out)) return false;
   bytes.assign(out.GetBuffer(), out.GetBuffer() + out.GetPosition());

@@ -26,11 +26,13 @@ void FightTick(benchmark::State& state, int32_t extraPerSide) {
   options.extraPerSide = extraPerSide;
   std::unique_ptr<Kit::Fight::CFight> fight;
   std::string error;
+  int32_t characters = 0;
   for (auto _ : state) {
     if (!fight || fight->GetTick() >= kTicksPerFight) {
       state.PauseTiming();
       fight = std::make_unique<Kit::Fight::CFight>();
       const bool started = fight->Start(*files, options, error);
+      characters = fight->GetCharacterCount();
       state.ResumeTiming();
       if (!started) {
         state.SkipWithError(error.c_str());
@@ -42,7 +44,8 @@ void FightTick(benchmark::State& state, int32_t extraPerSide) {
       return;
     }
   }
-  state.counters["characters"] = fight ? fight->GetCharacterCount() : 0;
+  // At the start; the fallen leave the level as the fight goes on.
+  state.counters["characters"] = characters;
 }
 
 // Three mercenaries and five enemies, one more on each side: 10.

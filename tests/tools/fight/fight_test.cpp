@@ -121,6 +121,21 @@ TEST(Fight, the_same_seed_replays_the_same_fight) {
     }
     return false;
   };
+  // The world's squads were all set down: three mercenaries, and five
+  // enemies of whom three stand on the building's posts.
+  const auto count = [&](const std::string& text) {
+    int32_t found = 0;
+    for (const std::string& line : first.log) found += line.find(text) != std::string::npos ? 1 : 0;
+    return found;
+  };
+  EXPECT_EQ(count(" side 0 at "), 3);
+  EXPECT_EQ(count(" side 2 at "), 5);
+  int32_t onPosts = 0;
+  for (const char* post : {" side 2 at -25 -15", " side 2 at 25 -15", " side 2 at -18 42", " side 2 at 18 42",
+                           " side 2 at 62 6"}) {
+    onPosts += count(post);
+  }
+  EXPECT_EQ(onPosts, 3);
   EXPECT_TRUE(mentions("throws a grenade"));
   EXPECT_TRUE(mentions("attacks"));
   EXPECT_TRUE(mentions("is dead"));

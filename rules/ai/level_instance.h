@@ -107,6 +107,9 @@ class CSystemLevelInstance final : public CLevelInstance,
   CAIArmy& GetArmy() const { return *m_army; }
   CCombatGroupTable& GetGroups() const { return *m_groups; }
   COrdnanceServices& GetOrdnance() { return *m_ordnance; }
+  // The sun, ambient light and lamps that the senses use; the presentation
+  // (or a headless driver) fills them.
+  CCombatLights& GetLights() const { return *m_lights; }
   bool HasWorldGroupsPlaced() const { return m_placed; }
 
   // CLevelInstance

@@ -5,6 +5,7 @@
 // container, a seed, a post and the building), an empty ".ngrid" among the
 // files, the recast mesh and its crowd, ray-world walls and scripted
 // physics. Shared by the level tests and the level-state fuzz target.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "code_shared/navigation/move_entity.h"
 #include "engine/logic/level.h"
 #include "rules/ai/brain_info.h"
+#include "rules/ai/combat_lights.h"
 #include "rules/ai/level_instance.h"
 #include "rules/tactical/player_control_manager.h"
 #include "rules/campaign/world.h"
@@ -31,6 +33,21 @@ namespace level_instance_test {
 using level_start_test::MakeObject;
 
 inline constexpr const char* kLevelFile = "Dry_Hills.lvl";
+
+// Characters' gaits are recomputed by their first update, so a load
+// discards them; they are copied over before two saves are compared.
+// Returns the number of character records found.
+inline int32_t CopyGaits(const std::vector<uint8_t>& from, std::vector<uint8_t>& to) {
+  int32_t records = 0;
+  for (size_t at = 0; at + 22 <= from.size() && at + 22 <= to.size(); ++at) {
+    if (from[at] == 'y' && from[at + 1] == 'l' && from[at + 2] == 'p' && from[at + 3] == 'c') {
+      std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(at + 18), 4,
+                  to.begin() + static_cast<std::ptrdiff_t>(at + 18));
+      ++records;
+    }
+  }
+  return records;
+}
 
 class CLevelWorld {
  public:
@@ -78,7 +95,9 @@ class CLevelWorld {
     std::string reason;
     auto instance = Logic::KS::CSystemLevelInstance::Create(Environment(), reason);
     if (error != nullptr) *error = reason;
-    if (instance) instance->SetUpLevel();
+    if (!instance) return instance;
+    instance->GetLights().Ambient = 1.0f;
+    instance->SetUpLevel();
     return instance;
   }
 

@@ -15,6 +15,8 @@
 #include "rules/campaign/level_info.h"
 #include "rules/campaign/level_map_placement.h"
 #include "rules/tactical/player_control_manager.h"
+#include "rules/tactical/player_command.h"
+#include "rules/tactical/player_control_queue.h"
 #include "tests/rules/ai/level_instance_fixture.h"
 
 namespace {
@@ -71,7 +73,9 @@ TEST_F(LevelInstanceTest, a_level_released_before_its_world_link_leaves_the_mesh
   instance.reset();
   EXPECT_TRUE(mesh->GetListeners().empty());
   // The crowd takes new agents again where the old ones stood.
-  EXPECT_NE(crowd->CreateEntity(0, CMatVector3(40, 0, 20)), nullptr);
+  CNavMoveEntity* entity = crowd->CreateEntity(0, CMatVector3(40, 0, 20));
+  ASSERT_NE(entity, nullptr);
+  entity->Release();
 }
 
 TEST_F(LevelInstanceTest, the_start_sets_up_the_level_objects_and_the_groups_once) {
@@ -95,9 +99,26 @@ TEST_F(LevelInstanceTest, the_level_state_survives_a_round_trip_byte_for_byte) {
     std::vector<CCombatItem*> doors;
     instance->GetCombat()->GetCombatItemsOfKindExact(doors, CCombatItem::kKindDoor);
     doors[0]->SetState(CCombatItem::kStateOpen, -1);
+    // Knowledge and queued orders to carry: every soldier notices a
+    // mercenary, and one has a walk queued.
+    const int32_t mercenary = instance->FindCharacterId("Brann Tolle");
+    for (const auto& [id, control] : instance->GetArmy().GetController().GetControls()) {
+      static_cast<CPlayerControlAI&>(*control).GetKnowledge().NoticeCharacter(mercenary, *instance->GetCombat());
+    }
+    CPlayerCommand walk = CPlayerCommand::MakeGoto(CMatVector3(60, 0, 30), 1, 1.5f);
+    ASSERT_TRUE(instance->GetControls().GetControl(instance->FindCharacterId("Hill Veteran"))->QueueCommand(walk));
     saved = Save(*instance);
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved, Save(*instance)) << "saving changes nothing";
+    const auto count = [&saved](const char* tag) {
+      int32_t found = 0;
+      for (size_t at = 0; at + 4 <= saved.size(); ++at) {
+        found += std::equal(tag, tag + 4, saved.begin() + static_cast<std::ptrdiff_t>(at)) ? 1 : 0;
+      }
+      return found;
+    };
+    EXPECT_EQ(count("plnk"), 3) << "each soldier knows the mercenary it noticed";
+    EXPECT_GE(count("dmcp"), 4) << "current and queued commands";
   }
   auto loaded = Start();
   ASSERT_NE(loaded, nullptr);
@@ -109,18 +130,9 @@ TEST_F(LevelInstanceTest, the_level_state_survives_a_round_trip_byte_for_byte) {
   std::vector<CCombatItem*> doors;
   loaded->GetCombat()->GetCombatItemsOfKindExact(doors, CCombatItem::kKindDoor);
   EXPECT_TRUE(doors[0]->GetState() == CCombatItem::kStateOpen || doors[0]->GetState() == CCombatItem::kStateActive);
-  // A character's gait is recomputed by its first update (which hands the
-  // agent its speeds), so a load discards the saved one: it is left out.
   std::vector<uint8_t> again = Save(*loaded);
   ASSERT_EQ(again.size(), saved.size());
-  int32_t characters = 0;
-  for (size_t at = 0; at + 22 <= saved.size(); ++at) {
-    if (saved[at] == 'y' && saved[at + 1] == 'l' && saved[at + 2] == 'p' && saved[at + 3] == 'c') {
-      std::copy_n(saved.begin() + static_cast<std::ptrdiff_t>(at + 18), 4, again.begin() + static_cast<std::ptrdiff_t>(at + 18));
-      ++characters;
-    }
-  }
-  EXPECT_EQ(characters, 5);
+  EXPECT_EQ(level_instance_test::CopyGaits(saved, again), 5);
   size_t first = 0;
   while (first < again.size() && first < saved.size() && again[first] == saved[first]) ++first;
   EXPECT_EQ(first, saved.size()) << "first difference at byte " << first << " of " << saved.size() << " / "

@@ -20,6 +20,7 @@
 #include "engine/logic/object.h"
 #include "rules/ai/ai_template.h"
 #include "rules/ai/brain_info.h"
+#include "rules/ai/combat_lights.h"
 // The level instance's header expects the combat's interfaces declared.
 #include "rules/campaign/combat.h"
 #include "rules/ai/level_instance.h"
@@ -62,6 +63,9 @@ constexpr const char* kLevelFile = "Old_Mine.lvl";
 constexpr const char* kDataPath = "data\\";
 constexpr const char* kCampaignPrefix = "main_";
 constexpr float kGravity = -92.0f;
+constexpr float kAmbientLight = 0.35f;
+constexpr float kSunStrength = 0.65f;
+const CMatVector3 kSunDirection(0.4f, -1.0f, 0.3f);
 // How high the level's box reaches above its ground.
 constexpr float kLevelHeight = 40.0f;
 constexpr float kHealth = 100.0f;
@@ -409,6 +413,11 @@ bool CFightState::OpenLevel(std::string& error) {
   };
   instance = CSystemLevelInstance::Create(environment, error);
   if (!instance) return false;
+  // Daylight: the sun high in the south-west, and the sky's ambient light.
+  CCombatLights& lights = instance->GetLights();
+  lights.Ambient = kAmbientLight;
+  lights.SunStrength = kSunStrength;
+  lights.SunDirection = kSunDirection.GetNormalized();
   Combat().AddListener(&log);
   return true;
 }

@@ -10,7 +10,6 @@
 #include "tools/navmesh/navmesh_fixture.h"
 #include "tools/navmesh/navmesh_source.h"
 #include "tools/navmesh/navmesh_writer.h"
-#include "tools/ngrid/ngrid_collision.h"
 #include "tools/ngrid/ngrid_generate.h"
 
 int main(int argc, char** argv) {
@@ -30,11 +29,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kst-ngrid: the navigation mesh of %s cannot be loaded\n", argv[1]);
     return 1;
   }
-  Kit::NavSourceRays rays(source);
-  Logic::KS::CGrid grid(mesh.get(), &rays);
-  mesh->Visit(grid);
   std::vector<uint8_t> bytes;
-  if (!Kit::WriteNGrid(Kit::NGridCellsOf(grid), bytes)) {
+  if (!Kit::GenerateNGrid(source, *mesh, bytes)) {
     std::fprintf(stderr, "kst-ngrid: a point has more sectors than the format holds\n");
     return 1;
   }

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "rules/ai/grid.h"
+#include "tools/navmesh/navmesh_writer.h"
+#include "tools/ngrid/ngrid_collision.h"
 #include "tools/ngrid/ngrid_writer.h"
 
 // The writer's form of a grid, cells in polygon order.
@@ -27,6 +29,16 @@ inline std::vector<NGridCell> NGridCellsOf(const Logic::KS::CGrid& grid) {
     cells.push_back(std::move(out));
   }
   return cells;
+}
+
+// The ".ngrid" bytes of a navigation source's grid, generated on its mesh
+// against the source's own geometry; false when a point has more sectors
+// than the format holds.
+inline bool GenerateNGrid(const NavMeshSource& source, CNavMesh& mesh, std::vector<uint8_t>& bytes) {
+  NavSourceRays rays(source);
+  Logic::KS::CGrid grid(&mesh, &rays);
+  mesh.Visit(grid);
+  return WriteNGrid(NGridCellsOf(grid), bytes);
 }
 
 }  // namespace Kit

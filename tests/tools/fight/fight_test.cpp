@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "code_shared/base/memory_stream_in.h"
+#include "code_shared/navigation/mesh_recast.h"
+#include "engine/logic/level.h"
+#include "engine/logic/object.h"
+#include "tools/fight/fight.h"
+#include "rules/ai/level_setup.h"
+#include "tools/navmesh/navmesh_fixture.h"
+
+namespace {
+
+using Kit::Fight::CFight;
+using Kit::Fight::CFightFiles;
+using Kit::Fight::CFightOptions;
+
+const CFightFiles& DemoFiles() {
+  static const CFightFiles files = [] {
+    CFightFiles built;
+    std::string error;
+    EXPECT_TRUE(Kit::Fight::BuildFightFiles(KST_DEMO_DIR, built, error)) << error;
+    return built;
+  }();
+  return files;
+}
+
+struct CRun {
+  std::vector<std::string> log;
+  uint64_t hash = 0;
+  int32_t tick = 0;
+  int32_t winner = CFight::kNoWinner;
+};
+
+CRun RunFight(const CFightOptions& options) {
+  CRun run;
+  CFight fight;
+  std::string error;
+  EXPECT_TRUE(fight.Start(DemoFiles(), options, error)) << error;
+  while (!fight.IsOver()) {
+    if (!fight.Step(error)) {
+      ADD_FAILURE() << error;
+      break;
+    }
+  }
+  run.log = fight.GetLog();
+  run.hash = fight.HashState();
+  run.tick = fight.GetTick();
+  run.winner = fight.GetWinner();
+  return run;
+}
+
+// The demo level as the fight reads it: each kind of object where the
+// building's walls and the navigation mesh expect it.
+TEST(FightLevel, objects_sit_where_the_walls_and_the_mesh_put_them) {
+  const CFightFiles& files = DemoFiles();
+  Logic::CLevel level(nullptr, 16);
+  CBaseMemoryStreamIn stream(files.logic.data(), static_cast<uint32_t>(files.logic.size()), false, false);
+  ASSERT_TRUE(level.Load(stream, nullptr)) << level.GetLoadError();
+  std::unique_ptr<CNavMeshRECAST> mesh = LoadNavBlock(files.navMesh);
+  ASSERT_NE(mesh, nullptr);
+
+  std::vector<Logic::CObject*> buildings, doors, posts, seeds, ladders, mines;
+  level.GetObjectsOfLayerByType(7, 0, buildings);
+  level.GetObjectsOfLayerByType(6, 0, doors);
+  level.GetObjectsOfLayerByType(2, 0, posts);
+  level.GetObjectsOfLayerByType(2, 1, seeds);
+  level.GetObjectsOfLayerByType(4, 0, ladders);
+  level.GetObjectsOfLayerByType(5, 0, mines);
+  ASSERT_EQ(buildings.size(), 1u);
+  ASSERT_EQ(doors.size(), 1u);
+  ASSERT_EQ(seeds.size(), 1u);
+  ASSERT_EQ(ladders.size(), 1u);
+  EXPECT_EQ(mines.size(), 1u);
+  EXPECT_GE(posts.size(), 3u);
+  // The door is numbered and stands in the doorway of the front wall.
+  EXPECT_EQ(doors[0]->name, "1");
+  const CMatVector3 door = Logic::KS::GetObjectCentre(*doors[0]);
+  EXPECT_TRUE(buildings[0]->Contains(door + CMatVector3(0, 0, -2)));
+  EXPECT_FALSE(buildings[0]->Contains(door + CMatVector3(0, 0, 4)));
+
+  const float extents[3] = {2.0f, 4.0f, 2.0f};
+  const auto onMesh = [&](CMatVector3 point) {
+    NavPolyRef polygon = 0;
+    return mesh->FindNearestPoint(point, polygon, 0, extents) && polygon != 0;
+  };
+  for (const Logic::CObject* post : posts) EXPECT_TRUE(onMesh(post->position)) << post->name;
+  // From the seed the inside is reached only through the doorway; the
+  // island is reached from nowhere.
+  const CMatVector3 seed = seeds[0]->position;
+  EXPECT_TRUE(mesh->IsReachable(seed, CMatVector3(0, 0, 0), 0));
+  EXPECT_TRUE(onMesh(CMatVector3(140, 25, 140)));
+  EXPECT_FALSE(mesh->IsReachable(seed, CMatVector3(140, 25, 140), 0));
+  // The ladder names the link up the lookout.
+  ASSERT_FALSE(ladders[0]->lists[0].empty());
+  std::vector<CMatVector3> ends;
+  EXPECT_TRUE(mesh->GetOffMeshConnectionPoints(ladders[0]->lists[0][0], ends));
+  bool patrol = false;
+  for (const auto& [name, path] : level.GetPaths()) patrol = patrol || name.rfind("patrol", 0) == 0;
+  EXPECT_TRUE(patrol);
+}
+
+// One seed, one fight: the same log and final hash every time, and the
+// fight ends with a side down or at the limit.
+TEST(Fight, the_same_seed_replays_the_same_fight) {
+  CFightOptions options;
+  options.seed = 5;
+  const CRun first = RunFight(options);
+  const CRun second = RunFight(options);
+  EXPECT_EQ(first.log, second.log);
+  EXPECT_EQ(first.hash, second.hash);
+  EXPECT_EQ(first.tick, second.tick);
+  EXPECT_TRUE(first.winner != CFight::kNoWinner || first.tick == options.ticks);
+  // The log holds the scripted orders and the deaths.
+  const auto mentions = [&](const std::string& text) {
+    for (const std::string& line : first.log) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  // The world's squads were all set down: three mercenaries, and five
+  // enemies of whom three stand on the building's posts.
+  const auto count = [&](const std::string& text) {
+    int32_t found = 0;
+    for (const std::string& line : first.log) found += line.find(text) != std::string::npos ? 1 : 0;
+    return found;
+  };
+  EXPECT_EQ(count(" side 0 at "), 3);
+  EXPECT_EQ(count(" side 2 at "), 5);
+  int32_t onPosts = 0;
+  for (const char* post : {" side 2 at -25 -15", " side 2 at 25 -15", " side 2 at -18 42", " side 2 at 18 42",
+                           " side 2 at 62 6"}) {
+    onPosts += count(post);
+  }
+  EXPECT_EQ(onPosts, 3);
+  EXPECT_TRUE(mentions("throws a grenade"));
+  EXPECT_TRUE(mentions("attacks"));
+  EXPECT_TRUE(mentions("is dead"));
+
+  options.seed = 6;
+  options.ticks = first.tick;
+  EXPECT_NE(RunFight(options).hash, first.hash);
+}
+
+// A save after tick 500 continues in a fresh level: the characters stand
+// as they stood, and the fight goes on to its end with every frame checked.
+// (The state block keeps no running action, grenade in flight or item
+// counter, so the two runs part ways after the load.)
+TEST(Fight, a_save_mid_fight_continues_in_a_fresh_level) {
+  CFightOptions options;
+  options.seed = 5;
+  options.ticks = 1500;
+  std::string error;
+  CFight plain;
+  ASSERT_TRUE(plain.Start(DemoFiles(), options, error)) << error;
+  while (plain.GetTick() < 500) ASSERT_TRUE(plain.Step(error)) << error;
+
+  options.saveAt = 500;
+  CFight saved;
+  ASSERT_TRUE(saved.Start(DemoFiles(), options, error)) << error;
+  while (saved.GetTick() < 500) ASSERT_TRUE(saved.Step(error)) << error;
+  EXPECT_EQ(saved.HashCharacters(), plain.HashCharacters());
+  EXPECT_EQ(saved.GetCharacterCount(), plain.GetCharacterCount());
+  ASSERT_GE(saved.GetLog().size(), 2u);
+  EXPECT_NE(saved.GetLog().back().find("loaded into a fresh level"), std::string::npos);
+  while (!saved.IsOver()) ASSERT_TRUE(saved.Step(error)) << error;
+
+  // The loaded level saves and loads again, the fallen included.
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(saved.SaveLevelState(bytes));
+  const uint64_t before = saved.HashCharacters();
+  ASSERT_TRUE(saved.ReopenLevel(error)) << error;
+  ASSERT_TRUE(saved.LoadLevelState(bytes, error)) << error;
+  EXPECT_EQ(saved.HashCharacters(), before);
+}
+
+// Files that are cut short or refer to nobody are refused with a reason;
+// so is a level state that is cut short.
+TEST(Fight, refuses_broken_level_files) {
+  struct CCase {
+    const char* what;
+    void (*spoil)(CFightFiles&);
+    const char* reason;
+  };
+  const CCase cases[] = {
+      {"cut logic part", [](CFightFiles& f) { f.logic.resize(f.logic.size() / 2); }, "fight.lvl"},
+      {"no mesh", [](CFightFiles& f) { f.navMesh.clear(); }, "fight.nav"},
+      {"cut grid", [](CFightFiles& f) { f.grid.resize(f.grid.size() - 3); }, "grid"},
+      {"bad solids", [](CFightFiles& f) { f.navSource += "\nbox 1 2\n"; }, "fight.navsrc"},
+      {"no characters", [](CFightFiles& f) { f.characters.clear(); }, "characters.txt"},
+      {"no sectors", [](CFightFiles& f) { f.sectors.clear(); }, "main_sectors.txt"},
+  };
+  for (const CCase& c : cases) {
+    CFightFiles files = DemoFiles();
+    c.spoil(files);
+    CFight fight;
+    std::string error;
+    EXPECT_FALSE(fight.Start(files, CFightOptions(), error)) << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    EXPECT_TRUE(fight.IsOver());
+  }
+
+  CFight fight;
+  std::string error;
+  ASSERT_TRUE(fight.Start(DemoFiles(), CFightOptions(), error)) << error;
+  for (int32_t tick = 0; tick < 60; ++tick) ASSERT_TRUE(fight.Step(error)) << error;
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(fight.SaveLevelState(bytes));
+  bytes.resize(bytes.size() - 5);
+  ASSERT_TRUE(fight.ReopenLevel(error)) << error;
+  EXPECT_FALSE(fight.LoadLevelState(bytes, error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace

@@ -1,0 +1,813 @@
+#include "tools/fight/fight.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include "code_shared/base/memory_stream_in.h"
+#include "code_shared/base/memory_stream_out.h"
+#include "code_shared/base/random.h"
+#include "code_shared/navigation/mesh_recast.h"
+#include "code_shared/navigation/move_entity.h"
+#include "code_shared/physics/actor.h"
+#include "code_shared/physics/actor_layout.h"
+#include "code_shared/physics/main_nx.h"
+#include "engine/logic/level.h"
+#include "engine/logic/object.h"
+#include "rules/ai/ai_template.h"
+#include "rules/ai/brain_info.h"
+#include "rules/ai/combat_lights.h"
+// The level instance's header expects the combat's interfaces declared.
+#include "rules/campaign/combat.h"
+#include "rules/ai/level_instance.h"
+#include "rules/ai/level_setup.h"
+#include "rules/campaign/catalogue.h"
+#include "rules/campaign/character_definition.h"
+#include "rules/campaign/character_inventory.h"
+#include "rules/campaign/combat.h"
+#include "rules/campaign/combat_physics_kit.h"
+#include "rules/campaign/item_slot.h"
+#include "rules/campaign/level_groups.h"
+#include "rules/campaign/level_map_placement.h"
+#include "rules/campaign/level_info.h"
+#include "rules/campaign/perception_settings.h"
+#include "rules/campaign/world.h"
+#include "rules/campaign/world_map.h"
+#include "rules/campaign/world_map_setting.h"
+#include "rules/campaign/world_character.h"
+#include "rules/tactical/combat_hit_record.h"
+#include "rules/tactical/npc_groups.h"
+#include "rules/tactical/player_control_local.h"
+#include "rules/tactical/player_control_manager.h"
+#include "rules/tactical/player_listener.h"
+#include "rules/tactical/tactical_character.h"
+#include "tests/rules/tactical_fixtures/small_catalogue.h"
+#include "tools/fight/fight_world.h"
+#include "tools/navmesh/navmesh_source.h"
+
+namespace Kit::Fight {
+
+using namespace Logic::KS;
+namespace fixtures = tactical_fixtures;
+
+namespace {
+
+constexpr uint16_t kLayerCount = 16;
+// The fight is the level of the Old Mine's sector: its building stands on
+// the mine's location of the demo map, where the sector's centre falls.
+constexpr const char* kLevelFile = "Old_Mine.lvl";
+constexpr const char* kDataPath = "data\\";
+constexpr const char* kCampaignPrefix = "main_";
+constexpr float kGravity = -92.0f;
+constexpr float kAmbientLight = 0.35f;
+constexpr float kSunStrength = 0.65f;
+const CMatVector3 kSunDirection(0.4f, -1.0f, 0.3f);
+// How high the level's box reaches above its ground.
+constexpr float kLevelHeight = 40.0f;
+constexpr float kHealth = 100.0f;
+constexpr int32_t kQueueLimit = 8;
+// The statistics counter of enemies brought down.
+constexpr int32_t kCounterEnemiesDown = 11;
+// The player's squad thinks twice a second, each member on its own frame.
+constexpr int32_t kScriptPeriod = 30;
+constexpr float kScriptSight = 150.0f;
+constexpr float kAttackRange = 50.0f;
+constexpr float kGrenadeNear = 30.0f;
+constexpr float kThrowElevation = 0.7853982f;
+constexpr float kMeshTolerance = 2.0f;
+constexpr int32_t kEnemySide = 2;
+constexpr int32_t kRolePlayerSquad = 8;
+
+const CMatVector3 kDoorFront(0.0f, 0.0f, 55.0f);
+const CMatVector3 kBuildingInside(0.0f, 0.0f, 5.0f);
+
+// Who the world sends in: the three mercenaries south of the building, the
+// mine's defenders for its posts and a squad attacking from the west.
+constexpr const char* kMercenaries[] = {"Brann Tolle", "Ilse Varga", "Otto Kern"};
+constexpr const char* kDefenderNames[] = {"Hill Raider", "Hill Gunner", "Hill Veteran"};
+constexpr const char* kAttackerNames[] = {"Morvane", "Hill Raider"};
+const CMatVector3 kPlayerStart(0.0f, 0.0f, 170.0f);
+const CMatVector3 kAttackerStart(-150.0f, 0.0f, 60.0f);
+
+}  // namespace
+
+class CMemoryFiles : public CCatalogueFileSource {
+ public:
+  std::map<std::string, std::string> texts;
+  bool ReadWholeFile(const std::string& path, std::string& text) const override {
+    const auto found = texts.find(path);
+    if (found == texts.end()) return false;
+    text = found->second;
+    return true;
+  }
+};
+
+// Whether a character was told of damage or healing this frame.
+class CHealthWatch : public CPlayerListener {
+ public:
+  void PlayIdleAnimation() override {}
+  void SetIdleAnimation(int32_t) override {}
+  void OnClimb(bool) override {}
+  void OnLadderAccess(bool) override {}
+  void OnStanceChanged(int32_t, bool) override {}
+  void OnHideWeapon() override {}
+  void OnArmamentChanged(int32_t, int32_t, int32_t, bool) override {}
+  void OnEquipmentChanged(const int32_t (&)[8]) override {}
+  void OnWeaponJam() override {}
+  void OnReload() override {}
+  void OnMelee(int32_t) override {}
+  void OnFire(int32_t) override {}
+  void OnThrow(bool) override {}
+  void OnCallHelp() override {}
+  void OnFallDead() override {}
+  void OnLadderFall(int32_t) override {}
+  void PlayDeathLoop() override {}
+  void OnDeath(const CMatVector3&, int32_t) override {}
+  void SetAnimationSpeed(float) override {}
+  void OnPlaced(const CMatVector3&, const CMatVector3&, float, float, int32_t) override {}
+  void StopAnimation() override {}
+  void OnDisarm(float) override {}
+  void OnHeal(float, bool) override {}
+  void OnRepair(float, bool) override {}
+  void OnPlantExplosives(float, int32_t) override {}
+  void OnHandleDoor(float, int32_t, int32_t, bool) override {}
+  void OnHealed(int32_t, int32_t) override { healed = true; }
+  void OnDamaged(int32_t, uint32_t) override { damaged = true; }
+  void OnHealthChanged(uint32_t, uint32_t) override {}
+  void OnStagger() override {}
+  void OnBeg() override {}
+  void OnCommandEvent(const CCharacterEvent*) override {}
+
+  void NewFrame() {
+    damaged = false;
+    healed = false;
+  }
+  bool damaged = false;
+  bool healed = false;
+};
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char buffer[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof(buffer), format, args);
+  va_end(args);
+  return buffer;
+}
+
+int32_t RoundedHealth(const CWorldCharacter& character) {
+  return static_cast<int32_t>(std::floor(character.GetHealth() + 0.5f));
+}
+
+bool IsStanding(const CPlayer& player) {
+  return player.IsActive() &&
+         (player.GetWorldCharacter().GetFlags() & (CWorldCharacter::kFlagDead | CWorldCharacter::kFlagDowned)) == 0;
+}
+
+bool IsFinite(const CMatVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+class CFnv {
+ public:
+  void Add(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) {
+      m_value ^= bytes[i];
+      m_value *= 0x100000001B3ull;
+    }
+  }
+  template <typename T>
+  void AddValue(const T& value) {
+    Add(&value, sizeof(value));
+  }
+  void AddVector(const CMatVector3& v) {
+    AddValue(v.x);
+    AddValue(v.y);
+    AddValue(v.z);
+  }
+  uint64_t Get() const { return m_value; }
+
+ private:
+  uint64_t m_value = 0xCBF29CE484222325ull;
+};
+
+}  // namespace
+
+// The event log: what the combat tells its listeners, stamped with the tick.
+class CFightLog : public CCombatListener {
+ public:
+  explicit CFightLog(const int32_t& tick) : m_tick(tick) {}
+  void OnItemAdded(CCombatItem& item) override { Add("item %d kind %d added", item.GetId(), item.GetKind()); }
+  void OnItemRemoved(CCombatItem& item) override { Add("item %d removed", item.GetId()); }
+  void OnItemEvent(CCombatItem& item) override { Add("item %d event", item.GetId()); }
+  void OnItemStateChanged(CCombatItem& item, int32_t oldState, int32_t newState) override {
+    Add("item %d state %d>%d", item.GetId(), oldState, newState);
+  }
+  void OnObjectStateChanged(CCombatItem& item, int32_t oldState, int32_t newState) override {
+    Add("object %d state %d>%d", item.GetId(), oldState, newState);
+  }
+  void OnObjectAdded(CCombatItem& item) override { Add("object %d kind %d placed", item.GetId(), item.GetKind()); }
+  void OnHit(CPlayer* shooter, CPlayer* hit, const CCombatHitRecord& record) override {
+    const int32_t by = shooter != nullptr ? shooter->GetWorldCharacter().GetId() : -1;
+    const int32_t on = hit != nullptr ? hit->GetWorldCharacter().GetId() : -1;
+    Add("%d brought down by %d%s", on, by, record.critical ? " (critical)" : "");
+    ++downedHits;
+  }
+  void OnPlayerRemoved(int32_t id) override { Add("%d removed", id); }
+  void OnCombatStarted() override { Add("combat started"); }
+  void OnCombatEnded() override { Add("combat ended"); }
+
+  void Add(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    char buffer[200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    lines.push_back(Format("%5d ", m_tick) + buffer);
+  }
+
+  std::vector<std::string> lines;
+  int32_t downedHits = 0;
+
+ private:
+  const int32_t& m_tick;
+};
+
+// Everything one running fight holds, in the order it must be torn down:
+// members declared later go first.
+class CFightState {
+ public:
+  explicit CFightState(const CFightOptions& options)
+      : options(options),
+        combatRandom(options.seed),
+        runtimeRandom(options.seed + 2u),
+        worldRandom(options.seed + 4u),
+        log(tick) {}
+  ~CFightState() { CloseLevel(); }
+
+  bool Load(const CFightFiles& files, std::string& error);
+  // A level of the files' level over a fresh logic level, mesh, crowd and
+  // physics scene.
+  bool OpenLevel(std::string& error);
+  void CloseLevel();
+  void Populate();
+  void FindBuilding();
+  // Listens to every body; at the start each takes its weapon in hand.
+  void WatchCharacters(bool arm);
+  void Script();
+  bool Check(std::string& error);
+  void StepFrame();
+  bool SaveLevelState(std::vector<uint8_t>& bytes);
+  // Into the fresh level OpenLevel made.
+  bool LoadLevelState(const std::vector<uint8_t>& bytes, std::string& error);
+  bool SaveAndReload(std::string& error);
+
+  CWorldCharacter* PrepareCharacter(const std::string& name, int32_t side);
+  bool IsInside(const CMatVector3& ground) const {
+    // The box starts at the floor: a point just above the ground is inside.
+    return building != nullptr && building->Object != nullptr &&
+           building->Object->Contains(ground + CMatVector3(0.0f, 1.0f, 0.0f));
+  }
+  CCombat& Combat() const { return *instance->GetCombat(); }
+
+  CFightOptions options;
+  int32_t tick = 0;
+  CBaseRandom combatRandom;
+  CBaseRandom runtimeRandom;
+  CBaseRandom worldRandom;
+  CFightLog log;
+  std::vector<uint8_t> logicBytes;
+  std::vector<uint8_t> meshBytes;
+  NavMeshSource navSource;
+  std::vector<float> weights;
+  CMemoryFiles files;
+  std::unique_ptr<CCatalogue> catalogue;
+  std::unique_ptr<CWorld> world;
+  // The level's name on the world map.
+  std::string mapName;
+  std::unique_ptr<CFightRays> rays;
+
+  // One running level; a save and load replaces all of it.
+  std::unique_ptr<Logic::CLevel> level;
+  std::unique_ptr<CNavMeshRECAST> mesh;
+  std::unique_ptr<CNavMoveEntities> crowd;
+  CPskMainNX* physics = nullptr;
+  std::unique_ptr<CCombatPhysicsKit> physicsKit;
+  std::unique_ptr<CSystemLevelInstance> instance;
+  const CBuildingTarget* building = nullptr;
+  int32_t locationId = -1;
+
+  std::map<int32_t, std::unique_ptr<CHealthWatch>> watches;
+  std::map<int32_t, int32_t> lastHealth;
+  std::set<int32_t> fallen;
+  // A loaded level's kill list starts empty: the level state holds none.
+  int32_t deathsBeforeLoad = 0;
+  std::set<int32_t> downed;
+  std::set<int32_t> thrown;
+};
+
+bool CFightState::Load(const CFightFiles& in, std::string& error) {
+  const std::string configs = std::string(kDataPath) + "configs\\";
+  files.texts[configs + kCampaignPrefix + "characters.txt"] = in.characters;
+  files.texts[configs + kCampaignPrefix + "sectors.txt"] = in.sectors;
+  files.texts[configs + kCampaignPrefix + "locations.txt"] = in.locations;
+  files.texts[std::string(kDataPath) + PerceptionSettings::kFileName] = in.perception;
+  files.texts[std::string(kDataPath) + AITemplateTable::kFileName] = in.templates;
+  // The grid is read from where the level's description says it lies.
+  files.texts[CLevelInfo(kDataPath, kLevelFile, nullptr).GetGridPath()] = std::string(in.grid.begin(), in.grid.end());
+  PerceptionSettings perception(kDataPath, files);
+  weights.assign(perception.Weights().begin(), perception.Weights().end());
+  logicBytes = in.logic;
+  meshBytes = in.navMesh;
+  if (!ParseNavMeshSource(in.navSource, ".", navSource, error)) {
+    error = "fight.navsrc: " + error;
+    return false;
+  }
+
+  catalogue = std::make_unique<CCatalogue>(kDataPath, kCampaignPrefix, files);
+  fixtures::FillSmallCatalogue(*catalogue);
+  fixtures::AddUsable(*catalogue, CLevelSetup::kMineItem, 2, 0, 1);
+  std::vector<const char*> names(std::begin(kMercenaries), std::end(kMercenaries));
+  names.insert(names.end(), std::begin(kDefenderNames), std::end(kDefenderNames));
+  names.insert(names.end(), std::begin(kAttackerNames), std::end(kAttackerNames));
+  for (const char* name : names) {
+    if (catalogue->FindByName(name) == nullptr) {
+      error = std::string("characters.txt: no character \"") + name + "\"";
+      return false;
+    }
+  }
+  world = std::make_unique<CWorld>(kDataPath, *catalogue, files, worldRandom, nullptr, nullptr);
+  mapName = CLevelInfo(kDataPath, kLevelFile, nullptr).GetLevelName();
+  if (!world->GetMap().FindSectorByName(mapName).has_value()) {
+    error = "main_sectors.txt: no sector \"" + mapName + "\"";
+    return false;
+  }
+  rays = std::make_unique<CFightRays>(navSource);
+  return OpenLevel(error);
+}
+
+bool CFightState::OpenLevel(std::string& error) {
+  level = std::make_unique<Logic::CLevel>(nullptr, kLayerCount);
+  CBaseMemoryStreamIn logicStream(logicBytes.data(), static_cast<uint32_t>(logicBytes.size()), false, false);
+  if (!level->Load(logicStream, nullptr)) {
+    error = "fight.lvl: " + level->GetLoadError();
+    return false;
+  }
+  // Without a visual world the level's box is its ground.
+  for (size_t i = 0; i < navSource.floors.size(); ++i) {
+    const NavFloorRect& floor = navSource.floors[i];
+    const CMatVector3 low(std::min(floor.x0, floor.x1), floor.y - 1.0f, std::min(floor.z0, floor.z1));
+    const CMatVector3 high(std::max(floor.x0, floor.x1), floor.y + kLevelHeight, std::max(floor.z0, floor.z1));
+    if (i == 0) {
+      level->bounds = CMatBoundingBox(low, high);
+    } else {
+      level->bounds.Extend(low);
+      level->bounds.Extend(high);
+    }
+  }
+  mesh = std::make_unique<CNavMeshRECAST>("fight");
+  CBaseMemoryStreamIn meshStream(meshBytes.data(), static_cast<uint32_t>(meshBytes.size()), false, false);
+  if (meshBytes.empty() || !mesh->Load(meshStream, nullptr)) {
+    error = "fight.nav: the navigation mesh is refused";
+    return false;
+  }
+  crowd.reset(mesh->CreateMoveEntities());
+
+  // The physics scene: the ground and every solid of the level as a box.
+  physics = new CPskMainNX(CMatVector3(0.0f, kGravity, 0.0f));
+  CPskMaterial* ground = physics->GetMaterial("default");
+  physics->CreateGroundPlane(0.0f, 0.0f, 1.0f, 0.0f, ground);
+  for (const CFightRays::CShape& shape : rays->GetShapes()) {
+    if (shape.sphere || shape.group != CFightRays::kGroupBuilding) continue;
+    CPskActorLayout* layout = physics->CreateActorLayout("solid", true, false, 0);
+    CMatTransform pose = kMatIdentityTransform;
+    pose.position = (shape.min + shape.max) * 0.5f;
+    layout->AddBox(ground, (shape.max - shape.min) * 0.5f, pose);
+    physics->CreateActor(layout, kMatIdentityTransform);
+    layout->Release();
+  }
+  physicsKit = std::make_unique<CCombatPhysicsKit>(*physics);
+
+  CLevelEnvironment environment;
+  environment.dataPath = kDataPath;
+  environment.levelFile = kLevelFile;
+  environment.level = level.get();
+  environment.navMesh = mesh.get();
+  environment.crowd = crowd.get();
+  environment.world = world.get();
+  environment.catalogue = catalogue.get();
+  environment.files = &files;
+  environment.random = &combatRandom;
+  environment.runtimeRandom = &runtimeRandom;
+  environment.stimulusWeights = weights;
+  environment.rays = rays.get();
+  environment.physics = physicsKit.get();
+  environment.prepareCharacter = [this](const std::string& name, int32_t side, CPlacementRole&) {
+    return PrepareCharacter(name, side);
+  };
+  instance = CSystemLevelInstance::Create(environment, error);
+  if (!instance) return false;
+  // Daylight: the sun high in the south-west, and the sky's ambient light.
+  CCombatLights& lights = instance->GetLights();
+  lights.Ambient = kAmbientLight;
+  lights.SunStrength = kSunStrength;
+  lights.SunDirection = kSunDirection.GetNormalized();
+  Combat().AddListener(&log);
+  return true;
+}
+
+void CFightState::CloseLevel() {
+  building = nullptr;
+  instance.reset();
+  crowd.reset();
+  mesh.reset();
+  physicsKit.reset();
+  if (physics != nullptr) physics->Release();
+  physics = nullptr;
+  level.reset();
+}
+
+CWorldCharacter* CFightState::PrepareCharacter(const std::string& name, int32_t side) {
+  // The mercenaries are the world's own; every enemy is a new character of
+  // the definition of that name.
+  CWorldCharacter* character = side == 0 ? world->FindCharacter(name) : world->CreateCharacter(name, -1);
+  if (character == nullptr) return nullptr;
+  character->SetSide(side);
+  character->SetHealth(kHealth);
+  CWorldCharacterInventory& inventory = character->GetInventory();
+  CItemSlot weapon;
+  weapon.SetFromCatalogue(*catalogue, fixtures::kRifle, 1);
+  inventory.SetSlot(CWorldCharacterInventory::kSlotWeapon, -1, weapon);
+  CItemSlot rounds;
+  rounds.SetFromCatalogue(*catalogue, fixtures::kAmmo9, 30);
+  rounds.amount = 30;
+  inventory.SetSlot(CWorldCharacterInventory::kSlotAmmunition, -1, rounds);
+  inventory.AddNewItem(fixtures::kAmmo9, false);
+  inventory.AddNewItem(fixtures::kAmmo9, false);
+  // A grenade ready in the hand; the mercenaries carry a second one and the
+  // med kit in the bag.
+  CItemSlot grenade;
+  grenade.SetFromCatalogue(*catalogue, fixtures::kFragGrenade, 1);
+  inventory.SetSlot(CWorldCharacterInventory::kSlotHand, -1, grenade);
+  if (side == 0) {
+    inventory.AddNewItem(fixtures::kFragGrenade, false);
+    inventory.AddNewItem(fixtures::kMedikit, false);
+  }
+  return character;
+}
+
+void CFightState::Populate() {
+  // Extra mercenaries are copies of the three under names of their own.
+  CLevelGroup squad;
+  squad.side = 0;
+  squad.role.kind = kRolePlayerSquad;
+  const int32_t extra = std::max(0, options.extraPerSide);
+  for (int32_t i = 0; i < 3 + extra; ++i) {
+    std::string name = kMercenaries[i % 3];
+    if (i >= 3) {
+      CWorldCharacter* copy = world->CreateCharacter(name, -1);
+      if (copy == nullptr) continue;
+      name += " " + std::to_string(i / 3 + 1);
+      copy->SetName(name);
+    }
+    squad.names.push_back(name);
+  }
+  instance->SetUpLevel();
+  FindBuilding();
+  const CLevelMapPlacement& frame = instance->GetPlacement();
+  const auto onMap = [&frame](CLevelGroup& group, const CMatVector3& at) {
+    const CMatVector2 point = frame.LevelToMap(at);
+    group.x = point.x;
+    group.y = point.y;
+  };
+  onMap(squad, kPlayerStart);
+  CLevelGroup defenders;
+  defenders.side = kEnemySide;
+  defenders.role.kind = Role::kBuildingDefender;
+  defenders.role.targetId = locationId;
+  for (const char* name : kDefenderNames) defenders.names.push_back(name);
+  onMap(defenders, building != nullptr ? building->GetPosition() : CMatVector3());
+  CLevelGroup attackers;
+  attackers.side = kEnemySide;
+  attackers.role.kind = Role::kAttacker;
+  attackers.role.targetId = locationId;
+  for (const char* name : kAttackerNames) attackers.names.push_back(name);
+  // Extra enemies join the attackers: the posts are all taken.
+  for (int32_t i = 0; i < extra; ++i) attackers.names.push_back(kDefenderNames[i % 3]);
+  onMap(attackers, kAttackerStart);
+  instance->PlaceGroups({squad, defenders, attackers});
+  for (const auto& [id, player] : Combat().GetPlayers()) {
+    log.Add("%d %s side %d at %.0f %.0f", id, player->GetWorldCharacter().GetDefinition().name.c_str(),
+            player->GetWorldCharacter().GetSide(), player->GetPosition().x, player->GetPosition().z);
+  }
+  WatchCharacters(true);
+  rays->RefreshBodies(Combat());
+}
+
+void CFightState::FindBuilding() {
+  building = nullptr;
+  for (const auto& group : instance->GetGroups().GetGroups()) {
+    if (group->GetBuilding(0) != nullptr) {
+      building = group->GetBuilding(0);
+      locationId = group->Id;
+      return;
+    }
+  }
+}
+
+void CFightState::WatchCharacters(bool arm) {
+  for (const auto& [id, player] : Combat().GetPlayers()) {
+    auto* body = dynamic_cast<CTacticalCharacter*>(player.get());
+    if (body == nullptr) continue;
+    auto& watch = watches[id];
+    if (!watch) watch = std::make_unique<CHealthWatch>();
+    body->AddListener(watch.get());
+    if (arm) body->SetArmament(body->GetHeldWeaponKind());
+    lastHealth[id] = RoundedHealth(player->GetWorldCharacter());
+  }
+}
+
+void CFightState::Script() {
+  for (CPlayerControlQueue* queue : instance->GetControls().GetLocalControls()) {
+    auto* self = dynamic_cast<CTacticalCharacter*>(&queue->GetPlayer());
+    if (self == nullptr || !IsStanding(*self)) continue;
+    const int32_t id = self->GetWorldCharacter().GetId();
+    if ((tick + id * 7) % kScriptPeriod != 0 || !queue->GetQueue().empty() || !self->IsReadyForCommand()) continue;
+    // The nearest enemy in sight.
+    const CMatVector3 eye = EyePoint(*self);
+    const CPlayer* target = nullptr;
+    float best = kScriptSight;
+    for (const auto& [otherId, other] : Combat().GetPlayers()) {
+      if (!IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 2) continue;
+      const float distance = (other->GetPosition() - self->GetPosition()).Length();
+      if (distance < best && rays->IsLineClear(eye, ChestPoint(*other))) {
+        best = distance;
+        target = other.get();
+      }
+    }
+    if (target != nullptr && best < kAttackRange) {
+      const int32_t targetId = target->GetWorldCharacter().GetId();
+      if (thrown.count(id) == 0 && best > kGrenadeNear) {
+        thrown.insert(id);
+        queue->QueueThrowGrenade(self->GetPosition(), target->GetPosition(), kThrowElevation);
+        log.Add("%d throws a grenade at %d", id, targetId);
+      } else {
+        queue->QueueAttackPlayer(targetId, 1);
+        log.Add("%d attacks %d", id, targetId);
+      }
+      continue;
+    }
+    // Out of reach of any enemy: into the building while it is held, then
+    // after the nearest enemy left standing.
+    CMatVector3 goal = self->GetPosition();
+    float nearest = 1.0e30f;
+    const int32_t buildingSide = building != nullptr ? building->Side : 0;
+    for (const auto& [otherId, other] : Combat().GetPlayers()) {
+      if (!IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 2) continue;
+      const float distance = (other->GetPosition() - self->GetPosition()).Length();
+      if (distance < nearest) {
+        nearest = distance;
+        goal = other->GetPosition();
+      }
+    }
+    if (buildingSide != 0 && !IsInside(self->GetPosition())) {
+      const bool atDoor = (self->GetPosition() - kDoorFront).Length() < 20.0f;
+      goal = atDoor ? kBuildingInside : kDoorFront;
+    }
+    if ((goal - self->GetPosition()).Length() > 10.0f) {
+      queue->QueueGoto(goal, 0, 6.0f);
+      log.Add("%d goes to %.0f %.0f", id, goal.x, goal.z);
+    }
+  }
+}
+
+void CFightState::StepFrame() {
+  for (auto& [id, watch] : watches) watch->NewFrame();
+  Script();
+  instance->Update(CFight::kStep);
+  physics->Simulate(CFight::kStep);
+  rays->RefreshBodies(Combat());
+  ++tick;
+}
+
+bool CFightState::SaveLevelState(std::vector<uint8_t>& bytes) {
+  // As a save made in a fight does, the sector's settings take the level's
+  // doors, mines and containers first; a level started again from them
+  // finds them where they were.
+  if (CWorldMapSetting* setting = world->GetMap().GetSettingForLevel(mapName)) instance->StoreLevelState(*setting);
+  CBaseMemoryStreamOut out;
+  if (!instance->SaveLevel(out)) return false;
+  bytes.assign(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
+  return true;
+}
+
+bool CFightState::LoadLevelState(const std::vector<uint8_t>& bytes, std::string& error) {
+  // The description names the level to open again; only the plain name of
+  // this level is taken.
+  CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+  CLevelInfo info;
+  if (!info.Load(in) || !IsPlainLevelFile(info.GetLevelFile()) || info.GetLevelFile() != kLevelFile) {
+    error = "the saved level description is refused";
+    return false;
+  }
+  if (!instance->LoadLevel(in, error)) return false;
+  deathsBeforeLoad = static_cast<int32_t>(fallen.size());
+  FindBuilding();
+  WatchCharacters(false);
+  rays->RefreshBodies(Combat());
+  return true;
+}
+
+bool CFightState::SaveAndReload(std::string& error) {
+  std::vector<uint8_t> saved;
+  if (!SaveLevelState(saved)) {
+    error = Format("tick %d: the level state cannot be written", tick);
+    return false;
+  }
+  log.Add("level state saved, %u bytes", static_cast<uint32_t>(saved.size()));
+  CloseLevel();
+  if (!OpenLevel(error) || !LoadLevelState(saved, error)) {
+    error = Format("tick %d: ", tick) + error;
+    return false;
+  }
+  log.Add("level state loaded into a fresh level");
+  return true;
+}
+
+bool CFightState::Check(std::string& error) {
+  const auto fail = [&](const std::string& what) {
+    error = Format("tick %d: ", tick) + what;
+    return false;
+  };
+  for (const auto& [id, player] : Combat().GetPlayers()) {
+    if (player->GetWorldCharacter().GetId() != id) return fail(Format("character %d is filed under %d",
+                                                                      player->GetWorldCharacter().GetId(), id));
+    if (!IsFinite(player->GetPosition())) return fail(Format("character %d has no valid position", id));
+    auto* character = dynamic_cast<CTacticalCharacter*>(player.get());
+    if (character != nullptr && character->GetAgent() != nullptr && character->GetAgent()->GetState() == 0 &&
+        character->GetAgent()->GetMode() == 0) {
+      CMatVector3 point = character->GetAgent()->GetPosition();
+      NavPolyRef polygon = 0;
+      const float extents[3] = {kMeshTolerance, 4.0f, kMeshTolerance};
+      const CMatVector3 before = point;
+      if (!mesh->FindNearestPoint(point, polygon, 0, extents) || polygon == 0 ||
+          std::hypot(point.x - before.x, point.z - before.z) > kMeshTolerance) {
+        return fail(Format("character %d stands off the navigation mesh at %.1f %.1f %.1f", id, before.x, before.y,
+                           before.z));
+      }
+    }
+    const CWorldCharacter& campaign = player->GetWorldCharacter();
+    const int32_t health = RoundedHealth(campaign);
+    const CHealthWatch& watch = *watches[id];
+    int32_t& last = lastHealth[id];
+    if (health < last && !watch.damaged) return fail(Format("character %d lost health without damage", id));
+    if (health > last && !watch.healed) return fail(Format("character %d gained health without healing", id));
+    last = health;
+    if ((campaign.GetFlags() & CWorldCharacter::kFlagDead) != 0 && fallen.insert(id).second) {
+      log.Add("%d (%s) is dead", id, campaign.GetDefinition().name.c_str());
+    }
+    // Down: out of health or flagged so, whichever the rules settle first.
+    if ((health <= 0 || (campaign.GetFlags() & (CWorldCharacter::kFlagDead | CWorldCharacter::kFlagDowned)) != 0) &&
+        downed.insert(id).second) {
+      log.Add("%d is down", id);
+    }
+  }
+  std::set<int32_t> seen;
+  for (const auto& [id, item] : Combat().GetCombatItems()) {
+    if (item->GetId() != id || !seen.insert(id).second) return fail(Format("item %d is filed under %d",
+                                                                           item->GetId(), id));
+    if (!IsFinite(item->GetPosition())) return fail(Format("item %d has no valid position", id));
+  }
+  std::vector<CPlayerControlQueue*> controls;
+  instance->GetControls().CollectControls(controls);
+  for (CPlayerControlQueue* control : controls) {
+    if (CountQueueEntries(control->GetQueue()) > kQueueLimit) {
+      return fail(Format("the queue of %d holds more than %d commands",
+                         control->GetPlayer().GetWorldCharacter().GetId(), kQueueLimit));
+    }
+  }
+  // Every death is in the combat's kill names once, and the statistics
+  // count no more enemies brought down than went down.
+  int32_t named = 0;
+  std::set<std::string> names;
+  for (const auto& [id, player] : Combat().GetPlayers()) names.insert(player->GetWorldCharacter().GetDefinition().name);
+  for (const std::string& name : names) named += Combat().CountName(name);
+  const auto deaths = static_cast<int32_t>(fallen.size()) - deathsBeforeLoad;
+  if (named != deaths) return fail(Format("%d deaths but %d names in the kill list", deaths, named));
+  int32_t kills = 0;
+  for (const auto& [id, player] : Combat().GetPlayers()) {
+    kills += player->GetWorldCharacter().GetStatistics().GetCounter(kCounterEnemiesDown);
+  }
+  if (log.downedHits > static_cast<int32_t>(downed.size())) {
+    return fail(Format("%d characters brought down by shots but %d went down", log.downedHits,
+                       static_cast<int32_t>(downed.size())));
+  }
+  if (kills > static_cast<int32_t>(downed.size())) {
+    return fail(Format("the statistics count %d enemies down but %d went down", kills,
+                       static_cast<int32_t>(downed.size())));
+  }
+  return true;
+}
+
+const char* const kFightFileNames[9] = {"fight.lvl",      "fight.nav",      "fight.ngrid",
+                                        "fight.navsrc",   "characters.txt", "perception.txt",
+                                        "templatesAIdescription.txt", "main_sectors.txt",
+                                        "main_locations.txt"};
+
+CFight::CFight() = default;
+CFight::~CFight() = default;
+
+bool CFight::Start(const CFightFiles& files, const CFightOptions& options, std::string& error) {
+  m_state = std::make_unique<CFightState>(options);
+  if (!m_state->Load(files, error)) {
+    m_state.reset();
+    return false;
+  }
+  m_state->Populate();
+  return m_state->Check(error);
+}
+
+bool CFight::Step(std::string& error) {
+  if (!m_state) {
+    error = "the fight has not started";
+    return false;
+  }
+  m_state->StepFrame();
+  if (m_state->tick == m_state->options.saveAt && !m_state->SaveAndReload(error)) return false;
+  return m_state->Check(error);
+}
+
+int32_t CFight::GetTick() const { return m_state ? m_state->tick : 0; }
+
+int32_t CFight::GetWinner() const {
+  if (!m_state) return kNoWinner;
+  bool standing[2] = {false, false};
+  for (const auto& [id, player] : m_state->Combat().GetPlayers()) {
+    if (!IsStanding(*player)) continue;
+    standing[player->GetWorldCharacter().GetSide() == 0 ? 0 : 1] = true;
+  }
+  if (standing[0] && !standing[1]) return 0;
+  if (standing[1] && !standing[0]) return kEnemySide;
+  return kNoWinner;
+}
+
+bool CFight::IsOver() const {
+  return !m_state || m_state->tick >= m_state->options.ticks || GetWinner() != kNoWinner;
+}
+
+int32_t CFight::GetCharacterCount() const {
+  return m_state ? static_cast<int32_t>(m_state->Combat().GetPlayers().size()) : 0;
+}
+
+const std::vector<std::string>& CFight::GetLog() const {
+  static const std::vector<std::string> kEmpty;
+  return m_state ? m_state->log.lines : kEmpty;
+}
+
+bool CFight::SaveLevelState(std::vector<uint8_t>& bytes) { return m_state && m_state->SaveLevelState(bytes); }
+
+bool CFight::ReopenLevel(std::string& error) {
+  if (!m_state) return false;
+  m_state->CloseLevel();
+  return m_state->OpenLevel(error);
+}
+
+bool CFight::LoadLevelState(const std::vector<uint8_t>& bytes, std::string& error) {
+  return m_state && m_state->LoadLevelState(bytes, error);
+}
+
+uint64_t CFight::HashCharacters() const {
+  CFnv hash;
+  if (!m_state) return hash.Get();
+  for (const auto& [id, player] : m_state->Combat().GetPlayers()) {
+    const CWorldCharacter& campaign = player->GetWorldCharacter();
+    hash.AddValue(id);
+    hash.AddValue(campaign.GetFlags());
+    hash.AddValue(campaign.GetHealth());
+    hash.AddValue(player->GetStateFlags());
+    hash.AddVector(player->GetPosition());
+  }
+  return hash.Get();
+}
+
+uint64_t CFight::HashState() const {
+  CFnv hash;
+  if (!m_state) return hash.Get();
+  hash.AddValue(m_state->tick);
+  hash.AddValue(HashCharacters());
+  for (const auto& [id, item] : m_state->Combat().GetCombatItems()) {
+    hash.AddValue(id);
+    hash.AddValue(item->GetKind());
+    hash.AddValue(item->GetState());
+    hash.AddVector(item->GetPosition());
+  }
+  return hash.Get();
+}
+
+}  // namespace Kit::Fight

@@ -1,0 +1,92 @@
+#pragma once
+
+// A whole tactical fight without rendering: the demo fight level, loaded from
+// the files the kit built, started by the level start as the level of the
+// demo campaign's Old Mine with the squads the world sends in: the player's
+// three mercenaries, scripted through their command queues, against the
+// mine's defenders on the building's posts and attackers from the west, run
+// by the AI. Stepped at 1/60 s with every frame checked.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kit::Fight {
+
+// The level's files as the kit writes them.
+struct CFightFiles {
+  std::vector<uint8_t> logic;    // "fight.lvl": the logic part
+  std::vector<uint8_t> navMesh;  // "fight.nav": the navigation data block
+  std::vector<uint8_t> grid;     // "fight.ngrid": the AI position grid
+  std::string navSource;         // "fight.navsrc": the solids, for collision
+  std::string characters;        // "characters.txt"
+  std::string perception;        // "perception.txt"
+  std::string templates;         // "templatesAIdescription.txt"
+  std::string sectors;           // "main_sectors.txt": the strategic map's
+  std::string locations;         // "main_locations.txt": sectors and locations
+};
+
+// The names of those files in a built level folder, in the order above.
+extern const char* const kFightFileNames[9];
+
+// Reads the files from a folder kst-fight was pointed at.
+bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& error);
+// Builds them in memory from the text sources below content/demo, with the
+// kit's own writers (tests and benchmarks use this).
+bool BuildFightFiles(const std::string& contentFolder, CFightFiles& files, std::string& error);
+
+struct CFightOptions {
+  uint32_t seed = 1;
+  int32_t ticks = 10800;
+  // Characters added to each side beyond the three mercenaries and the
+  // five enemies (for measuring how a tick's cost grows).
+  int32_t extraPerSide = 0;
+  // The tick after which the level state is saved and loaded into a fresh
+  // level that the fight continues in; -1 for none.
+  int32_t saveAt = -1;
+};
+
+class CFightState;
+
+class CFight {
+ public:
+  static constexpr float kStep = 1.0f / 60.0f;
+  // Sides as the fight reports its winner.
+  static constexpr int32_t kNoWinner = -1;
+
+  CFight();
+  ~CFight();
+  CFight(const CFight&) = delete;
+  CFight& operator=(const CFight&) = delete;
+
+  // Loads the level and starts the fight; false with the reason when a file
+  // is refused.
+  bool Start(const CFightFiles& files, const CFightOptions& options, std::string& error);
+  // One frame and its checks; false with the first broken rule.
+  bool Step(std::string& error);
+  // One side has nobody left standing, or the tick limit is reached.
+  bool IsOver() const;
+  int32_t GetTick() const;
+  // 0 or 2 once the other side is down.
+  int32_t GetWinner() const;
+  int32_t GetCharacterCount() const;
+  const std::vector<std::string>& GetLog() const;
+  // FNV-1a over every character's id, flags, health and position.
+  uint64_t HashCharacters() const;
+  // The tick, the characters' hash, and every item's id, kind, state and
+  // position.
+  uint64_t HashState() const;
+
+  // The level state as a save made now holds it (level description and
+  // state block).
+  bool SaveLevelState(std::vector<uint8_t>& bytes);
+  // Replaces the running level by a fresh one of the same files, without
+  // characters; LoadLevelState then continues the fight in it.
+  bool ReopenLevel(std::string& error);
+  bool LoadLevelState(const std::vector<uint8_t>& bytes, std::string& error);
+
+ private:
+  std::unique_ptr<CFightState> m_state;
+};
+
+}  // namespace Kit::Fight

@@ -1,6 +1,7 @@
 # Builds the demo fight level with the kit's programs into a scratch folder
 # and runs kst-fight on it: twice from one seed (the same output), and once
-# through a save after tick 500, which must finish with every frame checked.
+# through a save after tick 500, twice: every frame checked, and the two
+# continued fights the same.
 # cmake -DBIN=<build folder> -DSRC=<source folder> -DOUT=<scratch folder> -P kst_fight_replays.cmake
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
@@ -33,9 +34,14 @@ endif()
 if(NOT first MATCHES "hash [0-9a-f]+")
   message(FATAL_ERROR "kst-fight printed no hash:\n${first}")
 endif()
-execute_process(COMMAND ${fight} ${OUT} --seed 5 --ticks 3000 --save-at 500 RESULT_VARIABLE status
-                OUTPUT_VARIABLE saved ERROR_VARIABLE errors)
-if(NOT status EQUAL 0 OR NOT saved MATCHES "loaded into a fresh level")
-  message(FATAL_ERROR "the fight through a save failed: ${errors}")
+foreach(run saved savedAgain)
+  execute_process(COMMAND ${fight} ${OUT} --seed 5 --ticks 3000 --save-at 500 RESULT_VARIABLE status
+                  OUTPUT_VARIABLE ${run} ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0 OR NOT ${run} MATCHES "loaded into a fresh level")
+    message(FATAL_ERROR "the fight through a save failed: ${errors}")
+  endif()
+endforeach()
+if(NOT saved STREQUAL savedAgain)
+  message(FATAL_ERROR "the same seed and save tick gave two different fights")
 endif()
 file(REMOVE_RECURSE ${OUT})

@@ -20,6 +20,7 @@ namespace Visual {
 
 class CGroups;
 class CHeightfield;
+class CLightScene;
 class CWaterScene;
 class CWaterTemplates;
 class CStaticEntityScene;
@@ -34,8 +35,9 @@ class CLevelSection {
 enum class ELevelSection { LightScene, WaterScene, Terrain, VolumeFX };
 
 // Reads the sections the visual world hands on to other owners. The base
-// reads each one's form without content and refuses any that holds content,
-// so a level without lights, water, terrain and volume effects loads whole.
+// reads the light scene whole and each other one's form without content, and
+// refuses any of those that holds content, so a level without water, terrain
+// and volume effects loads whole.
 class CLevelSectionReader {
  public:
   virtual ~CLevelSectionReader() = default;
@@ -82,6 +84,8 @@ class CLevel {
   const CHeightfield* GetHeightfield() const { return m_heightfield.get(); }
   CSndAmbientScene* GetAmbientScene() const { return m_ambient.get(); }
   CGroups* GetGroups() const { return m_groups.get(); }
+  // The lights and light maps of the level's lighting variant.
+  CLightScene* GetLightScene() const;
   // The water scene when the water section was read into one.
   CWaterScene* GetWaterScene() const;
   const CLevelSection* GetSection(ELevelSection section) const { return m_sections[static_cast<int>(section)].get(); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/light_scene/light_scene_writer.h"
 #include "tools/template_pack/template_pack_writer.h"
 #include "tools/visual_sections/visual_section_writer.h"
 
@@ -30,6 +31,12 @@
 //     static                          (kept in the scene's trie)
 //   end
 //   group NAME ID ...                 (entity ids)
+//   light-environment VARIANT FLAGS AMBIENT_R G B SUN_R G B
+//   light-parameter NAME WAVE SPOT VARIANT_MASK FREQUENCY AMPLITUDE
+//   light-state high|base|low R G B RANGE CONE_A CONE_B   (of the last parameter)
+//   light NAME PARAMETER X Y Z RANGE_SCALE SECOND_RANGE   (pointing down)
+//   lightmap VARIANT ID MIN_X MIN_Y MIN_Z MAX_X MAX_Y MAX_Z SIZE R G B
+//                                     (a SIZE x SIZE pool of light, colour 0-255)
 namespace Kit::VisualLevel {
 
 struct Entity {
@@ -46,6 +53,9 @@ struct Source {
   std::vector<TemplatePack::Group> templates;
   VisualSections::VisualPart part;
   std::vector<Entity> entities;
+  // The light scene; lightMaps[i] is the block of lights.environments[i].
+  LightScene::Section lights;
+  std::vector<LightScene::LightMapBlock> lightMaps;
 };
 
 // False with "line N: reason" in error for anything it cannot read.

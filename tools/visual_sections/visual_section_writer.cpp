@@ -115,7 +115,8 @@ void WriteGroups(LevelStream::CByteWriter& out, const Groups& section) {
 
 void WriteVisualPart(LevelStream::CByteWriter& out, const VisualPart& part) {
   WriteHeightfield(out, part.heightfield);
-  WriteEmptyLightScene(out);
+  if (part.lightSceneSection.empty()) WriteEmptyLightScene(out);
+  out.Bytes(part.lightSceneSection);
   WriteEmptyWaterScene(out);
   out.Bytes(part.ambientSection.empty() ? LevelStream::WriteAmbientSection({}, {}) : part.ambientSection);
   WriteEmptyTerrain(out);

@@ -77,11 +77,13 @@ struct Groups {
 
 void WriteGroups(LevelStream::CByteWriter& out, const Groups& section);
 
-// The whole visual part: heightfield, the four sections above (empty), the
-// ambient sound section's bytes as given, and the groups.
+// The whole visual part: heightfield, the light scene's bytes as given, the
+// other three sections above (empty), the ambient sound section's bytes as
+// given, and the groups.
 struct VisualPart {
   Heightfield heightfield;
   std::vector<uint8_t> ambientSection;  // empty means a section without templates or instances
+  std::vector<uint8_t> lightSceneSection;  // empty means a section without lights
   Groups groups;
 };
 

@@ -74,6 +74,8 @@ class CLevel {
   const std::string& GetError() const { return m_error; }
 
   // Per frame; the groups are resolved on the first update after the load.
+  // With a texture set, the finished light maps are published in it; it must
+  // outlive the level.
   void Update(float gameStep, float realStep, const std::vector<CMatFrustum>& views, uint32_t stamp,
               const CMatVector3& reference, float radius, CScnTextureSet* textures, bool allowRebuild);
   // The static entities of the shadow view in a shadow pass, else the

@@ -13,6 +13,7 @@
 #include "code_shared/base/critical_section.h"
 #include "code_shared/base/event.h"
 #include "code_shared/base/thread.h"
+#include "engine/visual/light_maps.h"
 
 class CICmCreateDXT;
 class CLightMapImage;
@@ -40,7 +41,7 @@ class CLightMapWorker : public CBaseThread {
  public:
   // The thread waits for work in steps of this many milliseconds and sees a
   // stop request when a step ends.
-  static constexpr uint32_t kWaitStep = 100;
+  static constexpr uint32_t kWaitStep = CLightMaps::kWorkerWaitStep;
 
   // `waitStep` other than kWaitStep only for tests that stop many workers.
   explicit CLightMapWorker(uint32_t waitStep = kWaitStep);

@@ -55,9 +55,9 @@ CLightMapEntry& CLightMapEntry::operator=(CLightMapEntry&&) noexcept = default;
 
 CLightMaps::CLightMaps() = default;
 
-CLightMaps::CLightMaps(CBaseStreamIn& stream) {
+CLightMaps::CLightMaps(CBaseStreamIn& stream, uint32_t workerWaitStep) {
   Read(stream);
-  StartWorkers();
+  StartWorkers(workerWaitStep);
 }
 
 CLightMaps::~CLightMaps() {
@@ -101,9 +101,9 @@ void CLightMaps::Read(CBaseStreamIn& stream) {
   }
 }
 
-void CLightMaps::StartWorkers() {
+void CLightMaps::StartWorkers(uint32_t waitStep) {
   const uint32_t n = std::max<uint32_t>(GetProcessorCount(), 1);
-  for (uint32_t i = 0; i < n; ++i) m_workers.push_back(std::make_unique<CLightMapWorker>());
+  for (uint32_t i = 0; i < n; ++i) m_workers.push_back(std::make_unique<CLightMapWorker>(waitStep));
   for (uint32_t i = 0; i < n; ++i) m_workers[i]->Start(kLightMapWorkerPriority, static_cast<int32_t>(i), "CustomThread");
 }
 

@@ -12,9 +12,16 @@
 #include <vector>
 
 #include "code_shared/base/memory_stream_in.h"
+#include "code_shared/base/progress.h"
+#include "code_shared/base/thread.h"
 #include "code_shared/display/light.h"
+#include "code_shared/scene/list.h"
+#include "code_shared/scene/texture_set.h"
+#include "engine/visual/level.h"
 #include "engine/visual/light_maps.h"
+#include "tests/code_shared/display/recorder_display.h"
 #include "tests/engine/visual/light_map_fixture.h"
+#include "tools/visual_sections/visual_section_writer.h"
 
 namespace light_scene_test {
 
@@ -259,6 +266,63 @@ TEST(LightScene, DamagedSectionsFailWithAReason) {
     Visual::CLightScene scene(stream, 0);
     EXPECT_FALSE(scene.GetError().empty()) << i;
   }
+}
+
+class LightSceneLevel : public dsp_test::RecorderScreenView {};
+
+TEST_F(LightSceneLevel, TheLevelOffersItsLightsFirstAndPublishesTheLightMapsNearItsPoint) {
+  LS::Section lights;
+  lights.environments.resize(1);
+  lights.parameters = {Parameter("p", 1)};
+  lights.instances = {Instance(0, "near"), Instance(0, "far", 5000.0f)};
+  LS::LightMapBlock block;
+  for (uint32_t id : {1u, 2u}) {
+    LS::LightMap map;
+    map.id = id;
+    map.box = {id * 100.0f, 0, 0, id * 100.0f + 10, 10, 10};
+    map.image = fx::Encode(fx::Pixels(8, 8, 40, 80, 20, 255), 8, 8);
+    block.maps.push_back(map);
+  }
+  lights.blocks = {LS::LightMapBlockBytes(block)};
+  Kit::VisualSections::VisualPart part;
+  part.heightfield = {2, 2, {0, 0}, {1, 1}, {0, 0, 0, 0}};
+  part.lightSceneSection = LS::LightSceneBytes(lights);
+  Kit::LevelStream::CByteWriter out;
+  Kit::VisualSections::WriteVisualPart(out, part);
+  const std::vector<uint8_t> bytes = out.TakeBytes();
+
+  // The set outlives the level, whose light maps take their textures back out of it.
+  CScnTextureSet textures;
+  CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+  CBaseProgress progress;
+  Visual::CLevel level;
+  const CMatVector3 point(105, 5, 5);
+  ASSERT_TRUE(level.Load(stream, point, 1.0f, 0, progress)) << level.GetError();
+  EXPECT_EQ(stream.Remaining(), 0u);
+  ASSERT_NE(level.GetLightScene(), nullptr);
+  Visual::CLightMaps& maps = level.GetLightScene()->GetLightMaps();
+  EXPECT_TRUE(maps.GetEntries().at(1).needed);
+  EXPECT_FALSE(maps.GetEntries().at(2).needed);
+  for (int i = 0; i < 2000 && !maps.AllDecoded(); ++i) {
+    level.Update(0.0f, 0.0f, {}, 1, point, 1.0f, &textures, false);
+    SleepMilliseconds(5);
+  }
+  ASSERT_TRUE(maps.AllDecoded());
+  EXPECT_EQ(textures.GetLightMap(1), maps.GetEntries().at(1).texture.get());
+  EXPECT_EQ(textures.GetLightMap(2), textures.GetTexture(1));
+
+  CMatTransform camera;
+  camera.SetLookAt(CMatVector3(0, 2, -20), CMatVector3(0, 2, 0), CMatVector3(0, 1, 0));
+  m_view->SetClipRange(0.1f, 100.0f);
+  m_view->SetPerspective(camera, 1.2f);
+  m_view->UpdateFrustum();
+  CScnList list(8);
+  // The light time animates the wave: at pi/2 the high state.
+  list.Begin(*m_view, kPi / 2, 0.0f);
+  level.CollectVisible(list, true, nullptr);
+  ASSERT_EQ(list.GetLights().size(), 1u);
+  EXPECT_EQ(list.GetLights()[0].Word, 1u);
+  EXPECT_FLOAT_EQ(list.GetLights()[0].Range, 4.0f * 3.0f);
 }
 
 }  // namespace light_scene_test

@@ -43,6 +43,9 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
   EXPECT_EQ(source.part.groups.records.size(), 2u);
   EXPECT_EQ(source.entities[1].templates[0], 2u);
   EXPECT_EQ(source.entities[1].templates[1], ~0u);
+  EXPECT_EQ(source.lights.instances.size(), 2u);
+  ASSERT_EQ(source.lightMaps.size(), 1u);
+  EXPECT_EQ(source.lightMaps[0].maps.size(), 1u);
 
   const struct {
     const char* text;
@@ -56,6 +59,10 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
       {"entity 4\n", "line 1: "},
       {"heightfield 2 2 0 0 1 1\nheights 1 2 3\n", "line 2: "},
       {"camera 1 2 3\n", "line 1: "},
+      {"light-state base 1 1 1 1 0 0\n", "line 1: "},
+      {"light-parameter p 0 1 1 0 0\nlight a q 0 0 0 1 0\n", "line 2: "},
+      {"light-environment 0 1 0 0 0 1 1 1\nlightmap 0 1 0 0 0 1 1 1 6 9 9 9\n", "line 2: "},
+      {"lightmap 3 1 0 0 0 1 1 1 4 9 9 9\n", "line 1: "},
   };
   for (const auto& c : cases) {
     VL::Source damaged;
@@ -64,9 +71,9 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
   }
 }
 
-TEST(LevelViewGl, TheDemoFightLevelRendersLikeTheGoldenImage) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("kst_level_view_" + std::to_string(::getpid()));
+// The demo fight level's models, ".vtp" and visual part in a folder of
+// their own, as the demo builder lays them out.
+void BuildDemoFolder(const std::filesystem::path& folder, VL::Source& source) {
   std::filesystem::create_directories(folder / "models" / "demo");
   for (const char* model : {"building", "crate", "rifle"}) {
     std::vector<uint8_t> bytes;
@@ -75,11 +82,19 @@ TEST(LevelViewGl, TheDemoFightLevelRendersLikeTheGoldenImage) {
         << error;
     WriteFile(folder / "models" / "demo" / (std::string(model) + ".fknc"), bytes);
   }
-  VL::Source source;
   std::string error;
   ASSERT_TRUE(VL::ParseSource(ReadText(std::string(KST_DEMO_DIR) + "/world/fight_visual.txt"), source, error));
   WriteFile(folder / "fight.vtp", VL::WriteTemplatePack(source));
   WriteFile(folder / "fight.vis", VL::WriteVisualPart(source));
+}
+
+TEST(LevelViewGl, TheDemoFightLevelRendersLikeTheGoldenImage) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kst_level_view_" + std::to_string(::getpid()));
+  VL::Source source;
+  std::string error;
+  BuildDemoFolder(folder, source);
+  if (HasFatalFailure()) return;
 
   VL::ViewRequest request;
   request.dataRoot = folder.string();
@@ -95,6 +110,51 @@ TEST(LevelViewGl, TheDemoFightLevelRendersLikeTheGoldenImage) {
 
   // Rasterisers differ a little at edges.
   golden_test::ExpectGolden("fight_level", pixels, request.width, request.height, 12);
+}
+
+TEST(LevelViewGl, TheDemoLightsAndLightMapMatchTheirGoldenImage) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kst_level_lights_" + std::to_string(::getpid()));
+  VL::Source source;
+  std::string error;
+  BuildDemoFolder(folder, source);
+  if (HasFatalFailure()) return;
+
+  // The front of the building, where the lamp and the fire reach.
+  VL::ViewRequest request;
+  request.dataRoot = folder.string();
+  request.level = "fight";
+  request.width = 128;
+  request.height = 96;
+  request.eye = {8.0f, 4.0f, -10.0f};
+  request.target = {2.0f, 1.2f, -2.0f};
+  std::vector<uint32_t> pixels;
+  std::vector<VL::PublishedLightMap> lightMaps;
+  const bool drawn = VL::RenderLevelView(source, request, pixels, error, &lightMaps);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(drawn) << error;
+  ASSERT_EQ(lightMaps.size(), 1u);
+  const VL::PublishedLightMap& map = lightMaps[0];
+  EXPECT_EQ(map.id, 1);
+  ASSERT_EQ(map.width, 32u);
+  ASSERT_EQ(map.height, 32u);
+  // The pool's centre: the colour normalised, its brightness in alpha.
+  const uint32_t centre = map.pixels[16 * 32 + 16];
+  EXPECT_NEAR(static_cast<int>(centre >> 16 & 0xFF), 255, 8);
+  EXPECT_NEAR(static_cast<int>(centre >> 24), 240, 24);
+
+  // The light map, and its alpha as grey below it, set into the view's
+  // top-left corner (the sky).
+  for (uint32_t y = 0; y < map.height; ++y) {
+    for (uint32_t x = 0; x < map.width; ++x) {
+      const uint32_t texel = map.pixels[y * map.width + x];
+      const uint32_t a = texel >> 24;
+      pixels[y * request.width + x] = 0xFF000000u | (texel & 0xFFFFFFu);
+      pixels[(y + map.height) * request.width + x] = 0xFF000000u | a << 16 | a << 8 | a;
+    }
+  }
+  // Rasterisers differ a little at edges.
+  golden_test::ExpectGolden("fight_lights", pixels, request.width, request.height, 12);
 }
 
 }  // namespace

@@ -9,9 +9,8 @@
 
 namespace Visual {
 
-CLightMapWorker::CLightMapWorker(uint32_t waitStep)
+CLightMapWorker::CLightMapWorker()
     : CBaseThread(false),
-      m_waitStep(waitStep),
       m_compressor(CICmCreateDXT::Create(true, true)),
       m_codec(std::make_unique<CLightMapImage>()) {
   m_results.reserve(10);
@@ -47,14 +46,14 @@ void CLightMapWorker::TakeResults(std::vector<CLightMapResult>& out) {
 void CLightMapWorker::Stop() {
   CBaseCriticalSectionLock guard(m_lock);
   m_stop.store(true);
-  m_work.Reset();
+  m_work.Set();
 }
 
 void CLightMapWorker::NormalizePixel(uint8_t* pixel) { pixel[3] = NormalizeColorBytes(pixel, false); }
 
 void CLightMapWorker::Run() {
   do {
-    if (!m_work.Wait(m_waitStep)) continue;
+    if (!m_work.Wait(kWaitStep) || m_stop.load()) continue;
     CLightMapJob job;
     {
       CBaseCriticalSectionLock guard(m_lock);

@@ -13,7 +13,6 @@
 #include "code_shared/base/critical_section.h"
 #include "code_shared/base/event.h"
 #include "code_shared/base/thread.h"
-#include "engine/visual/light_maps.h"
 
 class CICmCreateDXT;
 class CLightMapImage;
@@ -39,12 +38,10 @@ struct CLightMapResult {
 
 class CLightMapWorker : public CBaseThread {
  public:
-  // The thread waits for work in steps of this many milliseconds and sees a
-  // stop request when a step ends.
-  static constexpr uint32_t kWaitStep = CLightMaps::kWorkerWaitStep;
+  // The thread waits for work in steps of this many milliseconds.
+  static constexpr uint32_t kWaitStep = 100;
 
-  // `waitStep` other than kWaitStep only for tests that stop many workers.
-  explicit CLightMapWorker(uint32_t waitStep = kWaitStep);
+  CLightMapWorker();
   // Stops the thread and waits for it to end; the image bytes of jobs never
   // taken are not touched.
   ~CLightMapWorker() override;
@@ -55,8 +52,8 @@ class CLightMapWorker : public CBaseThread {
   // Appends the finished results in the order they were finished; the caller
   // owns their blocks.
   void TakeResults(std::vector<CLightMapResult>& out);
-  // The thread ends at the end of its current wait step or job; jobs still
-  // queued are dropped.
+  // Wakes the thread, which ends at once or after the job in progress; jobs
+  // still queued are dropped. A level unload so need not sit out a wait step.
   void Stop();
 
   // One pixel (B, G, R, A) as the worker hands it to the compressor: the
@@ -71,7 +68,6 @@ class CLightMapWorker : public CBaseThread {
   // Decodes and compresses one image; a result with null blocks when it cannot.
   CLightMapResult Convert(const CLightMapJob& job);
 
-  uint32_t m_waitStep;
   std::atomic<bool> m_stop{false};
   CBaseCriticalSection m_lock;
   uint32_t m_pending = 0;

@@ -55,9 +55,9 @@ CLightMapEntry& CLightMapEntry::operator=(CLightMapEntry&&) noexcept = default;
 
 CLightMaps::CLightMaps() = default;
 
-CLightMaps::CLightMaps(CBaseStreamIn& stream, uint32_t workerWaitStep) {
+CLightMaps::CLightMaps(CBaseStreamIn& stream) {
   Read(stream);
-  StartWorkers(workerWaitStep);
+  StartWorkers();
 }
 
 CLightMaps::~CLightMaps() {
@@ -101,17 +101,17 @@ void CLightMaps::Read(CBaseStreamIn& stream) {
   }
 }
 
-void CLightMaps::StartWorkers(uint32_t waitStep) {
+void CLightMaps::StartWorkers() {
   const uint32_t n = std::max<uint32_t>(GetProcessorCount(), 1);
-  for (uint32_t i = 0; i < n; ++i) m_workers.push_back(std::make_unique<CLightMapWorker>(waitStep));
+  for (uint32_t i = 0; i < n; ++i) m_workers.push_back(std::make_unique<CLightMapWorker>());
   for (uint32_t i = 0; i < n; ++i) m_workers[i]->Start(kLightMapWorkerPriority, static_cast<int32_t>(i), "CustomThread");
 }
 
 void CLightMaps::StopWorkers() {
-  // All are asked first so that their last waits run out together.
+  // All are asked first so that they end together.
   for (auto& worker : m_workers) worker->Stop();
   for (auto& worker : m_workers) {
-    while (worker->IsRunning()) SleepMilliseconds(10);
+    worker->Join();
     worker.reset();
   }
   m_workers.clear();

@@ -43,15 +43,13 @@ class CLightMaps {
  public:
   // The newest block layout; older ones are converted as they are read.
   static constexpr uint8_t kNewestVersion = 4;
-  static constexpr uint32_t kWorkerWaitStep = 100;
 
   // Empty: no entries and no workers.
   CLightMaps();
   // Reads a light-map block and starts the workers. A block that does not
   // read whole keeps the entries before the damage and GetError tells; an
-  // image that cannot be decoded only fails its own entry. A shorter wait
-  // step than the workers' own only for tests that make many of these.
-  explicit CLightMaps(CBaseStreamIn& stream, uint32_t workerWaitStep = kWorkerWaitStep);
+  // image that cannot be decoded only fails its own entry.
+  explicit CLightMaps(CBaseStreamIn& stream);
   // Stops and joins the workers, then frees the entries and takes their
   // textures back out of the texture set they were published in.
   virtual ~CLightMaps();
@@ -81,7 +79,7 @@ class CLightMaps {
 
  private:
   void Read(CBaseStreamIn& stream);
-  void StartWorkers(uint32_t waitStep);
+  void StartWorkers();
   void StopWorkers();
   void ReleaseEntries();
 

@@ -156,10 +156,10 @@ void CLightInstance::BuildLightAt(CDspSpotLight& out, float timeOffset) const {
   BuildLight(out, timeOffset, m_secondRange);
 }
 
-CLightScene::CLightScene(CBaseStreamIn& stream, int32_t lightingVariant, uint32_t workerWaitStep)
+CLightScene::CLightScene(CBaseStreamIn& stream, int32_t lightingVariant)
     : m_variant(lightingVariant), m_noLightMaps(std::make_unique<CLightMaps>()) {
   for (auto& maps : m_lightMaps) maps = std::make_unique<CLightMaps>();
-  Read(stream, 1u << (static_cast<uint32_t>(lightingVariant) % 32), workerWaitStep);
+  Read(stream, 1u << (static_cast<uint32_t>(lightingVariant) % 32));
 }
 
 CLightScene::~CLightScene() {
@@ -182,7 +182,7 @@ std::unique_ptr<CLightInstance> CLightScene::CreateInstance(CBaseStreamIn& strea
   return std::make_unique<CLightInstance>(stream, parameter, ++m_counter);
 }
 
-void CLightScene::Read(CBaseStreamIn& stream, uint32_t variantBit, uint32_t workerWaitStep) {
+void CLightScene::Read(CBaseStreamIn& stream, uint32_t variantBit) {
   uint8_t environmentCount = 0;
   StreamReadU8(stream, environmentCount);
   if (stream.HasFailed()) {
@@ -268,7 +268,7 @@ void CLightScene::Read(CBaseStreamIn& stream, uint32_t variantBit, uint32_t work
     // The block is read on its own, so that whatever it holds the section
     // goes on at its end.
     CBaseMemoryStreamIn blockStream(block.data(), size, false, stream.GetSwap());
-    auto maps = std::make_unique<CLightMaps>(blockStream, workerWaitStep);
+    auto maps = std::make_unique<CLightMaps>(blockStream);
     if (!maps->GetError().empty()) {
       Fail("light maps: " + maps->GetError());
       return;

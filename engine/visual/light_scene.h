@@ -17,13 +17,14 @@
 #include "code_shared/math/transform.h"
 #include "code_shared/math/vector3.h"
 #include "engine/visual/level.h"
-#include "engine/visual/light_maps.h"
 
 class CBaseStreamIn;
 class CDspSpotLight;
 class CScnList;
 
 namespace Visual {
+
+class CLightMaps;
 
 struct CLightEnvironment {
   static constexpr uint32_t kSunOn = 1;
@@ -120,9 +121,7 @@ class CLightScene : public CLevelSection {
   // 0..7 has no record or light maps of its own: it gets the defaults. A
   // section that does not read whole keeps what read before the damage,
   // and GetError tells.
-  // `workerWaitStep`: see CLightMaps.
-  CLightScene(CBaseStreamIn& stream, int32_t lightingVariant,
-              uint32_t workerWaitStep = CLightMaps::kWorkerWaitStep);
+  CLightScene(CBaseStreamIn& stream, int32_t lightingVariant);
   // Stops the active light maps' workers before anything else goes.
   ~CLightScene() override;
   CLightScene(const CLightScene&) = delete;
@@ -146,7 +145,7 @@ class CLightScene : public CLevelSection {
   virtual std::unique_ptr<CLightInstance> CreateInstance(CBaseStreamIn& stream, const CLightParameter& parameter);
 
  private:
-  void Read(CBaseStreamIn& stream, uint32_t variantBit, uint32_t workerWaitStep);
+  void Read(CBaseStreamIn& stream, uint32_t variantBit);
   bool Fail(const std::string& message);
 
   // Every parameter read, in reading order: one whose name a later one took

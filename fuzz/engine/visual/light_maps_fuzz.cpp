@@ -9,8 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   CBaseMemoryStreamIn stream(data, static_cast<uint32_t>(size), false, false);
-  // Short worker waits: every input starts and stops the workers.
-  Visual::CLightMaps maps(stream, 1);
+  Visual::CLightMaps maps(stream);
   if (maps.GetEntries().size() > maps.GetEntryCount()) __builtin_trap();
   maps.RequestNear(CMatVector3(0, 0, 0), 1e30f);
   return 0;

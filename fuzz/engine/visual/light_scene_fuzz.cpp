@@ -10,8 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
   CBaseMemoryStreamIn stream(data + 1, static_cast<uint32_t>(size - 1), false, (data[0] & 0x80) != 0);
-  // Short worker waits: every input starts and stops the workers.
-  const Visual::CLightScene scene(stream, data[0] & 0x0F, 1);
+  const Visual::CLightScene scene(stream, data[0] & 0x0F);
   if (scene.GetInstances().size() > scene.GetInstanceCounter()) __builtin_trap();
   scene.GetLightMaps().RequestNear(CMatVector3(0, 0, 0), 1e30f);
   return 0;

@@ -86,7 +86,7 @@ TEST(LightMapWorker, StopDropsQueuedJobsWithoutTouchingTheirBytes) {
   auto worker = std::make_unique<CLightMapWorker>();
   auto image = std::make_unique<std::vector<uint8_t>>(fx::Encode(fx::Pixels(4, 4, 9, 9, 9, 9), 4, 4));
   for (int i = 0; i < 3; ++i) worker->AddJob(i, image->data(), static_cast<uint32_t>(image->size()));
-  // Stopped before it runs: its first wait ends without work.
+  // Stopped before it runs: it ends without taking a job.
   worker->Stop();
   ASSERT_TRUE(worker->Start(3, -1, "CustomThread"));
   for (int i = 0; i < 1000 && worker->IsRunning(); ++i) SleepMilliseconds(2);
@@ -104,7 +104,7 @@ TEST(LightMapWorker, AThousandRequestAndStopCyclesEndCleanly) {
   const std::vector<uint8_t> image = fx::Encode(fx::Pixels(4, 4, 200, 100, 50, 255), 4, 4);
   size_t finished = 0;
   for (int cycle = 0; cycle < 1000; ++cycle) {
-    CLightMapWorker worker(1);
+    CLightMapWorker worker;
     ASSERT_TRUE(worker.Start(3, -1, "CustomThread"));
     worker.AddJob(cycle, image.data(), static_cast<uint32_t>(image.size()));
     if (cycle % 2 == 0) worker.AddJob(-cycle, image.data(), static_cast<uint32_t>(image.size()));

@@ -45,7 +45,7 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
   EXPECT_EQ(source.entities[1].templates[1], ~0u);
   EXPECT_EQ(source.lights.instances.size(), 2u);
   ASSERT_EQ(source.lightMaps.size(), 1u);
-  EXPECT_EQ(source.lightMaps[0].maps.size(), 1u);
+  EXPECT_EQ(source.lightMaps[0].maps.size(), 8u);
 
   const struct {
     const char* text;
@@ -133,9 +133,10 @@ TEST(LevelViewGl, TheDemoLightsAndLightMapMatchTheirGoldenImage) {
   const bool drawn = VL::RenderLevelView(source, request, pixels, error, &lightMaps);
   std::filesystem::remove_all(folder);
   ASSERT_TRUE(drawn) << error;
-  ASSERT_EQ(lightMaps.size(), 1u);
+  ASSERT_EQ(lightMaps.size(), 8u);
   const VL::PublishedLightMap& map = lightMaps[0];
   EXPECT_EQ(map.id, 1);
+  EXPECT_EQ(lightMaps[7].width, 64u);
   ASSERT_EQ(map.width, 32u);
   ASSERT_EQ(map.height, 32u);
   // The pool's centre: the colour normalised, its brightness in alpha.

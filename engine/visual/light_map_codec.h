@@ -10,7 +10,7 @@ class CLightMapImage {
  public:
   // Larger sides are refused before any pixel memory is taken: light maps
   // are small, and a damaged header must not ask for gigabytes.
-  static constexpr uint32_t kMaxSide = 4096;
+  static constexpr uint32_t kMaxSide = 2048;
 
   CLightMapImage() = default;
   ~CLightMapImage();

@@ -103,8 +103,12 @@ void CLightMaps::Read(CBaseStreamIn& stream) {
 
 void CLightMaps::StartWorkers() {
   const uint32_t n = std::max<uint32_t>(GetProcessorCount(), 1);
-  for (uint32_t i = 0; i < n; ++i) m_workers.push_back(std::make_unique<CLightMapWorker>());
-  for (uint32_t i = 0; i < n; ++i) m_workers[i]->Start(kLightMapWorkerPriority, static_cast<int32_t>(i), "CustomThread");
+  for (uint32_t i = 0; i < n; ++i) {
+    auto worker = std::make_unique<CLightMapWorker>();
+    // A worker whose thread could not be made would keep its jobs for ever.
+    if (worker->Start(kLightMapWorkerPriority, static_cast<int32_t>(i), "CustomThread"))
+      m_workers.push_back(std::move(worker));
+  }
 }
 
 void CLightMaps::StopWorkers() {
@@ -143,8 +147,14 @@ void CLightMaps::RequestNear(const CMatVector3& point, float radius) {
 
 void CLightMaps::RequestDecode(int32_t id) {
   const auto found = m_entries.find(id);
-  if (found == m_entries.end() || found->second.texture || m_workers.empty()) return;
+  if (found == m_entries.end() || found->second.texture) return;
   CLightMapEntry& entry = found->second;
+  if (m_workers.empty()) {
+    // Nobody can decode it: it counts as failed rather than awaited for ever.
+    entry.queued = true;
+    entry.failed = true;
+    return;
+  }
   std::vector<uint32_t> pending;
   pending.reserve(m_workers.size());
   for (auto& worker : m_workers) pending.push_back(worker->GetPendingCount());

@@ -70,6 +70,7 @@ class CLightParameter {
   uint8_t GetWaveKind() const { return m_waveKind; }
   bool IsSpot() const { return m_spot != 0; }
   const State& GetState(int index) const { return m_states[index]; }
+  CLightScene* GetScene() const { return m_scene; }
 
  private:
   std::string m_name;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,9 +106,15 @@ TEST(LightMapCodec, DamagedImagesFailWithAReasonAndNoCrash) {
   std::vector<uint8_t> huge = good;
   huge[11] = 0x7F;  // width beyond any light map
   damaged.push_back(huge);
-  std::vector<uint8_t> sixteenBits = good;
-  sixteenBits[18] = 64;  // 16 bits per channel
-  damaged.push_back(sixteenBits);
+  // Headers the library itself would mishandle: 16 bits per channel, more
+  // channels than it has tables for, more transform levels than the image
+  // has pixels, the region-of-interest layout, and the oldest layout.
+  for (const auto& [at, value] : std::vector<std::pair<size_t, uint8_t>>{
+           {18, 64}, {19, 24}, {16, 26}, {16, 3}, {3, static_cast<uint8_t>(good[3] | 8)}, {3, 0}}) {
+    std::vector<uint8_t> header = good;
+    header[at] = value;
+    damaged.push_back(header);
+  }
   for (size_t i = 0; i < damaged.size(); ++i) {
     CLightMapImage decoder;
     EXPECT_FALSE(decoder.Decode(damaged[i].data(), static_cast<uint32_t>(damaged[i].size()))) << i;

@@ -165,9 +165,14 @@ TEST_F(LightMapsTest, RequestsNearAPointBecomePublishedDxt5TexturesAndACorruptIm
   // The corrupt one falls back to the set's default texture.
   EXPECT_EQ(m_textures->GetLightMap(2), m_textures->GetTexture(1));
 
-  // A textured entry is not queued again.
+  // Neither the second request above nor a later one queues an entry again:
+  // a second result would replace its texture.
+  const CDspStdTexture* first = entries.at(1).texture.get();
   maps->RequestDecode(1);
   maps->RequestDecode(12345);
+  SleepMilliseconds(50);
+  maps->Update(point, 6.0f, *m_textures);
+  EXPECT_EQ(entries.at(1).texture.get(), first);
   // Destroying the light maps takes their textures out of the set.
   maps.reset();
   EXPECT_EQ(m_textures->GetLightMap(1), m_textures->GetTexture(1));

@@ -114,6 +114,8 @@ public:
   const std::vector<CScnNode*>& GetCasterQueue(int32_t worker) const { return m_casterQueues[worker]; }
   int32_t GetStencilWorkerCount() const { return static_cast<int32_t>(m_stencilWorkers.size()); }
   const CDspContext& GetContext() const { return m_context; }
+  // The time that animates the lights (the first time given to Begin).
+  float GetLightTime() const { return m_times[0]; }
 
   float maxDistance = 10000.0f;
 

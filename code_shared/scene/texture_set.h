@@ -34,6 +34,7 @@ public:
   void SetupReflection(uint32_t slot, const CMatTransform& camera, const CMatMatrix44& projection, float waterHeight,
                        float clipHeight);
   void SetLightMap(uint32_t id, CDspTexture* texture) { m_lightMaps[id] = texture; }
+  void RemoveLightMap(uint32_t id) { m_lightMaps.erase(id); }
   void ClearLightMaps() { m_lightMaps.clear(); }
   // Slot 1's texture for an id without a light map.
   CDspTexture* GetLightMap(uint32_t id) const;

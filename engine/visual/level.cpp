@@ -6,6 +6,8 @@
 #include "code_shared/sound/ambient_scene.h"
 #include "engine/visual/groups.h"
 #include "engine/visual/heightfield.h"
+#include "engine/visual/light_maps.h"
+#include "engine/visual/light_scene.h"
 #include "engine/visual/static_entity_scene.h"
 #include "engine/visual/stream_offset.h"
 #include "engine/visual/volume_fx_scene.h"
@@ -105,11 +107,14 @@ std::unique_ptr<CLevelSection> CLevelSectionReader::Read(ELevelSection section, 
                                                          std::string& error) {
   bool ok = false;
   switch (section) {
-    case ELevelSection::LightScene:
-      ok = ReadNone<uint8_t>(stream, "lighting environments", error) &&
-           ReadNone<uint32_t>(stream, "light parameters", error) &&
-           ReadNone<uint32_t>(stream, "light instances", error);
-      break;
+    case ELevelSection::LightScene: {
+      auto scene = std::make_unique<CLightScene>(stream, lightingVariant);
+      if (!scene->GetError().empty()) {
+        error = scene->GetError();
+        return nullptr;
+      }
+      return scene;
+    }
     case ELevelSection::WaterScene: {
       if (m_waterTemplates != nullptr && m_meshGrids != nullptr) {
         auto scene = std::make_unique<CWaterScene>(*m_waterTemplates, *m_meshGrids, stream, lightingVariant);
@@ -166,7 +171,7 @@ bool CLevel::Fail(const std::string& message) {
   return false;
 }
 
-bool CLevel::Load(CBaseStreamIn& stream, const CMatVector3& /*reference*/, float /*radius*/, int32_t lightingVariant,
+bool CLevel::Load(CBaseStreamIn& stream, const CMatVector3& reference, float radius, int32_t lightingVariant,
                   CBaseProgress& progress) {
   static CLevelSectionReader baseReader;
   CLevelSectionReader& reader = m_reader != nullptr ? *m_reader : baseReader;
@@ -191,6 +196,7 @@ bool CLevel::Load(CBaseStreamIn& stream, const CMatVector3& /*reference*/, float
     return true;
   };
   if (!readOther(ELevelSection::LightScene, kLightSceneStep)) return false;
+  if (CLightScene* lights = GetLightScene()) lights->GetLightMaps().RequestNear(reference, radius);
   if (!readOther(ELevelSection::WaterScene, kWaterSceneStep)) return false;
 
   progress.BeginStep(kAmbientStep.weight, kAmbientStep.label);
@@ -213,8 +219,9 @@ bool CLevel::Load(CBaseStreamIn& stream, const CMatVector3& /*reference*/, float
 }
 
 void CLevel::Update(float gameStep, float realStep, const std::vector<CMatFrustum>& views, uint32_t stamp,
-                    const CMatVector3& /*reference*/, float /*radius*/, CScnTextureSet* /*textures*/,
-                    bool allowRebuild) {
+                    const CMatVector3& reference, float radius, CScnTextureSet* textures, bool allowRebuild) {
+  if (CLightScene* lights = GetLightScene(); lights != nullptr && textures != nullptr)
+    lights->GetLightMaps().Update(reference, radius, *textures);
   m_entities->Update(gameStep, stamp, views, allowRebuild);
   m_waterTime += gameStep;
   if (CWaterScene* water = GetWaterScene()) water->Update(gameStep, views, stamp);
@@ -224,11 +231,16 @@ void CLevel::Update(float gameStep, float realStep, const std::vector<CMatFrustu
 }
 
 void CLevel::CollectVisible(CScnList& list, bool shadowPass, const CDspContext* context) const {
+  if (CLightScene* lights = GetLightScene()) lights->CollectVisible(list);
   m_entities->CollectVisible(shadowPass ? 1u : 0u, list, context);
   // Water is drawn outside shadow passes only.
   if (CWaterScene* water = GetWaterScene(); water != nullptr && !shadowPass)
     water->CollectVisible(0, list, m_waterTime, context);
   if (VolumeFX::CScene* volumes = GetVolumeFXScene(); volumes != nullptr && !shadowPass) volumes->CollectVisible(list);
+}
+
+CLightScene* CLevel::GetLightScene() const {
+  return dynamic_cast<CLightScene*>(m_sections[static_cast<int>(ELevelSection::LightScene)].get());
 }
 
 CWaterScene* CLevel::GetWaterScene() const {

@@ -29,6 +29,7 @@ class CScene;
 
 class CGroups;
 class CHeightfield;
+class CLightScene;
 class CWaterScene;
 class CWaterTemplates;
 class CStaticEntityScene;
@@ -43,8 +44,9 @@ class CLevelSection {
 enum class ELevelSection { LightScene, WaterScene, Terrain, VolumeFX };
 
 // Reads the sections the visual world hands on to other owners. The base
-// reads each one's form without content and refuses any that holds content,
-// so a level without lights, water, terrain and volume effects loads whole.
+// reads the light scene whole and each other one's form without content, and
+// refuses any of those that holds content, so a level without water, terrain
+// and volume effects loads whole.
 class CLevelSectionReader {
  public:
   virtual ~CLevelSectionReader() = default;
@@ -87,6 +89,8 @@ class CLevel {
   const std::string& GetError() const { return m_error; }
 
   // Per frame; the groups are resolved on the first update after the load.
+  // With a texture set, the finished light maps are published in it; it must
+  // outlive the level.
   void Update(float gameStep, float realStep, const std::vector<CMatFrustum>& views, uint32_t stamp,
               const CMatVector3& reference, float radius, CScnTextureSet* textures, bool allowRebuild);
   // The static entities of the shadow view in a shadow pass, else the
@@ -97,6 +101,8 @@ class CLevel {
   const CHeightfield* GetHeightfield() const { return m_heightfield.get(); }
   CSndAmbientScene* GetAmbientScene() const { return m_ambient.get(); }
   CGroups* GetGroups() const { return m_groups.get(); }
+  // The lights and light maps of the level's lighting variant.
+  CLightScene* GetLightScene() const;
   // The water scene when the water section was read into one.
   CWaterScene* GetWaterScene() const;
   // The volume effects when their section was read into a scene.

@@ -6,21 +6,27 @@
 
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/progress.h"
+#include "code_shared/base/thread.h"
 #include "code_shared/display/dx9/main_dx9.h"
 #include "code_shared/display/light.h"
+#include "code_shared/display/texture.h"
 #include "code_shared/display/view.h"
 #include "code_shared/fs/file_input.h"
 #include "code_shared/fs/file_system.h"
 #include "code_shared/math/frustum.h"
 #include "code_shared/scene/list.h"
+#include "code_shared/scene/texture_set.h"
 #include "engine/terrain/main.h"
 #include "engine/visual/entity.h"
 #include "engine/visual/ks_system.h"
 #include "engine/visual/level.h"
+#include "engine/visual/light_maps.h"
+#include "engine/visual/light_scene.h"
 #include "engine/visual/static_entity_scene.h"
 #include "engine/visual/system.h"
 #include "engine/visual/template_set.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
+#include "platform/d3dx9/dxt.h"
 #include "platform/d3dx9/format.h"
 #include "platform/d3dx9/image.h"
 #include "platform/d3dx9/image_codecs.h"
@@ -34,6 +40,8 @@ namespace {
 constexpr int32_t kQuietSeverity = 1;
 // The game layer's frame stamps start above this.
 constexpr uint32_t kFirstFrameStamp = 101;
+// The updates that wait for the light maps, after the placing ones.
+constexpr uint32_t kSettleStamp = 4;
 
 std::string DataRoot(const std::string& folder) {
   std::string root = folder;
@@ -102,15 +110,55 @@ bool LoadVisualPart(Visual::CSystem& system, const ViewRequest& request, const s
   return true;
 }
 
+// Waits, as the game's level load does, until the light maps near the eye
+// have their textures.
+bool SettleLightMaps(Visual::CSystem& system, CScnTextureSet& textures, const CMatVector3& eye, std::string& error) {
+  Visual::CLightScene* lights = system.GetLevel()->GetLightScene();
+  if (lights == nullptr) return true;
+  for (int i = 0; i < 3000 && !lights->GetLightMaps().AllDecoded(); ++i) {
+    SleepMilliseconds(10);
+    system.Update(0.0f, 0.0f, {}, kSettleStamp, eye, 100000.0f, &textures, false);
+  }
+  if (!lights->GetLightMaps().AllDecoded()) error = "the light maps were not decoded";
+  return error.empty();
+}
+
+void ReadLightMaps(const Visual::CLightMaps& maps, std::vector<PublishedLightMap>& out) {
+  for (const auto& [id, entry] : maps.GetEntries()) {
+    CDspTextureLock lock;
+    if (!entry.texture || !entry.texture->Lock(lock, true)) continue;
+    PublishedLightMap& map = out.emplace_back();
+    map.id = id;
+    map.width = lock.width;
+    map.height = lock.height;
+    map.pixels.resize(size_t{lock.width} * lock.height);
+    for (uint32_t by = 0; by < lock.height / 4; ++by) {
+      for (uint32_t bx = 0; bx < lock.width / 4; ++bx) {
+        uint8_t rgba[16][4];
+        d3dx9::DecodeDxtBlock(d3dx9::fmt::kDXT5, static_cast<const uint8_t*>(lock.data) + by * lock.pitch + bx * 16,
+                              rgba);
+        for (uint32_t i = 0; i < 16; ++i) {
+          map.pixels[(by * 4 + i / 4) * lock.width + bx * 4 + i % 4] =
+              uint32_t{rgba[i][3]} << 24 | uint32_t{rgba[i][0]} << 16 | uint32_t{rgba[i][1]} << 8 | rgba[i][2];
+        }
+      }
+    }
+    entry.texture->Unlock();
+  }
+}
+
 }  // namespace
 
 bool RenderLevelView(const Source& source, const ViewRequest& request, std::vector<uint32_t>& pixels,
-                     std::string& error) {
+                     std::string& error, std::vector<PublishedLightMap>* lightMaps) {
+  if (lightMaps != nullptr) lightMaps->clear();
   pixels.clear();
   HeadlessDisplay display;
   if (!display.Open(request.width, request.height, error)) return false;
   const std::string root = DataRoot(request.dataRoot);
   bool drawn = false;
+  // Outlives the level, whose light maps are published in it.
+  CScnTextureSet textures;
   {
     Visual::KS::CSystem system(root, false);
     if (!LoadVisualPart(system, request, root, error)) return false;
@@ -138,6 +186,9 @@ bool RenderLevelView(const Source& source, const ViewRequest& request, std::vect
       system.Update(0.0f, 0.0f, {}, stamp, eye, 100000.0f, nullptr, stamp == 2);
     }
     system.Update(0.0f, 0.0f, {}, 3, eye, 100000.0f, nullptr, true);
+    if (!SettleLightMaps(system, textures, eye, error)) return false;
+    if (Visual::CLightScene* lights = system.GetLevel()->GetLightScene(); lights != nullptr && lightMaps != nullptr)
+      ReadLightMaps(lights->GetLightMaps(), *lightMaps);
 
     CDspView& view = *display.View();
     CMatTransform camera;

@@ -24,9 +24,20 @@ struct ViewRequest {
   uint32_t height = 240;
 };
 
+// A light map as the level published it: its texture's DXT5 blocks decoded
+// to pixels (A8R8G8B8, row 0 at the top).
+struct PublishedLightMap {
+  int32_t id = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint32_t> pixels;
+};
+
 // The view's pixels (X8R8G8B8, row 0 at the top); false with the reason.
+// Before drawing, the level's light maps near the eye are decoded as the
+// game's level load waits for them; `lightMaps`, when given, receives them.
 bool RenderLevelView(const Source& source, const ViewRequest& request, std::vector<uint32_t>& pixels,
-                     std::string& error);
+                     std::string& error, std::vector<PublishedLightMap>* lightMaps = nullptr);
 bool WritePixelsPng(const std::string& path, const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height);
 
 }  // namespace Kit::VisualLevel

@@ -1,6 +1,7 @@
 #include "tools/visual_level/visual_level_source.h"
 
 #include <cmath>
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -51,6 +52,94 @@ bool ReadVolumeParameter(const std::string& word, std::istringstream& in, Visual
   if (word == "vector") return static_cast<bool>(ReadAll(in, fit(volume.vectors)->data(), 3));
   if (word == "scalar") return index < 10 && static_cast<bool>(in >> *fit(volume.scalars));
   if (word == "string") return index < 4 && static_cast<bool>(in >> *fit(volume.strings));
+  return false;
+}
+
+const std::map<std::string, size_t> kLightStates = {{"high", 0}, {"base", 1}, {"low", 2}};
+
+// The light-scene statements; false with the expected form in `error`.
+bool ParseLightStatement(const std::string& word, std::istringstream& in, Source& source, std::string& error) {
+  LightScene::Section& lights = source.lights;
+  if (word == "light-environment") {
+    LightScene::Environment environment;
+    unsigned variant = 0;
+    if (!(in >> variant >> environment.flags) || variant > 7 || !ReadAll(in, environment.colors[0].data(), 3) ||
+        !ReadAll(in, environment.colors[2].data(), 3)) {
+      error = "light-environment VARIANT(0-7) FLAGS AMBIENT_R G B SUN_R G B";
+      return false;
+    }
+    environment.variant = static_cast<uint8_t>(variant);
+    lights.environments.push_back(environment);
+    source.lightMaps.emplace_back();
+    return true;
+  }
+  if (word == "light-parameter") {
+    LightScene::Parameter parameter;
+    unsigned wave = 0;
+    unsigned spot = 0;
+    if (!(in >> parameter.name >> wave >> spot >> parameter.variantMask >> parameter.frequency >>
+          parameter.amplitude) ||
+        wave > 255 || spot > 1) {
+      error = "light-parameter NAME WAVE SPOT(0 or 1) VARIANT_MASK FREQUENCY AMPLITUDE";
+      return false;
+    }
+    parameter.wave = static_cast<uint8_t>(wave);
+    parameter.spot = static_cast<uint8_t>(spot);
+    lights.parameters.push_back(parameter);
+    return true;
+  }
+  if (word == "light-state") {
+    std::string which;
+    LightScene::LightState state;
+    const auto found = kLightStates.find(in >> which ? which : "");
+    if (lights.parameters.empty() || found == kLightStates.end() || !ReadAll(in, state.color.data(), 3) ||
+        !(in >> state.range >> state.coneA >> state.coneB)) {
+      error = "light-state high|base|low R G B RANGE CONE_A CONE_B, after a light-parameter";
+      return false;
+    }
+    lights.parameters.back().states[found->second] = state;
+    return true;
+  }
+  if (word == "light") {
+    LightScene::Instance instance;
+    std::string parameter;
+    if (!(in >> instance.name >> parameter) || !ReadAll(in, instance.position.data(), 3) ||
+        !(in >> instance.rangeScale >> instance.secondRange)) {
+      error = "light NAME PARAMETER X Y Z RANGE_SCALE SECOND_RANGE";
+      return false;
+    }
+    const auto named = std::find_if(lights.parameters.begin(), lights.parameters.end(),
+                                    [&](const LightScene::Parameter& p) { return p.name == parameter; });
+    if (named == lights.parameters.end()) {
+      error = "no light-parameter \"" + parameter + "\" before this light";
+      return false;
+    }
+    instance.parameter = static_cast<uint16_t>(named - lights.parameters.begin());
+    lights.instances.push_back(instance);
+    return true;
+  }
+  if (word == "lightmap") {
+    unsigned variant = 0;
+    LightScene::LightMap map;
+    uint32_t size = 0;
+    LightScene::Vec3 color;
+    if (!(in >> variant >> map.id) || !ReadAll(in, map.box.data(), 6) || !(in >> size) ||
+        !ReadAll(in, color.data(), 3) || size == 0 || size % 4 != 0 || size > 1024) {
+      error = "lightmap VARIANT ID MIN_X MIN_Y MIN_Z MAX_X MAX_Y MAX_Z SIZE(a multiple of 4) R G B";
+      return false;
+    }
+    size_t index = 0;
+    while (index < lights.environments.size() && lights.environments[index].variant != variant) ++index;
+    if (index == lights.environments.size()) {
+      error = "no light-environment " + std::to_string(variant) + " before this light map";
+      return false;
+    }
+    if (!LightScene::EncodeImage(LightScene::LightPoolPixels(size, color), size, size, 4, 0, map.image, error))
+      return false;
+    source.lightMaps[index].maps.push_back(map);
+    return true;
+  }
+  error = "\"" + word + "\" is not a statement";
   return false;
 }
 
@@ -190,6 +279,8 @@ bool ParseSource(const std::string& text, Source& source, std::string& error) {
       const float depth = static_cast<float>(rows) * record.cellSize;
       record.localBox = {0.0f, -1.0f, -depth, width, 0.0f, 0.0f};
       source.part.water.records.push_back(record);
+    } else if (word.rfind("light", 0) == 0) {
+      if (!ParseLightStatement(word, in, source, error)) return fail(error);
     } else if (word == "group") {
       VisualSections::GroupRecord record;
       if (!(in >> record.name)) return fail("group NAME ID ... [patches ID ...]");
@@ -257,6 +348,12 @@ std::vector<uint8_t> WriteVisualPart(const Source& source) {
   LevelStream::CByteWriter out;
   VisualSections::VisualPart part = source.part;
   part.terrainSection = WriteTerrainSection(source.terrain);
+  if (!source.lights.environments.empty() || !source.lights.parameters.empty()) {
+    LightScene::Section lights = source.lights;
+    lights.blocks.clear();
+    for (const LightScene::LightMapBlock& block : source.lightMaps) lights.blocks.push_back(LightScene::LightMapBlockBytes(block));
+    part.lightSceneSection = LightScene::LightSceneBytes(lights);
+  }
   VisualSections::WriteVisualPart(out, part);
   return out.TakeBytes();
 }

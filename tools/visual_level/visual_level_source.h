@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/light_scene/light_scene_writer.h"
 #include "tools/template_pack/template_pack_writer.h"
 #include "tools/visual_level/visual_level_terrain.h"
 #include "tools/visual_sections/visual_section_writer.h"
@@ -44,6 +45,12 @@
 //     string I TEXT
 //   end
 //   volume ID TEMPLATE X Y Z SX SY SZ [HEADING]   (a box from its corner)
+//   light-environment VARIANT FLAGS AMBIENT_R G B SUN_R G B
+//   light-parameter NAME WAVE SPOT VARIANT_MASK FREQUENCY AMPLITUDE
+//   light-state high|base|low R G B RANGE CONE_A CONE_B   (of the last parameter)
+//   light NAME PARAMETER X Y Z RANGE_SCALE SECOND_RANGE   (pointing down)
+//   lightmap VARIANT ID MIN_X MIN_Y MIN_Z MAX_X MAX_Y MAX_Z SIZE R G B
+//                                     (a SIZE x SIZE pool of light, colour 0-255)
 // and the terrain statements of visual_level_terrain.h.
 namespace Kit::VisualLevel {
 
@@ -69,6 +76,9 @@ struct Source {
   VisualSections::VisualPart part;
   std::vector<Entity> entities;
   TerrainSource terrain;
+  // The light scene; lightMaps[i] is the block of lights.environments[i].
+  LightScene::Section lights;
+  std::vector<LightScene::LightMapBlock> lightMaps;
 };
 
 // False with "line N: reason" in error for anything it cannot read.

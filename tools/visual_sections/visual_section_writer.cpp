@@ -141,7 +141,8 @@ void WriteGroups(LevelStream::CByteWriter& out, const Groups& section) {
 
 void WriteVisualPart(LevelStream::CByteWriter& out, const VisualPart& part) {
   WriteHeightfield(out, part.heightfield);
-  WriteEmptyLightScene(out);
+  if (part.lightSceneSection.empty()) WriteEmptyLightScene(out);
+  out.Bytes(part.lightSceneSection);
   if (part.water.records.empty())
     WriteEmptyWaterScene(out);
   else

@@ -110,15 +110,16 @@ struct Groups {
 
 void WriteGroups(LevelStream::CByteWriter& out, const Groups& section);
 
-// The whole visual part: heightfield, the lighting, water and terrain
-// sections (empty but for the water surfaces and the terrain's bytes when
-// given), the ambient sound section's bytes as given, the volume effects and
-// the groups.
+// The whole visual part: heightfield, the light scene's bytes as given, the
+// water and terrain sections (empty but for the water surfaces and the
+// terrain's bytes when given), the ambient sound section's bytes as given,
+// the volume effects and the groups.
 struct VisualPart {
   Heightfield heightfield;
   WaterScene water;  // no records: an empty section
   std::vector<uint8_t> ambientSection;  // empty means a section without templates or instances
   std::vector<uint8_t> terrainSection;  // empty means a terrain without content
+  std::vector<uint8_t> lightSceneSection;  // empty means a section without lights
   Groups groups;
   VolumeFX volumes;
 };

@@ -52,6 +52,9 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
   EXPECT_EQ(VL::WriteGroundTextures(source.terrain).size(), 5u);
   EXPECT_EQ(source.entities[1].templates[0], 2u);
   EXPECT_EQ(source.entities[1].templates[1], ~0u);
+  EXPECT_EQ(source.lights.instances.size(), 2u);
+  ASSERT_EQ(source.lightMaps.size(), 1u);
+  EXPECT_EQ(source.lightMaps[0].maps.size(), 8u);
 
   // The pond: one water kind and one surface of it, with the level's list.
   ASSERT_EQ(source.waterKinds.size(), 1u);
@@ -95,6 +98,10 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
       {"volumefx mist fog 0 1 1\n vector 13 0 0 0\nend\n", "line 2: "},
       {"volumefx mist fog 0 1 1\n", "line 1: "},
       {"volume 1 mist 0 0\n", "line 1: "},
+      {"light-state base 1 1 1 1 0 0\n", "line 1: "},
+      {"light-parameter p 0 1 1 0 0\nlight a q 0 0 0 1 0\n", "line 2: "},
+      {"light-environment 0 1 0 0 0 1 1 1\nlightmap 0 1 0 0 0 1 1 1 6 9 9 9\n", "line 2: "},
+      {"lightmap 3 1 0 0 0 1 1 1 4 9 9 9\n", "line 1: "},
   };
   for (const auto& c : cases) {
     VL::Source damaged;
@@ -131,19 +138,21 @@ std::filesystem::path BuildDemoFolder(VL::Source& source, const std::string& tag
   return folder;
 }
 
-// A 160 x 120 view of the demo level from the eye towards the target.
+// A view of the demo level (160 x 120 unless given) from the eye towards the
+// target; the published light maps too when asked for.
 bool RenderDemoView(const std::string& tag, const std::array<float, 3>& eye, const std::array<float, 3>& target,
-                    std::vector<uint32_t>& pixels, std::string& error) {
+                    std::vector<uint32_t>& pixels, std::string& error, uint32_t width = 160, uint32_t height = 120,
+                    std::vector<VL::PublishedLightMap>* lightMaps = nullptr) {
   VL::Source source;
   const std::filesystem::path folder = BuildDemoFolder(source, tag);
   VL::ViewRequest request;
   request.dataRoot = folder.string();
   request.level = "fight";
-  request.width = 160;
-  request.height = 120;
+  request.width = width;
+  request.height = height;
   request.eye = eye;
   request.target = target;
-  const bool drawn = VL::RenderLevelView(source, request, pixels, error);
+  const bool drawn = VL::RenderLevelView(source, request, pixels, error, lightMaps);
   std::filesystem::remove_all(folder);
   return drawn;
 }
@@ -169,6 +178,40 @@ TEST(LevelViewGl, TheDemoPondRendersLikeTheGoldenImage) {
   std::string error;
   ASSERT_TRUE(RenderDemoView("pond_", {-15.0f, 7.0f, -27.0f}, {-7.0f, 0.0f, -9.0f}, pixels, error)) << error;
   golden_test::ExpectGolden("fight_pond", pixels, 160, 120, 12);
+}
+
+TEST(LevelViewGl, TheDemoLightsAndLightMapMatchTheirGoldenImage) {
+  // The front of the building, where the lamp and the fire reach.
+  constexpr uint32_t kWidth = 128;
+  std::vector<uint32_t> pixels;
+  std::vector<VL::PublishedLightMap> lightMaps;
+  std::string error;
+  ASSERT_TRUE(RenderDemoView("lights_", {8.0f, 4.0f, -10.0f}, {2.0f, 1.2f, -2.0f}, pixels, error, kWidth, 96,
+                             &lightMaps))
+      << error;
+  ASSERT_EQ(lightMaps.size(), 8u);
+  const VL::PublishedLightMap& map = lightMaps[0];
+  EXPECT_EQ(map.id, 1);
+  EXPECT_EQ(lightMaps[7].width, 64u);
+  ASSERT_EQ(map.width, 32u);
+  ASSERT_EQ(map.height, 32u);
+  // The pool's centre: the colour normalised, its brightness in alpha.
+  const uint32_t centre = map.pixels[16 * 32 + 16];
+  EXPECT_NEAR(static_cast<int>(centre >> 16 & 0xFF), 255, 8);
+  EXPECT_NEAR(static_cast<int>(centre >> 24), 240, 24);
+
+  // The light map, and its alpha as grey below it, set into the view's
+  // top-left corner (the sky).
+  for (uint32_t y = 0; y < map.height; ++y) {
+    for (uint32_t x = 0; x < map.width; ++x) {
+      const uint32_t texel = map.pixels[y * map.width + x];
+      const uint32_t a = texel >> 24;
+      pixels[y * kWidth + x] = 0xFF000000u | (texel & 0xFFFFFFu);
+      pixels[(y + map.height) * kWidth + x] = 0xFF000000u | a << 16 | a << 8 | a;
+    }
+  }
+  // Rasterisers differ a little at edges.
+  golden_test::ExpectGolden("fight_lights", pixels, kWidth, 96, 12);
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ std::string CheckPgfHeader(const uint8_t* data, uint32_t size) {
            " bits in all (mode " + std::to_string(mode) + "), not 3 or 4 channels of 8 bits";
   // The library's own images keep at least 4 pixels a side at the deepest
   // level; it mishandles deeper transforms of damaged data.
-  if (levels > MaxLevel || (4u << levels) > std::min(width, height) || quality > MaxQuality)
+  // (Shifted in 64 bits: a level count near 30 would wrap a 32-bit shift to 0.)
+  if (levels > MaxLevel || (uint64_t{4} << levels) > std::min(width, height) || quality > MaxQuality)
     return "the image header is damaged";
   return std::string();
 }

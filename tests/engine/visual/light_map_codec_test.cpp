@@ -108,9 +108,10 @@ TEST(LightMapCodec, DamagedImagesFailWithAReasonAndNoCrash) {
   damaged.push_back(huge);
   // Headers the library itself would mishandle: 16 bits per channel, more
   // channels than it has tables for, more transform levels than the image
-  // has pixels, the region-of-interest layout, and the oldest layout.
+  // has pixels (30 of them wrap a 32-bit shift), the region-of-interest
+  // layout, and the oldest layout.
   for (const auto& [at, value] : std::vector<std::pair<size_t, uint8_t>>{
-           {18, 64}, {19, 24}, {16, 26}, {16, 3}, {3, static_cast<uint8_t>(good[3] | 8)}, {3, 0}}) {
+           {18, 64}, {19, 24}, {16, 26}, {16, 30}, {16, 3}, {3, static_cast<uint8_t>(good[3] | 8)}, {3, 0}}) {
     std::vector<uint8_t> header = good;
     header[at] = value;
     damaged.push_back(header);

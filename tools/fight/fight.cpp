@@ -50,7 +50,6 @@ constexpr int32_t kQueueLimit = 8;
 // The statistics counter of enemies brought down.
 constexpr int32_t kCounterEnemiesDown = 11;
 constexpr float kMeshTolerance = 2.0f;
-constexpr int32_t kEnemySide = 2;
 constexpr int32_t kRolePlayerSquad = 8;
 
 // Who the world sends in: the three mercenaries south of the building, the
@@ -522,17 +521,7 @@ bool CFight::Step(std::string& error) {
 
 int32_t CFight::GetTick() const { return m_state ? m_state->tick : 0; }
 
-int32_t CFight::GetWinner() const {
-  if (!m_state) return kNoWinner;
-  bool standing[2] = {false, false};
-  for (const auto& [id, player] : m_state->Combat().GetPlayers()) {
-    if (!IsStanding(*player)) continue;
-    standing[player->GetWorldCharacter().GetSide() == 0 ? 0 : 1] = true;
-  }
-  if (standing[0] && !standing[1]) return 0;
-  if (standing[1] && !standing[0]) return kEnemySide;
-  return kNoWinner;
-}
+int32_t CFight::GetWinner() const { return m_state ? WinningSide(m_state->Combat()) : kNoWinner; }
 
 bool CFight::IsOver() const {
   return !m_state || m_state->tick >= m_state->options.ticks || GetWinner() != kNoWinner;

@@ -54,6 +54,16 @@ bool IsStanding(const CPlayer& player) {
          (player.GetWorldCharacter().GetFlags() & (CWorldCharacter::kFlagDead | CWorldCharacter::kFlagDowned)) == 0;
 }
 
+int32_t WinningSide(const CCombat& combat) {
+  bool standing[2] = {false, false};
+  for (const auto& [id, player] : combat.GetPlayers()) {
+    if (IsStanding(*player)) standing[player->GetWorldCharacter().GetSide() == 0 ? 0 : 1] = true;
+  }
+  if (standing[0] && !standing[1]) return 0;
+  if (standing[1] && !standing[0]) return kEnemySide;
+  return CFight::kNoWinner;
+}
+
 bool CMemoryFiles::ReadWholeFile(const std::string& path, std::string& text) const {
   const auto found = texts.find(path);
   if (found == texts.end()) return false;

@@ -36,6 +36,8 @@ namespace Kit::Fight {
 // of the Old Mine's sector.
 inline constexpr const char* kFightLevelFile = "Old_Mine.lvl";
 inline constexpr const char* kFightDataPath = "data\\";
+// The side the mine's defenders and attackers fight on.
+inline constexpr int32_t kEnemySide = 2;
 
 class CMemoryFiles : public Logic::KS::CCatalogueFileSource {
  public:
@@ -45,6 +47,8 @@ class CMemoryFiles : public Logic::KS::CCatalogueFileSource {
 
 // Neither dead nor down.
 bool IsStanding(const Logic::KS::CPlayer& player);
+// 0 or 2 once the other side has nobody standing, else -1.
+int32_t WinningSide(const Logic::KS::CCombat& combat);
 
 // The items the fighters carry, added to a campaign's catalogue.
 void AddFightItems(Logic::KS::CCatalogue& catalogue);

@@ -54,16 +54,6 @@ Bytes Saved(CSystem& logic) {
 
 Bytes WorldBytes(CWorld& world) { return CampaignFixture::SaveRecord(world); }
 
-// 0 or 2 once the other side has nobody standing, else -1.
-int32_t Winner(CCombat& combat) {
-  bool standing[2] = {false, false};
-  for (const auto& [id, player] : combat.GetPlayers()) {
-    if (Kit::Fight::IsStanding(*player)) standing[player->GetWorldCharacter().GetSide() == 0 ? 0 : 1] = true;
-  }
-  if (standing[0] != standing[1]) return standing[0] ? 0 : 2;
-  return -1;
-}
-
 // The Old Mine's level as the game builds it for the logic system: the demo
 // fight level's ground, and the level instance over it with the campaign's
 // world, catalogue and generator.
@@ -119,7 +109,7 @@ class CMineLevel {
   // Runs until one side is down; the winner.
   int32_t Decide(CSystem& logic) {
     for (int32_t frame = 0; frame < kFightLimit; ++frame) {
-      const int32_t winner = Winner(Combat());
+      const int32_t winner = Kit::Fight::WinningSide(Combat());
       if (winner != -1) return winner;
       Step(logic);
     }
@@ -134,7 +124,6 @@ class CMineLevel {
   }
 
   CCombat& Combat() { return *m_instance->GetCombat(); }
-  CSystemLevelInstance& Instance() { return *m_instance; }
   int32_t Tick() const { return m_tick; }
 
  private:
@@ -275,7 +264,7 @@ TEST_F(CampaignFightTest, AFightSavedInTheLevelContinuesInAFreshSystem) {
   ASSERT_NE(logic->GetLevelInstance(), nullptr);
   mine.Entered();
   for (int frame = 0; frame < 600; ++frame) mine.Step(*logic);
-  ASSERT_EQ(Winner(mine.Combat()), -1) << "the save is made while the fight runs";
+  ASSERT_EQ(Kit::Fight::WinningSide(mine.Combat()), -1) << "the save is made while the fight runs";
   const Bytes saved = Saved(*logic);
   const Bytes world = WorldBytes(*logic->GetWorld());
   const size_t fighters = mine.Combat().GetPlayers().size();

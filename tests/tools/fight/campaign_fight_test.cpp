@@ -42,6 +42,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int32_t kOldMine = 4;
 constexpr int32_t kMineQuest = 5;
 constexpr int32_t kMineReward = 2500;
+constexpr int32_t kRaidersQuest = 3;
 // An hour of play at most.
 constexpr int32_t kFightLimit = 60 * 60 * 60;
 constexpr uint32_t kRuntimeSeed = 3;
@@ -97,12 +98,13 @@ class CMineLevel {
   void Entered() { m_script.FindBuilding(*m_instance); }
 
   // One frame of the game: the squad's script, the logic system, the
-  // physics.
+  // physics, and the quests, which count the deaths of this frame.
   void Step(CSystem& logic) {
     m_script.Run(*m_instance, m_ground.GetRays(), m_tick, [](const std::string&) {});
     logic.Update(kFrame, 0, 0);
     m_ground.StepAfterLogic(*m_instance->GetCombat(), kFrame);
     logic.GetWorld()->UpdateQuests(m_instance->GetLogicLevel(), m_instance->GetCombat());
+    m_instance->GetCombat()->ClearNames();
     ++m_tick;
   }
 
@@ -231,6 +233,15 @@ TEST_F(CampaignFightTest, TheMinesFightIsFoughtByTheTacticalRulesAndTheCampaignS
   logic->Update(kFrame, 0, 0);
   ASSERT_TRUE(logic->CanLeaveLevel());
   EXPECT_EQ(location.GetSide(), 0);
+  // Each raider's death is counted once by the raiders' quest, which counts
+  // before it is taken on.
+  int32_t raiders = 0;
+  for (const auto& [id, player] : mine.Combat().GetPlayers()) {
+    const CWorldCharacter& character = player->GetWorldCharacter();
+    if (character.GetDefinition().name == "Hill Raider" && character.HasFlags(CWorldCharacter::kFlagDead)) ++raiders;
+  }
+  EXPECT_GT(raiders, 0);
+  EXPECT_EQ(world.GetQuests().FindQuestById(kRaidersQuest)->progress[0].count, raiders);
   mine.Release(*logic);
   EXPECT_EQ(logic->GetLevelInstance(), nullptr);
   EXPECT_EQ(logic->GetWorldLink(), nullptr);

@@ -82,7 +82,9 @@ class CMineLevel {
     environment.random = &logic.GetRandom();
     CSystem* system = &logic;
     environment.prepareCharacter = [system](const std::string& name, int32_t side, CPlacementRole& role) {
-      // The world's own characters, armed for the fight.
+      // The world's own characters, armed for the fight; the mercenaries
+      // arrive from the map (spawn kind 1), the garrison stands at ordinary
+      // spawns.
       CWorldCharacter* character = system->PrepareCombatCharacter(name, side, role, side == 0 ? 1 : 0);
       if (character != nullptr) Kit::Fight::ArmCharacter(system->GetCatalogue(), *character, side);
       return character;

@@ -167,11 +167,13 @@ class CampaignFightTest : public ::testing::Test {
       if (character == nullptr || !world.HireMercenary(*character, 500)) return nullptr;
     }
     world.StartCampaign();
+    // Aldo hands out the mine's conquest.
     world.GetQuests().ActivateQuest(kMineQuest);
     CWorldTroopManager& troops = world.GetTroops();
     CWorldObjectPlayerSquad* squad =
         troops.GetPlayerSquad(troops.FindPlayerOfCharacter(*world.FindCharacter("Brann Tolle"))->GetOwnSquad());
     EXPECT_EQ(squad->GetMemberCount(), 3);
+    // South of the mine: the squad comes in at the building's door side.
     squad->SetPosition(CMatVector2(240.0f, 900.0f));
     world.SetSpeed(64);
     const uint32_t day = world.GetTime().GetDay();

@@ -268,6 +268,8 @@ void CSystemLevelInstance::Update(float timeStep) {
   m_combat->Update(timeStep, false);
 }
 
+void CSystemLevelInstance::UpdatePaused(float timeStep) { m_controls->Update(true, timeStep, *m_combat); }
+
 std::unique_ptr<CTacticalCharacter> CSystemLevelInstance::MakeBody(CWorldCharacter& character,
                                                                    const CMatVector3& position, float heading,
                                                                    CBaseStreamIn* stream) {

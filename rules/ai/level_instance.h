@@ -117,6 +117,7 @@ class CSystemLevelInstance final : public CLevelInstance,
   const CLevelMapPlacement& GetPlacement() const override { return *m_frame; }
   void PlaceGroups(const std::vector<CLevelGroup>& groups) override;
   void Update(float timeStep) override;
+  void UpdatePaused(float timeStep) override;
   const Logic::CLevel* GetLogicLevel() const override { return m_level; }
   CCombat* GetCombat() override { return m_combat.get(); }
   bool SaveLevel(CBaseStreamOut& stream) override;

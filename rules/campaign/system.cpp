@@ -203,7 +203,11 @@ bool CSystem::UpdateMilitiaMembership(CWorldCharacter& character) {
 }
 
 void CSystem::Update(float timeStep, uint8_t paused, int32_t /*flags*/) {
-  if (!m_level || paused != 0) return;
+  if (!m_level) return;
+  if (paused != 0) {
+    m_level->UpdatePaused(timeStep);
+    return;
+  }
   m_level->Update(timeStep);
   if (m_link) m_link->Update();
 }

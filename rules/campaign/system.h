@@ -35,8 +35,12 @@ class CLevelInstance : public CLinkedLevel {
   // Sets down the groups the world sends into the level (empty for a level
   // that belongs to no sector).
   virtual void PlaceGroups(const std::vector<CLevelGroup>& groups) = 0;
-  // One step of the combat state.
+  // One frame: the controls turn queued commands into actions, the crowd
+  // moves the agents, then the combat state steps.
   virtual void Update(float timeStep) = 0;
+  // A frame while the game is paused: only the controls, which then keep
+  // the orders given as a plan.
+  virtual void UpdatePaused(float /*timeStep*/) {}
   // Null where the level has none (the quests then count world conditions
   // only).
   virtual const Logic::CLevel* GetLogicLevel() const = 0;

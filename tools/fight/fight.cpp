@@ -11,30 +11,20 @@
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/memory_stream_out.h"
 #include "code_shared/base/random.h"
-#include "code_shared/navigation/mesh_recast.h"
 #include "code_shared/navigation/move_entity.h"
-#include "code_shared/physics/actor.h"
-#include "code_shared/physics/actor_layout.h"
-#include "code_shared/physics/main_nx.h"
 #include "engine/logic/level.h"
 #include "engine/logic/object.h"
-#include "rules/ai/ai_template.h"
 #include "rules/ai/brain_info.h"
-#include "rules/ai/combat_lights.h"
 // The level instance's header expects the combat's interfaces declared.
 #include "rules/campaign/combat.h"
 #include "rules/ai/level_instance.h"
 #include "rules/ai/level_setup.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/character_definition.h"
-#include "rules/campaign/character_inventory.h"
 #include "rules/campaign/combat.h"
-#include "rules/campaign/combat_physics_kit.h"
-#include "rules/campaign/item_slot.h"
 #include "rules/campaign/level_groups.h"
 #include "rules/campaign/level_map_placement.h"
 #include "rules/campaign/level_info.h"
-#include "rules/campaign/perception_settings.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_map.h"
 #include "rules/campaign/world_map_setting.h"
@@ -45,45 +35,22 @@
 #include "rules/tactical/player_control_manager.h"
 #include "rules/tactical/player_listener.h"
 #include "rules/tactical/tactical_character.h"
-#include "tests/rules/tactical_fixtures/small_catalogue.h"
+#include "tools/fight/fight_ground.h"
 #include "tools/fight/fight_world.h"
-#include "tools/navmesh/navmesh_source.h"
 
 namespace Kit::Fight {
 
 using namespace Logic::KS;
-namespace fixtures = tactical_fixtures;
 
 namespace {
 
-constexpr uint16_t kLayerCount = 16;
-// The fight is the level of the Old Mine's sector: its building stands on
-// the mine's location of the demo map, where the sector's centre falls.
-constexpr const char* kLevelFile = "Old_Mine.lvl";
-constexpr const char* kDataPath = "data\\";
 constexpr const char* kCampaignPrefix = "main_";
-constexpr float kGravity = -92.0f;
-constexpr float kAmbientLight = 0.35f;
-constexpr float kSunStrength = 0.65f;
-const CMatVector3 kSunDirection(0.4f, -1.0f, 0.3f);
-// How high the level's box reaches above its ground.
-constexpr float kLevelHeight = 40.0f;
 constexpr float kHealth = 100.0f;
 constexpr int32_t kQueueLimit = 8;
 // The statistics counter of enemies brought down.
 constexpr int32_t kCounterEnemiesDown = 11;
-// The player's squad thinks twice a second, each member on its own frame.
-constexpr int32_t kScriptPeriod = 30;
-constexpr float kScriptSight = 150.0f;
-constexpr float kAttackRange = 50.0f;
-constexpr float kGrenadeNear = 30.0f;
-constexpr float kThrowElevation = 0.7853982f;
 constexpr float kMeshTolerance = 2.0f;
-constexpr int32_t kEnemySide = 2;
 constexpr int32_t kRolePlayerSquad = 8;
-
-const CMatVector3 kDoorFront(0.0f, 0.0f, 55.0f);
-const CMatVector3 kBuildingInside(0.0f, 0.0f, 5.0f);
 
 // Who the world sends in: the three mercenaries south of the building, the
 // mine's defenders for its posts and a squad attacking from the west.
@@ -94,17 +61,6 @@ const CMatVector3 kPlayerStart(0.0f, 0.0f, 170.0f);
 const CMatVector3 kAttackerStart(-150.0f, 0.0f, 60.0f);
 
 }  // namespace
-
-class CMemoryFiles : public CCatalogueFileSource {
- public:
-  std::map<std::string, std::string> texts;
-  bool ReadWholeFile(const std::string& path, std::string& text) const override {
-    const auto found = texts.find(path);
-    if (found == texts.end()) return false;
-    text = found->second;
-    return true;
-  }
-};
 
 // Whether a character was told of damage or healing this frame.
 class CHealthWatch : public CPlayerListener {
@@ -164,11 +120,6 @@ std::string Format(const char* format, ...) {
 
 int32_t RoundedHealth(const CWorldCharacter& character) {
   return static_cast<int32_t>(std::floor(character.GetHealth() + 0.5f));
-}
-
-bool IsStanding(const CPlayer& player) {
-  return player.IsActive() &&
-         (player.GetWorldCharacter().GetFlags() & (CWorldCharacter::kFlagDead | CWorldCharacter::kFlagDowned)) == 0;
 }
 
 bool IsFinite(const CMatVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -246,7 +197,7 @@ class CFightState {
   explicit CFightState(const CFightOptions& options)
       : options(options),
         combatRandom(options.seed),
-        runtimeRandom(options.seed + 2u),
+        ground(options.seed + 2u),
         worldRandom(options.seed + 4u),
         log(tick) {}
   ~CFightState() { CloseLevel(); }
@@ -257,10 +208,8 @@ class CFightState {
   bool OpenLevel(std::string& error);
   void CloseLevel();
   void Populate();
-  void FindBuilding();
   // Listens to every body; at the start each takes its weapon in hand.
   void WatchCharacters(bool arm);
-  void Script();
   bool Check(std::string& error);
   void StepFrame();
   bool SaveLevelState(std::vector<uint8_t>& bytes);
@@ -269,39 +218,23 @@ class CFightState {
   bool SaveAndReload(std::string& error);
 
   CWorldCharacter* PrepareCharacter(const std::string& name, int32_t side);
-  bool IsInside(const CMatVector3& ground) const {
-    // The box starts at the floor: a point just above the ground is inside.
-    return building != nullptr && building->Object != nullptr &&
-           building->Object->Contains(ground + CMatVector3(0.0f, 1.0f, 0.0f));
-  }
   CCombat& Combat() const { return *instance->GetCombat(); }
 
   CFightOptions options;
   int32_t tick = 0;
   CBaseRandom combatRandom;
-  CBaseRandom runtimeRandom;
+  CFightGround ground;
   CBaseRandom worldRandom;
   CFightLog log;
-  std::vector<uint8_t> logicBytes;
-  std::vector<uint8_t> meshBytes;
-  NavMeshSource navSource;
-  std::vector<float> weights;
   CMemoryFiles files;
   std::unique_ptr<CCatalogue> catalogue;
   std::unique_ptr<CWorld> world;
   // The level's name on the world map.
   std::string mapName;
-  std::unique_ptr<CFightRays> rays;
 
-  // One running level; a save and load replaces all of it.
-  std::unique_ptr<Logic::CLevel> level;
-  std::unique_ptr<CNavMeshRECAST> mesh;
-  std::unique_ptr<CNavMoveEntities> crowd;
-  CPskMainNX* physics = nullptr;
-  std::unique_ptr<CCombatPhysicsKit> physicsKit;
+  // One running level; a save and load replaces it and the ground's level.
   std::unique_ptr<CSystemLevelInstance> instance;
-  const CBuildingTarget* building = nullptr;
-  int32_t locationId = -1;
+  CSquadScript script;
 
   std::map<int32_t, std::unique_ptr<CHealthWatch>> watches;
   std::map<int32_t, int32_t> lastHealth;
@@ -309,30 +242,17 @@ class CFightState {
   // A loaded level's kill list starts empty: the level state holds none.
   int32_t deathsBeforeLoad = 0;
   std::set<int32_t> downed;
-  std::set<int32_t> thrown;
 };
 
 bool CFightState::Load(const CFightFiles& in, std::string& error) {
-  const std::string configs = std::string(kDataPath) + "configs\\";
+  const std::string configs = std::string(kFightDataPath) + "configs\\";
   files.texts[configs + kCampaignPrefix + "characters.txt"] = in.characters;
   files.texts[configs + kCampaignPrefix + "sectors.txt"] = in.sectors;
   files.texts[configs + kCampaignPrefix + "locations.txt"] = in.locations;
-  files.texts[std::string(kDataPath) + PerceptionSettings::kFileName] = in.perception;
-  files.texts[std::string(kDataPath) + AITemplateTable::kFileName] = in.templates;
-  // The grid is read from where the level's description says it lies.
-  files.texts[CLevelInfo(kDataPath, kLevelFile, nullptr).GetGridPath()] = std::string(in.grid.begin(), in.grid.end());
-  PerceptionSettings perception(kDataPath, files);
-  weights.assign(perception.Weights().begin(), perception.Weights().end());
-  logicBytes = in.logic;
-  meshBytes = in.navMesh;
-  if (!ParseNavMeshSource(in.navSource, ".", navSource, error)) {
-    error = "fight.navsrc: " + error;
-    return false;
-  }
+  if (!ground.Load(in, error)) return false;
 
-  catalogue = std::make_unique<CCatalogue>(kDataPath, kCampaignPrefix, files);
-  fixtures::FillSmallCatalogue(*catalogue);
-  fixtures::AddUsable(*catalogue, CLevelSetup::kMineItem, 2, 0, 1);
+  catalogue = std::make_unique<CCatalogue>(kFightDataPath, kCampaignPrefix, files);
+  AddFightItems(*catalogue);
   std::vector<const char*> names(std::begin(kMercenaries), std::end(kMercenaries));
   names.insert(names.end(), std::begin(kDefenderNames), std::end(kDefenderNames));
   names.insert(names.end(), std::begin(kAttackerNames), std::end(kAttackerNames));
@@ -342,95 +262,35 @@ bool CFightState::Load(const CFightFiles& in, std::string& error) {
       return false;
     }
   }
-  world = std::make_unique<CWorld>(kDataPath, *catalogue, files, worldRandom, nullptr, nullptr);
-  mapName = CLevelInfo(kDataPath, kLevelFile, nullptr).GetLevelName();
+  world = std::make_unique<CWorld>(kFightDataPath, *catalogue, files, worldRandom, nullptr, nullptr);
+  mapName = CLevelInfo(kFightDataPath, kFightLevelFile, nullptr).GetLevelName();
   if (!world->GetMap().FindSectorByName(mapName).has_value()) {
     error = "main_sectors.txt: no sector \"" + mapName + "\"";
     return false;
   }
-  rays = std::make_unique<CFightRays>(navSource);
   return OpenLevel(error);
 }
 
 bool CFightState::OpenLevel(std::string& error) {
-  level = std::make_unique<Logic::CLevel>(nullptr, kLayerCount);
-  CBaseMemoryStreamIn logicStream(logicBytes.data(), static_cast<uint32_t>(logicBytes.size()), false, false);
-  if (!level->Load(logicStream, nullptr)) {
-    error = "fight.lvl: " + level->GetLoadError();
-    return false;
-  }
-  // Without a visual world the level's box is its ground.
-  for (size_t i = 0; i < navSource.floors.size(); ++i) {
-    const NavFloorRect& floor = navSource.floors[i];
-    const CMatVector3 low(std::min(floor.x0, floor.x1), floor.y - 1.0f, std::min(floor.z0, floor.z1));
-    const CMatVector3 high(std::max(floor.x0, floor.x1), floor.y + kLevelHeight, std::max(floor.z0, floor.z1));
-    if (i == 0) {
-      level->bounds = CMatBoundingBox(low, high);
-    } else {
-      level->bounds.Extend(low);
-      level->bounds.Extend(high);
-    }
-  }
-  mesh = std::make_unique<CNavMeshRECAST>("fight");
-  CBaseMemoryStreamIn meshStream(meshBytes.data(), static_cast<uint32_t>(meshBytes.size()), false, false);
-  if (meshBytes.empty() || !mesh->Load(meshStream, nullptr)) {
-    error = "fight.nav: the navigation mesh is refused";
-    return false;
-  }
-  crowd.reset(mesh->CreateMoveEntities());
-
-  // The physics scene: the ground and every solid of the level as a box.
-  physics = new CPskMainNX(CMatVector3(0.0f, kGravity, 0.0f));
-  CPskMaterial* ground = physics->GetMaterial("default");
-  physics->CreateGroundPlane(0.0f, 0.0f, 1.0f, 0.0f, ground);
-  for (const CFightRays::CShape& shape : rays->GetShapes()) {
-    if (shape.sphere || shape.group != CFightRays::kGroupBuilding) continue;
-    CPskActorLayout* layout = physics->CreateActorLayout("solid", true, false, 0);
-    CMatTransform pose = kMatIdentityTransform;
-    pose.position = (shape.min + shape.max) * 0.5f;
-    layout->AddBox(ground, (shape.max - shape.min) * 0.5f, pose);
-    physics->CreateActor(layout, kMatIdentityTransform);
-    layout->Release();
-  }
-  physicsKit = std::make_unique<CCombatPhysicsKit>(*physics);
-
   CLevelEnvironment environment;
-  environment.dataPath = kDataPath;
-  environment.levelFile = kLevelFile;
-  environment.level = level.get();
-  environment.navMesh = mesh.get();
-  environment.crowd = crowd.get();
+  if (!ground.Open(environment, error)) return false;
   environment.world = world.get();
   environment.catalogue = catalogue.get();
-  environment.files = &files;
   environment.random = &combatRandom;
-  environment.runtimeRandom = &runtimeRandom;
-  environment.stimulusWeights = weights;
-  environment.rays = rays.get();
-  environment.physics = physicsKit.get();
   environment.prepareCharacter = [this](const std::string& name, int32_t side, CPlacementRole&) {
     return PrepareCharacter(name, side);
   };
   instance = CSystemLevelInstance::Create(environment, error);
   if (!instance) return false;
-  // Daylight: the sun high in the south-west, and the sky's ambient light.
-  CCombatLights& lights = instance->GetLights();
-  lights.Ambient = kAmbientLight;
-  lights.SunStrength = kSunStrength;
-  lights.SunDirection = kSunDirection.GetNormalized();
+  CFightGround::LightByDay(*instance);
   Combat().AddListener(&log);
   return true;
 }
 
 void CFightState::CloseLevel() {
-  building = nullptr;
+  script.ForgetBuilding();
   instance.reset();
-  crowd.reset();
-  mesh.reset();
-  physicsKit.reset();
-  if (physics != nullptr) physics->Release();
-  physics = nullptr;
-  level.reset();
+  ground.Close();
 }
 
 CWorldCharacter* CFightState::PrepareCharacter(const std::string& name, int32_t side) {
@@ -440,25 +300,7 @@ CWorldCharacter* CFightState::PrepareCharacter(const std::string& name, int32_t 
   if (character == nullptr) return nullptr;
   character->SetSide(side);
   character->SetHealth(kHealth);
-  CWorldCharacterInventory& inventory = character->GetInventory();
-  CItemSlot weapon;
-  weapon.SetFromCatalogue(*catalogue, fixtures::kRifle, 1);
-  inventory.SetSlot(CWorldCharacterInventory::kSlotWeapon, -1, weapon);
-  CItemSlot rounds;
-  rounds.SetFromCatalogue(*catalogue, fixtures::kAmmo9, 30);
-  rounds.amount = 30;
-  inventory.SetSlot(CWorldCharacterInventory::kSlotAmmunition, -1, rounds);
-  inventory.AddNewItem(fixtures::kAmmo9, false);
-  inventory.AddNewItem(fixtures::kAmmo9, false);
-  // A grenade ready in the hand; the mercenaries carry a second one and the
-  // med kit in the bag.
-  CItemSlot grenade;
-  grenade.SetFromCatalogue(*catalogue, fixtures::kFragGrenade, 1);
-  inventory.SetSlot(CWorldCharacterInventory::kSlotHand, -1, grenade);
-  if (side == 0) {
-    inventory.AddNewItem(fixtures::kFragGrenade, false);
-    inventory.AddNewItem(fixtures::kMedikit, false);
-  }
+  ArmCharacter(*catalogue, *character, side);
   return character;
 }
 
@@ -479,7 +321,7 @@ void CFightState::Populate() {
     squad.names.push_back(name);
   }
   instance->SetUpLevel();
-  FindBuilding();
+  script.FindBuilding(*instance);
   const CLevelMapPlacement& frame = instance->GetPlacement();
   const auto onMap = [&frame](CLevelGroup& group, const CMatVector3& at) {
     const CMatVector2 point = frame.LevelToMap(at);
@@ -490,13 +332,13 @@ void CFightState::Populate() {
   CLevelGroup defenders;
   defenders.side = kEnemySide;
   defenders.role.kind = Role::kBuildingDefender;
-  defenders.role.targetId = locationId;
+  defenders.role.targetId = script.GetLocationId();
   for (const char* name : kDefenderNames) defenders.names.push_back(name);
-  onMap(defenders, building != nullptr ? building->GetPosition() : CMatVector3());
+  onMap(defenders, script.GetBuilding() != nullptr ? script.GetBuilding()->GetPosition() : CMatVector3());
   CLevelGroup attackers;
   attackers.side = kEnemySide;
   attackers.role.kind = Role::kAttacker;
-  attackers.role.targetId = locationId;
+  attackers.role.targetId = script.GetLocationId();
   for (const char* name : kAttackerNames) attackers.names.push_back(name);
   // Extra enemies join the attackers: the posts are all taken.
   for (int32_t i = 0; i < extra; ++i) attackers.names.push_back(kDefenderNames[i % 3]);
@@ -507,18 +349,7 @@ void CFightState::Populate() {
             player->GetWorldCharacter().GetSide(), player->GetPosition().x, player->GetPosition().z);
   }
   WatchCharacters(true);
-  rays->RefreshBodies(Combat());
-}
-
-void CFightState::FindBuilding() {
-  building = nullptr;
-  for (const auto& group : instance->GetGroups().GetGroups()) {
-    if (group->GetBuilding(0) != nullptr) {
-      building = group->GetBuilding(0);
-      locationId = group->Id;
-      return;
-    }
-  }
+  ground.GetRays().RefreshBodies(Combat());
 }
 
 void CFightState::WatchCharacters(bool arm) {
@@ -533,66 +364,11 @@ void CFightState::WatchCharacters(bool arm) {
   }
 }
 
-void CFightState::Script() {
-  for (CPlayerControlQueue* queue : instance->GetControls().GetLocalControls()) {
-    auto* self = dynamic_cast<CTacticalCharacter*>(&queue->GetPlayer());
-    if (self == nullptr || !IsStanding(*self)) continue;
-    const int32_t id = self->GetWorldCharacter().GetId();
-    if ((tick + id * 7) % kScriptPeriod != 0 || !queue->GetQueue().empty() || !self->IsReadyForCommand()) continue;
-    // The nearest enemy in sight.
-    const CMatVector3 eye = EyePoint(*self);
-    const CPlayer* target = nullptr;
-    float best = kScriptSight;
-    for (const auto& [otherId, other] : Combat().GetPlayers()) {
-      if (!IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 2) continue;
-      const float distance = (other->GetPosition() - self->GetPosition()).Length();
-      if (distance < best && rays->IsLineClear(eye, ChestPoint(*other))) {
-        best = distance;
-        target = other.get();
-      }
-    }
-    if (target != nullptr && best < kAttackRange) {
-      const int32_t targetId = target->GetWorldCharacter().GetId();
-      if (thrown.count(id) == 0 && best > kGrenadeNear) {
-        thrown.insert(id);
-        queue->QueueThrowGrenade(self->GetPosition(), target->GetPosition(), kThrowElevation);
-        log.Add("%d throws a grenade at %d", id, targetId);
-      } else {
-        queue->QueueAttackPlayer(targetId, 1);
-        log.Add("%d attacks %d", id, targetId);
-      }
-      continue;
-    }
-    // Out of reach of any enemy: into the building while it is held, then
-    // after the nearest enemy left standing.
-    CMatVector3 goal = self->GetPosition();
-    float nearest = 1.0e30f;
-    const int32_t buildingSide = building != nullptr ? building->Side : 0;
-    for (const auto& [otherId, other] : Combat().GetPlayers()) {
-      if (!IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 2) continue;
-      const float distance = (other->GetPosition() - self->GetPosition()).Length();
-      if (distance < nearest) {
-        nearest = distance;
-        goal = other->GetPosition();
-      }
-    }
-    if (buildingSide != 0 && !IsInside(self->GetPosition())) {
-      const bool atDoor = (self->GetPosition() - kDoorFront).Length() < 20.0f;
-      goal = atDoor ? kBuildingInside : kDoorFront;
-    }
-    if ((goal - self->GetPosition()).Length() > 10.0f) {
-      queue->QueueGoto(goal, 0, 6.0f);
-      log.Add("%d goes to %.0f %.0f", id, goal.x, goal.z);
-    }
-  }
-}
-
 void CFightState::StepFrame() {
   for (auto& [id, watch] : watches) watch->NewFrame();
-  Script();
+  script.Run(*instance, ground.GetRays(), tick, [this](const std::string& line) { log.Add("%s", line.c_str()); });
   instance->Update(CFight::kStep);
-  physics->Simulate(CFight::kStep);
-  rays->RefreshBodies(Combat());
+  ground.StepAfterLogic(Combat(), CFight::kStep);
   ++tick;
 }
 
@@ -612,15 +388,15 @@ bool CFightState::LoadLevelState(const std::vector<uint8_t>& bytes, std::string&
   // this level is taken.
   CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
   CLevelInfo info;
-  if (!info.Load(in) || !IsPlainLevelFile(info.GetLevelFile()) || info.GetLevelFile() != kLevelFile) {
+  if (!info.Load(in) || !IsPlainLevelFile(info.GetLevelFile()) || info.GetLevelFile() != kFightLevelFile) {
     error = "the saved level description is refused";
     return false;
   }
   if (!instance->LoadLevel(in, error)) return false;
   deathsBeforeLoad = static_cast<int32_t>(fallen.size());
-  FindBuilding();
+  script.FindBuilding(*instance);
   WatchCharacters(false);
-  rays->RefreshBodies(Combat());
+  ground.GetRays().RefreshBodies(Combat());
   return true;
 }
 
@@ -656,7 +432,7 @@ bool CFightState::Check(std::string& error) {
       NavPolyRef polygon = 0;
       const float extents[3] = {kMeshTolerance, 4.0f, kMeshTolerance};
       const CMatVector3 before = point;
-      if (!mesh->FindNearestPoint(point, polygon, 0, extents) || polygon == 0 ||
+      if (!ground.GetMesh()->FindNearestPoint(point, polygon, 0, extents) || polygon == 0 ||
           std::hypot(point.x - before.x, point.z - before.z) > kMeshTolerance) {
         return fail(Format("character %d stands off the navigation mesh at %.1f %.1f %.1f", id, before.x, before.y,
                            before.z));
@@ -745,17 +521,7 @@ bool CFight::Step(std::string& error) {
 
 int32_t CFight::GetTick() const { return m_state ? m_state->tick : 0; }
 
-int32_t CFight::GetWinner() const {
-  if (!m_state) return kNoWinner;
-  bool standing[2] = {false, false};
-  for (const auto& [id, player] : m_state->Combat().GetPlayers()) {
-    if (!IsStanding(*player)) continue;
-    standing[player->GetWorldCharacter().GetSide() == 0 ? 0 : 1] = true;
-  }
-  if (standing[0] && !standing[1]) return 0;
-  if (standing[1] && !standing[0]) return kEnemySide;
-  return kNoWinner;
-}
+int32_t CFight::GetWinner() const { return m_state ? WinningSide(m_state->Combat()) : kNoWinner; }
 
 bool CFight::IsOver() const {
   return !m_state || m_state->tick >= m_state->options.ticks || GetWinner() != kNoWinner;

@@ -18,6 +18,7 @@
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_map.h"
 #include "rules/campaign/world_map_setting.h"
+#include "rules/tactical/player_control_manager.h"
 #include "tests/rules/ai/level_instance_fixture.h"
 
 namespace {
@@ -98,6 +99,31 @@ TEST_F(LevelSystemTest, a_fight_saved_by_the_logic_system_continues_in_a_fresh_o
   EXPECT_EQ(again, second) << "the same generator, world and level state";
   for (int i = 0; i < 120; ++i) fresh->Update(kLogicFrame, 0, 0);
   fresh->ReleaseLevel();
+}
+
+TEST_F(LevelSystemTest, while_paused_only_the_controls_run_and_plan_the_orders_given) {
+  std::unique_ptr<CSystem> logic = MakeSystem();
+  logic->NewWorld(0);
+  logic->InitLevel(MakeLevel(*logic));
+  Populate(Running(*logic));
+  for (int i = 0; i < 10; ++i) logic->Update(kLogicFrame, 0, 0);
+  const float elapsed = Running(*logic).GetElapsedTime();
+  std::vector<CMatVector3> before;
+  for (const auto& [id, player] : Running(*logic).GetCombat()->GetPlayers()) before.push_back(player->GetPosition());
+  for (int i = 0; i < 30; ++i) logic->Update(kLogicFrame, 1, 0);
+  EXPECT_TRUE(Running(*logic).GetControls().IsPlanMode());
+  EXPECT_EQ(Running(*logic).GetElapsedTime(), elapsed);
+  std::vector<CMatVector3> after;
+  for (const auto& [id, player] : Running(*logic).GetCombat()->GetPlayers()) after.push_back(player->GetPosition());
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].x, before[i].x);
+    EXPECT_EQ(after[i].z, before[i].z);
+  }
+  logic->Update(kLogicFrame, 0, 0);
+  EXPECT_FALSE(Running(*logic).GetControls().IsPlanMode());
+  EXPECT_GT(Running(*logic).GetElapsedTime(), elapsed);
+  logic->ReleaseLevel();
 }
 
 TEST_F(LevelSystemTest, a_save_naming_a_level_outside_the_levels_folder_is_refused) {

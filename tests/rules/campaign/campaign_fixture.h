@@ -5,7 +5,9 @@
 // statistics and a new world; and a tactical character that stands for a
 // campaign character where the quests need one.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "code_shared/base/memory_stream_in.h"
@@ -14,6 +16,7 @@
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/combat_interfaces.h"
 #include "rules/campaign/file_object.h"
+#include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
 #include "tests/rules/campaign/catalogue_fixture.h"
 #include "tests/rules/campaign/finances_fixture.h"
@@ -51,6 +54,34 @@ inline Bytes SaveRecord(Logic::KS::CFileObject& object) {
   CBaseMemoryStreamOut out;
   EXPECT_TRUE(object.Save(out));
   return Bytes(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
+}
+
+// Saves the campaign into a new slot as the client does (its two header
+// bytes first), drops the system and loads the slot into a fresh one, which
+// must hold the same world record and generator and no level.
+inline void ExpectSlotReloads(std::unique_ptr<Logic::KS::CSystem> logic,
+                              const std::function<std::unique_ptr<Logic::KS::CSystem>()>& makeSystem) {
+  CWorld& world = *logic->GetWorld();
+  int32_t slot = -1;
+  ASSERT_TRUE(logic->GetSavegames().WriteSave(0, -1, world, [&](CBaseStreamOut& out) {
+    const uint8_t header[2] = {1, 1};
+    return out.Write(header, 2) && logic->Save(out);
+  }, &slot));
+  const Bytes saved = SaveRecord(world);
+  const uint32_t next = logic->GetRandom().Next();
+  logic.reset();
+
+  std::unique_ptr<Logic::KS::CSystem> fresh = makeSystem();
+  ASSERT_EQ(fresh->GetSavegames().GetEntries().size(), 1u);
+  std::string bytes;
+  ASSERT_TRUE(fresh->GetSavegames().ReadSave(slot, bytes));
+  ASSERT_GT(bytes.size(), 2u);
+  CBaseMemoryStreamIn in(bytes.data() + 2, static_cast<uint32_t>(bytes.size() - 2), false, false);
+  ASSERT_TRUE(fresh->Load(in));
+  EXPECT_TRUE(in.IsEnd());
+  EXPECT_FALSE(fresh->HasLevelInStream());
+  EXPECT_EQ(fresh->GetRandom().Next(), next);
+  EXPECT_EQ(SaveRecord(*fresh->GetWorld()), saved);
 }
 
 struct CDemoCampaign {

@@ -263,7 +263,7 @@ class QuestManagerTest : public ::testing::Test {
 };
 
 TEST_F(QuestManagerTest, DemoQuestsStartByTheirFlagsAndCharactersFindTheirTopic) {
-  ASSERT_EQ(quests.GetQuests().size(), 4u);
+  ASSERT_EQ(quests.GetQuests().size(), 5u);
   EXPECT_EQ(quests.FindQuestById(1)->state, CQuestState::kActive);
   EXPECT_EQ(quests.FindQuestById(2)->state, CQuestState::kLocked);
   EXPECT_EQ(quests.FindQuestById(3)->state, CQuestState::kAvailable);

@@ -130,26 +130,7 @@ TEST_F(CampaignTest, HeadlessCampaignFromNewGameToAReloadedSave) {
   EXPECT_EQ(quests.FindQuestById(2)->state, CQuestState::kAvailable);
 
   // Save to a slot, then load it into a fresh logic system.
-  int32_t slot = -1;
-  ASSERT_TRUE(logic->GetSavegames().WriteSave(0, -1, world, [&](CBaseStreamOut& out) {
-    const uint8_t header[2] = {1, 1};
-    return out.Write(header, 2) && logic->Save(out);
-  }, &slot));
-  const Bytes saved = WorldBytes(world);
-  const uint32_t next = logic->GetRandom().Next();
-  logic.reset();
-
-  std::unique_ptr<CSystem> fresh = MakeSystem();
-  ASSERT_EQ(fresh->GetSavegames().GetEntries().size(), 1u);
-  std::string bytes;
-  ASSERT_TRUE(fresh->GetSavegames().ReadSave(slot, bytes));
-  ASSERT_GT(bytes.size(), 2u);
-  CBaseMemoryStreamIn in(bytes.data() + 2, static_cast<uint32_t>(bytes.size() - 2), false, false);
-  ASSERT_TRUE(fresh->Load(in));
-  EXPECT_TRUE(in.IsEnd());
-  EXPECT_FALSE(fresh->HasLevelInStream());
-  EXPECT_EQ(fresh->GetRandom().Next(), next);
-  EXPECT_EQ(WorldBytes(*fresh->GetWorld()), saved);
+  CampaignFixture::ExpectSlotReloads(std::move(logic), [this] { return MakeSystem(); });
 }
 
 TEST_F(CampaignTest, LogicStreamLayoutAndARejectedLoadKeepsTheRunningCampaign) {

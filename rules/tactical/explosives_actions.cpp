@@ -1,9 +1,7 @@
 #include "rules/tactical/explosives_actions.h"
 
-#include <limits>
 #include <memory>
 
-#include "code_shared/navigation/path.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/character_event.h"
 #include "rules/campaign/character_event_queue.h"
@@ -11,6 +9,7 @@
 #include "rules/campaign/combat.h"
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/access_point.h"
 #include "rules/tactical/armament_action.h"
 #include "rules/tactical/combat_item_mine.h"
 #include "rules/tactical/goto_action.h"
@@ -186,21 +185,8 @@ CPlayerActionPlantExplosives::CPlayerActionPlantExplosives(COrdnanceServices& se
 bool CPlayerActionPlantExplosives::ChooseStandingPoint(const CTacticalPlayer& player,
                                                        const std::vector<CMatRay>& points, const CMatVector3& from,
                                                        CMatRay& chosen) {
-  float best = std::numeric_limits<float>::max();
-  bool found = false;
-  for (const CMatRay& point : points) {
-    CNavPath path;
-    path.AddPoint(from, 0);
-    path.AddPoint(point.origin, 0);
-    if (!player.FindPath(path)) continue;
-    const float length = path.GetLength();
-    if (length < best) {
-      best = length;
-      chosen = point;
-      found = true;
-    }
-  }
-  return found;
+  // The nearest reachable point by path length, as for any access point.
+  return ChooseAccessPoint(player, from, points, chosen);
 }
 
 int32_t CPlayerActionPlantExplosives::Start(CCharacterEventQueue* events) {

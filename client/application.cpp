@@ -7,6 +7,7 @@
 #include "code_shared/network/main.h"
 #include "code_shared/physics/main.h"
 #include "code_shared/sound/main.h"
+#include "presentation/system.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/shell_folders.h"
 
@@ -86,11 +87,19 @@ bool CApplication::InitGame() {
 
   CPskMain* physics = CPskMain::Instance;
   if (physics != nullptr && physics->IsStarted()) {
-    CSystem::CGameOptions& options = m_system->GetGameOptions();
-    ReadGameSettings(m_registryName, options);
-    options.ApplyOptions();
-    m_system->StartCampaign(kCampaignMain);
-    return true;
+    Game::KS::CSystem* game = m_system->GetGame();
+    if (game != nullptr && m_system->GetStartError().empty()) {
+      ReadGameSettings(m_registryName, *game);
+      game->ApplyOptions(true);
+      if (m_system->StartCampaign(kCampaignMain)) return true;
+    }
+    // The interface or the campaign could not read its files: said in words,
+    // and the start ends.
+    const std::string text = m_system->GetStartError().empty() ? std::string("The game could not be started.")
+                                                               : m_system->GetStartError();
+    if (m_displaySettings.m_fullScreen) ToggleFullScreen();
+    MessageBoxA(nullptr, text.c_str(), kTitle, MB_ICONERROR);
+    return false;
   }
   if (m_displaySettings.m_fullScreen) ToggleFullScreen();
   m_network.reset();
@@ -101,7 +110,7 @@ bool CApplication::InitGame() {
 }
 
 void CApplication::ShutdownGame() {
-  if (m_system != nullptr) WriteGameSettings(m_registryName, m_system->GetGameOptions());
+  if (m_system != nullptr && m_system->GetGame() != nullptr) WriteGameSettings(m_registryName, *m_system->GetGame());
   m_system.reset();
   if (CPskMain::Instance != nullptr) CPskMain::Instance->Release();
   m_network.reset();

@@ -76,6 +76,13 @@ void CSystem::TogglePlanMode() {
   SetPaused(m_planMode || m_overlayOpen);
 }
 
+void CSystem::SetColourGradients(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
+  m_interfaceColors[0] = c0;
+  m_interfaceColors[1] = c1;
+  m_interfaceColors[2] = c2;
+  m_interfaceColors[3] = c3;
+}
+
 int32_t CSystem::GetOptionValue(int32_t index) const {
   return index >= 0 && index < kOptionCount ? m_settings[index] : 0;
 }

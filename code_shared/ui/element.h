@@ -110,6 +110,11 @@ public:
   int32_t GetSound(int32_t slot) const { return slot >= 0 && slot < kSoundSlots ? m_sounds[slot] : -1; }
   CUIDragDropContainer* GetDragDropContainer() const { return m_container; }
   float GetHoverTime() const { return m_hoverTime; }
+  const std::u16string& GetToolTip() const { return m_toolTip; }
+  const std::u16string& GetAltToolTip() const { return m_altToolTip; }
+  // Seconds the tooltip has been shown while the pointer rested on it.
+  float GetToolTipTime() const { return m_toolTipTime; }
+  void SetToolTipTime(float seconds) { m_toolTipTime = seconds; }
 
   int32_t Message = 0;
   int32_t Parameter = 0;

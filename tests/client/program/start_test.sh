@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Starts the game headless from a table of settings files and user folders and
-# checks the exit status and what the user is told on standard error.
-#   start_test.sh GAME WORK_FOLDER
+# checks the exit status and what the user is told on standard error. Each
+# run works in a folder that holds the demo's packages and loose files.
+#   start_test.sh GAME WORK_FOLDER DEMO_FOLDER
 set -u
 game=$(realpath "$1")
 work=$2
+demo=$(realpath "$3")
 rm -rf "$work" && mkdir -p "$work"
 failed=0
 
@@ -27,7 +29,8 @@ for row in "${cases[@]}"; do
   IFS='|' read -r name lines kind status expected <<<"$row"
   dir="$work/${name// /-}"
   mkdir -p "$dir/config/Velbrook/Kestrano" "$dir/run"
-  printf '[display]\n%b\n' "$lines" >"$dir/config/Velbrook/Kestrano/settings.ini"
+  printf '[display]\n%b\n[gamesettings]\ndisable_intro=1\n' "$lines" >"$dir/config/Velbrook/Kestrano/settings.ini"
+  for entry in "$demo"/*; do ln -s "$entry" "$dir/run/"; done
   unset_args=(-u DISPLAY -u WAYLAND_DISPLAY)
   env_args=(SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless KST_EXIT_AFTER_FRAMES=3
             XDG_CONFIG_HOME="$dir/config")

@@ -55,7 +55,7 @@ std::string RunName(const std::string& given) {
 bool PrepareWorkingFolder(const fs::path& demo, const fs::path& work, std::string& error) {
   std::error_code code;
   if (!fs::is_directory(demo / "bin_win32", code)) {
-    error = "no demo content in " + demo.string() + ": build the demo content first";
+    error = "no demo content in " + demo.string() + ": build the demo_content target";
     return false;
   }
   fs::create_directories(work, code);

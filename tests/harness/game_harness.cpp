@@ -205,6 +205,11 @@ Game::~Game() {
   SetVariable(environment, "KST_STOP_EACH_FRAME", "1");
   SetVariable(environment, "SDL_AUDIODRIVER", "dummy");
   SetVariable(environment, "LIBGL_ALWAYS_SOFTWARE", "1");
+  // Under the leak checker, what the display's libraries keep is theirs.
+  const char* leakOptions = std::getenv("LSAN_OPTIONS");
+  const std::string leaks = std::string(leakOptions != nullptr ? leakOptions : "") +
+                            ":suppressions=" KST_HARNESS_LEAK_SUPPRESSIONS ":print_suppressions=0";
+  SetVariable(environment, "LSAN_OPTIONS", leaks.c_str());
   for (const auto& [name, value] : m_options.environment) SetVariable(environment, name, value.c_str());
   launch.workingFolder = WorkingFolder();
   launch.outputPath = m_runFolder + "/game.log";

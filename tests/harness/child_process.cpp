@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,7 @@ bool ChildProcess::Start(const Launch& launch, std::string& error) {
     return false;
   }
 
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
     error = std::string("fork: ") + std::strerror(errno);
@@ -54,6 +56,9 @@ bool ChildProcess::Start(const Launch& launch, std::string& error) {
   }
   if (pid == 0) {
     int failure = 0;
+    prctl(PR_SET_PDEATHSIG, launch.parentDeathSignal);
+    // The harness may have died before the line above took effect.
+    if (getppid() != parent) _exit(127);
     if (folder != nullptr && chdir(folder) != 0) failure = errno;
     if (failure == 0 && (dup2(output, 1) < 0 || dup2(output, 2) < 0)) failure = errno;
     if (failure == 0 && launch.passedDescriptor >= 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -28,6 +29,9 @@ class ChildProcess {
     // When >= 0, this descriptor of the harness becomes descriptor 3 of the
     // program (Xvfb's -displayfd); it is closed in the harness after the start.
     int passedDescriptor = -1;
+    // Sent to the program when the harness dies without ending it (a test
+    // runner's time limit), so no stopped game or X server is left behind.
+    int parentDeathSignal = SIGKILL;
   };
   // False with the reason when the program could not be started (its path
   // cannot be run, the output file cannot be made).

@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,6 +102,8 @@ bool VirtualScreen::Start(int32_t width, int32_t height, const std::string& logP
   launch.environment = CurrentEnvironment();
   launch.outputPath = logPath;
   launch.passedDescriptor = numberPipe[1];
+  // Lets the server remove its lock and socket.
+  launch.parentDeathSignal = SIGTERM;
   if (!m_server.Start(launch, error)) {
     close(numberPipe[0]);
     return false;

@@ -1,10 +1,12 @@
 #include "tests/harness/game_harness.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "platform/win32/registry.h"
 #include "platform/win32/settings_document.h"
@@ -18,6 +20,8 @@ namespace fs = std::filesystem;
 
 // The settings file of the game's registry name below XDG_CONFIG_HOME.
 constexpr const char* kSettingsFile = "Velbrook/Kestrano/settings.ini";
+// Takes of a picture until two agree.
+constexpr int32_t kPictureTakes = 20;
 // The end of the game's output a failure shows.
 constexpr size_t kOutputLinesShown = 40;
 
@@ -408,9 +412,20 @@ Game::~Game() {
 ::testing::AssertionResult Game::TakePicture(Picture& picture) {
   ::testing::AssertionResult running = RequireRunning("a picture");
   if (!running) return running;
+  // The game has sent its frame before it stopped, but the X server may
+  // still be drawing it: the picture counts once two takes agree.
   std::string error;
+  Picture again;
   if (!m_screen->Capture(m_window, picture, error)) return Failure(error);
-  return ::testing::AssertionSuccess();
+  for (int32_t take = 0; take < gh::kPictureTakes; ++take) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!m_screen->Capture(m_window, again, error)) return Failure(error);
+    if (again.width == picture.width && again.height == picture.height && again.pixels == picture.pixels) {
+      return ::testing::AssertionSuccess();
+    }
+    picture = std::move(again);
+  }
+  return Failure("the window's picture kept changing while the game stood still");
 }
 
 ::testing::AssertionResult Game::SavePicture(const std::string& name) {

@@ -1,6 +1,7 @@
 #include "tests/harness/game_harness.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,12 @@ constexpr const char* kSettingsFile = "Velbrook/Kestrano/settings.ini";
 constexpr int32_t kPictureTakes = 20;
 // The end of the game's output a failure shows.
 constexpr size_t kOutputLinesShown = 40;
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%g s", seconds);
+  return text;
+}
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -222,7 +229,7 @@ Game::~Game() {
   const ChildProcess::Wait wait = m_process->WaitForStopOrEnd(m_options.startSeconds);
   if (wait == ChildProcess::Wait::kTimedOut) {
     Kill();
-    return Failure("the game did not finish its first frame within " + std::to_string(m_options.startSeconds) + " s");
+    return Failure("the game did not finish its first frame within " + gh::Seconds(m_options.startSeconds));
   }
   if (wait == ChildProcess::Wait::kEnded) return Failure("the game ended before its first frame");
   ::testing::AssertionResult read = ReadState();
@@ -257,7 +264,7 @@ Game::~Game() {
   if (wait == ChildProcess::Wait::kTimedOut) {
     Kill();
     return Failure("frame " + std::to_string(before + 1) + " did not finish within " +
-                   std::to_string(m_options.frameSeconds) + " s; the game was killed");
+                   gh::Seconds(m_options.frameSeconds) + "; the game was killed");
   }
   if (wait == ChildProcess::Wait::kEnded) return Failure("the game ended after frame " + std::to_string(before));
   ::testing::AssertionResult read = ReadState();
@@ -308,8 +315,8 @@ Game::~Game() {
     if (wait == ChildProcess::Wait::kEnded) return ::testing::AssertionSuccess();
     if (wait == ChildProcess::Wait::kTimedOut) {
       Kill();
-      return Failure("the game neither finished a frame nor ended within " + std::to_string(m_options.frameSeconds) +
-                     " s; it was killed");
+      return Failure("the game neither finished a frame nor ended within " + gh::Seconds(m_options.frameSeconds) +
+                     "; it was killed");
     }
     ::testing::AssertionResult read = ReadState();
     if (!read) return read;

@@ -99,6 +99,9 @@ TEST(GameWindow, TheGameReadsTheMouseWhereThePlayerPutsIt) {
     EXPECT_LE(game.State().Number("mouse", counter).value_or(1), 0) << game.State().Text();
   }
   EXPECT_FALSE(game.MoveMouse(640, 10)) << "a point outside the window";
+  const testing::AssertionResult absent = game.ClickWindow("btn_absent");
+  EXPECT_FALSE(absent);
+  EXPECT_NE(std::string(absent.message()).find("no window \"btn_absent\""), std::string::npos) << absent.message();
 }
 
 TEST(GameWindow, AStartThatFailsSaysWhyWithTheGamesOwnMessage) {

@@ -22,6 +22,7 @@ class CSystem;
 
 namespace Game::KS {
 
+class CAudioManager;
 class CCursor;
 
 // Reads the campaign's configuration texts through the file system: the
@@ -89,6 +90,10 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
 
   Visual::KS::CSystem* GetCampaignVisualSystem() const;
   Logic::KS::CSystem* GetCampaignLogicSystem() const;
+  // The music, voices and event sounds of the campaign.
+  CAudioManager* GetAudioManager() const { return m_audio.get(); }
+  // Where the camera hears from.
+  CMatVector3 GetListenerPosition() const;
   CCursor* GetCursor() const { return m_cursor; }
   Logic::KS::CNetwork* GetNetwork() const { return m_network; }
   float GetRunningTime() const { return m_runningTime; }
@@ -109,6 +114,7 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   uint32_t m_interfaceColors[4] = {};
   // Stands for the camera control's current camera until it lands.
   CCamTarget m_cameraTarget;
+  std::unique_ptr<CAudioManager> m_audio;
 };
 
 }  // namespace Game::KS

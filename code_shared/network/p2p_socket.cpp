@@ -27,13 +27,13 @@ void CP2PSocket::Deliver(const uint8_t* data, uint16_t length) {
   packetSignal.Emit(this, SignalValue(&datagram));
 }
 
-COwner<CP2PSocket> CSocketManagerWin32::CreateSocket(uint8_t flags) {
-  COwner<CP2PSocket> socket(new CP2PSocketWin32(flags));
+COwner<CP2PSocket> CSocketManager::CreateSocket(uint8_t flags) {
+  COwner<CP2PSocket> socket(MakeSocket(flags));
   m_sockets.emplace_back(socket.Get());
   return socket;
 }
 
-void CSocketManagerWin32::Update(float seconds) {
+void CSocketManager::Update(float seconds) {
   for (size_t i = 0; i < m_sockets.size();) {
     const CObserver<CP2PSocket> held = m_sockets[i];
     if (held->GetOwnerCount() > 0) {

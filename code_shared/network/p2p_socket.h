@@ -57,12 +57,20 @@ class CP2PSocket : public CBaseOrphanableObject {
   int32_t m_state = kIdle;
 };
 
-// Makes the sockets of one room and drives them every frame.
+// Makes the sockets of one room and drives them every frame: those that
+// somebody still owns are updated, the others forgotten.
 class CSocketManager {
  public:
   virtual ~CSocketManager() = default;
-  virtual COwner<CP2PSocket> CreateSocket(uint8_t flags) = 0;
-  virtual void Update(float seconds) = 0;
+  COwner<CP2PSocket> CreateSocket(uint8_t flags);
+  virtual void Update(float seconds);
+  size_t GetSocketCount() const { return m_sockets.size(); }
+
+ protected:
+  virtual CP2PSocket* MakeSocket(uint8_t flags) = 0;
+
+ private:
+  std::vector<CObserver<CP2PSocket>> m_sockets;
 };
 
 // Sockets without a transport: this system opens no connection to another
@@ -82,14 +90,8 @@ class CP2PSocketWin32 : public CP2PSocket {
 };
 
 class CSocketManagerWin32 : public CSocketManager {
- public:
-  COwner<CP2PSocket> CreateSocket(uint8_t flags) override;
-  // Updates the sockets somebody still owns and forgets the others.
-  void Update(float seconds) override;
-  size_t GetSocketCount() const { return m_sockets.size(); }
-
- private:
-  std::vector<CObserver<CP2PSocket>> m_sockets;
+ protected:
+  CP2PSocket* MakeSocket(uint8_t flags) override { return new CP2PSocketWin32(flags); }
 };
 
 }  // namespace Network

@@ -24,6 +24,8 @@ void SendBatch(CRoomCommInterface& room, const CRoomPacketBatch& batch, const ui
 
 }  // namespace
 
+bool CRoomCommHost::IsLocalPeer(uint64_t peerId) const { return peerId == m_room.GetLocalPeerId(); }
+
 bool CRoomCommHost::IsOnline() const { return (m_roomObject.GetFlags() & CRoom::kFlagOnline) != 0; }
 
 CRoomCommHost::CPeerRecord& CRoomCommHost::LocalRecord() {

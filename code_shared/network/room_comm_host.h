@@ -80,7 +80,7 @@ class CRoomCommHost : public CRoomComm {
 
  private:
   bool IsOnline() const;
-  bool IsLocalPeer(uint64_t peerId) const { return peerId == m_room.GetLocalPeerId(); }
+  bool IsLocalPeer(uint64_t peerId) const;
   CPeerRecord& LocalRecord();
   void HandleInitialConnection(uint64_t sender, CPeerRecord& record, const RoomPacket::Client::CInitialConnection& request);
   void HandleAdmitted(uint64_t sender, CPeerRecord& record, const RoomPacket::CAny& packet);

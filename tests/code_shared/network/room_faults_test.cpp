@@ -98,7 +98,7 @@ TEST_F(RoomFaultTest, AdmissionNeverWrapsWhenTheRoomHoldsMoreThanItsSlots) {
     CMesh mesh(1, c.firstSlots);
     mesh.Frame();
     CRoom& room = mesh.Room(1);
-    for (uint32_t i = 0; i < c.extraPlayers; ++i) room.AddPlayer(Entry(20 + i, static_cast<uint8_t>(50 + i), 9));
+    for (uint32_t i = 0; i < c.extraPlayers; ++i) room.AddPlayer(Entry(20 + i, static_cast<uint8_t>(50 + i), 9 + i));
     std::vector<CPlayerEntry> entries;
     for (size_t i = 0; i < c.entries; ++i) entries.push_back(Entry(40 + i, static_cast<uint8_t>(60 + i), 8));
     std::vector<bool> admitted;

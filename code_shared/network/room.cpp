@@ -48,10 +48,14 @@ CRoom::~CRoom() {
 
 void CRoom::OnOrphaned() {
   const CHold hold(*this);
+  DropPlayers();
+  Leave(6);
+}
+
+void CRoom::DropPlayers() {
   std::vector<COwner<CPlayer>> players;
   players.swap(m_players);
   players.clear();
-  Leave(6);
 }
 
 COwner<CPlayer> CRoom::MakePlayer(const CPlayerEntry& entry) {
@@ -338,6 +342,9 @@ void CRoom::Close(int32_t reason) {
   DeleteEndpoints();
   if (m_peers) m_peers->packetSignal.Disconnect(this, kDatagramHandler);
   m_peers.reset();
+  // Players that joined after the last owner let go (the room's own users,
+  // as it started) would keep a room nobody owns alive.
+  if (GetOwnerCount() == 0) DropPlayers();
 }
 
 CPlayer* CRoom::FindPlayerByNumber(uint8_t number) const {

@@ -240,6 +240,7 @@ class CRoom : public CBaseOrphanableObject, public CRoomCommInterface, public CR
   COwner<CPlayer> MakePlayer(const CPlayerEntry& entry);
   // Takes a player out of the list, renumbers the rest, then releases it.
   void ErasePlayer(CPlayer* player);
+  void DropPlayers();
   void ReportToCommunity(const CPlayer& player);
   void DeleteEndpoints();
   void Deliver(CRoomMessage& message);

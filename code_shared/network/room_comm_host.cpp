@@ -481,9 +481,10 @@ void CRoomCommHost::AdoptMigratedMatch() {
   const uint64_t local = m_room.GetLocalPeerId();
   for (const auto& [peer, record] : m_peerTable) {
     if (peer == local || record.matchId == 0 || record.matchId < m_room.GetLastMatchId()) continue;
+    const uint64_t reporter = peer;
     const bool tookPart = std::any_of(record.matchPlayers.begin(), record.matchPlayers.end(), [&](uint32_t id) {
       const CPlayer* player = m_roomObject.FindPlayerById(id);
-      return player != nullptr && player->GetPeerId() == peer;
+      return player != nullptr && player->GetPeerId() == reporter;
     });
     if (!tookPart) continue;
     const CPeerRecord adopted = record;

@@ -103,10 +103,7 @@ void CSightConesWorker::DropBuffers(SightConeRequest& request) {
   request.indexMemory = nullptr;
 }
 
-void CSightConesWorker::Request(const Logic::KS::CPlayer& character) {
-  const auto* tactical = dynamic_cast<const Logic::KS::CTacticalCharacter*>(&character);
-  if (tactical == nullptr) return;
-  const Logic::KS::CPlayerSightCone sight = tactical->GetSightCone(true);
+void CSightConesWorker::Request(const Logic::KS::CPlayer& character, const Logic::KS::CPlayerSightCone& sight) {
   SightConeRequest request;
   request.character = &character;
   request.id = character.GetWorldCharacter().GetId();
@@ -252,17 +249,22 @@ void CSightCones::SetColor(int32_t slot, uint32_t packed) {
 
 void CSightCones::RequestCones(const std::vector<Logic::KS::CPlayer*>& characters, const CMatFrustum& camera) {
   for (Logic::KS::CPlayer* character : characters) {
-    if (character == nullptr || m_requested.count(character) != 0) continue;
-    const auto* tactical = dynamic_cast<const Logic::KS::CTacticalCharacter*>(character);
-    if (tactical == nullptr) continue;
-    const Logic::KS::CPlayerSightCone sight = tactical->GetSightCone(true);
+    Logic::KS::CPlayerSightCone sight;
+    if (character == nullptr || m_requested.count(character) != 0 || !GetSight(*character, sight)) continue;
     // Outside the view it is not marked, so that it is tried again when it
     // comes into view.
     if (camera.ClassifySphereInFrustum(CMatSphere(sight.eye, sight.range)) == 2) continue;
     m_requested.insert(character);
     // One worker: the pool is clamped to exactly one.
-    m_worker->Request(*character);
+    m_worker->Request(*character, sight);
   }
+}
+
+bool CSightCones::GetSight(const Logic::KS::CPlayer& character, Logic::KS::CPlayerSightCone& sight) const {
+  const auto* tactical = dynamic_cast<const Logic::KS::CTacticalCharacter*>(&character);
+  if (tactical == nullptr) return false;
+  sight = tactical->GetSightCone(true);
+  return true;
 }
 
 bool CSightCones::IsConeShown(int32_t id) const {

@@ -39,6 +39,7 @@ struct CMatFrustum;
 namespace Logic::KS {
 class CCombat;
 class CPlayer;
+struct CPlayerSightCone;
 class CPlayerControlManager;
 class CSystem;
 }  // namespace Logic::KS
@@ -113,9 +114,10 @@ class CSightConesWorker : public CBaseThread {
   // Stops and joins the thread, then drops what it still holds.
   ~CSightConesWorker() override;
 
-  // Main thread: builds the cone and its locked buffers and queues them.
-  // A character whose buffers cannot be locked gets no cone.
-  void Request(const Logic::KS::CPlayer& character);
+  // Main thread: builds the cone of the character's sight and its locked
+  // buffers and queues them. A character whose buffers cannot be locked
+  // gets no cone.
+  void Request(const Logic::KS::CPlayer& character, const Logic::KS::CPlayerSightCone& sight);
   uint32_t GetPendingCount();
   // Main thread: the finished cones as records of the batch (emptied first).
   void CollectResults(SightConeBatch& batch);
@@ -182,6 +184,11 @@ class CSightCones : public CWorldViewItem {
   CSightConesWorker& GetWorker() const { return *m_worker; }
   // The tint's alpha for a batch fade.
   static float AlphaOfFade(float fade);
+
+ protected:
+  // The character's sight as the cones take it (scoped); false for a
+  // character without one.
+  virtual bool GetSight(const Logic::KS::CPlayer& character, Logic::KS::CPlayerSightCone& sight) const;
 
  private:
   SightConeLevelSource m_level;

@@ -30,6 +30,8 @@
 #include "tests/code_shared/display/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/display/golden.h"
+#include "tests/presentation/probe_cones.h"
+#include "tests/presentation/scene_blocks.h"
 #include "tests/rules/tactical/tactical_player_fixture.h"
 
 namespace {
@@ -39,76 +41,16 @@ using tactical_test::CProbePlayer;
 constexpr uint32_t kConeWidth = 256;
 constexpr uint32_t kConeHeight = 192;
 
-class SceneCones : public Game::KS::CSightCones {
- public:
-  using CSightCones::CSightCones;
-
- protected:
-  bool GetSight(const Logic::KS::CPlayer& character, Logic::KS::CPlayerSightCone& sight) const override {
-    const auto* probe = dynamic_cast<const CProbePlayer*>(&character);
-    if (probe == nullptr) return false;
-    sight.eye = probe->position + CMatVector3(0.0f, 12.0f, 0.0f);
-    sight.direction = CMatVector3(std::cos(probe->heading), -0.25f, std::sin(probe->heading)).GetNormalized();
-    sight.range = 70.0f;
-    sight.angle = 28.0f;
-    sight.factor = 0.75f;
-    return true;
-  }
-};
-
-// A box drawn in one colour, with its static physics actor in the group.
-class Block {
- public:
-  Block(CPskMain& physics, int32_t group, const CMatVector3& centre, const CMatVector3& half, const CMatColor& color)
-      : m_material(color, 1.0f, 3) {
-    CPskActorLayout* layout = physics.CreateActorLayout("block", true, false, group);
-    layout->AddBox(physics.GetMaterial("block"), half, kMatIdentityTransform);
-    CMatTransform pose = kMatIdentityTransform;
-    pose.position = centre;
-    m_actor = physics.CreateActor(layout, pose);
-    layout->Release();
-
-    auto* vertices = new CDspSimpleVertices(8, 0);
-    auto* indices = new CDspStdIndices(36, 0);
-    void* data = nullptr;
-    if (vertices->LockAll(data)) {
-      auto* p = static_cast<CMatVector3*>(data);
-      for (int i = 0; i < 8; ++i)
-        p[i] = centre + CMatVector3((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z);
-      vertices->Unlock();
-    }
-    static const uint16_t kFaces[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                                        2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    if (indices->LockAll(data)) {
-      std::memcpy(data, kFaces, sizeof(kFaces));
-      indices->Unlock();
-    }
-    const CMatVector3 low = centre - half;
-    const CMatVector3 high = centre + half;
-    const float box[6] = {low.x, low.y, low.z, high.x, high.y, high.z};
-    m_mesh = std::make_unique<CDspStaticMesh>(box, indices, vertices, nullptr, -1, -1, true, DspTriangleList);
-  }
-  ~Block() { m_actor->Release(); }
-  void Draw(CDspView& view, CDspContext& context) {
-    m_mesh->RenderTransformed(view, kMatIdentityTransform, context, m_material, nullptr);
-  }
-
- private:
-  CDspMonoColorMaterial m_material;
-  CPskActor* m_actor = nullptr;
-  std::unique_ptr<CDspStaticMesh> m_mesh;
-};
-
 TEST(SightConesGl, ConesTintWhatTheySeeBySide) {
   CDspView* view = dsp_test::OpenGlDisplay(kConeWidth, kConeHeight);
   ASSERT_NE(view, nullptr);
   auto* physics = new CPskMainNX(CMatVector3(0.0f, -9.81f, 0.0f));
   CPskMain::Instance = physics;
   {
-    std::vector<std::unique_ptr<Block>> blocks;
-    blocks.push_back(std::make_unique<Block>(*physics, 0, CMatVector3(0, -1, 20), CMatVector3(120, 1, 90),
+    std::vector<std::unique_ptr<preview_test::Block>> blocks;
+    blocks.push_back(std::make_unique<preview_test::Block>(*physics, 0, CMatVector3(0, -1, 20), CMatVector3(120, 1, 90),
                                              CMatColor(0.22f, 0.22f, 0.2f)));
-    blocks.push_back(std::make_unique<Block>(*physics, 4, CMatVector3(-8, 8, 40), CMatVector3(20, 8, 2),
+    blocks.push_back(std::make_unique<preview_test::Block>(*physics, 4, CMatVector3(-8, 8, 40), CMatVector3(20, 8, 2),
                                              CMatColor(0.6f, 0.6f, 0.65f)));
     physics->Simulate(1.0f / 60.0f);
 
@@ -130,7 +72,8 @@ TEST(SightConesGl, ConesTintWhatTheySeeBySide) {
     view->SetPerspective(camera, 2.0f);
     view->UpdateFrustum();
 
-    SceneCones cones([&] { return Game::KS::SightConeLevel{world.world.combat.get(), &controls}; });
+    preview_test::ProbeCones cones([&] { return Game::KS::SightConeLevel{world.world.combat.get(), &controls}; },
+                                   {12.0f, 70.0f, 28.0f, 0.25f});
     cones.SetColor(0, 0xFF208020u);
     cones.SetColor(2, 0xFF802010u);
     const std::vector<Logic::KS::CPlayer*> characters = {&mercenary, &raider, &villager};

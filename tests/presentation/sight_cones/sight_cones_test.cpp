@@ -25,6 +25,7 @@
 #include "rules/tactical/player_control_manager.h"
 #include "rules/tactical/tactical_character.h"
 #include "tests/code_shared/display/recorder_display.h"
+#include "tests/presentation/probe_cones.h"
 #include "tests/rules/tactical/tactical_player_fixture.h"
 
 namespace {
@@ -51,25 +52,6 @@ class CHeldAction : public Logic::KS::CPlayerAction {
   int32_t Update(float, Logic::KS::CCharacterEventQueue*, const Logic::KS::PlayerListeners&) override { return 0; }
 };
 
-// Cones that look along each probe's heading from 10 above it.
-class ProbeCones : public CSightCones {
- public:
-  using CSightCones::CSightCones;
-
- protected:
-  bool GetSight(const Logic::KS::CPlayer& character, Logic::KS::CPlayerSightCone& sight) const override {
-    const auto* probe = dynamic_cast<const CProbePlayer*>(&character);
-    if (probe == nullptr) return false;
-    sight.eye = probe->position + CMatVector3(0.0f, kEyeHeight, 0.0f);
-    sight.heading = probe->heading;
-    sight.direction = CMatVector3(std::cos(probe->heading), 0.0f, std::sin(probe->heading));
-    sight.range = kRange;
-    sight.angle = 30.0f;
-    sight.factor = 0.75f;
-    return true;
-  }
-};
-
 class SightConesTest : public dsp_test::RecorderScreenView {
  protected:
   void SetUp() override {
@@ -79,9 +61,9 @@ class SightConesTest : public dsp_test::RecorderScreenView {
     m_view->SetClipRange(1.0f, 600.0f);
     m_view->SetPerspective(camera, 1.0f);
     m_view->UpdateFrustum();
-    m_cones = std::make_unique<ProbeCones>([this] {
-      return Game::KS::SightConeLevel{m_world.world.combat.get(), &m_controls};
-    });
+    m_cones = std::make_unique<preview_test::ProbeCones>(
+        [this] { return Game::KS::SightConeLevel{m_world.world.combat.get(), &m_controls}; },
+        preview_test::ProbeCones::Look{kEyeHeight, kRange, 30.0f, 0.0f});
   }
   void TearDown() override {
     m_cones.reset();
@@ -118,7 +100,7 @@ class SightConesTest : public dsp_test::RecorderScreenView {
   tactical_test::CProbeWorld m_world;
   CBaseRandom m_random{5};
   Logic::KS::CPlayerControlManager m_controls{m_random, nullptr};
-  std::unique_ptr<ProbeCones> m_cones;
+  std::unique_ptr<preview_test::ProbeCones> m_cones;
 };
 
 TEST_F(SightConesTest, WhoseConeShows) {

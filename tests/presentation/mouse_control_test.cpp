@@ -12,163 +12,37 @@
 #include <utility>
 #include <vector>
 
-#include "code_shared/base/random.h"
-#include "code_shared/physics/actor.h"
-#include "code_shared/physics/actor_layout.h"
-#include "code_shared/physics/main_nx.h"
-#include "code_shared/physics/material.h"
 #include "presentation/plan_preview.h"
 #include "presentation/player_control_mouse.h"
-#include "rules/tactical/player_control_local.h"
 #include "rules/tactical/player_control_manager.h"
 #include "rules/tactical/player_squad.h"
 #include "tests/code_shared/display/recorder_display.h"
 #include "tests/presentation/mouse_control_fixture.h"
-#include "tests/rules/tactical/tactical_player_fixture.h"
-#include "tests/rules/tactical_fixtures/box_nav_mesh.h"
 
 namespace {
 
 using Game::KS::CPlayerControlMouse;
 using Game::KS::CPlayerTarget;
 using Logic::KS::CPlayerControlQueue;
+using mouse_test::kEnemy;
+using mouse_test::kFrame;
+using mouse_test::kEnemyAt;
+using mouse_test::kMercenaryAt;
 using namespace Logic::KS::CommandKind;
 namespace In = Game::KS::PlayerControlInput;
 namespace Cursor = Game::KS::PlayerCursor;
 
-constexpr float kFrame = 1.0f / 60.0f;
-const CMatVector3 kMercenaryAt[3] = {CMatVector3(-40, 0, 0), CMatVector3(0, 0, 0), CMatVector3(40, 0, 0)};
-const CMatVector3 kEnemyAt(0, 0, 80);
-constexpr int32_t kEnemy = 10;
-
-class MouseControlTest : public dsp_test::RecorderDisplay {
+class MouseControlTest : public dsp_test::RecorderDisplay, public mouse_test::Scene {
  protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open());
-    m_physics = new CPskMainNX(CMatVector3(0.0f, -9.81f, 0.0f));
-    CPskMain::Instance = m_physics;
-    m_controls.SetNavMesh(&m_mesh);
-    for (int32_t i = 0; i < 3; ++i) {
-      tactical_test::CProbePlayer& probe = AddBody(i + 1, 0, kMercenaryAt[i]);
-      m_mercenaries.push_back(&m_controls.AddLocalControl(probe, Combat(), 0));
-    }
-    AddBody(kEnemy, 2, kEnemyAt);
-    m_controls.RebuildSquads();
-
-    CPlayerControlMouse::Links links;
-    links.squads = &m_controls.GetSquadManager();
-    links.level = [this] { return Game::KS::PlayerControlLevel{&Combat(), &m_controls, nullptr}; };
-    links.targets = [this](const Game::KS::CPlayerTargetQuery& query) {
-      m_queries.push_back(query);
-      CPlayerTarget target = m_target;
-      if (!m_fixedKind) target.kind = query.requestedKind != 0 ? query.requestedKind : m_target.kind;
-      return target;
-    };
-    links.cursor = &m_cursor;
-    links.focusCamera = [this](const CMatVector3& point, const std::string& name) {
-      m_focused.push_back(name);
-      m_focusPoint = point;
-    };
-    m_mouse = std::make_unique<CPlayerControlMouse>(std::move(links));
-    m_mouse->CreateSelectionMarkers([this](int32_t kind) {
-      auto marker = std::make_unique<mouse_test::RecordingMarker>(kind);
-      m_markers.push_back(marker.get());
-      return marker;
-    });
-    m_mouse->ResetForLevel();
-    m_view = mouse_test::LookDownAt(CMatVector3(0, 0, 20));
-    Point(CMatVector3(0, 0, 40));
+    Build();
   }
   void TearDown() override {
-    m_mouse.reset();
-    for (CPskActor* actor : m_actors) actor->Release();
-    m_physics->Release();
+    Release();
     RecorderDisplay::TearDown();
   }
-
-  // A character with a hit sphere that the cursor's ray can pick.
-  tactical_test::CProbePlayer& AddBody(int32_t id, int32_t side, const CMatVector3& at) {
-    tactical_test::CProbePlayer& probe = m_world.Add(id, side, at);
-    CPskActorLayout* layout = m_physics->CreateActorLayout("zone", false, true, 3);
-    layout->AddSphere(m_physics->GetMaterial("zone"), 6.0f, kMatIdentityTransform);
-    CMatTransform pose = kMatIdentityTransform;
-    pose.position = at + CMatVector3(0, 6, 0);
-    CPskActor* actor = m_physics->CreateActor(layout, pose);
-    layout->Release();
-    actor->m_userValue = id;
-    m_actors.push_back(actor);
-    m_physics->Simulate(kFrame);
-    return probe;
-  }
-
-  Logic::KS::CCombat& Combat() { return *m_world.world.combat; }
-  Logic::KS::CPlayerSquad& Squad() { return *m_controls.GetSquadManager().GetSquadByOrder(0); }
-
-  // The cursor over a world point.
-  void Point(const CMatVector3& at) {
-    float x = 0.0f;
-    float y = 0.0f;
-    mouse_test::Project(m_view, at, x, y);
-    m_input.Point(x, y);
-  }
-  void PointAtPixel(float x, float y) { m_input.Point(x, y); }
-  bool Frame(bool overWorld = true, bool inputEnabled = true) {
-    return m_mouse->Update(m_input.Next(), kFrame, m_view, overWorld, inputEnabled);
-  }
-  // Down for `frames` frames, then up for one.
-  bool Press(int32_t code, int32_t frames = 1) {
-    bool changed = false;
-    m_input.Hold(code, true);
-    for (int32_t i = 0; i < frames; ++i) changed = Frame() || changed;
-    m_input.Hold(code, false);
-    return Frame() || changed;
-  }
-  void Hold(int32_t code, bool down) { m_input.Hold(code, down); }
-  std::vector<int32_t> Selected() {
-    std::vector<int32_t> ids;
-    for (Logic::KS::CPlayerControl* control : Squad().GetSelection().GetControls())
-      ids.push_back(control->GetBody().GetWorldCharacter().GetId());
-    return ids;
-  }
-  int32_t SelectedId() const {
-    return m_mouse->GetSelectedControl() != nullptr
-               ? m_mouse->GetSelectedControl()->GetPlayer().GetWorldCharacter().GetId()
-               : -1;
-  }
-  static std::vector<int32_t> Kinds(const CPlayerControlQueue& control) {
-    std::vector<int32_t> kinds;
-    for (const Logic::KS::CPlayerCommand& command : control.GetQueue()) kinds.push_back(command.GetKind());
-    return kinds;
-  }
-  void Aim(uint32_t kind, const CMatVector3& point, int32_t character = -1, int32_t object = -1) {
-    m_target = CPlayerTarget{};
-    m_target.valid = true;
-    m_target.kind = kind;
-    m_target.point = point;
-    m_target.characterId = character;
-    m_target.objectId = object;
-    m_target.bodyPart = 1;
-    Point(point);
-  }
-
-  tactical_fixtures::CBoxNavMesh m_mesh;
-  tactical_test::CProbeWorld m_world{&m_mesh};
-  CBaseRandom m_random{3};
-  Logic::KS::CPlayerControlManager m_controls{m_random, nullptr};
-  std::vector<CPlayerControlQueue*> m_mercenaries;
-  CPskMainNX* m_physics = nullptr;
-  std::vector<CPskActor*> m_actors;
-  mouse_test::InputScript m_input;
-  mouse_test::RecordingCursor m_cursor;
-  std::vector<mouse_test::RecordingMarker*> m_markers;
-  std::vector<std::string> m_focused;
-  CMatVector3 m_focusPoint;
-  CPlayerTarget m_target;
-  bool m_fixedKind = false;
-  std::vector<Game::KS::CPlayerTargetQuery> m_queries;
-  CDspViewMatrices m_view;
-  std::unique_ptr<CPlayerControlMouse> m_mouse;
 };
 
 TEST_F(MouseControlTest, NumberKeysSelectAndShiftAddsOrDrops) {
@@ -432,6 +306,20 @@ TEST_F(MouseControlTest, MovesPlanTheirDestinationsAndADragTurnsTheOneMoving) {
   Press(In::kRightButton);
   EXPECT_EQ(m_controls.GetSquadManager().GetNextGroupId(), groups + 1);
   EXPECT_EQ(shows(3), ordered + 3) << "one ordered destination each";
+  // The group's first update sends each to a place of its own in the
+  // formation around the goal.
+  m_controls.GetSquadManager().Update(kFrame);
+  std::vector<CMatVector3> places;
+  for (CPlayerControlQueue* mercenary : m_mercenaries) {
+    ASSERT_FALSE(mercenary->GetQueue().empty());
+    const Logic::KS::CPlayerCommand& walk = mercenary->GetQueue().back();
+    ASSERT_EQ(walk.GetKind(), kGoto);
+    places.push_back(walk.GetPointParam(0));
+    EXPECT_LT((walk.GetPointParam(0) - goal).Length(), 20.0f);
+  }
+  EXPECT_GT((places[0] - places[1]).Length(), 1.0f);
+  EXPECT_GT((places[1] - places[2]).Length(), 1.0f);
+  EXPECT_GT((places[0] - places[2]).Length(), 1.0f);
 
   // Where no way leads: the refusing cursor and no order.
   m_mesh.AddBox(-20, 90, 20, 130);

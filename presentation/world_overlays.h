@@ -72,6 +72,7 @@ class CHudModeMaterials {
   // Entries 1 to 13 (0 is the logic system).
   CDspMaterial* GetEntry(int32_t index) const;
   CMtlGhostly* GetGhost(int32_t relation, int32_t variant) const;
+  Logic::KS::CSystem* GetLogicSystem() const { return m_logic; }
 
  private:
   Logic::KS::CSystem* m_logic;

@@ -110,9 +110,10 @@ class PlayerFeedbackGl : public ::testing::Test {
     m_folder = name;
     m_previous = std::filesystem::current_path();
     std::filesystem::current_path(m_folder);
-    const std::string fonts = std::string(KST_DEMO_PACKAGES_DIR) + "/interface/fonts/";
-    std::filesystem::copy_file(fonts + "main.jff", "main.jff");
-    std::filesystem::copy_file(fonts + "main_0.tga", "main_0.tga");
+    // The demo interface's main font and its page.
+    const std::string interface = std::string(KST_DEMO_PACKAGES_DIR) + "/interface/bin_win32/";
+    std::filesystem::copy_file(interface + "interface/universe.jff", "main.jff");
+    std::filesystem::copy_file(interface + "textures/interface/universe_0.tga", "universe_0.tga");
     const std::vector<uint8_t> sheet = Kit::Dds::WriteDds(Sheet());
     std::ofstream("feedback_sheet.dds", std::ios::binary)
         .write(reinterpret_cast<const char*>(sheet.data()), static_cast<std::streamsize>(sheet.size()));

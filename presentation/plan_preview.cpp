@@ -414,6 +414,11 @@ void CPlayerSightPreview::SetSight(const Logic::KS::CPlayerSightCone& cone) {
                                            DspTriangleList);
 }
 
+void CPlayerSightPreview::SetColor(const CMatColor& color, float alpha) {
+  m_material->Color = color;
+  m_material->SetAlpha(alpha);
+}
+
 void CPlayerSightPreview::Render(CDspView& view, CDspContext& context) {
   if (m_fan == nullptr || !IsVisible()) return;
   if (view.GetFrustum().ClassifySphereInFrustum(CMatSphere(m_position, m_range)) == 2) return;

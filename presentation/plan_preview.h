@@ -224,6 +224,8 @@ class CPlayerSightPreview : public CPlayerPreview {
 
   // Casts the fan's rays now and replaces the fan.
   void SetSight(const Logic::KS::CPlayerSightCone& cone);
+  // The fan's plain colour and opacity.
+  void SetColor(const CMatColor& color, float alpha);
   void Render(CDspView& view, CDspContext& context) override;
 
   const CMatVector3& GetPosition() const { return m_position; }

@@ -101,6 +101,10 @@ void CPlayerControl::AddListener(CPlayerControlListener* listener) {
   m_listeners.push_back(listener);
 }
 
+void CPlayerControl::RemoveListener(CPlayerControlListener* listener) {
+  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
 CPlayerControlMouse::CPlayerControlMouse(Links links)
     : m_links(std::move(links)),
       m_curve(std::make_unique<CPlayerCurvePreview>(3, false)),

@@ -156,6 +156,8 @@ class CPlayerControl {
                       bool inputEnabled) = 0;
   // Each listener once.
   void AddListener(CPlayerControlListener* listener);
+  // A listener that goes away first.
+  void RemoveListener(CPlayerControlListener* listener);
   void SetPlanMode(bool on) { m_planMode = on ? 1 : 0; }
   bool IsPlanMode() const { return m_planMode != 0; }
 

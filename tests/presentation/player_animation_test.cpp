@@ -18,7 +18,7 @@
 #include "presentation/player_display.h"
 #include "tests/presentation/demo_stage.h"
 
-namespace {
+namespace player_animation_test {
 
 using Game::KS::CPlayerAnimation;
 using presentation_test::DemoStage;
@@ -49,9 +49,7 @@ class Animation : public DemoStage {
   int32_t frame = 0;
 };
 
-}  // namespace
-
-TEST_F(Animation, EverySetEntryHasAClipForEveryAnimationName) {
+TEST_F(Animation, every_set_entry_has_a_clip_for_every_animation_name) {
   const Game::KS::CAnimationSet& set = *Stage().animations;
   for (int32_t index = 0; index < Game::KS::CAnimationSet::kEntryCount; ++index) {
     Visual::CAnimation* entry = set.GetEntry(index);
@@ -66,7 +64,7 @@ TEST_F(Animation, EverySetEntryHasAClipForEveryAnimationName) {
   EXPECT_EQ(set.GetEntry(-1, 0, 0), nullptr);
 }
 
-TEST_F(Animation, RequestsFetchAClipOnlyWhenTheNumberOrTheStanceChanges) {
+TEST_F(Animation, requests_fetch_a_clip_only_when_the_number_or_the_stance_changes) {
   animation->Request(1, true, CPlayerAnimation::kRepeatNewClip, true, 0.3f);
   const CAniAnimation* idle = animation->GetPendingClip();
   ASSERT_NE(idle, nullptr);
@@ -101,7 +99,7 @@ TEST_F(Animation, RequestsFetchAClipOnlyWhenTheNumberOrTheStanceChanges) {
   EXPECT_EQ(animation->GetPlayingClip(), shot);
 }
 
-TEST_F(Animation, AnIdleThatEndsIsFollowedByAFreshClipOfItsName) {
+TEST_F(Animation, an_idle_that_ends_is_followed_by_a_fresh_clip_of_its_name) {
   animation->PlayIdle(0);
   Advance(0.05f);
   const CAniAnimation* first = animation->GetPlayingClip();
@@ -122,7 +120,7 @@ TEST_F(Animation, AnIdleThatEndsIsFollowedByAFreshClipOfItsName) {
   EXPECT_EQ(animation->GetPendingClip(), nullptr);
 }
 
-TEST_F(Animation, WalkingClipsAdaptToTheSpeedWithinBounds) {
+TEST_F(Animation, walking_clips_adapt_to_the_speed_within_bounds) {
   animation->PlayMove(1);
   Advance(0.1f);
   // Standing walk: 0.4 x 36 x 0.5 = 7.2 units a second.
@@ -143,7 +141,7 @@ TEST_F(Animation, WalkingClipsAdaptToTheSpeedWithinBounds) {
   EXPECT_FLOAT_EQ(animation->GetSpeed(), 1.0f);
 }
 
-TEST_F(Animation, ADeathRagdollPushesItsHitActorThenRestsAndFreezesThePose) {
+TEST_F(Animation, a_death_ragdoll_pushes_its_hit_actor_then_rests_and_freezes_the_pose) {
   animation->PlayIdle(0);
   Advance(0.2f);
   display->SetTransform(CMatTransform(kMatIdentityTransform.axisX, kMatIdentityTransform.axisY,
@@ -177,3 +175,5 @@ TEST_F(Animation, ADeathRagdollPushesItsHitActorThenRestsAndFreezesThePose) {
   Advance(1.0f);
   EXPECT_EQ(display->GetSkeletonPose().GetSkinTransform(3).position, before.position);
 }
+
+}  // namespace player_animation_test

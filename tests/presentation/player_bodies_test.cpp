@@ -21,7 +21,7 @@
 #include "tests/presentation/demo_stage.h"
 #include "tools/scene_resource/sample_models.h"
 
-namespace {
+namespace player_bodies_test {
 
 using Game::KS::CPlayerBodies;
 
@@ -50,9 +50,7 @@ class ScratchBodies : public dsp_test::RecorderScreenView {
   std::filesystem::path m_folder;
 };
 
-}  // namespace
-
-TEST_F(ScratchBodies, TheBodiesFileKeepsTheFirstOfAKeyAndOnlyPartsOfLoadedResources) {
+TEST_F(ScratchBodies, the_bodies_file_keeps_the_first_of_a_key_and_only_parts_of_loaded_resources) {
   WriteBodies(
       "// heads: a female 12 (no fourth texture) and a male 12 (one)\n"
       "Resource 1 \"part.crf\"\n"
@@ -95,7 +93,7 @@ TEST_F(ScratchBodies, TheBodiesFileKeepsTheFirstOfAKeyAndOnlyPartsOfLoadedResour
   EXPECT_EQ(bodies.GetDyingRagdoll().boneMap->GetBoneRecordCount(), 0u);
 }
 
-TEST_F(ScratchBodies, ATextWithoutEntriesOrCutShortKeepsWhatCameBefore) {
+TEST_F(ScratchBodies, a_text_without_entries_or_cut_short_keeps_what_came_before) {
   for (const char* text : {"", "!", "Resource", "Resource 1", "Head 1m", "Resource 1 \"part.crf\"\nHead 2m 1 \"a\" \"b"}) {
     SCOPED_TRACE(text);
     WriteBodies(text);
@@ -104,16 +102,12 @@ TEST_F(ScratchBodies, ATextWithoutEntriesOrCutShortKeepsWhatCameBefore) {
   }
 }
 
-namespace {
-
 class DemoBodies : public presentation_test::DemoStage {
  protected:
   static const CPlayerBodies& Bodies() { return *Stage().bodies; }
 };
 
-}  // namespace
-
-TEST_F(DemoBodies, PortraitListsFollowTheFileNameRulesAndPickByLength) {
+TEST_F(DemoBodies, portrait_lists_follow_the_file_name_rules_and_pick_by_length) {
   const size_t counts[CPlayerBodies::kPortraitKinds] = {3, 1, 1, 1, 1, 1, 10, 10, 10, 10, 3};
   for (int32_t kind = 0; kind < CPlayerBodies::kPortraitKinds; ++kind) {
     EXPECT_EQ(Bodies().GetPortraitClips(0, kind, 0).size(), counts[kind]) << kind;
@@ -137,7 +131,7 @@ TEST_F(DemoBodies, PortraitListsFollowTheFileNameRulesAndPickByLength) {
   EXPECT_EQ(Bodies().PickPortraitAnimation(2, 0, 0, -1.0f), nullptr);
 }
 
-TEST_F(DemoBodies, BodyKindsHaveTheirSkeletonsRagdollsAndSkins) {
+TEST_F(DemoBodies, body_kinds_have_their_skeletons_ragdolls_and_skins) {
   for (int32_t kind = 0; kind < CPlayerBodies::kBodyKinds; ++kind) {
     SCOPED_TRACE(kind);
     ASSERT_NE(Bodies().GetReferenceMesh(kind), nullptr);
@@ -173,3 +167,5 @@ TEST_F(DemoBodies, BodyKindsHaveTheirSkeletonsRagdollsAndSkins) {
   EXPECT_FLOAT_EQ(seeThrough.blendFactor, 0.45f);
   EXPECT_EQ(seeThrough.cullMode, 2);
 }
+
+}  // namespace player_bodies_test

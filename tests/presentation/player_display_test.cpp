@@ -15,7 +15,7 @@
 #include "presentation/player_bodies.h"
 #include "tests/presentation/demo_stage.h"
 
-namespace {
+namespace player_display_test {
 
 using Game::KS::CPlayerBodies;
 using Game::KS::CPlayerDisplay;
@@ -31,9 +31,7 @@ class Display : public presentation_test::DemoStage {
   }
 };
 
-}  // namespace
-
-TEST_F(Display, SlotsAreReplacedButAttachmentsGather) {
+TEST_F(Display, slots_are_replaced_but_attachments_gather) {
   Game::KS::CPlayerLook look = Look(presentation_test::kMercenaryLook);
   look.attachments = {1};
   CPlayerDisplay display(*Stage().bodies, look);
@@ -58,7 +56,7 @@ TEST_F(Display, SlotsAreReplacedButAttachmentsGather) {
   EXPECT_EQ(female.GetPartRecord(CPlayerBodies::kPartHead, 0), Stage().bodies->FindPart(CPlayerBodies::kPartHead, 1, 1));
 }
 
-TEST_F(Display, MaterialsFollowThePartNamesOfTheMesh) {
+TEST_F(Display, materials_follow_the_part_names_of_the_mesh) {
   CPlayerDisplay display(*Stage().bodies, Look(presentation_test::kMercenaryLook));
   const Game::KS::CPlayerBodyPart* head = display.GetPartRecord(CPlayerBodies::kPartHead, 0);
   ASSERT_NE(head, nullptr);
@@ -89,7 +87,7 @@ TEST_F(Display, MaterialsFollowThePartNamesOfTheMesh) {
             Stage().bodies->GetSkinTextures(0, 0).colour);
 }
 
-TEST_F(Display, TheSeeThroughModifierWrapsEveryMaterialOnceUntilItChanges) {
+TEST_F(Display, the_see_through_modifier_wraps_every_material_once_until_it_changes) {
   CPlayerDisplay display(*Stage().bodies, Look(presentation_test::kMercenaryLook));
   CDspMaterial* plain = display.GetPartMaterial(CPlayerBodies::kPartLegs, 0, 0);
   CMtlMaterialModifierSettings settings = Stage().bodies->GetSeeThroughSettings();
@@ -111,7 +109,7 @@ TEST_F(Display, TheSeeThroughModifierWrapsEveryMaterialOnceUntilItChanges) {
   EXPECT_EQ(display.GetPartMaterial(CPlayerBodies::kPartLegs, 0, 0), plain);
 }
 
-TEST_F(Display, TheExtraPassComesFirstAndTheReplacementTakesEveryPart) {
+TEST_F(Display, the_extra_pass_comes_first_and_the_replacement_takes_every_part) {
   CPlayerDisplay display(*Stage().bodies, Look(presentation_test::kMercenaryLook));
   CDspMonoColorMaterial extra(CMatColor(1.0f, 0.0f, 0.0f), 1.0f, 3);
   CDspMonoColorMaterial replacement(CMatColor(0.0f, 1.0f, 0.0f), 1.0f, 3);
@@ -135,3 +133,5 @@ TEST_F(Display, TheExtraPassComesFirstAndTheReplacementTakesEveryPart) {
     EXPECT_EQ(both[plain + i], &replacement);
   }
 }
+
+}  // namespace player_display_test

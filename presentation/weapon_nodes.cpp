@@ -33,10 +33,7 @@ CMatTransform RotateAboutOwnAxis(const CMatTransform& transform, int32_t axis, f
 CWeaponNodeBase::CWeaponNodeBase(Visual::CResourceTemplate* model, Visual::CEffectTemplate* shotEffect) {
   if (model != nullptr) m_model = new Visual::CResource(model, 0);
   if (shotEffect != nullptr) {
-    for (Visual::CEffect*& effect : m_effects) {
-      effect = new Visual::CEffect(shotEffect, 0);
-      effect->SetNodeFlags(kShotEffectNodeFlag, true);
-    }
+    for (Visual::CEffect*& effect : m_effects) effect = new Visual::CEffect(shotEffect, 0);
   }
   localBox = CMatBoundingBox(CMatVector3(-0.5f, -0.5f, -0.5f), CMatVector3(0.5f, 0.5f, 0.5f));
 }
@@ -51,6 +48,10 @@ void CWeaponNodeBase::ShowEffects() {
     if (effect == nullptr) continue;
     effect->AddPart("default");
     effect->InstantiatePart("burst");
+    // The flag goes on the nodes, which exist once the parts do; and a new
+    // effect plays at once, where a shot effect waits for its shot.
+    effect->SetNodeFlags(kShotEffectNodeFlag, true);
+    effect->Stop();
   }
 }
 

@@ -112,7 +112,7 @@ class CCountingFeedback : public Game::KS::CPlayerFeedbackSink {
 };
 
 // The ground's move effects for the test: two materials, grass where x is
-// below 0 and gravel elsewhere; a foot that comes down to the ground leaves
+// below the border and gravel elsewhere; a foot that comes down to the ground leaves
 // a mark and makes a step sound of the material there.
 class CGroundSteps : public Game::KS::CPlayerStepEffects {
  public:
@@ -126,17 +126,20 @@ class CGroundSteps : public Game::KS::CPlayerStepEffects {
   void EvaluateFoot(int32_t moveType, int32_t key, int32_t foot, const CMatTransform& contact, const CMatBoundingBox&,
                     const CMatTransform&, const CMatVector3&, float, bool) override {
     if (moveType != 7) return;
+    ++footChecks;
     const bool down = contact.position.y < kContactHeight;
     bool& wasDown = m_down[key];
     if (down && !wasDown) {
-      const std::string material = contact.position.x < 0.0f ? "grass" : "gravel";
+      const std::string material = contact.position.x < grassBorder ? "grass" : "gravel";
       ++marks[material];
       sounds.push_back(material + (foot == 0 ? " left" : " right"));
     }
     wasDown = down;
     lowest = std::min(lowest, contact.position.y);
   }
+  float grassBorder = 0.0f;
   int32_t waterChecks = 0;
+  int32_t footChecks = 0;
   std::map<std::string, int32_t> marks;
   std::vector<std::string> sounds;
   float lowest = 1e9f;

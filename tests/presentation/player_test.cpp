@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "code_shared/physics/actor.h"
 #include "code_shared/physics/ragdoll.h"
@@ -16,6 +19,7 @@
 #include "presentation/player_display.h"
 #include "presentation/weapon_nodes.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/goto_action.h"
 #include "tests/presentation/demo_stage.h"
 
 namespace player_test {
@@ -315,6 +319,50 @@ TEST_F(Player, a_held_weapon_points_where_the_character_faces_and_fires_its_flas
   player->OnFire(0);
   ASSERT_NE(weapon->GetEffect(0), nullptr);
   EXPECT_TRUE(weapon->GetEffect(0)->IsRunning());
+}
+
+// A field with one character who walks.
+using Steps = presentation_test::DemoStage;
+
+TEST_F(Steps, walking_feet_leave_marks_and_sounds_of_the_ground_they_touch) {
+  presentation_test::CGroundSteps& steps = Stage().steps;
+  steps.grassBorder = 45.0f;
+  CPlayer& walker = Stage().Add(2, 0, CMatVector3(20.0f, 0.0f, 10.0f), 0.0f, presentation_test::kMercenaryLook, false);
+  Logic::KS::CTacticalCharacter& body = Stage().Logic(walker);
+  body.SetAction(std::make_unique<Logic::KS::CPlayerActionGoto>(Stage().world->combat.get(), &body,
+                                                                CMatVector3(70.0f, 0.0f, 10.0f), 1, 1.5f));
+  Stage().Look(CMatVector3(45.0f, 30.0f, -60.0f), CMatVector3(45.0f, 0.0f, 10.0f));
+  const std::map<std::string, int32_t> none;
+  std::map<std::string, int32_t> grass;
+  for (int32_t i = 0; i < 600 && walker.GetTransform().position.x < 68.0f; ++i) {
+    Stage().Step();
+    // A foot reaches up to a stride ahead of the body.
+    if (walker.GetTransform().position.x < 40.0f) grass = steps.marks;
+  }
+  EXPECT_GT(walker.GetTransform().position.x, 68.0f);
+  // Both materials got marks, each where the feet were.
+  EXPECT_GE(grass["grass"], 4);
+  EXPECT_EQ(grass.count("gravel"), 0u);
+  EXPECT_GE(steps.marks["gravel"], 4);
+  // The feet take turns, each coming down below the contact height.
+  ASSERT_GE(steps.sounds.size(), 8u);
+  for (size_t i = 1; i < steps.sounds.size(); ++i) EXPECT_NE(steps.sounds[i], steps.sounds[i - 1]) << i;
+  EXPECT_LT(steps.lowest, presentation_test::CGroundSteps::kContactHeight);
+
+  // Without a playing clip the body still wades, but no foot comes down
+  // (the character alone: the logic would start an idle again).
+  walker.StopAnimation();
+  const int32_t feet = steps.footChecks;
+  const int32_t water = steps.waterChecks;
+  for (int32_t i = 0; i < 10; ++i) walker.Update(0.1f, 0.1f, Stage().view->GetFrustum(), nullptr, {}, i);
+  EXPECT_EQ(steps.footChecks, feet);
+  EXPECT_EQ(steps.waterChecks, water + 10);
+  // Far from the camera nothing is fed.
+  walker.PlayIdleAnimation();
+  Stage().Look(CMatVector3(45.0f, 30.0f, 700.0f), CMatVector3(45.0f, 0.0f, 650.0f));
+  const int32_t far = steps.waterChecks;
+  Stage().Run(0.5f);
+  EXPECT_EQ(steps.waterChecks, far);
 }
 
 }  // namespace player_test

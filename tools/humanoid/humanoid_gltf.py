@@ -1143,7 +1143,7 @@ def write_obj(path, name, boxes, materials):
 
 def write_weapons(folder):
     metal, wood, olive = (0.12, 0.12, 0.13), (0.42, 0.27, 0.14), (0.3, 0.34, 0.22)
-    write_obj(os.path.join(folder, "merc_rifle.obj"), "merc_rifle", [
+    rifle = [
         ("wood", (0.0, -0.3, -2.2), (0.45, 1.1, 2.6)),
         ("metal", (0.0, 0.25, 1.5), (0.5, 0.75, 4.6)),
         ("metal", (0.0, -0.6, 0.1), (0.35, 1.1, 0.4)),
@@ -1151,7 +1151,12 @@ def write_weapons(folder):
         ("wood", (0.0, 0.2, 4.3), (0.55, 0.55, 1.6)),
         ("metal", (0.0, 0.35, 6.8), (0.2, 0.2, 3.2)),
         ("metal", (0.0, 0.75, 1.8), (0.2, 0.25, 1.4)),
-    ], {"wood": wood, "metal": metal})
+    ]
+    write_obj(os.path.join(folder, "merc_rifle.obj"), "merc_rifle", rifle, {"wood": wood, "metal": metal})
+    # The rifle made ready for an under-barrel launcher: the fore-end gives
+    # way to a metal rail that the launcher clamps to.
+    rail = [box for box in rifle if box[1] != (0.0, 0.2, 4.3)] + [("metal", (0.0, 0.0, 3.6), (0.45, 0.35, 2.6))]
+    write_obj(os.path.join(folder, "merc_rifle_rail.obj"), "merc_rifle_rail", rail, {"wood": wood, "metal": metal})
     write_obj(os.path.join(folder, "merc_pistol.obj"), "merc_pistol", [
         ("metal", (0.0, 0.45, 0.8), (0.35, 0.5, 2.0)),
         ("metal", (0.0, -0.2, 0.0), (0.3, 1.0, 0.5)),
@@ -1280,6 +1285,7 @@ def template_text():
         "template resource 6001 merc_rifle",
         "  part default 0 models\\demo\\merc_rifle.fknc",
         "  part shadow 0 models\\demo\\merc_rifle.fknc",
+        "  part upgradable 0 models\\demo\\merc_rifle_rail.fknc",
         "end",
         "template resource 6002 merc_pistol",
         "  part default 0 models\\demo\\merc_pistol.fknc",

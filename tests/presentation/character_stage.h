@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "code_shared/base/progress.h"
+#include "code_shared/base/random_source.h"
 #include "code_shared/display/dx9/main_dx9.h"
 #include "code_shared/display/light.h"
 #include "code_shared/display/view.h"
@@ -240,9 +241,11 @@ class CCharacterStage {
   CCharacterStage(const CCharacterStage&) = delete;
   CCharacterStage& operator=(const CCharacterStage&) = delete;
 
-  // A new field: no characters, a new combat on the test ground.
+  // A new field: no characters, a new combat on the test ground, and the
+  // shared random source (effects, variants) from its first number.
   void NewField() {
     CloseField();
+    BaseSrand(1);
     mesh = LoadNavTacticalFixture();
     crowd.reset(mesh != nullptr ? mesh->CreateMoveEntities() : nullptr);
     world = std::make_unique<tactical_fixtures::CTacticalWorld>(mesh.get());
@@ -361,6 +364,8 @@ class CCharacterStage {
     list.SetEnvironment(scene);
     for (auto& [id, player] : players) player->CollectNodes(m_eye, list, frame, scene, false);
     list.Prepare();
+    // The effects' vertices written while collecting go to the device.
+    CEftManager::Instance->FlipDynamicBuffers();
     std::vector<uint32_t> pixels;
     if (!view->Begin(1, true, true)) return pixels;
     view->Clear(3, 0xFF5A6470u);
@@ -371,7 +376,6 @@ class CCharacterStage {
     }
     if (m_gl) pixels = ReadDeviceBackBuffer(dsp_test::GlDevice());
     view->End(nullptr, true);
-    CEftManager::Instance->FlipDynamicBuffers();
     return pixels;
   }
 

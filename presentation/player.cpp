@@ -577,6 +577,31 @@ void CPlayer::OnBeg() { Play(7); }
 
 void CPlayer::OnCommandEvent(const Logic::KS::CCharacterEvent* event) {
   if (event == nullptr) return;
+  // Types 22 to 36 come in threes per task (disarm, heal, repair, mine,
+  // explosives): failed (marker 1), done (marker 0), over (its progress
+  // finishes); with the sounds of failure and success where there are some.
+  struct COutcome {
+    uint32_t failSound, successSound;
+    int32_t progress;
+  };
+  static constexpr uint32_t kQuiet = ~0u;
+  static constexpr COutcome kOutcomes[5] = {
+      {PlayerSound::kDefuseFail, PlayerSound::kDefuseSuccess, kProgressDisarm},
+      {PlayerSound::kHealFail, PlayerSound::kHealSuccess, kProgressHeal},
+      {PlayerSound::kRepairFail, PlayerSound::kRepairSuccess, kProgressRepair},
+      {kQuiet, PlayerSound::kMinePlant, kProgressMine},
+      {kQuiet, kQuiet, kProgressExplosives},
+  };
+  if (event->kind >= 22 && event->kind <= 36) {
+    const COutcome& outcome = kOutcomes[(event->kind - 22) / 3];
+    const int32_t step = (event->kind - 22) % 3;
+    uint32_t sound = step == 0 ? outcome.failSound : step == 1 ? outcome.successSound : kQuiet;
+    // Explosives sound the alarm only when the parameter asks for it.
+    if (event->kind == 35 && event->value == 1) sound = PlayerSound::kExplosivePlantAlarm;
+    if (step < 2) Marker(step == 0 ? 1 : 0);
+    if (step == 2) Finish(outcome.progress);
+    if (sound != kQuiet) Sound(sound);
+  }
   switch (event->kind) {
     case 12:
       if (m_feedback != nullptr) m_feedback->AddFloatingEvent(CPlayerFeedbackSink::kFloatDefaultText, 0, 0);
@@ -586,59 +611,6 @@ void CPlayer::OnCommandEvent(const Logic::KS::CCharacterEvent* event) {
       break;
     case 19:
       Sound(PlayerSound::kLootStart);
-      break;
-    case 22:
-      Marker(1);
-      Sound(PlayerSound::kDefuseFail);
-      break;
-    case 23:
-      Marker(0);
-      Sound(PlayerSound::kDefuseSuccess);
-      break;
-    case 24:
-      Finish(kProgressDisarm);
-      break;
-    case 25:
-      Marker(1);
-      Sound(PlayerSound::kHealFail);
-      break;
-    case 26:
-      Marker(0);
-      Sound(PlayerSound::kHealSuccess);
-      break;
-    case 27:
-      Finish(kProgressHeal);
-      break;
-    case 28:
-      Marker(1);
-      Sound(PlayerSound::kRepairFail);
-      break;
-    case 29:
-      Marker(0);
-      Sound(PlayerSound::kRepairSuccess);
-      break;
-    case 30:
-      Finish(kProgressRepair);
-      break;
-    case 31:
-      Marker(1);
-      break;
-    case 32:
-      Marker(0);
-      Sound(PlayerSound::kMinePlant);
-      break;
-    case 33:
-      Finish(kProgressMine);
-      break;
-    case 34:
-      Marker(1);
-      break;
-    case 35:
-      Marker(0);
-      if (event->value == 1) Sound(PlayerSound::kExplosivePlantAlarm);
-      break;
-    case 36:
-      Finish(kProgressExplosives);
       break;
     case 37:
       Marker(1);

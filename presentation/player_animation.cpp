@@ -179,26 +179,19 @@ void CPlayerAnimation::PlayFire(int32_t kind) {
 }
 
 void CPlayerAnimation::PlayMove(int32_t kind) {
-  if (kind < 0 || kind > 4) return;
-  const int32_t number = kMoveNumbers[kind];
-  if (number == m_current && !m_reselect) return;
-  m_current = number;
-  m_pending = LookUp(number);
-  if (m_pending != nullptr) {
-    m_repeat = kRepeatLoop;
-    m_blend = std::min(m_pending->GetLength() * 0.5f, 0.3f);
-  }
-  m_reselect = false;
+  if (kind >= 0 && kind <= 4) PlayKept(kMoveNumbers[kind], kRepeatLoop);
 }
 
 void CPlayerAnimation::PlayIdle(int32_t kind) {
-  if (kind < 0 || kind > 4) return;
-  const int32_t number = kIdleNumbers[kind];
+  if (kind >= 0 && kind <= 4) PlayKept(kIdleNumbers[kind], kRepeatNewClip);
+}
+
+void CPlayerAnimation::PlayKept(int32_t number, int32_t repeat) {
   if (number == m_current && !m_reselect) return;
   m_current = number;
   m_pending = LookUp(number);
   if (m_pending != nullptr) {
-    m_repeat = kRepeatNewClip;
+    m_repeat = repeat;
     m_blend = std::min(m_pending->GetLength() * 0.5f, 0.3f);
   }
   m_reselect = false;

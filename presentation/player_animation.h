@@ -118,6 +118,9 @@ class CPlayerAnimation {
 
  private:
   const CAniAnimation* LookUp(int32_t number) const;
+  // A looping number (idle or gait) that keeps playing when asked again,
+  // unless the stance changed.
+  void PlayKept(int32_t number, int32_t repeat);
   void RebuildPose(CPlayerDisplay& display);
   static void CopyPose(const CPlayerDisplay& display, CScnAnimatedMeshNode* shadow);
 

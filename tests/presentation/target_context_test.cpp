@@ -103,7 +103,9 @@ TEST_F(TargetContext, the_kind_settles_by_what_the_ray_meets) {
       EXPECT_NEAR(context->GetPoint().x, kHostileAt.x, 4.0f);
       EXPECT_GT(context->GetPoint().y, 5.0f);
     }
-    if (row.point == ground && row.valid) EXPECT_NEAR(context->GetPoint().y, 0.0f, 0.01f);
+    if (row.point == ground && row.valid) {
+      EXPECT_NEAR(context->GetPoint().y, 0.0f, 0.01f);
+    }
   }
 }
 

@@ -143,6 +143,11 @@ class CPlayer : public Game::CWorldViewItem, public Logic::KS::CPlayerListener {
   bool IsRagdollSimulating() const;
   void ClearEvents();
 
+  // The world view's hooks are still placeholders (their list and context
+  // types are declared only); these are the hooks as the character answers
+  // them, until the world view takes them.
+  using Game::CWorldViewItem::CollectExtraNodes;
+  using Game::CWorldViewItem::CollectNodes;
   // The character's nodes for a view: weapon effects, the body with its own
   // lighting, the shadow caster and the weapon model (the reflection view
   // takes only the body, and only near water).

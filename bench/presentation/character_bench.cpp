@@ -11,7 +11,10 @@
 
 #include "code_shared/physics/ragdoll.h"
 #include "code_shared/physics/ragdoll_layout.h"
+#include "code_shared/display/dx9/main_dx9.h"
+#include "code_shared/display/light.h"
 #include "code_shared/scene/list.h"
+#include "platform/d3d9/recorder/recorder.h"
 #include "presentation/player.h"
 #include "presentation/player_animation.h"
 #include "presentation/player_bodies.h"
@@ -26,6 +29,15 @@ constexpr int32_t kCount = 20;
 CCharacterStage& Stage() {
   static CCharacterStage* stage = new CCharacterStage(320, 240, false);
   return *stage;
+}
+
+// The recording device logs every call; each frame starts from an empty
+// log, so that a long run does not grow it.
+void ClearDeviceLog(benchmark::State& state) {
+  state.PauseTiming();
+  auto* main = static_cast<CDspMainDX9*>(CDspMain::Instance);
+  static_cast<RecorderDevice9*>(main->GetDeviceObject())->ClearLog();
+  state.ResumeTiming();
 }
 
 // Twenty armed characters in four rows, half of them walking in place, all
@@ -51,6 +63,7 @@ void OursAnimateAndDraw(benchmark::State& state) {
   const CMatFrustum frustum = stage.view->GetFrustum();
   CScnList list(256);
   for (auto _ : state) {
+    ClearDeviceLog(state);
     for (auto& [id, player] : stage.players)
       player->Update(CCharacterStage::kStep, CCharacterStage::kStep, frustum, nullptr, stage.hiddenGroups, stage.frame);
     ++stage.frame;
@@ -65,13 +78,19 @@ void BaseDrawUnanimated(benchmark::State& state) {
   Crowd();
   CCharacterStage& stage = Stage();
   CScnList list(256);
+  // The scene's lights as they are, handed to every body (no light set of
+  // the list's, no lighting of the character's own).
   CDspContext scene;
+  scene.SetAmbientLight(CDspAmbientLight(CMatColor(0.32f, 0.32f, 0.36f)), 0);
+  scene.SetDirectionalLight(
+      CDspDirectionalLight(CMatVector3(0.4f, -0.8f, 0.45f).GetNormalized(), CMatColor(0.75f, 0.72f, 0.65f)));
   for (auto _ : state) {
+    ClearDeviceLog(state);
     list.Begin(*stage.view, 0.0f, 0.0f);
     list.SetEnvironment(scene);
     for (auto& [id, player] : stage.players) {
-      list.AddNode(player->GetDisplay(), nullptr);
-      if (player->GetWeapon() != nullptr) player->GetWeapon()->AddModel(list, nullptr, false, false);
+      list.AddNode(player->GetDisplay(), &scene);
+      if (player->GetWeapon() != nullptr) player->GetWeapon()->AddModel(list, &scene, false, false);
     }
     list.Prepare();
     if (stage.view->Begin(1, true, true)) {

@@ -5,17 +5,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "tools/cui/cui_source.h"
-
-namespace {
-
-template <typename T>
-void Append(std::vector<T>& to, std::vector<T>& from) {
-  for (T& entry : from) to.push_back(std::move(entry));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -36,14 +28,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kst-cui: %s: %s\n", argv[i], error.c_str());
       return 1;
     }
-    Append(file.names, part.names);
-    Append(file.sounds, part.sounds);
-    Append(file.gradients, part.gradients);
-    Append(file.fonts, part.fonts);
-    Append(file.textures, part.textures);
-    Append(file.images, part.images);
-    Append(file.styles, part.styles);
-    Append(file.layouts, part.layouts);
+    Kit::AppendCui(file, std::move(part));
   }
   const std::vector<uint8_t> bytes = Kit::WriteCui(file);
   const char* output = argv[argc - 1];

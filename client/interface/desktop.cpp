@@ -6,6 +6,7 @@
 #include "client/interface/button_groups.h"
 #include "client/interface/conversation.h"
 #include "client/interface/event_log.h"
+#include "client/interface/exchange.h"
 #include "client/interface/game_over.h"
 #include "client/interface/game_start.h"
 #include "client/interface/laptop.h"
@@ -281,6 +282,7 @@ void CDesktop::CreateScreens(CBaseProgress* progress) {
   }
 
   SetOverlayWindow(kDialog, new CDialogWindow(this, rect, m_game));
+  SetOverlayWindow(kExchange, new CPlayerExchange(this, rect, m_game));
   SetOverlayWindow(kLaptop, new CLaptopWindow(this, rect, m_game));
 
   m_questUpdates = new CQuestUpdateWindow(this, rect);
@@ -406,6 +408,13 @@ void CDesktop::CloseOverlay() {
   if (!backToLaptop) return;
   ShowOverlay(kLaptop);
   if (COverlayWindow* laptop = GetOverlay(kLaptop)) laptop->OnMessage(0, CLaptopWindow::kPageMessages[CLaptopWindow::kAgencyBrowser], 0);
+}
+
+void CDesktop::OpenExchange(Logic::KS::CWorldCharacter& first, Logic::KS::CWorldCharacter& second) {
+  auto* exchange = dynamic_cast<CPlayerExchange*>(GetOverlay(kExchange));
+  if (exchange == nullptr) return;
+  exchange->SetCharacters(first, second);
+  ShowOverlay(kExchange);
 }
 
 void CDesktop::OpenHiringDialog(const Logic::KS::CWorldCharacter& character) {

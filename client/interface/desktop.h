@@ -104,6 +104,8 @@ class CDesktop : public CUIDesktop {
   void SetModule(int32_t index, bool force);
   void ShowOverlay(int32_t kind);
   void CloseOverlay();
+  // The two characters' inventories side by side.
+  void OpenExchange(Logic::KS::CWorldCharacter& first, Logic::KS::CWorldCharacter& second);
   // The conversations of the dialog overlay; each fills it, then shows it.
   void OpenHiringDialog(const Logic::KS::CWorldCharacter& character);
   void OpenQuestDialog(int32_t targetId, const Logic::KS::CWorldCharacter& character,

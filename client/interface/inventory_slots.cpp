@@ -3,11 +3,18 @@
 #include <cstdio>
 
 #include "client/interface/desktop.h"
+#include "client/interface/item_access.h"
+#include "client/interface/item_info.h"
 #include "client/interface/wide_format.h"
+#include "code_shared/math/vector3.h"
+#include "code_shared/ui/controls.h"
 #include "code_shared/ui/display.h"
 #include "code_shared/ui/element_style.h"
 #include "code_shared/ui/templates.h"
+#include "rules/campaign/character_inventory.h"
+#include "rules/campaign/combat.h"
 #include "rules/campaign/item_record.h"
+#include "rules/campaign/system.h"
 
 namespace inventory_slots {
 
@@ -16,18 +23,25 @@ constexpr int32_t kDraggedDim = 80;
 constexpr uint8_t kDraggedAlpha = 90;
 constexpr uint8_t kBarAlpha = 100;
 
-bool IsStackable(const Logic::KS::CItemRecord& record) {
-  const uint32_t type = record.GetType();
-  return type == Logic::KS::kItemTypeAmmunition || type == Logic::KS::kItemTypeConsumable ||
-         type == Logic::KS::kItemTypeCollectible;
-}
-
 CUIColor Dimmed(CUIColor color) {
   auto dim = [](uint32_t c) { return c * (255 - kDraggedDim) / 255; };
   return CUIColor::FromArgb(kDraggedAlpha, dim(color.R()), dim(color.G()), dim(color.B()));
 }
 
 CUIColor Unusable(CUIColor color) { return CUIColor::FromArgb(color.A(), color.R(), color.G() / 2, color.B() / 2); }
+
+// Either shift key turns a press on a slot into a click.
+constexpr int32_t kRightShiftKey = 76;
+constexpr int32_t kLeftShiftKey = 77;
+constexpr int32_t kAmmunitionSlot = 8;
+
+CDspTexture* IconOf(Client::Interface::CDesktop* desktop, const Logic::KS::CItemRecord& record, CUIRect& source) {
+  char name[32];
+  std::snprintf(name, sizeof(name), Client::Interface::CPlayerInventorySlot::kIconTexture, record.GetIcon().index);
+  const int16_t* r = record.GetIcon().rect;
+  source = CUIRect(r[0], r[1], r[2], r[3]);
+  return desktop != nullptr ? desktop->FindTexture(name) : nullptr;
+}
 
 }  // namespace inventory_slots
 
@@ -42,10 +56,9 @@ CPlayerInventorySlot::CPlayerInventorySlot(CDesktop* desktop, int32_t area, cons
 }
 
 void CPlayerInventorySlot::SetItem(const Logic::KS::CItemRecord& record, const Logic::KS::CItemSlot& slot) {
-  char name[32];
-  std::snprintf(name, sizeof(name), kIconTexture, record.GetIcon().index);
-  const int16_t* r = record.GetIcon().rect;
-  SetImage(m_desktop != nullptr ? m_desktop->FindTexture(name) : nullptr, CUIRect(r[0], r[1], r[2], r[3]));
+  CUIRect source;
+  CDspTexture* icon = is::IconOf(m_desktop, record, source);
+  SetImage(icon, source);
   m_slot = slot;
   m_record = &record;
   m_wide = record.GetType() != Logic::KS::kItemTypeWeapon && m_rect.Width() > kWideSlot;
@@ -66,8 +79,14 @@ void CPlayerInventorySlot::SetHint(const std::u16string& format) {
 }
 
 bool CPlayerInventorySlot::ShowToolTip(const std::u16string& text) {
-  // The item details panel comes with the item info window.
-  return CUIWindowImageButton::ShowToolTip(text);
+  const bool shown = CUIWindowImageButton::ShowToolTip(text);
+  Logic::KS::CSystem* logic = m_desktop != nullptr ? m_desktop->GetLogic() : nullptr;
+  if (m_info != nullptr && m_record != nullptr && logic != nullptr) {
+    m_info->Show(m_slot, logic->GetCatalogue(), false);
+  } else if (m_info != nullptr && m_record == nullptr) {
+    m_info->Hide(false);
+  }
+  return shown;
 }
 
 int32_t CPlayerInventorySlot::GetConditionBarImage() const {
@@ -81,7 +100,7 @@ int32_t CPlayerInventorySlot::GetConditionBarImage() const {
 }
 
 std::string CPlayerInventorySlot::GetAmountText() const {
-  if (m_record == nullptr || !is::IsStackable(*m_record)) return {};
+  if (m_record == nullptr || !Logic::KS::IsStackableItemType(m_record->GetType())) return {};
   const bool amount = m_slot.amount != 0;
   if (amount && m_capacity != -1) return std::to_string(m_slot.amount) + "/" + std::to_string(m_capacity);
   if (m_capacity != -1) return "(" + std::to_string(m_capacity) + ")";
@@ -122,6 +141,133 @@ void CPlayerInventorySlot::Draw(CUIDisplay& display) {
   DrawFrame(display, m_rect, false);
   DrawImage(display, color, 0, 0, 0, 0);
   if (ShowsOverlay() && !HasFlag(UIW_CHECKED)) DrawFrame(display, m_rect, true);
+}
+
+// ---- the dragged item ----
+
+CPlayerInventoryDragDropItem::CPlayerInventoryDragDropItem(CDesktop* desktop, CUIElementStyle* style,
+                                                           CPlayerItemAccess* source)
+    : CUIDragDropItem(kInventoryDragKind), m_desktop(desktop), m_style(style), m_source(source) {}
+
+void CPlayerInventoryDragDropItem::Draw(CUIDisplay& display) {
+  if (m_icon == nullptr || m_area == CPlayerItemAccess::kNoArea) return;
+  const int32_t w = m_iconSource.Width(), h = m_iconSource.Height();
+  const CUIRect rect(X - w / 2, Y - h / 2, X - w / 2 + w, Y - h / 2 + h);
+  // A drop here would be refused: the icon turns red.
+  const CUIColor tint = Accepted != 0 ? CUIColor(0xFFFFFFFFu) : CUIColor(kRefusedTint);
+  display.DrawImage(m_icon, rect, m_iconSource, tint, 1, 0, CUIPoint{});
+}
+
+// ---- a slot's binding to its store ----
+
+CPlayerInventoryDragDropContainer::CPlayerInventoryDragDropContainer(CDesktop* desktop, CPlayerItemAccess* access,
+                                                                     CPlayerInventorySlot* slot, CUIWindow* owner,
+                                                                     int32_t message)
+    : CUIDragDropContainer(kInventoryDragKind, true, true), m_desktop(desktop), m_access(access), m_slot(slot),
+      m_owner(owner), m_message(message) {}
+
+bool CPlayerInventoryDragDropContainer::CanStartDrag() {
+  return m_access->GetItemRecord(m_slot->GetArea(), m_slot->GetIndex()) != nullptr &&
+         m_slot->GetArea() != is::kAmmunitionSlot;
+}
+
+bool CPlayerInventoryDragDropContainer::OnClick(CUIControls& input) {
+  return input.KeyState(is::kRightShiftKey) > 0 || input.KeyState(is::kLeftShiftKey) > 0;
+}
+
+CUIDragDropItem* CPlayerInventoryDragDropContainer::CreateDragItem() {
+  return new CPlayerInventoryDragDropItem(m_desktop, m_desktop != nullptr
+                                                         ? m_desktop->GetElementStyle(kItemStyle)
+                                                         : nullptr,
+                                          m_access);
+}
+
+bool CPlayerInventoryDragDropContainer::StartDrag(CUIDragDropItem& item) {
+  auto* dragged = dynamic_cast<CPlayerInventoryDragDropItem*>(&item);
+  const int32_t area = m_slot->GetArea(), index = m_slot->GetIndex();
+  const Logic::KS::CItemRecord* record = m_access->GetItemRecord(area, index);
+  const Logic::KS::CItemSlot* slot = m_access->GetSlot(area, index);
+  if (dragged == nullptr || record == nullptr || slot == nullptr) return false;
+  dragged->m_icon = is::IconOf(m_desktop, *record, dragged->m_iconSource);
+  dragged->m_area = area;
+  dragged->m_index = index;
+  dragged->m_amount = Logic::KS::IsStackableItemType(record->GetType()) ? slot->amount : -1;
+  dragged->m_weapon = record->GetType() == Logic::KS::kItemTypeWeapon;
+  m_slot->SetDraggedFrom(true);
+  if (m_desktop != nullptr) m_desktop->PlayItemSound(*record);
+  return true;
+}
+
+void CPlayerInventoryDragDropContainer::OnDragEnd() { m_slot->SetDraggedFrom(false); }
+void CPlayerInventoryDragDropContainer::OnDropped() { m_slot->SetDraggedFrom(false); }
+
+bool CPlayerInventoryDragDropContainer::CanAccept(CUIDragDropItem& item) {
+  auto* dragged = dynamic_cast<CPlayerInventoryDragDropItem*>(&item);
+  if (dragged == nullptr || dragged->GetSource() == nullptr) return false;
+  CPlayerItemAccess& source = *dragged->GetSource();
+  const int32_t area = m_slot->GetArea(), index = m_slot->GetIndex();
+  const int32_t sourceArea = dragged->GetSourceArea(), sourceIndex = dragged->GetSourceIndex();
+  if (sourceArea == CPlayerItemAccess::kNoArea || area == is::kAmmunitionSlot) return false;
+  const Logic::KS::CItemSlot* value = source.GetSlot(sourceArea, sourceIndex);
+  if (value == nullptr || !value->IsOccupied()) return false;
+  const Logic::KS::CItemSlot* here = m_access->GetSlot(area, index);
+  const bool occupied = here != nullptr && here->IsOccupied();
+  if ((!m_access->AllowsSwap() || !source.AllowsSwap()) && occupied) return false;
+  if (!m_access->CanAccept(*value, area, index)) return false;
+  const Logic::KS::CItemRecord* record = source.GetItemRecord(sourceArea, sourceIndex);
+  if (record == nullptr) return false;
+  const int32_t bodySlot = Logic::KS::CWorldCharacterInventory::GetBodySlot(*record);
+  if (bodySlot == area) return m_access->CanEquip(*record);
+  if (area != CPlayerItemAccess::kBag) return false;
+  if (record->GetType() == Logic::KS::kItemTypeWeapon) return m_access->AcceptsWeaponAt(CPlayerItemAccess::kBag, index);
+  const Logic::KS::CItemRecord* present = m_access->GetItemRecord(area, index);
+  if (present != nullptr && Logic::KS::CWorldCharacterInventory::GetBodySlot(*present) != bodySlot) return false;
+  return m_access->AcceptsItemAt(CPlayerItemAccess::kBag, index);
+}
+
+void CPlayerInventoryDragDropContainer::Drop(CUIDragDropItem& item, CUIDragDropContainer& source) {
+  auto* dragged = dynamic_cast<CPlayerInventoryDragDropItem*>(&item);
+  auto* from = dynamic_cast<CPlayerInventoryDragDropContainer*>(&source);
+  if (dragged == nullptr || from == nullptr) return;
+  from->m_access->Move(dragged->GetSourceArea(), dragged->GetSourceIndex(), *m_access, m_slot->GetArea(),
+                       m_slot->GetIndex());
+  from->UpdateSlot();
+  UpdateSlot();
+  if (m_owner != nullptr) m_owner->OnMessage(0, m_message, 0);
+}
+
+void CPlayerInventoryDragDropContainer::UpdateSlot() {
+  const int32_t area = m_slot->GetArea(), index = m_slot->GetIndex();
+  const Logic::KS::CItemRecord* record = m_access->GetItemRecord(area, index);
+  const Logic::KS::CItemSlot* slot = m_access->GetSlot(area, index);
+  if (record != nullptr && slot != nullptr && slot->IsOccupied()) {
+    m_slot->SetItem(*record, *slot);
+  } else {
+    m_slot->ClearItem();
+  }
+}
+
+// ---- the drop zone ----
+
+CPlayerInventoryDragDropContainerRemove::CPlayerInventoryDragDropContainerRemove(CDesktop* desktop, CUIWindow* owner,
+                                                                                 int32_t message)
+    : CUIDragDropContainer(kInventoryDragKind, false, true), m_desktop(desktop), m_owner(owner), m_message(message) {}
+
+void CPlayerInventoryDragDropContainerRemove::Drop(CUIDragDropItem& item, CUIDragDropContainer& source) {
+  auto* dragged = dynamic_cast<CPlayerInventoryDragDropItem*>(&item);
+  auto* from = dynamic_cast<CPlayerInventoryDragDropContainer*>(&source);
+  if (dragged == nullptr || from == nullptr || dragged->GetSource() == nullptr) return;
+  const Logic::KS::CItemSlot taken = dragged->GetSource()->TakeOut(dragged->GetSourceArea(), dragged->GetSourceIndex());
+  if (taken.IsOccupied()) m_thrown.push_back(taken);
+  from->UpdateSlot();
+  if (m_owner != nullptr) m_owner->OnMessage(0, m_message, 0);
+}
+
+void CPlayerInventoryDragDropContainerRemove::DropThrownItems(Logic::KS::CCombat* combat, const CMatVector3& point) {
+  // Without a level to drop them into the items stay listed, not lost.
+  if (combat == nullptr) return;
+  if (!m_thrown.empty()) combat->DropItems(true, true, point, m_thrown);
+  m_thrown.clear();
 }
 
 }  // namespace Client::Interface

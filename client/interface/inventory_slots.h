@@ -1,21 +1,34 @@
 #pragma once
 // The item place of every item screen: a slot window that shows what lies at
-// one place of an item store (icon, condition or uses bar, amount, price).
+// one place of an item store (icon, condition or uses bar, amount, price),
+// the drag-and-drop binding of a slot to its store with the rules of which
+// drops are allowed, the dragged item, and the drop zone that throws items
+// away. A drag moves nothing until a container accepts the drop, so a drag
+// that cannot complete leaves the item where it was.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "code_shared/ui/drag_drop.h"
 #include "code_shared/ui/element.h"
 #include "rules/campaign/item_slot.h"
 
 namespace Logic::KS {
+class CCombat;
 class CItemRecord;
 }  // namespace Logic::KS
+
+struct CMatVector3;
 
 namespace Client::Interface {
 
 class CDesktop;
 class CItemInfo;
+class CPlayerItemAccess;
+
+// Every object here drags and takes items of this kind.
+inline constexpr int32_t kInventoryDragKind = 0x696E7674;  // 'invt'
 
 class CPlayerInventorySlot : public CUIWindowImageButton {
  public:
@@ -71,5 +84,93 @@ class CPlayerInventorySlot : public CUIWindowImageButton {
   int32_t m_priceMode = kPriceNone;
   int32_t m_highlight = -1;
 };
+
+class CPlayerInventoryDragDropItem : public CUIDragDropItem {
+ public:
+  static constexpr uint32_t kRefusedTint = 0xE6FF8080u;
+
+  CPlayerInventoryDragDropItem(CDesktop* desktop, CUIElementStyle* style, CPlayerItemAccess* source);
+  void Draw(CUIDisplay& display) override;
+
+  CPlayerItemAccess* GetSource() const { return m_source; }
+  int32_t GetSourceArea() const { return m_area; }
+  int32_t GetSourceIndex() const { return m_index; }
+  int32_t GetAmount() const { return m_amount; }
+  bool IsWeapon() const { return m_weapon; }
+  CDspTexture* GetIcon() const { return m_icon; }
+
+ private:
+  friend class CPlayerInventoryDragDropContainer;
+
+  CDesktop* m_desktop;
+  CUIElementStyle* m_style;
+  CPlayerItemAccess* m_source;
+  CDspTexture* m_icon = nullptr;
+  CUIRect m_iconSource;
+  int32_t m_area = 12;
+  int32_t m_index = 0;
+  int32_t m_amount = -1;
+  bool m_weapon = false;
+};
+
+// Binds one slot window to the place of an item store.
+class CPlayerInventoryDragDropContainer : public CUIDragDropContainer {
+ public:
+  static constexpr const char* kItemStyle = "PQUICK_Itembutton_Small";
+
+  CPlayerInventoryDragDropContainer(CDesktop* desktop, CPlayerItemAccess* access, CPlayerInventorySlot* slot,
+                                    CUIWindow* owner, int32_t message);
+
+  bool CanAccept(CUIDragDropItem& item) override;
+  void Drop(CUIDragDropItem& item, CUIDragDropContainer& source) override;
+  bool CanStartDrag() override;
+  bool OnClick(CUIControls& input) override;
+  CUIDragDropItem* CreateDragItem() override;
+  bool StartDrag(CUIDragDropItem& item) override;
+  void OnDragEnd() override;
+  void OnDropped() override;
+
+  // Shows in the slot window what the store holds at the slot's place.
+  void UpdateSlot();
+
+  CPlayerItemAccess* GetAccess() const { return m_access; }
+  CPlayerInventorySlot* GetSlotWindow() const { return m_slot; }
+
+ private:
+  CDesktop* m_desktop;
+  CPlayerItemAccess* m_access;
+  CPlayerInventorySlot* m_slot;
+  CUIWindow* m_owner;
+  int32_t m_message;
+};
+
+// Throws what is dropped on it away: the items wait in a list until the
+// screen puts them on the ground.
+class CPlayerInventoryDragDropContainerRemove : public CUIDragDropContainer {
+ public:
+  CPlayerInventoryDragDropContainerRemove(CDesktop* desktop, CUIWindow* owner, int32_t message);
+
+  bool CanAccept(CUIDragDropItem&) override { return true; }
+  void Drop(CUIDragDropItem& item, CUIDragDropContainer& source) override;
+  bool CanStartDrag() override { return false; }
+  CUIDragDropItem* CreateDragItem() override { return nullptr; }
+  bool StartDrag(CUIDragDropItem&) override { return false; }
+  void OnDragEnd() override {}
+  void OnDropped() override {}
+
+  // With a combat, the thrown items go to the ground at the point and the
+  // list is emptied; without one they stay listed.
+  void DropThrownItems(Logic::KS::CCombat* combat, const CMatVector3& point);
+  const std::vector<Logic::KS::CItemSlot>& GetThrown() const { return m_thrown; }
+
+ private:
+  CDesktop* m_desktop;
+  CUIWindow* m_owner;
+  int32_t m_message;
+  std::vector<Logic::KS::CItemSlot> m_thrown;
+};
+
+// The drop zone's window: a plain image button.
+using CPlayerInventorySlotRemove = CUIWindowImageButton;
 
 }  // namespace Client::Interface

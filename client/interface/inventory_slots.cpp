@@ -8,9 +8,12 @@
 #include "client/interface/wide_format.h"
 #include "code_shared/math/vector3.h"
 #include "code_shared/ui/controls.h"
+#include "code_shared/base/text_util.h"
 #include "code_shared/ui/display.h"
 #include "code_shared/ui/element_style.h"
+#include "code_shared/ui/font_output.h"
 #include "code_shared/ui/templates.h"
+#include "rules/campaign/catalogue.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/item_record.h"
@@ -30,6 +33,8 @@ CUIColor Dimmed(CUIColor color) {
 
 CUIColor Unusable(CUIColor color) { return CUIColor::FromArgb(color.A(), color.R(), color.G() / 2, color.B() / 2); }
 
+// The templates' plain white cell, tinted for the label boxes.
+constexpr int32_t kWhiteCell = 13;
 // Either shift key turns a press on a slot into a click.
 constexpr int32_t kRightShiftKey = 76;
 constexpr int32_t kLeftShiftKey = 77;
@@ -123,24 +128,68 @@ void CPlayerInventorySlot::Draw(CUIDisplay& display) {
   } else if (!disabled && !m_usable) {
     color = CUIColorGradient(color.Mode, is::Unusable(color.A), is::Unusable(color.B));
   }
-  const int32_t bar = disabled ? -1 : GetConditionBarImage();
-  if (bar != -1 && m_desktop != nullptr && m_desktop->GetTemplates() != nullptr) {
-    if (const auto* image = m_desktop->GetTemplates()->FindImage(bar)) {
-      const int32_t full = m_record->GetMaxCondition();
-      const float ratio = static_cast<float>(m_slot.condition) / static_cast<float>(full);
-      const uint8_t alpha = m_draggedFrom ? 0 : is::kBarAlpha;
-      const CUIRect strip(m_rect.left + 2, m_rect.top + 2, m_rect.left + 5, m_rect.bottom - 2);
-      display.DrawImage(image->texture, strip, image->source, CUIColor::FromArgb(alpha + 40, 40, 40, 40), 1,
-                        static_cast<uint8_t>(m_layer + 1), CUIPoint{});
-      const int32_t filled = static_cast<int32_t>(static_cast<float>(m_rect.Height() - 4) * ratio);
-      const CUIRect part(m_rect.left + 2, m_rect.bottom - 2 - filled, m_rect.left + 5, m_rect.bottom - 2);
-      display.DrawImage(image->texture, part, image->source, CUIColor::FromArgb(alpha + 100, 200, 200, 200), 1,
-                        static_cast<uint8_t>(m_layer + 1), CUIPoint{});
-    }
-  }
+  if (!disabled) DrawBars(display);
   DrawFrame(display, m_rect, false);
   DrawImage(display, color, 0, 0, 0, 0);
   if (ShowsOverlay() && !HasFlag(UIW_CHECKED)) DrawFrame(display, m_rect, true);
+  if (!disabled && !m_draggedFrom && m_record != nullptr) DrawLabels(display);
+}
+
+void CPlayerInventorySlot::DrawBars(CUIDisplay& display) {
+  const CUITemplatesVisitor::ResolvedImage* image =
+      m_desktop != nullptr && m_desktop->GetTemplates() != nullptr && m_record != nullptr && !m_noBars
+          ? m_desktop->GetTemplates()->FindImage(GetConditionBarImage() != -1 ? GetConditionBarImage() : kBarFull)
+          : nullptr;
+  if (image == nullptr) return;
+  const uint32_t alpha = m_draggedFrom ? 0 : is::kBarAlpha;
+  const CUIColor empty = CUIColor::FromArgb(alpha + 40, 40, 40, 40), full = CUIColor::FromArgb(alpha + 100, 200, 200, 200);
+  const auto layer = static_cast<uint8_t>(m_layer + 1);
+  if (GetConditionBarImage() != -1) {
+    const float ratio = static_cast<float>(m_slot.condition) / static_cast<float>(m_record->GetMaxCondition());
+    display.DrawImage(image->texture, CUIRect(m_rect.left + 2, m_rect.top + 2, m_rect.left + 5, m_rect.bottom - 2),
+                      image->source, empty, 1, layer, CUIPoint{});
+    const auto filled = static_cast<int32_t>(static_cast<float>(m_rect.Height() - 4) * ratio);
+    display.DrawImage(image->texture, CUIRect(m_rect.left + 2, m_rect.bottom - 2 - filled, m_rect.left + 5, m_rect.bottom - 2),
+                      image->source, full, 1, layer, CUIPoint{});
+    return;
+  }
+  const int32_t uses = m_record->GetType() == Logic::KS::kItemTypeItem ? m_record->GetFullUses() : 0;
+  if (uses < 1) return;
+  // One segment per use along the bottom; a wide slot leaves room for the name.
+  const int32_t width = m_rect.Width() - 1 - (m_wide ? 60 : 0);
+  const int32_t left = m_rect.left + (m_wide ? 30 : 0);
+  for (int32_t k = 0; k < uses; ++k) {
+    const int32_t x = left + k * width / uses + 1;
+    display.DrawImage(image->texture, CUIRect(x, m_rect.bottom - 5, x + width / uses - 1, m_rect.bottom - 2), image->source,
+                      k < m_slot.usesLeft ? full : empty, 1, layer, CUIPoint{});
+  }
+}
+
+void CPlayerInventorySlot::DrawLabels(CUIDisplay& display) {
+  const CUITemplatesVisitor::ResolvedImage* cell =
+      m_desktop != nullptr && m_desktop->GetTemplates() != nullptr ? m_desktop->GetTemplates()->FindImage(is::kWhiteCell)
+                                                                  : nullptr;
+  const CUIColor light = CUIColor::FromArgb(30, 0, 0, 0), dark = CUIColor::FromArgb(140, 0, 0, 0);
+  const auto layer = static_cast<uint8_t>(m_layer + 2);
+  CUIFontOutput& output = m_style->GetFontOutput();
+  if (Logic::KS::IsStackableItemType(m_record->GetType())) {
+    const CUIRect box(m_rect.right - 47, m_rect.bottom - 14, m_rect.right - 1, m_rect.bottom - 1);
+    if (cell != nullptr) display.DrawImageGradient(cell->texture, box, cell->source, CUIColorGradient(1, light, dark), 1, layer, CUIPoint{});
+    PrepareFontOutput(3, m_style->GetStateGradient(1));
+    const CUIRect text(m_rect.left - 3, m_rect.top - 6, m_rect.right - 3, m_rect.bottom - 6);
+    output.PrintAlignedAnsi(GetAmountText(), text, 1, 2);
+  }
+  Logic::KS::CSystem* logic = m_desktop != nullptr ? m_desktop->GetLogic() : nullptr;
+  if (m_priceMode == kPriceNone || logic == nullptr) return;
+  const CUIRect box(m_rect.left, m_rect.top + 2, m_rect.left + 46, m_rect.top + 15);
+  if (cell != nullptr) display.DrawImageGradient(cell->texture, box, cell->source, CUIColorGradient(1, dark, light), 1, layer, CUIPoint{});
+  PrepareFontOutput(3, m_style->GetStateGradient(1));
+  const std::u16string& label = m_desktop->GetText(CDesktop::kMainTexts, kPriceText);
+  output.PrintAligned(label, box, 0, 1);
+  std::string price;
+  FormatGroupedNumber(m_priceMode == kPriceValue ? m_slot.GetValue(logic->GetCatalogue()) : m_slot.GetSellPrice(logic->GetCatalogue()),
+                      price, ',');
+  output.PrintAlignedAnsi(price, CUIRect(box.left + output.MeasureText(label) + 2, box.top, box.right + 40, box.bottom), 0, 1);
 }
 
 // ---- the dragged item ----

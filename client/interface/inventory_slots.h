@@ -70,6 +70,11 @@ class CPlayerInventorySlot : public CUIWindowImageButton {
   std::string GetAmountText() const;
 
  private:
+  // The condition bar, or a segment per use of an item with uses.
+  void DrawBars(CUIDisplay& display);
+  // The amount of a stack and the price, each over a shaded box.
+  void DrawLabels(CUIDisplay& display);
+
   CDesktop* m_desktop;
   int32_t m_area;
   int32_t m_index = 0;

@@ -9,6 +9,7 @@
 #include "code_shared/base/text_util.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/finances.h"
+#include "rules/campaign/quest_manager.h"
 #include "tests/client/interface/desktop_fixture.h"
 
 using namespace Client::Interface;
@@ -169,6 +170,57 @@ TEST_F(HiringTest, an_unanswered_call_reminds_three_times_and_then_ends) {
   EXPECT_EQ(Narrow(hiring.GetOptionText(1)), Text(CDesktop::kMainTexts, CDialogHiring::kHangUp));
   EXPECT_FALSE(hiring.OnOption(1));
   EXPECT_EQ(World()->GetTeamSize(), 0);
+}
+
+TEST_F(HiringTest, a_quest_offer_pages_through_to_acceptance_and_a_decline_accepts_nothing) {
+  Logic::KS::CWorldQuestManager& quests = World()->GetQuests();
+  Logic::KS::CQuestState* entry = quests.FindQuestById(3);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->state, Logic::KS::CQuestState::kAvailable);
+  const Logic::KS::CWorldCharacter& mira = *World()->FindCharacter("Mira Holt");
+  for (const bool accept : {false, true}) {
+    desktop->OpenQuestDialog(-1, mira, *entry);
+    CDialogQuest& quest = dialog->GetQuest();
+    EXPECT_EQ(dialog->GetKind(), CDialogWindow::kQuest);
+    EXPECT_TRUE(quest.Update(0.3f));
+    EXPECT_EQ(quest.GetPhase(), CDialogQuest::kPages);
+    EXPECT_EQ(Narrow(quest.GetDisplayText(CDialog::kSpoken)), Text(CDesktop::kQuestTexts, 1174 + 3));
+    EXPECT_EQ(Narrow(quest.GetOptionText(0)), Text(CDesktop::kQuestTexts, 1225 + 3));
+    if (!accept) {
+      EXPECT_TRUE(quest.OnOption(1));
+      EXPECT_EQ(quest.GetPhase(), CDialogQuest::kDeclined);
+      EXPECT_FALSE(quest.OnOption(1));
+      EXPECT_EQ(entry->state, Logic::KS::CQuestState::kAvailable);
+      continue;
+    }
+    // Three pages, then the final acceptance text; the next answer accepts.
+    for (int32_t page = 1; page <= 3; ++page) {
+      EXPECT_TRUE(quest.OnOption(0));
+      EXPECT_EQ(quest.GetPage(), page);
+    }
+    EXPECT_EQ(quest.GetPhase(), CDialogQuest::kFinal);
+    EXPECT_EQ(Narrow(quest.GetDisplayText(CDialog::kSpoken)), Text(CDesktop::kQuestTexts, 2143 + 3));
+    EXPECT_FALSE(quest.OnOption(1));
+    EXPECT_EQ(entry->state, Logic::KS::CQuestState::kActive);
+  }
+}
+
+TEST_F(HiringTest, a_recruit_says_yes_or_no_and_joins_only_where_a_level_runs) {
+  Logic::KS::CWorldCharacter& aldo = *World()->FindCharacter("Aldo Venn");
+  for (const int32_t answer : {1, 0}) {
+    desktop->OpenRecruitingDialog(aldo, "Brann Tolle");
+    CDialogRecruiting& recruiting = dialog->GetRecruiting();
+    EXPECT_EQ(recruiting.GetPhase(), CDialogRecruiting::kStart);
+    EXPECT_TRUE(recruiting.Update(0.5f));
+    EXPECT_EQ(recruiting.GetPhase(), CDialogRecruiting::kOffered);
+    EXPECT_TRUE(recruiting.OnOption(answer));
+    EXPECT_EQ(recruiting.GetPhase(), answer == 0 ? CDialogRecruiting::kAccepted : CDialogRecruiting::kDeclined);
+    EXPECT_EQ(Narrow(recruiting.GetOptionText(1)), Text(CDesktop::kMainTexts, CDialogQuest::kCloseText));
+    // No level runs: accepting ends the talk without a recruit.
+    EXPECT_FALSE(recruiting.OnOption(1));
+    EXPECT_EQ(World()->GetTeamSize(), 0);
+  }
+  EXPECT_FALSE(m_game->GetCampaignLogicSystem()->RecruitCharacter(aldo, "Brann Tolle"));
 }
 
 TEST(ConversationLines, voice_lines_pick_their_subtitle_base_by_variant) {

@@ -79,10 +79,8 @@ const char* const CPlayerCharacterStats::kNames[kCount] = {
     "CD_Strength_Train", "CD_Wisdom_Train", "CD_Perception_Train", "CD_Medical_Train", "CD_Explosives_Train",
     "CD_Markmanship_Train", "CD_Stealth_Train", "CD_Mechanical_Train", "CD_TabContainer"};
 
-CPlayerCharacterStats::CPlayerCharacterStats(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game,
-                                             uint8_t layer)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game),
-      m_elements(kCount, kNames) {
+CPlayerCharacterStats::CPlayerCharacterStats(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem*, uint8_t layer)
+    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(kCount, kNames) {
   if (desktop != nullptr && desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, layer);
 }
 

@@ -62,7 +62,6 @@ class CPlayerCharacterStats : public CUIWindow, public CUITemplatesVisitor {
   void FillTraits();
 
   CDesktop* m_desktop;
-  Game::KS::CSystem* m_game;
   Logic::KS::CWorldCharacter* m_character = nullptr;
   CElementList m_elements;
 };

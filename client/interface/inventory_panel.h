@@ -75,7 +75,6 @@ class CPlayerInventoryPanel {
 
  private:
   CDesktop* m_desktop;
-  Game::KS::CSystem* m_game;
   int32_t m_side;
   CPlayerItemInfo* m_info;
   std::unique_ptr<CLivePortrait> m_portrait;

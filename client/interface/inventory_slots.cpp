@@ -194,9 +194,8 @@ void CPlayerInventorySlot::DrawLabels(CUIDisplay& display) {
 
 // ---- the dragged item ----
 
-CPlayerInventoryDragDropItem::CPlayerInventoryDragDropItem(CDesktop* desktop, CUIElementStyle* style,
-                                                           CPlayerItemAccess* source)
-    : CUIDragDropItem(kInventoryDragKind), m_desktop(desktop), m_style(style), m_source(source) {}
+CPlayerInventoryDragDropItem::CPlayerInventoryDragDropItem(CUIElementStyle* style, CPlayerItemAccess* source)
+    : CUIDragDropItem(kInventoryDragKind), m_style(style), m_source(source) {}
 
 void CPlayerInventoryDragDropItem::Draw(CUIDisplay& display) {
   if (m_icon == nullptr || m_area == CPlayerItemAccess::kNoArea) return;
@@ -205,6 +204,10 @@ void CPlayerInventoryDragDropItem::Draw(CUIDisplay& display) {
   // A drop here would be refused: the icon turns red.
   const CUIColor tint = Accepted != 0 ? CUIColor(0xFFFFFFFFu) : CUIColor(kRefusedTint);
   display.DrawImage(m_icon, rect, m_iconSource, tint, 1, 0, CUIPoint{});
+  if (m_amount < 0 || m_style == nullptr) return;
+  CUIFontOutput& output = m_style->GetFontOutput();
+  output.Colors[0] = m_style->GetStateGradient(1);
+  output.PrintAlignedAnsi(std::to_string(m_amount), CUIRect(rect.left - 3, rect.top - 6, rect.right - 3, rect.bottom - 6), 1, 2);
 }
 
 // ---- a slot's binding to its store ----
@@ -225,9 +228,7 @@ bool CPlayerInventoryDragDropContainer::OnClick(CUIControls& input) {
 }
 
 CUIDragDropItem* CPlayerInventoryDragDropContainer::CreateDragItem() {
-  return new CPlayerInventoryDragDropItem(m_desktop, m_desktop != nullptr
-                                                         ? m_desktop->GetElementStyle(kItemStyle)
-                                                         : nullptr,
+  return new CPlayerInventoryDragDropItem(m_desktop != nullptr ? m_desktop->GetElementStyle(kItemStyle) : nullptr,
                                           m_access);
 }
 
@@ -298,9 +299,8 @@ void CPlayerInventoryDragDropContainer::UpdateSlot() {
 
 // ---- the drop zone ----
 
-CPlayerInventoryDragDropContainerRemove::CPlayerInventoryDragDropContainerRemove(CDesktop* desktop, CUIWindow* owner,
-                                                                                 int32_t message)
-    : CUIDragDropContainer(kInventoryDragKind, false, true), m_desktop(desktop), m_owner(owner), m_message(message) {}
+CPlayerInventoryDragDropContainerRemove::CPlayerInventoryDragDropContainerRemove(CUIWindow* owner, int32_t message)
+    : CUIDragDropContainer(kInventoryDragKind, false, true), m_owner(owner), m_message(message) {}
 
 void CPlayerInventoryDragDropContainerRemove::Drop(CUIDragDropItem& item, CUIDragDropContainer& source) {
   auto* dragged = dynamic_cast<CPlayerInventoryDragDropItem*>(&item);

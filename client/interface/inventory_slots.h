@@ -94,7 +94,8 @@ class CPlayerInventoryDragDropItem : public CUIDragDropItem {
  public:
   static constexpr uint32_t kRefusedTint = 0xE6FF8080u;
 
-  CPlayerInventoryDragDropItem(CDesktop* desktop, CUIElementStyle* style, CPlayerItemAccess* source);
+  // The style gives the amount's font and colour.
+  CPlayerInventoryDragDropItem(CUIElementStyle* style, CPlayerItemAccess* source);
   void Draw(CUIDisplay& display) override;
 
   CPlayerItemAccess* GetSource() const { return m_source; }
@@ -107,7 +108,6 @@ class CPlayerInventoryDragDropItem : public CUIDragDropItem {
  private:
   friend class CPlayerInventoryDragDropContainer;
 
-  CDesktop* m_desktop;
   CUIElementStyle* m_style;
   CPlayerItemAccess* m_source;
   CDspTexture* m_icon = nullptr;
@@ -153,7 +153,7 @@ class CPlayerInventoryDragDropContainer : public CUIDragDropContainer {
 // screen puts them on the ground.
 class CPlayerInventoryDragDropContainerRemove : public CUIDragDropContainer {
  public:
-  CPlayerInventoryDragDropContainerRemove(CDesktop* desktop, CUIWindow* owner, int32_t message);
+  CPlayerInventoryDragDropContainerRemove(CUIWindow* owner, int32_t message);
 
   bool CanAccept(CUIDragDropItem&) override { return true; }
   void Drop(CUIDragDropItem& item, CUIDragDropContainer& source) override;
@@ -169,7 +169,6 @@ class CPlayerInventoryDragDropContainerRemove : public CUIDragDropContainer {
   const std::vector<Logic::KS::CItemSlot>& GetThrown() const { return m_thrown; }
 
  private:
-  CDesktop* m_desktop;
   CUIWindow* m_owner;
   int32_t m_message;
   std::vector<Logic::KS::CItemSlot> m_thrown;

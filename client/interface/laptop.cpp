@@ -59,8 +59,7 @@ bool CLaptopBrowserURLWindow::LoadTemplate(int32_t templateId) {
 
 CLaptopBrowserWindow::CLaptopBrowserWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game,
                                            uint8_t depth, int32_t firstPage)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game), m_depth(depth),
-      m_page(firstPage) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_page(firstPage) {
   ApplyLaptopTemplate(desktop, kFrameTemplate, *this, this, depth);
   ApplyLaptopTemplate(desktop, kBarTemplate, *this, this, depth);
   const auto pageDepth = static_cast<uint8_t>(depth + ld::kBrowserPageDepth);
@@ -169,9 +168,8 @@ void CLaptopEmailPopupWindow::SetEmail(int32_t emailId, const std::u16string& su
   m_elements.SetText(kText, body);
 }
 
-CLaptopEmailsWindow::CLaptopEmailsWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game,
-                                         uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game) {
+CLaptopEmailsWindow::CLaptopEmailsWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem*, uint8_t depth)
+    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, depth);
   for (int32_t i = 0; i < kHeaders; ++i) {
     const int32_t top = ld::kHeaderTop + ld::kHeaderStep * i;
@@ -285,10 +283,9 @@ void CLaptopTransactionsItemWindow::SetTransaction(const Logic::KS::CTransaction
   m_elements.SetGroupedNumber(kBalance, transaction.balance, "");
 }
 
-CLaptopTransactionsWindow::CLaptopTransactionsWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game,
+CLaptopTransactionsWindow::CLaptopTransactionsWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem*,
                                                      uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game),
-      m_elements(3, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(3, kNames) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, depth);
   for (int32_t i = 0; i < kItems; ++i) {
     const int32_t top = ld::kItemTop + ld::kItemHeight * i;

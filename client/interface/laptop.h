@@ -73,8 +73,6 @@ class CLaptopBrowserWindow : public CUIWindow, public CUITemplatesVisitor {
 
  private:
   CDesktop* m_desktop;
-  Game::KS::CSystem* m_game;
-  uint8_t m_depth;
   int32_t m_page;
   CLaptopBrowserURLWindow* m_plain;
   // The shop's pages come with the shop; their places stay empty until then.
@@ -156,7 +154,6 @@ class CLaptopEmailsWindow : public CUIWindow, public CUITemplatesVisitor {
   std::u16string Expand(int32_t mailText) const;
 
   CDesktop* m_desktop;
-  Game::KS::CSystem* m_game;
   CLaptopEmailHeaderWindow* m_headers[kHeaders] = {};
   CLaptopEmailPopupWindow* m_popup;
   std::map<int32_t, std::u16string> m_placeholders;
@@ -208,7 +205,6 @@ class CLaptopTransactionsWindow : public CUIWindow, public CUITemplatesVisitor {
 
  private:
   CDesktop* m_desktop;
-  Game::KS::CSystem* m_game;
   CElementList m_elements;
   int32_t m_page = 0;
   int32_t m_pageCount = 1;

@@ -62,9 +62,9 @@ void CLaptopKVRMercItemWindow::SetMerc(const std::string& name, const std::strin
 
 // ---- the front page ----
 
-CLaptopBrowserKVRWindow::CLaptopBrowserKVRWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game,
+CLaptopBrowserKVRWindow::CLaptopBrowserKVRWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem*,
                                                  uint8_t depth)
-    : CLaptopBrowserURLWindow(desktop, rect, kTemplate, depth), m_game(game) {
+    : CLaptopBrowserURLWindow(desktop, rect, kTemplate, depth) {
   const int32_t cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2;
   for (int32_t i = 0; i < kItems; ++i) {
     const int32_t left = cx + la::kGridLeft + la::kCellWidth * (i % kColumns);
@@ -121,9 +121,9 @@ std::string CLaptopBrowserKVRWindow::GetNeighbourName(const std::string& name, b
 // ---- the details page ----
 
 CLaptopBrowserKVRMercDetailsWindow::CLaptopBrowserKVRMercDetailsWindow(CDesktop* desktop, const CUIRect& rect,
-                                                                       Game::KS::CSystem* game, uint8_t depth,
+                                                                       Game::KS::CSystem*, uint8_t depth,
                                                                        CLaptopBrowserKVRWindow* agency)
-    : CLaptopBrowserURLWindow(desktop, rect, -1, depth), m_agency(agency), m_game(game), m_elements(kCount, kNames) {
+    : CLaptopBrowserURLWindow(desktop, rect, -1, depth), m_agency(agency), m_elements(kCount, kNames) {
   LoadTemplate(kTemplate);
   m_elements.SetButtonOption(kPortrait, la::kPortraitOption, true);
 }

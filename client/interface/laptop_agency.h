@@ -70,7 +70,6 @@ class CLaptopBrowserKVRWindow : public CLaptopBrowserURLWindow {
   CLaptopKVRMercItemWindow* GetItem(int32_t i) const { return i >= 0 && i < kItems ? m_items[i] : nullptr; }
 
  private:
-  Game::KS::CSystem* m_game;
   std::vector<COffer> m_offers;
   CLaptopKVRMercItemWindow* m_items[kItems] = {};
 };
@@ -119,7 +118,6 @@ class CLaptopBrowserKVRMercDetailsWindow : public CLaptopBrowserURLWindow {
 
   CLaptopBrowserKVRWindow* m_agency;
   std::string m_selected;
-  Game::KS::CSystem* m_game;
   CElementList m_elements;
   std::vector<CPlayerInventorySlot*> m_slots;
 };

@@ -139,11 +139,11 @@ void CLivePortrait::SetCharacter(CLivePortraitBodies* bodies, const Logic::KS::C
     CBaseSimpleRandom random((definition.textIndex * 256 + definition.portrait) * 256 + definition.voiceType,
                              kSeedSecond);
     const float k = 0.92f + 0.17f * random.NextFloat();
-    m_skin[0] = (0.92f + 0.15f * random.NextFloat()) * k;
-    m_skin[1] = (0.95f + 0.12f * random.NextFloat()) * k;
-    m_skin[2] = (0.85f + 0.25f * random.NextFloat()) * k;
-    m_skinGloss = 0.1f + 0.6f * random.NextFloat();
-    m_skinSheen = 0.5f * random.NextFloat();
+    m_skin.tint[0] = (0.92f + 0.15f * random.NextFloat()) * k;
+    m_skin.tint[1] = (0.95f + 0.12f * random.NextFloat()) * k;
+    m_skin.tint[2] = (0.85f + 0.25f * random.NextFloat()) * k;
+    m_skin.gloss = 0.1f + 0.6f * random.NextFloat();
+    m_skin.sheen = 0.5f * random.NextFloat();
   }
   LoadCharacterModel(bodies, character);
 }

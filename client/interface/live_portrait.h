@@ -32,6 +32,13 @@ struct CPortraitClip {
   float length = -1.0f;
 };
 
+// The skin of a face: colour factors and the two varied material values.
+struct CPortraitSkin {
+  std::array<float, 3> tint{1.0f, 1.0f, 1.0f};
+  float gloss = 1.0f;
+  float sheen = 0.0f;
+};
+
 // What a portrait needs of the character bodies. The game's bodies registry
 // answers through an adapter; a portrait without bodies draws an empty
 // picture.
@@ -46,7 +53,7 @@ class CLivePortraitBodies {
   // clip at the time into the view begun by the portrait; false when the
   // character has no head to draw.
   virtual bool DrawHead(const Logic::KS::CWorldCharacter& character, const CPortraitClip& clip, float clipTime,
-                        const std::array<float, 3>& skin, CDspView& view) = 0;
+                        const CPortraitSkin& skin, CDspView& view) = 0;
 };
 
 class CLivePortrait {
@@ -105,7 +112,8 @@ class CLivePortrait {
   // The camera of the preset for a gender.
   static CCamera GetCamera(int32_t preset, int32_t gender);
   // Red, green and blue factors of the skin for the description's values.
-  const std::array<float, 3>& GetSkinTint() const { return m_skin; }
+  const std::array<float, 3>& GetSkinTint() const { return m_skin.tint; }
+  const CPortraitSkin& GetSkin() const { return m_skin; }
   const CPortraitClip& GetClip() const { return m_clip; }
   float GetClipTime() const { return m_clipTime; }
   // The number of clips started, for tests of the expression logic.
@@ -130,9 +138,7 @@ class CLivePortrait {
   bool m_paused = false;
   int32_t m_preset = 0;
   CLighting m_lighting;
-  std::array<float, 3> m_skin{1.0f, 1.0f, 1.0f};
-  float m_skinGloss = 1.0f;
-  float m_skinSheen = 0.0f;
+  CPortraitSkin m_skin;
   CPortraitClip m_clip;
   float m_clipTime = 0.0f;
   bool m_playing = false;

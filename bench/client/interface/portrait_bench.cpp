@@ -52,7 +52,7 @@ class Bodies final : public Client::Interface::CLivePortraitBodies {
     return {this, 1.0f};
   }
   bool DrawHead(const Logic::KS::CWorldCharacter&, const Client::Interface::CPortraitClip&, float,
-                const std::array<float, 3>&, CDspView&) override {
+                const Client::Interface::CPortraitSkin&, CDspView&) override {
     return false;
   }
 };

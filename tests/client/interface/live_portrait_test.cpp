@@ -20,7 +20,7 @@ class Bodies final : public CLivePortraitBodies {
     picks.emplace_back(expression, length);
     return {this, 1.2f};
   }
-  bool DrawHead(const Logic::KS::CWorldCharacter&, const CPortraitClip&, float, const std::array<float, 3>&,
+  bool DrawHead(const Logic::KS::CWorldCharacter&, const CPortraitClip&, float, const CPortraitSkin&,
                 CDspView&) override {
     return true;
   }

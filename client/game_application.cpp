@@ -126,6 +126,28 @@ void DrawBlackFrameOn(CDspMain& display, CDspView* view) {
   display.EndFrame();
 }
 
+// Where the window goes for the settings: the style, the outer size that
+// gives the client area the settings' size, centred on the screen.
+struct CWindowPlacement {
+  LONG style = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+CWindowPlacement PlaceWindow(const CGameDisplaySettings& settings) {
+  CWindowPlacement placement;
+  placement.style = settings.m_fullScreen ? WS_POPUP : WS_CAPTION;
+  RECT frame{0, 0, settings.m_width, settings.m_height};
+  AdjustWindowRect(&frame, placement.style, FALSE);
+  placement.x = (GetSystemMetrics(SM_CXSCREEN) - settings.m_width) / 2;
+  placement.y = (GetSystemMetrics(SM_CYSCREEN) - settings.m_height) / 2;
+  placement.width = frame.right - frame.left;
+  placement.height = frame.bottom - frame.top;
+  return placement;
+}
+
 bool SameSize(const RECT& a, const RECT& b) {
   return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
 }
@@ -485,18 +507,17 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
 
   CGameDisplaySettings& settings = app->m_displaySettings;
   gap::SayAll(CheckDisplaySettings(settings, !app->m_headlessDisplay));
-  const LONG style = settings.m_fullScreen ? WS_POPUP : WS_CAPTION;
+  if (!app->m_headlessDisplay) {
+    gap::SayAll(FitWindowToScreen(settings, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+  }
   if (settings.m_width == 0) {
     settings.m_width = GetSystemMetrics(SM_CXSCREEN);
     settings.m_height = GetSystemMetrics(SM_CYSCREEN);
   }
-  RECT frame{0, 0, settings.m_width, settings.m_height};
-  AdjustWindowRect(&frame, style, FALSE);
-  const int32_t x = (GetSystemMetrics(SM_CXSCREEN) - settings.m_width) / 2;
-  const int32_t y = (GetSystemMetrics(SM_CYSCREEN) - settings.m_height) / 2;
+  gap::CWindowPlacement placement = gap::PlaceWindow(settings);
   app->m_instance = instance;
-  HWND window = CreateWindowExA(0, gap::kWindowClassName, app->GetTitle(), style, x, y, frame.right - frame.left,
-                                frame.bottom - frame.top, GetDesktopWindow(), nullptr, instance, nullptr);
+  HWND window = CreateWindowExA(0, gap::kWindowClassName, app->GetTitle(), placement.style, placement.x, placement.y,
+                                placement.width, placement.height, GetDesktopWindow(), nullptr, instance, nullptr);
   if (window == nullptr) {
     const std::string reason = Win32LastWindowError();
     app->DestroyDevices();
@@ -519,6 +540,21 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
     const CGameDisplayOffer offer = gap::OfferOf(*CDspMain::Instance, settings.m_colorFormat);
     gap::SayAll(MatchDisplayOffer(settings, app->m_adapter, offer));
     CDspMain::Instance->SelectAdapter(app->m_adapter);
+    // A full-screen size the display lacks, or full screen turned off: the
+    // window takes the size and style the device is made for.
+    const gap::CWindowPlacement fitted = gap::PlaceWindow(settings);
+    if (fitted.style != placement.style || fitted.width != placement.width || fitted.height != placement.height) {
+      placement = fitted;
+      SetWindowLongA(window, GWL_STYLE, placement.style);
+      SetWindowPos(window, nullptr, placement.x, placement.y, placement.width, placement.height, SWP_NOZORDER);
+      app->m_savedStyle = GetWindowLongA(window, GWL_STYLE);
+      GetWindowRect(window, &app->m_windowRect);
+      GetClientRect(window, &app->m_clientRect);
+      if (input != nullptr) {
+        input->SetClientSize(settings.m_width, settings.m_height);
+        input->SetScreenCoordinates(settings.m_fullScreen);
+      }
+    }
   }
   gap::StartMaterialFamily();
   CSndMain::Create(app->m_noSound ? CSndMain::kKindSilent : CSndMain::kKindFmodEx, window);

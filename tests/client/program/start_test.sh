@@ -18,6 +18,10 @@ cases=(
   "data folder below a file|.|below-file|255|The folder for saved games and statistics cannot be created"
   "home that does not exist|.|no-home|255|cannot be created: $work/no-home/.local/share"
   "no display device|.|no-gl|255|The display device could not be created for 1280 x 720 in a window"
+  "no game data|.|no-data|255|No game data was found in the working folder"
+  "a folder in place of a package|.|package-folder|1|data_win32.pak: the package cannot be opened: a folder stands where the package belongs"
+  "a display that is not there|.|absent-display|255|The display \":4711\" could not be opened"
+  "a window larger than the screen|resolution_w=16000\nresolution_h=900|small-screen|0|= 16000 x 900 is larger than the screen (1280 x 1024); using 1280 x 720"
 )
 
 root_had_folder=0
@@ -27,18 +31,29 @@ for row in "${cases[@]}"; do
   IFS='|' read -r name lines kind status expected <<<"$row"
   dir="$work/${name// /-}"
   mkdir -p "$dir/config/Velbrook/Kestrano" "$dir/run"
+  # Loose-file data: an empty folder is enough to start on.
+  [ "$kind" != no-data ] && mkdir -p "$dir/run/bin_win32"
   printf '[display]\n%b\n' "$lines" >"$dir/config/Velbrook/Kestrano/settings.ini"
   unset_args=(-u DISPLAY -u WAYLAND_DISPLAY)
   env_args=(SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless KST_EXIT_AFTER_FRAMES=3
             XDG_CONFIG_HOME="$dir/config")
+  wrap=()
   case "$kind" in
     ok) env_args+=(XDG_DATA_HOME="$dir/data") ;;
     below-file) touch "$dir/file"; env_args+=(XDG_DATA_HOME="$dir/file/data") ;;
     no-home) unset_args+=(-u XDG_DATA_HOME); env_args+=(HOME="$work/no-home") ;;
     no-gl) env_args+=(XDG_DATA_HOME="$dir/data" __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json
                       LIBGL_DRIVERS_PATH=/nonexistent) ;;
+    no-data) env_args+=(XDG_DATA_HOME="$dir/data") ;;
+    package-folder) mkdir -p "$dir/run/data_win32.pak"; env_args+=(XDG_DATA_HOME="$dir/data") ;;
+    absent-display) env_args+=(XDG_DATA_HOME="$dir/data" DISPLAY=:4711) ;;
+    small-screen)
+      # A display server of its own, of a known size.
+      command -v xvfb-run >/dev/null || { echo "FAIL $name: xvfb-run is missing"; failed=1; continue; }
+      env_args+=(XDG_DATA_HOME="$dir/data")
+      wrap=(xvfb-run -a -s "-screen 0 1280x1024x24") ;;
   esac
-  (cd "$dir/run" && env "${unset_args[@]}" "${env_args[@]}" timeout 120 "$game" >"$dir/out" 2>"$dir/err")
+  (cd "$dir/run" && env "${unset_args[@]}" "${env_args[@]}" timeout 120 "${wrap[@]}" "$game" >"$dir/out" 2>"$dir/err")
   got=$?
   if [ "$got" != "$status" ]; then
     echo "FAIL $name: exit status $got, expected $status"; cat "$dir/err"; failed=1; continue

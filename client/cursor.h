@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "client/game_cursor.h"
+#include "presentation/cursor.h"
 
 class CGameApplication;
 

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "code_shared/math/vector3.h"
+
+class CBaseProgress;
+class CCamBase;
+class CCamTarget;
+class CDspPostRender;
+
+namespace Logic {
+class CSystem;
+}  // namespace Logic
+
+namespace Visual {
+class CSystem;
+}  // namespace Visual
+
+namespace Game {
+
+class CLevel;
+class CWorldView;
+class CWorldViewItem;
+
+// The base of the game-side system: ties the visual world, the logic world
+// and the presentation together. It owns the visual and logic systems, the
+// campaign's rule tables, the world view and, while a level is loaded, the
+// game part of that level. The concrete game derives its system from it and
+// fills the hooks; the client creates the derived object and drives it with
+// the non-virtual operations.
+//
+// Main thread only.
+class CSystem {
+ public:
+  explicit CSystem(const std::string& dataRoot);
+  virtual ~CSystem();
+  CSystem(const CSystem&) = delete;
+  CSystem& operator=(const CSystem&) = delete;
+
+  // Makes the owned objects: a plain visual system and logic system, the
+  // rule tables and the world view. The flag goes to the visual system.
+  virtual void CreateWorld(uint8_t visualFlag);
+  virtual Visual::CSystem* GetVisualSystem() const { return m_visual.get(); }
+  virtual Logic::CSystem* GetLogicSystem() const { return m_logic.get(); }
+  // Campaign configuration read once at the start of a campaign, after the
+  // rule tables.
+  virtual void LoadConfiguration(CBaseProgress* /*progress*/) {}
+  // The body of the level loader's "Init Level" step.
+  virtual void LoadLevelResources(CBaseProgress* /*progress*/, const std::string& /*levelName*/) {}
+  virtual void OnUnloadLevel() {}
+  virtual void UpdateCamera(float timeStep, int32_t frame) = 0;
+  virtual void UpdateWorld(float scaledStep, float timeStep, int32_t frame) = 0;
+  // The world-view items of this frame besides the level.
+  virtual void CollectObjects(const CCamBase* camera, std::vector<CWorldViewItem*>& items) = 0;
+  // The camera used as the view and the sound listener.
+  virtual CCamTarget* GetCameraTarget() = 0;
+  virtual void OnPauseChanged(bool /*paused*/) {}
+
+  // Replaces both systems (deleting a different previous one), then makes the
+  // rule tables and the world view on the visual system.
+  void CreateWorldParts(std::unique_ptr<Visual::CSystem> visual, std::unique_ptr<Logic::CSystem> logic);
+  // When the value changes: stores it and tells OnPauseChanged.
+  void SetPaused(bool paused);
+  bool IsPaused() const { return m_paused; }
+  void SetTimeScale(float scale) { m_timeScale = scale; }
+  float GetTimeScale() const { return m_timeScale; }
+
+  // Reads the campaign's rule tables named after the campaign ("main",
+  // "dlc01", "dlc02"), then, with the flag, LoadConfiguration. False with
+  // the reason in GetError when a table could not be read.
+  bool LoadCampaignTables(const std::string& campaign, CBaseProgress* progress, bool loadConfiguration);
+  // Loads "levels\" + name below the data root in weighted progress steps.
+  // False with the reason in GetError; no level is then loaded.
+  bool LoadLevel(const std::string& levelName, const CMatVector3& lightMapPoint, float lightMapRange, bool night,
+                 CBaseProgress* progress);
+  void UnloadLevel();
+  // One frame: camera, logic (scaled step, 0 while paused), physics (not
+  // while paused), listener, level managers, world, visual world.
+  void Update(float timeStep, float lightMapRange, int32_t frameCounter, bool refresh);
+  // Draws the loaded level; the interface is drawn by the post-render
+  // object when the view ends.
+  void RenderWorld(CDspPostRender* postRender, int32_t frameCounter);
+  void LoadAssetsStep(CBaseProgress* progress, float weight);
+
+  const std::string& GetDataRoot() const { return m_dataRoot; }
+  CLevel* GetLevel() const { return m_level.get(); }
+  CWorldView* GetWorldView() const { return m_worldView.get(); }
+  const std::string& GetError() const { return m_error; }
+
+ protected:
+  std::string m_error;
+
+ private:
+  std::unique_ptr<Visual::CSystem> m_visual;
+  std::unique_ptr<Logic::CSystem> m_logic;
+  bool m_paused = false;
+  float m_timeScale = 1.0f;
+  std::string m_dataRoot;
+  std::unique_ptr<CLevel> m_level;
+  std::unique_ptr<CWorldView> m_worldView;
+  std::vector<CWorldViewItem*> m_renderItems;
+};
+
+}  // namespace Game

@@ -1,36 +1,16 @@
 // Draws a picture from the kit's text source and writes it as PNG:
 //   kst-picture SOURCE OUTPUT.png
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <string>
-
+#include "tools/kit_files/kit_files.h"
 #include "tools/picture/picture_source.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: kst-picture SOURCE OUTPUT.png\n");
-    return 2;
-  }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "kst-picture: cannot open %s\n", argv[1]);
-    return 1;
-  }
-  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Kit::Picture picture;
-  std::string error;
-  if (!Kit::DrawPictureSource(source, picture, error)) {
-    std::fprintf(stderr, "kst-picture: %s: %s\n", argv[1], error.c_str());
-    return 1;
-  }
-  const std::vector<uint8_t> bytes = Kit::PicturePngBytes(picture);
-  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (bytes.empty() || !out) {
-    std::fprintf(stderr, "kst-picture: cannot write %s\n", argv[2]);
-    return 1;
-  }
-  return 0;
+  return Kit::RunSourceProgram(argc, argv, "kst-picture", "SOURCE OUTPUT.png",
+                               [](const std::string& source, const std::string&, std::vector<uint8_t>& bytes,
+                                  std::string& error) {
+                                 Kit::Picture picture;
+                                 if (!Kit::DrawPictureSource(source, picture, error)) return false;
+                                 bytes = Kit::PicturePngBytes(picture);
+                                 if (bytes.empty()) error = "the picture cannot be encoded as PNG";
+                                 return !bytes.empty();
+                               });
 }

@@ -2,9 +2,9 @@
 // (WMV2 in ASF) for the demo and for trying the players.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "tools/kit_files/kit_files.h"
 #include "tools/video/video_writer.h"
 
 int main(int argc, char** argv) {
@@ -25,7 +25,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kst-video: %s\n", error.c_str());
     return 1;
   }
-  std::ofstream out(argv[1], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return out ? 0 : 1;
+  if (!Kit::WriteOutputFile(argv[1], bytes, error)) {
+    std::fprintf(stderr, "kst-video: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
 }

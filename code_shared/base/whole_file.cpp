@@ -1,4 +1,4 @@
-#include "platform/win32/whole_file.h"
+#include "code_shared/base/whole_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,14 +9,14 @@
 #include <cstring>
 #include <string_view>
 
-Win32FileRead Win32ReadWholeFile(const std::string& osPath, std::string& bytes, std::string& error) {
+BaseFileRead BaseReadWholeFile(const std::string& osPath, std::string& bytes, std::string& error) {
   bytes.clear();
   error.clear();
   const int fd = open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return Win32FileRead::kMissing;
+    if (errno == ENOENT) return BaseFileRead::kMissing;
     error = std::strerror(errno);
-    return Win32FileRead::kFailed;
+    return BaseFileRead::kFailed;
   }
   char buffer[16384];
   for (;;) {
@@ -26,18 +26,18 @@ Win32FileRead Win32ReadWholeFile(const std::string& osPath, std::string& bytes, 
       error = std::strerror(errno);
       close(fd);
       bytes.clear();
-      return Win32FileRead::kFailed;
+      return BaseFileRead::kFailed;
     }
     if (got == 0) break;
     bytes.append(buffer, static_cast<size_t>(got));
   }
   close(fd);
-  return Win32FileRead::kRead;
+  return BaseFileRead::kRead;
 }
 
 namespace {
 
-bool WriteAll(int fd, const std::string& bytes) {
+bool WriteAll(int fd, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
@@ -88,15 +88,23 @@ std::string FolderOf(const std::string& osPath) {
 
 }  // namespace
 
-bool Win32ReplaceWholeFile(const std::string& osPath, const std::string& bytes) {
+bool BaseReplaceWholeFile(const std::string& osPath, std::string_view bytes, std::string* error, mode_t mode) {
   const std::string folder = FolderOf(osPath);
   RemoveLeftoverTemporaries(folder);
   const std::string temporary = osPath + ".tmp" + std::to_string(getpid());
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
-  if (close(fd) != 0 || !written || rename(temporary.c_str(), osPath.c_str()) != 0) {
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) {
+    if (error != nullptr) *error = std::strerror(errno);
+    return false;
+  }
+  // The first failure's reason counts; closing and renaming come after it.
+  int failure = 0;
+  if (!WriteAll(fd, bytes) || fsync(fd) != 0) failure = errno;
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && rename(temporary.c_str(), osPath.c_str()) != 0) failure = errno;
+  if (failure != 0) {
     unlink(temporary.c_str());
+    if (error != nullptr) *error = std::strerror(failure);
     return false;
   }
   // The rename itself reaches the disk with the folder's entry.

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+// Whole-file reads and replacements on operating-system paths: the small
+// stores the programs keep (settings, statistics, saves) and the kit's
+// outputs.
+
+enum class BaseFileRead { kRead, kMissing, kFailed };
+
+// Reads the whole file into `bytes`. kMissing only when there is no such
+// file: a file that exists but cannot be opened or read is kFailed, with the
+// reason in `error`, so that callers never mistake it for a first run.
+BaseFileRead BaseReadWholeFile(const std::string& osPath, std::string& bytes, std::string& error);
+
+// Replaces the file with `bytes`: written to a temporary file beside it
+// ("<file>.tmp<process id>"), flushed to disk, then renamed over the old one,
+// so that a crash or a full disk leaves either the old file or the new one,
+// never a torn one. False (old file untouched, no temporary left, the reason
+// in `error` when given) on any failure. The temporaries of writers that
+// have ended are removed from the folder first. A new file gets `mode`
+// (less the process's mask): by default only the user's.
+bool BaseReplaceWholeFile(const std::string& osPath, std::string_view bytes, std::string* error = nullptr,
+                          mode_t mode = 0600);

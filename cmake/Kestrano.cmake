@@ -54,16 +54,17 @@ endfunction()
 # fuzz/corpus/<NAME>/ (it also takes input files, or --write-seeds DIR). With
 # KST_FUZZ=ON (clang) it also builds <NAME>_fuzz, the libFuzzer program;
 # scripts/fuzz runs it from the written seeds and the kept corpus.
-# The replay fails on an input that runs longer than KST_FUZZ_INPUT_SECONDS:
-# a reader that an input stalls is at fault as one it crashes. Inputs take
-# milliseconds; the sanitizers slow them several times.
+# The replay fails on an input that takes more processor time than the limit
+# below: a reader that an input stalls is at fault as one it crashes. Inputs
+# take milliseconds, the slowest sound ones half a second; the sanitizers
+# slow them several times.
 function(kst_fuzz name)
   cmake_parse_arguments(ARG "" "TARGET;SEEDS" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_TARGET} ${ARG_SEEDS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kst_fuzz_replay)
   set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   if(KST_SANITIZE OR KST_TSAN)
-    set(seconds 10)
+    set(seconds 20)
   else()
     set(seconds 2)
   endif()

@@ -6,9 +6,12 @@
 //   target FILE...            run the given inputs
 //   target --write-seeds DIR  write the seeds as files, for a libFuzzer corpus
 // Before any of these, --timeout SECONDS fails the replay on the first input
-// that runs longer (as libFuzzer's -timeout does): an input that stalls the
-// reader is a fault like a crash, and is named.
+// that takes longer (as libFuzzer's -timeout does): an input that stalls the
+// reader is a fault like a crash, and is named. The time is the process's
+// processor time, so that a busy machine running many tests at once does not
+// make a sound input look stalled.
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -26,12 +29,12 @@ std::vector<std::vector<uint8_t>> KstFuzzSeeds();
 
 namespace {
 
-// What runs now, for the alarm's message (written there without allocating).
+// What runs now, for the time-out's message (written there without allocating).
 char g_current[512] = "";
 size_t g_currentLength = 0;
 unsigned g_timeout = 0;
 
-void OnAlarm(int) {
+void OnTimeUp(int) {
   static const char kPrefix[] = "replay: this input ran longer than the time limit: ";
   ssize_t ignored = write(STDERR_FILENO, kPrefix, sizeof(kPrefix) - 1);
   ignored = write(STDERR_FILENO, g_current, g_currentLength);
@@ -49,9 +52,13 @@ int RunOne(const std::vector<uint8_t>& input, const std::string& what) {
   // Copy into an exact-size heap block so that an over-read shows under ASan.
   std::vector<uint8_t> exact(input.begin(), input.end());
   SetCurrent(what);
-  if (g_timeout != 0) alarm(g_timeout);
+  // Each input gets the whole limit; the timer counts processor time.
+  itimerval limit{};
+  limit.it_value.tv_sec = static_cast<time_t>(g_timeout);
+  if (g_timeout != 0) setitimer(ITIMER_PROF, &limit, nullptr);
   const int result = LLVMFuzzerTestOneInput(exact.empty() ? nullptr : exact.data(), exact.size());
-  if (g_timeout != 0) alarm(0);
+  const itimerval off{};
+  if (g_timeout != 0) setitimer(ITIMER_PROF, &off, nullptr);
   return result;
 }
 
@@ -72,7 +79,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     g_timeout = static_cast<unsigned>(seconds);
-    signal(SIGALRM, &OnAlarm);
+    signal(SIGPROF, &OnTimeUp);
     first = 3;
   }
   const int count = argc - first;

@@ -109,12 +109,18 @@ World& TheWorld() {
   return world;
 }
 
-void Frames(benchmark::State& state, bool shadows) {
+// The world, or null (the run skipped) without a GL device.
+World* ReadyWorld(benchmark::State& state) {
   World& world = TheWorld();
-  if (!world.ready) {
-    state.SkipWithError("no GL device");
-    return;
-  }
+  if (world.ready) return &world;
+  state.SkipWithError("no GL device");
+  return nullptr;
+}
+
+void Frames(benchmark::State& state, bool shadows) {
+  World* ready = ReadyWorld(state);
+  if (ready == nullptr) return;
+  World& world = *ready;
   for (auto _ : state) world.Frame(shadows ? *world.shadowed : *world.plain);
 }
 
@@ -158,11 +164,9 @@ static void BaseShadowFrame(benchmark::State& state) { Frames(state, false); }
 // runs beside it; its cost over one thread is the hand-over and the upload
 // into the buffers the volumes are drawn from.
 static void OursGenerator(benchmark::State& state) {
-  World& world = TheWorld();
-  if (!world.ready) {
-    state.SkipWithError("no GL device");
-    return;
-  }
+  World* ready = ReadyWorld(state);
+  if (ready == nullptr) return;
+  World& world = *ready;
   const std::vector<CScnShadowLight> lights = CrateJobs(*world.crate);
   CScnShadowVolumeGenerator generator(-1);
   std::vector<CScnShadowVolumeItem> items;
@@ -198,11 +202,9 @@ void BuildOnThisThread(const std::vector<CScnShadowLight>& lights, CDspShadowVol
 // volumes collected (uploaded into buffers); against building them on the
 // render thread (without the upload) and then drawing the same frame.
 static void OursGeneratorBesideAFrame(benchmark::State& state) {
-  World& world = TheWorld();
-  if (!world.ready) {
-    state.SkipWithError("no GL device");
-    return;
-  }
+  World* ready = ReadyWorld(state);
+  if (ready == nullptr) return;
+  World& world = *ready;
   const std::vector<CScnShadowLight> lights = CrateJobs(*world.crate);
   CScnShadowVolumeGenerator generator(-1);
   std::vector<CScnShadowVolumeItem> items;
@@ -215,11 +217,9 @@ static void OursGeneratorBesideAFrame(benchmark::State& state) {
 }
 
 static void BaseGeneratorBesideAFrame(benchmark::State& state) {
-  World& world = TheWorld();
-  if (!world.ready) {
-    state.SkipWithError("no GL device");
-    return;
-  }
+  World* ready = ReadyWorld(state);
+  if (ready == nullptr) return;
+  World& world = *ready;
   const std::vector<CScnShadowLight> lights = CrateJobs(*world.crate);
   CDspShadowVolumeMesh mesh(true);
   std::vector<CDspVolumePosition> positions;
@@ -231,11 +231,9 @@ static void BaseGeneratorBesideAFrame(benchmark::State& state) {
 }
 
 static void BaseGenerator(benchmark::State& state) {
-  World& world = TheWorld();
-  if (!world.ready) {
-    state.SkipWithError("no GL device");
-    return;
-  }
+  World* ready = ReadyWorld(state);
+  if (ready == nullptr) return;
+  World& world = *ready;
   const std::vector<CScnShadowLight> lights = CrateJobs(*world.crate);
   CDspShadowVolumeMesh mesh(true);
   std::vector<CDspVolumePosition> positions;

@@ -5,6 +5,9 @@
 set -u
 game=$(realpath "$1")
 work=$2
+# Under the sanitizers: the D-Bus library that SDL's X back end loads keeps
+# blocks for the life of the process (the harness names it the same way).
+display_leaks="suppressions=$(dirname "$(realpath "$0")")/../../harness/display_libraries.supp"
 rm -rf "$work" && mkdir -p "$work"
 failed=0
 
@@ -46,11 +49,11 @@ for row in "${cases[@]}"; do
                       LIBGL_DRIVERS_PATH=/nonexistent) ;;
     no-data) env_args+=(XDG_DATA_HOME="$dir/data") ;;
     package-folder) mkdir -p "$dir/run/data_win32.pak"; env_args+=(XDG_DATA_HOME="$dir/data") ;;
-    absent-display) env_args+=(XDG_DATA_HOME="$dir/data" DISPLAY=:4711) ;;
+    absent-display) env_args+=(XDG_DATA_HOME="$dir/data" DISPLAY=:4711 LSAN_OPTIONS="$display_leaks") ;;
     small-screen)
       # A display server of its own, of a known size.
       command -v xvfb-run >/dev/null || { echo "FAIL $name: xvfb-run is missing"; failed=1; continue; }
-      env_args+=(XDG_DATA_HOME="$dir/data")
+      env_args+=(XDG_DATA_HOME="$dir/data" LSAN_OPTIONS="$display_leaks")
       wrap=(xvfb-run -a -s "-screen 0 1280x1024x24") ;;
   esac
   (cd "$dir/run" && env "${unset_args[@]}" "${env_args[@]}" timeout 120 "${wrap[@]}" "$game" >"$dir/out" 2>"$dir/err")

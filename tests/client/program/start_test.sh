@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Starts the game headless from a table of settings files and user folders and
-# checks the exit status and what the user is told on standard error.
-#   start_test.sh GAME WORK_FOLDER
+# checks the exit status and what the user is told on standard error. Each
+# run works in a folder that holds the demo's packages and loose files.
+#   start_test.sh GAME WORK_FOLDER DEMO_FOLDER
 set -u
 game=$(realpath "$1")
 work=$2
+demo=$(realpath "$3")
 # Under the sanitizers: the D-Bus library that SDL's X back end loads keeps
 # blocks for the life of the process (the harness names it the same way).
 display_leaks="suppressions=$(dirname "$(realpath "$0")")/../../harness/display_libraries.supp"
@@ -25,6 +27,8 @@ cases=(
   "a folder in place of a package|.|package-folder|1|data_win32.pak: the package cannot be opened: a folder stands where the package belongs"
   "a display that is not there|.|absent-display|255|The display \":4711\" could not be opened"
   "a window larger than the screen|resolution_w=16000\nresolution_h=900|small-screen|0|= 16000 x 900 is larger than the screen (1280 x 1024); using 1280 x 720"
+  "no interface package|.|no-interface|255|The interface file bin_win32/interface/universe.jff is missing"
+  "damaged interface package|.|cut-interface|1|interface_win32.pak.crypt"
 )
 
 root_had_folder=0
@@ -34,21 +38,28 @@ for row in "${cases[@]}"; do
   IFS='|' read -r name lines kind status expected <<<"$row"
   dir="$work/${name// /-}"
   mkdir -p "$dir/config/Velbrook/Kestrano" "$dir/run"
-  # Loose-file data: an empty folder is enough to start on.
-  [ "$kind" != no-data ] && mkdir -p "$dir/run/bin_win32"
-  printf '[display]\n%b\n' "$lines" >"$dir/config/Velbrook/Kestrano/settings.ini"
+  printf '[display]\n%b\n[gamesettings]\ndisable_intro=1\n' "$lines" >"$dir/config/Velbrook/Kestrano/settings.ini"
+  # Without game data the working folder stays empty.
+  [ "$kind" != no-data ] && for entry in "$demo"/*; do ln -s "$entry" "$dir/run/"; done
+  interface_package="$dir/run/interface_win32.pak.crypt"
   unset_args=(-u DISPLAY -u WAYLAND_DISPLAY)
   env_args=(SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless KST_EXIT_AFTER_FRAMES=3
             XDG_CONFIG_HOME="$dir/config")
   wrap=()
   case "$kind" in
     ok) env_args+=(XDG_DATA_HOME="$dir/data") ;;
+    no-interface) rm "$interface_package"; env_args+=(XDG_DATA_HOME="$dir/data") ;;
+    cut-interface) rm "$interface_package"
+                   head -c "$(( $(stat -c %s "$demo/interface_win32.pak.crypt") / 2 ))" \
+                     "$demo/interface_win32.pak.crypt" >"$interface_package"
+                   env_args+=(XDG_DATA_HOME="$dir/data") ;;
     below-file) touch "$dir/file"; env_args+=(XDG_DATA_HOME="$dir/file/data") ;;
     no-home) unset_args+=(-u XDG_DATA_HOME); env_args+=(HOME="$work/no-home") ;;
     no-gl) env_args+=(XDG_DATA_HOME="$dir/data" __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json
                       LIBGL_DRIVERS_PATH=/nonexistent) ;;
     no-data) env_args+=(XDG_DATA_HOME="$dir/data") ;;
-    package-folder) mkdir -p "$dir/run/data_win32.pak"; env_args+=(XDG_DATA_HOME="$dir/data") ;;
+    package-folder) rm -f "$dir/run/data_win32.pak"; mkdir -p "$dir/run/data_win32.pak"
+                    env_args+=(XDG_DATA_HOME="$dir/data") ;;
     absent-display) env_args+=(XDG_DATA_HOME="$dir/data" DISPLAY=:4711 LSAN_OPTIONS="$display_leaks") ;;
     small-screen)
       # A display server of its own, of a known size.

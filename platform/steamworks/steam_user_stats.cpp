@@ -16,7 +16,7 @@
 #include "platform/steamworks/offline_store.h"
 #include "platform/steamworks/steam_api.h"
 #include "platform/win32/shell_folders.h"
-#include "code_shared/base/whole_file.h"
+#include "platform/win32/whole_file.h"
 
 namespace steam_user_stats {
 
@@ -85,7 +85,7 @@ bool WriteStore(const std::string& path, const SteamOfflineStore& store) {
   const std::filesystem::path target(path);
   if (target.has_parent_path() && !Win32CreateFolderTree(target.parent_path().string())) return false;
   const std::vector<uint8_t> bytes = SteamOfflineWriteStore(store);
-  return BaseReplaceWholeFile(path, std::string(bytes.begin(), bytes.end()));
+  return Win32ReplaceWholeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 // Moves a store that cannot be used out of the way under a name not taken yet
@@ -109,9 +109,9 @@ void Load(State& state) {
   const std::string path = SteamOfflineStorePath();
   std::string bytes;
   std::string error;
-  const BaseFileRead read = BaseReadWholeFile(path, bytes, error);
-  if (read == BaseFileRead::kMissing) return;  // first run: nothing stored yet
-  if (read == BaseFileRead::kRead) {
+  const Win32FileRead read = Win32ReadWholeFile(path, bytes, error);
+  if (read == Win32FileRead::kMissing) return;  // first run: nothing stored yet
+  if (read == Win32FileRead::kRead) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     if (SteamOfflineReadStore(data, bytes.size(), state.store, error)) return;
     state.store = SteamOfflineStore{};
@@ -119,7 +119,7 @@ void Load(State& state) {
   // Play goes on from an empty store, but what was stored is never replaced
   // by it: kept aside when it can be moved, left alone (and nothing stored
   // over it) when it cannot.
-  const std::string problem = read == BaseFileRead::kRead ? "is damaged" : "cannot be read";
+  const std::string problem = read == Win32FileRead::kRead ? "is damaged" : "cannot be read";
   const std::string aside = KeepAside(path);
   if (!aside.empty()) {
     Report("Statistics store \"" + path + "\" " + problem + " (" + error + "); it was kept as \"" + aside +

@@ -14,7 +14,7 @@
 
 #include "platform/win32/settings_document.h"
 #include "platform/win32/shell_folders.h"
-#include "code_shared/base/whole_file.h"
+#include "platform/win32/whole_file.h"
 
 struct Win32RegistryKey {
   std::string m_keyPath;
@@ -49,13 +49,13 @@ bool IsSafeComponent(const std::string& part) { return part != "." && part != ".
 bool LoadDocument(const std::string& filePath, Win32SettingsDocument& document) {
   std::string text;
   std::string error;
-  const bool ok = BaseReadWholeFile(filePath, text, error) != BaseFileRead::kFailed;
+  const bool ok = Win32ReadWholeFile(filePath, text, error) != Win32FileRead::kFailed;
   document = Win32SettingsDocument::Parse(text);
   return ok;
 }
 
 bool StoreDocument(const std::string& filePath, const Win32SettingsDocument& document) {
-  return BaseReplaceWholeFile(filePath, document.Serialize());
+  return Win32ReplaceWholeFile(filePath, document.Serialize());
 }
 
 // Serialises read-modify-write cycles of all programs sharing the file.

@@ -11,7 +11,7 @@
 #include "code_shared/base/memory_stream_out.h"
 #include "code_shared/base/stream_in.h"
 #include "code_shared/base/stream_out.h"
-#include "code_shared/base/whole_file.h"
+#include "platform/win32/whole_file.h"
 #include "rules/campaign/finances.h"
 #include "rules/campaign/finances_stream.h"
 #include "rules/campaign/world.h"
@@ -47,11 +47,11 @@ bool CDiskSaveFiles::Exists(const std::string& path) const {
 
 bool CDiskSaveFiles::Read(const std::string& path, std::string& bytes) const {
   std::string error;
-  return BaseReadWholeFile(path, bytes, error) == BaseFileRead::kRead;
+  return Win32ReadWholeFile(path, bytes, error) == Win32FileRead::kRead;
 }
 
 bool CDiskSaveFiles::Replace(const std::string& path, const std::string& bytes) {
-  return BaseReplaceWholeFile(path, bytes);
+  return Win32ReplaceWholeFile(path, bytes);
 }
 
 bool CDiskSaveFiles::Delete(const std::string& path) { return unlink(path.c_str()) == 0; }

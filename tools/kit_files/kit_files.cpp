@@ -2,19 +2,19 @@
 
 #include <cstdio>
 
-#include "code_shared/base/whole_file.h"
+#include "platform/win32/whole_file.h"
 
 namespace Kit {
 
 bool ReadInputFile(const std::string& path, std::string& bytes, std::string& error) {
   std::string reason;
-  switch (BaseReadWholeFile(path, bytes, reason)) {
-    case BaseFileRead::kRead:
+  switch (Win32ReadWholeFile(path, bytes, reason)) {
+    case Win32FileRead::kRead:
       return true;
-    case BaseFileRead::kMissing:
+    case Win32FileRead::kMissing:
       reason = "no such file";
       break;
-    case BaseFileRead::kFailed:
+    case Win32FileRead::kFailed:
       break;
   }
   error = "cannot read " + path + ": " + reason;
@@ -24,7 +24,7 @@ bool ReadInputFile(const std::string& path, std::string& bytes, std::string& err
 bool WriteOutputFile(const std::string& path, std::string_view bytes, std::string& error) {
   std::string reason;
   // Outputs are read by the build and the game like any built file.
-  if (BaseReplaceWholeFile(path, bytes, &reason, 0644)) return true;
+  if (Win32ReplaceWholeFile(path, bytes, &reason, 0644)) return true;
   error = "cannot write " + path + ": " + reason;
   return false;
 }

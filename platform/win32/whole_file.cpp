@@ -1,4 +1,4 @@
-#include "code_shared/base/whole_file.h"
+#include "platform/win32/whole_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,14 +9,14 @@
 #include <cstring>
 #include <string_view>
 
-BaseFileRead BaseReadWholeFile(const std::string& osPath, std::string& bytes, std::string& error) {
+Win32FileRead Win32ReadWholeFile(const std::string& osPath, std::string& bytes, std::string& error) {
   bytes.clear();
   error.clear();
   const int fd = open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return BaseFileRead::kMissing;
+    if (errno == ENOENT) return Win32FileRead::kMissing;
     error = std::strerror(errno);
-    return BaseFileRead::kFailed;
+    return Win32FileRead::kFailed;
   }
   char buffer[16384];
   for (;;) {
@@ -26,13 +26,13 @@ BaseFileRead BaseReadWholeFile(const std::string& osPath, std::string& bytes, st
       error = std::strerror(errno);
       close(fd);
       bytes.clear();
-      return BaseFileRead::kFailed;
+      return Win32FileRead::kFailed;
     }
     if (got == 0) break;
     bytes.append(buffer, static_cast<size_t>(got));
   }
   close(fd);
-  return BaseFileRead::kRead;
+  return Win32FileRead::kRead;
 }
 
 namespace {
@@ -88,7 +88,7 @@ std::string FolderOf(const std::string& osPath) {
 
 }  // namespace
 
-bool BaseReplaceWholeFile(const std::string& osPath, std::string_view bytes, std::string* error, mode_t mode) {
+bool Win32ReplaceWholeFile(const std::string& osPath, std::string_view bytes, std::string* error, mode_t mode) {
   const std::string folder = FolderOf(osPath);
   RemoveLeftoverTemporaries(folder);
   const std::string temporary = osPath + ".tmp" + std::to_string(getpid());

@@ -1,4 +1,4 @@
-#include "code_shared/base/whole_file.h"
+#include "platform/win32/whole_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -44,11 +44,11 @@ TEST(WholeFileTest, TemporariesOfEndedWritersAreRemovedWhenTheFolderIsNextWritte
   };
   for (const auto& entry : entries) Touch(folder / entry.name);
 
-  ASSERT_TRUE(BaseReplaceWholeFile((folder / "settings.ini").string(), "[display]\n"));
+  ASSERT_TRUE(Win32ReplaceWholeFile((folder / "settings.ini").string(), "[display]\n"));
   for (const auto& entry : entries) EXPECT_EQ(fs::exists(folder / entry.name), entry.kept) << entry.name;
   std::string bytes;
   std::string error;
-  ASSERT_EQ(BaseReadWholeFile((folder / "settings.ini").string(), bytes, error), BaseFileRead::kRead);
+  ASSERT_EQ(Win32ReadWholeFile((folder / "settings.ini").string(), bytes, error), Win32FileRead::kRead);
   EXPECT_EQ(bytes, "[display]\n");
 }
 

@@ -9,12 +9,12 @@
 // stores the programs keep (settings, statistics, saves) and the kit's
 // outputs.
 
-enum class BaseFileRead { kRead, kMissing, kFailed };
+enum class Win32FileRead { kRead, kMissing, kFailed };
 
 // Reads the whole file into `bytes`. kMissing only when there is no such
 // file: a file that exists but cannot be opened or read is kFailed, with the
 // reason in `error`, so that callers never mistake it for a first run.
-BaseFileRead BaseReadWholeFile(const std::string& osPath, std::string& bytes, std::string& error);
+Win32FileRead Win32ReadWholeFile(const std::string& osPath, std::string& bytes, std::string& error);
 
 // Replaces the file with `bytes`: written to a temporary file beside it
 // ("<file>.tmp<process id>"), flushed to disk, then renamed over the old one,
@@ -23,5 +23,5 @@ BaseFileRead BaseReadWholeFile(const std::string& osPath, std::string& bytes, st
 // in `error` when given) on any failure. The temporaries of writers that
 // have ended are removed from the folder first. A new file gets `mode`
 // (less the process's mask): by default only the user's.
-bool BaseReplaceWholeFile(const std::string& osPath, std::string_view bytes, std::string* error = nullptr,
-                          mode_t mode = 0600);
+bool Win32ReplaceWholeFile(const std::string& osPath, std::string_view bytes, std::string* error = nullptr,
+                           mode_t mode = 0600);

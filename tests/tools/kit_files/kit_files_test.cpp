@@ -102,9 +102,9 @@ TEST(KitFiles, KitProgramsSayWhatWentWrongEndWith1AndLeaveNoPartialOutput) {
       {"kst-pfx", demo + "/postfx/fadein.txt"},
       {"kst-effect", demo + "/effects/smoke.txt"},
       {"kst-cui", demo + "/interface/interface.txt"},
-      {"text_table", demo + "/interface/main_texts.txt"},
+      {"text_table", demo + "/interface/main.txt"},
       {"level_stream", demo + "/world/fight_logic.txt"},
-      {"kst-picture", demo + "/interface/button.txt"},
+      {"kst-picture", demo + "/interface/ui_elements.txt"},
       {"kst-navmesh", demo + "/world/fight.navsrc"},
   };
   fs::create_directories(root / "folder");

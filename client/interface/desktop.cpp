@@ -5,6 +5,8 @@
 
 #include "client/interface/button_groups.h"
 #include "client/interface/conversation.h"
+#include "client/interface/character_screen.h"
+#include "client/interface/combat_hud.h"
 #include "client/interface/event_log.h"
 #include "client/interface/exchange.h"
 #include "client/interface/game_over.h"
@@ -273,6 +275,7 @@ void CDesktop::CreateScreens(CBaseProgress* progress) {
   mainMenu->SetBuildLabel(kBuildVersion, kBuildText);
   m_modules[kMainMenu] = mainMenu;
   m_modules[kStrategicMap] = new CStrategicMap(this, rect, m_game);
+  m_modules[kCombatHUD] = new CCombatHUD(this, rect, m_game);
   m_modules[kGameOver] = new CGameOver(this, rect, m_game);
   m_modules[kGameStart] = new CGameStart(this, rect, m_game);
   for (CModule* module : m_modules) {
@@ -284,6 +287,7 @@ void CDesktop::CreateScreens(CBaseProgress* progress) {
   SetOverlayWindow(kDialog, new CDialogWindow(this, rect, m_game));
   SetOverlayWindow(kExchange, new CPlayerExchange(this, rect, m_game));
   SetOverlayWindow(kLaptop, new CLaptopWindow(this, rect, m_game));
+  SetOverlayWindow(kCharacter, new CPlayerCharacter(this, rect, m_game));
 
   m_questUpdates = new CQuestUpdateWindow(this, rect);
   AddChild(m_questUpdates);
@@ -306,6 +310,7 @@ COverlayWindow* CDesktop::GetOverlay(int32_t kind) const {
 CMainMenu* CDesktop::GetMainMenu() const { return dynamic_cast<CMainMenu*>(GetModule(kMainMenu)); }
 CGameStart* CDesktop::GetGameStart() const { return dynamic_cast<CGameStart*>(GetModule(kGameStart)); }
 CGameOver* CDesktop::GetGameOver() const { return dynamic_cast<CGameOver*>(GetModule(kGameOver)); }
+CCombatHUD* CDesktop::GetCombatHUD() const { return dynamic_cast<CCombatHUD*>(GetModule(kCombatHUD)); }
 
 void CDesktop::SetModuleWindow(int32_t index, CModule* module) {
   if (index < 0 || index >= kModuleCount) return;
@@ -437,6 +442,13 @@ void CDesktop::OpenRecruitingDialog(const Logic::KS::CWorldCharacter& character,
   if (dialog == nullptr) return;
   dialog->OpenRecruiting(character, mercenaryName);
   ShowOverlay(kDialog);
+}
+
+void CDesktop::OpenCharacterScreen(Logic::KS::CWorldCharacter& character, const CMatVector3& point) {
+  auto* screen = dynamic_cast<CPlayerCharacter*>(GetOverlay(kCharacter));
+  if (screen == nullptr) return;
+  screen->Open(character, point);
+  ShowOverlay(kCharacter);
 }
 
 bool CDesktop::OnMouse(CUIControls& input, float timeStep) {

@@ -45,6 +45,7 @@ class CWorldCharacter;
 namespace Client::Interface {
 
 class CButtonGroups;
+class CCombatHUD;
 class CGameOver;
 class CGameStart;
 class CMainMenu;
@@ -111,6 +112,8 @@ class CDesktop : public CUIDesktop {
   void OpenQuestDialog(int32_t targetId, const Logic::KS::CWorldCharacter& character,
                        const Logic::KS::CQuestState& entry);
   void OpenRecruitingDialog(const Logic::KS::CWorldCharacter& character, const std::string& mercenaryName);
+  // The character screen for the world character; thrown items land at the point.
+  void OpenCharacterScreen(Logic::KS::CWorldCharacter& character, const CMatVector3& point);
 
   bool GetKeyName(int32_t key, std::u16string& name) override;
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
@@ -148,6 +151,7 @@ class CDesktop : public CUIDesktop {
   CMainMenu* GetMainMenu() const;
   CGameStart* GetGameStart() const;
   CGameOver* GetGameOver() const;
+  CCombatHUD* GetCombatHUD() const;
   CToolTipView* GetToolTipView() const { return m_toolTip; }
   CQuestUpdateWindow* GetQuestUpdateWindow() const { return m_questUpdates; }
   // Screens of later issues take their place in the table here.

@@ -1,9 +1,11 @@
 #include "client/interface/button_groups.h"
+#include "client/interface/combat_hud.h"
 #include "client/interface/desktop.h"
 #include "client/interface/overlay_window.h"
 #include "presentation/audio_manager.h"
 #include "presentation/system.h"
 #include "rules/campaign/game_time.h"
+#include "rules/campaign/level_map_placement.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_locations.h"
@@ -32,6 +34,7 @@ enum : int32_t {
 
 constexpr uint32_t kTutorialStartTime = 43200;
 constexpr const char* kTutorialLevel = "tutorial.lvl";
+constexpr const char* kTutorialMap = "map_tutorial_kst";
 constexpr int32_t kAutosave = 1;
 constexpr int32_t kMenuMusic = 0;
 constexpr int32_t kMapMusic = 1;
@@ -60,7 +63,8 @@ bool CDesktop::OnMessage(int32_t /*action*/, int32_t message, int32_t parameter)
       break;
     case dm::kSelectAdding:
     case dm::kSelect:
-      // The player control selects a squad member; it comes with the combat HUD.
+      // The combat HUD, which knows the mouse control, selects the member.
+      if (CCombatHUD* hud = GetCombatHUD(); hud != nullptr && IsLevelLoaded()) hud->OnMessage(0, message, parameter);
       break;
     case dm::kCloseOverlay:
       CloseOverlay();
@@ -77,6 +81,8 @@ bool CDesktop::OnMessage(int32_t /*action*/, int32_t message, int32_t parameter)
       const auto* sector = location != nullptr ? world->GetMap().FindSector(location->GetSectorNumber()) : nullptr;
       if (sector == nullptr) break;
       if (!IsTutorialMode() && m_callbacks != nullptr) m_callbacks->SaveGame(dm::kAutosave, -1);
+      if (CCombatHUD* hud = GetCombatHUD())
+        hud->SetLevelBounds(sector->area[0], sector->area[1], sector->area[2], sector->area[3]);
       if (m_callbacks != nullptr) m_callbacks->LoadLevel(sector->name, nullptr);
       SwitchModule(kCombatHUD);
       StopTutorial();
@@ -104,6 +110,12 @@ bool CDesktop::OnMessage(int32_t /*action*/, int32_t message, int32_t parameter)
       if (m_game != nullptr) m_game->StartNewGame(1);
       if (Logic::KS::CWorld* fresh = GetWorld()) fresh->SetTime(Logic::KS::CGameTime(dm::kTutorialStartTime));
       if (m_callbacks != nullptr) m_callbacks->LoadLevel(dm::kTutorialLevel, nullptr);
+      if (Logic::KS::CLevelInstance* level = GetLogic() != nullptr ? GetLogic()->GetLevelInstance() : nullptr) {
+        if (CCombatHUD* hud = GetCombatHUD()) {
+          const std::array<float, 4>& area = level->GetPlacement().GetArea();
+          hud->SetLevelBoundsWithImage(area[0], area[1], area[2], area[3], dm::kTutorialMap);
+        }
+      }
       SwitchModule(kCombatHUD);
       break;
     case dm::kResetToolTips:

@@ -110,6 +110,18 @@ inline CDspViewMatrices LookDownAt(const CMatVector3& target) {
 // hit spheres the cursor's ray picks, the control manager and its squads
 // over a flat navigation mesh, and the mouse control with a target source
 // that answers what the test aims at.
+// A valid target under the mouse: a point, and the character or object hit.
+inline Game::KS::CPlayerTarget TargetAt(uint32_t kind, const CMatVector3& point, int32_t character, int32_t object) {
+  Game::KS::CPlayerTarget target{};
+  target.valid = true;
+  target.kind = kind;
+  target.point = point;
+  target.characterId = character;
+  target.objectId = object;
+  target.bodyPart = 1;
+  return target;
+}
+
 inline constexpr float kFrame = 1.0f / 60.0f;
 inline const CMatVector3 kMercenaryAt[3] = {CMatVector3(-40, 0, 0), CMatVector3(0, 0, 0), CMatVector3(40, 0, 0)};
 inline const CMatVector3 kEnemyAt(0, 0, 80);
@@ -216,13 +228,7 @@ class Scene {
     return kinds;
   }
   void Aim(uint32_t kind, const CMatVector3& point, int32_t character = -1, int32_t object = -1) {
-    m_target = Game::KS::CPlayerTarget{};
-    m_target.valid = true;
-    m_target.kind = kind;
-    m_target.point = point;
-    m_target.characterId = character;
-    m_target.objectId = object;
-    m_target.bodyPart = 1;
+    m_target = TargetAt(kind, point, character, object);
     Point(point);
   }
 

@@ -4,8 +4,7 @@
 
 namespace Client::Interface {
 
-CMiniMap::CMiniMap(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem*)
-    : CUIWindow(rect, UIW_TRANSPARENT), m_desktop(desktop) {}
+CMiniMap::CMiniMap(CDesktop*, const CUIRect& rect, Game::KS::CSystem*) : CUIWindow(rect, UIW_TRANSPARENT) {}
 void CMiniMap::SetLevelBounds(float, float, float, float) {}
 void CMiniMap::SetLevelBoundsWithImage(float, float, float, float, const std::string&) {}
 void CMiniMap::SetNight(bool) {}

@@ -45,7 +45,6 @@ class CMiniMap : public CUIWindow {
   CUIWindowImageView* GetFrame() const { return m_frame; }
 
  private:
-  CDesktop* m_desktop;
   CStrategicMapSatellite* m_satellite = nullptr;
   CUIWindowImageView* m_frame = nullptr;
 };

@@ -1,5 +1,6 @@
-// kst-visual SOURCE FOLDER LEVEL: writes FOLDER/LEVEL.vtp (the template pack)
-// and FOLDER/LEVEL.vis (the level stream's visual part) from a text source,
+// kst-visual SOURCE FOLDER LEVEL: writes FOLDER/LEVEL.vtp (the template pack),
+// FOLDER/LEVEL.vis (the level stream's visual part) and FOLDER/configs/LEVEL.deg
+// (the ground materials) from a text source,
 // the level's water texts below FOLDER/configs/water when it has water, and
 // the terrain's textures as FOLDER/textures/NAME.dds.
 #include <cstdio>
@@ -44,6 +45,15 @@ int main(int argc, char** argv) {
       !WriteFile(base + ".vis", Kit::VisualLevel::WriteVisualPart(source))) {
     std::fprintf(stderr, "kst-visual: %s cannot be written\n", base.c_str());
     return 1;
+  }
+  {
+    const std::string configs = std::string(argv[2]) + "/configs";
+    std::error_code ignored;
+    std::filesystem::create_directories(configs, ignored);
+    if (!WriteFile(configs + "/" + argv[3] + ".deg", Kit::VisualLevel::WriteGroundMaterialTable(source.terrain))) {
+      std::fprintf(stderr, "kst-visual: %s/%s.deg cannot be written\n", configs.c_str(), argv[3]);
+      return 1;
+    }
   }
   for (const auto& [name, body] : Kit::VisualLevel::WriteWaterTexts(source, argv[3])) {
     const std::string path = std::string(argv[2]) + "/" + name;

@@ -17,6 +17,7 @@
 #include "code_shared/scene/list.h"
 #include "code_shared/scene/texture_set.h"
 #include "engine/terrain/main.h"
+#include "engine/terrain/world.h"
 #include "engine/visual/entity.h"
 #include "engine/visual/ks_system.h"
 #include "engine/visual/level.h"
@@ -190,6 +191,8 @@ bool RenderLevelView(const Source& source, const ViewRequest& request, std::vect
     if (Visual::CLightScene* lights = system.GetLevel()->GetLightScene(); lights != nullptr && lightMaps != nullptr)
       ReadLightMaps(lights->GetLightMaps(), *lightMaps);
 
+    // The light maps are in place: the ground draws with them.
+    if (PatchGround::CWorld* ground = system.GetTerrain().GetWorld()) ground->SetPatchLightMapFlag(true);
     CDspView& view = *display.View();
     CMatTransform camera;
     camera.SetLookAt(eye, Vector(request.target), CMatVector3(0, 1, 0));

@@ -129,6 +129,8 @@ std::filesystem::path BuildDemoFolder(VL::Source& source, const std::string& tag
   EXPECT_TRUE(VL::ParseSource(ReadText(std::string(KST_DEMO_DIR) + "/world/fight_visual.txt"), source, error));
   WriteFile(folder / "fight.vtp", VL::WriteTemplatePack(source));
   WriteFile(folder / "fight.vis", VL::WriteVisualPart(source));
+  std::filesystem::create_directories(folder / "configs");
+  WriteFile(folder / "configs" / "fight.deg", VL::WriteGroundMaterialTable(source.terrain));
   for (const auto& [name, bytes] : VL::WriteGroundTextures(source.terrain))
     WriteFile(folder / "textures" / (name + ".dds"), bytes);
   for (const auto& [name, body] : VL::WriteWaterTexts(source, "fight")) {

@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const auto textures = Kit::VisualLevel::WriteGroundTextures(source.terrain);
+  auto textures = Kit::VisualLevel::WriteGroundTextures(source.terrain);
+  for (auto& texture : Kit::VisualLevel::WriteSceneTextures(source.terrain)) textures.push_back(std::move(texture));
   const std::string folder = std::string(argv[2]) + "/textures";
   std::error_code ignored;
   if (!textures.empty()) std::filesystem::create_directories(folder, ignored);

@@ -73,6 +73,37 @@ bool ParseLightStatement(const std::string& word, std::istringstream& in, Source
     source.lightMaps.emplace_back();
     return true;
   }
+  // The rest of a variant's environment: the sun's direction, the second
+  // ambient colour, the fog and the environment textures.
+  if (word == "light-sun" || word == "light-ambient2" || word == "light-fog" || word == "light-textures") {
+    unsigned variant = 0;
+    LightScene::Environment* environment = nullptr;
+    if (in >> variant) {
+      for (auto& candidate : lights.environments)
+        if (candidate.variant == variant) environment = &candidate;
+    }
+    if (environment == nullptr) {
+      error = word + ": no light-environment of that variant before it";
+      return false;
+    }
+    bool read = false;
+    if (word == "light-sun") {
+      read = ReadAll(in, environment->vectors[0].data(), 3);
+    } else if (word == "light-ambient2") {
+      read = ReadAll(in, environment->colors[1].data(), 3);
+    } else if (word == "light-fog") {
+      read = ReadAll(in, environment->vectors[1].data(), 2) && ReadAll(in, environment->vectors[2].data(), 2) &&
+             ReadAll(in, environment->colors[3].data(), 3);
+    } else {
+      read = static_cast<bool>(in >> environment->textures[0] >> environment->textures[2] >> environment->textures[3]);
+    }
+    if (!read) {
+      error = "light-sun VARIANT X Y Z | light-ambient2 VARIANT R G B | light-fog VARIANT NEAR FAR A B R G B | "
+              "light-textures VARIANT CUBE SLOT10 SLOT11";
+      return false;
+    }
+    return true;
+  }
   if (word == "light-parameter") {
     LightScene::Parameter parameter;
     unsigned wave = 0;

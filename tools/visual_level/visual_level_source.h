@@ -46,6 +46,11 @@
 //   end
 //   volume ID TEMPLATE X Y Z SX SY SZ [HEADING]   (a box from its corner)
 //   light-environment VARIANT FLAGS AMBIENT_R G B SUN_R G B
+//   light-sun VARIANT X Y Z           (the direction the sunlight falls in)
+//   light-ambient2 VARIANT R G B      (the second ambient colour)
+//   light-fog VARIANT NEAR FAR A B R G B   (the fog's range, its two further
+//                                      values and colour; FLAGS bit 1 turns it on)
+//   light-textures VARIANT CUBE SLOT10 SLOT11   (the environment textures)
 //   light-parameter NAME WAVE SPOT VARIANT_MASK FREQUENCY AMPLITUDE
 //   light-state high|base|low R G B RANGE CONE_A CONE_B   (of the last parameter)
 //   light NAME PARAMETER X Y Z RANGE_SCALE SECOND_RANGE   (pointing down)

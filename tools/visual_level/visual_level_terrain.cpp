@@ -78,6 +78,29 @@ bool ParseTerrainStatement(const std::string& word, std::istringstream& in, Terr
     }
     texture.second = texture.first;
     terrain.decalTextures.push_back(texture);
+  } else if (word == "cubetexture" || word == "flattexture") {
+    SceneTexture texture;
+    texture.cube = word == "cubetexture";
+    bool read = static_cast<bool>(in >> texture.name >> texture.size) && texture.size >= 1 && texture.size <= 1024 &&
+                texture.name.find_first_not_of(
+                    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") == std::string::npos;
+    for (int i = 0; read && i < (texture.cube ? 3 : 1); ++i) {
+      std::array<uint8_t, 3> rgb{};
+      std::string text;
+      if (!texture.cube && (in >> text) && text.size() == 8 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+        const unsigned long value = std::stoul(text, nullptr, 16);
+        texture.colours[0] = {static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 24)};
+        continue;
+      }
+      read = texture.cube && ReadColour(in, rgb);
+      texture.colours[static_cast<size_t>(i)] = {rgb[0], rgb[1], rgb[2], 255};
+    }
+    if (!read) {
+      reason = "cubetexture NAME SIZE TOP HORIZON BOTTOM | flattexture NAME SIZE AARRGGBB";
+      return false;
+    }
+    terrain.sceneTextures.push_back(texture);
   } else if (word == "groundmaterial") {
     TS::GroundMaterial material;
     std::string colour;
@@ -241,6 +264,46 @@ std::vector<uint8_t> WriteTerrainSection(const TerrainSource& source) {
   LevelStream::CByteWriter out;
   TerrainSections::WriteTerrain(out, terrain);
   return out.TakeBytes();
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> WriteSceneTextures(const TerrainSource& terrain) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const SceneTexture& texture : terrain.sceneTextures) {
+    Dds::Texture dds;
+    dds.width = dds.height = texture.size;
+    dds.cube = texture.cube;
+    const uint32_t n = texture.size;
+    // Faces in the order +x, -x, +y, -y, +z, -z; a texel's height on the
+    // unit cube picks its colour between top, horizon and bottom.
+    for (int face = 0; face < (texture.cube ? 6 : 1); ++face) {
+      std::vector<uint8_t> bgra;
+      for (uint32_t y = 0; y < n; ++y) {
+        for (uint32_t x = 0; x < n; ++x) {
+          std::array<uint8_t, 4> colour = texture.colours[0];
+          if (texture.cube) {
+            const float v = 1.0f - 2.0f * (static_cast<float>(y) + 0.5f) / static_cast<float>(n);
+            const float u = 2.0f * (static_cast<float>(x) + 0.5f) / static_cast<float>(n) - 1.0f;
+            float up = v;
+            if (face == 2) up = 1.0f;
+            if (face == 3) up = -1.0f;
+            const float length = std::sqrt(1.0f + u * u + v * v);
+            const float height = (face == 2 || face == 3) ? up / length : v / length;
+            const auto& top = texture.colours[0];
+            const auto& middle = texture.colours[1];
+            const auto& bottom = texture.colours[2];
+            const auto& far = height >= 0.0f ? top : bottom;
+            const float t = std::min(std::fabs(height) * 1.5f, 1.0f);
+            for (size_t c = 0; c < 3; ++c)
+              colour[c] = static_cast<uint8_t>(middle[c] + (far[c] - middle[c]) * t + 0.5f);
+          }
+          bgra.insert(bgra.end(), {colour[2], colour[1], colour[0], colour[3]});
+        }
+      }
+      dds.levels.push_back(Dds::BuildMipChain(bgra, n, n));
+    }
+    files.emplace_back(texture.name, Dds::WriteDds(dds));
+  }
+  return files;
 }
 
 std::vector<uint8_t> WriteGroundMaterialTable(const TerrainSource& terrain) {

@@ -1,0 +1,71 @@
+#include "tools/level_file/level_file_build.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kit::LevelFile {
+
+namespace {
+
+std::string TemplateName(const VisualLevel::Source& visual, uint32_t id) {
+  for (const auto& group : visual.templates) {
+    for (const auto& templ : group.templates)
+      if (templ.id == id) return templ.name;
+  }
+  return "entity";
+}
+
+}  // namespace
+
+Built BuildLevel(const VisualLevel::Source& visual, const LevelStream::LogicPart& logic) {
+  Built built;
+  built.level.visualPart = VisualLevel::WriteVisualPart(visual);
+  built.level.logicPart = LevelStream::WriteLogicPart(logic);
+  for (const VisualLevel::Entity& entity : visual.entities) {
+    const auto same = [&](const Description& d) { return d.templates == entity.templates; };
+    auto found = std::find_if(built.descriptions.begin(), built.descriptions.end(), same);
+    if (found == built.descriptions.end()) {
+      Description description;
+      description.id = static_cast<uint32_t>(built.descriptions.size() + 1);
+      description.templates = entity.templates;
+      const auto first = std::find_if(entity.templates.begin(), entity.templates.end(), [](uint32_t id) { return id != ~0u; });
+      description.name = first != entity.templates.end() ? TemplateName(visual, *first) : "entity";
+      built.descriptions.push_back(description);
+      found = built.descriptions.end() - 1;
+    }
+    EntityRecord record;
+    record.description = found->id;
+    record.position = entity.position;
+    const float c = std::cos(entity.heading);
+    const float s = std::sin(entity.heading);
+    // The turn about y the visual world makes of a heading, row by row.
+    record.axes = {c, 0.0f, s, 0.0f, 1.0f, 0.0f, -s, 0.0f, c};
+    record.entityId = entity.id;
+    record.variant = entity.variant;
+    record.renderFlags = entity.levelFlags;
+    built.level.entities.push_back(record);
+    built.level.states.push_back(entity.templates[0] != ~0u ? std::vector<uint8_t>{0} : std::vector<uint8_t>{});
+  }
+  return built;
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> WriteLevelFiles(const VisualLevel::Source& visual,
+                                                                          const LevelStream::LogicPart& logic,
+                                                                          const std::string& levelFile,
+                                                                          const std::string& campaign) {
+  const Built built = BuildLevel(visual, logic);
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  files.emplace_back("levels/" + levelFile, WriteLevel(built.level));
+  files.emplace_back(campaign + ".vtp", VisualLevel::WriteTemplatePack(visual));
+  files.emplace_back(campaign + ".dsc", WriteDescriptions({}, built.descriptions));
+  files.emplace_back("configs/" + campaign + ".deg", VisualLevel::WriteGroundMaterialTable(visual.terrain));
+  for (const auto& [name, text] : VisualLevel::WriteWaterTexts(visual, campaign))
+    files.emplace_back(name, std::vector<uint8_t>(text.begin(), text.end()));
+  for (const auto& [name, bytes] : VisualLevel::WriteGroundTextures(visual.terrain))
+    files.emplace_back("textures/" + name + ".dds", bytes);
+  for (const auto& [name, bytes] : VisualLevel::WriteSceneTextures(visual.terrain))
+    files.emplace_back("textures/" + name + ".dds", bytes);
+  return files;
+}
+
+}  // namespace Kit::LevelFile

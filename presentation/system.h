@@ -9,6 +9,7 @@
 
 #include "code_shared/scene/camera.h"
 #include "engine/game/system.h"
+#include "presentation/action_camera.h"
 #include "presentation/camera_control.h"
 #include "presentation/game_options.h"
 #include "rules/campaign/catalogue.h"

@@ -9,6 +9,7 @@
 #include "engine/game/move_effects.h"
 #include "engine/game/water_effects.h"
 #include "engine/logic/level.h"
+#include "engine/terrain/main.h"
 #include "engine/terrain/world.h"
 #include "engine/visual/entity.h"
 #include "engine/visual/level.h"
@@ -45,7 +46,7 @@ bool CLevel::Fail(const std::string& part, const std::string& what) {
   return false;
 }
 
-bool CLevel::Load(CBaseStreamIn& stream, Visual::CLevel& visual, Logic::CLevel* logic, PatchGround::CWorld* terrain,
+bool CLevel::Load(CBaseStreamIn& stream, Visual::CLevel& visual, Logic::CLevel* logic, PatchGround::CMain* terrainMain,
                   const CMatVector3& lightMapPoint, float lightMapRange, bool night, CBaseProgress& progress) {
   m_error.clear();
   StreamReadU8(stream, m_version);
@@ -58,6 +59,8 @@ bool CLevel::Load(CBaseStreamIn& stream, Visual::CLevel& visual, Logic::CLevel* 
   const bool visualRead = visual.Load(stream, lightMapPoint, lightMapRange, night ? 1 : 0, progress);
   progress.EndStep();
   if (!visualRead) return Fail("Visual Level", visual.GetError());
+  // The visual part has made the terrain's world.
+  PatchGround::CWorld* terrain = terrainMain != nullptr ? terrainMain->GetWorld() : nullptr;
 
   progress.BeginStep(0.4f, "Game Level");
   const bool entitiesRead = ReadEntities(stream, night);

@@ -16,6 +16,7 @@ class CLevel;
 }  // namespace Logic
 
 namespace PatchGround {
+class CMain;
 class CWorld;
 }  // namespace PatchGround
 
@@ -70,9 +71,10 @@ class CLevel {
   CLevel& operator=(const CLevel&) = delete;
 
   // Reads the level file from the stream into the visual and logic levels
-  // given (the logic level may be null, the terrain world too). False, with
+  // given (the logic level may be null, the terrain too: its world, made
+  // while the visual part is read, carries the ground marks). False, with
   // the damaged part named in GetError, when any part cannot be read.
-  bool Load(CBaseStreamIn& stream, Visual::CLevel& visual, Logic::CLevel* logic, PatchGround::CWorld* terrain,
+  bool Load(CBaseStreamIn& stream, Visual::CLevel& visual, Logic::CLevel* logic, PatchGround::CMain* terrainMain,
             const CMatVector3& lightMapPoint, float lightMapRange, bool night, CBaseProgress& progress);
   // Gives each created entity its saved state, then removes the entities
   // absent at this time of day. False when a state is damaged.

@@ -68,8 +68,11 @@ void CameraOf(CCamTarget* camera, CMatTransform& transform, float& fieldOfView) 
 CSystem::CSystem(const std::string& dataRoot) : m_dataRoot(dataRoot) {}
 
 CSystem::~CSystem() {
-  m_worldView.reset();
+  // The visual level's light maps are published in the world view's texture
+  // set, which therefore outlives them.
   m_level.reset();
+  if (m_visual != nullptr) m_visual->UnloadLevel();
+  m_worldView.reset();
   m_descriptions.reset();
   m_renderItems.clear();
   m_dynamicDecals.reset();
@@ -136,7 +139,7 @@ bool CSystem::LoadCampaignTables(const std::string& campaign, CBaseProgress* pro
   return true;
 }
 
-bool CSystem::FailLevel(const std::string& levelName, const std::string& reason) {
+bool CSystem::FailLevel(const std::string& levelName, std::string reason) {
   m_level.reset();
   ReleaseLevels();
   m_error = "levels\\" + levelName + ": " + reason;
@@ -181,12 +184,8 @@ bool CSystem::LoadLevel(const std::string& levelName, const CMatVector3& lightMa
   steps.BeginStep(0.2f, "Level");
   CLevelRules rules{m_descriptions.get(), m_waterEffects.get(), m_moveEffects.get(), m_dynamicDecals.get()};
   m_level = std::make_unique<CLevel>(rules);
-  PatchGround::CWorld* terrain = m_visual->GetTerrainMain() != nullptr ? m_visual->GetTerrainMain()->GetWorld() : nullptr;
-  // The terrain world is made while the visual part is read.
-  const bool read = m_level->Load(input, *visual, m_logic->GetLevel(), nullptr, lightMapPoint, lightMapRange, night, steps);
-  if (read && m_visual->GetTerrainMain() != nullptr) terrain = m_visual->GetTerrainMain()->GetWorld();
-  if (read && terrain != nullptr && m_level->GetVersion() != 0 && m_logic->GetLevel() != nullptr)
-    m_logic->GetLevel()->bounds = terrain->GetBounds();
+  const bool read = m_level->Load(input, *visual, m_logic->GetLevel(), m_visual->GetTerrainMain(), lightMapPoint,
+                                  lightMapRange, night, steps);
   if (read) m_level->Update(0.0f);
   steps.EndStep();
   if (!read) return FailLevel(levelName, m_level->GetError());

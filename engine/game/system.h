@@ -114,7 +114,9 @@ class CSystem {
   std::string m_error;
 
  private:
-  bool FailLevel(const std::string& levelName, const std::string& reason);
+  // Releases the half-loaded level; the reason is copied first, as it may
+  // be the level's own message.
+  bool FailLevel(const std::string& levelName, std::string reason);
   void ReleaseLevels();
 
   std::unique_ptr<Visual::CSystem> m_visual;

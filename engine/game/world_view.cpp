@@ -87,6 +87,7 @@ CWorldView::CWorldView(Visual::CSystem* visual)
 CWorldView::~CWorldView() {
   m_sky.reset();
   m_textures.reset();
+  for (auto& cube : m_modeCubes) cube.reset();
   m_mainList.reset();
   m_reflectionList.reset();
   if (m_mainView != nullptr) m_mainView->Release();
@@ -170,10 +171,15 @@ void CWorldView::SetUpEnvironment(const std::string& dataRoot, Visual::CLevel* l
     m_context.SetDirectionalLight(CDspDirectionalLight(Normalised(setting.vectors[0]), Colour(setting.colors[2])));
   m_context.SetAmbientLight(CDspAmbientLight(Colour(setting.colors[0])), 0);
   m_context.SetAmbientLight(CDspAmbientLight(Colour(setting.colors[1])), 1);
-  const std::string* names[3] = {&setting.textures[0], &setting.textures[2], &setting.textures[3]};
-  // A setting without a texture name keeps what the slot holds.
-  for (int i = 0; i < 3; ++i) {
-    if (!names[i]->empty()) m_textures->LoadTexture(kLightSlots[i], *names[i], kMatIdentityMatrix44);
+  // A setting without a texture name keeps what the slot holds. The slots of
+  // render modes 10 and 11 are sampled as cube maps, like slot 4.
+  if (!setting.textures[0].empty()) m_textures->LoadTexture(kLightSlots[0], setting.textures[0], kMatIdentityMatrix44);
+  const std::string* modeNames[2] = {&setting.textures[2], &setting.textures[3]};
+  for (int i = 0; i < 2; ++i) {
+    if (modeNames[i]->empty()) continue;
+    auto cube = std::make_unique<CDspStdCubeTexture>(*modeNames[i], 0);
+    m_textures->SetTexture(kLightSlots[i + 1], cube.get(), kMatIdentityMatrix44);
+    m_modeCubes[i] = std::move(cube);
   }
   SMxManager* runtime = CEftManager::Instance != nullptr ? CEftManager::Instance->GetRuntime() : nullptr;
   if ((setting.flags & Visual::CLightEnvironment::kFogOn) != 0) {

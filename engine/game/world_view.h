@@ -11,6 +11,7 @@
 class CBaseProgress;
 class CCamBase;
 class CDspPostRender;
+class CDspTexture;
 class CDspView;
 class CScnList;
 class CScnResource;
@@ -128,6 +129,10 @@ class CWorldView {
   float m_waterClipHeight = kNoWater;
   int32_t m_reflectionMode = 0;
   std::unique_ptr<CScnResource> m_sky;
+  // The light setting's environment maps of render modes 10 and 11: cube
+  // maps, as the materials sample them; the texture set holds them without
+  // owning them.
+  std::unique_ptr<CDspTexture> m_modeCubes[2];
   int32_t m_warmUpFrames = 0;
 };
 

@@ -2,7 +2,8 @@
 // game's level file FOLDER/levels/LEVEL_FILE (visual part, static entities
 // and logic part in one stream) and the campaign's files its entities and
 // effects come from: FOLDER/CAMPAIGN.vtp, FOLDER/CAMPAIGN.dsc,
-// FOLDER/configs/CAMPAIGN.deg, the water texts and the ground textures.
+// FOLDER/configs/CAMPAIGN.deg, the water texts and the ground textures. The
+// ground's sunlight is baked with the shadow models already built in FOLDER.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "tools/level_file/level_file_build.h"
 #include "tools/level_stream/level_stream_source.h"
+#include "tools/visual_level/sun_light_bake.h"
 
 namespace {
 
@@ -39,7 +41,8 @@ int main(int argc, char** argv) {
   Kit::VisualLevel::Source visual;
   Kit::LevelStream::LogicPart logic;
   std::string error;
-  if (!Kit::VisualLevel::ParseSource(visualText, visual, error)) {
+  if (!Kit::VisualLevel::ParseSource(visualText, visual, error) ||
+      !Kit::VisualLevel::BakeSunLight(visual, Kit::VisualLevel::ModelsUnder(argv[3]), error)) {
     std::fprintf(stderr, "kst-level: %s: %s\n", argv[1], error.c_str());
     return 1;
   }

@@ -36,10 +36,12 @@ Built BuildLevel(const VisualLevel::Source& visual, const LevelStream::LogicPart
     EntityRecord record;
     record.description = found->id;
     record.position = entity.position;
-    const float c = std::cos(entity.heading);
-    const float s = std::sin(entity.heading);
-    // The turn about y the visual world makes of a heading, row by row.
-    record.axes = {c, 0.0f, s, 0.0f, 1.0f, 0.0f, -s, 0.0f, c};
+    const float k = entity.scale;
+    const float c = std::cos(entity.heading) * k;
+    const float s = std::sin(entity.heading) * k;
+    // The turn about y the visual world makes of a heading, row by row, each
+    // axis as long as the entity's scale.
+    record.axes = {c, 0.0f, s, 0.0f, k, 0.0f, -s, 0.0f, c};
     record.entityId = entity.id;
     record.variant = entity.variant;
     record.renderFlags = entity.levelFlags;

@@ -2,7 +2,8 @@
 // FOLDER/LEVEL.vis (the level stream's visual part) and FOLDER/configs/LEVEL.deg
 // (the ground materials) from a text source,
 // the level's water texts below FOLDER/configs/water when it has water, and
-// the terrain's textures as FOLDER/textures/NAME.dds.
+// the terrain's textures as FOLDER/textures/NAME.dds. The ground's sunlight
+// is baked with the shadow models already built in FOLDER.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/visual_level/sun_light_bake.h"
 #include "tools/visual_level/visual_level_source.h"
 
 namespace {
@@ -36,7 +38,8 @@ int main(int argc, char** argv) {
   text << in.rdbuf();
   Kit::VisualLevel::Source source;
   std::string error;
-  if (!Kit::VisualLevel::ParseSource(text.str(), source, error)) {
+  if (!Kit::VisualLevel::ParseSource(text.str(), source, error) ||
+      !Kit::VisualLevel::BakeSunLight(source, Kit::VisualLevel::ModelsUnder(argv[2]), error)) {
     std::fprintf(stderr, "kst-visual: %s: %s\n", argv[1], error.c_str());
     return 1;
   }

@@ -173,6 +173,9 @@ bool RenderLevelView(const Source& source, const ViewRequest& request, std::vect
       set->Read(system.GetTemplateManager(), ids);
       CMatMatrix33 turn;
       turn.RotationEuler(CMatVector3(0.0f, entity.heading, 0.0f));
+      CMatMatrix33 size;
+      size.Scaling(entity.scale, entity.scale, entity.scale);
+      turn = MultiplyMatrix33(size, turn);
       auto* placed = new Visual::CStaticEntity(*set, CMatTransform(turn, Vector(entity.position)), entity.id,
                                                entity.variant, true);
       placed->SetLevelFlags(entity.levelFlags);

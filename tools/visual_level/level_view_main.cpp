@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/visual_level/level_view.h"
+#include "tools/visual_level/sun_light_bake.h"
 
 int main(int argc, char** argv) {
   if (argc != 5 && argc != 13) {
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
   text << in.rdbuf();
   Kit::VisualLevel::Source source;
   std::string error;
-  if (!in || !Kit::VisualLevel::ParseSource(text.str(), source, error)) {
+  if (!in || !Kit::VisualLevel::ParseSource(text.str(), source, error) ||
+      !Kit::VisualLevel::BakeSunLight(source, Kit::VisualLevel::ModelsUnder(argv[2]), error)) {
     std::fprintf(stderr, "kst-level-view: %s: %s\n", argv[1], in ? error.c_str() : "cannot be read");
     return 1;
   }

@@ -170,6 +170,19 @@ bool ParseLightStatement(const std::string& word, std::istringstream& in, Source
     source.lightMaps[index].maps.push_back(map);
     return true;
   }
+  if (word == "sunlightmaps") {
+    SunLightMaps& request = source.sunLightMaps;
+    unsigned variant = 0;
+    if (request.requested || !(in >> variant >> request.firstId >> request.size) ||
+        !ReadAll(in, request.shade.data(), 3) || variant > 7 || request.size == 0 || request.size % 4 != 0 ||
+        request.size > 1024 || request.firstId > 0xFFFFFF00u) {
+      error = "sunlightmaps VARIANT FIRST_ID SIZE(a multiple of 4) R G B, once";
+      return false;
+    }
+    request.variant = static_cast<uint8_t>(variant);
+    request.requested = true;
+    return true;
+  }
   error = "\"" + word + "\" is not a statement";
   return false;
 }
@@ -253,6 +266,9 @@ bool ParseSource(const std::string& text, Source& source, std::string& error) {
         if (!(in >> entity->heading)) return fail("heading RADIANS");
       } else if (word == "variant") {
         if (!(in >> entity->variant)) return fail("variant N");
+      } else if (word == "scale") {
+        if (!(in >> entity->scale) || !(entity->scale > 0.0f) || !std::isfinite(entity->scale))
+          return fail("scale FACTOR (above 0)");
       } else if (word == "flags") {
         unsigned flags = 0;
         if (!(in >> flags) || flags > 255) return fail("flags N (0 to 255)");
@@ -310,7 +326,7 @@ bool ParseSource(const std::string& text, Source& source, std::string& error) {
       const float depth = static_cast<float>(rows) * record.cellSize;
       record.localBox = {0.0f, -1.0f, -depth, width, 0.0f, 0.0f};
       source.part.water.records.push_back(record);
-    } else if (word.rfind("light", 0) == 0) {
+    } else if (word.rfind("light", 0) == 0 || word == "sunlightmaps") {
       if (!ParseLightStatement(word, in, source, error)) return fail(error);
     } else if (word == "group") {
       VisualSections::GroupRecord record;

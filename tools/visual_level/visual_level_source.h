@@ -29,6 +29,7 @@
 //     templates RESOURCE ANIMATION EFFECT PHYSIC SECOND   (-1 for none)
 //     position X Y Z
 //     heading RADIANS                 (about y)
+//     scale FACTOR                    (of the model, in the entity's axes)
 //     variant N
 //     flags N                         (the level flags)
 //     static                          (kept in the scene's trie)
@@ -56,6 +57,9 @@
 //   light NAME PARAMETER X Y Z RANGE_SCALE SECOND_RANGE   (pointing down)
 //   lightmap VARIANT ID MIN_X MIN_Y MIN_Z MAX_X MAX_Y MAX_Z SIZE R G B
 //                                     (a SIZE x SIZE pool of light, colour 0-255)
+//   sunlightmaps VARIANT FIRST_ID SIZE R G B   (the ground's sunlight and
+//                                     the shade's light R G B 0-255, baked by
+//                                     sun_light_bake.h)
 // and the terrain statements of visual_level_terrain.h.
 namespace Kit::VisualLevel {
 
@@ -64,6 +68,7 @@ struct Entity {
   std::array<uint32_t, 5> templates{~0u, ~0u, ~0u, ~0u, ~0u};
   std::array<float, 3> position{0, 0, 0};
   float heading = 0.0f;
+  float scale = 1.0f;
   uint32_t variant = 0;
   uint8_t levelFlags = 0;
   bool isStatic = false;
@@ -75,6 +80,15 @@ struct WaterKind {
   Water::Template text;
 };
 
+// What a sunlightmaps statement asks for.
+struct SunLightMaps {
+  bool requested = false;
+  uint8_t variant = 0;
+  uint32_t firstId = 0;
+  uint32_t size = 0;
+  LightScene::Vec3 shade{0, 0, 0};
+};
+
 struct Source {
   std::vector<TemplatePack::Group> templates;
   std::vector<WaterKind> waterKinds;
@@ -84,6 +98,7 @@ struct Source {
   // The light scene; lightMaps[i] is the block of lights.environments[i].
   LightScene::Section lights;
   std::vector<LightScene::LightMapBlock> lightMaps;
+  SunLightMaps sunLightMaps;
 };
 
 // False with "line N: reason" in error for anything it cannot read.

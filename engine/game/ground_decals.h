@@ -122,6 +122,7 @@ class CManager : public IManager {
   size_t GetRetiringCount() const { return m_retiring.size(); }
   size_t GetFadeCount() const { return m_fades.size(); }
   uint32_t GetSerialCounter() const { return m_serial; }
+  const DynamicDecal::CTemplates* GetRules() const { return m_rules; }
   DynamicDecal::CDecal* GetActive(size_t index) const;
 
  private:

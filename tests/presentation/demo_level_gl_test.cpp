@@ -19,11 +19,15 @@
 #include "code_shared/fs/file_system.h"
 #include "code_shared/math/transform.h"
 #include "code_shared/physics/main_nx.h"
+#include "code_shared/scene/texture_set.h"
+#include "engine/game/dynamic_decal_rules.h"
 #include "engine/game/ground_decals.h"
+#include "engine/game/move_effects.h"
 #include "engine/game/level.h"
 #include "engine/game/world_view.h"
 #include "engine/logic/level.h"
 #include "engine/logic/system.h"
+#include "engine/terrain/decal_manager.h"
 #include "engine/terrain/dynamic_decal.h"
 #include "engine/terrain/main.h"
 #include "engine/terrain/world.h"
@@ -302,6 +306,220 @@ TEST_F(DemoLevelGl, AnExplosionLeavesAScorchThatFades) {
   handle.Reset();
   const std::vector<uint32_t> after = Frames(2);
   EXPECT_NEAR(Brightness(after, at, 2), ground, 6.0f);
+}
+
+// The campaign's ground-mark rules as the level uses them; at most 40 marks
+// stay active, but none is made to fade before its template's shortest
+// lifetime; and fades of the level's own decals end at their target.
+TEST_F(DemoLevelGl, GroundMarksKeepToTheirLimitAndLevelDecalsFadeToTheirTarget) {
+  CRecordedProgress progress;
+  ASSERT_TRUE(LoadDemo(progress)) << m_system->GetError();
+  const Game::Ground::DynamicDecal::CTemplates* rules = m_system->GetDynamicDecals();
+  ASSERT_NE(rules, nullptr);
+  const Game::Ground::DynamicDecal::CTemplate* scorch = rules->FindTemplate("GrenadeExplosion");
+  ASSERT_NE(scorch, nullptr);
+  EXPECT_FLOAT_EQ(scorch->lifetimeMin, 25.0f);
+  EXPECT_EQ(scorch->sortKeyBase, 10);
+  ASSERT_EQ(scorch->items.size(), 1u);
+  EXPECT_FLOAT_EQ(scorch->items[0]->xzScale.x, 45.0f);
+  EXPECT_FLOAT_EQ(scorch->items[0]->fadeOut, 8.0f);
+  ASSERT_EQ(scorch->items[0]->animations.size(), 1u);
+  EXPECT_EQ(rules->FindTemplate("Nothing"), nullptr);
+
+  Game::Ground::CManager* decals = m_system->GetLevel()->GetGroundManager();
+  EXPECT_EQ(decals->GetRules(), rules);
+  for (int i = 0; i < 45; ++i) {
+    CBaseOrphanableWeakHandle handle;
+    decals->AddDecal(handle, scorch, -150.0f + 6.0f * static_cast<float>(i), 100.0f, 0.0f, -20.0f, 20.0f, 1.0f, 0.0f,
+                     0, false, 0.0f);
+  }
+  for (int i = 0; i < 200; ++i) decals->Update(0.1f);
+  EXPECT_EQ(decals->GetActiveCount(), 45u);
+  for (int i = 0; i < 55; ++i) decals->Update(0.1f);
+  EXPECT_LE(decals->GetActiveCount(), 40u);
+  EXPECT_GE(decals->GetRetiringCount(), 5u);
+
+  // The road, the level's decal 1 at opacity 0.85: a fade of 2 seconds
+  // ends at its target, one of no length sets it at once.
+  const PatchGround::CDecal* road = nullptr;
+  for (const PatchGround::CDecal* decal :
+       m_system->GetCampaignVisualSystem()->GetTerrain().GetWorld()->GetDecalManager()->GetDecals())
+    if (decal->m_id == 1) road = decal;
+  ASSERT_NE(road, nullptr);
+  EXPECT_FLOAT_EQ(road->m_opacity, 0.85f);
+  decals->FadeLevelDecal(1, {0.2f, 2.0f, 0});
+  for (int i = 0; i < 10; ++i) decals->Update(0.1f);
+  EXPECT_NEAR(road->m_opacity, 0.85f - 0.65f * 0.5f, 1e-4f);
+  for (int i = 0; i < 30; ++i) decals->Update(0.1f);
+  EXPECT_FLOAT_EQ(road->m_opacity, 0.2f);
+  EXPECT_EQ(decals->GetFadeCount(), 0u);
+  decals->FadeLevelDecal(1, {1.0f, 0.0f, 0});
+  decals->Update(0.1f);
+  EXPECT_FLOAT_EQ(road->m_opacity, 1.0f);
+  decals->Update(0.1f);
+  EXPECT_EQ(decals->GetFadeCount(), 0u);
+  decals->FadeLevelDecal(99, {0.0f, 1.0f, 0});  // no such decal
+  EXPECT_EQ(decals->GetFadeCount(), 0u);
+}
+
+// A walking character's toes over the Old Mine's ground: the campaign's
+// move effects lay a footprint under each, one ray a step at most, and a
+// contact that printed waits for its cooldown (0.3 seconds and 12 units)
+// and, latched, for its condition to fail once before it prints again.
+TEST_F(DemoLevelGl, AStepLeavesAFootprintOnceUntilItsCooldownAndLatchRunOut) {
+  CRecordedProgress progress;
+  ASSERT_TRUE(LoadDemo(progress)) << m_system->GetError();
+  Game::CMoveEffectManager* moves = m_system->GetLevel()->GetMoveEffectManager();
+  Game::Ground::CManager* decals = m_system->GetLevel()->GetGroundManager();
+  ASSERT_NE(moves, nullptr);
+  const int32_t walking = m_system->GetMoveEffects()->FindMoveType("HumanStanding");
+  ASSERT_GE(walking, 0);
+  const CMatTransform body(kMatIdentityMatrix33, CMatVector3(-60.0f, 0.0f, 60.0f));
+  const CMatTransform toe(kMatIdentityMatrix33, CMatVector3(-60.0f, 1.0f, 60.0f));
+  const CMatBoundingBox box(CMatVector3(-65.0f, 0.0f, 55.0f), CMatVector3(-55.0f, 18.0f, 65.0f));
+  const CMatVector3 step(2.0f, 0.0f, 0.0f);
+  const auto evaluate = [&](uint32_t contact, float speed) {
+    moves->Evaluate(walking, 7, contact, toe, box, body, step, speed, 0);
+  };
+  evaluate(0, 10.0f);
+  EXPECT_EQ(moves->GetRayCount(), 1u);
+  EXPECT_EQ(decals->GetActiveCount(), 1u);
+  // The latch holds it however far and long the toe goes on.
+  for (int i = 0; i < 20; ++i) {
+    m_system->Update(0.1f, 100000.0f, m_frame++, false);
+    evaluate(0, 10.0f);
+  }
+  EXPECT_EQ(moves->GetRayCount(), 1u);
+  // Too slow once: the latch lets go, and the next step prints.
+  evaluate(0, 1.0f);
+  evaluate(0, 10.0f);
+  EXPECT_EQ(moves->GetRayCount(), 2u);
+  EXPECT_EQ(decals->GetActiveCount(), 2u);
+  // Right after it the cooldown holds it.
+  evaluate(0, 1.0f);
+  evaluate(0, 10.0f);
+  EXPECT_EQ(moves->GetRayCount(), 2u);
+  // The other toe is its own contact.
+  evaluate(1, 10.0f);
+  EXPECT_EQ(moves->GetRayCount(), 3u);
+  EXPECT_EQ(decals->GetActiveCount(), 3u);
+}
+
+// Graphics settings 0 to 3: the shader detail and the reflection's quality
+// reach the world view (a reflection target of the view's size or half of
+// it), the terrain quality the terrain's cache budget; plan mode pauses the
+// game and draws the overlay pass.
+TEST_F(DemoLevelGl, TheGraphicsOptionsAndPlanModeReachTheWorldView) {
+  using Game::KS::CSystem;
+  Game::CWorldView* view = m_system->GetWorldView();
+  const struct {
+    int32_t shader, reflection;
+    uint8_t lowDetail;
+    int32_t mode;
+    uint32_t targetWidth;
+  } cases[] = {{1, 2, 0, 2, kWidth}, {0, 1, 1, 1, kWidth / 2}, {1, 0, 0, 0, kWidth / 2}, {0, 5, 1, 2, kWidth}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reflection);
+    m_system->SetOptionValue(CSystem::kShaderQuality, c.shader);
+    m_system->SetOptionValue(CSystem::kReflectionQuality, c.reflection);
+    m_system->ApplyOptions(false);
+    EXPECT_FALSE(m_system->IsOptionChanged(CSystem::kReflectionQuality));
+    EXPECT_EQ(view->GetContext().Flags & 1u, c.lowDetail);
+    EXPECT_EQ(view->GetReflectionMode(), c.mode);
+    ASSERT_NE(view->GetTextureSet().GetView(3), nullptr);
+    EXPECT_EQ(view->GetTextureSet().GetView(3)->GetTargetWidth(), c.targetWidth);
+  }
+  // The best terrain quality the device holds, at most the one asked.
+  m_system->SetOptionValue(CSystem::kTerrainQuality, 2);
+  m_system->ApplyOptions(false);
+  const int32_t level = m_system->GetOptionValue(CSystem::kTerrainQuality);
+  EXPECT_LE(level, 2);
+  const PatchGround::CCacheBudget& budget = m_system->GetCampaignVisualSystem()->GetTerrain().GetBudget();
+  EXPECT_EQ(budget.pageCount, (level + 1) * 20);
+  EXPECT_EQ(budget.texelsPerCell, (level + 1) * 25);
+
+  m_system->GetActionCamera().StartMove(1.0f, CMatVector3(0, 0, 0), CMatVector3(10, 0, 0));
+  m_system->TogglePlanMode();
+  EXPECT_TRUE(m_system->IsPlanMode());
+  EXPECT_TRUE(m_system->IsPaused());
+  EXPECT_TRUE(view->IsOverlayPass());
+  EXPECT_FALSE(m_system->GetActionCamera().IsMoving());
+  m_system->TogglePlanMode();
+  EXPECT_FALSE(m_system->IsPaused());
+  EXPECT_FALSE(view->IsOverlayPass());
+}
+
+// The dynamics keep a pool of each kind's effects: a spawn takes the last
+// one freed, a full pool grows, a delayed effect starts when its delay has
+// run out, and an effect that has ended goes back to its pool.
+TEST_F(DemoLevelGl, TheDynamicsReuseTheirEffectsAndKeepTheirDelays) {
+  CRecordedProgress progress;
+  ASSERT_TRUE(LoadDemo(progress)) << m_system->GetError();
+  Game::KS::CDynamics* dynamics = m_system->GetDynamics();
+  ASSERT_NE(dynamics, nullptr);
+  // Only the explosion's template is in the demo: the other kinds play
+  // nothing.
+  EXPECT_EQ(dynamics->GetTemplate(0), nullptr);
+  dynamics->Spawn(0, kMatIdentityTransform, 0.0f);
+  dynamics->Spawn(-1, kMatIdentityTransform, 0.0f);
+  dynamics->Spawn(Game::KS::CDynamics::kKindCount, kMatIdentityTransform, 0.0f);
+  EXPECT_EQ(dynamics->GetActiveCount(), 0);
+  const size_t poolSize = dynamics->GetPool().size();
+  ASSERT_EQ(poolSize, 5u);
+  const std::vector<uint32_t> free = dynamics->GetFreeList(44);
+  dynamics->Spawn(44, kMatIdentityTransform, 0.0f);
+  EXPECT_TRUE(dynamics->GetPool()[free.back()].active);
+  for (int i = 0; i < 5; ++i) dynamics->Spawn(44, kMatIdentityTransform, i == 4 ? 0.5f : 0.0f);
+  EXPECT_EQ(dynamics->GetPool().size(), poolSize + 1);
+  EXPECT_TRUE(dynamics->GetFreeList(44).empty());
+  EXPECT_EQ(dynamics->GetActiveCount(), 5);
+  // The delayed one starts after half a second; all have burnt out after
+  // two more.
+  for (int i = 0; i < 31; ++i) dynamics->Update(kFrame);
+  EXPECT_EQ(dynamics->GetActiveCount(), 6);
+  for (int i = 0; i < 150; ++i) dynamics->Update(kFrame);
+  EXPECT_EQ(dynamics->GetActiveCount(), 0);
+  EXPECT_EQ(dynamics->GetFreeList(44).size(), poolSize + 1);
+}
+
+// Level files of the older layouts load (0 without a logic part, 1 with
+// records without render flags), and each entity comes only at the times
+// of day its record names: crate 12 by day, the rifle at night.
+TEST_F(DemoLevelGl, OlderLevelFilesLoadAndEntitiesKeepToTheirTimeOfDay) {
+  Kit::VisualLevel::Source visual;
+  Kit::LevelStream::LogicPart logic;
+  std::string error;
+  ASSERT_TRUE(demo_level::ReadSources(visual, logic, m_folder.Data(), error)) << error;
+  Kit::LevelFile::Built built = Kit::LevelFile::BuildLevel(visual, logic);
+  for (Kit::LevelFile::EntityRecord& entity : built.level.entities) {
+    if (entity.entityId == 12) entity.timeOfDay = 1;
+    if (entity.entityId == 20) entity.timeOfDay = 2;
+  }
+  CRecordedProgress progress;
+  ASSERT_TRUE(m_system->LoadCampaignTables(demo_level::kCampaign, &progress, true)) << m_system->GetError();
+  const struct {
+    uint8_t version;
+    bool night;
+  } cases[] = {{2, false}, {2, true}, {1, false}, {0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.version) * 10 + (c.night ? 1 : 0));
+    Kit::LevelFile::Level level = built.level;
+    level.version = c.version;
+    demo_level::WriteBytes(m_folder.Data() / "levels" / "Older.lvl", Kit::LevelFile::WriteLevel(level));
+    ASSERT_TRUE(m_system->LoadLevel("Older.lvl", CMatVector3(), 100000.0f, c.night, &progress)) << m_system->GetError();
+    ASSERT_TRUE(m_system->GetLevel()->ApplyEntityStates()) << m_system->GetLevel()->GetError();
+    EXPECT_EQ(m_system->GetLevel()->GetVersion(), c.version);
+    EXPECT_EQ(m_system->GetLevel()->FindStaticEntity(12) != nullptr, !c.night);
+    EXPECT_EQ(m_system->GetLevel()->FindStaticEntity(20) != nullptr, c.night);
+    EXPECT_NE(m_system->GetLevel()->FindStaticEntity(10), nullptr);
+    std::vector<Logic::CObject*> buildings;
+    const size_t logicObjects =
+        m_system->GetLogicSystem()->GetLevel() != nullptr
+            ? m_system->GetLogicSystem()->GetLevel()->GetObjectsOfLayer(7, buildings)
+            : 0u;
+    EXPECT_EQ(logicObjects, c.version == 0 ? 0u : 1u);
+    m_system->UnloadLevel();
+  }
 }
 
 // Each part of the level file damaged in turn: the level is refused with

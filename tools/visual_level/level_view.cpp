@@ -150,6 +150,10 @@ void ReadLightMaps(const Visual::CLightMaps& maps, std::vector<PublishedLightMap
 
 }  // namespace
 
+bool LoadViewedLevel(Visual::CSystem& system, const ViewRequest& request, std::string& error) {
+  return LoadVisualPart(system, request, DataRoot(request.dataRoot), error);
+}
+
 bool RenderLevelView(const Source& source, const ViewRequest& request, std::vector<uint32_t>& pixels,
                      std::string& error, std::vector<PublishedLightMap>* lightMaps) {
   if (lightMaps != nullptr) lightMaps->clear();

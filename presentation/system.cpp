@@ -19,6 +19,7 @@
 #include "engine/visual/light_scene.h"
 #include "engine/visual/static_entity_scene.h"
 #include "presentation/action_camera.h"
+#include "presentation/audio_manager.h"
 #include "presentation/combat_effects.h"
 #include "presentation/cursor.h"
 #include "presentation/dynamics.h"
@@ -57,9 +58,11 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
                  Logic::KS::CNetwork* network)
     : Game::CSystem(dataRoot), m_cursor(cursor), m_network(network), m_logicPath(logicPath) {
   for (int32_t i = 0; i < kOptionCount; ++i) m_settings[i] = kGameOptionDefaults[i];
+  m_audio = std::make_unique<CAudioManager>(dataRoot + "sounds/voices/", dataRoot + "music/");
 }
 
 CSystem::~CSystem() {
+  m_audio.reset();
   m_vehicles.clear();
   m_pendingLevel.reset();
   m_actionCamera.reset();
@@ -70,6 +73,12 @@ CSystem::~CSystem() {
 }
 
 std::unique_ptr<CActionCamera> CSystem::MakeActionCamera() { return std::make_unique<CActionCamera>(); }
+
+CMatVector3 CSystem::GetListenerPosition() const {
+  CMatTransform camera;
+  m_cameraControl.GetCurrentCamera().GetTransform(camera);
+  return camera.position;
+}
 
 void CSystem::CreateWorld(uint8_t visualFlag) {
   auto visual = std::make_unique<Visual::KS::CSystem>(GetDataRoot(), visualFlag != 0);
@@ -220,6 +229,13 @@ void CSystem::TogglePlanMode() {
   m_actionCamera->StopMove();
   if (GetWorldView() != nullptr) GetWorldView()->SetOverlayPass(m_planMode);
   SetPaused(m_planMode || m_overlayOpen);
+}
+
+void CSystem::SetColourGradients(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
+  m_interfaceColors[0] = c0;
+  m_interfaceColors[1] = c1;
+  m_interfaceColors[2] = c2;
+  m_interfaceColors[3] = c3;
 }
 
 int32_t CSystem::GetOptionValue(int32_t index) const {

@@ -33,12 +33,17 @@ constexpr const char* kLevel = "Old_Mine.lvl";
 // A missing file is the caller's to report.
 constexpr int32_t kQuietSeverity = 1;
 
+// The data package's folder as a data root (backslashes, as the game
+// writes).
+std::string DataRoot() {
+  std::string root = KST_DEMO_DATA;
+  for (char& c : root) c = c == '/' ? '\\' : c;
+  return root + "\\";
+}
+
 struct Demo {
   Demo() {
-    previous = std::filesystem::current_path();
-    std::error_code failed;
-    std::filesystem::current_path(KST_DEMO_PACKAGES, failed);
-    if (failed) return;
+    if (!std::filesystem::is_directory(KST_DEMO_DATA)) return;
     std::filesystem::create_directories(user);
     physics = new CPskMainNX(CMatVector3(0.0f, -92.0f, 0.0f));
     CPskMain::Instance = physics;
@@ -52,7 +57,7 @@ struct Demo {
     view = main->CreateScreenView(0, 0xFFFFFFFFu);
     main->EndFrame();
     CEftManager::Create(false, 10.0f);
-    system = std::make_unique<Game::KS::CSystem>("data\\", user.string() + "/", nullptr, nullptr);
+    system = std::make_unique<Game::KS::CSystem>(DataRoot(), user.string() + "/", nullptr, nullptr);
     system->CreateWorld(0);
     system->ApplyOptions(true);
     CBaseProgress progress;
@@ -70,7 +75,6 @@ struct Demo {
     if (physics != nullptr) physics->Release();
     CPskMain::Instance = nullptr;
     if (CFsFileSystem::Instance() != nullptr) CFsFileSystem::Instance()->DestroyInstance();
-    std::filesystem::current_path(previous);
   }
 
   bool Load() {
@@ -84,7 +88,6 @@ struct Demo {
   }
 
   bool ready = false;
-  std::filesystem::path previous;
   std::filesystem::path user = std::filesystem::temp_directory_path() / "kst_old_mine_bench_user";
   CPskMainNX* physics = nullptr;
   CDspMainDX9* main = nullptr;
@@ -117,7 +120,7 @@ void ReadLevelBytes(benchmark::State& state) {
   if (!Ready(state)) return;
   std::vector<uint8_t> bytes;
   for (auto _ : state) {
-    CFsFileInput input(std::string("data\\levels\\") + kLevel, kQuietSeverity);
+    CFsFileInput input(DataRoot() + "levels\\" + kLevel, kQuietSeverity);
     bytes.resize(input.IsOpen() ? input.GetSize() : 0);
     if (bytes.empty() || !input.Read(bytes.data(), static_cast<uint32_t>(bytes.size())))
       state.SkipWithError("the level file cannot be read");
@@ -131,9 +134,9 @@ void ReadLevelBytes(benchmark::State& state) {
 void ViewerLoad(benchmark::State& state) {
   if (!Ready(state)) return;
   Kit::VisualLevel::ViewRequest request;
-  request.dataRoot = "data";
+  request.dataRoot = KST_DEMO_DATA;
   request.level = "fight";
-  Visual::KS::CSystem visual("data\\", false);
+  Visual::KS::CSystem visual(DataRoot(), false);
   for (auto _ : state) {
     std::string error;
     if (!Kit::VisualLevel::LoadViewedLevel(visual, request, error)) state.SkipWithError(error.c_str());

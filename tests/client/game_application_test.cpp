@@ -23,6 +23,7 @@
 #include "code_shared/materials/material_callbacks.h"
 #include "platform/d3d9/recorder/recorder.h"
 #include "platform/win32/messages.h"
+#include "tests/client/stub_input.h"
 #include "tests/platform/win32/scoped_user_folders.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -81,17 +82,10 @@ class TestApplication final : public CGameApplication {
   int32_t m_pollsUntilShutdown = 1;
 };
 
-class RecordingInput final : public CCntrlMain {
+class RecordingInput final : public StubInput {
  public:
   void Update() override { ++m_updates; }
-  void SetMouseSensitivity(float) override {}
   void SetActive(bool active) override { m_active.push_back(active); }
-  void SetClientSize(int32_t, int32_t) override {}
-  void SetCursorOffset(int32_t, int32_t) override {}
-  void SetScreenCoordinates(bool) override {}
-  bool IsCursorInside() const override { return true; }
-  void SetDoubleClickTime(float) override {}
-  void SetStoredValue(int32_t) override {}
 
   std::vector<bool> m_active;
   int32_t m_updates = 0;

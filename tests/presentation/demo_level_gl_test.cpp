@@ -44,6 +44,7 @@
 #include "tests/code_shared/input/scripted_input.h"
 #include "tests/presentation/demo_level.h"
 
+namespace demo_level_test {
 namespace {
 
 constexpr uint32_t kWidth = 640;
@@ -578,3 +579,4 @@ TEST_F(DemoLevelGl, ALevelFileDamagedInAnyPartIsRefusedWithThatPartNamed) {
 }
 
 }  // namespace
+}  // namespace demo_level_test

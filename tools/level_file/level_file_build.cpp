@@ -51,6 +51,32 @@ Built BuildLevel(const VisualLevel::Source& visual, const LevelStream::LogicPart
   return built;
 }
 
+bool AddCampaignSources(VisualLevel::Source& level, const std::vector<VisualLevel::Source>& campaign,
+                        std::string& error) {
+  for (const VisualLevel::Source& source : campaign) {
+    for (const TemplatePack::Group& group : source.templates) {
+      auto same = std::find_if(level.templates.begin(), level.templates.end(),
+                               [&](const TemplatePack::Group& g) { return g.kind == group.kind; });
+      if (same == level.templates.end()) {
+        level.templates.push_back({group.kind, {}});
+        same = level.templates.end() - 1;
+      }
+      for (const TemplatePack::Template& templ : group.templates) {
+        const bool taken = std::any_of(same->templates.begin(), same->templates.end(),
+                                       [&](const TemplatePack::Template& t) { return t.id == templ.id; });
+        if (taken) {
+          error = "template " + std::to_string(templ.id) + " (" + templ.name + ") is defined twice";
+          return false;
+        }
+        same->templates.push_back(templ);
+      }
+    }
+    level.terrain.groundMaterials.insert(level.terrain.groundMaterials.end(), source.terrain.groundMaterials.begin(),
+                                         source.terrain.groundMaterials.end());
+  }
+  return true;
+}
+
 std::vector<std::pair<std::string, std::vector<uint8_t>>> WriteLevelFiles(const VisualLevel::Source& visual,
                                                                           const LevelStream::LogicPart& logic,
                                                                           const std::string& levelFile,

@@ -24,6 +24,13 @@ struct Built {
 // gets a state that saves nothing.
 Built BuildLevel(const VisualLevel::Source& visual, const LevelStream::LogicPart& logic);
 
+// The level's source with the templates and ground materials of the
+// campaign's other sources added, so that the campaign's pack and
+// ground-material table hold them all. False with the reason when a
+// template id of a kind is defined twice.
+bool AddCampaignSources(VisualLevel::Source& level, const std::vector<VisualLevel::Source>& campaign,
+                        std::string& error);
+
 // Every file of the level and of its campaign below a data root, as (path
 // with '/', bytes): "levels/" + levelFile, campaign + ".vtp", campaign +
 // ".dsc", "configs/" + campaign + ".deg", the water texts under

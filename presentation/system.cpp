@@ -1,6 +1,7 @@
 #include "presentation/system.h"
 
 #include "code_shared/base/progress.h"
+#include "code_shared/base/state_report.h"
 #include "code_shared/display/light.h"
 #include "code_shared/fs/file_input.h"
 #include "code_shared/fs/file_system.h"
@@ -59,9 +60,18 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
     : Game::CSystem(dataRoot), m_cursor(cursor), m_network(network), m_logicPath(logicPath) {
   for (int32_t i = 0; i < kOptionCount; ++i) m_settings[i] = kGameOptionDefaults[i];
   m_audio = std::make_unique<CAudioManager>(dataRoot + "sounds/voices/", dataRoot + "music/");
+  // What the player sees of the tactical world: the level shown and where
+  // the camera looks from (its target, yaw and distance).
+  CBaseStateReport::Instance().Register(this, "world", [this](CBaseStateReport::CLines& lines) {
+    if (GetLevel() == nullptr || m_levelName.empty()) return;
+    lines.Add("level", m_levelName, "loaded");
+    const CCamTarget& camera = m_cameraControl.GetCurrentCamera();
+    lines.Add("camera", camera.target.x, camera.target.y, camera.target.z, camera.yaw, camera.distance);
+  });
 }
 
 CSystem::~CSystem() {
+  CBaseStateReport::Instance().Unregister(this);
   m_audio.reset();
   m_vehicles.clear();
   m_pendingLevel.reset();
@@ -100,6 +110,7 @@ void CSystem::LoadLevelResources(CBaseProgress* progress, const std::string& lev
   CBaseProgress unwatched;
   CBaseProgress& steps = progress != nullptr ? *progress : unwatched;
   Game::CLevel* level = GetLevel();
+  m_levelName = levelName;
   // Each step stays open: the next one nests inside it.
   steps.BeginStep(kResourceStep, "Load dynamics");
   if (m_dynamics != nullptr && level != nullptr) m_dynamics->SetLevel(level->GetWaterManager(), level->GetMoveEffectManager());
@@ -169,6 +180,7 @@ void CSystem::FinishGameSystem(CBaseProgress* progress) {
 }
 
 void CSystem::OnUnloadLevel() {
+  m_levelName.clear();
   m_vehicles.clear();
   m_pendingLevel.reset();
 }

@@ -152,6 +152,8 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   // The level's vehicles, kept here until the combat presentation owns them.
   std::vector<std::unique_ptr<CVehicle>> m_vehicles;
   LevelInstanceFactory m_levelFactory;
+  // The level file shown; empty while none is.
+  std::string m_levelName;
   std::unique_ptr<Logic::KS::CLevelInstance> m_pendingLevel;
 
   static std::unique_ptr<CActionCamera> MakeActionCamera();

@@ -15,6 +15,7 @@
 
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/progress.h"
+#include "code_shared/base/random_source.h"
 #include "code_shared/effects/manager.h"
 #include "code_shared/fs/file_system.h"
 #include "code_shared/math/transform.h"
@@ -66,6 +67,9 @@ class CRecordedProgress : public CBaseProgress {
 class DemoLevelGl : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The effects' and decals' variants are drawn from the rule random: the
+    // same sequence in every test, whatever ran before.
+    BaseSrand(1);
     std::string error;
     ASSERT_TRUE(m_folder.Build(error)) << error;
     std::filesystem::create_directories(m_folder.Root() / "user");

@@ -18,6 +18,7 @@
 #include "code_shared/display/view.h"
 #include "code_shared/network/main.h"
 #include "code_shared/physics/main.h"
+#include "presentation/audio_manager.h"
 #include "presentation/system.h"
 #include "rules/campaign/character_definition.h"
 #include "rules/campaign/system.h"
@@ -197,6 +198,7 @@ bool CSystem::Update(float timeStep) {
   Interface::CDesktop& desktop = m_interface->GetDesktop();
   const bool overWorld = (desktop.GetFlags() & (UIW_CHILD_HOVERED | UIW_HOVERED)) == 0 && desktop.GetWorldInput();
   m_game->SetWorldInputState(overWorld, desktop.GetWorldInput());
+  if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->Update(timeStep, CMatVector3());
   switch (desktop.GetCurrentModule()) {
     case Interface::CDesktop::kStrategicMap: {
       const Network::CMain* online = Network::CMain::GetInstance();

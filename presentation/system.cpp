@@ -1,5 +1,7 @@
 #include "presentation/system.h"
 
+#include "presentation/audio_manager.h"
+
 #include "code_shared/fs/file_input.h"
 #include "code_shared/fs/file_system.h"
 #include "code_shared/sound/main.h"
@@ -26,6 +28,7 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
                  Logic::KS::CNetwork* network)
     : Game::CSystem(dataRoot), m_cursor(cursor), m_network(network), m_logicPath(logicPath) {
   for (int32_t i = 0; i < kOptionCount; ++i) m_settings[i] = kGameOptionDefaults[i];
+  m_audio = std::make_unique<CAudioManager>(dataRoot + "sounds\\voices\\", dataRoot + "music\\");
 }
 
 CSystem::~CSystem() = default;

@@ -22,6 +22,7 @@ class CSystem;
 
 namespace Game::KS {
 
+class CAudioManager;
 class CCursor;
 
 // Reads the campaign's configuration texts through the file system: the
@@ -87,6 +88,10 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   // the changed marks.
   void ApplyOptions(bool force);
 
+  // The campaign's music, voices, narrator and tutorial speech; the client
+  // updates it every frame.
+  CAudioManager* GetAudioManager() const { return m_audio.get(); }
+
   Visual::KS::CSystem* GetCampaignVisualSystem() const;
   Logic::KS::CSystem* GetCampaignLogicSystem() const;
   CCursor* GetCursor() const { return m_cursor; }
@@ -107,6 +112,7 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   bool m_planMode = false;
   float m_runningTime = 0.0f;
   uint32_t m_interfaceColors[4] = {};
+  std::unique_ptr<CAudioManager> m_audio;
   // Stands for the camera control's current camera until it lands.
   CCamTarget m_cameraTarget;
 };

@@ -1,6 +1,7 @@
 #include "rules/campaign/world_object_squad.h"
 
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,16 @@ using Logic::KS::CWorldMap;
 using Logic::KS::CWorldObject;
 using Logic::KS::CWorldObjectSquad;
 using Bytes = std::vector<uint8_t>;
+
+// A route as plain numbers, to compare routes.
+std::vector<float> Flat(const std::deque<CWorldObjectSquad::CSegment>& route) {
+  std::vector<float> out;
+  for (const auto& segment : route) {
+    out.push_back(static_cast<float>(segment.size()));
+    for (const CMatVector2& p : segment) out.insert(out.end(), {p.x, p.y});
+  }
+  return out;
+}
 
 class CTestSquad : public CWorldObjectSquad {
  public:
@@ -190,6 +201,65 @@ TEST_F(WorldSquadTest, RecordRoundTripsAndRefusesTruncation) {
   EXPECT_EQ(save(copy), first);
   EXPECT_EQ(copy.GetRoute().size(), 2u);
   EXPECT_EQ(copy.GetState(), CWorldObjectSquad::kStateTravelling);
+}
+
+TEST_F(WorldSquadTest, PlannedPathsPreviewRoutesWithoutTouchingTheSquad) {
+  CTestSquad squad(CWorldObject::kTypePlayerSquad, 0, &events, map);
+  squad.SetPosition({100, 250});
+  ASSERT_TRUE(squad.PlanRoute({400, 250}, 1, 0));
+  const std::vector<float> route = Flat(squad.GetRoute());
+
+  // A path from the squad, and one from its route's end when appended; the
+  // squad keeps its route either way.
+  CWorldObjectSquad::CSegment planned;
+  ASSERT_TRUE(squad.PlanPath(planned, {700, 250}, 1, false));
+  EXPECT_NEAR(planned.front().x, 100.0f, 1e-3f);
+  EXPECT_NEAR(planned.back().x, 700.0f, 1e-3f);
+  ASSERT_TRUE(squad.PlanPath(planned, {700, 250}, 1, true));
+  EXPECT_NEAR(planned.front().x, 400.0f, 1e-3f);
+  EXPECT_EQ(Flat(squad.GetRoute()), route);
+  // Off the mesh: no path, and an empty one rather than the last.
+  EXPECT_FALSE(squad.PlanPath(planned, {5000, 5000}, 1, false));
+  EXPECT_TRUE(planned.empty());
+
+  // Appending the planned path gives what PlanRoute would have added.
+  ASSERT_TRUE(squad.PlanPath(planned, {700, 250}, 1, true));
+  squad.AppendSegment(planned, true);
+  CTestSquad twin(CWorldObject::kTypePlayerSquad, 1, &events, map);
+  twin.SetPosition({100, 250});
+  ASSERT_TRUE(twin.PlanRoute({400, 250}, 1, 0));
+  ASSERT_TRUE(twin.PlanRoute({700, 250}, 1, 1));
+  EXPECT_EQ(Flat(squad.GetRoute()), Flat(twin.GetRoute()));
+
+  // Every point of every leg in order; dropping the last leg forgets the
+  // destination too, and an empty route stays empty.
+  std::vector<CMatVector2> points;
+  squad.ForEachRoutePoint(points);
+  ASSERT_EQ(points.size(), squad.GetRoute()[0].size() + squad.GetRoute()[1].size());
+  EXPECT_NEAR(points.back().x, 700.0f, 1e-3f);
+  Logic::KS::CWorldObjectLocation* market = map.GetLocations().GetLocation(1);
+  ASSERT_TRUE(squad.SetDestination(market, 1, 1));
+  EXPECT_EQ(squad.GetRoute().size(), 3u);
+  squad.CancelLastSegment();
+  EXPECT_EQ(squad.GetRoute().size(), 2u);
+  EXPECT_EQ(squad.GetDestination(), nullptr);
+  squad.ClearRoute();
+  squad.CancelLastSegment();
+  EXPECT_TRUE(squad.IsRouteEmpty());
+}
+
+TEST_F(WorldSquadTest, TheEventListEmptiesOnceTold) {
+  CTestSquad squad(CWorldObject::kTypePlayerSquad, 4, &events, map);
+  squad.SetSide(0);
+  squad.SetPosition({100, 250});
+  squad.AppendSegment({{102, 250}}, false);
+  squad.MoveAlongRoute(5.0f);
+  ASSERT_EQ(events.GetEntries().size(), 1u);
+  EXPECT_EQ(events.GetEntries().front().value, 4);
+  events.Clear();
+  EXPECT_TRUE(events.GetEntries().empty());
+  events.Post(11, 3);
+  EXPECT_EQ(events.GetEntries().size(), 1u);
 }
 
 }  // namespace

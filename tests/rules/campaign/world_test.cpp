@@ -252,8 +252,8 @@ TEST_F(WorldTest, LandingAndCampaignFigures) {
   EXPECT_EQ(world.GetTroops().GetPlayerSquad(player.GetOwnSquad())->GetMemberCount(), 1);
   EXPECT_EQ(world.GetTeamSize(), 1);
 
-  // Two of the five demo locations are the player's: 40 %.
-  EXPECT_EQ(world.GetConquestPercentage(), 40);
+  // Two of the eleven demo locations are the player's: 18 %.
+  EXPECT_EQ(world.GetConquestPercentage(), 18);
   brann.SetFlags(CWorldCharacter::kFlagDead, true);
   EXPECT_EQ(world.GetFallenMercenaryCount(), 1);
   CWorldCharacter* boss = world.CreateCharacter("Morvane", -1);

@@ -16,6 +16,7 @@
 #include "code_shared/base/memory_stream_out.h"
 #include "code_shared/base/progress.h"
 #include "code_shared/base/random_source.h"
+#include "code_shared/base/state_report.h"
 #include "code_shared/base/system_info.h"
 #include "code_shared/base/text_util.h"
 #include "code_shared/fs/file_system.h"
@@ -89,6 +90,22 @@ std::string Slashed(std::string path) {
   return path;
 }
 
+// A window is as visible as the least visible of its ancestors.
+constexpr float kUnseenAlpha = 0.001f;
+
+// One line per named element the player can see: where it lies on the
+// screen and whether it takes input.
+void ReportWindows(const CUIWindow& window, CBaseStateReport::CLines& lines) {
+  for (const CUIWindow* child : window.GetChildren()) {
+    if (!child->IsVisible() || child->GetAlpha() <= kUnseenAlpha) continue;
+    if (const auto* element = dynamic_cast<const CUIWindowElement*>(child); element != nullptr && !element->GetName().empty()) {
+      const CUIRect& r = child->GetRect();
+      lines.Add("window", element->GetName(), r.left, r.top, r.Width(), r.Height(), !child->HasFlag(UIW_DISABLED));
+    }
+    ReportWindows(*child, lines);
+  }
+}
+
 }  // namespace desktop_detail
 
 namespace dd = desktop_detail;
@@ -106,6 +123,11 @@ CDesktop::CDesktop(const std::string& dataFolder, const std::string& userFolder,
       m_fader(fader),
       m_cursor(cursor) {
   m_textTableIds.fill(-1);
+  CBaseStateReport::Instance().Register(this, "desktop", [this](CBaseStateReport::CLines& lines) {
+    lines.Add("module", m_currentModule);
+    lines.Add("overlay", m_openOverlayKind);
+    desktop_detail::ReportWindows(*this, lines);
+  });
   m_quad3D = std::make_unique<CUIDisplayQuad3DElement>(GetDisplay(), dd::kQuad3DCapacity);
   m_video = std::make_unique<CUIDisplayVideoElement>(GetDisplay(), dd::kVideoSlots);
   if (!LoadFonts() || !LoadTemplates()) return;
@@ -218,6 +240,7 @@ bool CDesktop::WriteStateFile() const {
 }
 
 CDesktop::~CDesktop() {
+  CBaseStateReport::Instance().Unregister(this);
   // Only a desktop that read its state rewrites it: a failed start keeps the
   // player's file as it was.
   if (m_startError.empty() && !WriteStateFile())

@@ -53,6 +53,7 @@ constexpr int32_t kOrderAttackLocation = 99;
 constexpr int32_t kOrderAttackSquad = 100;
 constexpr float kShortestLeg = 1.1920929e-7f;
 constexpr float kDashFactor = 2.7f;
+constexpr float kDashRounding = 1.0e-3f;
 
 bool Hostile(int32_t side) { return Logic::KS::GetSideRelation(0, side) == Logic::KS::kRelationHostile; }
 
@@ -280,7 +281,8 @@ void CStrategicMapPathPreview::UpdateGeometry(CStrategicMapSatellite& satellite)
       const float length = std::sqrt(dx * dx + dy * dy);
       if (length < map_markers::kShortestLeg) continue;
       const float walked = (length + carry * spacing) / spacing;
-      const auto n = static_cast<int32_t>(walked);
+      // A leg of whole spacings ends on a dash despite the rounding of floats.
+      const auto n = static_cast<int32_t>(walked + map_markers::kDashRounding);
       if (n != 0) {
         const CMatVector2 step(dx / length * spacing, dy / length * spacing);
         CMatVector2 at(a.x - carry * step.x, a.y - carry * step.y);
@@ -292,7 +294,7 @@ void CStrategicMapPathPreview::UpdateGeometry(CStrategicMapSatellite& satellite)
                               static_cast<uint8_t>(dangerous ? 1 : 0)});
         }
       }
-      carry = walked - static_cast<float>(n);
+      carry = std::max(0.0f, walked - static_cast<float>(n));
     }
   }
   const CUITemplatesVisitor::ResolvedImage* flag = MapImage(m_desktop, kFlagImage);
@@ -331,14 +333,14 @@ void CStrategicMapPathPreview::Draw(CUIDisplay& display) {
 
 // The layer ----------------------------------------------------------------
 
-CStrategicMapObjectLayer::CStrategicMapObjectLayer(CDesktop* desktop, CUIWindow* parent, uint8_t depth,
-                                                   const CUIRect& rect)
-    : m_desktop(desktop), m_childDepth(static_cast<uint8_t>(depth + kChildDepth)), m_rect(rect), m_parent(parent) {}
+CStrategicMapObjectLayer::CStrategicMapObjectLayer(CDesktop* desktop, CUIWindow* parent, uint8_t depth)
+    : m_desktop(desktop), m_childDepth(static_cast<uint8_t>(depth + kChildDepth)), m_parent(parent) {}
 
 CStrategicMapObjectWindow& CStrategicMapObjectLayer::GetFreeMarker() {
   for (CStrategicMapObjectWindow* marker : m_markers)
     if (marker->GetUse() == CStrategicMapObjectWindow::kFree) return *marker;
-  auto* marker = new CStrategicMapObjectWindow(m_desktop, m_rect, static_cast<int32_t>(m_markers.size()),
+  // New windows take no input before their first layout places them.
+  auto* marker = new CStrategicMapObjectWindow(m_desktop, CUIRect(), static_cast<int32_t>(m_markers.size()),
                                                static_cast<uint8_t>(m_childDepth + 1));
   m_parent->AddChild(marker);
   m_markers.push_back(marker);
@@ -348,7 +350,7 @@ CStrategicMapObjectWindow& CStrategicMapObjectLayer::GetFreeMarker() {
 CStrategicMapPathPreview& CStrategicMapObjectLayer::GetFreePreview() {
   for (CStrategicMapPathPreview* preview : m_previews)
     if (!preview->InUse()) return *preview;
-  auto* preview = new CStrategicMapPathPreview(m_desktop, m_rect, CStrategicMapPathPreview::kMessage,
+  auto* preview = new CStrategicMapPathPreview(m_desktop, CUIRect(), CStrategicMapPathPreview::kMessage,
                                                static_cast<uint8_t>(m_childDepth + 1));
   m_parent->AddChild(preview);
   m_previews.push_back(preview);

@@ -132,7 +132,9 @@ class CStrategicMapObjectLayer {
   static constexpr uint8_t kChildDepth = 7;
   static constexpr float kFadeSeconds = 150.0f;
 
-  CStrategicMapObjectLayer(CDesktop* desktop, CUIWindow* parent, uint8_t depth, const CUIRect& rect);
+  // Markers and previews become children of `parent`; each is placed by
+  // Layout before it takes any input.
+  CStrategicMapObjectLayer(CDesktop* desktop, CUIWindow* parent, uint8_t depth);
 
   CStrategicMapObjectWindow& GetFreeMarker();
   CStrategicMapPathPreview& GetFreePreview();
@@ -149,7 +151,6 @@ class CStrategicMapObjectLayer {
  private:
   CDesktop* m_desktop;
   uint8_t m_childDepth;
-  CUIRect m_rect;
   CUIWindow* m_parent;
   std::vector<CStrategicMapObjectWindow*> m_markers;
   std::list<CStrategicMapPathPreview*> m_previews;

@@ -91,7 +91,7 @@ CStrategicMapSatellite::CStrategicMapSatellite(CDesktop* desktop, const CUIRect&
   const float width = static_cast<float>(rect.Width());
   const float height = static_cast<float>(rect.Height());
   m_size = (options & kRotating) != 0 ? std::max(width, height) : height;
-  m_objects = std::make_unique<CStrategicMapObjectLayer>(desktop, this, static_cast<uint8_t>(kDepth + 1), rect);
+  m_objects = std::make_unique<CStrategicMapObjectLayer>(desktop, this, static_cast<uint8_t>(kDepth + 1));
 
   m_nameView = new CUIWindowTextView(CUIRect(rect.left + 50, rect.bottom - 30, rect.left + 250, rect.bottom - 10),
                                      desktop->GetElementStyle(sat::kNameStyle));

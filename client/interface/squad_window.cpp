@@ -234,16 +234,10 @@ void CStrategicMapSquadWindow::PreRender(float timeStep) {
   for (CStrategicMapSquadMemberItem* row : m_rows) row->PreRender(timeStep);
 }
 
-bool CStrategicMapSquadWindow::ShiftHeld() const {
-  return m_input != nullptr && EitherHeld(*m_input, sw::kShifts);
-}
-
 bool CStrategicMapSquadWindow::OnMouse(CUIControls& input, float timeStep) {
-  m_input = &input;
+  m_shiftHeld = EitherHeld(input, sw::kShifts);
   if (m_squad != nullptr) Refresh();
-  const bool result = CUIWindow::OnMouse(input, timeStep);
-  m_input = nullptr;
-  return result;
+  return CUIWindow::OnMouse(input, timeStep);
 }
 
 void CStrategicMapSquadWindow::Refresh() {
@@ -335,7 +329,7 @@ bool CStrategicMapSquadWindow::OnMessage(int32_t action, int32_t message, int32_
     case kToggleRow: {
       if (m_squad == nullptr || parameter < 0 || parameter >= kRows) return true;
       const bool was = m_rows[parameter]->IsChecked();
-      if (!ShiftHeld())
+      if (!m_shiftHeld)
         for (CStrategicMapSquadMemberItem* row : m_rows) row->SetChecked(false);
       m_rows[parameter]->SetChecked(!was);
       return true;

@@ -165,14 +165,14 @@ class CStrategicMapSquadWindow : public CUIWindow, public CUITemplatesVisitor {
 
  private:
   void Refresh();
-  bool ShiftHeld() const;
 
   CDesktop* m_desktop;
   Game::KS::CSystem* m_game;
   CElementList m_elements;
   CStrategicMapSquadMemberItem* m_rows[kRows] = {};
   Logic::KS::CWorldObjectPlayerSquad* m_squad = nullptr;
-  const CUIControls* m_input = nullptr;
+  // Shift as the last frame's input had it: the rows' buttons click in it.
+  bool m_shiftHeld = false;
   std::array<std::pair<CDspTexture*, CUIRect>, 4> m_camouflageImages{};
   CUIRect m_baseRect;
   float m_speed = 0.0f;

@@ -352,9 +352,13 @@ bool CStrategicMapWindow::OnMessage(int32_t action, int32_t message, int32_t par
 void CStrategicMapWindow::ReportState(CBaseStateReport::CLines& lines) const {
   const Logic::KS::CWorld* world = m_desktop->GetWorld();
   if (world == nullptr) return;
-  lines.Add("game_time", world->GetTime().GetSeconds());
-  lines.Add("game_speed", world->GetSpeed());
+  lines.Add("map_time", world->GetTime().GetSeconds());
+  lines.Add("map_speed", world->GetSpeed());
   if (!IsVisible()) return;
+  // Where the view looks, so that a test can find a point of the world.
+  const CMatVector2& centre = m_satellite->GetCentre();
+  lines.Add("map_view", centre.x, centre.y, m_satellite->GetZoom(), m_satellite->GetSize(), m_satellite->GetRect().left,
+            m_satellite->GetRect().top, m_satellite->GetRect().Width());
   const Logic::KS::CWorldObject* selection = m_satellite->GetSelection();
   if (selection != nullptr) lines.Add("map_selection", selection->GetType(), selection->GetId());
   lines.Add("map_zoom", m_satellite->GetTargetZoom());

@@ -85,6 +85,7 @@ TEST_F(WorldTest, TimeSpeedsStepAndPause) {
   };
   const CCase cases[] = {
       {0, &CWorld::SpeedUp, 1, 0},      {32, &CWorld::SpeedUp, 64, 0},   {64, &CWorld::SpeedUp, 64, 0},
+      {48, &CWorld::SpeedUp, 64, 0},  // after 24 x and one step faster
       {16, &CWorld::SlowDown, 8, 0},    {1, &CWorld::SlowDown, 0, 1},    {0, &CWorld::SlowDown, 0, 1},
       {8, &CWorld::TogglePause, 0, 8},
   };

@@ -30,11 +30,10 @@ namespace lw = location_window;
 namespace Client::Interface {
 
 CStrategicMapLocationWindow::CStrategicMapLocationWindow(CDesktop* desktop, const CUIRect& rect,
-                                                         Game::KS::CSystem* game)
+                                                         Game::KS::CSystem* /*game*/)
     : CUIWindow(rect, UIW_TRANSPARENT),
       CUITemplatesVisitor(desktop),
       m_desktop(desktop),
-      m_game(game),
       m_elements(14, kNames) {
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, kDepth);
 }

@@ -60,7 +60,6 @@ class CStrategicMapLocationWindow : public CUIWindow, public CUITemplatesVisitor
   void ShowImage(uint32_t element, int32_t imageId);
 
   CDesktop* m_desktop;
-  Game::KS::CSystem* m_game;
   CElementList m_elements;
   const Logic::KS::CWorldObjectLocation* m_location = nullptr;
 };

@@ -94,6 +94,7 @@ CStrategicMapObjectWindow::CStrategicMapObjectWindow(CDesktop* desktop, const CU
 
 void CStrategicMapObjectWindow::Reset() {
   m_use = kFree;
+  SetName(std::string());
   m_objectType = kNoObject;
   m_background = kNoVariant;
   m_overlay = kNoVariant;
@@ -117,6 +118,7 @@ void CStrategicMapObjectWindow::FromLocation(const Logic::KS::CWorldObjectLocati
   m_world = location.GetPosition();
   m_label = m_desktop->GetText(CDesktop::kMainTexts, kLocationName + location.GetId());
   SetToolTip(m_label);
+  SetName("MapLocation" + std::to_string(location.GetId()));
 }
 
 void CStrategicMapObjectWindow::FromSquad(const Logic::KS::CWorldObjectSquad& squad) {
@@ -138,6 +140,8 @@ void CStrategicMapObjectWindow::FromSquad(const Logic::KS::CWorldObjectSquad& sq
   m_overlay = squad.GetState() != 0 ? squad.GetState() + 4 : kNoVariant;
   m_world = squad.GetPosition();
   m_label.clear();
+  SetName((squad.GetType() == Logic::KS::CWorldObject::kTypePlayerSquad ? "MapSquad" : "MapTroop") +
+          std::to_string(squad.GetId()));
   if (squad.GetSide() != 0) {
     SetToolTip(kHostileSquad);
   } else {
@@ -302,8 +306,10 @@ void CStrategicMapPathPreview::UpdateGeometry(CStrategicMapSatellite& satellite)
     const int32_t w = flag->source.Width(), h = flag->source.Height();
     const CDash& first = m_dashes.front();
     SetRect(CUIRect(first.x - w / 2, first.y - h, first.x - w / 2 + w, first.y));
+    SetName("MapRouteFlag" + std::to_string(Parameter));
   } else {
     SetRect(CUIRect(0, 0, 0, 0));
+    SetName(std::string());
   }
 }
 

@@ -7,7 +7,9 @@
 
 #include "client/interface/desktop.h"
 #include "client/interface/map_markers.h"
+#include "code_shared/display/main.h"
 #include "code_shared/display/texture.h"
+#include "code_shared/display/view.h"
 #include "code_shared/navigation/filter_preset.h"
 #include "code_shared/navigation/mesh.h"
 #include "code_shared/ui/display.h"
@@ -59,6 +61,10 @@ constexpr float kCentreSmoothing = 12.0f;
 constexpr uint8_t kVeilAlpha = 140;
 constexpr int32_t kGridLines = 37;
 constexpr int32_t kCrosshairGap = 8;
+// Sixteen tiles and the four quads of the darkening.
+constexpr uint16_t kOffscreenQuads = 24;
+constexpr float kDarkeningDepth = 1000.0f;
+constexpr uint8_t kDarkeningAlpha = 178;  // 0.7
 
 bool Pressed(const CUIControls& input, const int32_t (&keys)[2]) {
   return input.KeyState(keys[0]) == 1 || input.KeyState(keys[1]) == 1;
@@ -81,8 +87,23 @@ namespace sat = satellite;
 
 namespace Client::Interface {
 
+// The square map of a rotating view: a render target with its view, and a
+// display of its own that draws the tiles and the darkening into it.
 struct CStrategicMapSatellite::COffscreen {
+  COffscreen(uint32_t side)
+      : target(std::make_unique<CDspRendertargetTexture>(side, side, 0, false, false)),
+        display(std::make_unique<CUIDisplay>(0, sat::kOffscreenQuads, 0, 0)) {
+    view = CDspMain::Instance->CreateTextureView(target.get(), 1, nullptr, 1);
+  }
+  ~COffscreen() {
+    if (view != nullptr) view->Release();
+  }
+  COffscreen(const COffscreen&) = delete;
+  COffscreen& operator=(const COffscreen&) = delete;
+
   std::unique_ptr<CDspTexture> target;
+  std::unique_ptr<CUIDisplay> display;
+  CDspView* view = nullptr;
 };
 
 CStrategicMapSatellite::CStrategicMapSatellite(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game,
@@ -101,6 +122,7 @@ CStrategicMapSatellite::CStrategicMapSatellite(CDesktop* desktop, const CUIRect&
   auto* start = new CUIWindowTextButton(CUIRect(rect.left + 290, rect.bottom - 30, rect.left + 490, rect.bottom),
                                         desktop->GetElementStyle(sat::kStartStyle), kStartLevelMessage, 0);
   start->SetText(sat::kStartText);
+  start->SetName("MapStartLevel");
   start->SetLayer(sat::kStartButtonDepth);
   start->SetVisible(false);
   m_startButton = start;
@@ -530,8 +552,57 @@ void CStrategicMapSatellite::Smooth() {
 }
 
 void CStrategicMapSatellite::RenderToTexture() {
-  // The rotating map of the combat HUD draws through its own target; the
-  // campaign map has none.
+  if ((m_options & kRotating) == 0 || CDspMain::Instance == nullptr) return;
+  if (m_offscreen == nullptr) m_offscreen = std::make_unique<COffscreen>(static_cast<uint32_t>(m_size));
+  COffscreen& offscreen = *m_offscreen;
+  if (offscreen.view == nullptr || !offscreen.view->Begin(1, true, true)) return;
+  offscreen.view->Clear(3, 0);
+  CUIDisplay& display = *offscreen.display;
+  display.Clear();
+  // A world quad, its corners projected without the inset, turned with the
+  // map about the middle of the square.
+  const auto quad = [&](CDspTexture* texture, const CMatVector2& a, const CMatVector2& b, const CUIRect& source,
+                        CUIColor colour) {
+    const CMatVector2 corners[4] = {{a.x, a.y}, {b.x, a.y}, {a.x, b.y}, {b.x, b.y}};
+    const int16_t texels[4][2] = {{source.left, source.top}, {source.right, source.top}, {source.left, source.bottom},
+                                  {source.right, source.bottom}};
+    CUITextureVertex vertices[4];
+    for (int32_t i = 0; i < 4; ++i) {
+      const CUIPoint p = Project(corners[i], false, true);
+      vertices[i] = {p.x, p.y, colour, texels[i][0], texels[i][1]};
+    }
+    display.AddImageQuad(texture, vertices, 1, 0, CUIPoint{});
+  };
+  const CUIColor white(0xFFFFFFFFu);
+  if (m_levelPicture != nullptr) {
+    const CDspTextureInfo& info = m_levelPicture->GetInfo();
+    quad(m_levelPicture.get(), CMatVector2(m_boundsCentre.x - m_boundsSize.x / 2.0f, m_boundsCentre.y - m_boundsSize.y / 2.0f),
+         CMatVector2(m_boundsCentre.x + m_boundsSize.x / 2.0f, m_boundsCentre.y + m_boundsSize.y / 2.0f),
+         CUIRect(0, 0, static_cast<int32_t>(info.width), static_cast<int32_t>(info.height)), white);
+  } else {
+    const float tileWidth = m_mapSize.x / 4.0f, tileHeight = m_mapSize.y / 4.0f;
+    for (int32_t column = 0; column < 4; ++column) {
+      for (int32_t row = 0; row < 4; ++row) {
+        CDspTexture* tile = GetTile(column, row);
+        if (tile == nullptr) continue;
+        const CMatVector2 a(static_cast<float>(column) * tileWidth, static_cast<float>(row) * tileHeight);
+        quad(tile, a, CMatVector2(a.x + tileWidth, a.y + tileHeight),
+             CUIRect(0, 0, static_cast<int32_t>(tile->GetInfo().width), static_cast<int32_t>(tile->GetInfo().height)), white);
+      }
+    }
+  }
+  if ((m_options & kDarkenOutside) != 0) {
+    const CUIColor black = CUIColor::FromArgb(sat::kDarkeningAlpha, 0, 0, 0);
+    const float l = m_boundsCentre.x - m_boundsSize.x / 2.0f, t = m_boundsCentre.y - m_boundsSize.y / 2.0f;
+    const float r = m_boundsCentre.x + m_boundsSize.x / 2.0f, b = m_boundsCentre.y + m_boundsSize.y / 2.0f;
+    const float d = sat::kDarkeningDepth;
+    quad(nullptr, {l - d, t - d}, {r + d, t}, CUIRect(0, 0, 1, 1), black);
+    quad(nullptr, {l - d, b}, {r + d, b + d}, CUIRect(0, 0, 1, 1), black);
+    quad(nullptr, {l - d, t}, {l, b}, CUIRect(0, 0, 1, 1), black);
+    quad(nullptr, {r, t}, {r + d, b}, CUIRect(0, 0, 1, 1), black);
+  }
+  display.Render(m_size, m_size);
+  offscreen.view->End(nullptr, true);
 }
 
 }  // namespace Client::Interface

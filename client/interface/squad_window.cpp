@@ -98,8 +98,8 @@ void CStrategicMapSquadListItemWindow::SetSquad(const Logic::KS::CWorldObjectPla
 // Squad list ----------------------------------------------------------------
 
 CStrategicMapSquadListWindow::CStrategicMapSquadListWindow(CDesktop* desktop, const CUIRect& rect,
-                                                           Game::KS::CSystem* game)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game),
+                                                           Game::KS::CSystem* /*game*/)
+    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop),
       m_elements(2, kNames), m_home(rect) {
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, kDepth);
 }
@@ -202,8 +202,8 @@ void CStrategicMapSquadMemberItem::PreRender(float /*timeStep*/) {
 
 // Squad window --------------------------------------------------------------
 
-CStrategicMapSquadWindow::CStrategicMapSquadWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game),
+CStrategicMapSquadWindow::CStrategicMapSquadWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* /*game*/)
+    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop),
       m_elements(15, kNames), m_baseRect(rect) {
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, kDepth);
   for (int32_t i = 0; i < kRows; ++i) {

@@ -77,7 +77,6 @@ class CStrategicMapSquadListWindow : public CUIWindow, public CUITemplatesVisito
 
  private:
   CDesktop* m_desktop;
-  Game::KS::CSystem* m_game;
   CElementList m_elements;
   CUIRect m_home;
   std::vector<CStrategicMapSquadListItemWindow*> m_rows;
@@ -167,7 +166,6 @@ class CStrategicMapSquadWindow : public CUIWindow, public CUITemplatesVisitor {
   void Refresh();
 
   CDesktop* m_desktop;
-  Game::KS::CSystem* m_game;
   CElementList m_elements;
   CStrategicMapSquadMemberItem* m_rows[kRows] = {};
   Logic::KS::CWorldObjectPlayerSquad* m_squad = nullptr;

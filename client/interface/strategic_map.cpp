@@ -268,8 +268,9 @@ void CStrategicMapWindow::OfferPendingEntry(Logic::KS::CWorld& world) {
   // played: the map shows that place's name and its "START LEVEL" button.
   const auto& pending = world.GetPendingEntry();
   const Logic::KS::CWorldObject* object = pending.has_value() ? pending->object : nullptr;
-  if (object == m_offered) return;
-  m_offered = object;
+  const COffer offer = object != nullptr ? COffer{object->GetType(), object->GetId()} : COffer{};
+  if (offer == m_offered) return;
+  m_offered = offer;
   if (object == nullptr) return;
   const Logic::KS::CWorldObjectLocation* location =
       world.GetMap().GetLocations().GetLocationAt(CMatVector2(pending->x, pending->y));
@@ -377,36 +378,23 @@ void CStrategicMapWindow::ReportState(CBaseStateReport::CLines& lines) const {
   const auto& pending = world->GetPendingEntry();
   if (pending.has_value() && pending->object != nullptr)
     lines.Add("pending_entry", pending->x, pending->y, pending->object->GetType(), pending->object->GetId());
-  // The markers as the player sees them, under names the tests click.
+  // The troops in sight, where they stand; the markers themselves are
+  // named windows of the desktop's report.
   const CStrategicMapObjectLayer& layer = m_satellite->GetObjectLayer();
   for (const CStrategicMapObjectWindow* marker : layer.GetMarkers()) {
     if (!marker->IsVisible() || marker->GetUse() == CStrategicMapObjectWindow::kFree) continue;
-    const char* kind = marker->GetObjectType() == Logic::KS::CWorldObject::kTypeLocation     ? "MapLocation"
-                       : marker->GetObjectType() == Logic::KS::CWorldObject::kTypePlayerSquad ? "MapSquad"
-                                                                                            : "MapTroop";
-    const CUIRect& r = marker->GetRect();
-    lines.Add("window", std::string(kind) + std::to_string(marker->GetObjectNumber()), r.left, r.top, r.Width(),
-              r.Height(), !marker->HasFlag(UIW_DISABLED));
     if (marker->GetObjectType() == Logic::KS::CWorldObject::kTypeComputerSquad)
       lines.Add("troop", marker->GetObjectNumber(), marker->GetWorldPosition().x, marker->GetWorldPosition().y,
                 marker->GetBadge(0), marker->GetAlpha());
   }
-  for (const CStrategicMapPathPreview* preview : layer.GetPreviews()) {
-    if (!preview->IsVisible() || !preview->InUse() || preview->GetRect().Width() == 0) continue;
-    const CUIRect& r = preview->GetRect();
-    lines.Add("window", "MapRouteFlag" + std::to_string(preview->Parameter), r.left, r.top, r.Width(), r.Height(), 1);
-  }
-  if (const CUIWindow* start = m_satellite->GetStartButton(); start != nullptr && start->IsVisible()) {
-    const CUIRect& r = start->GetRect();
-    lines.Add("window", "MapStartLevel", r.left, r.top, r.Width(), r.Height(), !start->HasFlag(UIW_DISABLED));
-    lines.Add("offer", m_satellite->GetStartButton()->Parameter);
-  }
+  if (const CUIWindowButtonElement* start = m_satellite->GetStartButton(); start->IsVisible())
+    lines.Add("offer", start->Parameter);
 }
 
 // The module ----------------------------------------------------------------
 
 CStrategicMap::CStrategicMap(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game)
-    : CModule(desktop, rect), m_game(game) {
+    : CModule(desktop, rect) {
   m_window = new CStrategicMapWindow(desktop, rect, game);
   AddChild(m_window);
 }

@@ -116,8 +116,13 @@ class CStrategicMapWindow : public CUIWindow, public CUITemplatesVisitor {
   CStrategicMapSquadListWindow* m_squadList = nullptr;
   CStrategicMapSquadWindow* m_squadWindow = nullptr;
 
-  // The pending entry offered last (its object), so that each is offered once.
-  const Logic::KS::CWorldObject* m_offered = nullptr;
+  // The pending entry offered last (its object's type and id; -1 for none),
+  // so that each is offered once.
+  struct COffer {
+    int32_t type = -1;
+    int32_t id = -1;
+    friend bool operator==(const COffer&, const COffer&) = default;
+  } m_offered;
   int32_t m_narrations = 0;
   int32_t m_narratorLines = 0;
   int32_t m_lastGroup = -1;
@@ -138,7 +143,6 @@ class CStrategicMap : public CModule {
   CStrategicMapWindow* GetWindow() const { return m_window; }
 
  private:
-  Game::KS::CSystem* m_game;
   CStrategicMapWindow* m_window;
 };
 

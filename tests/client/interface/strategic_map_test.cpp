@@ -12,6 +12,7 @@
 #include "client/interface/location_window.h"
 #include "client/interface/map_markers.h"
 #include "client/interface/squad_window.h"
+#include "code_shared/display/texture.h"
 #include "code_shared/base/text_util.h"
 #include "presentation/audio_manager.h"
 #include "rules/campaign/world_character.h"
@@ -412,6 +413,43 @@ TEST_F(MapTest, route_dashes_lie_one_spacing_apart_from_the_routes_first_point) 
     // Unselected, a route offers no flag to click.
     EXPECT_EQ(preview.GetRect().Width(), 0);
   }
+}
+
+TEST_F(MapTest, a_square_map_draws_through_its_own_target_inset_in_its_window) {
+  BeginCampaign(kTeam);
+  // A small view 200 x 150: its map is a 200-pixel square, its middle part
+  // shown; the darkening outside its bounds goes into the square too.
+  CStrategicMapSatellite mini(m_desktop.get(), CUIRect(100, 100, 300, 250), m_game.get(),
+                              CStrategicMapSatellite::kRotating | CStrategicMapSatellite::kDarkenOutside |
+                                  CStrategicMapSatellite::kNoBars);
+  EXPECT_FLOAT_EQ(mini.GetSize(), 200.0f);
+  mini.SetMapBounds({500.0f, 500.0f}, {400.0f, 400.0f}, {2880.0f, 2880.0f});
+  mini.SetZoom(4.0f);
+  CUIDisplay& display = m_desktop->GetDisplay();
+  for (int32_t i = 0; i < 240; ++i) {
+    mini.OnMouse(input.controls, map_test::kFrame);
+    display.Clear();
+    mini.Draw(display);
+  }
+  // The centre lies at the square's middle, which the inset of 25 rows moves
+  // up in the window.
+  const CUIPoint centre = mini.Project({500.0f, 500.0f}, false, false);
+  EXPECT_EQ(centre.x, 100);
+  EXPECT_EQ(centre.y, static_cast<int32_t>(175.0f * (0.5f - 25.0f / 200.0f)));
+  const CUIPoint plain = mini.Project({500.0f, 500.0f}, false, true);
+  EXPECT_EQ(plain.y, 100);
+  EXPECT_EQ(mini.GetOffscreenTexture(), nullptr) << "made on first use";
+  mini.RenderToTexture();
+  CDspTexture* square = mini.GetOffscreenTexture();
+  ASSERT_NE(square, nullptr);
+  EXPECT_EQ(square->GetInfo().width, 200u);
+  EXPECT_EQ(square->GetInfo().height, 200u);
+  // The window shows the square's middle part, not the tiles.
+  display.Clear();
+  mini.Draw(display);
+  bool drawnFromSquare = false;
+  for (const CUIDisplay::Batch& batch : display.GetImageBatches()) drawnFromSquare |= batch.texture == square;
+  EXPECT_TRUE(drawnFromSquare);
 }
 
 }  // namespace strategic_map_test

@@ -262,4 +262,50 @@ TEST_F(WorldSquadTest, TheEventListEmptiesOnceTold) {
   EXPECT_EQ(events.GetEntries().size(), 1u);
 }
 
+TEST_F(WorldSquadTest, TheDemoWorldIsAMapToCampaignOn) {
+  ASSERT_TRUE(map.IsNavMeshLoaded());
+  // The team lands on the mesh where it is set down, by the player's camp;
+  // the raiders' attacks start from their fort.
+  CTestSquad squad(CWorldObject::kTypePlayerSquad, 0, &events, map);
+  squad.SetPosition({2031.0f, 471.0f});
+  EXPECT_NEAR(squad.GetPosition().x, 2031.0f, 1.0f);
+  EXPECT_NEAR(squad.GetPosition().y, 471.0f, 1.0f);
+  const Logic::KS::CWorldLocations& locations = map.GetLocations();
+  EXPECT_EQ(locations.CountLocations(1, 19), 1) << "one camp for the player to take";
+  EXPECT_EQ(locations.CountLocations(2, 20), 1) << "one raiders' fort";
+  int32_t towns = 0;
+  for (const auto& [number, location] : locations.GetLocations()) {
+    towns += location->IsCity() ? 1 : 0;
+    const CWorldMap::CSector* sector = map.FindSector(location->GetSectorNumber());
+    ASSERT_NE(sector, nullptr) << number;
+    const CMatVector2& p = location->GetPosition();
+    EXPECT_TRUE(sector->area[0] <= p.x && p.x < sector->area[2] && sector->area[1] <= p.y && p.y < sector->area[3])
+        << location->GetName() << " lies outside its sector";
+    CTestSquad visitor(CWorldObject::kTypePlayerSquad, 1, &events, map);
+    visitor.SetPosition(p);
+    EXPECT_LT(location->GetDistance(visitor.GetPosition()), 1.0f) << location->GetName() << " is off the mesh";
+  }
+  EXPECT_GE(towns, 4);
+  // Marches that take hours, not minutes or weeks, along the roads.
+  const struct {
+    CMatVector2 from;
+    int32_t to;
+    int32_t least, most;
+  } marches[] = {
+      {{2031.0f, 471.0f}, 4, 8, 30},    // the landing to the Old Mine
+      {{2031.0f, 471.0f}, 6, 0, 2},     // the landing to Cape Camp
+      {{620.0f, 1560.0f}, 1, 6, 20},    // the raiders' fort to Varno
+      {{220.0f, 210.0f}, 9, 10, 40},    // Varno to Ferren Harbor
+  };
+  for (const auto& march : marches) {
+    CTestSquad walker(CWorldObject::kTypePlayerSquad, 2, &events, map);
+    walker.SetPosition(march.from);
+    CWorldObjectSquad::CSegment route;
+    ASSERT_TRUE(walker.PlanPath(route, locations.GetLocation(march.to)->GetPosition(), 1, false)) << march.to;
+    const int32_t hours = walker.EstimateTravelHours(std::vector<CMatVector2>(route.begin(), route.end()));
+    EXPECT_GE(hours, march.least) << march.to;
+    EXPECT_LE(hours, march.most) << march.to;
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "code_shared/network/main.h"
 #include "code_shared/physics/main.h"
 #include "code_shared/sound/main.h"
+#include "code_shared/ui/video.h"
 #include "presentation/system.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/shell_folders.h"
@@ -43,6 +44,7 @@ void CApplication::OnDeviceRestored() {
 }
 
 bool CApplication::Update(float timeStep) {
+  m_gameSeconds += timeStep;
   if (m_network != nullptr) m_network->Update(timeStep);
   if (m_cursor->TakeChanged()) ReloadCursor();
   bool running = m_system != nullptr && m_system->Update(timeStep);
@@ -84,6 +86,13 @@ bool CApplication::InitGame() {
     CSndMain::Instance->Set3DSettings(1.0f, 1.0f, 1.0f);
   }
   m_system = std::make_unique<CSystem>(m_dataRoot, m_userFolder, m_cursor.get(), m_network.get());
+  // A run driven frame by frame plays its videos by the game's frames, so
+  // the same frames show the same pictures; the intro, played by now, kept
+  // the clock.
+  if (GetExactTimeStep() > 0.0f) {
+    m_steadyVideoClock = CUIVideo::Clock;
+    CUIVideo::Clock = [this] { return static_cast<int64_t>(m_gameSeconds * 1000.0); };
+  }
 
   CPskMain* physics = CPskMain::Instance;
   if (physics != nullptr && physics->IsStarted()) {
@@ -110,6 +119,7 @@ bool CApplication::InitGame() {
 }
 
 void CApplication::ShutdownGame() {
+  if (m_steadyVideoClock) CUIVideo::Clock = std::move(m_steadyVideoClock);
   if (m_system != nullptr && m_system->GetGame() != nullptr) WriteGameSettings(m_registryName, *m_system->GetGame());
   m_system.reset();
   if (CPskMain::Instance != nullptr) CPskMain::Instance->Release();

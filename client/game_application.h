@@ -117,6 +117,7 @@ class CGameApplication : public CCntrlSystemCursor {
   // frame's state report the process stops itself until it is continued
   // (SIGCONT), so a test can act between two frames.
   void SetExactTimeStep(float seconds) { m_exactTimeStep = seconds; }
+  float GetExactTimeStep() const { return m_exactTimeStep; }
   void SetStopAfterEachFrame(bool stop) { m_stopAfterEachFrame = stop; }
   void SetNoSound(bool noSound) { m_noSound = noSound; }
   void RequestQuit() { m_quitRequested = true; }

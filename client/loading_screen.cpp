@@ -10,6 +10,7 @@
 #include "code_shared/display/texture.h"
 #include "code_shared/display/view.h"
 #include "code_shared/ui/display.h"
+#include "presentation/audio_manager.h"
 
 namespace loading_screen {
 
@@ -24,8 +25,9 @@ const CUIRect kBackgroundRect(0, 0, 1920, 1080);
 
 namespace Client {
 
-CLoadingScreen::CLoadingScreen(CDspView* view, CScreenFader* fader, Interface::CDesktop* desktop, CNetwork* network)
-    : m_network(network), m_view(view), m_fader(fader), m_desktop(desktop) {
+CLoadingScreen::CLoadingScreen(CDspView* view, CScreenFader* fader, Interface::CDesktop* desktop,
+                               Game::KS::CAudioManager* audio, CNetwork* network)
+    : m_network(network), m_view(view), m_fader(fader), m_desktop(desktop), m_audio(audio) {
   CUIFont* font = desktop->FindFont(loading_screen::kFont);
   m_title = std::make_unique<CUIFontOutput>(&desktop->GetDisplay(), font, loading_screen::kTitleSize,
                                             loading_screen::kFallback);
@@ -53,6 +55,7 @@ void CLoadingScreen::Redraw() {
   const auto step = static_cast<float>(timer->m_frameTime);
   if (m_network != nullptr) m_network->Update(step);
   PumpMessages();
+  if (m_audio != nullptr) m_audio->Update(step, CMatVector3(0.0f, 0.0f, 0.0f));
   if (m_background != nullptr)
     display.DrawImage(m_background.get(), loading_screen::kBackgroundRect, loading_screen::kBackgroundRect,
                       CUIColor(kBackgroundColor), 1, 0, CUIPoint{});

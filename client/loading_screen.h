@@ -21,6 +21,10 @@ namespace Client::Interface {
 class CDesktop;
 }  // namespace Client::Interface
 
+namespace Game::KS {
+class CAudioManager;
+}  // namespace Game::KS
+
 namespace Client {
 
 class CNetwork;
@@ -33,7 +37,9 @@ class CLoadingScreen final : public CBaseProgress, public CDspPostRender {
   static constexpr uint32_t kBackgroundColor = 0xFF808080u;
   static constexpr int32_t kDots = 50;
 
-  CLoadingScreen(CDspView* view, CScreenFader* fader, Interface::CDesktop* desktop, CNetwork* network);
+  // The audio manager and the network may be null.
+  CLoadingScreen(CDspView* view, CScreenFader* fader, Interface::CDesktop* desktop, Game::KS::CAudioManager* audio,
+                 CNetwork* network);
   ~CLoadingScreen() override;
 
   // The picture "loading_<name>"; the same name again loads nothing.
@@ -55,6 +61,7 @@ class CLoadingScreen final : public CBaseProgress, public CDspPostRender {
   CDspView* m_view;
   CScreenFader* m_fader;
   Interface::CDesktop* m_desktop;
+  Game::KS::CAudioManager* m_audio;
   std::unique_ptr<CUIFontOutput> m_title;
   std::unique_ptr<CUIFontOutput> m_dots;
   std::string m_backgroundName;

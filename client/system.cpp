@@ -12,6 +12,7 @@
 #include "client/loading_screen.h"
 #include "client/statistics_adaptor.h"
 #include "code_shared/base/event.h"
+#include "code_shared/base/state_report.h"
 #include "code_shared/base/thread.h"
 #include "code_shared/base/timer.h"
 #include "code_shared/display/main.h"
@@ -21,6 +22,7 @@
 #include "presentation/audio_manager.h"
 #include "presentation/system.h"
 #include "rules/campaign/character_definition.h"
+#include "rules/campaign/finances.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_character.h"
@@ -39,6 +41,7 @@ constexpr float kMenuFadeDelay = 0.1f;
 constexpr float kMenuFadeIn = 0.5f;
 constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
 constexpr const char* kLoadingPicture = "demo_01";
+constexpr int32_t kMenuMusic = 0;
 
 // Starts physics on a worker thread; its destructor waits for the start to
 // finish, so the main thread touches physics only afterwards.
@@ -116,12 +119,24 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
     m_startError = m_interface->GetDesktop().GetStartError();
     return;
   }
-  m_loading = std::make_unique<CLoadingScreen>(m_view, m_fader.get(), &m_interface->GetDesktop(), network);
+  m_loading = std::make_unique<CLoadingScreen>(m_view, m_fader.get(), &m_interface->GetDesktop(),
+                                               m_game->GetAudioManager(), network);
   m_loading->BeginStep(client_system::kPhysicsStepWeight, "PhysX");
   m_testHires = client_system::SplitNames(std::getenv(kTestHireVariable));
+  CBaseStateReport::Instance().Register(this, "campaign", [this](CBaseStateReport::CLines& lines) {
+    lines.Add("fader", m_fader->GetState());
+    Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
+    const Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+    if (world == nullptr) return;
+    lines.Add("campaign_started", world->IsCampaignStarted());
+    lines.Add("mercenaries", world->GetTroops().GetPlayerCount());
+    lines.Add("money", world->GetFinances().GetBalance());
+    lines.Add("game_time", world->GetTime().GetSeconds());
+  });
 }
 
 CSystem::~CSystem() {
+  CBaseStateReport::Instance().Unregister(this);
   m_game.reset();
   m_loading.reset();
   m_interface.reset();
@@ -137,6 +152,7 @@ bool CSystem::StartCampaign(uint8_t mode) {
   m_loading->Reset();
   m_loading->SetBackground(client_system::kLoadingPicture);
   m_loading->BeginStep(client_system::kMusicStepWeight, "Music");
+  if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->PlayMusic(client_system::kMenuMusic);
   m_loading->EndStep();
   desktop.CreateScreens(m_loading.get());
   if (!m_game->LoadCampaignTables(client_system::CampaignName(mode), m_loading.get(), true)) {
@@ -198,7 +214,7 @@ bool CSystem::Update(float timeStep) {
   Interface::CDesktop& desktop = m_interface->GetDesktop();
   const bool overWorld = (desktop.GetFlags() & (UIW_CHILD_HOVERED | UIW_HOVERED)) == 0 && desktop.GetWorldInput();
   m_game->SetWorldInputState(overWorld, desktop.GetWorldInput());
-  if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->Update(timeStep, CMatVector3());
+  if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->Update(timeStep, m_game->GetListenerPosition());
   switch (desktop.GetCurrentModule()) {
     case Interface::CDesktop::kStrategicMap: {
       const Network::CMain* online = Network::CMain::GetInstance();

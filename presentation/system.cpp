@@ -1,12 +1,12 @@
 #include "presentation/system.h"
 
-#include "presentation/audio_manager.h"
-
 #include "code_shared/fs/file_input.h"
 #include "code_shared/fs/file_system.h"
+#include "code_shared/math/transform.h"
 #include "code_shared/sound/main.h"
 #include "code_shared/sound/sound_group.h"
 #include "engine/visual/ks_system.h"
+#include "presentation/audio_manager.h"
 #include "presentation/cursor.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
@@ -28,10 +28,16 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
                  Logic::KS::CNetwork* network)
     : Game::CSystem(dataRoot), m_cursor(cursor), m_network(network), m_logicPath(logicPath) {
   for (int32_t i = 0; i < kOptionCount; ++i) m_settings[i] = kGameOptionDefaults[i];
-  m_audio = std::make_unique<CAudioManager>(dataRoot + "sounds\\voices\\", dataRoot + "music\\");
+  m_audio = std::make_unique<CAudioManager>(dataRoot + "sounds/voices/", dataRoot + "music/");
 }
 
-CSystem::~CSystem() = default;
+CSystem::~CSystem() { m_audio.reset(); }
+
+CMatVector3 CSystem::GetListenerPosition() const {
+  CMatTransform camera;
+  m_cameraTarget.GetTransform(camera);
+  return camera.position;
+}
 
 void CSystem::CreateWorld(uint8_t visualFlag) {
   auto visual = std::make_unique<Visual::KS::CSystem>(GetDataRoot(), visualFlag != 0);

@@ -88,12 +88,12 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   // the changed marks.
   void ApplyOptions(bool force);
 
-  // The campaign's music, voices, narrator and tutorial speech; the client
-  // updates it every frame.
-  CAudioManager* GetAudioManager() const { return m_audio.get(); }
-
   Visual::KS::CSystem* GetCampaignVisualSystem() const;
   Logic::KS::CSystem* GetCampaignLogicSystem() const;
+  // The music, voices and event sounds of the campaign.
+  CAudioManager* GetAudioManager() const { return m_audio.get(); }
+  // Where the camera hears from.
+  CMatVector3 GetListenerPosition() const;
   CCursor* GetCursor() const { return m_cursor; }
   Logic::KS::CNetwork* GetNetwork() const { return m_network; }
   float GetRunningTime() const { return m_runningTime; }
@@ -112,9 +112,9 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   bool m_planMode = false;
   float m_runningTime = 0.0f;
   uint32_t m_interfaceColors[4] = {};
-  std::unique_ptr<CAudioManager> m_audio;
   // Stands for the camera control's current camera until it lands.
   CCamTarget m_cameraTarget;
+  std::unique_ptr<CAudioManager> m_audio;
 };
 
 }  // namespace Game::KS

@@ -1,6 +1,7 @@
 #include "client/interface/button_groups.h"
 #include "client/interface/desktop.h"
 #include "client/interface/overlay_window.h"
+#include "presentation/audio_manager.h"
 #include "presentation/system.h"
 #include "rules/campaign/game_time.h"
 #include "rules/campaign/system.h"
@@ -32,6 +33,12 @@ enum : int32_t {
 constexpr uint32_t kTutorialStartTime = 43200;
 constexpr const char* kTutorialLevel = "tutorial.lvl";
 constexpr int32_t kAutosave = 1;
+constexpr int32_t kMenuMusic = 0;
+constexpr int32_t kMapMusic = 1;
+
+void PlayMusic(Game::KS::CSystem* game, int32_t track) {
+  if (game != nullptr && game->GetAudioManager() != nullptr) game->GetAudioManager()->PlayMusic(track);
+}
 
 }  // namespace desktop_messages
 
@@ -42,7 +49,13 @@ bool CDesktop::OnMessage(int32_t /*action*/, int32_t message, int32_t parameter)
   Logic::KS::CWorld* world = GetWorld();
   switch (message) {
     case dm::kLeaveLevel:
-      SwitchModule(IsTutorialMode() ? kMainMenu : kStrategicMap);
+      if (IsTutorialMode()) {
+        SwitchModule(kMainMenu);
+        dm::PlayMusic(m_game, dm::kMenuMusic);
+      } else {
+        SwitchModule(kStrategicMap);
+        dm::PlayMusic(m_game, dm::kMapMusic);
+      }
       if (m_game != nullptr) m_game->UnloadLevel();
       break;
     case dm::kSelectAdding:
@@ -84,6 +97,7 @@ bool CDesktop::OnMessage(int32_t /*action*/, int32_t message, int32_t parameter)
       StopTutorial();
       CloseOverlay();
       SwitchModule(kMainMenu);
+      dm::PlayMusic(m_game, dm::kMenuMusic);
       break;
     case dm::kTutorial:
       CloseOverlay();

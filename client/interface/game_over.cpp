@@ -5,6 +5,8 @@
 #include "client/interface/desktop.h"
 #include "client/interface/video.h"
 #include "code_shared/ui/templates.h"
+#include "presentation/audio_manager.h"
+#include "presentation/audio_voice.h"
 #include "presentation/system.h"
 #include "rules/campaign/network.h"
 #include "rules/campaign/quest_manager.h"
@@ -101,11 +103,17 @@ bool CGameOver::OnMouse(CUIControls& input, float timeStep) {
   return CModule::OnMouse(input, timeStep);
 }
 
-// The voices come with the game's audio manager; without it nobody speaks
-// and the queue empties at once.
-void CGameOver::PlayClosingLine(int32_t /*voiceId*/) {}
+void CGameOver::PlayClosingLine(int32_t voiceId) {
+  if (m_game != nullptr && m_game->GetAudioManager() != nullptr)
+    m_game->GetAudioManager()->PlayVoice(voiceId, kClosingLine, true, -1);
+}
 
-bool CGameOver::IsSpeaking(int32_t /*voiceId*/) const { return false; }
+// A character without a voice player is done speaking.
+bool CGameOver::IsSpeaking(int32_t voiceId) const {
+  Game::KS::CAudioManager* audio = m_game != nullptr ? m_game->GetAudioManager() : nullptr;
+  const Game::KS::CAudioVoice* voice = audio != nullptr ? audio->FindVoice(voiceId) : nullptr;
+  return voice != nullptr && voice->IsSpeaking();
+}
 
 bool CGameOver::OnMessage(int32_t action, int32_t message, int32_t parameter) {
   if (message != kNext) return CModule::OnMessage(action, message, parameter);

@@ -3,6 +3,7 @@
 #include "client/interface/desktop.h"
 #include "client/interface/event_log.h"
 #include "client/interface/wide_format.h"
+#include "code_shared/base/state_report.h"
 #include "code_shared/base/text_util.h"
 #include "code_shared/ui/templates.h"
 #include "rules/campaign/system.h"
@@ -32,7 +33,12 @@ CGameStartWindow::CGameStartWindow(CDesktop* desktop, const CUIRect& rect, Game:
   m_status = new CGlobal(desktop);
   AddChild(m_status);
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, kDepth);
+  CBaseStateReport::Instance().Register(this, "game_start", [this](CBaseStateReport::CLines& lines) {
+    if (IsVisible() && GetParent() != nullptr && GetParent()->IsVisible()) lines.Add("hired", m_shown);
+  });
 }
+
+CGameStartWindow::~CGameStartWindow() { CBaseStateReport::Instance().Unregister(this); }
 
 void CGameStartWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
   m_elements.BindWindow(name, element);

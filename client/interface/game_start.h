@@ -31,6 +31,7 @@ class CGameStartWindow : public CUIWindow, public CUITemplatesVisitor {
   static constexpr int32_t kCountText = 1339;
 
   CGameStartWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game);
+  ~CGameStartWindow() override;
 
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
   bool OnMouse(CUIControls& input, float timeStep) override;

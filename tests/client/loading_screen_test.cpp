@@ -17,7 +17,7 @@ class LoadingScreenTest : public client_test::ClientWorld {
                                                               nullptr, &m_fader, nullptr, nullptr);
     ASSERT_EQ(m_desktop->GetStartError(), "");
     m_view = Main()->CreateScreenView(4, 1);
-    m_screen = std::make_unique<Client::CLoadingScreen>(m_view, &m_fader, m_desktop.get(), nullptr);
+    m_screen = std::make_unique<Client::CLoadingScreen>(m_view, &m_fader, m_desktop.get(), nullptr, nullptr);
   }
   void TearDown() override {
     m_screen.reset();

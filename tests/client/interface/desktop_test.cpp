@@ -8,6 +8,7 @@
 #include "client/interface/module.h"
 #include "client/interface/overlay_window.h"
 #include "client/interface/widgets.h"
+#include "rules/campaign/item_record.h"
 #include "code_shared/ui/templates.h"
 #include "code_shared/ui/text.h"
 #include "tests/client/interface/desktop_fixture.h"
@@ -237,4 +238,28 @@ TEST_F(DesktopTest, the_tooltip_stays_on_the_screen_near_its_edges) {
   const CUIRect& tip = desktop.GetToolTipView()->GetRect();
   EXPECT_EQ(tip.right, kWidth - 5);
   EXPECT_EQ(tip.bottom, kHeight - 5);
+}
+
+TEST_F(DesktopTest, items_sound_by_their_kind) {
+  SoundDesktop desktop("bin_win32\\", UserFolder(), CUIRect(0, 0, kWidth, kHeight), &m_cursor, nullptr, m_game.get(),
+                       &m_callbacks);
+  Logic::KS::CItemRecord ammunition, silenced, plain, knife;
+  ammunition.InitAmmunition({}, 1, -1);
+  silenced.InitAttachment({0, 0, 3}, 2, -1);
+  plain.InitAttachment({}, 3, -1);
+  Logic::KS::CItemWeaponData blade;
+  blade.weaponClass = 3;
+  knife.InitWeapon(blade, 4, -1);
+  for (int i = 0; i < 20; ++i) {
+    desktop.PlayItemSound(ammunition);
+    desktop.PlayItemSound(knife);
+  }
+  desktop.PlayItemSound(silenced);
+  desktop.PlayItemSound(plain);
+  for (size_t i = 0; i + 2 < desktop.played.size(); i += 2) {
+    EXPECT_TRUE(desktop.played[i] == 60 || desktop.played[i] == 61) << desktop.played[i];
+    EXPECT_TRUE(desktop.played[i + 1] == 30 || desktop.played[i + 1] == 31) << desktop.played[i + 1];
+  }
+  EXPECT_EQ(desktop.played[desktop.played.size() - 2], 59);
+  EXPECT_EQ(desktop.played.back(), 58);
 }

@@ -17,6 +17,8 @@ harness::GameOptions SmallWindow(int32_t width, int32_t height) {
   harness::GameOptions options;
   options.width = width;
   options.height = height;
+  // Straight to the main menu: the intro's videos would take their time.
+  options.settings.push_back({"gamesettings", "disable_intro", 1});
   return options;
 }
 
@@ -26,6 +28,13 @@ TEST(GameWindow, OpensAtTheSettingsSizeAndRunsFrameByFrame) {
   harness::Game game(game_window_test::SmallWindow(800, 600));
   ASSERT_TRUE(game.Start());
   EXPECT_EQ(game.Frame(), 1u);
+  // The first frame lies under the fader that hides the start: the whole
+  // window is black.
+  harness::Picture picture;
+  ASSERT_TRUE(game.TakePicture(picture));
+  EXPECT_EQ(picture.width, 800);
+  EXPECT_EQ(picture.height, 600);
+  EXPECT_TRUE(picture.IsUniform(0x000000));
   ASSERT_TRUE(game.RunFrames(29));
   EXPECT_EQ(game.Frame(), 30u);
   EXPECT_TRUE(game.State().Has("mouse"));
@@ -39,25 +48,18 @@ TEST(GameWindow, OpensAtTheSettingsSizeAndRunsFrameByFrame) {
   EXPECT_EQ(y, (1024 - 600) / 2);
   EXPECT_EQ(game.WindowTitle(), "Kestrano");
 
-  // Nothing is drawn over the start-up fader yet: the whole window is black.
-  harness::Picture picture;
-  ASSERT_TRUE(game.TakePicture(picture));
-  EXPECT_EQ(picture.width, 800);
-  EXPECT_EQ(picture.height, 600);
-  EXPECT_TRUE(picture.IsUniform(0x000000));
-
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(10));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
 }
 
-TEST(GameWindow, EscapeAndTheCloseButtonEndTheGameWithStatus0) {
+TEST(GameWindow, TheQuitButtonAndTheCloseButtonEndTheGameWithStatus0) {
   struct Case {
     const char* name;
     std::function<testing::AssertionResult(harness::Game&)> end;
   };
   const Case cases[] = {
-      {"Escape", [](harness::Game& game) { return game.PressKey(XK_Escape); }},
+      {"the Quit button", [](harness::Game& game) { return game.ClickWindow("MAIN_BackToWindows"); }},
       {"the close button", [](harness::Game& game) { return game.RequestClose(); }},
   };
   for (const Case& c : cases) {
@@ -71,8 +73,8 @@ TEST(GameWindow, EscapeAndTheCloseButtonEndTheGameWithStatus0) {
     ASSERT_TRUE(c.end(game));
     ASSERT_TRUE(game.RunUntilExit(10));
     EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
-    // It ended on the input, not on its own later.
-    EXPECT_LE(game.Frame(), before + 2 * harness::Game::kInputFrames);
+    // It ended on the input, not on its own later (a click is three events).
+    EXPECT_LE(game.Frame(), before + 3 * harness::Game::kInputFrames);
   }
 }
 

@@ -7,25 +7,20 @@
 // hours and its preview) against the route planner alone.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <array>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "client/content_packages.h"
+#include "bench/client/demo_environment.h"
 #include "client/interface/desktop.h"
 #include "client/interface/satellite.h"
 #include "client/interface/strategic_map.h"
-#include "client/registry_key.h"
 #include "client/system.h"
 #include "code_shared/display/main.h"
 #include "code_shared/display/view.h"
-#include "code_shared/fs/package_key.h"
 #include "code_shared/physics/main.h"
 #include "code_shared/ui/controls.h"
-#include "platform/d3d9/gl/gl_direct3d.h"
 #include "presentation/system.h"
 #include "rules/campaign/character_definition.h"
 #include "rules/campaign/system.h"
@@ -42,34 +37,18 @@ constexpr int32_t kHeight = 720;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int32_t kOldMine = 4;
 constexpr int32_t kVarnoMarket = 1;
-// Across the map: from the landing beach's road to the far side of Varno.
+// Across the map: from the mine road below Varno to the landing beach.
 const CMatVector2 kFar[2] = {{230.0f, 600.0f}, {2040.0f, 470.0f}};
 
 // The demo's folder with its packages mounted, fresh settings without the
 // intro, the display device; the campaign begun with the demo's team on
 // the strategic map, one squad marching on the mine and fighting there,
 // another selected on its way to Varno.
-struct Environment {
-  Environment() {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    char pattern[] = "/tmp/kst-bench-map-XXXXXX";
-    root = mkdtemp(pattern);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    std::filesystem::create_directories(root / "user");
-    RegistryKey key;
-    key.Open("Kestrano\\gamesettings");
-    key.WriteDword("disable_intro", 1);
-    key.Close();
-    std::filesystem::current_path(KST_BENCH_DEMO_DIR);
-    packages.Mount(std::filesystem::current_path().string() + "/", kFsDefaultPackageKey);
-    SetDirect3DFactory(GlDirect3DCreate9);
-    CDspDisplaySettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    if (!CreateDspMain(0, nullptr, nullptr, false) || !CDspMain::Instance->CreateDevice(settings)) return;
-    system = std::make_unique<Client::CSystem>("bin_win32\\", (root / "user").string() + "/", nullptr, nullptr);
+struct Environment : CDemoBenchEnvironment {
+  Environment() : CDemoBenchEnvironment(kWidth, kHeight) {
+    if (!ready) return;
+    ready = false;
+    system = std::make_unique<Client::CSystem>("bin_win32\\", UserFolder(), nullptr, nullptr);
     if (!system->StartCampaign(1) || system->GetDesktop() == nullptr) return;
     Client::Interface::CDesktop& desktop = *system->GetDesktop();
     desktop.OnMessage(0, 3200, 0);
@@ -110,11 +89,6 @@ struct Environment {
   ~Environment() {
     system.reset();
     if (CPskMain::Instance != nullptr) CPskMain::Instance->Release();
-    DestroyDspMain();
-    SetDirect3DFactory(nullptr);
-    packages.Release();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
   }
 
   // The map's frame as the client runs it: the interface takes the input,
@@ -128,13 +102,10 @@ struct Environment {
     CDspMain::Instance->EndFrame();
   }
 
-  std::filesystem::path root;
-  Client::CContentPackages packages;
   std::unique_ptr<Client::CSystem> system;
   Client::Interface::CStrategicMap* map = nullptr;
   std::array<int32_t, 217> values{};
   CUIControls controls;
-  bool ready = false;
 };
 
 Environment& Shared() {

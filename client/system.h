@@ -38,6 +38,8 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // Test runs name mercenaries to hire on the game start screen (names
   // separated by commas), standing in for the laptop's agency.
   static constexpr const char* kTestHireVariable = "KST_TEST_HIRE";
+  // Test only: the mail kind of an unread e-mail that a new campaign gets.
+  static constexpr const char* kTestMailVariable = "KST_TEST_MAIL";
 
   // Starts physics and, unless the settings disable it, plays the intro;
   // then creates the game system, the interface and the loading screen.
@@ -81,6 +83,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
  private:
   void CheckCampaignEnd(float timeStep);
   void HireTestMercenaries();
+  void PostTestMail();
 
   CNetwork* m_network;
   std::string m_dataRoot;
@@ -94,6 +97,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   CDspView* m_view = nullptr;
   bool m_introPlayed = false;
   std::vector<std::string> m_testHires;
+  int32_t m_testMail = -1;
   std::string m_startError;
 };
 

@@ -9,6 +9,7 @@
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_locations.h"
+#include "rules/campaign/world_map.h"
 #include "rules/campaign/world_object_location.h"
 #include "rules/campaign/world_object_npc_squad.h"
 

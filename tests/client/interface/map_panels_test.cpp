@@ -34,7 +34,7 @@ const std::vector<std::string> kTeam = {"Brann Tolle", "Ilse Varga", "Otto Kern"
 constexpr int32_t kVarnoMarket = 1;
 constexpr int32_t kOldMine = 4;
 
-std::string TextOf(CUIWindow* window) {
+std::string MapText(CUIWindow* window) {
   auto* element = dynamic_cast<CUIWindowElement*>(window);
   if (element == nullptr) return "<none>";
   std::string out;
@@ -71,14 +71,14 @@ TEST_F(MapTest, the_location_window_tells_owner_income_militia_and_defenders) {
     market.SetSide(c.side);
     window.SetLocation(&market);
     window.OnMouse(input.controls, map_test::kFrame);
-    EXPECT_EQ(TextOf(elements.GetWindow(CStrategicMapLocationWindow::kName)), "Varno Market");
+    EXPECT_EQ(MapText(elements.GetWindow(CStrategicMapLocationWindow::kName)), "Varno Market");
     EXPECT_EQ(elements.GetWindow(CStrategicMapLocationWindow::kFaction)->IsVisible(), c.ownerShown);
     if (c.ownerShown) {
-      EXPECT_EQ(TextOf(elements.GetWindow(CStrategicMapLocationWindow::kFaction)), c.owner);
+      EXPECT_EQ(MapText(elements.GetWindow(CStrategicMapLocationWindow::kFaction)), c.owner);
     }
-    EXPECT_EQ(TextOf(elements.GetWindow(CStrategicMapLocationWindow::kLoyalty)), "50 %");
-    EXPECT_EQ(TextOf(elements.GetWindow(CStrategicMapLocationWindow::kIncome)), c.income);
-    EXPECT_EQ(TextOf(elements.GetWindow(CStrategicMapLocationWindow::kMilitia)), c.militia);
+    EXPECT_EQ(MapText(elements.GetWindow(CStrategicMapLocationWindow::kLoyalty)), "50 %");
+    EXPECT_EQ(MapText(elements.GetWindow(CStrategicMapLocationWindow::kIncome)), c.income);
+    EXPECT_EQ(MapText(elements.GetWindow(CStrategicMapLocationWindow::kMilitia)), c.militia);
   }
   // Defenders by level: a count above 9 keeps the level column in line.
   Logic::KS::CWorldObjectLocation& mine = *locations.GetLocation(kOldMine);
@@ -89,9 +89,9 @@ TEST_F(MapTest, the_location_window_tells_owner_income_militia_and_defenders) {
   garrison->ReplaceMembers(members);
   window.SetLocation(&mine);
   window.OnMouse(input.controls, map_test::kFrame);
-  EXPECT_EQ(TextOf(elements.GetWindow(CStrategicMapLocationWindow::kDefenders + 1)), "12\t Lvl 2");
-  EXPECT_EQ(TextOf(elements.GetWindow(CStrategicMapLocationWindow::kDefenders + 4)), "3  \t Lvl 5");
-  EXPECT_EQ(TextOf(elements.GetWindow(CStrategicMapLocationWindow::kDefenders)), "0  \t Lvl 1");
+  EXPECT_EQ(MapText(elements.GetWindow(CStrategicMapLocationWindow::kDefenders + 1)), "12\t Lvl 2");
+  EXPECT_EQ(MapText(elements.GetWindow(CStrategicMapLocationWindow::kDefenders + 4)), "3  \t Lvl 5");
+  EXPECT_EQ(MapText(elements.GetWindow(CStrategicMapLocationWindow::kDefenders)), "0  \t Lvl 1");
   EXPECT_EQ(CStrategicMapLocationWindow::FunctionIcon(13, true), 328);
   EXPECT_EQ(CStrategicMapLocationWindow::FunctionIcon(13, false), 263);
   const CUITemplatesVisitor::ResolvedImage* hostileMine = MapImage(m_desktop.get(), 328);
@@ -145,10 +145,10 @@ TEST_F(MapTest, the_squad_list_and_window_follow_the_squads_and_split_them) {
   EXPECT_EQ(window.GetRow(2)->GetShownName(), "Otto Kern");
   // A road costs 1: 6.30 km/h; a squad seen at 20 of 80 is 75 % hidden.
   EXPECT_EQ(window.GetShownArea(), 2);
-  EXPECT_EQ(TextOf(window.GetElements().GetWindow(CStrategicMapSquadWindow::kSpeed)), "6.30 km/h");
+  EXPECT_EQ(MapText(window.GetElements().GetWindow(CStrategicMapSquadWindow::kSpeed)), "6.30 km/h");
   third.SetVisibility(20.0f);
   Frame();
-  EXPECT_EQ(TextOf(window.GetElements().GetWindow(CStrategicMapSquadWindow::kCamouflage)), "75 %");
+  EXPECT_EQ(MapText(window.GetElements().GetWindow(CStrategicMapSquadWindow::kCamouflage)), "75 %");
 
   // Shift keeps the rows chosen before; a plain click chooses one row.
   window.OnMessage(0, CStrategicMapSquadWindow::kToggleRow, 0);
@@ -239,7 +239,7 @@ TEST_F(MapTest, world_events_are_logged_and_the_alarming_ones_spoken) {
   }
   for (int32_t row = 0; row < CEventLog::kRows; ++row) {
     CEventLogWindow* line = map.GetEventLog()->GetRow(row);
-    if (line != nullptr && line->IsActive()) shown.push_back(TextOf(line->GetElements().GetWindow(1)));
+    if (line != nullptr && line->IsActive()) shown.push_back(MapText(line->GetElements().GetWindow(1)));
   }
   for (const Case& c : cases) {
     bool found = false;
@@ -270,7 +270,7 @@ TEST_F(MapTest, a_fight_at_the_mine_offers_its_level_and_the_button_enters_it) {
   ASSERT_EQ(Satellite().GetSelection(), &mine);
   EXPECT_TRUE(Satellite().GetStartButton()->IsVisible());
   EXPECT_EQ(Satellite().GetStartButton()->Parameter, kOldMine);
-  EXPECT_EQ(TextOf(Satellite().GetNameView()), "Old Mine");
+  EXPECT_EQ(MapText(Satellite().GetNameView()), "Old Mine");
   EXPECT_TRUE(Map().GetLocationWindow()->IsVisible());
   // The offer is made once: another selection stays.
   Map().OnMessage(0, CStrategicMapWindow::kClearSelection, 0);

@@ -12,14 +12,9 @@
 
 using namespace Client::Interface;
 using desktop_test::DesktopTest;
+using desktop_test::TextOf;
 
 namespace screens_test {
-
-std::string TextOf(CUIWindow* window) {
-  std::string out;
-  if (auto* element = dynamic_cast<CUIWindowElement*>(window)) NarrowString(element->GetText(), out);
-  return out;
-}
 
 class DesktopWithVideos : public DesktopTest {
  protected:

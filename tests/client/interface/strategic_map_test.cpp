@@ -42,7 +42,7 @@ std::string Narrow(const std::u16string& text) {
   return out;
 }
 
-std::string TextOf(CUIWindow* window) {
+std::string MapText(CUIWindow* window) {
   auto* element = dynamic_cast<CUIWindowElement*>(window);
   return element != nullptr ? Narrow(element->GetText()) : std::string("<none>");
 }
@@ -93,7 +93,7 @@ TEST_F(MapTest, the_landing_shows_the_squad_framed_among_the_known_places) {
   int32_t rows = 0;
   for (int32_t i = 0; i < CStrategicMapSquadWindow::kRows; ++i) rows += window.GetRow(i)->IsVisible() ? 1 : 0;
   EXPECT_EQ(rows, 3);
-  EXPECT_EQ(TextOf(window.GetElements().GetWindow(CStrategicMapSquadWindow::kName)), "Squad A");
+  EXPECT_EQ(MapText(window.GetElements().GetWindow(CStrategicMapSquadWindow::kName)), "Squad A");
   // Escape lets go of it.
   input.Release(map_test::kEscape);
   Frame();
@@ -128,7 +128,7 @@ TEST_F(MapTest, the_speed_controls_pause_and_speed_up_the_clock) {
     // A second at that speed: 60 game seconds per real second at 1 x.
     for (int32_t i = 0; i < 60; ++i) Frame(true);
     EXPECT_EQ(world.GetTime().GetSeconds() - before, 60u * step.speed);
-    EXPECT_EQ(TextOf(map.GetElements().GetWindow(0)), step.label);
+    EXPECT_EQ(MapText(map.GetElements().GetWindow(0)), step.label);
   }
 }
 

@@ -132,7 +132,8 @@ void CSystemLevelInstance::MakeCombat() {
   m_ordnance = std::make_unique<COrdnanceServices>(COrdnanceServices{*m_combat, *m_env.rays, m_caster, pushes});
   m_shotEffects = std::make_unique<COrdnanceShotEffects>(*m_ordnance);
   m_services.rays = &m_caster;
-  m_services.shotRandom = m_env.random;
+  m_services.shotRandom = m_env.shotRandom;
+  m_services.hits = m_env.hitObserver;
   m_services.shotEffects = m_shotEffects.get();
   m_services.routeSteps = &m_routeSteps;
   m_services.ordnance = m_ordnance.get();

@@ -12,6 +12,7 @@
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/goto_action.h"
+#include "rules/tactical/perception_sensor.h"
 #include "rules/tactical/player_command.h"
 #include "rules/tactical/player_listener.h"
 #include "rules/tactical/player_pose.h"
@@ -126,6 +127,7 @@ void CPlayerActionMeleeAttack::StrikeCharacter(CTacticalCharacter& attacker, CTa
   const int32_t r = BaseRand();
   target.RecordImpact(push * (kMeleePushBase + kMeleePushBase * (static_cast<float>(r % 1000) * 0.001f)),
                       static_cast<int32_t>(kWholeBody));
+  target.GetPerceptionSensor().NoticeCharacter(1, attacker);
 
   const int32_t amount = static_cast<int32_t>(damage);
   CWorldCharacterStatistics& statistics = self.GetStatistics();
@@ -200,7 +202,15 @@ int32_t CPlayerActionAttackPlayer::Update(float dt, CCharacterEventQueue* events
     // The blow comes before any shot; the attack looks again once it lands.
     if (SwitchToMelee()) return ActionResult::kRunning;
   }
-  return CPlayerActionAttack::Update(dt, events, listeners);
+  const uint32_t shotsBefore = GetShotsLeft();
+  const int32_t result = CPlayerActionAttack::Update(dt, events, listeners);
+  // Each shot at a character is an attack the tracker keeps for it.
+  if (GetShotsLeft() != shotsBefore && GetPlayer() != nullptr) {
+    if (CPlayer* target = GetCombat()->GetPlayerById(m_targetId)) {
+      GetCombat()->GetEventTracker().NoteAttack(GetPlayer()->GetWorldCharacter().GetId(), *target);
+    }
+  }
+  return result;
 }
 
 }  // namespace Logic::KS

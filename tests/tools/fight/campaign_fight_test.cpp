@@ -27,6 +27,7 @@
 #include "rules/campaign/world_object_player_squad.h"
 #include "tests/rules/campaign/campaign_fixture.h"
 #include "tests/rules/campaign/finances_fixture.h"
+#include "presentation/equipment_table.h"
 #include "tools/fight/fight.h"
 #include "tools/fight/fight_ground.h"
 #include "tools/world_texts/world_demo_files.h"
@@ -97,12 +98,15 @@ class CMineLevel {
   }
 
   // After InitLevel or InitLevelFromStream.
-  void Entered() { m_script.FindBuilding(*m_instance); }
+  void Entered() {
+    m_script.FindBuilding(*m_instance);
+    m_ground.SyncScene(Combat());
+  }
 
   // One frame of the game: the squad's script, the logic system, the
   // physics, and the quests, which count the deaths of this frame.
   void Step(CSystem& logic) {
-    m_script.Run(*m_instance, m_ground.GetRays(), m_tick, [](const std::string&) {});
+    m_script.Run(*m_instance, m_tick, [](const std::string&) {});
     logic.Update(kFrame, 0, 0);
     m_ground.StepAfterLogic(*m_instance->GetCombat(), kFrame);
     logic.GetWorld()->UpdateQuests(m_instance->GetLogicLevel(), m_instance->GetCombat());
@@ -153,7 +157,9 @@ class CampaignFightTest : public ::testing::Test {
 
   std::unique_ptr<CSystem> MakeSystem() {
     auto logic = std::make_unique<CSystem>("data\\", folder, &statistics, files, disk);
-    Kit::Fight::AddFightItems(logic->GetCatalogue());
+    std::string error;
+    equipment.push_back(std::make_unique<Game::KS::CEquipment>());
+    EXPECT_TRUE(Kit::Fight::LoadFightEquipment(fightFiles, *equipment.back(), logic->GetCatalogue(), error)) << error;
     return logic;
   }
 
@@ -203,6 +209,8 @@ class CampaignFightTest : public ::testing::Test {
   WorldMapFixture::CFiles files = WorldMapFixture::DemoFiles();
   FinancesFixture::CRecordingStatistics statistics;
   CDiskSaveFiles disk;
+  // The equipment tables of each system made, as the game keeps them.
+  std::vector<std::unique_ptr<Game::KS::CEquipment>> equipment;
 };
 
 Kit::Fight::CFightFiles CampaignFightTest::fightFiles;

@@ -1,24 +1,13 @@
-# Builds the demo fight level with the kit's programs into a scratch folder
-# and runs kst-fight on it: twice from one seed (the same output), and once
-# through a save after tick 500, twice: every frame checked, and the two
+# Runs kst-fight on a copy of the demo build's fight level: twice from one
+# seed (the same output), and once through a save after tick 500, twice: every frame checked, and the two
 # continued fights the same.
 # cmake -DBIN=<build folder> -DSRC=<source folder> -DOUT=<scratch folder> -P kst_fight_replays.cmake
 file(REMOVE_RECURSE ${OUT})
-file(MAKE_DIRECTORY ${OUT})
-set(world ${SRC}/content/demo/world)
-set(configs ${SRC}/content/demo/packages/configs)
-foreach(step
-    "${BIN}/tools/level_stream/level_stream;${world}/fight_logic.txt;${OUT}/fight.lvl"
-    "${BIN}/tools/navmesh/kst-navmesh;${world}/fight.navsrc;${OUT}/fight.nav"
-    "${BIN}/tools/ngrid/kst-ngrid;${world}/fight.navsrc;${OUT}/fight.ngrid")
-  execute_process(COMMAND ${step} RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "kit step failed: ${step}")
-  endif()
-endforeach()
-file(COPY ${world}/fight.navsrc ${configs}/perception.txt ${configs}/templatesAIdescription.txt
-     ${configs}/main_sectors.txt ${configs}/main_locations.txt DESTINATION ${OUT})
-configure_file(${configs}/main_characters.txt ${OUT}/characters.txt COPYONLY)
+# The demo build's fight folder (the demo_content target makes it).
+if(NOT EXISTS ${BIN}/demo-fight/fight.lvl)
+  message(FATAL_ERROR "the demo content is not built: build the demo_content target")
+endif()
+file(COPY ${BIN}/demo-fight/ DESTINATION ${OUT})
 
 set(fight ${BIN}/tools/fight/kst-fight)
 foreach(run first second)

@@ -276,7 +276,7 @@ std::unique_ptr<CTacticalCharacter> CSystemLevelInstance::MakeBody(CWorldCharact
                                                                    CBaseStreamIn* stream) {
   std::unique_ptr<CTacticalAgent> agent;
   if (m_env.crowd != nullptr) {
-    const int32_t type = CTacticalCharacter::GetAgentSizeClass(character, 0);
+    const int32_t type = CTacticalCharacter::GetAgentSizeClass(character, character.GetDefinition().gender);
     if (CNavMoveEntity* entity = m_env.crowd->CreateEntity(type, position)) {
       agent = std::make_unique<CMoveEntityAgent>(entity);
     }

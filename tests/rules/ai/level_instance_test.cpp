@@ -9,6 +9,9 @@
 #include "code_shared/base/memory_stream_in.h"
 #include "rules/ai/ai_army.h"
 #include "rules/ai/level_instance.h"
+#include "code_shared/base/random.h"
+#include "rules/tactical/combat_services.h"
+#include "rules/tactical/perception_sensor.h"
 #include "rules/ai/player_control_ai.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
@@ -89,6 +92,21 @@ TEST_F(LevelInstanceTest, the_start_sets_up_the_level_objects_and_the_groups_onc
   EXPECT_EQ(instance->GetCombat()->GetCombatItems().size(), items);
 }
 
+// Shots draw their directions from a generator of their own, so that a shot
+// more or less leaves the combat's draws as they were.
+TEST_F(LevelInstanceTest, shots_draw_from_the_shot_generator_not_the_combats) {
+  CLevelEnvironment environment = Environment();
+  CBaseRandom shots(17);
+  environment.shotRandom = &shots;
+  std::string error;
+  auto instance = CSystemLevelInstance::Create(environment, error);
+  ASSERT_NE(instance, nullptr) << error;
+  const CCombatServices* services = GetCombatServices(instance->GetCombat());
+  ASSERT_NE(services, nullptr);
+  EXPECT_EQ(&GetShotRandom(*services), &shots);
+  EXPECT_NE(&GetShotRandom(*services), &instance->GetCombat()->GetRandom());
+}
+
 TEST_F(LevelInstanceTest, the_level_state_survives_a_round_trip_byte_for_byte) {
   std::vector<uint8_t> saved;
   {
@@ -102,8 +120,11 @@ TEST_F(LevelInstanceTest, the_level_state_survives_a_round_trip_byte_for_byte) {
     // Knowledge and queued orders to carry: every soldier notices a
     // mercenary, and one has a walk queued.
     const int32_t mercenary = instance->FindCharacterId("Brann Tolle");
+    const CPlayer& seen = *instance->GetCombat()->GetPlayerById(mercenary);
     for (const auto& [id, control] : instance->GetArmy().GetController().GetControls()) {
-      static_cast<CPlayerControlAI&>(*control).GetKnowledge().NoticeCharacter(mercenary, *instance->GetCombat());
+      auto& ai = static_cast<CPlayerControlAI&>(*control);
+      ai.GetCharacter().GetPerceptionSensor().NoticeCharacter(1, seen);
+      ai.GetKnowledge().Absorb(*instance->GetCombat());
     }
     CPlayerCommand walk = CPlayerCommand::MakeGoto(CMatVector3(60, 0, 30), 1, 1.5f);
     ASSERT_TRUE(instance->GetControls().GetControl(instance->FindCharacterId("Hill Veteran"))->QueueCommand(walk));

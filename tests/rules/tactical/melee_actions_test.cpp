@@ -10,6 +10,7 @@
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/knowledge.h"
 #include "rules/tactical/melee_actions.h"
 #include "tests/rules/tactical/crowd_world.h"
 
@@ -113,6 +114,11 @@ TEST_F(Melee, a_blow_closes_in_hits_pushes_and_counts) {
   EXPECT_EQ(counters.GetCounter(12), 80);
   EXPECT_EQ(counters.GetCounter(10), 1);
   EXPECT_EQ(counters.GetCounter(11), 0);
+  // The one struck knows by whom, as its own sighting.
+  const Logic::KS::CKnowledgePlayer* striker = target.GetPerceptionKnowledge()->FindPlayer(1);
+  ASSERT_NE(striker, nullptr);
+  EXPECT_EQ(striker->observerId, 2);
+  EXPECT_EQ(striker->visibility, 100.0f);
 
   // A downed target is no longer struck.
   target.GetWorldCharacter().SetFlags(CWorldCharacter::kFlagDowned, true);

@@ -433,8 +433,11 @@ CAITargetChoice CSystemLevelInstance::ChooseBestTarget(CTacticalCharacter& chara
   const auto index = static_cast<int32_t>(best.record - targets.data());
   choice.Record = &view->GetKnownPlayer(index);
   choice.PoseId = best.record->pose.GetCharacterId();
-  choice.HitValue = best.fireable ? best.score : -1.0f;
-  choice.Indirect = !best.fireable;
+  // A visible zone gives a positive score, the hit value; without one the
+  // fallback line of fire may still allow fire at the chest.
+  choice.HitValue = best.score;
+  choice.Indirect = best.fireable;
+  choice.IndirectPoint = best.record->pose.GetBodyPoint(1, true);
   for (int32_t zone = 0; zone < 3; ++zone) choice.Zones[zone] = best.zoneVisible[static_cast<size_t>(zone)];
   choice.TargetValue = CTargetSelector::GetTargetValue(best);
   return choice;

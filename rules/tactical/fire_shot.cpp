@@ -153,7 +153,11 @@ bool CPlayerActionAttack::FireShot(CCharacterEventQueue* events) {
     auto damage = static_cast<uint32_t>(std::max(ShotHits::ZoneDamage(zone, record.damage), 0));
     uint32_t flags = record.flags;
     CWorldCharacter& hurt = victim->GetWorldCharacter();
-    const bool downBefore = (hurt.GetFlags() & CWorldCharacter::kFlagDowned) != 0;
+    // Down or dead already, or out of health from an earlier hit of this
+    // frame whose flags the character's update has still to set: no
+    // second kill.
+    const bool downBefore = (hurt.GetFlags() & (CWorldCharacter::kFlagDowned | CWorldCharacter::kFlagDead)) != 0 ||
+                            hurt.GetValueRounded(0) < 1;
     victim->ApplyHit(*combat, zone, damage, flags, ammunition->armorFactor, shooterId, false, ammunition->damageKind);
     // Whoever is hit learns who shot.
     victim->GetPerceptionSensor().NoticeCharacter(0, shooter);

@@ -216,19 +216,18 @@ class CFightLog : public CCombatListener {
 // Counts the hits a side deals to itself.
 class CTeamHits : public CCombatHitObserver {
  public:
-  explicit CTeamHits(int32_t& count) : m_count(count) {}
+  explicit CTeamHits(int32_t (&count)[2]) : m_count(count) {}
   void SetCombat(CCombat* combat) { m_combat = combat; }
   void OnCharacterHit(const CPlayer& victim, int32_t attackerId, uint32_t /*damage*/, int32_t source) override {
     if (source != 0 || attackerId < 0 || m_combat == nullptr) return;
     const CPlayer* attacker = m_combat->GetPlayerById(attackerId);
     if (attacker == nullptr || attacker == &victim) return;
-    if (GetSideRelation(attacker->GetWorldCharacter().GetSide(), victim.GetWorldCharacter().GetSide()) == 0) {
-      ++m_count;
-    }
+    const int32_t side = attacker->GetWorldCharacter().GetSide();
+    if (GetSideRelation(side, victim.GetWorldCharacter().GetSide()) == 0) ++m_count[side == 0 ? 0 : 1];
   }
 
  private:
-  int32_t& m_count;
+  int32_t (&m_count)[2];
   CCombat* m_combat = nullptr;
 };
 

@@ -56,8 +56,8 @@ struct CFightStats {
   // Shots that struck someone (a shotgun's pellets are one shot).
   int32_t shotsHit[2] = {};
   // Hits by weapons, blows and blasts on a character of the hitter's own
-  // side (the hitter itself left out).
-  int32_t teamHits = 0;
+  // side (the hitter itself left out), by the hitter's side.
+  int32_t teamHits[2] = {};
   int32_t grenadesThrown[2] = {};
   // Grenades that went off, by kind: 1 smoke, 2 stun, 3 fragmentation,
   // 4 tear gas.

@@ -30,6 +30,7 @@
 #include "rules/tactical/player_control_manager.h"
 #include "rules/tactical/player_pose.h"
 #include "rules/tactical/tactical_character.h"
+#include "rules/tactical/target_selector.h"
 
 namespace Kit::Fight {
 
@@ -57,9 +58,14 @@ constexpr float kTiny = 1.1920929e-7f;
 // The player's squad thinks twice a second, each member on its own frame.
 constexpr int32_t kScriptPeriod = 30;
 constexpr float kScriptSight = 150.0f;
-constexpr float kAttackRange = 50.0f;
+constexpr float kAttackRange = 120.0f;
 constexpr float kGrenadeNear = 30.0f;
+constexpr float kGrenadeFar = 80.0f;
+constexpr float kGrenadeFriendClearance = 50.0f;
+constexpr float kCareReach = 150.0f;
 constexpr int32_t kLineOfSightKind = 3;
+// How long the watch from the lookout lasts.
+constexpr int32_t kLookoutTicks = 20 * 60;
 
 const CMatVector3 kBuildingInside(0.0f, 0.0f, 5.0f);
 
@@ -87,9 +93,9 @@ enum : int16_t {
 
 constexpr CLoadout kLoadouts[] = {
     {"Brann Tolle", kRifle, {kFragmentation, kStun}, false, true},
-    {"Ilse Varga", kRifle, {kSmoke, kFragmentation}, true, false},
-    {"Otto Kern", kShotgun, {kTearGas, kFragmentation}, true, false},
-    {"Hill Raider", kRifle, {kFragmentation, -1}, false, false},
+    {"Ilse Varga", kRifle, {kSmoke, kFragmentation}, true, true},
+    {"Otto Kern", kShotgun, {kTearGas, kFragmentation}, true, true},
+    {"Hill Raider", kPistol, {kFragmentation, -1}, false, false},
     {"Hill Gunner", kRifle, {kStun, -1}, false, true},
     {"Hill Veteran", kShotgun, {kTearGas, -1}, false, true},
     {"Morvane", kPistol, {kSmoke, kFragmentation}, false, true},
@@ -433,17 +439,22 @@ bool CSquadScript::Engage(CSystemLevelInstance& instance, CPlayerControlQueue& q
   if (services == nullptr || services->rays == nullptr) return false;
   CCombatRayCaster& caster = *services->rays;
   const int32_t id = self.GetWorldCharacter().GetId();
-  // The nearest enemy in sight: the line from the head to its chest free.
-  const CMatVector3 eye = self.MakePose().GetBodyPoint(0, true);
+  // The nearest enemy in sight (the line from the head to its chest free)
+  // that can be fired at without a friend in the cone of the shot.
+  const CPlayerPose pose = self.MakePose();
+  const CMatVector3 eye = pose.GetBodyPoint(0, true);
   const CPlayer* target = nullptr;
   float best = kScriptSight;
   for (const auto& [otherId, other] : combat.GetPlayers()) {
     if (!IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 2) continue;
     const float distance = (other->GetPosition() - self.GetPosition()).Length();
     const auto* body = dynamic_cast<const CTacticalCharacter*>(other.get());
-    if (distance < best && body != nullptr &&
-        caster.IsLineClearToTarget(kLineOfSightKind, id, CCombatRayCaster::kOwnerKindCharacter, eye,
-                                   body->MakePose().GetBodyPoint(1, true), otherId)) {
+    if (!(distance < best) || body == nullptr) continue;
+    const CMatVector3 chest = body->MakePose().GetBodyPoint(1, true);
+    CPlayerPose aiming = pose;
+    if (caster.IsLineClearToTarget(kLineOfSightKind, id, CCombatRayCaster::kOwnerKindCharacter, eye, chest,
+                                   otherId) &&
+        IsHittable(caster, aiming, chest, combat)) {
       best = distance;
       target = other.get();
     }
@@ -452,7 +463,13 @@ bool CSquadScript::Engage(CSystemLevelInstance& instance, CPlayerControlQueue& q
   char line[96];
   const int32_t targetId = target->GetWorldCharacter().GetId();
   CWorldCharacterInventory& inventory = self.GetWorldCharacter().GetInventory();
-  if (best > kGrenadeNear) {
+  // No grenade where it would catch a friend as well.
+  bool friendNear = false;
+  for (const auto& [otherId, other] : combat.GetPlayers()) {
+    if (otherId == id || !IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 0) continue;
+    friendNear = friendNear || (other->GetPosition() - target->GetPosition()).Length() < kGrenadeFriendClearance;
+  }
+  if (best > kGrenadeNear && best < kGrenadeFar && !friendNear) {
     for (int32_t kind = 1; kind <= 4; ++kind) {
       if (!inventory.ReadyItemOfKind(1, kind)) continue;
       // The throw leaves the hand at the pose's release point, at the
@@ -470,19 +487,26 @@ bool CSquadScript::Engage(CSystemLevelInstance& instance, CPlayerControlQueue& q
   return true;
 }
 
-bool CSquadScript::Advance(CSystemLevelInstance& instance, CPlayerControlQueue& queue, const Log& log) {
+bool CSquadScript::Advance(CSystemLevelInstance& instance, CPlayerControlQueue& queue, int32_t tick, const Log& log) {
   CCombat& combat = *instance.GetCombat();
   CPlayer& self = queue.GetPlayer();
   const int32_t id = self.GetWorldCharacter().GetId();
   char line[96];
-  // The second member watches from the lookout once.
-  if (m_ladderId >= 0 && m_lookouts.empty()) {
-    m_lookouts.insert(id);
+  // One member watches from the lookout for a while, once.
+  if (m_lookoutWatch && m_ladderId >= 0 && m_lookout < 0) {
+    m_lookout = id;
+    m_lookoutSince = tick;
     queue.QueueUseLadder(m_ladderId);
     log(Line(line, "%d climbs the lookout (ladder %d)", id, m_ladderId));
     return true;
   }
-  if (m_lookouts.count(id) != 0 && self.GetPosition().y > 1.0f) return false;
+  if (id == m_lookout && self.GetPosition().y > 1.0f) {
+    if (tick - m_lookoutSince < kLookoutTicks) return false;
+    m_lookoutSince = INT32_MAX / 2;
+    queue.QueueUseLadder(m_ladderId);
+    log(Line(line, "%d climbs down the lookout (ladder %d)", id, m_ladderId));
+    return true;
+  }
   CMatVector3 goal = self.GetPosition();
   float nearest = 1.0e30f;
   for (const auto& [otherId, other] : combat.GetPlayers()) {
@@ -512,13 +536,34 @@ bool CSquadScript::Advance(CSystemLevelInstance& instance, CPlayerControlQueue& 
   return true;
 }
 
+bool CSquadScript::Care(CSystemLevelInstance& instance, CPlayerControlQueue& queue, const Log& log) {
+  CCombat& combat = *instance.GetCombat();
+  CPlayer& self = queue.GetPlayer();
+  const int32_t id = self.GetWorldCharacter().GetId();
+  // A friend struck down near by is treated by one who carries a med kit.
+  for (const auto& [otherId, other] : combat.GetPlayers()) {
+    const uint32_t flags = other->GetWorldCharacter().GetFlags();
+    if (otherId == id || !other->IsActive() || (flags & CWorldCharacter::kFlagDowned) == 0 ||
+        (flags & CWorldCharacter::kFlagDead) != 0 || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 0 ||
+        (other->GetPosition() - self.GetPosition()).Length() > kCareReach) {
+      continue;
+    }
+    if (!self.GetWorldCharacter().GetInventory().ReadyItemOfKind(0, -1)) return false;
+    queue.QueueHeal(otherId);
+    char line[96];
+    log(Line(line, "%d treats %d", id, otherId));
+    return true;
+  }
+  return false;
+}
+
 void CSquadScript::Run(CSystemLevelInstance& instance, int32_t tick, const Log& log) {
   for (CPlayerControlQueue* queue : instance.GetControls().GetLocalControls()) {
     auto* self = dynamic_cast<CTacticalCharacter*>(&queue->GetPlayer());
     if (self == nullptr || !IsStanding(*self)) continue;
     const int32_t id = self->GetWorldCharacter().GetId();
     if ((tick + id * 7) % kScriptPeriod != 0 || !queue->GetQueue().empty() || !self->IsReadyForCommand()) continue;
-    if (!Engage(instance, *queue, log)) Advance(instance, *queue, log);
+    if (!Care(instance, *queue, log) && !Engage(instance, *queue, log)) Advance(instance, *queue, tick, log);
   }
 }
 

@@ -125,11 +125,12 @@ class CFightGround {
   std::map<int32_t, std::vector<CPskActor*>> m_hitZones;
 };
 
-// The player's squad, thinking twice a second: grenade or fire at the
-// nearest enemy in sight and reach; else into the building while its side
+// The player's squad, thinking twice a second: a friend struck down near by
+// is treated by one with a med kit; else grenade or fire at the nearest
+// enemy in sight and reach; else into the building while its side
 // holds it (opening its door first); else after the nearest enemy. The
-// first member with nothing to shoot at climbs the lookout and watches from
-// there.
+// first member with nothing to shoot at climbs the lookout, watches from
+// there for twenty seconds and comes down again.
 class CSquadScript {
  public:
   using Log = std::function<void(const std::string&)>;
@@ -138,19 +139,26 @@ class CSquadScript {
   // the level is set up).
   void FindBuilding(Logic::KS::CSystemLevelInstance& instance);
   void ForgetBuilding();
+  // Whether one member goes up the lookout (on by default).
+  void SetLookoutWatch(bool on) { m_lookoutWatch = on; }
   bool IsInside(const CMatVector3& ground) const;
   const Logic::KS::CBuildingTarget* GetBuilding() const { return m_building; }
   int32_t GetLocationId() const { return m_locationId; }
 
  private:
+  bool Care(Logic::KS::CSystemLevelInstance& instance, Logic::KS::CPlayerControlQueue& queue, const Log& log);
   bool Engage(Logic::KS::CSystemLevelInstance& instance, Logic::KS::CPlayerControlQueue& queue, const Log& log);
-  bool Advance(Logic::KS::CSystemLevelInstance& instance, Logic::KS::CPlayerControlQueue& queue, const Log& log);
+  bool Advance(Logic::KS::CSystemLevelInstance& instance, Logic::KS::CPlayerControlQueue& queue, int32_t tick,
+               const Log& log);
 
   const Logic::KS::CBuildingTarget* m_building = nullptr;
   int32_t m_locationId = -1;
   int32_t m_doorId = -1;
   int32_t m_ladderId = -1;
-  std::set<int32_t> m_lookouts;
+  bool m_lookoutWatch = true;
+  // Who watches from the lookout, and since which tick.
+  int32_t m_lookout = -1;
+  int32_t m_lookoutSince = 0;
 };
 
 }  // namespace Kit::Fight

@@ -43,10 +43,10 @@ bool ReadNumber(const char* text, long long low, long long high, long long& valu
 void PrintStats(const Kit::Fight::CFightStats& stats) {
   const char* sides[2] = {"squad", "enemy"};
   for (int side = 0; side < 2; ++side) {
-    std::printf("%s: %d shots fired, %d hit; %d grenades thrown; %d down\n", sides[side], stats.shotsFired[side],
-                stats.shotsHit[side], stats.grenadesThrown[side], stats.downed[side]);
+    std::printf("%s: %d shots fired, %d hit; %d team-mate hits; %d grenades thrown; %d down\n", sides[side],
+                stats.shotsFired[side], stats.shotsHit[side], stats.teamHits[side], stats.grenadesThrown[side],
+                stats.downed[side]);
   }
-  std::printf("team-mate hits %d\n", stats.teamHits);
   std::printf("grenades gone off: smoke %d, stun %d, fragmentation %d, tear gas %d\n", stats.grenadesExploded[1],
               stats.grenadesExploded[2], stats.grenadesExploded[3], stats.grenadesExploded[4]);
   std::printf("doors opened %d, closed %d; ladder climbs %d; melee strikes %d\n", stats.doorsOpened,

@@ -107,6 +107,31 @@ TEST_F(LevelInstanceTest, shots_draw_from_the_shot_generator_not_the_combats) {
   EXPECT_NE(&GetShotRandom(*services), &instance->GetCombat()->GetRandom());
 }
 
+// A soldier that sees a mercenary in the open, within its weapon's reach,
+// has it as a target with a positive hit value (it fires at it directly);
+// the fallback is for targets it cannot see.
+TEST_F(LevelInstanceTest, a_target_in_plain_sight_is_fired_at_directly) {
+  auto instance = Start();
+  ASSERT_NE(instance, nullptr);
+  Populate(*instance);
+  const int32_t soldierId = instance->FindCharacterId("Hill Gunner");
+  const int32_t mercenaryId = instance->FindCharacterId("Brann Tolle");
+  auto& soldier = dynamic_cast<CTacticalCharacter&>(*instance->GetCombat()->GetPlayerById(soldierId));
+  const CPlayer& mercenary = *instance->GetCombat()->GetPlayerById(mercenaryId);
+  Step(*instance, 2);
+  ASSERT_GT(instance->TestLineOfSight(soldier, mercenaryId), 0.99f);
+  auto& control = static_cast<CPlayerControlAI&>(*instance->GetArmy().GetController().GetControl(soldierId));
+  soldier.GetPerceptionSensor().NoticeCharacter(0, mercenary);
+  control.GetKnowledge().Absorb(*instance->GetCombat());
+  const CAITargetChoice choice = instance->ChooseBestTarget(soldier, control.GetKnowledge(), soldier.MakePose(), 0.0f,
+                                                            true);
+  ASSERT_NE(choice.Record, nullptr);
+  EXPECT_EQ(choice.PoseId, mercenaryId);
+  EXPECT_GT(choice.HitValue, 0.0f);
+  EXPECT_FALSE(choice.Indirect);
+  EXPECT_GT(choice.TargetValue, 0.0f);
+}
+
 TEST_F(LevelInstanceTest, the_level_state_survives_a_round_trip_byte_for_byte) {
   std::vector<uint8_t> saved;
   {

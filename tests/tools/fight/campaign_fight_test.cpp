@@ -47,6 +47,9 @@ constexpr int32_t kRaidersQuest = 3;
 // An hour of play at most.
 constexpr int32_t kFightLimit = 60 * 60 * 60;
 constexpr uint32_t kRuntimeSeed = 3;
+// Item ids of the demo equipment.
+constexpr int16_t kMedikit = 30;
+constexpr int16_t kFragmentation = 22;
 
 Bytes Saved(CSystem& logic) {
   CBaseMemoryStreamOut out;
@@ -87,7 +90,13 @@ class CMineLevel {
       // arrive from the map (spawn kind 1), the garrison stands at ordinary
       // spawns.
       CWorldCharacter* character = system->PrepareCombatCharacter(name, side, role, side == 0 ? 1 : 0);
-      if (character != nullptr) Kit::Fight::ArmCharacter(system->GetCatalogue(), *character, side);
+      if (character == nullptr) return character;
+      Kit::Fight::ArmCharacter(system->GetCatalogue(), *character, side);
+      // The squad has spent its first pay at the trader: a med kit and two
+      // more fragmentation grenades each.
+      if (side == 0) {
+        for (int16_t item : {kMedikit, kFragmentation, kFragmentation}) character->GetInventory().AddNewItem(item, false);
+      }
       return character;
     };
     auto instance = CSystemLevelInstance::Create(environment, error);
@@ -99,6 +108,8 @@ class CMineLevel {
 
   // After InitLevel or InitLevelFromStream.
   void Entered() {
+    // The whole squad goes for the mine's building.
+    m_script.SetLookoutWatch(false);
     m_script.FindBuilding(*m_instance);
     m_ground.SyncScene(Combat());
   }

@@ -377,9 +377,11 @@ void CFightGround::SyncHitZones(const CCombat& combat) {
         zones.push_back(actor);
       }
     }
+    // A zone that stands where it stood keeps its place in the scene.
     const CPlayerPose pose = character->MakePose();
     for (size_t zone = 0; zone < zones.size(); ++zone) {
-      zones[zone]->SetPosition(pose.GetHitZonePoint(static_cast<int32_t>(zone)));
+      const CMatVector3 point = pose.GetHitZonePoint(static_cast<int32_t>(zone));
+      if (!(zones[zone]->GetTransform().position == point)) zones[zone]->SetPosition(point);
     }
   }
 }

@@ -236,8 +236,8 @@ void CSystemLevelInstance::PlaceGroups(const std::vector<CLevelGroup>& groups) {
 }
 
 bool CSystemLevelInstance::LoadLevelState(CBaseStreamIn& stream, std::string& error) {
-  SetUpLevel();
   CLevelStateParts parts;
+  parts.setUpLevel = [this] { SetUpLevel(); };
   parts.combat = m_combat.get();
   parts.controls = m_controls.get();
   parts.army = m_army;

@@ -112,6 +112,28 @@ void CCombat::AddVehicle(int32_t vehicleId, std::unique_ptr<CVehicle> vehicle) {
   if (vehicle) m_vehicles[vehicleId] = std::move(vehicle);
 }
 
+void CCombat::SetItemIdPlan(std::vector<CPlannedItemId> plan, int32_t nextId) {
+  m_itemIdPlan = std::move(plan);
+  m_nextItemId = std::max(m_nextItemId, nextId);
+}
+
+int32_t CCombat::TakeItemId(int32_t kind, const CMatVector3& position) {
+  auto best = m_itemIdPlan.end();
+  float nearest = kPlannedItemReach;
+  for (auto it = m_itemIdPlan.begin(); it != m_itemIdPlan.end(); ++it) {
+    if (it->kind != kind || m_items.contains(it->id)) continue;
+    const float distance = (it->position - position).Length();
+    if (distance < nearest || (best == m_itemIdPlan.end() && distance <= nearest)) {
+      nearest = distance;
+      best = it;
+    }
+  }
+  if (best == m_itemIdPlan.end()) return TakeNextItemId();
+  const int32_t id = best->id;
+  m_itemIdPlan.erase(best);
+  return id;
+}
+
 CCombatItem& CCombat::RegisterCombatItem(std::unique_ptr<CCombatItem> item) {
   CCombatItem& stored = *item;
   m_items[stored.GetId()] = std::move(item);

@@ -17,6 +17,10 @@
 #include "rules/campaign/combat_item.h"
 #include "rules/campaign/level_info.h"
 #include "rules/campaign/level_map_placement.h"
+#include "rules/campaign/item_slot.h"
+#include "rules/campaign/world.h"
+#include "rules/campaign/world_map.h"
+#include "rules/campaign/world_map_setting.h"
 #include "rules/tactical/player_control_manager.h"
 #include "rules/tactical/player_command.h"
 #include "rules/tactical/player_control_queue.h"
@@ -175,7 +179,7 @@ TEST_F(LevelInstanceTest, the_level_state_survives_a_round_trip_byte_for_byte) {
   EXPECT_EQ(loaded->GetArmy().GetController().GetControls().size(), 3u);
   std::vector<CCombatItem*> doors;
   loaded->GetCombat()->GetCombatItemsOfKindExact(doors, CCombatItem::kKindDoor);
-  EXPECT_TRUE(doors[0]->GetState() == CCombatItem::kStateOpen || doors[0]->GetState() == CCombatItem::kStateActive);
+  EXPECT_EQ(doors[0]->GetState(), CCombatItem::kStateOpen) << "open at once, as saved";
   std::vector<uint8_t> again = Save(*loaded);
   ASSERT_EQ(again.size(), saved.size());
   EXPECT_EQ(level_instance_test::CopyGaits(saved, again), 5);
@@ -184,6 +188,55 @@ TEST_F(LevelInstanceTest, the_level_state_survives_a_round_trip_byte_for_byte) {
   EXPECT_EQ(first, saved.size()) << "first difference at byte " << first << " of " << saved.size() << " / "
                                  << again.size();
   EXPECT_EQ(again, saved);
+}
+
+TEST_F(LevelInstanceTest, a_loaded_fight_keeps_the_ids_of_its_level_items_and_counts_on_from_the_saved_next) {
+  // An id taken between the level's items and a heap dropped later: the
+  // rebuilding makes the heap before anything takes that id.
+  struct CItem {
+    int32_t id;
+    int32_t kind;
+    CMatVector3 position;
+  };
+  const auto listItems = [](const CCombat& combat) {
+    std::vector<CItem> items;
+    for (const auto& [id, item] : combat.GetCombatItems()) items.push_back({id, item->GetKind(), item->GetPosition()});
+    return items;
+  };
+  std::vector<CItemSlot> slots(1);
+  slots[0].SetFromCatalogue(campaign.catalogue, tactical_fixtures::kRifle, 1);
+  std::vector<uint8_t> saved;
+  std::vector<CItem> before;
+  int32_t nextAfterSave = -1;
+  {
+    auto instance = Start();
+    ASSERT_NE(instance, nullptr);
+    CCombat& combat = *instance->GetCombat();
+    combat.TakeNextItemId();
+    combat.DropItems(false, false, CMatVector3(40, 0, 20), slots);
+    CWorldMapSetting* setting = campaign.world->GetMap().GetSettingForLevel("Dry_Hills");
+    ASSERT_NE(setting, nullptr);
+    instance->StoreLevelState(*setting);
+    saved = Save(*instance);
+    before = listItems(combat);
+    combat.DropItems(false, false, CMatVector3(150, 0, 20), slots);
+    nextAfterSave = combat.GetNextItemId();
+  }
+  ASSERT_EQ(before.size(), 3u) << "the door, the container and the heap";
+  EXPECT_EQ(before.back().id, 3);
+  auto loaded = Start(nullptr, false);
+  ASSERT_NE(loaded, nullptr);
+  std::string error;
+  ASSERT_TRUE(LoadSaved(*loaded, saved, saved.size(), error)) << error;
+  const std::vector<CItem> after = listItems(*loaded->GetCombat());
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(after[i].id, before[i].id) << i;
+    EXPECT_EQ(after[i].kind, before[i].kind) << i;
+    EXPECT_LT((after[i].position - before[i].position).Length(), 1.0f) << i;
+  }
+  loaded->GetCombat()->DropItems(false, false, CMatVector3(150, 0, 20), slots);
+  EXPECT_EQ(loaded->GetCombat()->GetNextItemId(), nextAfterSave) << "the next item takes the id it took unsaved";
 }
 
 TEST_F(LevelInstanceTest, a_loaded_fight_takes_its_vehicles_from_the_save_and_places_nothing) {

@@ -102,7 +102,9 @@ TEST_F(AccessActions, a_call_for_help_stands_up_shouts_and_ends_with_event_74) {
   EXPECT_EQ(caller->observerId, -1);
   // Farther, only its own senses may have caught the caller.
   const Logic::KS::CKnowledgePlayer* sensed = far.GetPerceptionKnowledge()->FindPlayer(1);
-  if (sensed != nullptr) EXPECT_EQ(sensed->observerId, 3);
+  if (sensed != nullptr) {
+    EXPECT_EQ(sensed->observerId, 3);
+  }
   EXPECT_EQ(dead.GetPerceptionKnowledge()->FindPlayer(1), nullptr);
   EXPECT_EQ(self.GetPerceptionKnowledge()->FindPlayer(1), nullptr);
 }

@@ -79,7 +79,9 @@ CCombat::~CCombat() {
   // the kit releases a layout's actors with it.
   m_itemLayouts.clear();
   m_items.clear();
-  m_players.clear();
+  // A character's running action may look up others as it lets go of them,
+  // so each leaves the list before it goes: the lookups find only the living.
+  while (!m_players.empty()) m_players.extract(m_players.begin());
   m_vehicles.clear();
   m_groupMembers.clear();
   m_eventTracker.reset();

@@ -120,6 +120,9 @@ void CPlayerActionMeleeAttack::StrikeCharacter(CTacticalCharacter& attacker, CTa
   CWorldCharacter& self = attacker.GetWorldCharacter();
   uint32_t dealt = damage;
   uint32_t flags = surprise ? kSurpriseHit : 0u;
+  // Out of health from another hit of this frame, the target is not brought
+  // down a second time.
+  const bool upBefore = target.GetWorldCharacter().GetValueRounded(0) >= 1;
   target.ApplyHit(*GetCombat(), kWholeBody, dealt, flags, 1.0f, self.GetId(), true, 0);
 
   CMatVector3 push = target.GetPosition() - CMatVector3(0.0f, kPushBelow, 0.0f) - attacker.GetPosition();
@@ -135,7 +138,7 @@ void CPlayerActionMeleeAttack::StrikeCharacter(CTacticalCharacter& attacker, CTa
   const int32_t relation = GetSideRelation(self.GetSide(), target.GetWorldCharacter().GetSide());
   if (relation == kRelationHostile) {
     statistics.Add(kCounterEnemyDamage, amount);
-    if (target.GetWorldCharacter().GetHealth() <= 0.0f) {
+    if (upBefore && target.GetWorldCharacter().GetHealth() <= 0.0f) {
       statistics.Add(kCounterEnemiesDown, 1);
       statistics.Add(kCounterMeleeKills, 1);
     }

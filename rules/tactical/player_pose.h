@@ -107,6 +107,8 @@ class CPlayerPose {
   // (point 11) to the target is clear: 45 degrees and flatter, then
   // steeper; 45 degrees when none is.
   float FindThrowAngle(CCombatRayCaster& caster, const CMatVector3& target) const;
+  // The same search; false (and 45 degrees) when no arc is clear.
+  bool FindClearThrowAngle(CCombatRayCaster& caster, const CMatVector3& target, float& elevation) const;
 
  private:
   int32_t m_id = -1;

@@ -90,7 +90,9 @@ class CHealthWatch : public CPlayerListener {
   void OnFire(int32_t) override {}
   void OnThrow(bool) override {}
   void OnCallHelp() override {}
-  void OnFallDead() override {}
+  void OnFallDead() override {
+    if (falls != nullptr) ++*falls;
+  }
   void OnLadderFall(int32_t) override {}
   void PlayDeathLoop() override {}
   void OnDeath(const CMatVector3&, int32_t) override {}
@@ -116,6 +118,7 @@ class CHealthWatch : public CPlayerListener {
   bool damaged = false;
   bool healed = false;
   int32_t* climbs = nullptr;
+  int32_t* falls = nullptr;
 };
 
 namespace {
@@ -291,7 +294,10 @@ class CFightState {
   std::set<int32_t> fallen;
   // A loaded level's kill list starts empty: the level state holds none.
   int32_t deathsBeforeLoad = 0;
+  // Who is down now, and how often anyone went down, by side (a character
+  // treated back on its feet may go down again).
   std::set<int32_t> downed;
+  std::array<int32_t, 2> downings{};
   std::map<int32_t, float> idle;
   // The statistics each character had when the fight began: the world's
   // characters keep counting across fights.
@@ -433,6 +439,7 @@ void CFightState::WatchCharacters() {
     auto& watch = watches[id];
     if (!watch) watch = std::make_unique<CHealthWatch>();
     watch->climbs = &log.stats.ladderClimbs;
+    watch->falls = &log.stats.falls;
     body->AddListener(watch.get());
     lastHealth[id] = RoundedHealth(player->GetWorldCharacter());
     counterBase.emplace(id, ReportedCounters(player->GetWorldCharacter()));
@@ -512,10 +519,8 @@ void CFightState::CountStats() {
     stats.shotsFired[side] += d[2] + d[3];
     stats.shotsHit[side] += d[4];
   }
-  for (int32_t id : downed) {
-    const CPlayer* player = Combat().GetPlayerById(id);
-    if (player != nullptr) ++stats.downed[player->GetWorldCharacter().GetSide() == 0 ? 0 : 1];
-  }
+  stats.downed[0] = downings[0];
+  stats.downed[1] = downings[1];
 }
 
 void CFightState::FindWarnings(const CFightFiles& files) {
@@ -608,9 +613,13 @@ bool CFightState::Check(std::string& error) {
       log.Add("%d (%s) is dead", id, campaign.GetDefinition().name.c_str());
     }
     // Down: out of health or flagged so, whichever the rules settle first.
-    if ((health <= 0 || (campaign.GetFlags() & (CWorldCharacter::kFlagDead | CWorldCharacter::kFlagDowned)) != 0) &&
-        downed.insert(id).second) {
+    const bool down =
+        health <= 0 || (campaign.GetFlags() & (CWorldCharacter::kFlagDead | CWorldCharacter::kFlagDowned)) != 0;
+    if (down && downed.insert(id).second) {
+      ++downings[campaign.GetSide() == 0 ? 0 : 1];
       log.Add("%d is down", id);
+    } else if (!down && downed.erase(id) != 0) {
+      log.Add("%d is on its feet again", id);
     }
   }
   std::set<int32_t> seen;
@@ -639,14 +648,11 @@ bool CFightState::Check(std::string& error) {
   for (const auto& [id, player] : Combat().GetPlayers()) {
     kills += player->GetWorldCharacter().GetStatistics().GetCounter(kCounterEnemiesDown);
   }
-  if (log.downedHits > static_cast<int32_t>(downed.size())) {
-    return fail(Format("%d characters brought down by shots but %d went down", log.downedHits,
-                       static_cast<int32_t>(downed.size())));
+  const int32_t wentDown = downings[0] + downings[1];
+  if (log.downedHits > wentDown) {
+    return fail(Format("%d characters brought down by shots but %d went down", log.downedHits, wentDown));
   }
-  if (kills > static_cast<int32_t>(downed.size())) {
-    return fail(Format("the statistics count %d enemies down but %d went down", kills,
-                       static_cast<int32_t>(downed.size())));
-  }
+  if (kills > wentDown) return fail(Format("the statistics count %d enemies down but %d went down", kills, wentDown));
   return true;
 }
 

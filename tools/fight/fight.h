@@ -66,8 +66,11 @@ struct CFightStats {
   int32_t doorsClosed = 0;
   int32_t ladderClimbs = 0;
   int32_t meleeStrikes = 0;
-  // Characters brought down, by side.
+  // Characters brought down, by side (one treated back on its feet may
+  // go down again).
   int32_t downed[2] = {};
+  // Downed characters that fell with the dying action.
+  int32_t falls = 0;
   // The longest time one character stood without an action or an order
   // while it knew of an enemy standing, and who.
   float longestIdle = 0.0f;

@@ -26,6 +26,7 @@
 #include "rules/tactical/combat_rays_kit.h"
 #include "rules/tactical/combat_services.h"
 #include "rules/tactical/npc_groups.h"
+#include "rules/tactical/player_action.h"
 #include "rules/tactical/player_control_local.h"
 #include "rules/tactical/player_control_manager.h"
 #include "rules/tactical/player_pose.h"
@@ -59,6 +60,8 @@ constexpr float kTiny = 1.1920929e-7f;
 constexpr int32_t kScriptPeriod = 30;
 constexpr float kScriptSight = 150.0f;
 constexpr float kAttackRange = 120.0f;
+constexpr float kDoorReach = 20.0f;
+constexpr int32_t kAimZone = 1;
 constexpr float kGrenadeNear = 30.0f;
 constexpr float kGrenadeFar = 80.0f;
 constexpr float kGrenadeFriendClearance = 50.0f;
@@ -432,7 +435,67 @@ char* Line(char (&line)[96], const char* format, int32_t a, int32_t b) {
   return line;
 }
 
+// No grenade where it would catch a friend of the thrower as well.
+bool IsFriendNear(const CCombat& combat, int32_t selfId, const CMatVector3& point) {
+  for (const auto& [otherId, other] : combat.GetPlayers()) {
+    if (otherId == selfId || !IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 0) {
+      continue;
+    }
+    if ((other->GetPosition() - point).Length() < kGrenadeFriendClearance) return true;
+  }
+  return false;
+}
+
+// A grenade of the first kind carried, thrown at the target along an arc
+// that is clear (none is thrown into a wall).
+bool ThrowGrenade(CCombatRayCaster& caster, CTacticalCharacter& self, CPlayerControlQueue& queue,
+                  const CPlayer& target, std::initializer_list<int32_t> kinds, const CSquadScript::Log& log) {
+  CWorldCharacterInventory& inventory = self.GetWorldCharacter().GetInventory();
+  const CMatVector3 at = target.GetPosition();
+  CPlayerPose pose = self.MakePose();
+  pose.LookAt(at);
+  float elevation = 0.0f;
+  if (!pose.FindClearThrowAngle(caster, at, elevation)) return false;
+  for (int32_t kind : kinds) {
+    if (!inventory.ReadyItemOfKind(1, kind)) continue;
+    queue.QueueThrowGrenade(self.GetPosition(), at, elevation);
+    char line[96];
+    log(Line(line, "%d throws a grenade at %d", self.GetWorldCharacter().GetId(), target.GetWorldCharacter().GetId()));
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+const CPlayer* CSquadScript::FindTarget(CCombat& combat, const CTacticalCharacter& self, float& distance) const {
+  const CCombatServices* services = GetCombatServices(&combat);
+  if (services == nullptr || services->rays == nullptr) return nullptr;
+  CCombatRayCaster& caster = *services->rays;
+  const int32_t id = self.GetWorldCharacter().GetId();
+  // The nearest enemy in sight (the line from the head to its chest free)
+  // that can be fired at without a friend in the cone of the shot.
+  const CPlayerPose pose = self.MakePose();
+  const CMatVector3 eye = pose.GetBodyPoint(0, true);
+  const CPlayer* target = nullptr;
+  distance = kScriptSight;
+  for (const auto& [otherId, other] : combat.GetPlayers()) {
+    if (!IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 2) continue;
+    const float away = (other->GetPosition() - self.GetPosition()).Length();
+    const auto* body = dynamic_cast<const CTacticalCharacter*>(other.get());
+    if (!(away < distance) || body == nullptr) continue;
+    const CMatVector3 chest = body->MakePose().GetBodyPoint(1, true);
+    CPlayerPose aiming = pose;
+    // The aim at the chest needs that zone in view as well.
+    if (caster.IsLineClearToTarget(kLineOfSightKind, id, CCombatRayCaster::kOwnerKindCharacter, eye, chest,
+                                   otherId) &&
+        IsZoneVisible(caster, pose, *body, kAimZone) && IsHittable(caster, aiming, chest, combat)) {
+      distance = away;
+      target = other.get();
+    }
+  }
+  return distance < kAttackRange ? target : nullptr;
+}
 
 bool CSquadScript::Engage(CSystemLevelInstance& instance, CPlayerControlQueue& queue, const Log& log) {
   CCombat& combat = *instance.GetCombat();
@@ -441,50 +504,16 @@ bool CSquadScript::Engage(CSystemLevelInstance& instance, CPlayerControlQueue& q
   if (services == nullptr || services->rays == nullptr) return false;
   CCombatRayCaster& caster = *services->rays;
   const int32_t id = self.GetWorldCharacter().GetId();
-  // The nearest enemy in sight (the line from the head to its chest free)
-  // that can be fired at without a friend in the cone of the shot.
-  const CPlayerPose pose = self.MakePose();
-  const CMatVector3 eye = pose.GetBodyPoint(0, true);
-  const CPlayer* target = nullptr;
-  float best = kScriptSight;
-  for (const auto& [otherId, other] : combat.GetPlayers()) {
-    if (!IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 2) continue;
-    const float distance = (other->GetPosition() - self.GetPosition()).Length();
-    const auto* body = dynamic_cast<const CTacticalCharacter*>(other.get());
-    if (!(distance < best) || body == nullptr) continue;
-    const CMatVector3 chest = body->MakePose().GetBodyPoint(1, true);
-    CPlayerPose aiming = pose;
-    if (caster.IsLineClearToTarget(kLineOfSightKind, id, CCombatRayCaster::kOwnerKindCharacter, eye, chest,
-                                   otherId) &&
-        IsHittable(caster, aiming, chest, combat)) {
-      best = distance;
-      target = other.get();
-    }
-  }
-  if (target == nullptr || best >= kAttackRange) return false;
+  float best = 0.0f;
+  const CPlayer* target = FindTarget(combat, self, best);
+  if (target == nullptr) return false;
   char line[96];
   const int32_t targetId = target->GetWorldCharacter().GetId();
-  CWorldCharacterInventory& inventory = self.GetWorldCharacter().GetInventory();
-  // No grenade where it would catch a friend as well.
-  bool friendNear = false;
-  for (const auto& [otherId, other] : combat.GetPlayers()) {
-    if (otherId == id || !IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 0) continue;
-    friendNear = friendNear || (other->GetPosition() - target->GetPosition()).Length() < kGrenadeFriendClearance;
+  if (best > kGrenadeNear && best < kGrenadeFar && !IsFriendNear(combat, id, target->GetPosition()) &&
+      ThrowGrenade(caster, self, queue, *target, {1, 2, 3, 4}, log)) {
+    return true;
   }
-  if (best > kGrenadeNear && best < kGrenadeFar && !friendNear) {
-    for (int32_t kind = 1; kind <= 4; ++kind) {
-      if (!inventory.ReadyItemOfKind(1, kind)) continue;
-      // The throw leaves the hand at the pose's release point, at the
-      // elevation whose arc is clear.
-      CPlayerPose pose = self.MakePose();
-      pose.LookAt(target->GetPosition());
-      const float elevation = pose.FindThrowAngle(caster, target->GetPosition());
-      queue.QueueThrowGrenade(self.GetPosition(), target->GetPosition(), elevation);
-      log(Line(line, "%d throws a grenade at %d", id, targetId));
-      return true;
-    }
-  }
-  queue.QueueAttackPlayer(targetId, 1);
+  queue.QueueAttackPlayer(targetId, kAimZone);
   log(Line(line, "%d attacks %d", id, targetId));
   return true;
 }
@@ -525,10 +554,17 @@ bool CSquadScript::Advance(CSystemLevelInstance& instance, CPlayerControlQueue& 
   if (buildingSide != 0 && !IsInside(self.GetPosition())) {
     const CCombatItem* door = combat.GetCombatItemById(m_doorId);
     if (door != nullptr && door->GetState() == CCombatItem::kStateClosed) {
+      // Walking up to the door first keeps the way there open to fights.
+      if ((door->GetPosition() - self.GetPosition()).Length() > kDoorReach) {
+        queue.QueueGoto(door->GetPosition(), 0, kDoorReach * 0.5f);
+        log(Line(line, "%d goes to door %d", id, m_doorId));
+        return true;
+      }
       queue.QueueHandleDoor(m_doorId, 0);
       log(Line(line, "%d opens door %d", id, m_doorId));
       return true;
     }
+    if (ClearTheRoom(instance, queue, log)) return true;
     goal = kBuildingInside;
   }
   if ((goal - self.GetPosition()).Length() <= 10.0f) return false;
@@ -536,6 +572,28 @@ bool CSquadScript::Advance(CSystemLevelInstance& instance, CPlayerControlQueue& 
   std::snprintf(line, sizeof(line), "%d goes to %.0f %.0f", id, goal.x, goal.z);
   log(line);
   return true;
+}
+
+bool CSquadScript::ClearTheRoom(CSystemLevelInstance& instance, CPlayerControlQueue& queue, const Log& log) {
+  CCombat& combat = *instance.GetCombat();
+  const CCombatServices* services = GetCombatServices(&combat);
+  auto* self = dynamic_cast<CTacticalCharacter*>(&queue.GetPlayer());
+  if (services == nullptr || services->rays == nullptr || self == nullptr) return false;
+  const int32_t id = self->GetWorldCharacter().GetId();
+  // A blast or a stun for the nearest defender inside that an arc through
+  // the doorway reaches, before going in.
+  const CPlayer* target = nullptr;
+  float nearest = kGrenadeFar;
+  for (const auto& [otherId, other] : combat.GetPlayers()) {
+    if (!IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 2) continue;
+    const float distance = (other->GetPosition() - self->GetPosition()).Length();
+    if (distance > kGrenadeNear && distance < nearest && IsInside(other->GetPosition()) &&
+        !IsFriendNear(combat, id, other->GetPosition())) {
+      nearest = distance;
+      target = other.get();
+    }
+  }
+  return target != nullptr && ThrowGrenade(*services->rays, *self, queue, *target, {3, 2, 4}, log);
 }
 
 bool CSquadScript::Care(CSystemLevelInstance& instance, CPlayerControlQueue& queue, const Log& log) {
@@ -564,7 +622,17 @@ void CSquadScript::Run(CSystemLevelInstance& instance, int32_t tick, const Log& 
     auto* self = dynamic_cast<CTacticalCharacter*>(&queue->GetPlayer());
     if (self == nullptr || !IsStanding(*self)) continue;
     const int32_t id = self->GetWorldCharacter().GetId();
-    if ((tick + id * 7) % kScriptPeriod != 0 || !queue->GetQueue().empty() || !self->IsReadyForCommand()) continue;
+    if ((tick + id * 7) % kScriptPeriod != 0) continue;
+    // A walk stops for an enemy that comes into sight, but for the walk to
+    // the lookout.
+    float distance = 0.0f;
+    const CPlayerAction* action = self->GetCurrentAction();
+    if (id != m_lookout && action != nullptr && action->GetTypeCode() == ActionType::kMove &&
+        FindTarget(*instance.GetCombat(), *self, distance) != nullptr) {
+      queue->CancelCommands();
+      queue->StopCurrentCommand();
+    }
+    if (!queue->GetQueue().empty() || !self->IsReadyForCommand()) continue;
     if (!Care(instance, *queue, log) && !Engage(instance, *queue, log)) Advance(instance, *queue, tick, log);
   }
 }

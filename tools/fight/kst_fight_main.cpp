@@ -49,8 +49,8 @@ void PrintStats(const Kit::Fight::CFightStats& stats) {
   }
   std::printf("grenades gone off: smoke %d, stun %d, fragmentation %d, tear gas %d\n", stats.grenadesExploded[1],
               stats.grenadesExploded[2], stats.grenadesExploded[3], stats.grenadesExploded[4]);
-  std::printf("doors opened %d, closed %d; ladder climbs %d; melee strikes %d\n", stats.doorsOpened,
-              stats.doorsClosed, stats.ladderClimbs, stats.meleeStrikes);
+  std::printf("doors opened %d, closed %d; ladder climbs %d; melee strikes %d; falls %d\n", stats.doorsOpened,
+              stats.doorsClosed, stats.ladderClimbs, stats.meleeStrikes, stats.falls);
   std::printf("longest idle with an enemy known: %.2f s (character %d)\n", stats.longestIdle, stats.longestIdleId);
 }
 

@@ -118,12 +118,16 @@ TEST(PlayerPose, the_throw_angle_is_the_first_clear_elevation) {
   world.AddBox(CMatVector3(10, 18, -20), CMatVector3(50, 20, 20), tactical_fixtures::CRayWorld::kGroupBuilding);
   const float under = thrower.FindThrowAngle(caster, target);
   EXPECT_NEAR(under, 29 * kDegree, 1e-6f);
+  float clear = 0.0f;
+  EXPECT_TRUE(thrower.FindClearThrowAngle(caster, target, clear));
+  EXPECT_EQ(clear, under);
   std::vector<CMatVector3> arc;
   Logic::KS::CCombatRayCaster::BuildThrowArc(arc, thrower.GetBodyPoint(11, true), target, under);
   EXPECT_TRUE(caster.IsArcClear(arc));
   // A wall round the target: nothing is clear.
   world.AddBox(CMatVector3(55, 0, -20), CMatVector3(57, 200, 20), tactical_fixtures::CRayWorld::kGroupBuilding);
   EXPECT_NEAR(thrower.FindThrowAngle(caster, target), 0.785398185f, 1e-6f);
+  EXPECT_FALSE(thrower.FindClearThrowAngle(caster, target, clear));
 }
 
 }  // namespace

@@ -692,6 +692,26 @@ int32_t CFight::GetCharacterCount() const {
   return m_state ? static_cast<int32_t>(m_state->Combat().GetPlayers().size()) : 0;
 }
 
+void CFightStats::Add(const CFightStats& other) {
+  for (int32_t side = 0; side < 2; ++side) {
+    shotsFired[side] += other.shotsFired[side];
+    shotsHit[side] += other.shotsHit[side];
+    teamHits[side] += other.teamHits[side];
+    grenadesThrown[side] += other.grenadesThrown[side];
+    downed[side] += other.downed[side];
+  }
+  for (size_t kind = 0; kind < std::size(grenadesExploded); ++kind) grenadesExploded[kind] += other.grenadesExploded[kind];
+  doorsOpened += other.doorsOpened;
+  doorsClosed += other.doorsClosed;
+  ladderClimbs += other.ladderClimbs;
+  meleeStrikes += other.meleeStrikes;
+  falls += other.falls;
+  if (other.longestIdle > longestIdle) {
+    longestIdle = other.longestIdle;
+    longestIdleId = other.longestIdleId;
+  }
+}
+
 const CFightStats& CFight::GetStats() const {
   static const CFightStats kNone;
   if (!m_state) return kNone;

@@ -75,6 +75,9 @@ struct CFightStats {
   // while it knew of an enemy standing, and who.
   float longestIdle = 0.0f;
   int32_t longestIdleId = -1;
+
+  // Adds another fight's counts; the longest idle is the longer of the two.
+  void Add(const CFightStats& other);
 };
 
 class CFightState;

@@ -3,7 +3,6 @@
 // counters. The time is that of the forty fights.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -23,23 +22,6 @@ void PrintRow(const char* label, const std::string& end, const CFightStats& s) {
               s.teamHits[1], s.grenadesThrown[0], s.grenadesThrown[1], s.grenadesExploded[1], s.grenadesExploded[2],
               s.grenadesExploded[3], s.grenadesExploded[4], s.doorsOpened, s.ladderClimbs, s.meleeStrikes,
               s.downed[0], s.downed[1], s.longestIdle);
-}
-
-void Add(CFightStats& sum, const CFightStats& s) {
-  for (int32_t side = 0; side < 2; ++side) {
-    sum.shotsFired[side] += s.shotsFired[side];
-    sum.shotsHit[side] += s.shotsHit[side];
-    sum.teamHits[side] += s.teamHits[side];
-    sum.grenadesThrown[side] += s.grenadesThrown[side];
-    sum.downed[side] += s.downed[side];
-  }
-  for (int32_t kind = 1; kind <= 4; ++kind) sum.grenadesExploded[kind] += s.grenadesExploded[kind];
-  sum.doorsOpened += s.doorsOpened;
-  sum.doorsClosed += s.doorsClosed;
-  sum.ladderClimbs += s.ladderClimbs;
-  sum.meleeStrikes += s.meleeStrikes;
-  sum.falls += s.falls;
-  sum.longestIdle = std::max(sum.longestIdle, s.longestIdle);
 }
 
 void FortySeeds(benchmark::State& state) {
@@ -76,7 +58,7 @@ void FortySeeds(benchmark::State& state) {
                                   : "side " + std::to_string(winner) + " @" + std::to_string(fight.GetTick());
       const CFightStats& stats = fight.GetStats();
       PrintRow(std::to_string(seed).c_str(), end, stats);
-      Add(sum, stats);
+      sum.Add(stats);
     }
     const std::string end = std::to_string(wins[0]) + " / " + std::to_string(wins[1]) + " won";
     PrintRow("sum", end, sum);

@@ -170,16 +170,8 @@ TEST(Fight, the_demo_fights_shoot_throw_open_climb_and_fall) {
     EXPECT_GE(stats.ladderClimbs, 1);
     EXPECT_GT(stats.shotsHit[0], 0);
     EXPECT_LT(stats.longestIdle, 60.0f);
-    for (int32_t side = 0; side < 2; ++side) {
-      EXPECT_LE(stats.shotsHit[side], stats.shotsFired[side]);
-      sum.shotsFired[side] += stats.shotsFired[side];
-      sum.shotsHit[side] += stats.shotsHit[side];
-      sum.teamHits[side] += stats.teamHits[side];
-      sum.grenadesThrown[side] += stats.grenadesThrown[side];
-    }
-    for (int32_t kind = 1; kind <= 4; ++kind) sum.grenadesExploded[kind] += stats.grenadesExploded[kind];
-    sum.meleeStrikes += stats.meleeStrikes;
-    sum.falls += stats.falls;
+    for (int32_t side = 0; side < 2; ++side) EXPECT_LE(stats.shotsHit[side], stats.shotsFired[side]);
+    sum.Add(stats);
   }
   EXPECT_GT(sum.shotsHit[1], 0);
   EXPECT_GT(sum.grenadesThrown[0], 0);

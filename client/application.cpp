@@ -7,6 +7,8 @@
 #include "code_shared/network/main.h"
 #include "code_shared/physics/main.h"
 #include "code_shared/sound/main.h"
+#include "code_shared/ui/video.h"
+#include "presentation/system.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/shell_folders.h"
 
@@ -42,6 +44,7 @@ void CApplication::OnDeviceRestored() {
 }
 
 bool CApplication::Update(float timeStep) {
+  m_gameSeconds += timeStep;
   if (m_network != nullptr) m_network->Update(timeStep);
   if (m_cursor->TakeChanged()) ReloadCursor();
   bool running = m_system != nullptr && m_system->Update(timeStep);
@@ -83,14 +86,29 @@ bool CApplication::InitGame() {
     CSndMain::Instance->Set3DSettings(1.0f, 1.0f, 1.0f);
   }
   m_system = std::make_unique<CSystem>(m_dataRoot, m_userFolder, m_cursor.get(), m_network.get());
+  // A run driven frame by frame plays its videos by the game's frames, so
+  // the same frames show the same pictures; the intro, played by now, kept
+  // the clock.
+  if (GetExactTimeStep() > 0.0f) {
+    m_steadyVideoClock = CUIVideo::Clock;
+    CUIVideo::Clock = [this] { return static_cast<int64_t>(m_gameSeconds * 1000.0); };
+  }
 
   CPskMain* physics = CPskMain::Instance;
   if (physics != nullptr && physics->IsStarted()) {
-    CSystem::CGameOptions& options = m_system->GetGameOptions();
-    ReadGameSettings(m_registryName, options);
-    options.ApplyOptions();
-    m_system->StartCampaign(kCampaignMain);
-    return true;
+    Game::KS::CSystem* game = m_system->GetGame();
+    if (game != nullptr && m_system->GetStartError().empty()) {
+      ReadGameSettings(m_registryName, *game);
+      game->ApplyOptions(true);
+      if (m_system->StartCampaign(kCampaignMain)) return true;
+    }
+    // The interface or the campaign could not read its files: said in words,
+    // and the start ends.
+    const std::string text = m_system->GetStartError().empty() ? std::string("The game could not be started.")
+                                                               : m_system->GetStartError();
+    if (m_displaySettings.m_fullScreen) ToggleFullScreen();
+    MessageBoxA(nullptr, text.c_str(), kTitle, MB_ICONERROR);
+    return false;
   }
   if (m_displaySettings.m_fullScreen) ToggleFullScreen();
   m_network.reset();
@@ -101,7 +119,8 @@ bool CApplication::InitGame() {
 }
 
 void CApplication::ShutdownGame() {
-  if (m_system != nullptr) WriteGameSettings(m_registryName, m_system->GetGameOptions());
+  if (m_steadyVideoClock) CUIVideo::Clock = std::move(m_steadyVideoClock);
+  if (m_system != nullptr && m_system->GetGame() != nullptr) WriteGameSettings(m_registryName, *m_system->GetGame());
   m_system.reset();
   if (CPskMain::Instance != nullptr) CPskMain::Instance->Release();
   m_network.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,6 +60,10 @@ class CApplication final : public CGameApplication {
   CContentPackages m_packages;
   std::string m_userFolder;
   uint64_t m_frameLimit = 0;
+  // The time the frames have run, in seconds.
+  double m_gameSeconds = 0.0;
+  // The videos' own clock while they follow the frames.
+  std::function<int64_t()> m_steadyVideoClock;
   uint64_t m_frameCount = 0;
 };
 

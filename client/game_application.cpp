@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "code_shared/base/singleton.h"
+#include "code_shared/base/state_report.h"
 #include "code_shared/base/system_info.h"
 #include "code_shared/base/thread.h"
 #include "code_shared/base/timer.h"
@@ -124,6 +126,22 @@ void DrawBlackFrameOn(CDspMain& display, CDspView* view) {
     view->End(nullptr, true);
   }
   display.EndFrame();
+}
+
+// `mouse <x> <y> <left> <right> <middle>`: the cursor in the game's screen
+// pixels and the buttons' counters, as the input system read them this frame.
+void ReportMouse(CBaseStateReport::CLines& lines) {
+  const CCntrlMain* input = CCntrlMain::GetInstance();
+  if (input == nullptr) return;
+  lines.Add("mouse", input->GetValue(CCntrlMain::kCursorX), input->GetValue(CCntrlMain::kCursorY),
+            input->GetValue(CCntrlMain::kMouseButtonFirst), input->GetValue(CCntrlMain::kMouseButtonFirst + 1),
+            input->GetValue(CCntrlMain::kMouseButtonFirst + 2));
+}
+
+// The test-run switches: "1" turns one on.
+bool TestFlagSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::string(value) == "1";
 }
 
 bool SameSize(const RECT& a, const RECT& b) {
@@ -395,11 +413,14 @@ bool CGameApplication::RunLoopIteration() {
   }
   CBaseTimer* timer = m_timer != nullptr ? m_timer : CBaseTimer::Instance();
   timer->Update();
+  bool frameRun = false;
   if (m_active) {
-    float timeStep = 0.0f;
-    if (!m_frameClock.Advance(static_cast<float>(timer->m_frameTime), m_fixedStep, m_minimumFrameTime, timeStep)) {
+    float timeStep = m_exactTimeStep;
+    if (m_exactTimeStep <= 0.0f &&
+        !m_frameClock.Advance(static_cast<float>(timer->m_frameTime), m_fixedStep, m_minimumFrameTime, timeStep)) {
       return true;
     }
+    frameRun = true;
     if (CCntrlMain* input = CCntrlMain::GetInstance()) input->Update();
     if (CSndMain::Instance != nullptr) CSndMain::Instance->Update();
     if (!Update(timeStep)) m_quitRequested = true;
@@ -411,7 +432,15 @@ bool CGameApplication::RunLoopIteration() {
       if (display->DeviceState == 0) OnFramePresented();
     }
   }
-  return DispatchMessages() && !m_quitRequested;
+  const bool running = DispatchMessages() && !m_quitRequested;
+  // After the messages: their pump has also sent the frame's picture to the
+  // display server, so a test acting while the program stands still sees
+  // this frame.
+  if (frameRun) {
+    CBaseStateReport::Instance().OnFrameEnd();
+    if (m_stopAfterEachFrame) raise(SIGSTOP);
+  }
+  return running;
 }
 
 void CGameApplication::DrawBlackFrame() {
@@ -548,11 +577,15 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
   // the active one, as a newly shown window of the foreground program is.
   if (app->m_headlessDisplay) SendMessageA(window, WM_ACTIVATEAPP, 1, 0);
 
+  if (gap::TestFlagSet("KST_FIXED_STEP")) app->SetExactTimeStep(CGameApplication::kMinimumFrameTime);
+  if (gap::TestFlagSet("KST_STOP_EACH_FRAME")) app->SetStopAfterEachFrame(true);
   const bool started = app->InitGame();
   if (started) {
     if ((app->m_cursorFlags & CGameApplication::kCursorFrozen) == 0) ClipCursor(&app->m_windowRect);
+    CBaseStateReport::Instance().Register(app, "mouse", &gap::ReportMouse);
     while (app->RunLoopIteration()) {
     }
+    CBaseStateReport::Instance().Unregister(app);
   }
   app->ShutdownAfterLoop();
   // InitGame has said why it failed; the run still did not start.

@@ -112,6 +112,13 @@ class CGameApplication : public CCntrlSystemCursor {
   // Creates the display device without a window (EGL) even when a window
   // exists: runs without a display server.
   void SetHeadlessDisplay(bool headless) { m_headlessDisplay = headless; }
+  // For tests that drive the program: every frame runs with exactly this
+  // time step, whatever the clock says (0: the clock's time), and after each
+  // frame's state report the process stops itself until it is continued
+  // (SIGCONT), so a test can act between two frames.
+  void SetExactTimeStep(float seconds) { m_exactTimeStep = seconds; }
+  float GetExactTimeStep() const { return m_exactTimeStep; }
+  void SetStopAfterEachFrame(bool stop) { m_stopAfterEachFrame = stop; }
   void SetNoSound(bool noSound) { m_noSound = noSound; }
   void RequestQuit() { m_quitRequested = true; }
 
@@ -189,6 +196,8 @@ class CGameApplication : public CCntrlSystemCursor {
   HBRUSH m_brush = nullptr;
   HICON m_icon = nullptr;
   bool m_headlessDisplay = false;
+  float m_exactTimeStep = 0.0f;
+  bool m_stopAfterEachFrame = false;
 };
 
 // The skinning-routine set for the processor features (feature set A of

@@ -1,63 +1,285 @@
 #include "client/system.h"
 
-#include "code_shared/input/direct_x_main.h"
-#include "code_shared/input/main.h"
+#include <cstdlib>
+#include <sstream>
+
+#include "client/application.h"
+#include "client/cursor.h"
+#include "client/game_application.h"
+#include "client/game_settings.h"
+#include "client/interface.h"
+#include "client/intro_screen.h"
+#include "client/loading_screen.h"
+#include "client/statistics_adaptor.h"
+#include "code_shared/base/event.h"
+#include "code_shared/base/state_report.h"
+#include "code_shared/base/thread.h"
+#include "code_shared/base/timer.h"
+#include "code_shared/display/main.h"
+#include "code_shared/display/view.h"
+#include "code_shared/network/main.h"
 #include "code_shared/physics/main.h"
-#include "platform/dinput/dik_codes.h"
+#include "presentation/audio_manager.h"
+#include "presentation/system.h"
+#include "rules/campaign/character_definition.h"
+#include "rules/campaign/finances.h"
+#include "rules/campaign/message_log.h"
+#include "rules/campaign/system.h"
+#include "rules/campaign/world.h"
+#include "rules/campaign/world_character.h"
 
 namespace client_system {
 
-// The input counter of a key, by its DIK code; 0 when the table lacks it.
-int32_t KeyCounter(uint8_t dikCode) {
-  CCntrlMain* input = CCntrlMain::GetInstance();
-  if (input == nullptr) return 0;
-  for (int32_t i = 0; i < CCntrlMain::kKeyCount; ++i) {
-    if (CCntrlDirectXMain::kKeyTable[i] == dikCode) return input->GetValue(i);
+constexpr uint32_t kScreenViewKind = 4;
+constexpr uint32_t kScreenViewFlag = 1;
+constexpr int32_t kClearColorAndDepth = 3;
+constexpr int32_t kLoaderPriority = 3;
+constexpr float kPhysicsStepWeight = 0.1f;
+constexpr float kMusicStepWeight = 0.5f;
+constexpr float kNetworkStepWeight = 0.1f;
+constexpr float kFadeToMenu = 0.8f;
+constexpr float kMenuFadeDelay = 0.1f;
+constexpr float kMenuFadeIn = 0.5f;
+constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
+constexpr const char* kLoadingPicture = "demo_01";
+constexpr int32_t kMenuMusic = 0;
+
+// Starts physics on a worker thread; its destructor waits for the start to
+// finish, so the main thread touches physics only afterwards.
+class CPhysXLoader final : public CBaseThread {
+ public:
+  CPhysXLoader() : CBaseThread(false), m_done(true, false) {
+    Start(kLoaderPriority, -1, "CustomThread");
   }
-  return 0;
+  ~CPhysXLoader() override {
+    m_done.Wait(CBaseEvent::kInfinite);
+    Join();
+  }
+  CPhysXLoader(const CPhysXLoader&) = delete;
+  CPhysXLoader& operator=(const CPhysXLoader&) = delete;
+
+ protected:
+  void Run() override {
+    using Client::CSystem;
+    CPskMain::Create(false, CMatVector3(CSystem::kGravity[0], CSystem::kGravity[1], CSystem::kGravity[2]));
+    m_done.Set();
+  }
+
+ private:
+  CBaseEvent m_done;
+};
+
+std::string CampaignName(uint8_t mode) {
+  switch (mode) {
+    case 1: return "main";
+    case 32: return "dlc01";
+    case 48: return "dlc02";
+    default: return std::string();
+  }
+}
+
+bool QuitRequested() {
+  const CGameApplication* application = CGameApplication::Instance();
+  return application != nullptr && application->IsQuitRequested();
+}
+
+std::vector<std::string> SplitNames(const char* text) {
+  std::vector<std::string> names;
+  if (text == nullptr) return names;
+  std::stringstream stream(text);
+  std::string name;
+  while (std::getline(stream, name, ',')) {
+    if (!name.empty()) names.push_back(name);
+  }
+  return names;
 }
 
 }  // namespace client_system
 
 namespace Client {
 
-CSystem::CGameOptions::CGameOptions() {
-  for (int32_t i = 0; i < kOptionCount; ++i) m_values[i] = kGameOptionDefaults[i];
-}
-
-int32_t CSystem::CGameOptions::GetOptionValue(int32_t index) const {
-  return index >= 0 && index < kOptionCount ? m_values[index] : 0;
-}
-
-void CSystem::CGameOptions::SetOptionValue(int32_t index, int32_t value) {
-  if (index < 0 || index >= kOptionCount) return;
-  if (m_values[index] != value) m_changed[index] = 1;
-  m_values[index] = value;
-}
-
-bool CSystem::CGameOptions::IsChanged(int32_t index) const {
-  return index >= 0 && index < kOptionCount && m_changed[index] != 0;
-}
-
-void CSystem::CGameOptions::ApplyOptions() {
-  for (uint8_t& changed : m_changed) changed = 0;
-}
-
 CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCursor* cursor, CNetwork* network)
-    : m_dataRoot(dataRoot), m_userFolder(userFolder), m_cursor(cursor), m_network(network) {
-  CPskMain::Create(false, CMatVector3(kGravity[0], kGravity[1], kGravity[2]));
+    : m_network(network), m_dataRoot(dataRoot), m_cursor(cursor), m_fader(std::make_unique<CScreenFader>()) {
+  const uint32_t disableIntro = ReadDisableIntro(CApplication::kRegistryName);
+  {
+    client_system::CPhysXLoader loader;
+    if (disableIntro == 0) {
+      CIntroScreen intro(dataRoot);
+      intro.Play();
+      m_introPlayed = true;
+    }
+  }
+  if (CDspMain::Instance != nullptr)
+    m_view = CDspMain::Instance->CreateScreenView(client_system::kScreenViewKind, client_system::kScreenViewFlag);
+  if (CPskMain::Instance == nullptr || !CPskMain::Instance->IsStarted()) return;
+
+  m_game = std::make_unique<Game::KS::CSystem>(dataRoot, userFolder, cursor, network);
+  m_game->CreateWorld(0);
+  m_interface = std::make_unique<CInterface>(dataRoot, userFolder, m_fader.get(), m_game.get(), cursor, this);
+  if (!m_interface->GetDesktop().GetStartError().empty()) {
+    m_startError = m_interface->GetDesktop().GetStartError();
+    return;
+  }
+  m_loading = std::make_unique<CLoadingScreen>(m_view, m_fader.get(), &m_interface->GetDesktop(),
+                                               m_game->GetAudioManager(), network);
+  m_loading->BeginStep(client_system::kPhysicsStepWeight, "PhysX");
+  m_testHires = client_system::SplitNames(std::getenv(kTestHireVariable));
+  if (const char* mail = std::getenv(kTestMailVariable); mail != nullptr && *mail >= '0' && *mail <= '9')
+    m_testMail = static_cast<int32_t>(std::strtol(mail, nullptr, 10));
+  CBaseStateReport::Instance().Register(this, "campaign", [this](CBaseStateReport::CLines& lines) {
+    lines.Add("fader", m_fader->GetState());
+    Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
+    const Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+    if (world == nullptr) return;
+    lines.Add("campaign_started", world->IsCampaignStarted());
+    lines.Add("mercenaries", world->GetTroops().GetPlayerCount());
+    lines.Add("money", world->GetFinances().GetBalance());
+    lines.Add("game_time", world->GetTime().GetSeconds());
+  });
 }
 
-CSystem::~CSystem() = default;
+CSystem::~CSystem() {
+  CBaseStateReport::Instance().Unregister(this);
+  m_game.reset();
+  m_loading.reset();
+  m_interface.reset();
+  m_fader.reset();
+  if (m_view != nullptr) m_view->Release();
+}
 
-void CSystem::StartCampaign(int32_t mode) { m_campaignMode = mode; }
+Interface::CDesktop* CSystem::GetDesktop() const { return m_interface != nullptr ? &m_interface->GetDesktop() : nullptr; }
+
+bool CSystem::StartCampaign(uint8_t mode) {
+  if (m_loading == nullptr || m_game == nullptr) return false;
+  Interface::CDesktop& desktop = m_interface->GetDesktop();
+  m_loading->Reset();
+  m_loading->SetBackground(client_system::kLoadingPicture);
+  m_loading->BeginStep(client_system::kMusicStepWeight, "Music");
+  if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->PlayMusic(client_system::kMenuMusic);
+  m_loading->EndStep();
+  desktop.CreateScreens(m_loading.get());
+  if (!m_game->LoadCampaignTables(client_system::CampaignName(mode), m_loading.get(), true)) {
+    m_startError = m_game->GetError();
+    return false;
+  }
+  m_loading->BeginStep(client_system::kNetworkStepWeight, "Waiting for network");
+  // No time limit: the services answer when they are ready. Closing the
+  // window still ends the wait, and then the game.
+  for (;;) {
+    Network::CMain* online = Network::CMain::GetInstance();
+    if (online == nullptr || online->GetState() != Network::CMain::kStateStarting) break;
+    if (client_system::QuitRequested()) break;
+    m_loading->Advance(0.0f, true);
+  }
+  m_loading->EndStep();
+  CBaseTimer* timer = CBaseTimer::Instance();
+  timer->Update();
+  m_fader->FadeOut(client_system::kFadeToMenu, client_system::kBlack);
+  while (m_fader->GetState() != CScreenFader::kStateCovered) {
+    m_loading->Advance(0.0f, true);
+    m_fader->Update(static_cast<float>(timer->m_frameTime));
+    timer->Update();
+  }
+  desktop.SetModule(Interface::CDesktop::kMainMenu, false);
+  m_fader->FadeIn(client_system::kMenuFadeDelay, client_system::kMenuFadeIn);
+  return true;
+}
+
+void CSystem::HireTestMercenaries() {
+  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
+  Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+  if (world == nullptr || world->IsCampaignStarted()) return;
+  for (const std::string& name : m_testHires) {
+    Logic::KS::CWorldCharacter* character = world->FindCharacter(name);
+    if (character == nullptr || world->GetTroops().FindPlayerOfCharacter(*character) != nullptr) continue;
+    const Logic::KS::CCharacterDefinition& definition = character->GetDefinition();
+    world->HireMercenary(*character, definition.hiringPrice > 0 ? definition.hiringPrice : definition.hiringFee);
+  }
+  m_testHires.clear();
+}
+
+void CSystem::PostTestMail() {
+  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
+  Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+  if (world == nullptr) return;
+  world->GetMessages().PostMessage(m_testMail, world->GetTime(), u"", 0);
+  m_testMail = -1;
+}
+
+void CSystem::CheckCampaignEnd(float timeStep) {
+  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
+  const Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+  if (world == nullptr || !world->IsCampaignStarted()) return;
+  const bool bossDead = world->IsFinalBossDead();
+  const bool lost = world->IsCampaignLost();
+  if (!bossDead && !lost) return;
+  m_campaignEndTime += timeStep;
+  if (m_campaignEndTime > kCampaignEndSeconds) GetDesktop()->SetModule(Interface::CDesktop::kGameOver, false);
+}
 
 bool CSystem::Update(float timeStep) {
-  m_fader.Update(timeStep);
-  // Escape's first frame down: the menus that would handle it are not here.
-  return client_system::KeyCounter(DIK_ESCAPE) != 1;
+  if (m_cursor != nullptr) m_cursor->SetShape(0);
+  m_fader->Update(timeStep);
+  if (m_interface == nullptr || m_game == nullptr) return true;
+  const bool running = m_interface->Update(timeStep);
+  Interface::CDesktop& desktop = m_interface->GetDesktop();
+  const bool overWorld = (desktop.GetFlags() & (UIW_CHILD_HOVERED | UIW_HOVERED)) == 0 && desktop.GetWorldInput();
+  m_game->SetWorldInputState(overWorld, desktop.GetWorldInput());
+  if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->Update(timeStep, m_game->GetListenerPosition());
+  switch (desktop.GetCurrentModule()) {
+    case Interface::CDesktop::kStrategicMap: {
+      const Network::CMain* online = Network::CMain::GetInstance();
+      const bool held = desktop.GetOpenOverlay() != nullptr || (online != nullptr && online->IsPaused());
+      m_game->UpdateLogicWorld(held ? 0.0f : timeStep);
+      CheckCampaignEnd(timeStep);
+      break;
+    }
+    case Interface::CDesktop::kCombatHUD:
+      ++m_frameCounter;
+      m_game->Update(timeStep, kLevelFarValue, m_frameCounter, false);
+      CheckCampaignEnd(timeStep);
+      break;
+    case Interface::CDesktop::kGameStart:
+      if (!m_testHires.empty()) HireTestMercenaries();
+      if (m_testMail >= 0) PostTestMail();
+      break;
+    default:
+      break;
+  }
+  return running;
 }
 
-void CSystem::Render() { m_fader.Render(nullptr); }
+void CSystem::Render() {
+  if (m_interface == nullptr) return;
+  Interface::CDesktop& desktop = m_interface->GetDesktop();
+  const bool combat = desktop.GetCurrentModule() == Interface::CDesktop::kCombatHUD;
+  if (!combat && m_view != nullptr && m_view->Begin(1, true, true)) {
+    m_view->Clear(client_system::kClearColorAndDepth, 0);
+    m_view->End(this, true);
+  }
+  desktop.PreRender();
+  if (combat && m_game != nullptr) m_game->RenderWorld(this, m_frameCounter);
+}
+
+void CSystem::Render(float width, float height) {
+  if (m_interface != nullptr) m_interface->Render(width, height);
+  m_fader->Render(m_view);
+}
+
+void CSystem::CollectPostEffects(std::vector<CDspPostEffect*>& effects) {
+  if (m_interface != nullptr) m_interface->AddPostEffects(effects);
+}
+
+void CSystem::OnDeviceRestored() {
+  if (m_interface != nullptr) m_interface->GetDesktop().Refresh();
+}
+
+// Entering levels, saving and loading come with the level entry of the
+// client; the interface's requests change nothing until then.
+void CSystem::LoadLevel(const std::string& /*levelName*/, CBaseStreamIn* /*stream*/) {}
+
+void CSystem::LoadGame(int32_t /*slot*/) {}
+
+void CSystem::SaveGame(int32_t /*key*/, int32_t /*slot*/) {}
 
 }  // namespace Client

@@ -1,67 +1,104 @@
 #pragma once
+// The client system holds one run of the game: it starts physics on a worker
+// thread while the intro plays, creates the game system, the interface and
+// the loading screen, starts the campaign, and from then on runs the
+// per-frame update and render of the whole game. The display calls it after
+// the scene to draw the interface and the screen fade on top.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "client/game_settings.h"
+#include "client/interface/desktop.h"
 #include "client/screen_fader.h"
+#include "code_shared/display/post_render.h"
+
+class CDspView;
+
+namespace Game::KS {
+class CSystem;
+}  // namespace Game::KS
 
 namespace Client {
 
 class CCursor;
+class CInterface;
+class CLoadingScreen;
 class CNetwork;
 
-// The client system as far as the shell needs it until the game systems
-// arrive: it starts physics, holds the game options and the screen fader,
-// and ends the game when Escape is pressed.
-class CSystem {
+class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks {
  public:
-  // The game system's eight options with a changed mark each.
-  class CGameOptions final : public CGameOptionValues {
-   public:
-    CGameOptions();
-    int32_t GetOptionValue(int32_t index) const override;
-    void SetOptionValue(int32_t index, int32_t value) override;
-    bool IsChanged(int32_t index) const;
-    // Takes the values over and clears the marks.
-    void ApplyOptions();
-
-   private:
-    int32_t m_values[kOptionCount];
-    uint8_t m_changed[kOptionCount] = {};
-  };
-
   // Gravity of the physics world, in the game's units.
   static constexpr float kGravity[3] = {0.0f, -92.0f, 0.0f};
+  static constexpr int32_t kFirstFrame = 100;
+  // Seconds the campaign's end is shown in its module before the game over.
+  static constexpr float kCampaignEndSeconds = 6.0f;
+  static constexpr float kLevelFarValue = 100000.0f;
+  // Test runs name mercenaries to hire on the game start screen (names
+  // separated by commas), standing in for the laptop's agency.
+  static constexpr const char* kTestHireVariable = "KST_TEST_HIRE";
+  // Test only: the mail kind of an unread e-mail that a new campaign gets.
+  static constexpr const char* kTestMailVariable = "KST_TEST_MAIL";
 
+  // Starts physics and, unless the settings disable it, plays the intro;
+  // then creates the game system, the interface and the loading screen.
+  // GetStartError says when the interface could not read its files.
   CSystem(const std::string& dataRoot, const std::string& userFolder, CCursor* cursor, CNetwork* network);
-  ~CSystem();
+  ~CSystem() override;
   CSystem(const CSystem&) = delete;
   CSystem& operator=(const CSystem&) = delete;
 
-  // Mode 1 is the main campaign.
-  void StartCampaign(int32_t mode);
+  // Mode 1 is the main campaign. Shows the main menu at its end; false (with
+  // GetStartError) when the campaign's tables could not be read.
+  bool StartCampaign(uint8_t mode);
   // False ends the game.
   bool Update(float timeStep);
   void Render();
-  void OnDeviceRestored() {}
+  // The interface and the fade over the finished screen view.
+  void Render(float width, float height) override;
+  void CollectPostEffects(std::vector<CDspPostEffect*>& effects) override;
+  void OnDeviceRestored();
 
-  CGameOptions& GetGameOptions() { return m_options; }
-  CScreenFader& GetFader() { return m_fader; }
-  int32_t GetCampaignMode() const { return m_campaignMode; }
+  void LoadLevel(const std::string& levelName, CBaseStreamIn* stream) override;
+  void LoadGame(int32_t slot) override;
+  void SaveGame(int32_t key, int32_t slot) override;
+
+  // Empty while the game can run; otherwise the words for the player.
+  const std::string& GetStartError() const { return m_startError; }
+  Game::KS::CSystem* GetGame() const { return m_game.get(); }
+  CInterface* GetInterface() const { return m_interface.get(); }
+  // Null before the interface exists.
+  Interface::CDesktop* GetDesktop() const;
+  CLoadingScreen* GetLoadingScreen() const { return m_loading.get(); }
+  CScreenFader& GetFader() { return *m_fader; }
+  CDspView* GetScreenView() const { return m_view; }
+  int32_t GetFrameCounter() const { return m_frameCounter; }
+  float GetCampaignEndTime() const { return m_campaignEndTime; }
+  bool IntroPlayed() const { return m_introPlayed; }
   const std::string& GetDataRoot() const { return m_dataRoot; }
-  const std::string& GetUserFolder() const { return m_userFolder; }
   CCursor* GetCursor() const { return m_cursor; }
   CNetwork* GetNetwork() const { return m_network; }
 
  private:
-  std::string m_dataRoot;
-  std::string m_userFolder;
-  CCursor* m_cursor;
+  void CheckCampaignEnd(float timeStep);
+  void HireTestMercenaries();
+  void PostTestMail();
+
   CNetwork* m_network;
-  CGameOptions m_options;
-  CScreenFader m_fader;
-  int32_t m_campaignMode = 0;
+  std::string m_dataRoot;
+  CCursor* m_cursor;
+  std::unique_ptr<CInterface> m_interface;
+  std::unique_ptr<CLoadingScreen> m_loading;
+  std::unique_ptr<Game::KS::CSystem> m_game;
+  int32_t m_frameCounter = kFirstFrame;
+  float m_campaignEndTime = 0.0f;
+  std::unique_ptr<CScreenFader> m_fader;
+  CDspView* m_view = nullptr;
+  bool m_introPlayed = false;
+  std::vector<std::string> m_testHires;
+  int32_t m_testMail = -1;
+  std::string m_startError;
 };
 
 }  // namespace Client

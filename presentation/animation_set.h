@@ -1,9 +1,7 @@
 #pragma once
 
-// The campaign's character animations by weapon mode, stance and body kind.
 #include <array>
 #include <cstdint>
-#include <memory>
 
 namespace Visual {
 class CAnimation;
@@ -13,30 +11,35 @@ class CTemplateManager;
 
 namespace Game::KS {
 
-// Sixty animation templates and an instance of each, indexed
-// 12 x weapon mode (0 to 4) + 3 x stance (0 to 3) + body kind (0 to 2).
+// The campaign's character animations: 60 animation templates of the
+// template manager and an instance of each (which keeps the template's
+// clips loaded), by weapon mode (0 launcher, 1 rifle, 2 handgun, 3 knife, 4
+// none), stance (0 prone, 1 crouched, 2 standing, 3 aiming) and body kind (0
+// male, 1 female, 2 child): entry 12 mode + 3 stance + body.
 //
 // Main thread only.
 class CAnimationSet {
  public:
-  static constexpr int32_t kCount = 60;
-  static const uint32_t kTemplateIds[kCount];
+  static constexpr int32_t kEntryCount = 60;
+  static const uint32_t kTemplateIds[kEntryCount];
 
-  // A template id the manager does not know leaves its slot empty.
-  explicit CAnimationSet(const Visual::CTemplateManager& templates);
+  // Ids the manager does not know leave their entries empty.
+  explicit CAnimationSet(Visual::CTemplateManager& templates);
   ~CAnimationSet();
   CAnimationSet(const CAnimationSet&) = delete;
   CAnimationSet& operator=(const CAnimationSet&) = delete;
 
-  // Outside the table (a weapon mode above 4, a stance above 3, a body
-  // kind above 2) there is none: null, as for an empty slot.
-  static int32_t GetIndex(int32_t weaponMode, int32_t stance, int32_t bodyKind);
-  Visual::CAnimationTemplate* GetTemplate(int32_t weaponMode, int32_t stance, int32_t bodyKind) const;
-  Visual::CAnimation* GetAnimation(int32_t weaponMode, int32_t stance, int32_t bodyKind) const;
+  // Null outside the modes, stances and body kinds of the table, and for an
+  // empty entry.
+  Visual::CAnimation* GetEntry(int32_t weaponMode, int32_t stance, int32_t bodyKind) const;
+  Visual::CAnimation* GetEntry(int32_t index) const;
+  Visual::CAnimationTemplate* GetTemplate(int32_t index) const;
+  // Every instance shows its state "default" (a level's loading does this).
+  void ShowDefault();
 
  private:
-  std::array<Visual::CAnimationTemplate*, kCount> m_templates{};
-  std::array<std::unique_ptr<Visual::CAnimation>, kCount> m_animations;
+  std::array<Visual::CAnimationTemplate*, kEntryCount> m_templates{};
+  std::array<Visual::CAnimation*, kEntryCount> m_instances{};
 };
 
 }  // namespace Game::KS

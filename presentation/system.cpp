@@ -2,9 +2,11 @@
 
 #include "code_shared/fs/file_input.h"
 #include "code_shared/fs/file_system.h"
+#include "code_shared/math/transform.h"
 #include "code_shared/sound/main.h"
 #include "code_shared/sound/sound_group.h"
 #include "engine/visual/ks_system.h"
+#include "presentation/audio_manager.h"
 #include "presentation/cursor.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
@@ -26,9 +28,16 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
                  Logic::KS::CNetwork* network)
     : Game::CSystem(dataRoot), m_cursor(cursor), m_network(network), m_logicPath(logicPath) {
   for (int32_t i = 0; i < kOptionCount; ++i) m_settings[i] = kGameOptionDefaults[i];
+  m_audio = std::make_unique<CAudioManager>(dataRoot + "sounds/voices/", dataRoot + "music/");
 }
 
-CSystem::~CSystem() = default;
+CSystem::~CSystem() { m_audio.reset(); }
+
+CMatVector3 CSystem::GetListenerPosition() const {
+  CMatTransform camera;
+  m_cameraTarget.GetTransform(camera);
+  return camera.position;
+}
 
 void CSystem::CreateWorld(uint8_t visualFlag) {
   auto visual = std::make_unique<Visual::KS::CSystem>(GetDataRoot(), visualFlag != 0);
@@ -74,6 +83,13 @@ void CSystem::SetOverlayPause(bool open) {
 void CSystem::TogglePlanMode() {
   m_planMode = !m_planMode;
   SetPaused(m_planMode || m_overlayOpen);
+}
+
+void CSystem::SetColourGradients(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
+  m_interfaceColors[0] = c0;
+  m_interfaceColors[1] = c1;
+  m_interfaceColors[2] = c2;
+  m_interfaceColors[3] = c3;
 }
 
 int32_t CSystem::GetOptionValue(int32_t index) const {

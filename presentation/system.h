@@ -22,6 +22,7 @@ class CSystem;
 
 namespace Game::KS {
 
+class CAudioManager;
 class CCursor;
 
 // Reads the campaign's configuration texts through the file system: the
@@ -70,7 +71,13 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   void SetWorldInputState(bool mouseOverWorld, bool keysForWorld);
   void SetOverlayPause(bool open);
   void TogglePlanMode();
+  // The interface's four colours (0xAARRGGBB) for the sight cones and the
+  // mouse control; kept until those take them.
+  void SetColourGradients(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3);
+  uint32_t GetInterfaceColor(int32_t index) const { return index >= 0 && index < 4 ? m_interfaceColors[index] : 0; }
   bool IsPlanMode() const { return m_planMode; }
+  bool IsMouseOverWorld() const { return m_mouseOverWorld; }
+  bool AreKeysForWorld() const { return m_keysForWorld; }
   bool IsOverlayOpen() const { return m_overlayOpen; }
 
   int32_t GetOptionValue(int32_t index) const override;
@@ -83,6 +90,10 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
 
   Visual::KS::CSystem* GetCampaignVisualSystem() const;
   Logic::KS::CSystem* GetCampaignLogicSystem() const;
+  // The music, voices and event sounds of the campaign.
+  CAudioManager* GetAudioManager() const { return m_audio.get(); }
+  // Where the camera hears from.
+  CMatVector3 GetListenerPosition() const;
   CCursor* GetCursor() const { return m_cursor; }
   Logic::KS::CNetwork* GetNetwork() const { return m_network; }
   float GetRunningTime() const { return m_runningTime; }
@@ -100,8 +111,10 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   bool m_overlayOpen = false;
   bool m_planMode = false;
   float m_runningTime = 0.0f;
+  uint32_t m_interfaceColors[4] = {};
   // Stands for the camera control's current camera until it lands.
   CCamTarget m_cameraTarget;
+  std::unique_ptr<CAudioManager> m_audio;
 };
 
 }  // namespace Game::KS

@@ -47,6 +47,9 @@ class CAvatar : public CBaseReferenceable {
 class CCommunityManager {
  public:
   virtual ~CCommunityManager() = default;
+  // A local user met the user of another machine in a room (by its profile
+  // record); 0.
+  virtual int32_t OnPlayerMet(CProfile* /*profile*/, const std::array<uint8_t, 8>& /*record*/) { return 0; }
   CSignalList<CProfile*> changeSignal;
 };
 

@@ -10,7 +10,7 @@ void CManager::Update(float timeStep) {
       downloader->Update(timeStep);
       ++i;
     } else {
-      m_downloaders.erase(m_downloaders.begin() + static_cast<std::ptrdiff_t>(i));
+      EraseHandle(m_downloaders, i);
     }
   }
 }

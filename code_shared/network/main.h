@@ -7,6 +7,7 @@
 #include "code_shared/base/critical_section.h"
 #include "code_shared/base/singleton.h"
 
+#include "code_shared/network/channel_table.h"
 #include "code_shared/network/main_settings.h"
 #include "code_shared/network/managers.h"
 #include "code_shared/network/registry.h"
@@ -91,12 +92,9 @@ class CMain {
   }
   CSignalList<CMain*, bool> pauseSignal;
 
-  // Channels by 8-bit id; nothing fills the table, rooms start from a copy.
-  struct CChannel {
-    uint8_t flags = 0;
-    bool present = false;
-  };
-  std::map<uint8_t, CChannel>& GetChannels() { return m_channels; }
+  // Channels by number; every new room starts from a copy. The game marks
+  // none; whoever needs game or match channels sets them here first.
+  CChannelTable& GetChannels() { return m_channels; }
   CAchievementRegistry& GetAchievementRegistry() { return m_achievements; }
   CVariableRegistry& GetStatisticRegistry() { return m_statistics; }
   const CMainSettings& GetSettings() const { return m_settings; }
@@ -118,7 +116,7 @@ class CMain {
   CMainSettings m_settings;
   int32_t m_state = kStateStarting;
   uint8_t m_flags = 0;
-  std::map<uint8_t, CChannel> m_channels;
+  CChannelTable m_channels;
   static constexpr uint8_t kFlagPaused = 2;
 };
 

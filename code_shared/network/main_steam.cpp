@@ -5,6 +5,7 @@
 #include "code_shared/network/achievement_manager_steam.h"
 #include "code_shared/network/community_manager_win32.h"
 #include "code_shared/network/leaderboard_manager_win32.h"
+#include "code_shared/network/matchmaking.h"
 #include "code_shared/network/profile_manager_steam.h"
 #include "code_shared/network/statistic_manager_steam.h"
 #include "code_shared/network/variable_manager_win32.h"
@@ -20,6 +21,7 @@ CMainSteam::CMainSteam()
       m_variables(new (std::nothrow) CVariableManagerWin32),
       m_friends(new (std::nothrow) CFriendManagerWin32),
       m_community(new (std::nothrow) CCommunityManagerWin32),
+      m_matchmaking(new (std::nothrow) CMatchmakingWin32),
       m_leaderboards(new (std::nothrow) Leaderboard::CManagerWin32),
       m_statistics(new (std::nothrow) Statistic::CManagerSteam(GetStatisticRegistry())) {}
 
@@ -27,6 +29,7 @@ CMainSteam::~CMainSteam() {
   SetState(kStateShuttingDown);
   m_statistics.reset();
   m_leaderboards.reset();
+  m_matchmaking.reset();
   m_community.reset();
   m_friends.reset();
   m_variables.reset();
@@ -46,7 +49,7 @@ bool CMainSteam::Start(CManagerTable& managers) {
   managers.variables = m_variables.get();
   managers.friends = m_friends.get();
   managers.community = m_community.get();
-  managers.matchmaking = nullptr;
+  managers.matchmaking = m_matchmaking.get();
   managers.leaderboards = m_leaderboards.get();
   managers.statistics = m_statistics.get();
   if (m_profiles) m_profiles->Start();
@@ -55,6 +58,7 @@ bool CMainSteam::Start(CManagerTable& managers) {
 
 void CMainSteam::UpdateImpl(float timeStep) {
   if (m_profiles) m_profiles->Update(timeStep);
+  if (m_matchmaking) m_matchmaking->Update(timeStep);
   if (m_leaderboards) m_leaderboards->Update(timeStep);
   if (m_community) m_community->Update(timeStep);
   if (m_achievements) m_achievements->Update(timeStep);

@@ -12,6 +12,7 @@ class CPresenceManagerWin32;
 class CVariableManagerWin32;
 class CFriendManagerWin32;
 class CCommunityManagerWin32;
+class CMatchmakingWin32;
 namespace Leaderboard {
 class CManagerWin32;
 }
@@ -42,6 +43,7 @@ class CMainSteam : public CMain {
   std::unique_ptr<CVariableManagerWin32> m_variables;
   std::unique_ptr<CFriendManagerWin32> m_friends;
   std::unique_ptr<CCommunityManagerWin32> m_community;
+  std::unique_ptr<CMatchmakingWin32> m_matchmaking;
   std::unique_ptr<Leaderboard::CManagerWin32> m_leaderboards;
   std::unique_ptr<Statistic::CManagerSteam> m_statistics;
 };

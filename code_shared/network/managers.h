@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,6 +24,13 @@ class CProfile : public CBaseReferenceable {
 
   virtual int32_t GetLocalIndex() const { return 0; }
   virtual bool IsSignedIn() const { return false; }
+  // The input system's flag for the profile's user (false while the input
+  // system keeps no record for it).
+  virtual bool GetInputFlag() const { return false; }
+  // A byte a client announces with each of its users.
+  virtual uint8_t GetProfileFlag() const { return 0; }
+  // The 8-byte profile record, an opaque identifier of the user.
+  virtual std::array<uint8_t, 8> GetRecord() const { return {}; }
   virtual bool IsBusy() const { return false; }
   virtual bool TestFlag(uint8_t flag) const { return flag != 0; }
   virtual uint64_t GetId() const { return 0; }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 // The lock policy of objects shared by one owner and observers; counts
 // change atomically, so no further lock is held.
@@ -29,12 +30,13 @@ class CBaseOrphanable {
   }
   void AddObserver() { m_total.fetch_add(1); }
   void ReleaseOwner() {
-    const int32_t oldTotal = m_total.fetch_sub(1);
+    // The releasing handle still counts while OnOrphaned runs, so that
+    // whatever OnOrphaned lets go of cannot delete the object under it.
     if (m_owners.fetch_sub(1) == 1) OnOrphaned();
-    if (oldTotal <= 1) delete this;
+    if (m_total.fetch_sub(1) == 1) delete this;
   }
   void ReleaseObserver() {
-    if (m_total.fetch_sub(1) <= 1) delete this;
+    if (m_total.fetch_sub(1) == 1) delete this;
   }
 
  private:
@@ -52,25 +54,31 @@ class CBaseOrphanableHandle {
     if (m_object != nullptr) m_object->AddOwner();
   }
   CBaseOrphanableHandle(const CBaseOrphanableHandle& other) : CBaseOrphanableHandle(other.m_object) {}
+  CBaseOrphanableHandle(CBaseOrphanableHandle&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
   CBaseOrphanableHandle& operator=(const CBaseOrphanableHandle& other) {
     if (this != &other) {
-      CBaseOrphanableObject* object = other.m_object;
-      if (object != nullptr) object->AddOwner();
-      Reset();
-      m_object = object;
+      if (other.m_object != nullptr) other.m_object->AddOwner();
+      Replace(other.m_object);
     }
+    return *this;
+  }
+  CBaseOrphanableHandle& operator=(CBaseOrphanableHandle&& other) noexcept {
+    if (this != &other) Replace(std::exchange(other.m_object, nullptr));
     return *this;
   }
   ~CBaseOrphanableHandle() { Reset(); }
 
-  void Reset() {
-    CBaseOrphanableObject* object = m_object;
-    m_object = nullptr;
-    if (object != nullptr) object->ReleaseOwner();
-  }
+  void Reset() { Replace(nullptr); }
   CBaseOrphanableObject* Get() const { return m_object; }
 
  private:
+  // The handle holds its new object before the old one hears of its release.
+  void Replace(CBaseOrphanableObject* object) {
+    CBaseOrphanableObject* old = m_object;
+    m_object = object;
+    if (old != nullptr) old->ReleaseOwner();
+  }
+
   CBaseOrphanableObject* m_object = nullptr;
 };
 
@@ -82,24 +90,65 @@ class CBaseOrphanableWeakHandle {
     if (m_object != nullptr) m_object->AddObserver();
   }
   CBaseOrphanableWeakHandle(const CBaseOrphanableWeakHandle& other) : CBaseOrphanableWeakHandle(other.m_object) {}
+  CBaseOrphanableWeakHandle(CBaseOrphanableWeakHandle&& other) noexcept
+      : m_object(std::exchange(other.m_object, nullptr)) {}
   CBaseOrphanableWeakHandle& operator=(const CBaseOrphanableWeakHandle& other) {
     if (this != &other) {
-      CBaseOrphanableObject* object = other.m_object;
-      if (object != nullptr) object->AddObserver();
-      Reset();
-      m_object = object;
+      if (other.m_object != nullptr) other.m_object->AddObserver();
+      Replace(other.m_object);
     }
+    return *this;
+  }
+  CBaseOrphanableWeakHandle& operator=(CBaseOrphanableWeakHandle&& other) noexcept {
+    if (this != &other) Replace(std::exchange(other.m_object, nullptr));
     return *this;
   }
   ~CBaseOrphanableWeakHandle() { Reset(); }
 
-  void Reset() {
-    CBaseOrphanableObject* object = m_object;
-    m_object = nullptr;
-    if (object != nullptr) object->ReleaseObserver();
-  }
+  void Reset() { Replace(nullptr); }
   CBaseOrphanableObject* Get() const { return m_object; }
 
  private:
+  void Replace(CBaseOrphanableObject* object) {
+    CBaseOrphanableObject* old = m_object;
+    m_object = object;
+    if (old != nullptr) old->ReleaseObserver();
+  }
+
   CBaseOrphanableObject* m_object = nullptr;
 };
+
+namespace Network {
+
+// The two handles for one class of orphanable object.
+template <class T>
+class COwner : public CBaseOrphanableHandle {
+ public:
+  COwner() = default;
+  explicit COwner(T* object) : CBaseOrphanableHandle(object) {}
+  T* Get() const { return static_cast<T*>(CBaseOrphanableHandle::Get()); }
+  T* operator->() const { return Get(); }
+  T& operator*() const { return *Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+};
+
+template <class T>
+class CObserver : public CBaseOrphanableWeakHandle {
+ public:
+  CObserver() = default;
+  explicit CObserver(T* object) : CBaseOrphanableWeakHandle(object) {}
+  T* Get() const { return static_cast<T*>(CBaseOrphanableWeakHandle::Get()); }
+  T* operator->() const { return Get(); }
+  T& operator*() const { return *Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+};
+
+// Takes element `index` out of a list of handles before its release, so
+// that whatever the release sets off finds the list whole.
+template <class List>
+void EraseHandle(List& list, size_t index) {
+  auto taken = std::move(list[index]);
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+}  // namespace Network

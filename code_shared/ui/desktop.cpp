@@ -178,7 +178,11 @@ void CUIDesktop::StopSound(int32_t id) {
 }
 
 void CUIDesktop::WorldToScreen(const CDspView& view, const CMatVector3& p, float& x, float& y) const {
-  const CMatMatrix44& m = view.GetMatrices().ViewProjection;
+  WorldToScreen(view.GetMatrices(), p, x, y);
+}
+
+void CUIDesktop::WorldToScreen(const CDspViewMatrices& matrices, const CMatVector3& p, float& x, float& y) const {
+  const CMatMatrix44& m = matrices.ViewProjection;
   const float X = p.x * m.m00 + p.y * m.m10 + p.z * m.m20 + m.m30;
   const float Y = p.x * m.m01 + p.y * m.m11 + p.z * m.m21 + m.m31;
   const float W = std::fabs(p.x * m.m03 + p.y * m.m13 + p.z * m.m23 + m.m33);

@@ -16,6 +16,7 @@
 class CDspStdTexture;
 class CDspTexture;
 class CDspView;
+class CDspViewMatrices;
 class CSndSound;
 class CUIDisplay;
 class CUIElementStyle;
@@ -59,6 +60,8 @@ public:
   // The screen position of a world point in the view, each coordinate held
   // to -32000..32000.
   void WorldToScreen(const CDspView& view, const CMatVector3& point, float& x, float& y) const;
+  // The same with the view's matrices kept by the caller.
+  void WorldToScreen(const CDspViewMatrices& matrices, const CMatVector3& point, float& x, float& y) const;
 
   CUIControls& GetControls() { return m_controls; }
   CUIDisplay& GetDisplay() { return *m_display; }

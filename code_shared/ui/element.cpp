@@ -406,6 +406,7 @@ CUIWindowElement* CUITemplatesVisitor::CreateElement(const CUIWindowTemplate& re
     auto image = images.find(record.imageId);
     if (image != images.end()) element->SetImage(image->second.texture, image->second.source);
   }
+  element->SetName(record.name);
   element->SetLayer(static_cast<uint8_t>(std::min(record.layer + baseLayer, 255)));
   if (record.options & 0x1) element->SetOptionFlag(UIE_WRAP, true);
   if (record.options & 0x2) element->SetOptionFlag(UIE_CENTER_IMAGE, true);

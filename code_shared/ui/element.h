@@ -41,6 +41,9 @@ public:
   }
   void SetOptionFlag(uint8_t bits, bool on) { m_options = on ? (m_options | bits) : (m_options & ~bits); }
   void SetLayer(uint8_t layer) { m_layer = layer; }
+  // The template element's name (empty for elements made in code).
+  void SetName(const std::string& name) { m_name = name; }
+  const std::string& GetName() const { return m_name; }
   // The style's font output takes layer offset + element layer, the
   // element's size and spacing, and its text colour.
   void PrepareFontOutput(uint8_t layerOffset);
@@ -66,6 +69,7 @@ protected:
   CDspTexture* m_texture = nullptr;
   CUIRect m_source{0, 0, 1, 1};
   uint8_t m_layer = 0;
+  std::string m_name;
 };
 
 class CUIWindowTextView : public CUIWindowElement {
@@ -110,6 +114,11 @@ public:
   int32_t GetSound(int32_t slot) const { return slot >= 0 && slot < kSoundSlots ? m_sounds[slot] : -1; }
   CUIDragDropContainer* GetDragDropContainer() const { return m_container; }
   float GetHoverTime() const { return m_hoverTime; }
+  const std::u16string& GetToolTip() const { return m_toolTip; }
+  const std::u16string& GetAltToolTip() const { return m_altToolTip; }
+  // Seconds the tooltip has been shown while the pointer rested on it.
+  float GetToolTipTime() const { return m_toolTipTime; }
+  void SetToolTipTime(float seconds) { m_toolTipTime = seconds; }
 
   int32_t Message = 0;
   int32_t Parameter = 0;

@@ -9,11 +9,24 @@
 #include "client/registry_key.h"
 #include "client/system.h"
 #include "code_shared/physics/main.h"
+#include "presentation/system.h"
+#include "tests/client/interface_fixture.h"
 #include "tests/platform/win32/scoped_user_folders.h"
 
 class ShellApplicationTest : public ::testing::Test {
  protected:
+  // The game's interface files in the working folder, the intro off.
+  void SetUp() override {
+    ui_fixture::WriteInterface(m_folders.Root() / "game");
+    m_working = std::make_unique<ui_fixture::ScopedWorkingFolder>(m_folders.Root() / "game");
+    RegistryKey key;
+    key.Open("Kestrano\\gamesettings");
+    key.WriteDword("disable_intro", 1);
+  }
+  void TearDown() override { m_working.reset(); }
+
   ScopedUserFolders m_folders;
+  std::unique_ptr<ui_fixture::ScopedWorkingFolder> m_working;
 };
 
 TEST_F(ShellApplicationTest, GameSettingsAreReadOverTheDefaultsAndAllWrittenBackAtShutDown) {
@@ -26,15 +39,15 @@ TEST_F(ShellApplicationTest, GameSettingsAreReadOverTheDefaultsAndAllWrittenBack
   }
   Client::CApplication application;
   ASSERT_TRUE(application.InitFileSystem());
+  application.MountPackages();
   ASSERT_TRUE(application.InitGame());
   Client::CSystem* system = application.GetSystem();
   ASSERT_NE(system, nullptr);
-  EXPECT_EQ(system->GetCampaignMode(), Client::CApplication::kCampaignMain);
-  Client::CSystem::CGameOptions& options = system->GetGameOptions();
+  Game::KS::CSystem& options = *system->GetGame();
   const int32_t expected[CGameOptionValues::kOptionCount] = {1, 1, 1, 0, 40, 50, 100, 65};
   for (int32_t i = 0; i < CGameOptionValues::kOptionCount; ++i) {
     EXPECT_EQ(options.GetOptionValue(i), expected[i]) << kGameOptionNames[i];
-    EXPECT_FALSE(options.IsChanged(i)) << "applied at start-up";
+    EXPECT_FALSE(options.IsOptionChanged(i)) << "applied at start-up";
   }
   options.SetOptionValue(5, 20);
   application.ShutdownGame();
@@ -55,6 +68,7 @@ TEST_F(ShellApplicationTest, GameSettingsAreReadOverTheDefaultsAndAllWrittenBack
 TEST_F(ShellApplicationTest, TheUserFolderIsThePlayersOwn) {
   Client::CApplication application;
   ASSERT_TRUE(application.InitFileSystem());
+  application.MountPackages();
   ASSERT_TRUE(application.InitGame());
   const std::string folder = application.GetUserFolder();
   EXPECT_EQ(folder, (m_folders.DataRoot()).string() + "\\Kestrano\\");
@@ -117,7 +131,7 @@ TEST_F(ShellApplicationTest, TheGamesApplicationNamesItselfAndMountsBelowItsData
   EXPECT_TRUE(application.OnFatalFrame());
   EXPECT_TRUE(application.IsShutdownComplete());
   ASSERT_TRUE(application.InitFileSystem());
-  // No package files in the working directory: nothing mounts, and the data
+  // No package files in the working folder: nothing mounts, and the data
   // root becomes the relative folder.
   application.MountPackages();
   EXPECT_EQ(application.GetDataRoot(), "bin_win32\\");
@@ -128,6 +142,7 @@ TEST_F(ShellApplicationTest, TheGamesApplicationNamesItselfAndMountsBelowItsData
 TEST_F(ShellApplicationTest, AFrameLimitEndsTheGameAfterThatManyUpdates) {
   Client::CApplication application;
   ASSERT_TRUE(application.InitFileSystem());
+  application.MountPackages();
   ASSERT_TRUE(application.InitGame());
   application.SetFrameLimit(3);
   EXPECT_TRUE(application.Update(0.02f));

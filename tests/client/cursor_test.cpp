@@ -6,6 +6,7 @@
 
 #include "code_shared/input/main.h"
 #include "code_shared/input/system_cursor.h"
+#include "tests/client/stub_input.h"
 
 namespace {
 
@@ -47,18 +48,6 @@ class RecordingSystemCursor : public CCntrlSystemCursor {
   void ShowSystemCursor(bool visible) override { m_calls.push_back(visible ? "show" : "hide"); }
   void FreezeSystemCursor(bool frozen) override { m_calls.push_back(frozen ? "freeze" : "free"); }
   std::vector<std::string> m_calls;
-};
-
-class StubInput : public CCntrlMain {
- public:
-  void Update() override {}
-  void SetMouseSensitivity(float) override {}
-  void SetClientSize(int32_t, int32_t) override {}
-  void SetCursorOffset(int32_t, int32_t) override {}
-  void SetScreenCoordinates(bool) override {}
-  bool IsCursorInside() const override { return true; }
-  void SetDoubleClickTime(float) override {}
-  void SetStoredValue(int32_t) override {}
 };
 
 TEST(ClientCursor, FrozenAndHiddenGoToTheInputSystemsCursorOnChangeOnly) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "code_shared/base/state_report.h"
 #include "code_shared/base/system_info.h"
 #include "code_shared/base/timer.h"
 #include "code_shared/display/main.h"
@@ -22,6 +23,7 @@
 #include "code_shared/materials/material_callbacks.h"
 #include "platform/d3d9/recorder/recorder.h"
 #include "platform/win32/messages.h"
+#include "tests/client/stub_input.h"
 #include "tests/platform/win32/scoped_user_folders.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -80,17 +82,10 @@ class TestApplication final : public CGameApplication {
   int32_t m_pollsUntilShutdown = 1;
 };
 
-class RecordingInput final : public CCntrlMain {
+class RecordingInput final : public StubInput {
  public:
   void Update() override { ++m_updates; }
-  void SetMouseSensitivity(float) override {}
   void SetActive(bool active) override { m_active.push_back(active); }
-  void SetClientSize(int32_t, int32_t) override {}
-  void SetCursorOffset(int32_t, int32_t) override {}
-  void SetScreenCoordinates(bool) override {}
-  bool IsCursorInside() const override { return true; }
-  void SetDoubleClickTime(float) override {}
-  void SetStoredValue(int32_t) override {}
 
   std::vector<bool> m_active;
   int32_t m_updates = 0;
@@ -203,6 +198,27 @@ TEST_F(GameApplicationTest, AnInactiveApplicationNeitherUpdatesNorAdvancesItsFra
   ASSERT_EQ(application.m_steps.size(), 1u);
   EXPECT_NEAR(application.m_steps[0], 0.020f, 1e-6f);
   timer->DestroyInstance();
+}
+
+TEST_F(GameApplicationTest, AnExactStepRunsEveryPassWithThatStepWhateverTheClockAndCountsTheFrames) {
+  for (const uint64_t clockStep : {uint64_t{5000000}, uint64_t{100000000}}) {
+    SCOPED_TRACE(clockStep);
+    SteppingCounter counter(clockStep);
+    CBaseTimer* timer = MakeSteadyTimer(counter, static_cast<double>(clockStep) * 1e-9);
+    TestApplication application;
+    application.SetFrameTimer(timer);
+    application.SetExactTimeStep(CGameApplication::kMinimumFrameTime);
+    application.OnActivateApp(true);
+    const uint64_t reported = CBaseStateReport::Instance().GetFrame();
+    for (int32_t pass = 0; pass < 5; ++pass) EXPECT_TRUE(application.RunLoopIteration());
+    EXPECT_EQ(application.m_steps, std::vector<float>(5, CGameApplication::kMinimumFrameTime));
+    EXPECT_EQ(CBaseStateReport::Instance().GetFrame(), reported + 5);
+    // Passes without a frame are not counted.
+    application.OnActivateApp(false);
+    EXPECT_TRUE(application.RunLoopIteration());
+    EXPECT_EQ(CBaseStateReport::Instance().GetFrame(), reported + 5);
+    timer->DestroyInstance();
+  }
 }
 
 TEST_F(GameApplicationTest, CloseRequestsAndAFalseUpdateEndTheLoopAfterTheCurrentPass) {

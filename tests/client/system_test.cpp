@@ -2,69 +2,147 @@
 
 #include <gtest/gtest.h>
 
-#include "code_shared/input/direct_x_main.h"
-#include "code_shared/input/main.h"
+#include <cstdlib>
+
+#include "client/interface.h"
+#include "client/interface/desktop.h"
+#include "client/interface/module.h"
+#include "client/interface/overlay_window.h"
+#include "client/loading_screen.h"
 #include "code_shared/physics/main.h"
 #include "code_shared/physics/main_nx.h"
-#include "platform/dinput/dik_codes.h"
+#include "presentation/system.h"
+#include "rules/campaign/finances.h"
+#include "rules/campaign/system.h"
+#include "rules/campaign/world.h"
+#include "rules/campaign/world_character.h"
+#include "tests/client/client_fixture.h"
 
-namespace system_test {
+namespace client_system_test {
 
-// Input whose key counters the test sets.
-class KeyInput final : public CCntrlMain {
- public:
-  void Update() override {}
-  void SetMouseSensitivity(float) override {}
-  void SetClientSize(int32_t, int32_t) override {}
-  void SetCursorOffset(int32_t, int32_t) override {}
-  void SetScreenCoordinates(bool) override {}
-  bool IsCursorInside() const override { return true; }
-  void SetDoubleClickTime(float) override {}
-  void SetStoredValue(int32_t) override {}
-  void SetKey(uint8_t dikCode, int32_t counter) {
-    for (int32_t i = 0; i < kKeyCount; ++i) {
-      if (CCntrlDirectXMain::kKeyTable[i] == dikCode) m_values[i] = counter;
-    }
+class ClientSystemTest : public client_test::ClientWorld {
+ protected:
+  void TearDown() override {
+    m_system.reset();
+    if (CPskMain::Instance != nullptr) CPskMain::Instance->Release();
+    ClientWorld::TearDown();
   }
+  Client::CSystem& Make() {
+    m_system = std::make_unique<Client::CSystem>("bin_win32\\", UserFolder(), nullptr, nullptr);
+    return *m_system;
+  }
+  Logic::KS::CWorld* World() const { return m_system->GetGame()->GetCampaignLogicSystem()->GetWorld(); }
+
+  std::unique_ptr<Client::CSystem> m_system;
 };
 
-}  // namespace system_test
+class TestOverlay final : public Client::Interface::COverlayWindow {
+ public:
+  explicit TestOverlay(Client::Interface::CDesktop* desktop)
+      : COverlayWindow(desktop, desktop->GetRect(), nullptr, true) {}
+  void PreRender(float) override {}
+};
 
-TEST(ClientSystem, EscapeEndsTheGameInTheFrameItGoesDownOnly) {
-  Client::CSystem system("bin_win32\\", "user\\", nullptr, nullptr);
+}  // namespace client_system_test
+
+using namespace client_system_test;
+
+TEST_F(ClientSystemTest, the_start_makes_the_game_and_its_interface_and_ends_on_the_main_menu) {
+  Client::CSystem& system = Make();
   ASSERT_NE(CPskMain::Instance, nullptr);
   EXPECT_TRUE(CPskMain::Instance->IsStarted());
-  auto* backend = dynamic_cast<CPskMainNX*>(CPskMain::Instance);
-  ASSERT_NE(backend, nullptr);
-  EXPECT_EQ(backend->GetScene().getGravity().y, -92.0f);
-  EXPECT_TRUE(system.Update(0.02f));  // no input system
-  auto* input = new system_test::KeyInput();
-  struct Case {
-    int32_t counter;
-    bool running;
-  };
-  for (const Case c : {Case{0, true}, Case{1, false}, Case{2, true}, Case{-1, true}}) {
-    SCOPED_TRACE(c.counter);
-    input->SetKey(DIK_ESCAPE, c.counter);
-    EXPECT_EQ(system.Update(0.02f), c.running);
-  }
-  input->SetKey(DIK_ESCAPE, 0);
-  input->SetKey(DIK_SPACE, 1);
+  auto* physics = dynamic_cast<CPskMainNX*>(CPskMain::Instance);
+  ASSERT_NE(physics, nullptr);
+  EXPECT_EQ(physics->GetScene().getGravity().y, -92.0f);
+  EXPECT_FALSE(system.IntroPlayed());
+  ASSERT_EQ(system.GetStartError(), "");
+  ASSERT_NE(system.GetGame(), nullptr);
+  ASSERT_NE(system.GetDesktop(), nullptr);
+  ASSERT_NE(system.GetLoadingScreen(), nullptr);
+  EXPECT_EQ(system.GetLoadingScreen()->GetText(), "PhysX") << "the step stays open until the campaign starts";
+
+  const uint32_t redraws = system.GetLoadingScreen()->GetRedrawCount();
+  Device()->ClearLog();
+  ASSERT_TRUE(system.StartCampaign(1));
+  EXPECT_GT(system.GetLoadingScreen()->GetRedrawCount(), redraws + 2) << "one frame per progress step at least";
+  EXPECT_GT(Device()->LogEntries("Present").size(), 2u);
+  EXPECT_EQ(system.GetLoadingScreen()->GetBackgroundName(), "demo_01");
+  EXPECT_EQ(system.GetDesktop()->GetCurrentModule(), Client::Interface::CDesktop::kMainMenu);
+  EXPECT_EQ(system.GetFader().GetState(), Client::CScreenFader::kStateFadingIn);
+
+  // A frame of the menu clears the screen view and draws the interface on it.
+  Device()->ClearLog();
   EXPECT_TRUE(system.Update(0.02f));
-  input->DestroyInstance();
-  CPskMain::Instance->Release();
+  ASSERT_TRUE(Main()->BeginFrame());
+  system.Render();
+  Main()->EndFrame();
+  EXPECT_GT(DrawnPrimitives(), 0u);
 }
 
-TEST(ClientSystem, OptionsStartAtTheirDefaultsAndMarkOnlyRealChanges) {
-  Client::CSystem::CGameOptions options;
-  for (int32_t i = 0; i < CGameOptionValues::kOptionCount; ++i) {
-    EXPECT_EQ(options.GetOptionValue(i), kGameOptionDefaults[i]);
-  }
-  options.SetOptionValue(4, 95);
-  EXPECT_FALSE(options.IsChanged(4));
-  options.SetOptionValue(4, 30);
-  EXPECT_TRUE(options.IsChanged(4));
-  options.ApplyOptions();
-  EXPECT_FALSE(options.IsChanged(4));
-  EXPECT_EQ(options.GetOptionValue(4), 30);
+TEST_F(ClientSystemTest, the_strategic_time_runs_only_while_no_overlay_holds_the_game) {
+  Client::CSystem& system = Make();
+  ASSERT_TRUE(system.StartCampaign(1));
+  Client::Interface::CDesktop& desktop = *system.GetDesktop();
+  desktop.OnMessage(0, 3200, 0);
+  const uint32_t before = World()->GetTime().GetSeconds();
+  desktop.SetModule(Client::Interface::CDesktop::kStrategicMap, false);
+  for (int frame = 0; frame < 10; ++frame) system.Update(0.1f);
+  EXPECT_EQ(World()->GetTime().GetSeconds(), before + 60u) << "60 game seconds a second at speed 1";
+  desktop.SetOverlayWindow(Client::Interface::CDesktop::kOptions, new TestOverlay(&desktop));
+  desktop.ShowOverlay(Client::Interface::CDesktop::kOptions);
+  for (int frame = 0; frame < 10; ++frame) system.Update(0.1f);
+  EXPECT_EQ(World()->GetTime().GetSeconds(), before + 60u);
+  desktop.CloseOverlay();
+  for (int frame = 0; frame < 10; ++frame) system.Update(0.1f);
+  EXPECT_EQ(World()->GetTime().GetSeconds(), before + 120u);
+}
+
+TEST_F(ClientSystemTest, a_lost_campaign_shows_the_game_over_after_six_seconds_in_the_map) {
+  Client::CSystem& system = Make();
+  ASSERT_TRUE(system.StartCampaign(1));
+  Client::Interface::CDesktop& desktop = *system.GetDesktop();
+  desktop.OnMessage(0, 3200, 0);
+  Logic::KS::CWorldCharacter* boss = World()->GetOrCreateCharacter(Logic::KS::CWorld::kFinalBoss, 2, false);
+  ASSERT_NE(boss, nullptr);
+  boss->SetFlags(Logic::KS::CWorldCharacter::kFlagDead, true);
+  for (int frame = 0; frame < 100; ++frame) system.Update(0.1f);
+  EXPECT_EQ(system.GetCampaignEndTime(), 0.0f) << "the campaign has not begun: nothing has ended";
+  Logic::KS::CWorldCharacter* merc = World()->FindCharacter("Brann Tolle");
+  ASSERT_TRUE(World()->HireMercenary(*merc, 1));
+  desktop.OnMessage(0, 3232, 0);
+  ASSERT_EQ(desktop.GetCurrentModule(), Client::Interface::CDesktop::kStrategicMap);
+  for (int frame = 0; frame < 60; ++frame) system.Update(0.1f);
+  EXPECT_EQ(desktop.GetCurrentModule(), Client::Interface::CDesktop::kStrategicMap);
+  system.Update(0.1f);
+  EXPECT_EQ(desktop.GetCurrentModule(), Client::Interface::CDesktop::kGameOver);
+}
+
+TEST_F(ClientSystemTest, test_runs_name_the_mercenaries_hired_on_the_game_start_screen) {
+  setenv(Client::CSystem::kTestHireVariable, "Brann Tolle,Nobody,Ilse Varga", 1);
+  Client::CSystem& system = Make();
+  unsetenv(Client::CSystem::kTestHireVariable);
+  ASSERT_TRUE(system.StartCampaign(1));
+  system.Update(0.02f);
+  Client::Interface::CDesktop& desktop = *system.GetDesktop();
+  desktop.OnMessage(0, 3200, 0);
+  system.Update(0.02f);
+  EXPECT_EQ(World()->GetTroops().GetPlayerCount(), 2);
+  EXPECT_LT(World()->GetFinances().GetBalance(), 40000);
+}
+
+TEST_F(ClientSystemTest, the_quit_button_of_the_main_menu_ends_the_game) {
+  Client::CSystem& system = Make();
+  ASSERT_TRUE(system.StartCampaign(1));
+  EXPECT_TRUE(system.Update(0.02f));
+  system.GetDesktop()->GetModule(Client::Interface::CDesktop::kMainMenu)->OnMessage(0, 3207, 0);
+  EXPECT_FALSE(system.Update(0.02f));
+}
+
+TEST_F(ClientSystemTest, without_its_interface_files_the_game_does_not_start_and_says_which) {
+  std::filesystem::remove(m_root / "bin_win32" / "interface" / "main.ctx");
+  Client::CSystem& system = Make();
+  EXPECT_NE(system.GetStartError().find("bin_win32/interface/main.ctx is missing"), std::string::npos)
+      << system.GetStartError();
+  EXPECT_FALSE(system.StartCampaign(1));
+  EXPECT_TRUE(system.Update(0.02f));
 }

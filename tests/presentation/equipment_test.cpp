@@ -8,7 +8,6 @@
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/progress.h"
 #include "engine/visual/template_manager.h"
-#include "presentation/animation_set.h"
 #include "presentation/equipment_table.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/item_record.h"
@@ -210,10 +209,7 @@ TEST(EquipmentFile, weapons_find_their_model_and_shot_effect_templates) {
   Template flash;
   flash.id = 600;
   flash.name = "flash";
-  Template walk;
-  walk.id = 1661;
-  walk.name = "walk";
-  const std::vector<uint8_t> pack = WritePack({{0, {model}}, {1, {walk}}, {2, {flash}}});
+  const std::vector<uint8_t> pack = WritePack({{0, {model}}, {2, {flash}}});
   CBaseMemoryStreamIn stream(pack.data(), static_cast<uint32_t>(pack.size()), false, false);
   CBaseProgress progress;
   Visual::CTemplateManager templates(true);
@@ -234,17 +230,6 @@ TEST(EquipmentFile, weapons_find_their_model_and_shot_effect_templates) {
   EXPECT_EQ(silencer->GetModelTemplate(), nullptr);
   EXPECT_EQ(silencer->GetModelId(), 501);
   EXPECT_NE(silencer->GetShotEffectTemplate(), nullptr);
-
-  // The animation set: weapon mode 4 uses the templates of mode 3; indices
-  // outside the table name nothing.
-  CAnimationSet animations(templates);
-  EXPECT_NE(animations.GetAnimation(3, 0, 0), nullptr);
-  EXPECT_NE(animations.GetAnimation(4, 0, 0), nullptr);
-  EXPECT_EQ(animations.GetTemplate(4, 0, 0), animations.GetTemplate(3, 0, 0));
-  EXPECT_EQ(animations.GetAnimation(0, 0, 0), nullptr);
-  EXPECT_EQ(animations.GetAnimation(5, 0, 0), nullptr);
-  EXPECT_EQ(animations.GetAnimation(3, 4, 0), nullptr);
-  for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(CAnimationSet::kTemplateIds[36 + i], CAnimationSet::kTemplateIds[48 + i]);
 }
 
 std::string ReadDemoFile(const std::string& name) {

@@ -1,5 +1,6 @@
-// Draws a picture from the kit's text source and writes it as PNG:
-//   kst-picture SOURCE OUTPUT.png
+// Draws a picture from the kit's text source and writes it as PNG, TGA or
+// JPEG by the output's extension:
+//   kst-picture SOURCE OUTPUT.png|.tga|.jpg
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -9,7 +10,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: kst-picture SOURCE OUTPUT.png\n");
+    std::fprintf(stderr, "usage: kst-picture SOURCE OUTPUT.png|.tga|.jpg\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -24,7 +25,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kst-picture: %s: %s\n", argv[1], error.c_str());
     return 1;
   }
-  const std::vector<uint8_t> bytes = Kit::PicturePngBytes(picture);
+  const std::string output = argv[2];
+  const auto endsWith = [&output](const char* suffix) {
+    const std::string tail(suffix);
+    return output.size() >= tail.size() && output.compare(output.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  Kit::PictureFile kind = Kit::PictureFile::kPng;
+  if (endsWith(".tga")) kind = Kit::PictureFile::kTga;
+  else if (endsWith(".jpg")) kind = Kit::PictureFile::kJpeg;
+  const std::vector<uint8_t> bytes = Kit::PictureFileBytes(picture, kind);
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();

@@ -162,7 +162,9 @@ bool DrawPictureSource(const std::string& source, Picture& picture, std::string&
   return true;
 }
 
-std::vector<uint8_t> PicturePngBytes(const Picture& picture) {
+std::vector<uint8_t> PicturePngBytes(const Picture& picture) { return PictureFileBytes(picture, PictureFile::kPng); }
+
+std::vector<uint8_t> PictureFileBytes(const Picture& picture, PictureFile kind) {
   d3dx9::Image image;
   std::vector<uint8_t> out;
   if (image.Create(d3dx9::ResourceType::kTexture, d3dx9::fmt::kA8R8G8B8, picture.m_width, picture.m_height, 1, 1) !=
@@ -181,7 +183,13 @@ std::vector<uint8_t> PicturePngBytes(const Picture& picture) {
       to[3] = from[3];
     }
   }
-  if (d3dx9::EncodePng(image, out) != d3dx9::kOk) out.clear();
+  d3dx9::Result result = d3dx9::kOk;
+  switch (kind) {
+    case PictureFile::kPng: result = d3dx9::EncodePng(image, out); break;
+    case PictureFile::kTga: result = d3dx9::EncodeTga(image, out); break;
+    case PictureFile::kJpeg: result = d3dx9::EncodeJpeg(image, kJpegQuality, out); break;
+  }
+  if (result != d3dx9::kOk) out.clear();
   return out;
 }
 

@@ -29,4 +29,9 @@ bool DrawPictureSource(const std::string& source, Picture& picture, std::string&
 // The picture as a PNG file's bytes; empty when it cannot be encoded.
 std::vector<uint8_t> PicturePngBytes(const Picture& picture);
 
+// The kinds of file a picture is written as (JPEG without its alpha).
+enum class PictureFile { kPng, kTga, kJpeg };
+inline constexpr int kJpegQuality = 90;
+std::vector<uint8_t> PictureFileBytes(const Picture& picture, PictureFile kind);
+
 }  // namespace Kit

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Starts the game headless from a table of settings files and user folders and
-# checks the exit status and what the user is told on standard error.
-#   start_test.sh GAME WORK_FOLDER
+# checks the exit status and what the user is told on standard error. Each
+# run works in a folder that holds the demo's packages and loose files.
+#   start_test.sh GAME WORK_FOLDER DEMO_FOLDER
 set -u
 game=$(realpath "$1")
 work=$2
+demo=$(realpath "$3")
 rm -rf "$work" && mkdir -p "$work"
 failed=0
 
@@ -18,6 +20,8 @@ cases=(
   "data folder below a file|.|below-file|255|The folder for saved games and statistics cannot be created"
   "home that does not exist|.|no-home|255|cannot be created: $work/no-home/.local/share"
   "no display device|.|no-gl|255|The display device could not be created for 1280 x 720 in a window"
+  "no interface package|.|no-interface|255|The interface file bin_win32/interface/universe.jff is missing"
+  "damaged interface package|.|cut-interface|1|interface_win32.pak.crypt"
 )
 
 root_had_folder=0
@@ -27,12 +31,19 @@ for row in "${cases[@]}"; do
   IFS='|' read -r name lines kind status expected <<<"$row"
   dir="$work/${name// /-}"
   mkdir -p "$dir/config/Velbrook/Kestrano" "$dir/run"
-  printf '[display]\n%b\n' "$lines" >"$dir/config/Velbrook/Kestrano/settings.ini"
+  printf '[display]\n%b\n[gamesettings]\ndisable_intro=1\n' "$lines" >"$dir/config/Velbrook/Kestrano/settings.ini"
+  for entry in "$demo"/*; do ln -s "$entry" "$dir/run/"; done
+  interface_package="$dir/run/interface_win32.pak.crypt"
   unset_args=(-u DISPLAY -u WAYLAND_DISPLAY)
   env_args=(SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless KST_EXIT_AFTER_FRAMES=3
             XDG_CONFIG_HOME="$dir/config")
   case "$kind" in
     ok) env_args+=(XDG_DATA_HOME="$dir/data") ;;
+    no-interface) rm "$interface_package"; env_args+=(XDG_DATA_HOME="$dir/data") ;;
+    cut-interface) rm "$interface_package"
+                   head -c "$(( $(stat -c %s "$demo/interface_win32.pak.crypt") / 2 ))" \
+                     "$demo/interface_win32.pak.crypt" >"$interface_package"
+                   env_args+=(XDG_DATA_HOME="$dir/data") ;;
     below-file) touch "$dir/file"; env_args+=(XDG_DATA_HOME="$dir/file/data") ;;
     no-home) unset_args+=(-u XDG_DATA_HOME); env_args+=(HOME="$work/no-home") ;;
     no-gl) env_args+=(XDG_DATA_HOME="$dir/data" __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json

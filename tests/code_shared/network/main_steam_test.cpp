@@ -106,7 +106,7 @@ TEST_F(MainSteamTest, TheLayerIsReadyFromTheFirstUpdateWithTheUsersPersona) {
   EXPECT_FALSE(main.GetProfileManager()->GetProfile(3)->IsSignedIn());
   EXPECT_NE(main.GetVariableManager(), nullptr);
   EXPECT_NE(main.GetLeaderboardManager(), nullptr);
-  EXPECT_EQ(main.GetMatchmaking(), nullptr);
+  EXPECT_NE(main.GetMatchmaking(), nullptr);
 }
 
 TEST_F(MainSteamTest, StatisticsAndUnlocksPersistAcrossARestart) {

@@ -1,8 +1,12 @@
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "code_shared/network/main.h"
+#include "code_shared/network/orphanable.h"
 #include "code_shared/network/registry.h"
 #include "code_shared/network/variable_value.h"
 #include "tests/code_shared/network/recording_main.h"
@@ -120,3 +124,71 @@ TEST_F(MainTest, ShutdownWaitsForBusyProfilesAndTheBackEnd) {
 }
 
 }  // namespace network_test
+
+namespace network_threads_test {
+
+class CCounted : public CBaseOrphanableObject {
+ public:
+  CCounted(std::atomic<int>& orphaned, std::atomic<int>& deleted) : m_orphaned(orphaned), m_deleted(deleted) {}
+  ~CCounted() override { ++m_deleted; }
+  void OnOrphaned() override { ++m_orphaned; }
+
+ private:
+  std::atomic<int>& m_orphaned;
+  std::atomic<int>& m_deleted;
+};
+
+// Threads that start together.
+template <class Work>
+void RunTogether(int count, Work work) {
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) {
+    threads.emplace_back([&go, &work, i] {
+      while (!go.load()) std::this_thread::yield();
+      work(i);
+    });
+  }
+  go.store(true);
+  for (std::thread& thread : threads) thread.join();
+}
+
+TEST(MainThreadsTest, FirstUsesOnManyThreadsMakeOneInstance) {
+  static std::atomic<int> made{0};
+  made = 0;
+  Network::CMain::SetCreator([]() -> Network::CMain* {
+    ++made;
+    return new RecordingNetwork::CRecordingMain;
+  });
+  std::vector<Network::CMain*> seen(8, nullptr);
+  RunTogether(8, [&seen](int i) { seen[i] = Network::CMain::GetInstance(); });
+  EXPECT_EQ(made.load(), 1);
+  ASSERT_NE(seen[0], nullptr);
+  for (Network::CMain* main : seen) EXPECT_EQ(main, seen[0]);
+  Network::CMain::DestroyInstance();
+  Network::CMain::SetCreator(nullptr);
+}
+
+TEST(OrphanableThreadsTest, HandlesTakenAndDroppedOnManyThreadsOrphanAndDeleteOnce) {
+  std::atomic<int> orphaned{0}, deleted{0};
+  auto* object = new CCounted(orphaned, deleted);
+  CBaseOrphanableHandle owner(object);
+  CBaseOrphanableWeakHandle observer(object);
+  RunTogether(8, [object](int i) {
+    for (int n = 0; n < 2000; ++n) {
+      if (i % 2 == 0) {
+        CBaseOrphanableHandle copy(object);
+      } else {
+        CBaseOrphanableWeakHandle copy(object);
+      }
+    }
+  });
+  EXPECT_EQ(orphaned.load(), 0);
+  owner.Reset();
+  EXPECT_EQ(orphaned.load(), 1);
+  EXPECT_EQ(deleted.load(), 0);
+  observer.Reset();
+  EXPECT_EQ(deleted.load(), 1);
+}
+
+}  // namespace network_threads_test

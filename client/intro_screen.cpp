@@ -1,0 +1,82 @@
+#include "client/intro_screen.h"
+
+#include "client/game_application.h"
+#include "client/interface/video.h"
+#include "code_shared/base/timer.h"
+#include "code_shared/display/main.h"
+#include "code_shared/display/view.h"
+#include "code_shared/input/main.h"
+#include "code_shared/ui/desktop.h"
+#include "code_shared/ui/display.h"
+#include "code_shared/ui/display_elements.h"
+
+namespace intro_screen {
+
+constexpr uint32_t kViewKind = 32;
+constexpr uint32_t kViewFlag = 1;
+constexpr uint32_t kVideoSlot = 10;
+constexpr uint16_t kQuads = 16;
+
+}  // namespace intro_screen
+
+namespace Client {
+
+CIntroScreen::CIntroScreen(const std::string& dataRoot) {
+  Clock = [] { return CBaseTimer::Instance()->GetTime(); };
+  int32_t width = 0, height = 0;
+  if (CDspMain::Instance != nullptr) CDspMain::Instance->GetScreenSize(width, height);
+  m_desktop = std::make_unique<CUIDesktop>(CUIRect(0, 0, width, height), intro_screen::kQuads, intro_screen::kQuads,
+                                           intro_screen::kQuads, intro_screen::kQuads);
+  m_element = std::make_unique<CUIDisplayVideoElement>(m_desktop->GetDisplay(), intro_screen::kVideoSlot);
+  for (int32_t i = 0; i < kVideoCount; ++i)
+    m_videos[static_cast<size_t>(i)] = std::make_unique<Interface::CVideo>(dataRoot, kVideos[i]);
+  if (CDspMain::Instance != nullptr) m_view = CDspMain::Instance->CreateScreenView(intro_screen::kViewKind, intro_screen::kViewFlag);
+}
+
+CIntroScreen::~CIntroScreen() {
+  if (m_view != nullptr) m_view->Release();
+  for (auto& video : m_videos) video.reset();
+  m_element.reset();
+  m_desktop.reset();
+}
+
+void CIntroScreen::Play() {
+  m_index = 0;
+  m_videos[0]->Play(false);
+  float elapsed = 0.0f;
+  double previous = Clock();
+  while (m_index != kNoVideo) {
+    const double t = Clock();
+    CCntrlMain* input = CCntrlMain::GetInstance();
+    if (input != nullptr) input->Update();
+    PumpMessages();
+    if (OnPass) OnPass(m_index, elapsed);
+    Interface::CVideo& current = *m_videos[static_cast<size_t>(m_index)];
+    if (input != nullptr && input->GetValue(kEscapeKey) == 1 && elapsed > kMinimumTimes[m_index]) current.Stop();
+    if (!current.IsPlaying()) {
+      m_played[static_cast<size_t>(m_index)] = elapsed;
+      ++m_index;
+      if (m_index != kNoVideo) m_videos[static_cast<size_t>(m_index)]->Play(false);
+      elapsed = 0.0f;
+    }
+    if (m_index != kNoVideo) {
+      m_desktop->GetDisplay().Clear();
+      const CUIRect& screen = m_desktop->GetRect();
+      m_videos[static_cast<size_t>(m_index)]->FitToRect(*m_element, screen, 0, screen.Width(), screen.Height());
+      elapsed += static_cast<float>(t - previous);
+    }
+    CDspMain* main = CDspMain::Instance;
+    if (main != nullptr && m_view != nullptr && main->BeginFrame()) {
+      if (m_view->Begin(1, true, true)) {
+        m_view->Clear(0, 0);
+        m_view->End(this, true);
+      }
+      main->EndFrame();
+    }
+    previous = t;
+  }
+}
+
+void CIntroScreen::Render(float width, float height) { m_desktop->GetDisplay().Render(width, height); }
+
+}  // namespace Client

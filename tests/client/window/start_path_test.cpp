@@ -1,0 +1,113 @@
+// The first minutes of the game as a player meets them in its window: the
+// main menu over its video, a new game's start screen with nobody and then
+// two mercenaries hired, the start of the campaign on the strategic map,
+// and the ways out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/harness/game_harness.h"
+
+namespace start_path_test {
+
+// Frames the start's fade takes to uncover the menu: 0.1 s held, 0.5 s thinning.
+constexpr uint32_t kFadeFrames = 60;
+
+harness::GameOptions Options(const char* hires) {
+  harness::GameOptions options;
+  options.settings.push_back({"gamesettings", "disable_intro", 1});
+  if (hires != nullptr) options.environment.push_back({"KST_TEST_HIRE", hires});
+  return options;
+}
+
+bool Enabled(const harness::StateReport& state, const char* window) {
+  const auto found = state.Window(window);
+  return found.has_value() && found->enabled;
+}
+
+// The menu is up and the start's fade has ended.
+::testing::AssertionResult ReachMainMenu(harness::Game& game) {
+  return game.RunUntil("the main menu, uncovered", [](const harness::StateReport& state) {
+    return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
+  }, kFadeFrames);
+}
+
+}  // namespace start_path_test
+
+using namespace start_path_test;
+
+TEST(StartPath, TheMainMenuLeadsToTheGameStartAndBackAndQuitEndsTheGame) {
+  harness::Game game(Options(nullptr));
+  ASSERT_TRUE(game.Start());
+  EXPECT_TRUE(game.State().Has("module", {"2"}));
+  ASSERT_TRUE(ReachMainMenu(game));
+  const harness::StateReport& menu = game.State();
+  for (const char* button : {"MAIN_NewGame", "MAIN_LoadGame", "MAIN_Options", "MAIN_PlayTutorial", "MAIN_BackToWindows"})
+    EXPECT_TRUE(Enabled(menu, button)) << button;
+  EXPECT_TRUE(menu.Window("MAIN_ContinueGame").has_value());
+  EXPECT_FALSE(Enabled(menu, "MAIN_ContinueGame")) << "no saved game yet";
+  EXPECT_TRUE(menu.Window("MAIN_Version").has_value());
+  EXPECT_TRUE(game.ExpectGolden("main_menu", {8, 400}));
+
+  ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
+  ASSERT_TRUE(game.RunUntil("the game start screen", [](const harness::StateReport& state) {
+    return state.Has("module", {"3"}) && state.Has("hired");
+  }, 10));
+  EXPECT_EQ(game.State().Number("hired"), 0);
+  EXPECT_EQ(game.State().Number("money"), 40000);
+  EXPECT_TRUE(game.State().Has("campaign_started", {"0"}));
+  EXPECT_FALSE(Enabled(game.State(), "GSTART_StartButton"));
+  EXPECT_FALSE(game.State().Window("GSTART_Portrait").has_value()) << "no portrait without a mercenary";
+  // The frame of the switch still holds the menu's last video frame.
+  ASSERT_TRUE(game.RunFrames(2));
+  EXPECT_TRUE(game.ExpectGolden("game_start_nobody_hired"));
+  EXPECT_FALSE(game.ClickWindow("GSTART_StartButton")) << "the start button takes no click";
+  EXPECT_TRUE(game.State().Has("module", {"3"}));
+
+  ASSERT_TRUE(game.ClickWindow("GSTART_BackButton"));
+  ASSERT_TRUE(game.RunUntil("the main menu again", [](const harness::StateReport& state) {
+    return state.Has("module", {"2"});
+  }, 10));
+  ASSERT_TRUE(game.ClickWindow("MAIN_BackToWindows"));
+  ASSERT_TRUE(game.RunUntilExit(10));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+  // The interface's state was kept for the next start.
+  EXPECT_TRUE(std::filesystem::exists(game.DataFolder() + "/Kestrano/interface.dat"));
+}
+
+TEST(StartPath, WithMercenariesHiredStartBeginsTheCampaignOnTheStrategicMap) {
+  harness::Game game(Options("Brann Tolle,Ilse Varga"));
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(ReachMainMenu(game));
+  ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
+  ASSERT_TRUE(game.RunUntil("two mercenaries on the game start screen", [](const harness::StateReport& state) {
+    return state.Has("module", {"3"}) && state.Number("hired") == 2;
+  }, 10));
+  EXPECT_EQ(game.State().FindAll("window").size() > 0, true);
+  size_t portraits = 0;
+  for (const auto* line : game.State().FindAll("window"))
+    if (!line->empty() && (*line)[0] == "GSTART_Portrait") ++portraits;
+  EXPECT_EQ(portraits, 2u);
+  EXPECT_TRUE(Enabled(game.State(), "GSTART_StartButton"));
+  EXPECT_LT(game.State().Number("money").value_or(40000), 40000) << "the hiring was paid";
+  // The money counter moves toward the new balance a tenth a frame.
+  ASSERT_TRUE(game.RunFrames(120));
+  EXPECT_TRUE(game.ExpectGolden("game_start_two_hired"));
+
+  const int64_t before = game.State().Number("game_time").value_or(0);
+  ASSERT_TRUE(game.ClickWindow("GSTART_StartButton"));
+  ASSERT_TRUE(game.RunUntil("the strategic map", [](const harness::StateReport& state) {
+    return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"});
+  }, 10));
+  // The landing moves the clock by twelve hours; the map's clock then runs.
+  EXPECT_GE(game.State().Number("game_time").value_or(0), before + 43200);
+  EXPECT_EQ(game.State().Number("mercenaries"), 2);
+  harness::Picture picture;
+  ASSERT_TRUE(game.TakePicture(picture));
+  EXPECT_TRUE(picture.IsUniform(0x000000)) << "the map's module shows nothing of its own yet";
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(10));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}

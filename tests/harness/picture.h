@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// A picture of the screen: 0x00RRGGBB per pixel, the top row first.
+struct Picture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;
+
+  uint32_t At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  // True when every pixel has that colour.
+  bool IsUniform(uint32_t color) const;
+};
+
+bool WritePng(const std::string& path, const Picture& picture, std::string& error);
+bool ReadPng(const std::string& path, Picture& picture, std::string& error);
+
+// How close a picture must come to its golden: pixels whose red, green or
+// blue differ by more than `tolerance` count as different, and at most
+// `allowedPixels` may.
+struct GoldenTolerance {
+  int32_t tolerance = 2;
+  uint64_t allowedPixels = 0;
+};
+
+struct Comparison {
+  bool sameSize = false;
+  uint64_t differentPixels = 0;
+  int32_t largestDifference = 0;
+  // The first different pixel.
+  int32_t firstX = -1;
+  int32_t firstY = -1;
+  // The golden dimmed to a quarter, with the different pixels in full red.
+  Picture difference;
+};
+Comparison Compare(const Picture& actual, const Picture& golden, int32_t tolerance);
+
+}  // namespace harness

@@ -1,0 +1,106 @@
+#include "tests/harness/state_report.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+namespace harness {
+namespace state_report {
+
+bool ParseNumber(const std::string& text, int64_t& value) {
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return result.ec == std::errc() && result.ptr == end;
+}
+
+}  // namespace state_report
+
+StateReport StateReport::Parse(std::string_view text) {
+  StateReport report;
+  report.m_text = std::string(text);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    Line line;
+    size_t at = start;
+    while (at < end) {
+      const size_t space = std::min(text.find(' ', at), end);
+      if (space > at) {
+        std::string token(text.substr(at, space - at));
+        if (line.key.empty()) {
+          line.key = std::move(token);
+        } else {
+          line.values.push_back(std::move(token));
+        }
+      }
+      at = space + 1;
+    }
+    if (!line.key.empty()) report.m_lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return report;
+}
+
+uint64_t StateReport::Frame() const {
+  const std::optional<int64_t> frame = Number("frame");
+  return frame && *frame > 0 ? static_cast<uint64_t>(*frame) : 0;
+}
+
+const std::vector<std::string>* StateReport::Find(std::string_view key) const {
+  for (const Line& line : m_lines) {
+    if (line.key == key) return &line.values;
+  }
+  return nullptr;
+}
+
+std::vector<const std::vector<std::string>*> StateReport::FindAll(std::string_view key) const {
+  std::vector<const std::vector<std::string>*> found;
+  for (const Line& line : m_lines) {
+    if (line.key == key) found.push_back(&line.values);
+  }
+  return found;
+}
+
+bool StateReport::Has(std::string_view key, std::initializer_list<std::string_view> values) const {
+  for (const Line& line : m_lines) {
+    if (line.key != key || line.values.size() < values.size()) continue;
+    size_t i = 0;
+    for (const std::string_view value : values) {
+      if (line.values[i] != value) break;
+      ++i;
+    }
+    if (i == values.size()) return true;
+  }
+  return false;
+}
+
+std::optional<int64_t> StateReport::Number(std::string_view key, size_t index) const {
+  const std::vector<std::string>* values = Find(key);
+  int64_t value = 0;
+  if (values == nullptr || index >= values->size() || !state_report::ParseNumber((*values)[index], value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<ReportedWindow> StateReport::Window(std::string_view name) const {
+  for (const std::vector<std::string>* values : FindAll("window")) {
+    if (values->size() != 6 || (*values)[0] != name) continue;
+    int64_t numbers[5];
+    bool valid = true;
+    for (size_t i = 0; i < 5 && valid; ++i) valid = state_report::ParseNumber((*values)[i + 1], numbers[i]);
+    if (!valid || numbers[2] < 0 || numbers[3] < 0 || (numbers[4] != 0 && numbers[4] != 1)) return std::nullopt;
+    for (size_t i = 0; i < 4 && valid; ++i) valid = numbers[i] >= INT32_MIN && numbers[i] <= INT32_MAX;
+    if (!valid) return std::nullopt;
+    return ReportedWindow{(*values)[0],
+                          static_cast<int32_t>(numbers[0]),
+                          static_cast<int32_t>(numbers[1]),
+                          static_cast<int32_t>(numbers[2]),
+                          static_cast<int32_t>(numbers[3]),
+                          numbers[4] == 1};
+  }
+  return std::nullopt;
+}
+
+}  // namespace harness

@@ -1,0 +1,71 @@
+#include "presentation/system.h"
+
+#include <gtest/gtest.h>
+
+#include "code_shared/sound/main_fmodex.h"
+#include "code_shared/sound/sound_group_fmodex.h"
+#include "presentation/game_options.h"
+#include "rules/campaign/system.h"
+#include "rules/campaign/world.h"
+#include "tests/presentation/audio_test_support.h"
+
+namespace campaign_system_test {
+
+class CampaignSystemTest : public audio_test::AudioTest {
+ protected:
+  float GroupVolume(int32_t group) const {
+    auto* fmod = dynamic_cast<CSndSoundGroupFMODEx*>(m_main->GetSoundGroup(group));
+    float volume = -1.0f;
+    if (fmod != nullptr && fmod->GetGroup() != nullptr) fmod->GetGroup()->getVolume(&volume);
+    return volume;
+  }
+};
+
+}  // namespace campaign_system_test
+
+using campaign_system_test::CampaignSystemTest;
+
+TEST_F(CampaignSystemTest, the_settings_start_at_their_defaults_and_volumes_reach_the_sound_groups) {
+  Game::KS::CSystem system("", "", nullptr, nullptr);
+  for (int32_t i = 0; i < CGameOptionValues::kOptionCount; ++i) {
+    EXPECT_EQ(system.GetOptionValue(i), kGameOptionDefaults[i]) << i;
+    EXPECT_FALSE(system.IsOptionChanged(i)) << i;
+  }
+  system.ApplyOptions(true);
+  const struct {
+    int32_t group;
+    float volume;
+  } forced[] = {{0, 0.65f}, {1, 0.95f}, {2, 0.95f}, {3, 0.5f}, {4, 1.0f}};
+  for (const auto& c : forced) EXPECT_FLOAT_EQ(GroupVolume(c.group), c.volume) << c.group;
+
+  system.SetOptionValue(Game::KS::CSystem::kInterfaceVolume, 65);
+  EXPECT_FALSE(system.IsOptionChanged(Game::KS::CSystem::kInterfaceVolume)) << "the same value marks nothing";
+  system.SetOptionValue(Game::KS::CSystem::kSoundVolume, 40);
+  system.SetOptionValue(Game::KS::CSystem::kMusicVolume, 10);
+  m_main->GetSoundGroup(0)->SetVolume(0.2f);  // moved by someone else: an unchanged setting leaves it
+  system.ApplyOptions(false);
+  EXPECT_FLOAT_EQ(GroupVolume(1), 0.4f);
+  EXPECT_FLOAT_EQ(GroupVolume(2), 0.4f);
+  EXPECT_FLOAT_EQ(GroupVolume(3), 0.1f);
+  EXPECT_FLOAT_EQ(GroupVolume(0), 0.2f);
+  EXPECT_FALSE(system.IsOptionChanged(Game::KS::CSystem::kSoundVolume)) << "applying clears the marks";
+}
+
+TEST_F(CampaignSystemTest, the_game_is_paused_while_plan_mode_is_on_or_an_overlay_is_open) {
+  Game::KS::CSystem system("", "", nullptr, nullptr);
+  system.SetOverlayPause(true);
+  EXPECT_TRUE(system.IsPaused());
+  system.TogglePlanMode();
+  system.TogglePlanMode();
+  EXPECT_TRUE(system.IsPaused()) << "plan mode ending keeps the pause of the open overlay";
+  system.SetOverlayPause(false);
+  EXPECT_FALSE(system.IsPaused());
+  system.TogglePlanMode();
+  EXPECT_TRUE(system.IsPaused());
+  system.SetOverlayPause(true);
+  system.CreateWorld(0);
+  system.StartNewGame(0);
+  EXPECT_FALSE(system.IsOverlayOpen()) << "a new game ends the overlay pause";
+  EXPECT_TRUE(system.IsPaused()) << "plan mode stays";
+  ASSERT_NE(system.GetCampaignLogicSystem()->GetWorld(), nullptr);
+}

@@ -147,13 +147,14 @@ TEST(Fight, the_same_seed_replays_the_same_fight) {
   EXPECT_NE(RunFight(options).hash, first.hash);
 }
 
-// What six demo fights come to, as counted while they ran: both sides
+// What seven demo fights come to, as counted while they ran: both sides
 // shoot and hit and throw grenades of every kind that go off, the squad
-// opens the door and climbs the lookout, the fallen fall, friends are
-// rarely hit, and nobody stands idle for a minute with an enemy known.
+// opens the door and climbs the lookout, every mercenary brought down falls
+// (the hill men die outright), friends are rarely hit, and nobody stands
+// idle for a minute with an enemy known. Seed 9 is one the squad loses.
 TEST(Fight, the_demo_fights_shoot_throw_open_climb_and_fall) {
   Kit::Fight::CFightStats sum;
-  for (uint32_t seed = 1; seed <= 6; ++seed) {
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 9u}) {
     SCOPED_TRACE(seed);
     CFightOptions options;
     options.seed = seed;
@@ -170,6 +171,7 @@ TEST(Fight, the_demo_fights_shoot_throw_open_climb_and_fall) {
     EXPECT_GE(stats.ladderClimbs, 1);
     EXPECT_GT(stats.shotsHit[0], 0);
     EXPECT_LT(stats.longestIdle, 60.0f);
+    EXPECT_EQ(stats.falls, stats.downed[0]);
     for (int32_t side = 0; side < 2; ++side) EXPECT_LE(stats.shotsHit[side], stats.shotsFired[side]);
     sum.Add(stats);
   }

@@ -1,12 +1,9 @@
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <system_error>
 
 #include "code_shared/navigation/mesh_recast.h"
 #include "presentation/equipment_table.h"
 #include "tools/fight/fight.h"
+#include "tools/kit_files/kit_files.h"
 #include "tools/level_stream/level_stream_source.h"
 #include "tools/navmesh/navmesh_fixture.h"
 #include "tools/navmesh/navmesh_source.h"
@@ -16,37 +13,6 @@
 namespace Kit::Fight {
 
 namespace {
-
-// The whole of a regular file; a folder, a missing file or a failed read
-// gives false with the reason.
-bool ReadWhole(const std::string& path, std::string& text, std::string& reason) {
-  std::error_code code;
-  if (!std::filesystem::is_regular_file(path, code)) {
-    reason = std::filesystem::exists(path, code) ? "is not a file" : "does not exist";
-    return false;
-  }
-  try {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      reason = "cannot be opened";
-      return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-      reason = "cannot be read";
-      return false;
-    }
-  } catch (const std::exception& failure) {
-    reason = std::string("cannot be read (") + failure.what() + ")";
-    return false;
-  }
-  return true;
-}
-
-bool ReadWhole(const std::string& path, std::string& text) {
-  std::string reason;
-  return ReadWhole(path, text, reason);
-}
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
@@ -64,11 +30,7 @@ bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& 
   std::string texts[15];
   for (int i = 0; i < 15; ++i) {
     const std::string path = folder + "/" + kFightFileNames[i];
-    std::string reason;
-    if (!ReadWhole(path, texts[i], reason)) {
-      error = path + " " + reason;
-      return false;
-    }
+    if (!ReadInputFile(path, texts[i], error)) return false;
   }
   files.logic = Bytes(texts[0]);
   files.navMesh = Bytes(texts[1]);
@@ -87,20 +49,19 @@ bool BuildFightFiles(const std::string& contentFolder, CFightFiles& files, std::
   const std::string world = contentFolder + "/world/";
   const std::string configs = contentFolder + "/packages/configs/";
   std::string logicSource;
-  bool read = ReadWhole(world + "fight_logic.txt", logicSource) && ReadWhole(world + "fight.navsrc", files.navSource) &&
-              ReadWhole(configs + "main_characters.txt", files.characters) &&
-              ReadWhole(configs + "perception.txt", files.perception) &&
-              ReadWhole(configs + "templatesAIdescription.txt", files.templates) &&
-              ReadWhole(configs + "main_sectors.txt", files.sectors) &&
-              ReadWhole(configs + "main_locations.txt", files.locations);
-  for (int i = 0; i < 6 && read; ++i) {
+  if (!ReadInputFile(world + "fight_logic.txt", logicSource, error) ||
+      !ReadInputFile(world + "fight.navsrc", files.navSource, error) ||
+      !ReadInputFile(configs + "main_characters.txt", files.characters, error) ||
+      !ReadInputFile(configs + "perception.txt", files.perception, error) ||
+      !ReadInputFile(configs + "templatesAIdescription.txt", files.templates, error) ||
+      !ReadInputFile(configs + "main_sectors.txt", files.sectors, error) ||
+      !ReadInputFile(configs + "main_locations.txt", files.locations, error)) {
+    return false;
+  }
+  for (int i = 0; i < 6; ++i) {
     // The equipment files are named below "configs/" in the package.
     const std::string name = std::string(Game::KS::CEquipment::kFileNames[i]).substr(std::string(kEquipmentFolder).size());
-    read = ReadWhole(configs + name, files.equipment[i]);
-  }
-  if (!read) {
-    error = "cannot read the fight level's sources below " + contentFolder;
-    return false;
+    if (!ReadInputFile(configs + name, files.equipment[i], error)) return false;
   }
   LevelStream::LogicPart part;
   if (!LevelStream::ParseLogicPartSource(logicSource, part, error, world)) {

@@ -195,7 +195,8 @@ bool Reader::Statement(const std::string& key, bool objOnly, std::string& reason
     ok = Floats(f, 7) && AtEnd() && f[6] > 0.0f;
     if (ok) m_source.AddRamp(f, f + 3, f[6], m_area);
   } else if (key == "mark") {
-    ok = Floats(f, 6) && Integer(n, 1, 63) && AtEnd();
+    long long flags = 0;
+    ok = Floats(f, 6) && Integer(n, 1, 63) && (AtEnd() || (Integer(flags, 0, 0xFFFF) && AtEnd()));
     if (ok) {
       NavAreaMark mark;
       const float corners[4][2] = {{f[0], f[2]}, {f[3], f[2]}, {f[3], f[5]}, {f[0], f[5]}};
@@ -203,6 +204,7 @@ bool Reader::Statement(const std::string& key, bool objOnly, std::string& reason
       mark.y0 = std::min(f[1], f[4]);
       mark.y1 = std::max(f[1], f[4]);
       mark.area = uint8_t(n);
+      mark.flags = uint16_t(flags);
       m_source.marks.push_back(mark);
     }
   } else if (key == "strip") {

@@ -148,6 +148,27 @@ TEST(NavMeshBuilder, AStripMarksTheFloorAlongASlantedSegment) {
   for (const auto& p : points) EXPECT_EQ(mesh->GetAreaAt(CMatVector3(p.x, 0, p.z), 0), p.area) << p.x << "," << p.z;
 }
 
+// A mark with flags gives them to the polygons of its area that reach into
+// it, and to no others: a door's footprint inside a wider doorway area.
+TEST(NavMeshBuilder, AMarksFlagsGoToThePolygonsReachingIntoIt) {
+  const std::unique_ptr<CNavMeshRECAST> mesh = BuildFromText(
+      "agent 1 4 1\nground 0 0 60 20 0\nmark 20 -1 0 40 5 20 4\nmark 28 -1 0 32 5 20 4 8\n");
+  ASSERT_NE(mesh, nullptr);
+  const float extents[3] = {0.5f, 4.0f, 0.5f};
+  const auto flagsAt = [&](float x) {
+    CMatVector3 point(x, 0, 10);
+    NavPolyRef ref = 0;
+    EXPECT_TRUE(mesh->FindNearestPoint(point, ref, 0, extents)) << x;
+    return std::make_pair(int(mesh->GetPolyArea(ref)), int(mesh->GetPolyFlags(ref)));
+  };
+  EXPECT_EQ(flagsAt(10), std::make_pair(1, 1));
+  EXPECT_EQ(flagsAt(30), std::make_pair(4, 9));
+  EXPECT_EQ(flagsAt(50), std::make_pair(1, 1));
+  NavMeshSource source;
+  std::string error;
+  EXPECT_FALSE(ParseNavMeshSource("mark 0 0 0 1 1 1 4 70000\n", "", source, error));
+}
+
 TEST(NavMeshBuilder, SourceErrorsNameTheirLine) {
   const struct {
     const char* text;

@@ -31,6 +31,8 @@
 #include "presentation/system.h"
 #include "rules/ai/brain_info.h"
 #include "rules/ai/level_instance.h"
+#include "rules/ai/level_setup.h"
+#include "rules/campaign/character_inventory.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/item_record.h"
@@ -169,7 +171,10 @@ class CombatHudTest : public ::testing::Test {
     m_game->CreateWorld(0);
     m_game->StartNewGame(0);
     Logic::KS::CSystem& logic = Logic();
-    Kit::Fight::AddFightItems(logic.GetCatalogue());
+    // The tactical tests' small catalogue, with round numbers the tests
+    // count on, and the level's mine.
+    tactical_fixtures::FillSmallCatalogue(logic.GetCatalogue());
+    tactical_fixtures::AddUsable(logic.GetCatalogue(), Logic::KS::CLevelSetup::kMineItem, 2, 0, 1);
     Logic::KS::CWorld& world = *logic.GetWorld();
     for (const char* mercenary : kMercenaries) {
       Logic::KS::CWorldCharacter* character = world.FindCharacter(mercenary);
@@ -203,6 +208,30 @@ class CombatHudTest : public ::testing::Test {
     std::filesystem::remove_all(m_folder);
   }
 
+  // A rifle with a loaded magazine and two spare ones and a grenade in the
+  // hand; a mercenary also carries a second grenade and a med kit.
+  static void Arm(const Logic::KS::CCatalogue& catalogue, Logic::KS::CWorldCharacter& character, int32_t side) {
+    namespace fixtures = tactical_fixtures;
+    using Inventory = Logic::KS::CWorldCharacterInventory;
+    Inventory& inventory = character.GetInventory();
+    Logic::KS::CItemSlot weapon;
+    weapon.SetFromCatalogue(catalogue, fixtures::kRifle, 1);
+    inventory.SetSlot(Inventory::kSlotWeapon, -1, weapon);
+    Logic::KS::CItemSlot rounds;
+    rounds.SetFromCatalogue(catalogue, fixtures::kAmmo9, 30);
+    rounds.amount = 30;
+    inventory.SetSlot(Inventory::kSlotAmmunition, -1, rounds);
+    inventory.AddNewItem(fixtures::kAmmo9, false);
+    inventory.AddNewItem(fixtures::kAmmo9, false);
+    Logic::KS::CItemSlot grenade;
+    grenade.SetFromCatalogue(catalogue, fixtures::kFragGrenade, 1);
+    inventory.SetSlot(Inventory::kSlotHand, -1, grenade);
+    if (side == 0) {
+      inventory.AddNewItem(fixtures::kFragGrenade, false);
+      inventory.AddNewItem(fixtures::kMedikit, false);
+    }
+  }
+
   // The mercenaries of the squad, by name.
   virtual std::vector<std::string> Names() const { return {kMercenaries[0], kMercenaries[1], kMercenaries[2]}; }
 
@@ -223,7 +252,7 @@ class CombatHudTest : public ::testing::Test {
       Logic::KS::CWorldCharacter* character = side == 0 ? world->FindCharacter(name) : world->CreateCharacter(name, -1);
       if (character == nullptr) return character;
       character->SetSide(side);
-      Kit::Fight::ArmCharacter(*catalogue, *character, side);
+      Arm(*catalogue, *character, side);
       return character;
     };
     auto instance = Logic::KS::CSystemLevelInstance::Create(environment, error);
@@ -252,8 +281,8 @@ class CombatHudTest : public ::testing::Test {
       if (auto* body = dynamic_cast<Logic::KS::CTacticalCharacter*>(player.get()))
         body->SetArmament(body->GetHeldWeaponKind());
     }
-    m_ground.GetRays().RefreshBodies(Combat());
-    m_rays = std::make_unique<Logic::KS::CCombatRayCaster>(m_ground.GetRays(), std::vector<uint32_t>{});
+    m_ground.SyncScene(Combat());
+    m_rays = std::make_unique<Logic::KS::CCombatRayCaster>(*environment.rays, std::vector<uint32_t>{});
 
     Game::KS::CPlayerControlMouse::Links links;
     links.squads = &Controls().GetSquadManager();

@@ -48,8 +48,9 @@ TEST_F(CombatHudTest, EachMemberOfTheSelectedSquadHasAQuickBarWithItsSlots) {
 
 TEST_F(CombatHudTest, AHitMakesThePortraitFlashAndTheHealthBarFall) {
   Frames(2);
-  // A mercenary opens fire on the raider, who fires back until someone is hit.
-  Member(0).QueueAttackRepeated(Raider(), 1);
+  // One mercenary fires at another until the shot lands (the raider falls
+  // to the squad's first shots before it fires back).
+  ASSERT_TRUE(Member(1).QueueAttackRepeated(Character(0).GetId(), 1));
   std::vector<int32_t> health;
   for (int32_t i = 0; i < 3; ++i) health.push_back(Character(i).GetValueRounded(0));
   int32_t hit = -1;

@@ -44,13 +44,13 @@
 #include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/combat_services.h"
 #include "rules/tactical/tactical_character.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "platform/d3d9/recorder/recorder.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/rules/tactical/shot_fixture.h"
 #include "tests/rules/tactical_fixtures/crowd_agent.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
-#include "tools/navmesh/navmesh_fixture.h"
+#include "tests/fixtures/navigation/navmesh_fixture.h"
 
 namespace presentation_test {
 

@@ -39,7 +39,7 @@
 #include "presentation/combat_effects.h"
 #include "presentation/dynamics.h"
 #include "presentation/system.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/display/golden.h"
 #include "tests/code_shared/input/scripted_input.h"

@@ -19,7 +19,7 @@
 #include "presentation/player_control_mouse.h"
 #include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/path_marker_track.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/display/golden.h"
 #include "tests/presentation/mouse_control_fixture.h"

@@ -16,7 +16,7 @@
 #include "presentation/plan_preview.h"
 #include "rules/tactical/path_marker_track.h"
 #include "rules/tactical/tactical_character.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/display/golden.h"
 #include "tests/presentation/preview_fixture.h"

@@ -21,7 +21,7 @@
 #include "code_shared/ui/display.h"
 #include "code_shared/ui/templates.h"
 #include "presentation/player_feedback.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/display/golden.h"
 #include "tools/cui/cui_writer.h"

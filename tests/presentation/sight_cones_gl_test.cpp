@@ -27,7 +27,7 @@
 #include "presentation/sight_cones.h"
 #include "rules/tactical/player_control_manager.h"
 #include "rules/tactical/tactical_character.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/display/golden.h"
 #include "tests/presentation/probe_cones.h"

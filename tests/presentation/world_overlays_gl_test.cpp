@@ -17,7 +17,7 @@
 #include "code_shared/ui/display.h"
 #include "presentation/fog_of_war.h"
 #include "presentation/world_overlays.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/display/golden.h"
 #include "tests/presentation/preview_fixture.h"

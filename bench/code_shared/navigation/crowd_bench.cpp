@@ -11,7 +11,7 @@
 #include "code_shared/navigation/filter_preset.h"
 #include "code_shared/navigation/mesh_recast.h"
 #include "code_shared/navigation/move_entity.h"
-#include "tools/navmesh/navmesh_fixture.h"
+#include "tests/fixtures/navigation/navmesh_fixture.h"
 
 namespace crowd_bench {
 

@@ -14,7 +14,7 @@
 #include "code_shared/display/vertex_state_cache.h"
 #include "code_shared/display/vertices.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 
 namespace {
 

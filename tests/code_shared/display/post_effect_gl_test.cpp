@@ -22,7 +22,7 @@
 #include "code_shared/display/post_render.h"
 #include "code_shared/display/view.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/display/shader_variants_compile.h"
 #include "tests/code_shared/display/texture_fixtures.h"
 #include "tools/pfx/pfx_writer.h"

@@ -27,7 +27,7 @@
 #include "platform/d3d9/gl/gl_device.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
 #include "tools/material_record/material_record_writer.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/display/shader_variants_compile.h"
 
 namespace {

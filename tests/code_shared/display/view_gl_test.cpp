@@ -17,7 +17,7 @@
 #include "code_shared/display/vertices.h"
 #include "code_shared/display/view.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 
 namespace dsp_view_gl_test {
 

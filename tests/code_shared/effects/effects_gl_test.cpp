@@ -17,7 +17,7 @@
 #include "code_shared/effects/element_nodes.h"
 #include "code_shared/effects/manager.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/effects/scratch_folder.h"
 #include "tools/effect/effect_writer.h"
 

@@ -19,7 +19,7 @@
 #include "code_shared/scene/node.h"
 #include "code_shared/scene/resource.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/display/golden.h"
 #include "tools/scene_resource/sample_models.h"

@@ -29,7 +29,7 @@
 #include "code_shared/materials/water.h"
 #include "code_shared/materials/water_mesh_node.h"
 #include "code_shared/scene/texture_set.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/materials/water_reference.h"
 #include "tools/dds/dds_writer.h"

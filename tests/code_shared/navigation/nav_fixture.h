@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "code_shared/navigation/mesh_recast.h"
-#include "tools/navmesh/navmesh_fixture.h"
+#include "tests/fixtures/navigation/navmesh_fixture.h"
 #include "tools/navmesh/navmesh_writer.h"
 
 // The writer's fixture mesh, built once and loaded fresh for each test.

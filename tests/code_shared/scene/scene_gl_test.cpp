@@ -23,7 +23,7 @@
 #include "platform/d3dx9/format.h"
 #include "platform/d3dx9/image.h"
 #include "platform/d3dx9/image_codecs.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tools/scene_resource/sample_models.h"
 

@@ -27,7 +27,7 @@
 #include "code_shared/scene/shadow_volume_renderer.h"
 #include "code_shared/scene/stencil_shadows.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/display/recorder_display.h"
 #include "tools/scene_resource/sample_models.h"

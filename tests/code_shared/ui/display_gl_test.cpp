@@ -13,7 +13,7 @@
 #include "code_shared/display/texture.h"
 #include "code_shared/ui/display.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "code_shared/ui/element_style.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
 #include "platform/d3dx9/image_codecs.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/ui/font_fixture.h"
 #include "tests/code_shared/display/golden.h"
 

@@ -13,7 +13,7 @@
 #include "code_shared/scene/resource.h"
 #include "engine/game/world_view.h"
 #include "engine/visual/system.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tools/scene_resource/sample_models.h"
 

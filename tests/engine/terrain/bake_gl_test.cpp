@@ -27,7 +27,7 @@
 #include "engine/terrain/main.h"
 #include "engine/terrain/render.h"
 #include "engine/terrain/world.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/display/golden.h"
 #include "tests/code_shared/display/shader_variants_compile.h"

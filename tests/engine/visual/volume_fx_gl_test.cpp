@@ -20,7 +20,7 @@
 #include "code_shared/scene/list.h"
 #include "engine/visual/volume_fx_material.h"
 #include "engine/visual/volume_fx_scene.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/display/golden.h"
 #include "tools/dds/dds_writer.h"

@@ -11,7 +11,7 @@
 #include "rules/ai/behaviour_utilities.h"
 #include "rules/ai/grid.h"
 #include "tests/rules/ai/brain_fakes.h"
-#include "tools/navmesh/navmesh_fixture.h"
+#include "tests/fixtures/navigation/navmesh_fixture.h"
 
 namespace Logic::KS {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/navigation/mesh_recast.h"
-#include "tools/navmesh/navmesh_fixture.h"
+#include "tests/fixtures/navigation/navmesh_fixture.h"
 #include "tools/navmesh/navmesh_source.h"
 #include "tools/ngrid/ngrid_collision.h"
 #include "tools/ngrid/ngrid_generate.h"

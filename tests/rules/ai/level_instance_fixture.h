@@ -25,7 +25,7 @@
 #include "tests/rules/ai/level_start_fixture.h"
 #include "tests/rules/campaign/campaign_fixture.h"
 #include "tests/rules/tactical_fixtures/small_catalogue.h"
-#include "tools/navmesh/navmesh_fixture.h"
+#include "tests/fixtures/navigation/navmesh_fixture.h"
 #include "tools/ngrid/ngrid_writer.h"
 
 namespace level_instance_test {

@@ -26,7 +26,7 @@
 #include "tests/rules/tactical_fixtures/ray_world.h"
 #include "tests/rules/tactical_fixtures/small_catalogue.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
-#include "tools/navmesh/navmesh_fixture.h"
+#include "tests/fixtures/navigation/navmesh_fixture.h"
 
 namespace ai_test {
 

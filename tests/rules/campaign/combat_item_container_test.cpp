@@ -9,7 +9,7 @@
 #include "rules/campaign/combat_item.h"
 #include "rules/campaign/item_slot.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
-#include "tools/navmesh/navmesh_fixture.h"
+#include "tests/fixtures/navigation/navmesh_fixture.h"
 
 namespace combat_item_container_test {
 

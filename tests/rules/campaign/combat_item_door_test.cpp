@@ -11,7 +11,7 @@
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
-#include "tools/navmesh/navmesh_fixture.h"
+#include "tests/fixtures/navigation/navmesh_fixture.h"
 
 namespace combat_item_door_test {
 

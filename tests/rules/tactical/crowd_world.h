@@ -17,7 +17,7 @@
 #include "tests/rules/tactical_fixtures/crowd_agent.h"
 #include "tests/rules/tactical_fixtures/ray_world.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
-#include "tools/navmesh/navmesh_fixture.h"
+#include "tests/fixtures/navigation/navmesh_fixture.h"
 
 namespace tactical_test {
 

@@ -7,7 +7,7 @@
 #include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/path_marker_track.h"
 #include "tests/rules/tactical_fixtures/ray_world.h"
-#include "tools/navmesh/navmesh_fixture.h"
+#include "tests/fixtures/navigation/navmesh_fixture.h"
 
 namespace {
 

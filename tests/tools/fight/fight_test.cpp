@@ -10,7 +10,7 @@
 #include "engine/logic/object.h"
 #include "tools/fight/fight.h"
 #include "rules/ai/level_setup.h"
-#include "tools/navmesh/navmesh_fixture.h"
+#include "tests/fixtures/navigation/navmesh_fixture.h"
 
 namespace {
 

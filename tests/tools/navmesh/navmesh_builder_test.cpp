@@ -12,7 +12,7 @@
 
 #include "code_shared/navigation/mesh_recast.h"
 #include "code_shared/navigation/path.h"
-#include "tools/navmesh/navmesh_fixture.h"
+#include "tests/fixtures/navigation/navmesh_fixture.h"
 #include "tools/navmesh/navmesh_source.h"
 #include "tools/navmesh/navmesh_writer.h"
 #include "tools/level_stream/level_stream_source.h"

@@ -57,6 +57,19 @@ CMatVector3 GetFootprintCentre(const Logic::CObject& object) {
   return object.position + object.orientation.GetRow(0) * e.x + object.orientation.GetRow(2) * e.z;
 }
 
+// The level-decal ids a level object lists, which only the presentation reads.
+constexpr int kListExtraKeys = 4;
+
+const std::vector<uint32_t>& CCombatItem::GetSourceObjectStrings() const {
+  static const std::vector<uint32_t> kNone;
+  return m_sourceObject != nullptr ? m_sourceObject->lists[Logic::CObject::kListDisabledEntities] : kNone;
+}
+
+const std::vector<uint32_t>& CCombatItem::GetSourceObjectExtraKeys() const {
+  static const std::vector<uint32_t> kNone;
+  return m_sourceObject != nullptr ? m_sourceObject->lists[kListExtraKeys] : kNone;
+}
+
 void CCombatItem::GetClearances(CCombatRays& rays, std::vector<float>& out, float maxDistance) const {
   // Static world and buildings only.
   constexpr uint32_t kClearanceMask = 0x201;

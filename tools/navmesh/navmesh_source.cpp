@@ -12,6 +12,9 @@
 
 namespace navmesh_source {
 
+// A strip marks floor at any height a source builds.
+constexpr float kStripReach = 100000.0f;
+
 class Reader {
  public:
   Reader(const std::string& folder, NavMeshSource& source) : m_folder(folder), m_source(source) {}
@@ -202,6 +205,21 @@ bool Reader::Statement(const std::string& key, bool objOnly, std::string& reason
       mark.y1 = std::max(f[1], f[4]);
       mark.area = uint8_t(n);
       mark.flags = uint16_t(flags);
+      m_source.marks.push_back(mark);
+    }
+  } else if (key == "strip") {
+    ok = Floats(f, 5) && Integer(n, 1, 63) && AtEnd() && f[4] > 0.0f;
+    if (ok) {
+      const float length = std::hypot(f[2] - f[0], f[3] - f[1]);
+      const float nx = length > 0.0f ? -(f[3] - f[1]) / length * f[4] * 0.5f : f[4] * 0.5f;
+      const float nz = length > 0.0f ? (f[2] - f[0]) / length * f[4] * 0.5f : 0.0f;
+      NavAreaMark mark;
+      const float corners[4][2] = {
+          {f[0] + nx, f[1] + nz}, {f[2] + nx, f[3] + nz}, {f[2] - nx, f[3] - nz}, {f[0] - nx, f[1] - nz}};
+      std::copy(&corners[0][0], &corners[0][0] + 8, &mark.corners[0][0]);
+      mark.y0 = -kStripReach;
+      mark.y1 = kStripReach;
+      mark.area = uint8_t(n);
       m_source.marks.push_back(mark);
     }
   } else if (key == "link") {

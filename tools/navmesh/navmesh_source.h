@@ -27,6 +27,8 @@
 //   mark X0 Y0 Z0 X1 Y1 Z1 AREA [FLAGS]   (floor inside the box gets AREA;
 //                                  the polygons of AREA reaching into it get
 //                                  FLAGS besides the usual ones)
+//   strip X0 Z0 X1 Z1 WIDTH AREA  (floor within WIDTH / 2 of the segment gets
+//                                  AREA, at any height: a road across country)
 //   link X0 Y0 Z0 X1 Y1 Z1 RADIUS ID [oneway]   (an off-mesh link of the
 //                                  current area and flags, user id ID)
 //

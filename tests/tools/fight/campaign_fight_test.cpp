@@ -174,7 +174,7 @@ class CampaignFightTest : public ::testing::Test {
     return logic;
   }
 
-  // A new campaign with three mercenaries hired, two days on the map, then
+  // A new campaign with three mercenaries hired, a day on the map, then
   // the squad marching on the Old Mine until its fight waits to be entered.
   CWorldObjectPlayerSquad* MarchOnTheMine(CSystem& logic) {
     CWorld& world = logic.NewWorld(0);
@@ -194,7 +194,7 @@ class CampaignFightTest : public ::testing::Test {
     squad->SetPosition(CMatVector2(240.0f, 900.0f));
     world.SetSpeed(64);
     const uint32_t day = world.GetTime().GetDay();
-    while (world.GetTime().GetDay() < day + 2) {
+    while (world.GetTime().GetDay() < day + 1) {
       world.Update(kFrame);
       world.UpdateQuests(nullptr, nullptr);
       if (world.GetPendingEntry().has_value()) {

@@ -28,7 +28,7 @@ bool CountFits(CBaseStreamIn& stream, uint64_t count, uint64_t unitBytes) {
 }  // namespace
 
 void CGridPoint::AddSector(int32_t stance, float from, float to) {
-  m_sectors[static_cast<size_t>(stance)].emplace_back(from, to);
+  m_sectors[static_cast<size_t>(stance)].push_back(Sector{from, to});
 }
 
 bool CGridPoint::Load(CBaseStreamIn& stream) {

@@ -11,6 +11,7 @@
 #include "client/intro_screen.h"
 #include "client/loading_screen.h"
 #include "client/statistics_adaptor.h"
+#include "client/test_item_screen.h"
 #include "code_shared/base/event.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/base/thread.h"
@@ -126,6 +127,7 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
   m_testHires = client_system::SplitNames(std::getenv(kTestHireVariable));
   if (const char* mail = std::getenv(kTestMailVariable); mail != nullptr && *mail >= '0' && *mail <= '9')
     m_testMail = static_cast<int32_t>(std::strtol(mail, nullptr, 10));
+  m_testScreen = std::make_unique<CTestItemScreen>();
   CBaseStateReport::Instance().Register(this, "campaign", [this](CBaseStateReport::CLines& lines) {
     lines.Add("fader", m_fader->GetState());
     Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
@@ -139,6 +141,7 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
 }
 
 CSystem::~CSystem() {
+  m_testScreen.reset();
   CBaseStateReport::Instance().Unregister(this);
   m_game.reset();
   m_loading.reset();
@@ -206,6 +209,12 @@ void CSystem::PostTestMail() {
   m_testMail = -1;
 }
 
+void CSystem::OpenTestScreen() {
+  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
+  Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+  if (world != nullptr) m_testScreen->Update(*GetDesktop(), *world);
+}
+
 void CSystem::CheckCampaignEnd(float timeStep) {
   Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
   const Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
@@ -232,6 +241,7 @@ bool CSystem::Update(float timeStep) {
       const bool held = desktop.GetOpenOverlay() != nullptr || (online != nullptr && online->IsPaused());
       m_game->UpdateLogicWorld(held ? 0.0f : timeStep);
       CheckCampaignEnd(timeStep);
+      if (m_testScreen != nullptr && m_testScreen->IsWanted()) OpenTestScreen();
       break;
     }
     case Interface::CDesktop::kCombatHUD:

@@ -26,6 +26,7 @@ class CCursor;
 class CInterface;
 class CLoadingScreen;
 class CNetwork;
+class CTestItemScreen;
 
 class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks {
  public:
@@ -84,6 +85,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   void CheckCampaignEnd(float timeStep);
   void HireTestMercenaries();
   void PostTestMail();
+  void OpenTestScreen();
 
   CNetwork* m_network;
   std::string m_dataRoot;
@@ -98,6 +100,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   bool m_introPlayed = false;
   std::vector<std::string> m_testHires;
   int32_t m_testMail = -1;
+  std::unique_ptr<CTestItemScreen> m_testScreen;
   std::string m_startError;
 };
 

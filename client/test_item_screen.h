@@ -1,8 +1,9 @@
 #pragma once
 // Test only, until the strategic map's location window opens the item
-// screens: KST_TEST_SCREEN=trade|loot opens that screen once the campaign
-// runs on the strategic map, for the first member of the first squad, over
-// the campaign's first trader or the world's container. While it is set the
+// screens: KST_TEST_SCREEN=trade|loot|militia opens that screen once the
+// campaign runs on the strategic map, for the first member of the first
+// squad, over the campaign's first trader, the world's container, or a
+// recruit who joins the militia of the player's first town with militia. While it is set the
 // state report counts what each store holds (`items <store> <units>`), the
 // money on both sides and the trade's pending sum.
 
@@ -11,6 +12,7 @@
 
 namespace Logic::KS {
 class CWorld;
+class CWorldCharacter;
 }  // namespace Logic::KS
 
 namespace Client {
@@ -38,6 +40,7 @@ class CTestItemScreen {
   bool m_opened = false;
   Interface::CDesktop* m_desktop = nullptr;
   Logic::KS::CWorld* m_world = nullptr;
+  Logic::KS::CWorldCharacter* m_militia = nullptr;
 };
 
 }  // namespace Client

@@ -12,6 +12,7 @@
 #include "client/interface/laptop.h"
 #include "client/interface/looting.h"
 #include "client/interface/main_menu.h"
+#include "client/interface/militia.h"
 #include "client/interface/overlay_window.h"
 #include "client/interface/strategic_map.h"
 #include "client/interface/trade.h"
@@ -287,6 +288,7 @@ void CDesktop::CreateScreens(CBaseProgress* progress) {
   SetOverlayWindow(kExchange, new CPlayerExchange(this, rect, m_game));
   SetOverlayWindow(kLooting, new CPlayerLooting(this, rect, m_game));
   SetOverlayWindow(kTrade, new CPlayerTrade(this, rect, m_game));
+  SetOverlayWindow(kMilitia, new CPlayerMilitia(this, rect, m_game));
   SetOverlayWindow(kLaptop, new CLaptopWindow(this, rect, m_game));
 
   m_questUpdates = new CQuestUpdateWindow(this, rect);
@@ -434,6 +436,14 @@ void CDesktop::OpenTrade(Logic::KS::CWorldCharacter& character, Logic::KS::CWorl
   if (trade == nullptr) return;
   trade->SetCharacters(character, traderCharacter, trader);
   ShowOverlay(kTrade);
+}
+
+void CDesktop::OpenMilitia(Logic::KS::CWorldCharacter& character, Logic::KS::CWorldCharacter& militia,
+                           const CMatVector3& dropPosition) {
+  auto* screen = dynamic_cast<CPlayerMilitia*>(GetOverlay(kMilitia));
+  if (screen == nullptr) return;
+  screen->SetCharacters(character, militia, dropPosition);
+  ShowOverlay(kMilitia);
 }
 
 void CDesktop::OpenHiringDialog(const Logic::KS::CWorldCharacter& character) {

@@ -112,6 +112,10 @@ class CDesktop : public CUIDesktop {
   void OpenLooting(Logic::KS::CWorldCharacter& character, Logic::KS::CContainer& container);
   void OpenTrade(Logic::KS::CWorldCharacter& character, Logic::KS::CWorldCharacter& traderCharacter,
                  Logic::KS::CWorldTrader& trader);
+  // The character's bag beside a militia member's equipment; what is thrown
+  // away lands at the position.
+  void OpenMilitia(Logic::KS::CWorldCharacter& character, Logic::KS::CWorldCharacter& militia,
+                   const CMatVector3& dropPosition);
   // The conversations of the dialog overlay; each fills it, then shows it.
   void OpenHiringDialog(const Logic::KS::CWorldCharacter& character);
   void OpenQuestDialog(int32_t targetId, const Logic::KS::CWorldCharacter& character,

@@ -1,6 +1,6 @@
-// The trade and looting screens in the game: opened over the campaign on the
-// strategic map (KST_TEST_SCREEN stands in for the location window), worked
-// with the mouse, and closed. Every store's items and both sides' money are
+// The trade, looting and militia screens in the game: opened over the
+// campaign on the strategic map (KST_TEST_SCREEN stands in for the location
+// window), worked with the mouse and keys, and closed. Every store's items and both sides' money are
 // counted before the screen opens and after it closes.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -153,6 +153,44 @@ TEST(LootingScreen, OpensOverTheContainerAndClosingCommitsWithNothingLostOrGaine
   const tlt::Holdings after = tlt::Count(game.State());
   EXPECT_EQ(after.money, before.money + taken);
   EXPECT_EQ(after.playerItems + after.containerItems + taken, before.playerItems + before.containerItems);
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}
+
+TEST(MilitiaScreen, OpensOverATownsRecruitAndClosingArmsHimWithNothingLostOrGained) {
+  harness::Game game(tlt::ScreenOptions("militia"));
+  ASSERT_TRUE(tlt::OpenScreen(game, "3"));
+  const int64_t money = game.State().Number("money").value_or(-1);
+  const int64_t player = tlt::Count(game.State(), "items", "player");
+  const int64_t militia = tlt::Count(game.State(), "items", "militia");
+  ASSERT_GE(militia, 0) << "a recruit joined the town's militia";
+  EXPECT_EQ(tlt::Count(game.State(), "working_items", "militia"), militia);
+  EXPECT_EQ(game.State().Windows("PLAYER_Inv").size(), 18u);
+  for (const char* shown : {"MILITIA_INV_Primary", "MILITIA_INV_Head", "MILITIA_INV_Torso", "MILITIA_INV_Vest",
+                            "MILITIA_Name", "MILITIA_Armor_Head", "MILITIA_Armor_Torso", "MILITIA_Portrait"})
+    EXPECT_TRUE(game.State().Window(shown).has_value()) << shown;
+  EXPECT_FALSE(game.State().Window("MILITIA_INV_Drop").has_value()) << "no ground to throw items on without a level";
+  EXPECT_TRUE(game.ExpectGolden("militia_screen"));
+
+  // Dragging from each of the bag's places onto the weapon place.
+  const auto weapon = game.State().Window("MILITIA_INV_Primary");
+  ASSERT_TRUE(weapon.has_value());
+  for (const auto& place : game.State().Windows("PLAYER_Inv")) {
+    ASSERT_TRUE(game.MoveMouse(place.CentreX(), place.CentreY()));
+    ASSERT_TRUE(game.MouseButton(harness::Game::kLeftButton, true));
+    ASSERT_TRUE(game.MoveMouse(weapon->CentreX(), weapon->CentreY()));
+    ASSERT_TRUE(game.MouseButton(harness::Game::kLeftButton, false));
+  }
+  EXPECT_EQ(tlt::Count(game.State(), "working_items", "player") + tlt::Count(game.State(), "working_items", "militia"),
+            player + militia);
+
+  ASSERT_TRUE(game.ClickWindow("MILITIA_CloseButton"));
+  ASSERT_TRUE(game.RunUntil("the screen closed", [](const harness::StateReport& s) {
+    return s.Has("overlay", {tlt::kOverlayClosed});
+  }, tlt::kFadeFrames));
+  EXPECT_EQ(game.State().Number("money"), money);
+  EXPECT_EQ(tlt::Count(game.State(), "items", "player") + tlt::Count(game.State(), "items", "militia"), player + militia);
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();

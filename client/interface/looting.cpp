@@ -5,6 +5,8 @@
 #include "client/interface/inventory_slots.h"
 #include "client/interface/item_access.h"
 #include "client/interface/item_info.h"
+#include "client/interface/live_portrait.h"
+#include "code_shared/base/random_source.h"
 #include "code_shared/ui/templates.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/character_inventory.h"
@@ -22,6 +24,22 @@ constexpr int32_t kWorkingKind = 1;
 }  // namespace looting
 
 namespace Client::Interface {
+
+CPlayerScreenPortrait::CPlayerScreenPortrait() : m_portrait(std::make_unique<CLivePortrait>(kSize, kSize)) {}
+
+CPlayerScreenPortrait::~CPlayerScreenPortrait() = default;
+
+void CPlayerScreenPortrait::SetCharacter(const Logic::KS::CWorldCharacter& character) {
+  m_portrait->SetCharacter(nullptr, character);
+  m_requested = true;
+}
+
+void CPlayerScreenPortrait::Render(CElementList& elements, uint32_t element) {
+  if (!m_requested) return;
+  m_portrait->Render(nullptr, static_cast<float>(BaseRand() % 100) * 0.01f);
+  m_requested = false;
+  elements.SetImage(element, m_portrait->GetTexture(), CUIRect(0, 0, m_portrait->GetWidth(), m_portrait->GetHeight()));
+}
 
 const Logic::KS::CCatalogue& GetItemCatalogue(CDesktop* desktop) {
   static const Logic::KS::CCatalogue kNoItems;
@@ -44,15 +62,19 @@ CUIWindowButtonElement* CPlayerContainerSlots::CreateButton(const std::string& n
     return m_division;
   }
   if (name != slotName) return nullptr;
-  auto* slot = new CPlayerInventorySlot(m_desktop, CPlayerItemAccess::kBag, rect, style,
-                                        CPlayerInventoryPanel::kSlotMessage, info);
+  return CreateSlot(CPlayerItemAccess::kBag, rect, style, info, priceMode);
+}
+
+CPlayerInventorySlot* CPlayerContainerSlots::CreateSlot(int32_t area, const CUIRect& rect, CUIElementStyle* style,
+                                                        CPlayerItemInfo* info, int32_t priceMode) {
+  auto* slot = new CPlayerInventorySlot(m_desktop, area, rect, style, CPlayerInventoryPanel::kSlotMessage, info);
   slot->SetPriceMode(priceMode);
   m_slots.emplace_back(slot, nullptr);
   return slot;
 }
 
-void CPlayerContainerSlots::CreateContainers(CPlayerItemAccessContainer& access, CUIWindow* owner) {
-  m_access = &access;
+void CPlayerContainerSlots::CreateContainers(CPlayerItemAccess& access, CUIWindow* owner) {
+  m_access = dynamic_cast<CPlayerItemAccessContainer*>(&access);
   for (size_t i = 0; i < m_slots.size(); ++i) {
     CPlayerInventorySlot* slot = m_slots[i].first;
     auto container = std::make_unique<CPlayerInventoryDragDropContainer>(m_desktop, &access, slot, owner,

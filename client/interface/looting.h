@@ -24,11 +24,34 @@ class CWorldCharacter;
 
 namespace Client::Interface {
 
+class CLivePortrait;
 class CPlayerInventoryDragDropContainer;
 class CPlayerInventoryPanel;
 class CPlayerInventorySlot;
+class CPlayerItemAccess;
 class CPlayerItemAccessContainer;
 class CPlayerItemInfo;
+
+// The live portrait of the other person of a screen (trader, militia
+// member), rendered on request before the frame and shown in its element.
+class CPlayerScreenPortrait {
+ public:
+  static constexpr int32_t kSize = 168;
+
+  CPlayerScreenPortrait();
+  ~CPlayerScreenPortrait();
+  CPlayerScreenPortrait(const CPlayerScreenPortrait&) = delete;
+  CPlayerScreenPortrait& operator=(const CPlayerScreenPortrait&) = delete;
+
+  void SetCharacter(const Logic::KS::CWorldCharacter& character);
+  void Request() { m_requested = true; }
+  // Renders when requested and shows the picture in the element.
+  void Render(CElementList& elements, uint32_t element);
+
+ private:
+  std::unique_ptr<CLivePortrait> m_portrait;
+  bool m_requested = false;
+};
 
 // The catalogue of the campaign's items; an empty one without a campaign.
 const Logic::KS::CCatalogue& GetItemCatalogue(CDesktop* desktop);
@@ -51,8 +74,12 @@ class CPlayerContainerSlots {
   CUIWindowButtonElement* CreateButton(const std::string& name, const char* slotName, const CUIRect& rect,
                                        CUIElementStyle* style, int32_t message, CPlayerItemInfo* info,
                                        int32_t priceMode);
+  // A slot window of the area, appended to the list.
+  CPlayerInventorySlot* CreateSlot(int32_t area, const CUIRect& rect, CUIElementStyle* style, CPlayerItemInfo* info,
+                                   int32_t priceMode);
   void RegisterElement(const std::string& name, CUIWindow* window) { m_scroller.GetElements().BindWindow(name, window); }
-  void CreateContainers(CPlayerItemAccessContainer& access, CUIWindow* owner);
+  // Binds every slot to its place of the store; a container's store pages.
+  void CreateContainers(CPlayerItemAccess& access, CUIWindow* owner);
   // Back to page 0 of the count.
   void ResetPages(int32_t pageCount);
   // Keeps the page where it can.

@@ -5,9 +5,7 @@
 #include "client/interface/inventory_slots.h"
 #include "client/interface/item_access.h"
 #include "client/interface/item_info.h"
-#include "client/interface/live_portrait.h"
 #include "client/interface/looting.h"
-#include "code_shared/base/random_source.h"
 #include "code_shared/base/text_util.h"
 #include "code_shared/ui/templates.h"
 #include "rules/campaign/character_inventory.h"
@@ -35,7 +33,7 @@ int32_t AreaOf(const std::string& name) {
 namespace Client::Interface {
 
 CPlayerMilitia::CPlayerMilitia(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game)
-    : COverlayWindow(desktop, rect, game, true), CUITemplatesVisitor(desktop), m_elements(6, kNames) {
+    : COverlayWindow(desktop, rect, game, true), CUITemplatesVisitor(desktop), m_elements(6, kNames), m_slots(desktop) {
   const Logic::KS::CCatalogue& catalogue = GetItemCatalogue(desktop);
   m_working = std::make_unique<Logic::KS::CWorldCharacterInventory>(catalogue);
   m_snapshot = std::make_unique<Logic::KS::CWorldCharacterInventory>(catalogue);
@@ -47,19 +45,9 @@ CPlayerMilitia::CPlayerMilitia(CDesktop* desktop, const CUIRect& rect, Game::KS:
   const CUIRect frame = m_elements.GetRect(kBackgroundFrame);
   m_info->Place(CUIPoint{static_cast<int16_t>(frame.left), static_cast<int16_t>(frame.bottom)});
   m_panel->CreateSlotContainers(this, false);
-  for (size_t i = 0; i < m_slots.size(); ++i) {
-    CPlayerInventorySlot* slot = m_slots[i].first;
-    auto container = std::make_unique<CPlayerInventoryDragDropContainer>(desktop, m_access.get(), slot, this,
-                                                                         CPlayerInventoryPanel::kDropMessage);
-    slot->SetIndex(slot->Parameter);
-    slot->SetDragDropContainer(container.get());
-    slot->Parameter = static_cast<int32_t>(i) | CPlayerInventoryPanel::kOtherSideBit;
-    m_slots[i].second = container.get();
-    m_containers.push_back(std::move(container));
-  }
+  m_slots.CreateContainers(*m_access, this);
   AddChild(m_info);
   m_elements.SetButtonOption(kPortrait, militia::kPortraitOptions, true);
-  m_portrait = std::make_unique<CLivePortrait>(kPortraitSize, kPortraitSize);
 }
 
 CPlayerMilitia::~CPlayerMilitia() = default;
@@ -73,9 +61,7 @@ CUIWindowButtonElement* CPlayerMilitia::CreateImageButton(const std::string& nam
                                                           CUIElementStyle* style, int32_t message) {
   if (name == kBagSlotName) return m_panel->CreateBagSlot(rect, style);
   if (const int32_t area = militia::AreaOf(name); area >= 0) {
-    auto* slot = new CPlayerInventorySlot(m_desktop, area, rect, style, CPlayerInventoryPanel::kSlotMessage, m_info);
-    m_slots.emplace_back(slot, nullptr);
-    return slot;
+    return m_slots.CreateSlot(area, rect, style, m_info, CPlayerInventorySlot::kPriceNone);
   }
   if (name == kDropSlotName) {
     auto* slot = new CPlayerInventorySlotRemove(rect, style, kRemoveMessage, 0);
@@ -93,8 +79,7 @@ void CPlayerMilitia::SetCharacters(Logic::KS::CWorldCharacter& character, Logic:
   m_dropPosition = dropPosition;
   m_panel->SetCharacter(character);
   m_militia = &militia;
-  m_portraitRequested = true;
-  m_portrait->SetCharacter(nullptr, militia);
+  m_portrait.SetCharacter(militia);
   m_name = militia.GetName();
   m_elements.SetTextAnsi(kName, m_name);
   m_working->CopySlotsFrom(militia.GetInventory());
@@ -109,8 +94,7 @@ void CPlayerMilitia::SetCharacters(Logic::KS::CWorldCharacter& character, Logic:
 
 void CPlayerMilitia::RefreshSlots() {
   m_panel->RefreshSlots();
-  for (const auto& [slot, container] : m_slots)
-    if (container != nullptr) container->UpdateSlot();
+  m_slots.Refresh();
 }
 
 bool CPlayerMilitia::OnMessage(int32_t action, int32_t message, int32_t parameter) {
@@ -139,17 +123,12 @@ bool CPlayerMilitia::OnMouse(CUIControls& input, float timeStep) {
 }
 
 void CPlayerMilitia::PreRender(float) {
-  if (m_portraitRequested) {
-    m_portrait->Render(nullptr, static_cast<float>(BaseRand() % 100) * 0.01f);
-    m_portraitRequested = false;
-    m_elements.SetImage(kPortrait, m_portrait->GetTexture(),
-                        CUIRect(0, 0, m_portrait->GetWidth(), m_portrait->GetHeight()));
-  }
+  m_portrait.Render(m_elements, kPortrait);
   m_panel->RenderPortrait();
 }
 
 void CPlayerMilitia::Refresh() {
-  m_portraitRequested = true;
+  m_portrait.Request();
   m_panel->RequestPortrait();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/interface/element_list.h"
+#include "client/interface/looting.h"
 #include "client/interface/overlay_window.h"
 #include "code_shared/math/vector3.h"
 #include "code_shared/ui/element.h"
@@ -24,7 +25,6 @@ class CWorldCharacterInventory;
 
 namespace Client::Interface {
 
-class CLivePortrait;
 class CPlayerInventoryDragDropContainer;
 class CPlayerInventoryDragDropContainerRemove;
 class CPlayerInventoryPanel;
@@ -37,7 +37,6 @@ class CPlayerMilitia : public COverlayWindow, public CUITemplatesVisitor {
   static constexpr int32_t kTemplate = 165;
   static constexpr uint8_t kLayer = 60;
   static constexpr uint8_t kInfoLayer = 61;
-  static constexpr int32_t kPortraitSize = 168;
   static constexpr int32_t kRemoveMessage = 423;
   static constexpr int32_t kThrownMessage = 586;
   // The change flags.
@@ -73,11 +72,12 @@ class CPlayerMilitia : public COverlayWindow, public CUITemplatesVisitor {
                                             int32_t message) override;
 
   uint32_t GetChangeFlags() const { return m_flags; }
+  const CElementList& GetElements() const { return m_elements; }
   const std::string& GetMilitiaName() const { return m_name; }
   CPlayerInventoryPanel& GetPanel() const { return *m_panel; }
   Logic::KS::CWorldCharacterInventory& GetWorkingInventory() const { return *m_working; }
   const std::vector<std::pair<CPlayerInventorySlot*, CPlayerInventoryDragDropContainer*>>& GetMilitiaSlots() const {
-    return m_slots;
+    return m_slots.GetSlots();
   }
   CPlayerInventoryDragDropContainerRemove* GetDropContainer() const { return m_drop.get(); }
   CUIWindow* GetDropSlot() const { return m_dropSlot; }
@@ -87,15 +87,13 @@ class CPlayerMilitia : public COverlayWindow, public CUITemplatesVisitor {
   uint32_t m_flags = 0;
   CElementList m_elements;
   CPlayerItemInfo* m_info;
-  std::unique_ptr<CLivePortrait> m_portrait;
-  bool m_portraitRequested = false;
+  CPlayerScreenPortrait m_portrait;
   Logic::KS::CWorldCharacter* m_militia = nullptr;
   std::string m_name;
   std::unique_ptr<Logic::KS::CWorldCharacterInventory> m_working;
   std::unique_ptr<Logic::KS::CWorldCharacterInventory> m_snapshot;
   std::unique_ptr<CPlayerItemAccessInventory> m_access;
-  std::vector<std::pair<CPlayerInventorySlot*, CPlayerInventoryDragDropContainer*>> m_slots;
-  std::vector<std::unique_ptr<CPlayerInventoryDragDropContainer>> m_containers;
+  CPlayerContainerSlots m_slots;
   std::unique_ptr<CPlayerInventoryDragDropContainerRemove> m_drop;
   CUIWindow* m_dropSlot = nullptr;
   CMatVector3 m_dropPosition{};

@@ -7,9 +7,7 @@
 #include "client/interface/inventory_panel.h"
 #include "client/interface/inventory_slots.h"
 #include "client/interface/item_info.h"
-#include "client/interface/live_portrait.h"
 #include "client/interface/wide_format.h"
-#include "code_shared/base/random_source.h"
 #include "code_shared/base/text_util.h"
 #include "code_shared/ui/templates.h"
 #include "rules/campaign/catalogue.h"
@@ -62,7 +60,6 @@ CPlayerTrade::CPlayerTrade(CDesktop* desktop, const CUIRect& rect, Game::KS::CSy
   m_panel->GetAccess().SetCallbacks(this);
   m_access->SetCallbacks(this);
   m_elements.SetButtonOption(kPortrait, trade::kPortraitOptions, true);
-  m_portrait = std::make_unique<CLivePortrait>(kPortraitSize, kPortraitSize);
 }
 
 CPlayerTrade::~CPlayerTrade() = default;
@@ -88,8 +85,7 @@ int32_t CPlayerTrade::PageCount() const {
 void CPlayerTrade::SetCharacters(Logic::KS::CWorldCharacter& character, Logic::KS::CWorldCharacter& traderCharacter,
                                  Logic::KS::CWorldTrader& trader) {
   m_panel->SetCharacter(character);
-  m_portraitRequested = true;
-  m_portrait->SetCharacter(nullptr, traderCharacter);
+  m_portrait.SetCharacter(traderCharacter);
   m_traderCharacter = &traderCharacter;
   m_trader = &trader;
   m_elements.SetTextAnsi(kName, traderCharacter.GetName());
@@ -223,17 +219,12 @@ void CPlayerTrade::ShowMoney() {
 }
 
 void CPlayerTrade::PreRender(float) {
-  if (m_portraitRequested) {
-    m_portrait->Render(nullptr, static_cast<float>(BaseRand() % 100) * 0.01f);
-    m_portraitRequested = false;
-    m_elements.SetImage(kPortrait, m_portrait->GetTexture(),
-                        CUIRect(0, 0, m_portrait->GetWidth(), m_portrait->GetHeight()));
-  }
+  m_portrait.Render(m_elements, kPortrait);
   m_panel->RenderPortrait();
 }
 
 void CPlayerTrade::Refresh() {
-  m_portraitRequested = true;
+  m_portrait.Request();
   m_panel->RequestPortrait();
 }
 

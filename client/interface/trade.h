@@ -22,12 +22,10 @@ class CWorldTrader;
 
 namespace Client::Interface {
 
-class CLivePortrait;
 
 class CPlayerTrade : public CPlayerContainerScreen, public CPlayerItemAccessCallbacks {
  public:
   static constexpr int32_t kTemplate = 162;
-  static constexpr int32_t kPortraitSize = 168;
   // Texts of the main table and the greeting of the character table.
   enum : int32_t { kPlayerCannotPay = 462, kTraderCannotPay = 463, kBought = 464, kSold = 465, kBagFull = 467 };
   static constexpr int32_t kGreetingText = 3774;
@@ -77,8 +75,7 @@ class CPlayerTrade : public CPlayerContainerScreen, public CPlayerItemAccessCall
   void Tell(int32_t text, const Logic::KS::CItemSlot& slot, int32_t price);
   void Refuse(int32_t text);
 
-  std::unique_ptr<CLivePortrait> m_portrait;
-  bool m_portraitRequested = false;
+  CPlayerScreenPortrait m_portrait;
   CCountingNumber m_traderMoney;
   CCountingNumber m_playerMoney;
   Logic::KS::CWorldTrader* m_trader = nullptr;

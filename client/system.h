@@ -41,6 +41,9 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   static constexpr const char* kTestHireVariable = "KST_TEST_HIRE";
   // Test only: the mail kind of an unread e-mail that a new campaign gets.
   static constexpr const char* kTestMailVariable = "KST_TEST_MAIL";
+  // Test only: the name of a world-map location entered as soon as the
+  // campaign has begun, standing in for the strategic map's entry.
+  static constexpr const char* kTestEnterVariable = "KST_TEST_ENTER_LOCATION";
 
   // Starts physics and, unless the settings disable it, plays the intro;
   // then creates the game system, the interface and the loading screen.
@@ -67,6 +70,8 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
 
   // Empty while the game can run; otherwise the words for the player.
   const std::string& GetStartError() const { return m_startError; }
+  // Why the last level load was refused; empty after a load that succeeded.
+  const std::string& GetLevelError() const { return m_levelError; }
   Game::KS::CSystem* GetGame() const { return m_game.get(); }
   CInterface* GetInterface() const { return m_interface.get(); }
   // Null before the interface exists.
@@ -83,9 +88,13 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
 
  private:
   void CheckCampaignEnd(float timeStep);
+  // Fades the screen to black over that time, the loading screen redrawn
+  // each step, and returns when it is covered.
+  void CoverScreen(float seconds);
   void HireTestMercenaries();
   void PostTestMail();
   void OpenTestScreen();
+  void EnterTestLocation();
 
   CNetwork* m_network;
   std::string m_dataRoot;
@@ -101,6 +110,8 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   std::vector<std::string> m_testHires;
   int32_t m_testMail = -1;
   std::unique_ptr<CTestItemScreen> m_testScreen;
+  std::string m_testLocation;
+  std::string m_levelError;
   std::string m_startError;
 };
 

@@ -12,6 +12,7 @@
 #include "client/intro_screen.h"
 #include "client/loading_screen.h"
 #include "client/statistics_adaptor.h"
+#include "client/test_item_screen.h"
 #include "code_shared/base/event.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/base/thread.h"
@@ -147,6 +148,7 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
   m_testHires = client_system::SplitNames(std::getenv(kTestHireVariable));
   if (const char* mail = std::getenv(kTestMailVariable); mail != nullptr && *mail >= '0' && *mail <= '9')
     m_testMail = static_cast<int32_t>(std::strtol(mail, nullptr, 10));
+  m_testScreen = std::make_unique<CTestItemScreen>();
   if (const char* location = std::getenv(kTestEnterVariable); location != nullptr) m_testLocation = location;
   CBaseStateReport::Instance().Register(this, "campaign", [this](CBaseStateReport::CLines& lines) {
     lines.Add("fader", m_fader->GetState());
@@ -162,6 +164,7 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
 }
 
 CSystem::~CSystem() {
+  m_testScreen.reset();
   CBaseStateReport::Instance().Unregister(this);
   m_game.reset();
   m_loading.reset();
@@ -233,6 +236,12 @@ void CSystem::PostTestMail() {
   m_testMail = -1;
 }
 
+void CSystem::OpenTestScreen() {
+  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
+  Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+  if (world != nullptr) m_testScreen->Update(*GetDesktop(), *world);
+}
+
 void CSystem::EnterTestLocation() {
   Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
   Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
@@ -272,6 +281,7 @@ bool CSystem::Update(float timeStep) {
       const bool held = desktop.GetOpenOverlay() != nullptr || (online != nullptr && online->IsPaused());
       m_game->UpdateLogicWorld(held ? 0.0f : timeStep);
       CheckCampaignEnd(timeStep);
+      if (m_testScreen != nullptr && m_testScreen->IsWanted()) OpenTestScreen();
       if (!m_testLocation.empty()) EnterTestLocation();
       break;
     }

@@ -26,6 +26,7 @@ class CCursor;
 class CInterface;
 class CLoadingScreen;
 class CNetwork;
+class CTestItemScreen;
 
 class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks {
  public:
@@ -92,6 +93,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   void CoverScreen(float seconds);
   void HireTestMercenaries();
   void PostTestMail();
+  void OpenTestScreen();
   void EnterTestLocation();
 
   CNetwork* m_network;
@@ -107,6 +109,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   bool m_introPlayed = false;
   std::vector<std::string> m_testHires;
   int32_t m_testMail = -1;
+  std::unique_ptr<CTestItemScreen> m_testScreen;
   std::string m_testLocation;
   std::string m_levelError;
   std::string m_startError;

@@ -12,9 +12,12 @@
 #include "client/interface/game_over.h"
 #include "client/interface/game_start.h"
 #include "client/interface/laptop.h"
+#include "client/interface/looting.h"
 #include "client/interface/main_menu.h"
+#include "client/interface/militia.h"
 #include "client/interface/overlay_window.h"
 #include "client/interface/strategic_map.h"
+#include "client/interface/trade.h"
 #include "client/interface/wide_format.h"
 #include "client/interface/widgets.h"
 #include "code_shared/base/memory_stream_in.h"
@@ -286,6 +289,9 @@ void CDesktop::CreateScreens(CBaseProgress* progress) {
 
   SetOverlayWindow(kDialog, new CDialogWindow(this, rect, m_game));
   SetOverlayWindow(kExchange, new CPlayerExchange(this, rect, m_game));
+  SetOverlayWindow(kLooting, new CPlayerLooting(this, rect, m_game));
+  SetOverlayWindow(kTrade, new CPlayerTrade(this, rect, m_game));
+  SetOverlayWindow(kMilitia, new CPlayerMilitia(this, rect, m_game));
   SetOverlayWindow(kLaptop, new CLaptopWindow(this, rect, m_game));
   SetOverlayWindow(kCharacter, new CPlayerCharacter(this, rect, m_game));
 
@@ -420,6 +426,29 @@ void CDesktop::OpenExchange(Logic::KS::CWorldCharacter& first, Logic::KS::CWorld
   if (exchange == nullptr) return;
   exchange->SetCharacters(first, second);
   ShowOverlay(kExchange);
+}
+
+void CDesktop::OpenLooting(Logic::KS::CWorldCharacter& character, Logic::KS::CContainer& container) {
+  auto* looting = dynamic_cast<CPlayerLooting*>(GetOverlay(kLooting));
+  if (looting == nullptr) return;
+  looting->SetCharacterAndContainer(character, container);
+  ShowOverlay(kLooting);
+}
+
+void CDesktop::OpenTrade(Logic::KS::CWorldCharacter& character, Logic::KS::CWorldCharacter& traderCharacter,
+                         Logic::KS::CWorldTrader& trader) {
+  auto* trade = dynamic_cast<CPlayerTrade*>(GetOverlay(kTrade));
+  if (trade == nullptr) return;
+  trade->SetCharacters(character, traderCharacter, trader);
+  ShowOverlay(kTrade);
+}
+
+void CDesktop::OpenMilitia(Logic::KS::CWorldCharacter& character, Logic::KS::CWorldCharacter& militia,
+                           const CMatVector3& dropPosition) {
+  auto* screen = dynamic_cast<CPlayerMilitia*>(GetOverlay(kMilitia));
+  if (screen == nullptr) return;
+  screen->SetCharacters(character, militia, dropPosition);
+  ShowOverlay(kMilitia);
 }
 
 void CDesktop::OpenHiringDialog(const Logic::KS::CWorldCharacter& character) {

@@ -35,11 +35,13 @@ class CSystem;
 }  // namespace Game::KS
 
 namespace Logic::KS {
+class CContainer;
 class CItemRecord;
 class CQuestState;
 class CSystem;
 class CWorld;
 class CWorldCharacter;
+class CWorldTrader;
 }  // namespace Logic::KS
 
 namespace Client::Interface {
@@ -107,6 +109,14 @@ class CDesktop : public CUIDesktop {
   void CloseOverlay();
   // The two characters' inventories side by side.
   void OpenExchange(Logic::KS::CWorldCharacter& first, Logic::KS::CWorldCharacter& second);
+  // The character's bag beside a container, or beside a trader's stock.
+  void OpenLooting(Logic::KS::CWorldCharacter& character, Logic::KS::CContainer& container);
+  void OpenTrade(Logic::KS::CWorldCharacter& character, Logic::KS::CWorldCharacter& traderCharacter,
+                 Logic::KS::CWorldTrader& trader);
+  // The character's bag beside a militia member's equipment; what is thrown
+  // away lands at the position.
+  void OpenMilitia(Logic::KS::CWorldCharacter& character, Logic::KS::CWorldCharacter& militia,
+                   const CMatVector3& dropPosition);
   // The conversations of the dialog overlay; each fills it, then shows it.
   void OpenHiringDialog(const Logic::KS::CWorldCharacter& character);
   void OpenQuestDialog(int32_t targetId, const Logic::KS::CWorldCharacter& character,

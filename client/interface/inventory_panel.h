@@ -56,6 +56,7 @@ class CPlayerInventoryPanel {
   void RefreshSlots();
   void UpdateWeight();
   void RenderPortrait();
+  void RequestPortrait() { m_renderRequested = true; }
   void ShowPortrait();
   // Writes the working copy back into the character's inventory.
   void Commit();

@@ -9,16 +9,12 @@
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
 
-namespace item_access {
-
-bool IsMoney(const Logic::KS::CItemRecord& record) {
-  const Logic::KS::CItemCollectibleData* data = record.GetCollectibleData();
-  return data != nullptr && data->convertToMoney != 0;
-}
-
-}  // namespace item_access
-
 namespace Client::Interface {
+
+bool IsMoneyItem(const Logic::KS::CItemRecord& record) {
+  const Logic::KS::CItemCollectibleData* data = record.GetCollectibleData();
+  return record.GetType() == Logic::KS::kItemTypeCollectible && data != nullptr && data->convertToMoney != 0;
+}
 
 bool CPlayerItemAccess::CanAccept(const Logic::KS::CItemSlot& slot, int32_t area, int32_t index) const {
   return m_callbacks == nullptr || m_callbacks->CanAccept(m_tag, slot, area, index);
@@ -103,8 +99,7 @@ void CPlayerItemAccessInventory::Put(int32_t area, int32_t index, const Logic::K
     const Logic::KS::CItemRecord* record = m_inventory->GetCatalogue().GetItem(slot.itemIndex);
     Logic::KS::CWorld* world = m_logic != nullptr ? m_logic->GetWorld() : nullptr;
     // Money becomes the player's; without a campaign it stays an item.
-    if (record != nullptr && world != nullptr && record->GetType() == Logic::KS::kItemTypeCollectible &&
-        item_access::IsMoney(*record) && world->GetFinances().ApplyTransaction(kMoneyKind, u"", slot.amount)) {
+    if (record != nullptr && world != nullptr && IsMoneyItem(*record) && world->GetFinances().ApplyTransaction(kMoneyKind, u"", slot.amount)) {
       m_inventory->SetSlot(area, index, Logic::KS::CItemSlot());
       return;
     }

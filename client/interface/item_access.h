@@ -20,6 +20,9 @@ namespace Client::Interface {
 
 class CDesktop;
 
+// A collectible that turns into money where it is put.
+bool IsMoneyItem(const Logic::KS::CItemRecord& record);
+
 constexpr uint32_t MakeAccessTag(char a, char b, char c, char d) {
   return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(b) << 16 | static_cast<uint32_t>(c) << 8 |
          static_cast<uint32_t>(d);

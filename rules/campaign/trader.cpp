@@ -4,6 +4,7 @@
 
 #include "code_shared/base/stream_in.h"
 #include "rules/campaign/catalogue.h"
+#include "rules/campaign/finances.h"
 #include "rules/campaign/finances_stream.h"
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/item_slot.h"
@@ -33,6 +34,15 @@ void CWorldTrader::RefillDaily(int32_t traderMoney) {
   if (m_locked != 0 || m_money >= traderMoney) return;
   const int64_t money = static_cast<int64_t>(m_money) + traderMoney / kRefillDivisor;
   m_money = money > INT32_MAX ? INT32_MAX : static_cast<int32_t>(money);
+}
+
+bool CWorldTrader::SettleTrade(CWorldFinances& finances, std::string_view name, int32_t owed) {
+  if (owed == 0) return true;
+  const int64_t money = static_cast<int64_t>(m_money) + owed;
+  if (money < 0 || money > INT32_MAX || owed == INT32_MIN) return false;
+  if (!finances.ChangeBalance(CWorldFinances::kKindTrade, name, -owed)) return false;
+  m_money = static_cast<int32_t>(money);
+  return true;
 }
 
 bool CWorldTrader::LoadBody(CBaseStreamIn& stream, uint16_t version) {

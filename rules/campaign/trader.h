@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rules/campaign/file_object.h"
@@ -11,6 +12,7 @@
 namespace Logic::KS {
 
 class CCatalogue;
+class CWorldFinances;
 
 // A person of the campaign who buys and sells: its stock is an item
 // container and it has its own money. It starts locked and becomes
@@ -35,6 +37,11 @@ class CWorldTrader : public CFileObject {
   // The day's refill: an unlocked trader with less than the definition's
   // money `traderMoney` gains traderMoney / 7 (and may end above it).
   void RefillDaily(int32_t traderMoney);
+  // Settles a trade: the player pays `owed` (negative: is paid) as a trade
+  // transaction under the name, and the trader's money changes by the same
+  // sum. All or nothing: false, changing neither, when the player cannot pay
+  // or the trader's money would leave 0 to INT32_MAX.
+  bool SettleTrade(CWorldFinances& finances, std::string_view name, int32_t owed);
 
   const std::string& GetName() const { return m_name; }
   bool IsLocked() const { return m_locked != 0; }

@@ -13,6 +13,23 @@ bool ParseNumber(const std::string& text, int64_t& value) {
   return result.ec == std::errc() && result.ptr == end;
 }
 
+// A `window` line's values (name, x, y, width, height, enabled); none when
+// a number is malformed or out of range.
+std::optional<harness::ReportedWindow> ParseWindow(const std::vector<std::string>& values) {
+  int64_t numbers[5];
+  bool valid = true;
+  for (size_t i = 0; i < 5 && valid; ++i) valid = ParseNumber(values[i + 1], numbers[i]);
+  if (!valid || numbers[2] < 0 || numbers[3] < 0 || (numbers[4] != 0 && numbers[4] != 1)) return std::nullopt;
+  for (size_t i = 0; i < 4 && valid; ++i) valid = numbers[i] >= INT32_MIN && numbers[i] <= INT32_MAX;
+  if (!valid) return std::nullopt;
+  return harness::ReportedWindow{values[0],
+                                 static_cast<int32_t>(numbers[0]),
+                                 static_cast<int32_t>(numbers[1]),
+                                 static_cast<int32_t>(numbers[2]),
+                                 static_cast<int32_t>(numbers[3]),
+                                 numbers[4] == 1};
+}
+
 }  // namespace state_report
 
 StateReport StateReport::Parse(std::string_view text) {
@@ -87,20 +104,18 @@ std::optional<int64_t> StateReport::Number(std::string_view key, size_t index) c
 std::optional<ReportedWindow> StateReport::Window(std::string_view name) const {
   for (const std::vector<std::string>* values : FindAll("window")) {
     if (values->size() != 6 || (*values)[0] != name) continue;
-    int64_t numbers[5];
-    bool valid = true;
-    for (size_t i = 0; i < 5 && valid; ++i) valid = state_report::ParseNumber((*values)[i + 1], numbers[i]);
-    if (!valid || numbers[2] < 0 || numbers[3] < 0 || (numbers[4] != 0 && numbers[4] != 1)) return std::nullopt;
-    for (size_t i = 0; i < 4 && valid; ++i) valid = numbers[i] >= INT32_MIN && numbers[i] <= INT32_MAX;
-    if (!valid) return std::nullopt;
-    return ReportedWindow{(*values)[0],
-                          static_cast<int32_t>(numbers[0]),
-                          static_cast<int32_t>(numbers[1]),
-                          static_cast<int32_t>(numbers[2]),
-                          static_cast<int32_t>(numbers[3]),
-                          numbers[4] == 1};
+    return state_report::ParseWindow(*values);
   }
   return std::nullopt;
+}
+
+std::vector<ReportedWindow> StateReport::Windows(std::string_view name) const {
+  std::vector<ReportedWindow> found;
+  for (const std::vector<std::string>* values : FindAll("window")) {
+    if (values->size() != 6 || (*values)[0] != name) continue;
+    if (std::optional<ReportedWindow> window = state_report::ParseWindow(*values)) found.push_back(*window);
+  }
+  return found;
 }
 
 }  // namespace harness

@@ -42,6 +42,8 @@ class StateReport {
   std::optional<int64_t> Number(std::string_view key, size_t index = 0) const;
   // The `window` line of that name; none when absent or malformed.
   std::optional<ReportedWindow> Window(std::string_view name) const;
+  // Every well-formed `window` line of that name, in report order.
+  std::vector<ReportedWindow> Windows(std::string_view name) const;
 
  private:
   struct Line {

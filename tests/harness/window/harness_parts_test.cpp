@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/harness/game_harness.h"
 #include "tests/harness/virtual_screen.h"
@@ -41,6 +42,9 @@ TEST(HarnessStateReport, FindsLinesNumbersAndWindowsAndRefusesMalformedWindows) 
       "window negative 1 2 -3 4 1\n"
       "window odd 1 2 3 4 2\n"
       "window huge 1 2 3 99999999999 1\n"
+      "window slot 10 20 60 60 1\n"
+      "window slot 10 20 60 60 7\n"
+      "window slot 80 20 60 60 0\n"
       "money 1500\n"
       "money 99\n"
       "\n"
@@ -64,6 +68,13 @@ TEST(HarnessStateReport, FindsLinesNumbersAndWindowsAndRefusesMalformedWindows) 
   for (const char* malformed : {"short", "negative", "odd", "huge", "absent"}) {
     EXPECT_FALSE(report.Window(malformed).has_value()) << malformed;
   }
+  // Every well-formed line of a repeated name, in order.
+  const std::vector<harness::ReportedWindow> slots = report.Windows("slot");
+  ASSERT_EQ(slots.size(), 2u);
+  EXPECT_EQ(slots[0].x, 10);
+  EXPECT_EQ(slots[1].x, 80);
+  EXPECT_FALSE(slots[1].enabled);
+  EXPECT_TRUE(report.Windows("absent").empty());
   EXPECT_EQ(harness::StateReport::Parse("").Frame(), 0u);
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+// Test only, until the strategic map's location window opens the item
+// screens: KST_TEST_SCREEN=trade|loot|militia opens that screen once the
+// campaign runs on the strategic map, for the first member of the first
+// squad, over the campaign's first trader, the world's container, or a
+// recruit who joins the militia of the player's first town with militia. While it is set the
+// state report counts what each store holds (`items <store> <units>`), the
+// money on both sides and the trade's pending sum.
+
+#include <cstdint>
+#include <string>
+
+namespace Logic::KS {
+class CWorld;
+class CWorldCharacter;
+}  // namespace Logic::KS
+
+namespace Client {
+
+namespace Interface {
+class CDesktop;
+}  // namespace Interface
+
+class CTestItemScreen {
+ public:
+  static constexpr const char* kVariable = "KST_TEST_SCREEN";
+
+  // Reads the variable; does nothing when it is not set.
+  CTestItemScreen();
+  ~CTestItemScreen();
+  CTestItemScreen(const CTestItemScreen&) = delete;
+  CTestItemScreen& operator=(const CTestItemScreen&) = delete;
+
+  // Opens the screen the first time the campaign allows it.
+  void Update(Interface::CDesktop& desktop, Logic::KS::CWorld& world);
+  bool IsWanted() const { return !m_kind.empty(); }
+
+ private:
+  std::string m_kind;
+  bool m_opened = false;
+  Interface::CDesktop* m_desktop = nullptr;
+  Logic::KS::CWorld* m_world = nullptr;
+  Logic::KS::CWorldCharacter* m_militia = nullptr;
+};
+
+}  // namespace Client

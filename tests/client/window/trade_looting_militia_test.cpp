@@ -1,0 +1,197 @@
+// The trade, looting and militia screens in the game: opened over the
+// campaign on the strategic map (KST_TEST_SCREEN stands in for the location
+// window), worked with the mouse and keys, and closed. Every store's items and both sides' money are
+// counted before the screen opens and after it closes.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/harness/game_harness.h"
+
+namespace trade_looting_test {
+
+// Frames of an overlay's fade-in (0.3 s) and a little more.
+constexpr uint32_t kFadeFrames = 30;
+constexpr const char* kOverlayClosed = "8";
+
+harness::GameOptions ScreenOptions(const char* screen) {
+  harness::GameOptions options;
+  options.settings.push_back({"gamesettings", "disable_intro", 1});
+  options.environment.push_back({"KST_TEST_HIRE", "Cora Lind"});
+  options.environment.push_back({"KST_TEST_SCREEN", screen});
+  return options;
+}
+
+// The number on the line `key store <n>`.
+int64_t Count(const harness::StateReport& state, const char* key, const char* store) {
+  for (const auto* line : state.FindAll(key))
+    if (line->size() >= 2 && (*line)[0] == store) return std::stoll((*line)[1]);
+  return -1;
+}
+
+// What a player could count: money and items on both sides.
+struct Holdings {
+  int64_t money = -1;
+  int64_t traderMoney = -1;
+  int64_t playerItems = -1;
+  int64_t traderItems = -1;
+  int64_t containerItems = -1;
+  bool operator==(const Holdings&) const = default;
+};
+
+Holdings Count(const harness::StateReport& state) {
+  Holdings holdings;
+  holdings.money = state.Number("money").value_or(-1);
+  holdings.traderMoney = state.Number("trader_money").value_or(-1);
+  holdings.playerItems = Count(state, "items", "player");
+  holdings.traderItems = Count(state, "items", "trader");
+  holdings.containerItems = Count(state, "items", "container");
+  return holdings;
+}
+
+// From the main menu through the game start to the screen over the map.
+::testing::AssertionResult OpenScreen(harness::Game& game, const char* overlay) {
+  if (auto started = game.Start(); !started) return started;
+  if (auto menu = game.RunUntil("the main menu", [](const harness::StateReport& state) {
+        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
+      }, 120);
+      !menu)
+    return menu;
+  if (auto clicked = game.ClickWindow("MAIN_NewGame"); !clicked) return clicked;
+  if (auto hired = game.RunUntil("the game start screen with Cora hired", [](const harness::StateReport& state) {
+        return state.Has("module", {"3"}) && state.Number("hired") == 1;
+      }, 20);
+      !hired)
+    return hired;
+  if (auto clicked = game.ClickWindow("GSTART_StartButton"); !clicked) return clicked;
+  if (auto open = game.RunUntil("the item screen", [overlay](const harness::StateReport& state) {
+        return state.Has("module", {"0"}) && state.Has("overlay", {overlay});
+      }, 60);
+      !open)
+    return open;
+  return game.RunFrames(kFadeFrames);
+}
+
+::testing::AssertionResult RightClick(harness::Game& game, const harness::ReportedWindow& window) {
+  return game.Click(window.CentreX(), window.CentreY(), harness::Game::kRightButton);
+}
+
+}  // namespace trade_looting_test
+
+namespace tlt = trade_looting_test;
+
+TEST(TradeScreen, OpensOverTheTraderAndClosingSettlesWithNothingLostOrGained) {
+  harness::Game game(tlt::ScreenOptions("trade"));
+  ASSERT_TRUE(tlt::OpenScreen(game, "2"));
+  const harness::StateReport& state = game.State();
+  const tlt::Holdings before = tlt::Count(state);
+  EXPECT_GT(before.money, 0);
+  EXPECT_GE(before.traderMoney, 0);
+  EXPECT_EQ(state.Number("pending"), 0);
+  EXPECT_EQ(tlt::Count(state, "working_items", "player"), before.playerItems);
+  EXPECT_EQ(tlt::Count(state, "working_items", "trader"), before.traderItems);
+  // Both grids, the sums of money, the trader's name and words.
+  ASSERT_EQ(state.Windows("PLAYER_Inv").size(), 18u);
+  ASSERT_EQ(state.Windows("TRADER_Inv").size(), 18u);
+  for (const char* shown : {"TRADER_Name", "TRADER_Wealth", "PLAYER_Wealth", "TRADER_Dialog", "TRADER_Portrait"})
+    EXPECT_TRUE(state.Window(shown).has_value()) << shown;
+  EXPECT_TRUE(game.ExpectGolden("trade_screen"));
+
+  // Right-clicks on every place of both grids buy or sell what lies there;
+  // whatever changes hands is priced into the pending sum, never paid yet.
+  for (const auto& window : game.State().Windows("TRADER_Inv")) ASSERT_TRUE(tlt::RightClick(game, window));
+  for (const auto& window : game.State().Windows("PLAYER_Inv")) ASSERT_TRUE(tlt::RightClick(game, window));
+  EXPECT_EQ(game.State().Number("money"), before.money) << "nothing is paid before the screen closes";
+  EXPECT_EQ(game.State().Number("trader_money"), before.traderMoney);
+  const int64_t pending = game.State().Number("pending").value_or(0);
+  EXPECT_EQ(tlt::Count(game.State(), "working_items", "player") + tlt::Count(game.State(), "working_items", "trader"),
+            before.playerItems + before.traderItems);
+  // A stock that fits one page leaves both page arrows without effect.
+  ASSERT_TRUE(game.State().Window("SCROLL_Down").has_value());
+  EXPECT_FALSE(game.State().Window("SCROLL_Down")->enabled);
+  EXPECT_FALSE(game.State().Window("SCROLL_Up")->enabled);
+
+  ASSERT_TRUE(game.ClickWindow("TRADER_CloseButton"));
+  ASSERT_TRUE(game.RunUntil("the screen closed", [](const harness::StateReport& s) {
+    return s.Has("overlay", {tlt::kOverlayClosed});
+  }, tlt::kFadeFrames));
+  const tlt::Holdings after = tlt::Count(game.State());
+  EXPECT_EQ(after.money, before.money - pending);
+  EXPECT_EQ(after.traderMoney, before.traderMoney + pending);
+  EXPECT_EQ(after.playerItems + after.traderItems, before.playerItems + before.traderItems);
+  EXPECT_FALSE(game.State().Has("pending"));
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}
+
+TEST(LootingScreen, OpensOverTheContainerAndClosingCommitsWithNothingLostOrGained) {
+  harness::Game game(tlt::ScreenOptions("loot"));
+  ASSERT_TRUE(tlt::OpenScreen(game, "1"));
+  const tlt::Holdings before = tlt::Count(game.State());
+  EXPECT_EQ(tlt::Count(game.State(), "working_items", "container"), before.containerItems);
+  ASSERT_EQ(game.State().Windows("LOOT_PlayerInv").size(), 18u);
+  ASSERT_EQ(game.State().Windows("LOOT_ContainerInv").size(), 18u);
+  for (const char* shown : {"LOOT_ContainerName", "LOOT_TotalBalance", "LOOT_PlayerName", "LOOT_Portrait"})
+    EXPECT_TRUE(game.State().Window(shown).has_value()) << shown;
+  EXPECT_TRUE(game.ExpectGolden("looting_screen"));
+
+  // Right-clicks take everything the container holds and put back what the
+  // bag holds; money reaches the balance at once, items only on closing.
+  for (const auto& window : game.State().Windows("LOOT_ContainerInv")) ASSERT_TRUE(tlt::RightClick(game, window));
+  const int64_t taken = game.State().Number("money").value_or(0) - before.money;
+  EXPECT_GE(taken, 0);
+  EXPECT_EQ(tlt::Count(game.State(), "items", "player"), before.playerItems) << "the inventory changes on closing only";
+
+  ASSERT_TRUE(game.PressKey(XK_Escape));
+  ASSERT_TRUE(game.RunUntil("the screen closed", [](const harness::StateReport& s) {
+    return s.Has("overlay", {tlt::kOverlayClosed});
+  }, tlt::kFadeFrames));
+  const tlt::Holdings after = tlt::Count(game.State());
+  EXPECT_EQ(after.money, before.money + taken);
+  EXPECT_EQ(after.playerItems + after.containerItems + taken, before.playerItems + before.containerItems);
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}
+
+TEST(MilitiaScreen, OpensOverATownsRecruitAndClosingArmsHimWithNothingLostOrGained) {
+  harness::Game game(tlt::ScreenOptions("militia"));
+  ASSERT_TRUE(tlt::OpenScreen(game, "3"));
+  const int64_t money = game.State().Number("money").value_or(-1);
+  const int64_t player = tlt::Count(game.State(), "items", "player");
+  const int64_t militia = tlt::Count(game.State(), "items", "militia");
+  ASSERT_GE(militia, 0) << "a recruit joined the town's militia";
+  EXPECT_EQ(tlt::Count(game.State(), "working_items", "militia"), militia);
+  EXPECT_EQ(game.State().Windows("PLAYER_Inv").size(), 18u);
+  for (const char* shown : {"MILITIA_INV_Primary", "MILITIA_INV_Head", "MILITIA_INV_Torso", "MILITIA_INV_Vest",
+                            "MILITIA_Name", "MILITIA_Armor_Head", "MILITIA_Armor_Torso", "MILITIA_Portrait"})
+    EXPECT_TRUE(game.State().Window(shown).has_value()) << shown;
+  EXPECT_FALSE(game.State().Window("MILITIA_INV_Drop").has_value()) << "no ground to throw items on without a level";
+  EXPECT_TRUE(game.ExpectGolden("militia_screen"));
+
+  // Dragging from each of the bag's places onto the weapon place.
+  const auto weapon = game.State().Window("MILITIA_INV_Primary");
+  ASSERT_TRUE(weapon.has_value());
+  for (const auto& place : game.State().Windows("PLAYER_Inv")) {
+    ASSERT_TRUE(game.MoveMouse(place.CentreX(), place.CentreY()));
+    ASSERT_TRUE(game.MouseButton(harness::Game::kLeftButton, true));
+    ASSERT_TRUE(game.MoveMouse(weapon->CentreX(), weapon->CentreY()));
+    ASSERT_TRUE(game.MouseButton(harness::Game::kLeftButton, false));
+  }
+  EXPECT_EQ(tlt::Count(game.State(), "working_items", "player") + tlt::Count(game.State(), "working_items", "militia"),
+            player + militia);
+
+  ASSERT_TRUE(game.ClickWindow("MILITIA_CloseButton"));
+  ASSERT_TRUE(game.RunUntil("the screen closed", [](const harness::StateReport& s) {
+    return s.Has("overlay", {tlt::kOverlayClosed});
+  }, tlt::kFadeFrames));
+  EXPECT_EQ(game.State().Number("money"), money);
+  EXPECT_EQ(tlt::Count(game.State(), "items", "player") + tlt::Count(game.State(), "items", "militia"), player + militia);
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}

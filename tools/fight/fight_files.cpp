@@ -5,7 +5,6 @@
 #include "tools/fight/fight.h"
 #include "tools/kit_files/kit_files.h"
 #include "tools/level_stream/level_stream_source.h"
-#include "tests/fixtures/navigation/navmesh_fixture.h"
 #include "tools/navmesh/navmesh_source.h"
 #include "tools/navmesh/navmesh_writer.h"
 #include "tools/ngrid/ngrid_generate.h"

@@ -11,6 +11,8 @@
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
 
+#include "code_shared/base/memory_stream_in.h"
+#include "code_shared/navigation/mesh_recast.h"
 #include "code_shared/navigation/tile_data.h"
 
 namespace navmesh_writer {
@@ -413,4 +415,13 @@ NavMeshSource NavFixtureSource() {
   ladder.userId = kNavFixtureLadderId;
   source.links.push_back(ladder);
   return source;
+}
+
+std::unique_ptr<CNavMeshRECAST> LoadNavBlock(const std::vector<uint8_t>& block) {
+  auto mesh = std::make_unique<CNavMeshRECAST>("fixture");
+  CBaseMemoryStreamIn stream(block.data(), uint32_t(block.size()), false, false);
+  if (!mesh->Load(stream, nullptr)) {
+    return nullptr;
+  }
+  return mesh;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+class CNavMeshRECAST;
 
 // Builds navigation meshes with Recast from triangle geometry, solid boxes
 // and walls, and writes them in the stored form the navigation mesh reads:
@@ -95,6 +98,8 @@ struct NavMeshSource {
 bool BuildNavTile(const NavMeshSource& source, std::vector<uint8_t>& tile, std::string& error);
 // The whole navigation data block around a stored tile.
 std::vector<uint8_t> MakeNavMeshBlock(const std::vector<uint8_t>& tile, uint32_t leadingWord = 0);
+// A fresh mesh loaded from a navigation data block; null when it is refused.
+std::unique_ptr<CNavMeshRECAST> LoadNavBlock(const std::vector<uint8_t>& block);
 
 // The shared query fixture: a 100 x 100 floor at y 0 (area 1) around a
 // 20 x 60 block at x 40-60, z 20-80; its strip x 60-100, z 20-80 is area 3;

@@ -8,7 +8,6 @@
 
 #include "code_shared/navigation/mesh_recast.h"
 #include "tools/kit_files/kit_files.h"
-#include "tests/fixtures/navigation/navmesh_fixture.h"
 #include "tools/navmesh/navmesh_source.h"
 #include "tools/navmesh/navmesh_writer.h"
 #include "tools/ngrid/ngrid_generate.h"

@@ -48,7 +48,7 @@
 #include "rules/tactical/player_squad.h"
 #include "rules/tactical/tactical_character.h"
 #include "rules/tactical/tactical_player.h"
-#include "tests/code_shared/display/back_buffer_readback.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/presentation/mouse_control_fixture.h"
 #include "tools/fight/fight.h"

@@ -11,7 +11,7 @@ namespace Logic::KS {
 CCombatItem::CCombatItem(CCombat& combat, int32_t kind, const CMatVector3& position,
                          const Logic::CObject* sourceObject, float attractorBase)
     : m_combat(combat),
-      m_id(combat.TakeNextItemId()),
+      m_id(combat.TakeItemId(kind, position)),
       m_kind(kind),
       m_state(kind == kKindDoor ? kStateClosed : kStateDefault),
       m_position(position),

@@ -225,6 +225,8 @@ class CCombatItemDoor : public CCombatItem {
 
   bool Update(float frameTime) override;
   void SetState(int32_t state, int32_t parameter = -1) override;
+  // A moving door arrives at once where it was heading.
+  void FinishMotion();
   void GetAccessPoints(std::vector<CMatRay>& out) const override;
   int32_t GetDifficulty() const override { return m_lock; }
   void SetLockLevel(int32_t level) override;

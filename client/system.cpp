@@ -1,5 +1,6 @@
 #include "client/system.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -8,10 +9,16 @@
 #include "client/game_application.h"
 #include "client/game_settings.h"
 #include "client/interface.h"
+#include "client/interface/options.h"
+#include "client/interface/wide_format.h"
 #include "client/intro_screen.h"
 #include "client/loading_screen.h"
 #include "client/statistics_adaptor.h"
 #include "code_shared/base/event.h"
+#include "code_shared/base/memory_stream_in.h"
+#include "code_shared/base/stream_in.h"
+#include "code_shared/base/stream_out.h"
+#include "code_shared/base/text_util.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/base/thread.h"
 #include "code_shared/base/timer.h"
@@ -19,6 +26,7 @@
 #include "code_shared/display/view.h"
 #include "code_shared/network/main.h"
 #include "code_shared/physics/main.h"
+#include "engine/visual/ks_system.h"
 #include "presentation/audio_manager.h"
 #include "presentation/system.h"
 #include "rules/campaign/character_definition.h"
@@ -42,6 +50,8 @@ constexpr float kMenuFadeIn = 0.5f;
 constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
 constexpr const char* kLoadingPicture = "demo_01";
 constexpr int32_t kMenuMusic = 0;
+constexpr int32_t kMapMusic = 1;
+constexpr size_t kNoticeBuffer = 1024;
 
 // Starts physics on a worker thread; its destructor waits for the start to
 // finish, so the main thread touches physics only afterwards.
@@ -262,12 +272,75 @@ void CSystem::OnDeviceRestored() {
   if (m_interface != nullptr) m_interface->GetDesktop().Refresh();
 }
 
-// Entering levels, saving and loading come with the level entry of the
-// client; the interface's requests change nothing until then.
+// Entering levels comes with the level entry of the client; the
+// interface's requests change nothing until then.
 void CSystem::LoadLevel(const std::string& /*levelName*/, CBaseStreamIn* /*stream*/) {}
 
-void CSystem::LoadGame(int32_t /*slot*/) {}
+void CSystem::SaveGame(int32_t key, int32_t slot) {
+  Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr;
+  const Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+  Visual::KS::CSystem* visual = m_game != nullptr ? m_game->GetCampaignVisualSystem() : nullptr;
+  if (world == nullptr || visual == nullptr) return;
+  // The whole file is made in memory and replaces the old one in one step;
+  // the index follows only once it stands.
+  int32_t written = -1;
+  const bool indexed = logic->GetSavegames().WriteSave(key, slot, *world, [&](CBaseStreamOut& out) {
+    StreamWriteU8(out, kSaveFileMarker);
+    visual->WriteSaveData(out);
+    return logic->Save(out);
+  }, &written);
+  if (written < 0) {
+    std::fprintf(stderr, "saves: the game could not be saved in slot %d\n", slot);
+    ShowSaveNotice(kSaveFailedText, std::string());
+    return;
+  }
+  // The save stands even when the index could not follow: the next start
+  // lists its file again.
+  if (!indexed) std::fprintf(stderr, "saves: %s could not be rewritten\n", logic->GetSavegames().GetIndexPath().c_str());
+  ShowSavedMessage(key);
+}
 
-void CSystem::SaveGame(int32_t /*key*/, int32_t /*slot*/) {}
+void CSystem::LoadGame(int32_t slot) {
+  Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr;
+  if (slot == -1 || logic == nullptr || m_interface == nullptr) return;
+  std::string bytes;
+  if (!logic->GetSavegames().ReadSave(slot, bytes)) {
+    std::fprintf(stderr, "saves: %s cannot be read\n", logic->GetSavegames().GetSlotFileName(slot).c_str());
+    ShowSaveNotice(kLoadFailedText, "the file is missing or cannot be read");
+    return;
+  }
+  if (m_game->GetLevel() != nullptr) m_game->UnloadLevel();
+  CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+  uint8_t marker = 0;
+  StreamReadU8(in, marker);
+  if (Visual::KS::CSystem* visual = m_game->GetCampaignVisualSystem()) visual->ReadSaveData(in);
+  // A damaged save is refused whole: the running world stays as it was.
+  std::string error;
+  if (in.HasFailed()) error = "the file ends before the saved world";
+  else if (!logic->Load(in)) error = "the saved world is damaged";
+  if (!error.empty()) {
+    std::fprintf(stderr, "saves: %s is refused: %s\n", logic->GetSavegames().GetSlotFileName(slot).c_str(),
+                 error.c_str());
+    ShowSaveNotice(kLoadFailedText, error);
+    return;
+  }
+  Interface::CDesktop& desktop = m_interface->GetDesktop();
+  desktop.SetModule(Interface::CDesktop::kStrategicMap, true);
+  if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->PlayMusic(client_system::kMapMusic);
+}
+
+void CSystem::ShowSaveNotice(int32_t textId, const std::string& detail) {
+  if (m_interface == nullptr) return;
+  Interface::CDesktop& desktop = m_interface->GetDesktop();
+  std::u16string wideDetail;
+  WidenString(detail, wideDetail);
+  Interface::ShowOptionsNotice(
+      desktop, Interface::FormatWide(desktop.GetText(Interface::CDesktop::kMainTexts, textId),
+                                     {std::u16string_view(wideDetail)}, client_system::kNoticeBuffer));
+}
+
+void CSystem::ShowSavedMessage(int32_t /*key*/) {
+  // The event logs of the map and the fight say it once they are built.
+}
 
 }  // namespace Client

@@ -38,6 +38,12 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // Test runs name mercenaries to hire on the game start screen (names
   // separated by commas), standing in for the laptop's agency.
   static constexpr const char* kTestHireVariable = "KST_TEST_HIRE";
+  // The first byte of a save file, the client's own.
+  static constexpr uint8_t kSaveFileMarker = 1;
+  // Texts of the refusals: a save that cannot be loaded (with what is
+  // damaged), a game that cannot be saved.
+  static constexpr int32_t kLoadFailedText = 1600;
+  static constexpr int32_t kSaveFailedText = 1601;
 
   // Starts physics and, unless the settings disable it, plays the intro;
   // then creates the game system, the interface and the loading screen.
@@ -59,7 +65,11 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   void OnDeviceRestored();
 
   void LoadLevel(const std::string& levelName, CBaseStreamIn* stream) override;
+  // A save that cannot be read or is damaged is refused with a notice in the
+  // options window; the running game stays as it was.
   void LoadGame(int32_t slot) override;
+  // A save that cannot be written says so in the options window; the old
+  // file and the index stay as they were.
   void SaveGame(int32_t key, int32_t slot) override;
 
   // Empty while the game can run; otherwise the words for the player.
@@ -81,6 +91,10 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
  private:
   void CheckCampaignEnd(float timeStep);
   void HireTestMercenaries();
+  // The notice of a refused load or save: the text, with the detail for %s.
+  void ShowSaveNotice(int32_t textId, const std::string& detail);
+  // The event log's line after a save.
+  void ShowSavedMessage(int32_t key);
 
   CNetwork* m_network;
   std::string m_dataRoot;

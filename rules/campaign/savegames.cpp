@@ -13,6 +13,7 @@
 #include "code_shared/base/memory_stream_out.h"
 #include "code_shared/base/stream_in.h"
 #include "code_shared/base/stream_out.h"
+#include "code_shared/fs/os_path.h"
 #include "platform/win32/whole_file.h"
 #include "rules/campaign/finances.h"
 #include "rules/campaign/finances_stream.h"
@@ -68,27 +69,29 @@ int32_t SlotOfName(const std::string& name) {
 
 bool CDiskSaveFiles::Exists(const std::string& path) const {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return stat(FsResolveOsPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool CDiskSaveFiles::Read(const std::string& path, std::string& bytes) const {
   std::string error;
-  return Win32ReadWholeFile(path, bytes, error) == Win32FileRead::kRead;
+  return Win32ReadWholeFile(FsResolveOsPath(path), bytes, error) == Win32FileRead::kRead;
 }
 
 bool CDiskSaveFiles::Replace(const std::string& path, const std::string& bytes) {
-  return Win32ReplaceWholeFile(path, bytes);
+  return Win32ReplaceWholeFile(FsResolveOsPath(path), bytes);
 }
 
-bool CDiskSaveFiles::Delete(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool CDiskSaveFiles::Delete(const std::string& path) { return unlink(FsResolveOsPath(path).c_str()) == 0; }
 
 bool CDiskSaveFiles::List(const std::string& folder, std::vector<CListedFile>& files) const {
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  const std::string osFolder = FsResolveOsPath(folder);
+  DIR* dir = opendir(osFolder.empty() ? "." : osFolder.c_str());
   if (dir == nullptr) return false;
+  const std::string prefix = osFolder.empty() || osFolder.back() == '/' ? osFolder : osFolder + "/";
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     struct stat info {};
-    if (stat((folder + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (stat((prefix + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     files.push_back({name, GetLocalDate(static_cast<int64_t>(info.st_mtime))});
   }
   closedir(dir);

@@ -36,9 +36,10 @@ class CSaveFiles {
   virtual bool List(const std::string& /*folder*/, std::vector<CListedFile>& /*files*/) const { return false; }
 };
 
-// The operating system's files: written to a temporary file beside the
-// target, flushed and renamed over it (the way the settings and the
-// statistics are written).
+// The operating system's files, named as the program names them (with
+// backslashes, found without regard to case): written to a temporary file
+// beside the target, flushed and renamed over it (the way the settings and
+// the statistics are written).
 class CDiskSaveFiles : public CSaveFiles {
  public:
   bool Exists(const std::string& path) const override;

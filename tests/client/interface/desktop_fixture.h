@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "client/interface/desktop.h"
+#include "code_shared/base/text_util.h"
+#include "code_shared/ui/element.h"
 #include "presentation/cursor.h"
 #include "presentation/system.h"
 #include "rules/campaign/system.h"
@@ -20,6 +22,13 @@
 #include "tests/platform/win32/scoped_user_folders.h"
 
 namespace desktop_test {
+
+// The text an element shows, in the code page.
+inline std::string TextOf(CUIWindow* window) {
+  std::string out;
+  if (auto* element = dynamic_cast<CUIWindowElement*>(window)) NarrowString(element->GetText(), out);
+  return out;
+}
 
 class Cursor final : public Game::KS::CCursor {
  public:

@@ -15,11 +15,7 @@ using desktop_test::DesktopTest;
 
 namespace screens_test {
 
-std::string TextOf(CUIWindow* window) {
-  std::string out;
-  if (auto* element = dynamic_cast<CUIWindowElement*>(window)) NarrowString(element->GetText(), out);
-  return out;
-}
+using desktop_test::TextOf;
 
 class DesktopWithVideos : public DesktopTest {
  protected:
@@ -55,7 +51,7 @@ TEST_F(DesktopWithVideos, the_main_menu_shows_its_build_label_and_plays_its_vide
   EXPECT_FALSE(video->IsPlaying());
 }
 
-TEST_F(DesktopTest, continue_is_offered_only_with_a_saved_game_and_loads_the_first_one) {
+TEST_F(DesktopTest, continue_is_offered_only_with_a_saved_game_and_loads_the_latest_one) {
   CDesktop& desktop = MakeScreens();
   CMainMenu* menu = desktop.GetMainMenu();
   CUIWindow* continueButton = menu->GetStartWindow()->GetElements().GetWindow(CMainMenuStartWindow::kContinueGame);

@@ -39,6 +39,7 @@ class CPlayerSquad {
   // Drops the selected controls of dead or downed characters.
   void PruneSelection() { m_selection.RemoveDisabled(); }
   const CPlayerControlList& GetSelection() const { return m_selection; }
+  CPlayerControlList& GetSelection() { return m_selection; }
 
  private:
   int32_t m_index;

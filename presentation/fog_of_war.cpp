@@ -1,0 +1,115 @@
+#include "presentation/fog_of_war.h"
+
+#include "code_shared/display/generated_shader.h"
+#include "code_shared/display/main.h"
+#include "code_shared/display/post_effect_draw.h"
+#include "code_shared/display/render_state_cache.h"
+#include "code_shared/display/screen_quad.h"
+#include "code_shared/display/shaders/generated_shaders.h"
+#include "code_shared/display/texture.h"
+#include "code_shared/display/view.h"
+#include "rules/campaign/world.h"
+#include "rules/campaign/world_locations.h"
+#include "rules/campaign/world_map.h"
+#include "rules/campaign/world_object.h"
+#include "rules/campaign/world_object_location.h"
+#include "rules/campaign/world_object_player_squad.h"
+#include "rules/campaign/world_troop_manager.h"
+
+namespace Game::KS {
+
+namespace {
+
+// Render-state codes of the cache.
+constexpr int32_t kFogCullNone = 0;
+constexpr int32_t kFogDepthAlwaysNoWrite = 6;
+constexpr int32_t kFogAlphaOnly = 1;
+constexpr int32_t kFogAllChannels = 15;
+constexpr int32_t kFogBlendAdd = 1;
+constexpr int32_t kFogBlendReverseSubtract = 3;
+
+void AddPoint(Logic::KS::CWorldObject& object, std::vector<CFogOfWar::CRevealPoint>& out) {
+  const Logic::KS::CWorldPerception* perception = object.GetPerception();
+  const float radius = perception != nullptr ? perception->GetSightRadius() : 0.0f;
+  out.push_back({object.GetPosition().x, object.GetPosition().y, radius + CFogOfWar::kRevealMargin});
+}
+
+}  // namespace
+
+CFogOfWar::CFogOfWar(uint32_t width, uint32_t height)
+    : m_width(width),
+      m_height(height),
+      m_quad(std::make_unique<CDspScreenQuad>()),
+      m_circle(std::make_unique<CDspStdTexture>("interface\\fow_circle", 0, 0u,
+                                                static_cast<CDspTextureFormat>(kDspTextureFormatNone))),
+      m_target(std::make_unique<CDspRendertargetTexture>(width, height, 0, false, false)),
+      m_vertexShader(std::make_unique<CShdVS_FogOfWar>()),
+      m_circleShader(std::make_unique<CShdPS_FogOfWar>()),
+      m_fadeShader(std::make_unique<CShdPS_Blended>()) {
+  if (CDspMain::Instance != nullptr) m_view = CDspMain::Instance->CreateTextureView(m_target.get(), 0, nullptr, 1);
+  if (m_view != nullptr) m_view->DisableFog();
+}
+
+CFogOfWar::~CFogOfWar() {
+  if (m_view != nullptr) m_view->Release();
+}
+
+CDspTexture* CFogOfWar::GetTarget() const { return m_target.get(); }
+
+void CFogOfWar::Render(const std::vector<CRevealPoint>& points) {
+  CDspRenderStateCache* states = CDspRenderStateCache::Instance;
+  if (m_view == nullptr || states == nullptr) return;
+  if (m_clearPending != 0) {
+    if (!m_view->Begin(1, false, false)) return;
+    m_view->Clear(0, 0xFF000000u);
+    m_view->End(nullptr, true);
+    m_clearPending = 0;
+  }
+  states->SetCullMode(kFogCullNone);
+  states->SetDepthMode(kFogDepthAlwaysNoWrite);
+  states->SetColorWriteMask(kFogAlphaOnly);
+  if (!m_view->Begin(1, false, false)) return;
+
+  // The whole target moves back towards full fog.
+  states->SetBlendAndAlphaTest(kFogBlendAdd, 0, 0.5f);
+  {
+    CDspPixelShaderSelect select(m_fadeShader.get(), 0, nullptr);
+    const float fade[4] = {0.0f, 0.0f, 0.0f, kFadeStep};
+    DspPostEffectDraw::SetPixelConstants(*states, m_fadeShader->GetCurrentRecord(), 0, fade, 1);
+    m_vertexShader->SelectIndex(0);
+    const float cover[4] = {2.0f, 2.0f, 0.0f, 0.0f};
+    DspPostEffectDraw::SetVertexConstants(m_vertexShader->GetCurrentRecord(), 0, cover, 1);
+    m_quad->Draw(true);
+  }
+
+  // Each point reveals its circle again.
+  states->SetBlendAndAlphaTest(kFogBlendReverseSubtract, 0, 0.5f);
+  {
+    CDspPixelShaderSelect select(m_circleShader.get(), 0, nullptr);
+    DspPostEffectDraw::SetStage(*states, 0, m_circle.get(), DspPostEffectDraw::kFilterLinear,
+                                DspPostEffectDraw::kAddressClamp);
+    const float strength[4] = {0.0f, 0.0f, 0.0f, kRevealStrength};
+    DspPostEffectDraw::SetPixelConstants(*states, m_circleShader->GetCurrentRecord(), 0, strength, 1);
+    for (const CRevealPoint& point : points) {
+      const float scale = 2.0f * point.radius / kMapSize;
+      const float place[4] = {scale, scale, 2.0f * point.x / kMapSize - 1.0f, 1.0f - 2.0f * point.y / kMapSize};
+      DspPostEffectDraw::SetVertexConstants(m_vertexShader->GetCurrentRecord(), 0, place, 1);
+      m_quad->Draw(true);
+    }
+  }
+  states->SetColorWriteMask(kFogAllChannels);
+  m_view->End(nullptr, true);
+}
+
+void CollectFogOfWarPoints(Logic::KS::CWorld* world, std::vector<CFogOfWar::CRevealPoint>& out) {
+  if (world == nullptr) return;
+  Logic::KS::CWorldTroopManager& troops = world->GetTroops();
+  for (int32_t i = 0; i < troops.GetPlayerSquadCount(); ++i) {
+    if (Logic::KS::CWorldObjectPlayerSquad* squad = troops.GetPlayerSquad(i)) AddPoint(*squad, out);
+  }
+  for (const auto& [number, location] : world->GetMap().GetLocations().GetLocations()) {
+    if (location != nullptr && location->GetSide() == 0) AddPoint(*location, out);
+  }
+}
+
+}  // namespace Game::KS

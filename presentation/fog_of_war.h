@@ -1,0 +1,76 @@
+#pragma once
+
+// The fog of war of the strategic map: a render target whose alpha is the
+// fog. Every frame the whole target moves 1/60 of the way back to full fog
+// and a soft circle around each of the player's squads and locations
+// reveals the map again. The map is 2880 units across; the strategic map
+// screen shows the target.
+//
+// Main thread only; needs the display.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CDspRendertargetTexture;
+class CDspScreenQuad;
+class CDspStdTexture;
+class CDspTexture;
+class CDspView;
+class CShdPS_Blended;
+class CShdPS_FogOfWar;
+class CShdVS_FogOfWar;
+
+namespace Logic::KS {
+class CWorld;
+}  // namespace Logic::KS
+
+namespace Game::KS {
+
+class CFogOfWar {
+ public:
+  static constexpr float kMapSize = 2880.0f;
+  static constexpr float kRevealMargin = 80.0f;
+  static constexpr float kFadeStep = 1.0f / 60.0f;
+  static constexpr float kRevealStrength = 0.25f;
+
+  // A point of the map that reveals a circle of its radius.
+  struct CRevealPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+    float radius = 0.0f;
+  };
+
+  CFogOfWar(uint32_t width, uint32_t height);
+  ~CFogOfWar();
+  CFogOfWar(const CFogOfWar&) = delete;
+  CFogOfWar& operator=(const CFogOfWar&) = delete;
+
+  // The first call clears the target to full fog first.
+  void Render(const std::vector<CRevealPoint>& points);
+
+  CDspTexture* GetTarget() const;
+  uint32_t GetWidth() const { return m_width; }
+  uint32_t GetHeight() const { return m_height; }
+  bool IsClearPending() const { return m_clearPending != 0; }
+
+ private:
+  uint32_t m_width;
+  uint32_t m_height;
+  uint8_t m_clearPending = 1;
+  std::unique_ptr<CDspScreenQuad> m_quad;
+  std::unique_ptr<CDspStdTexture> m_circle;
+  std::unique_ptr<CDspRendertargetTexture> m_target;
+  CDspView* m_view = nullptr;
+  std::unique_ptr<CShdVS_FogOfWar> m_vertexShader;
+  std::unique_ptr<CShdPS_FogOfWar> m_circleShader;
+  std::unique_ptr<CShdPS_Blended> m_fadeShader;
+  int32_t m_viewIndex = 0;
+};
+
+// The points that reveal the map: every squad of the player, then every
+// location the player owns, each with its perception radius plus 80.
+// Nothing without a world.
+void CollectFogOfWarPoints(Logic::KS::CWorld* world, std::vector<CFogOfWar::CRevealPoint>& out);
+
+}  // namespace Game::KS

@@ -1,0 +1,170 @@
+#include "presentation/world_overlays.h"
+
+#include <cmath>
+#include <string>
+
+#include "code_shared/display/depth_only_material.h"
+#include "code_shared/materials/ghostly.h"
+#include "code_shared/scene/material_modifier.h"
+#include "code_shared/ui/desktop.h"
+#include "code_shared/ui/display.h"
+#include "presentation/player_control_mouse.h"
+#include "presentation/player_feedback.h"
+#include "presentation/sight_cones.h"
+#include "rules/campaign/combat.h"
+#include "rules/campaign/side_relations.h"
+#include "rules/campaign/world_character.h"
+#include "rules/tactical/knowledge.h"
+#include "rules/tactical/knowledge_human.h"
+#include "rules/tactical/player_control_queue.h"
+#include "rules/tactical/tactical_player.h"
+
+namespace Game::KS {
+
+namespace {
+
+const char* const kKindWords[3] = {"pc", "npc", "enemy"};
+
+std::unique_ptr<CMtlGhostly> MakeGhost(const std::string& prefix, const std::string& word) {
+  const std::string stem = prefix + word;
+  return std::make_unique<CMtlGhostly>(stem + "_layer_a", stem + "_depth", stem + "_velvet", stem + "_layer_b");
+}
+
+void SetUpGhost(CMtlGhostly& ghost, uint32_t mode, bool variants) {
+  ghost.SetBlendMode(mode, variants);
+  ghost.SetDepthRange(38.0f);
+  ghost.SetLayer(0, 8.0f, 0.2f, 0.42f, true);
+  ghost.SetLayer(1, 8.0f, -0.171f, -0.368f, true);
+}
+
+}  // namespace
+
+CHudModeMaterials::CHudModeMaterials(Logic::KS::CSystem* logic) : m_logic(logic) {
+  for (int32_t k = 0; k < 3; ++k) {
+    const std::string word = kKindWords[k];
+    m_ghosts[static_cast<size_t>(2 * k)] = MakeGhost("hud_mode_", word);
+    // The marked own character has its own textures, the marked hostile
+    // ones the "enemy_a" set; a marked neutral one looks like an unmarked.
+    const std::string marked = k == 0 ? "pc_s" : k == 2 ? "enemy_a" : word;
+    m_ghosts[static_cast<size_t>(2 * k + 1)] = MakeGhost("hud_mode_", marked);
+  }
+  for (auto& ghost : m_ghosts) SetUpGhost(*ghost, 3, true);
+  m_ghosts[0]->SetColor(0, CMatColor(0.8f, 0.8f, 0.8f), 0.8f);
+  m_ghosts[0]->SetColor(2, CMatColor(0.0f, 0.0f, 0.0f), 0.0f);
+  m_ghosts[0]->SetColor(1, CMatColor(0.5f, 0.5f, 0.5f), 1.0f);
+
+  m_depthOnly = std::make_unique<CDspDepthOnlyMaterial>(3, 2);
+  m_depthOnly->DepthMode = 3;
+  m_depthOnly->SetDepthBiasOffset(1e-6f);
+
+  CMtlMaterialModifierSettings behind;
+  behind.SetDepthMode(true, 10);
+  behind.SetCullMode(true, 2);
+  behind.SetTransparencyClass(true, false, 0);
+  for (int32_t k = 0; k < 3; ++k) {
+    auto& ghost = m_behindRoof[static_cast<size_t>(k)];
+    ghost = MakeGhost("behind_roof_", kKindWords[k]);
+    SetUpGhost(*ghost, 2, false);
+    ghost->SetColor(0, CMatColor(1.0f, 1.0f, 1.0f), 0.7f);
+    ghost->SetColor(2, CMatColor(1.0f, 1.0f, 1.0f), 1.0f);
+    ghost->SetColor(1, CMatColor(1.0f, 1.0f, 1.0f), 0.6f);
+    m_wrappers[static_cast<size_t>(k)] = std::make_unique<CMtlMaterialModifier>(*ghost, behind);
+  }
+}
+
+CHudModeMaterials::~CHudModeMaterials() = default;
+
+CDspMaterial* CHudModeMaterials::GetEntry(int32_t index) const {
+  if (index >= 1 && index <= 6) return m_ghosts[static_cast<size_t>(index - 1)].get();
+  if (index == 7) return m_depthOnly.get();
+  if (index >= 8 && index <= 10) return m_behindRoof[static_cast<size_t>(index - 8)].get();
+  if (index >= 11 && index <= 13) return m_wrappers[static_cast<size_t>(index - 11)].get();
+  return nullptr;
+}
+
+CMtlGhostly* CHudModeMaterials::GetGhost(int32_t relation, int32_t variant) const {
+  if (relation < 0 || relation > 2 || variant < 0 || variant > 1) return nullptr;
+  return m_ghosts[static_cast<size_t>(2 * relation + variant)].get();
+}
+
+void CHudModeMaterials::Update(const std::vector<CHudModeTarget*>& characters,
+                               const std::map<int32_t, Logic::KS::CPlayer*>& logicCharacters, int32_t selectedId,
+                               bool planMode, const Logic::KS::CKnowledge* knowledge) {
+  for (CHudModeTarget* target : characters) {
+    if (target == nullptr) continue;
+    const int32_t id = target->GetHudModeId();
+    const auto found = logicCharacters.find(id);
+    if (found == logicCharacters.end() || found->second == nullptr) {
+      target->SetHudModeMaterials(nullptr, nullptr);
+      continue;
+    }
+    if (!planMode) {
+      target->SetHudModeMaterials(nullptr, target->IsInHiddenBuilding() ? m_depthOnly.get() : nullptr);
+      continue;
+    }
+    const int32_t relation = Logic::KS::GetSideRelation(found->second->GetWorldCharacter().GetSide(), 0);
+    int32_t variant = 0;
+    if (relation == Logic::KS::kRelationFriendly) {
+      variant = selectedId == id ? 1 : 0;
+    } else if (knowledge != nullptr) {
+      const Logic::KS::CKnowledgePlayer* known = knowledge->FindPlayer(id);
+      variant = known != nullptr && known->state != Logic::KS::CKnowledgePlayer::kStateSensed ? 1 : 0;
+    }
+    target->SetHudModeMaterials(GetEntry(1 + 2 * relation + variant), GetEntry(11 + relation));
+  }
+}
+
+void DrawDragRectangle(CUIDisplay& display, const std::array<float, 4>& rectangle, float runningTime) {
+  const auto x = static_cast<int32_t>(rectangle[0]);
+  const auto y = static_cast<int32_t>(rectangle[1]);
+  const auto w = static_cast<int32_t>(rectangle[2] - rectangle[0]);
+  const auto h = static_cast<int32_t>(rectangle[3] - rectangle[1]);
+  const auto b = static_cast<int32_t>((std::sin(3.0f * runningTime) * 0.5f + 0.5f) * 120.0f);
+  const CUIColor color = CUIColor::FromArgb(static_cast<uint32_t>(200 + b / 3), static_cast<uint32_t>(120 + b), 255u,
+                                            static_cast<uint32_t>(120 + b));
+  const auto at = [&](int32_t px, int32_t py) {
+    return CUILineVertex{static_cast<int16_t>(px), static_cast<int16_t>(py), color};
+  };
+  const int32_t right = x + w - 1;
+  const int32_t bottom = y + h - 1;
+  const CUILineVertex edges[4][2] = {{at(x, y), at(right, y)},
+                                     {at(right, y), at(right, bottom)},
+                                     {at(right, bottom), at(x, bottom)},
+                                     {at(x, bottom), at(x, y)}};
+  for (const auto& edge : edges) display.DrawLine(edge, CUIPoint{});
+}
+
+void DrawWorldOverlays(CUIDesktop& desktop, const CUITemplates& templates, const CDspView& view,
+                       const CPlayerControlMouse* mouse, const std::vector<CPlayerFeedback*>& feedback,
+                       bool planMode, float runningTime) {
+  if (mouse != nullptr && mouse->IsDragBoxActive())
+    DrawDragRectangle(desktop.GetDisplay(), mouse->GetDragRectangle(), runningTime);
+  for (CPlayerFeedback* display : feedback) {
+    if (display != nullptr) DrawPlayerFeedbackDisplay(*display, desktop, templates, view, planMode);
+  }
+}
+
+int32_t UpdateMarkersAndCones(Logic::KS::CCombat& combat, bool planMode, CSightCones* cones,
+                              const CMatFrustum& camera, const CPlayerControlMouse* mouse,
+                              CHudModeMaterials* materials, const std::vector<CHudModeTarget*>& characters) {
+  std::vector<Logic::KS::CPlayer*> active;
+  combat.GetActivePlayers(active);
+  std::map<int32_t, Logic::KS::CPlayer*> byId;
+  for (Logic::KS::CPlayer* character : active) byId[character->GetWorldCharacter().GetId()] = character;
+  if (planMode && cones != nullptr) {
+    std::vector<Logic::KS::CPlayer*> shown;
+    for (Logic::KS::CPlayer* character : active) {
+      if (cones->IsConeShown(character->GetWorldCharacter().GetId())) shown.push_back(character);
+    }
+    cones->RequestCones(shown, camera);
+  }
+  const Logic::KS::CPlayerControlQueue* selected = mouse != nullptr ? mouse->GetSelectedControl() : nullptr;
+  const int32_t selectedId = selected != nullptr ? selected->GetPlayer().GetWorldCharacter().GetId() : -1;
+  if (materials != nullptr) {
+    const auto* knowledge = dynamic_cast<const Logic::KS::CKnowledge*>(&combat.GetKnowledge());
+    materials->Update(characters, byId, selectedId, planMode, knowledge);
+  }
+  return selectedId;
+}
+
+}  // namespace Game::KS

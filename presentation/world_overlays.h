@@ -1,0 +1,103 @@
+#pragma once
+
+// What the campaign system draws over or into the tactical world besides
+// the world itself: the plan-mode highlight that gives every character a
+// see-through ghost material coloured by its relation to the player (and
+// marks the selected character and the enemies in view), the pulsing drag
+// rectangle of a box selection, and the feedback displays above the
+// characters.
+//
+// Main thread only.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CDspDepthOnlyMaterial;
+class CDspMaterial;
+class CDspView;
+class CMtlGhostly;
+class CMtlMaterialModifier;
+class CUIDesktop;
+class CUIDisplay;
+class CUITemplates;
+struct CMatFrustum;
+
+namespace Logic::KS {
+class CCombat;
+class CKnowledge;
+class CPlayer;
+class CSystem;
+}  // namespace Logic::KS
+
+namespace Game::KS {
+
+class CPlayerControlMouse;
+class CPlayerFeedback;
+class CSightCones;
+
+// A character presentation as the highlight sees it.
+class CHudModeTarget {
+ public:
+  virtual ~CHudModeTarget() = default;
+  virtual int32_t GetHudModeId() const = 0;
+  // Standing in a building whose roof is hidden.
+  virtual bool IsInHiddenBuilding() const = 0;
+  // The material the character draws with in place of its own (none: its
+  // own) and the wrapper that draws it behind roofs (none: no wrapper).
+  virtual void SetHudModeMaterials(CDspMaterial* material, CDspMaterial* wrapper) = 0;
+};
+
+class CHudModeMaterials {
+ public:
+  static constexpr int32_t kEntries = 14;
+
+  // The logic system is not owned.
+  explicit CHudModeMaterials(Logic::KS::CSystem* logic);
+  ~CHudModeMaterials();
+  CHudModeMaterials(const CHudModeMaterials&) = delete;
+  CHudModeMaterials& operator=(const CHudModeMaterials&) = delete;
+
+  // In plan mode every character of the level gets the ghost of its
+  // relation (marked when it is the selected own character, or a hostile or
+  // neutral one the player's side has seen) and the behind-roof wrapper;
+  // outside plan mode only those in hidden buildings draw depth only.
+  // `knowledge` is the player side's (may be null).
+  void Update(const std::vector<CHudModeTarget*>& characters,
+              const std::map<int32_t, Logic::KS::CPlayer*>& logicCharacters, int32_t selectedId, bool planMode,
+              const Logic::KS::CKnowledge* knowledge);
+
+  // Entries 1 to 13 (0 is the logic system).
+  CDspMaterial* GetEntry(int32_t index) const;
+  CMtlGhostly* GetGhost(int32_t relation, int32_t variant) const;
+  Logic::KS::CSystem* GetLogicSystem() const { return m_logic; }
+
+ private:
+  Logic::KS::CSystem* m_logic;
+  std::array<std::unique_ptr<CMtlGhostly>, 6> m_ghosts;
+  std::unique_ptr<CDspDepthOnlyMaterial> m_depthOnly;
+  std::array<std::unique_ptr<CMtlGhostly>, 3> m_behindRoof;
+  std::array<std::unique_ptr<CMtlMaterialModifier>, 3> m_wrappers;
+};
+
+// The drag rectangle (left, top, right, bottom in pixels) as four lines
+// whose colour pulses with the running time.
+void DrawDragRectangle(CUIDisplay& display, const std::array<float, 4>& rectangle, float runningTime);
+
+// The interface overlays of the tactical world: the mouse control's drag
+// rectangle while a box selection runs, then the feedback display of every
+// character that shows one (bars always in plan mode).
+void DrawWorldOverlays(CUIDesktop& desktop, const CUITemplates& templates, const CDspView& view,
+                       const CPlayerControlMouse* mouse, const std::vector<CPlayerFeedback*>& feedback,
+                       bool planMode, float runningTime);
+
+// The per-frame work on the level's characters: in plan mode the cones of
+// those whose cone may show are requested; the highlight materials follow
+// the selection. Returns the selected character's id, or -1.
+int32_t UpdateMarkersAndCones(Logic::KS::CCombat& combat, bool planMode, CSightCones* cones,
+                              const CMatFrustum& camera, const CPlayerControlMouse* mouse,
+                              CHudModeMaterials* materials, const std::vector<CHudModeTarget*>& characters);
+
+}  // namespace Game::KS

@@ -1,0 +1,213 @@
+// The world overlays on the headless GL device: the fog of war's target
+// against the fog shaders' reference functions, frame after frame, and as a
+// reviewed picture; the drag rectangle's pulsing lines as a reviewed
+// picture.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "code_shared/display/dx9/texture_registry_dx9.h"
+#include "code_shared/display/texture.h"
+#include "code_shared/display/view.h"
+#include "code_shared/ui/display.h"
+#include "presentation/fog_of_war.h"
+#include "presentation/world_overlays.h"
+#include "tests/code_shared/display/back_buffer_readback.h"
+#include "tests/code_shared/display/gl_display.h"
+#include "tests/code_shared/display/golden.h"
+#include "tests/presentation/preview_fixture.h"
+#include "tests/presentation/preview_reference.h"
+
+namespace {
+
+using Game::KS::CFogOfWar;
+using namespace preview_reference;
+
+// A render target's first level as 0xAARRGGBB values, row 0 first.
+std::vector<uint32_t> ReadTargetTexture(const CDspTexture& texture) {
+  std::vector<uint32_t> pixels;
+  auto* registry = static_cast<CDspTexturesDX9*>(CDspTextures::Instance);
+  IDirect3DSurface9* surface = registry->GetSurface(texture.GetHandle(), 0, 0);
+  if (surface == nullptr) return pixels;
+  D3DSURFACE_DESC desc;
+  surface->GetDesc(&desc);
+  IDirect3DSurface9* copy = nullptr;
+  IDirect3DDevice9* device = dsp_test::GlDevice();
+  if (D3DSucceeded(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                                       nullptr)) &&
+      D3DSucceeded(device->GetRenderTargetData(surface, copy))) {
+    D3DLOCKED_RECT locked;
+    if (D3DSucceeded(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+      for (uint32_t y = 0; y < desc.Height; ++y) {
+        const auto* row = static_cast<const uint8_t*>(locked.pBits) + y * static_cast<uint32_t>(locked.Pitch);
+        for (uint32_t x = 0; x < desc.Width; ++x) {
+          uint32_t value = 0;
+          std::memcpy(&value, row + 4 * x, 4);
+          pixels.push_back(value);
+        }
+      }
+      copy->UnlockRect();
+    }
+  }
+  if (copy != nullptr) copy->Release();
+  surface->Release();
+  return pixels;
+}
+
+// What one frame of the fog does to the target's alpha, by the reference
+// functions: the whole target fades back by the blended class's colour,
+// then each circle's coverage (alpha times the constant) is taken off once
+// more by itself, as the reverse-subtract blend with source alpha does.
+class FogReference {
+ public:
+  FogReference(uint32_t size, const Texture& circle) : m_size(size), m_circle(circle), m_alpha(size * size, 1.0f) {}
+
+  void Frame(const std::vector<CFogOfWar::CRevealPoint>& points) {
+    const F4 fade = BlendedPixel(F4{0.0f, 0.0f, 0.0f, CFogOfWar::kFadeStep});
+    for (float& a : m_alpha) a = std::min(a + fade.w, 1.0f);
+    m_edge.assign(m_size * m_size, 0);
+    const CMatVector3 corners[4] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const CFogOfWar::CRevealPoint& point : points) {
+      const float s = 2.0f * point.radius / CFogOfWar::kMapSize;
+      const F4 transform{s, s, 2.0f * point.x / CFogOfWar::kMapSize - 1.0f, 1.0f - 2.0f * point.y / CFogOfWar::kMapSize};
+      VertexOut v[4];
+      for (int i = 0; i < 4; ++i) v[i] = FogOfWarVertex(transform, corners[i], uv[i][0], uv[i][1]);
+      Raster coverage(m_size, m_size, F4{0, 0, 0, 0});
+      const F4 strength{0, 0, 0, CFogOfWar::kRevealStrength};
+      const auto pixel = [&](const VertexOut& in) {
+        const F4 out = FogOfWarPixel(m_circle.Sample(in.u, in.v), strength);
+        return F4{out.w, 0, 0, 1};
+      };
+      coverage.DrawTriangle(v[0], v[1], v[3], pixel, false);
+      coverage.DrawTriangle(v[1], v[2], v[3], pixel, false);
+      for (uint32_t y = 0; y < m_size; ++y) {
+        for (uint32_t x = 0; x < m_size; ++x) {
+          const float a = coverage.At(x, y).x;
+          float& target = m_alpha[y * m_size + x];
+          target = std::max(target - a * a, 0.0f);
+          if (coverage.IsEdge(x, y)) m_edge[y * m_size + x] = 1;
+        }
+      }
+    }
+  }
+  float Alpha(uint32_t x, uint32_t y) const { return m_alpha[y * m_size + x]; }
+  bool NearEdge(uint32_t x, uint32_t y) const { return !m_edge.empty() && m_edge[y * m_size + x] != 0; }
+
+ private:
+  uint32_t m_size;
+  const Texture& m_circle;
+  std::vector<float> m_alpha;
+  std::vector<uint8_t> m_edge;
+};
+
+class WorldOverlaysGl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_view = dsp_test::OpenGlDisplay(128, 128);
+    ASSERT_NE(m_view, nullptr);
+  }
+  void TearDown() override {
+    if (m_view != nullptr) dsp_test::CloseGlDisplay(m_view);
+  }
+  preview_test::TextureFolder m_textures;
+  CDspView* m_view = nullptr;
+};
+
+TEST_F(WorldOverlaysGl, TheFogFollowsTheReferenceAndClosesAgainWithinSixtyFrames) {
+  constexpr uint32_t kSize = 64;
+  CFogOfWar fog(kSize, kSize);
+  const Texture circle = preview_test::ReferenceTexture(Kit::PreviewTextures::FogCircle(), false, false);
+  FogReference reference(kSize, circle);
+  // A squad in the middle revealing the whole map, a location near a corner.
+  const std::vector<CFogOfWar::CRevealPoint> points = {{1440.0f, 1440.0f, 1440.0f}, {600.0f, 700.0f, 300.0f}};
+  // The target keeps 8 bits between frames, so the reference drifts by up
+  // to a step a frame.
+  const auto compare = [&](int tolerance) {
+    const std::vector<uint32_t> pixels = ReadTargetTexture(*fog.GetTarget());
+    EXPECT_EQ(pixels.size(), static_cast<size_t>(kSize) * kSize);
+    int compared = 0;
+    int wrong = 0;
+    for (uint32_t y = 0; y < kSize && pixels.size() == kSize * kSize; ++y) {
+      for (uint32_t x = 0; x < kSize; ++x) {
+        if (reference.NearEdge(x, y)) continue;
+        ++compared;
+        const int expected = static_cast<int>(std::lround(reference.Alpha(x, y) * 255.0f));
+        if (std::abs(expected - static_cast<int>(pixels[y * kSize + x] >> 24)) > tolerance) ++wrong;
+      }
+    }
+    EXPECT_GT(compared, 3000);
+    EXPECT_EQ(wrong, 0) << "off by more than " << tolerance;
+    return pixels;
+  };
+  fog.Render(points);
+  reference.Frame(points);
+  EXPECT_FALSE(fog.IsClearPending());
+  compare(2);
+  for (int frame = 1; frame < 12; ++frame) {
+    fog.Render(points);
+    reference.Frame(points);
+  }
+  const std::vector<uint32_t> pixels = compare(16);
+  // The middle is revealed most.
+  EXPECT_LT(pixels[32 * kSize + 32] >> 24, 200u);
+
+  // Without revealing points everything is fogged again after about 60
+  // frames (1/60 a frame is 4.25 steps of the 8-bit target).
+  int frames = 0;
+  for (bool fogged = false; !fogged && frames < 80; ++frames) {
+    fog.Render({});
+    fogged = true;
+    for (uint32_t pixel : ReadTargetTexture(*fog.GetTarget())) fogged = fogged && (pixel >> 24) == 255u;
+  }
+  EXPECT_GE(frames, 55);
+  EXPECT_LE(frames, 66);
+}
+
+TEST_F(WorldOverlaysGl, TheFogOfTwoSquadsAndALocation) {
+  CFogOfWar fog(128, 128);
+  const std::vector<CFogOfWar::CRevealPoint> points = {
+      {900.0f, 1300.0f, 380.0f}, {1700.0f, 1500.0f, 260.0f}, {2200.0f, 700.0f, 500.0f}};
+  for (int frame = 0; frame < 40; ++frame) fog.Render(points);
+  std::vector<uint32_t> grey = ReadTargetTexture(*fog.GetTarget());
+  ASSERT_EQ(grey.size(), 128u * 128u);
+  // The alpha as a grey picture: white where the fog is full.
+  for (uint32_t& pixel : grey) {
+    const uint32_t a = pixel >> 24;
+    pixel = 0xFF000000u | a << 16 | a << 8 | a;
+  }
+  golden_test::ExpectGolden("fog_of_war", grey, 128, 128, 4);
+}
+
+TEST_F(WorldOverlaysGl, TheDragRectanglePulses) {
+  CUIDisplay display(16, 16, 16, 0);
+  Game::KS::DrawDragRectangle(display, {20.5f, 30.9f, 100.0f, 90.0f}, 0.0f);
+  ASSERT_EQ(display.GetLineCount(), 8u);
+  const CUILineVertex* lines = display.GetLineVertices();
+  // At time 0 the pulse is halfway: 60, giving alpha 220, red and blue 180.
+  EXPECT_EQ(lines[0].color, CUIColor(0xDCB4FFB4u));
+  EXPECT_EQ(lines[0].x, 20);
+  EXPECT_EQ(lines[0].y, 30);
+  EXPECT_EQ(lines[1].x, 20 + 79 - 1) << "the width is the integer part";
+  EXPECT_EQ(lines[3].y, 30 + 59 - 1);
+  // The period is 2 pi / 3 seconds.
+  CUIDisplay later(16, 16, 16, 0);
+  Game::KS::DrawDragRectangle(later, {20.5f, 30.9f, 100.0f, 90.0f}, 2.0943952f);
+  EXPECT_EQ(later.GetLineVertices()[0].color, lines[0].color);
+  CUIDisplay brightest(16, 16, 16, 0);
+  Game::KS::DrawDragRectangle(brightest, {20.5f, 30.9f, 100.0f, 90.0f}, 0.5235988f);
+  EXPECT_EQ(brightest.GetLineVertices()[0].color, CUIColor(0xF0F0FFF0u));
+
+  ASSERT_TRUE(m_view->Begin(1, true, true));
+  m_view->Clear(3, 0xFF203020u);
+  m_view->End(nullptr, true);
+  display.Render(128.0f, 128.0f);
+  golden_test::ExpectGolden("drag_rectangle", ReadDeviceBackBuffer(dsp_test::GlDevice()), 128, 128, 4);
+}
+
+}  // namespace

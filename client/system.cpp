@@ -31,6 +31,7 @@
 #include "presentation/system.h"
 #include "rules/campaign/character_definition.h"
 #include "rules/campaign/finances.h"
+#include "rules/campaign/message_log.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_character.h"
@@ -133,6 +134,8 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
                                                m_game->GetAudioManager(), network);
   m_loading->BeginStep(client_system::kPhysicsStepWeight, "PhysX");
   m_testHires = client_system::SplitNames(std::getenv(kTestHireVariable));
+  if (const char* mail = std::getenv(kTestMailVariable); mail != nullptr && *mail >= '0' && *mail <= '9')
+    m_testMail = static_cast<int32_t>(std::strtol(mail, nullptr, 10));
   CBaseStateReport::Instance().Register(this, "campaign", [this](CBaseStateReport::CLines& lines) {
     lines.Add("fader", m_fader->GetState());
     Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
@@ -205,6 +208,14 @@ void CSystem::HireTestMercenaries() {
   m_testHires.clear();
 }
 
+void CSystem::PostTestMail() {
+  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
+  Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+  if (world == nullptr) return;
+  world->GetMessages().PostMessage(m_testMail, world->GetTime(), u"", 0);
+  m_testMail = -1;
+}
+
 void CSystem::CheckCampaignEnd(float timeStep) {
   Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
   const Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
@@ -240,6 +251,7 @@ bool CSystem::Update(float timeStep) {
       break;
     case Interface::CDesktop::kGameStart:
       if (!m_testHires.empty()) HireTestMercenaries();
+      if (m_testMail >= 0) PostTestMail();
       break;
     default:
       break;

@@ -44,6 +44,8 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // damaged), a game that cannot be saved.
   static constexpr int32_t kLoadFailedText = 1600;
   static constexpr int32_t kSaveFailedText = 1601;
+  // Test only: the mail kind of an unread e-mail that a new campaign gets.
+  static constexpr const char* kTestMailVariable = "KST_TEST_MAIL";
 
   // Starts physics and, unless the settings disable it, plays the intro;
   // then creates the game system, the interface and the loading screen.
@@ -95,6 +97,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   void ShowSaveNotice(int32_t textId, const std::string& detail);
   // The event log's line after a save.
   void ShowSavedMessage(int32_t key);
+  void PostTestMail();
 
   CNetwork* m_network;
   std::string m_dataRoot;
@@ -108,6 +111,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   CDspView* m_view = nullptr;
   bool m_introPlayed = false;
   std::vector<std::string> m_testHires;
+  int32_t m_testMail = -1;
   std::string m_startError;
 };
 

@@ -4,9 +4,12 @@
 #include <cstdio>
 
 #include "client/interface/button_groups.h"
+#include "client/interface/conversation.h"
 #include "client/interface/event_log.h"
+#include "client/interface/exchange.h"
 #include "client/interface/game_over.h"
 #include "client/interface/game_start.h"
+#include "client/interface/laptop.h"
 #include "client/interface/main_menu.h"
 #include "client/interface/options.h"
 #include "client/interface/overlay_window.h"
@@ -281,6 +284,10 @@ void CDesktop::CreateScreens(CBaseProgress* progress) {
     AddChild(module);
   }
 
+  SetOverlayWindow(kDialog, new CDialogWindow(this, rect, m_game));
+  SetOverlayWindow(kExchange, new CPlayerExchange(this, rect, m_game));
+  SetOverlayWindow(kLaptop, new CLaptopWindow(this, rect, m_game));
+
   m_questUpdates = new CQuestUpdateWindow(this, rect);
   AddChild(m_questUpdates);
 
@@ -394,11 +401,45 @@ void CDesktop::ShowOverlay(int32_t kind) {
 void CDesktop::CloseOverlay() {
   if (m_openOverlay == nullptr) return;
   const int32_t kind = m_openOverlayKind;
+  const auto* dialog = kind == kDialog ? dynamic_cast<CDialogWindow*>(m_openOverlay) : nullptr;
+  const bool backToLaptop = dialog != nullptr && dialog->GetKind() == CDialogWindow::kHiring;
   m_openOverlay->Hide();
   m_openOverlay->SetVisible(false);
   m_openOverlay = nullptr;
   if (CModule* current = GetModule(m_currentModule)) current->OnOverlayClosed(kind);
   m_openOverlayKind = kNoOverlay;
+  if (!backToLaptop) return;
+  ShowOverlay(kLaptop);
+  if (COverlayWindow* laptop = GetOverlay(kLaptop)) laptop->OnMessage(0, CLaptopWindow::kPageMessages[CLaptopWindow::kAgencyBrowser], 0);
+}
+
+void CDesktop::OpenExchange(Logic::KS::CWorldCharacter& first, Logic::KS::CWorldCharacter& second) {
+  auto* exchange = dynamic_cast<CPlayerExchange*>(GetOverlay(kExchange));
+  if (exchange == nullptr) return;
+  exchange->SetCharacters(first, second);
+  ShowOverlay(kExchange);
+}
+
+void CDesktop::OpenHiringDialog(const Logic::KS::CWorldCharacter& character) {
+  auto* dialog = dynamic_cast<CDialogWindow*>(GetOverlay(kDialog));
+  if (dialog == nullptr) return;
+  dialog->OpenHiring(character);
+  ShowOverlay(kDialog);
+}
+
+void CDesktop::OpenQuestDialog(int32_t targetId, const Logic::KS::CWorldCharacter& character,
+                               const Logic::KS::CQuestState& entry) {
+  auto* dialog = dynamic_cast<CDialogWindow*>(GetOverlay(kDialog));
+  if (dialog == nullptr) return;
+  dialog->OpenQuest(targetId, character, entry);
+  ShowOverlay(kDialog);
+}
+
+void CDesktop::OpenRecruitingDialog(const Logic::KS::CWorldCharacter& character, const std::string& mercenaryName) {
+  auto* dialog = dynamic_cast<CDialogWindow*>(GetOverlay(kDialog));
+  if (dialog == nullptr) return;
+  dialog->OpenRecruiting(character, mercenaryName);
+  ShowOverlay(kDialog);
 }
 
 bool CDesktop::OnMouse(CUIControls& input, float timeStep) {

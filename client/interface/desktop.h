@@ -36,8 +36,10 @@ class CSystem;
 
 namespace Logic::KS {
 class CItemRecord;
+class CQuestState;
 class CSystem;
 class CWorld;
+class CWorldCharacter;
 }  // namespace Logic::KS
 
 namespace Client::Interface {
@@ -102,6 +104,13 @@ class CDesktop : public CUIDesktop {
   void SetModule(int32_t index, bool force);
   void ShowOverlay(int32_t kind);
   void CloseOverlay();
+  // The two characters' inventories side by side.
+  void OpenExchange(Logic::KS::CWorldCharacter& first, Logic::KS::CWorldCharacter& second);
+  // The conversations of the dialog overlay; each fills it, then shows it.
+  void OpenHiringDialog(const Logic::KS::CWorldCharacter& character);
+  void OpenQuestDialog(int32_t targetId, const Logic::KS::CWorldCharacter& character,
+                       const Logic::KS::CQuestState& entry);
+  void OpenRecruitingDialog(const Logic::KS::CWorldCharacter& character, const std::string& mercenaryName);
 
   bool GetKeyName(int32_t key, std::u16string& name) override;
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;

@@ -2,13 +2,12 @@
 
 #include "client/interface/desktop.h"
 #include "client/interface/main_menu.h"
-#include "client/interface/options_browser_page.h"
+#include "client/interface/laptop.h"
 #include "client/interface/save_load.h"
 #include "client/interface/widgets.h"
 #include "code_shared/base/text_util.h"
 #include "code_shared/sound/main.h"
 #include "code_shared/sound/sound_group_fmodex.h"
-#include "code_shared/ui/templates.h"
 #include "presentation/system.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/system.h"
@@ -23,18 +22,12 @@ namespace od = options_detail;
 
 namespace Client::Interface {
 
-CLaptopBrowserURLWindow::CLaptopBrowserURLWindow(CDesktop* desktop, const CUIRect& rect, int32_t templateId,
-                                                 uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_depth(depth) {
-  if (templateId != -1) ApplyOptionsTemplate(desktop, templateId, *this, this, depth);
-}
-
 // --- main page -------------------------------------------------------------------
 
 COptionsMainWindow::COptionsMainWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game, uint8_t layer)
     : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game),
       m_elements(3, kNames) {
-  ApplyOptionsTemplate(desktop, kTemplate, *this, this, layer);
+  ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
 }
 
 void COptionsMainWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
@@ -64,7 +57,7 @@ COptionsAudioWindow::COptionsAudioWindow(CDesktop* desktop, const CUIRect& rect,
                                          uint8_t layer)
     : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game),
       m_elements(1, kNames) {
-  ApplyOptionsTemplate(desktop, kTemplate, *this, this, layer);
+  ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
 }
 
 void COptionsAudioWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
@@ -107,7 +100,7 @@ COptionsVideoWindow::COptionsVideoWindow(CDesktop* desktop, const CUIRect& rect,
                                          uint8_t layer)
     : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game),
       m_elements(6, kNames) {
-  ApplyOptionsTemplate(desktop, kTemplate, *this, this, layer);
+  ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
 }
 
 void COptionsVideoWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
@@ -143,7 +136,7 @@ COptionsConfirmWindow::COptionsConfirmWindow(CDesktop* desktop, const CUIRect& r
                                              int32_t noMessage, uint8_t layer)
     : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_desktop(desktop), m_yes(yesMessage),
       m_no(noMessage), m_elements(3, kNames) {
-  ApplyOptionsTemplate(desktop, kTemplate, *this, this, layer);
+  ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
 }
 
 void COptionsConfirmWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
@@ -161,7 +154,7 @@ bool COptionsConfirmWindow::OnMessage(int32_t action, int32_t message, int32_t p
 COptionsWindow::COptionsWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game, bool mainMenu)
     : COverlayWindow(desktop, rect, game, true), CUITemplatesVisitor(desktop), m_mainMenu(mainMenu),
       m_elements(1, kNames) {
-  ApplyOptionsTemplate(desktop, kTemplate, *this, this, kLayer);
+  ApplyLaptopTemplate(desktop, kTemplate, *this, this, kLayer);
   if (!mainMenu) m_pages[kMainPage] = new COptionsMainWindow(desktop, rect, game, kLayer);
   m_pages[kSettingsPage] = new CLaptopBrowserURLWindow(desktop, rect, kSettingsTemplate, kLayer);
   m_pages[kAudioPage] = new COptionsAudioWindow(desktop, rect, game, kLayer);

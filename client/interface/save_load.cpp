@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "client/interface/desktop.h"
+#include "client/interface/laptop.h"
 #include "client/interface/wide_format.h"
 #include "code_shared/base/system_info.h"
 #include "code_shared/base/text_util.h"
-#include "code_shared/ui/templates.h"
 #include "rules/campaign/savegames.h"
 #include "rules/campaign/system.h"
 
@@ -25,11 +25,6 @@ int32_t PageCount(int32_t rows) {
 
 namespace Client::Interface {
 
-void ApplyOptionsTemplate(CDesktop* desktop, int32_t id, CUITemplatesVisitor& visitor, CUIWindow* parent,
-                          uint8_t layer) {
-  if (desktop != nullptr && desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(id, visitor, parent, layer);
-}
-
 bool IsOnScreen(const CUIWindow* window) {
   for (; window != nullptr; window = window->GetParent())
     if (!window->IsVisible()) return false;
@@ -40,7 +35,7 @@ bool IsOnScreen(const CUIWindow* window) {
 
 COptionsLoadingItemWindow::COptionsLoadingItemWindow(CDesktop* desktop, const CUIRect& rect, uint8_t layer)
     : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(11, kNames) {
-  ApplyOptionsTemplate(desktop, kTemplate, *this, this, layer);
+  ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
 }
 
 void COptionsLoadingItemWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
@@ -96,7 +91,7 @@ COptionsLoadingWindow::COptionsLoadingWindow(CDesktop* desktop, const CUIRect& r
       m_mode(mode),
       m_elements(4, kNames),
       m_scroller(desktop) {
-  ApplyOptionsTemplate(desktop, kTemplate, *this, this, layer);
+  ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
   const CUIRect frame = m_elements.GetRect(kListFrame);
   for (int32_t r = 0; r < kRows; ++r) {
     const int32_t top = frame.top + kRowStep * r;
@@ -257,7 +252,7 @@ void COptionsLoadingWindow::ReportState(CBaseStateReport::CLines& lines) const {
 
 COptionsNoticeWindow::COptionsNoticeWindow(CDesktop* desktop, const CUIRect& rect, uint8_t layer)
     : CUIWindow(rect, UIW_MODAL), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(2, kNames) {
-  ApplyOptionsTemplate(desktop, kTemplate, *this, this, layer);
+  ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
 }
 
 void COptionsNoticeWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {

@@ -28,9 +28,6 @@ namespace Client::Interface {
 
 class CDesktop;
 
-// Applies a template of the desktop's, when it has templates.
-void ApplyOptionsTemplate(CDesktop* desktop, int32_t id, CUITemplatesVisitor& visitor, CUIWindow* parent,
-                          uint8_t layer);
 // Shown on the screen: the window and all its parents are visible.
 bool IsOnScreen(const CUIWindow* window);
 

@@ -35,6 +35,12 @@ class CPskRagdollController {
   // Rebuilds the skeleton pose from the bodies, blended with the animation.
   void PoseSkeleton(bool writeShader, bool writeWorld, bool writeLocal);
 
+  // The frame the bodies are seen from when they pose the skeleton: the
+  // transform of the node that draws the skeleton (a character whose place
+  // follows its ragdoll moves it).
+  void SetReferenceTransform(const CMatTransform& transform) { m_transform = transform; }
+  const CMatTransform& GetReferenceTransform() const { return m_transform; }
+
   int32_t GetState() const { return m_state; }
   float GetBlendFactor() const { return m_blendFactor; }
   CPskRagdoll& GetRagdoll() { return m_ragdoll; }

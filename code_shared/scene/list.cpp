@@ -127,7 +127,10 @@ void CScnList::AddRenderItem(CScnListEntry* entry, CDspMesh* mesh, CDspMaterial*
   const uint32_t entryFlags = entry != nullptr ? entry->entryFlags : 0;
   const float distance = entry != nullptr ? entry->distance : 0.0f;
   CScnRenderItem item;
-  if (entry != nullptr) item.transform = entry->transform;
+  if (m_itemTransform != nullptr)
+    item.transform = *m_itemTransform;
+  else if (entry != nullptr)
+    item.transform = entry->transform;
   item.mesh = mesh;
   item.material = material;
   item.drawData = drawData;

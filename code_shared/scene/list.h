@@ -94,6 +94,10 @@ public:
   bool AddNode(CScnNode& node, const CDspContext* context);
   void AddRenderItem(CScnListEntry* entry, CDspMesh* mesh, CDspMaterial* material, void* drawData,
                      const CScnPerDrawWords* words);
+  // While set, added items take this transform instead of their entry's: a
+  // node that draws other nodes' meshes through its own entry (a character's
+  // weapon) places them. The caller clears it again (null).
+  void SetItemTransform(const CMatTransform* transform) { m_itemTransform = transform; }
   void AddPointLight(const CDspPointLight& light);
   void AddSpotLight(const CDspSpotLight& spot);
   void AddFogVolume(const CScnFogVolume& volume);
@@ -147,4 +151,5 @@ private:
   std::vector<CScnNode*> m_casterQueues[kMaxStencilWorkers];
   int32_t m_nextQueue = 0;
   std::vector<CScnShadowVolumeItem> m_shadowVolumes;
+  const CMatTransform* m_itemTransform = nullptr;
 };

@@ -17,6 +17,7 @@ public:
   CAniPlayback& operator=(const CAniPlayback&) = delete;
 
   void SetSpeed(float factor) { m_speed = factor; }
+  float GetSpeed() const { return m_speed; }
   void SetLooping(bool looping) { m_looping = looping; }
   // A null animation is ignored. Cross-fading over a blend time that is not
   // above zero starts the animation without a fade.

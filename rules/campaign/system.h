@@ -113,6 +113,10 @@ class CSystem : public Logic::CSystem {
   // squad that holds `object` when there is one. False, changing nothing,
   // without a level or such a character, or when the world refuses.
   bool JoinCharacterInLevel(CWorldCharacter& character, const CWorldObject* object);
+  // A local talked into joining: joins in the squad of the mercenary of that
+  // name (system_recruiting.cpp). False, changing nothing, without a level,
+  // a mercenary of that name, or when the join is refused.
+  bool RecruitCharacter(CWorldCharacter& character, const std::string& mercenaryName);
   // After the character's equipment changed: armed it joins the militia of
   // the location its role guards, unarmed it leaves it, and its brain
   // follows. False without the level, the character or its AI control, and

@@ -24,6 +24,7 @@ namespace Logic::KS {
 
 class CCatalogue;
 class CCatalogueFileSource;
+class CCharacterDefinition;
 class CCombat;
 class CPositionGrid;
 class CWorldAI;
@@ -136,6 +137,15 @@ class CWorld : public CFileObject, public CTroopCharacters, public CTroopLevels 
 
   bool JoinPlayer(CWorldCharacter& character, CWorldObjectPlayerSquad* squad);
   bool HireMercenary(CWorldCharacter& character, int32_t price);
+  // What the agency's hiring call answers (world_hiring.cpp).
+  enum EHireAnswer : int32_t { kHireAccepted = 0, kHireNotOffered = 1, kHireNoMoney = 2, kHireTeamFull = 3 };
+  // Why hiring the character for the price would be refused, or accepted.
+  EHireAnswer CheckHire(const CWorldCharacter& character, int32_t price) const;
+  // HireMercenary for a hire that CheckHire accepts; a refused one changes
+  // nothing.
+  EHireAnswer HireCharacter(CWorldCharacter& character, int32_t price);
+  // The price the agency asks: the fee with the starting equipment.
+  static int32_t GetHiringPrice(const CCharacterDefinition& definition);
   bool JoinMilitia(CWorldCharacter& character, int32_t locationId);
   bool LeaveMilitia(CWorldCharacter& character, int32_t locationId);
   void RemoveTemporaryCharacters();

@@ -57,10 +57,17 @@ inline void WriteInterface(const std::filesystem::path& root, const Options& opt
   const std::filesystem::path ui = data / "interface";
   std::filesystem::create_directories(ui);
   if (options.templates) {
+    // The laptop's and the item screens' templates follow the others, as the
+    // demo's build joins them.
     Kit::CuiFile file;
-    std::string error;
-    if (Kit::ParseCuiSource(ReadText(kDemo / "interface" / "interface.txt"), file, error))
-      WriteBytes(ui / "interface.cui", Kit::WriteCui(file));
+    bool read = true;
+    for (const char* source : {"interface.txt", "laptop.txt", "items.txt"}) {
+      Kit::CuiFile part;
+      std::string error;
+      read = read && Kit::ParseCuiSource(ReadText(kDemo / "interface" / source), part, error);
+      Kit::AppendCui(file, std::move(part));
+    }
+    if (read) WriteBytes(ui / "interface.cui", Kit::WriteCui(file));
   }
   if (options.tables) {
     for (const char* name : kTables) {

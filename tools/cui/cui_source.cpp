@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace Kit {
@@ -233,6 +234,26 @@ bool ParseCuiSource(const std::string& source, CuiFile& file, std::string& error
   }
   file = std::move(result);
   return true;
+}
+
+namespace {
+
+template <typename T>
+void Append(std::vector<T>& to, std::vector<T>& from) {
+  for (T& entry : from) to.push_back(std::move(entry));
+}
+
+}  // namespace
+
+void AppendCui(CuiFile& file, CuiFile&& part) {
+  Append(file.names, part.names);
+  Append(file.sounds, part.sounds);
+  Append(file.gradients, part.gradients);
+  Append(file.fonts, part.fonts);
+  Append(file.textures, part.textures);
+  Append(file.images, part.images);
+  Append(file.styles, part.styles);
+  Append(file.layouts, part.layouts);
 }
 
 }  // namespace Kit

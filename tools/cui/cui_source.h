@@ -31,5 +31,8 @@ namespace Kit {
 
 // False with "line N: problem" in error for a malformed source.
 bool ParseCuiSource(const std::string& source, CuiFile& file, std::string& error);
+// Appends every entry of `part` after those of `file`, so that screens can
+// keep their templates in sources of their own.
+void AppendCui(CuiFile& file, CuiFile&& part);
 
 }  // namespace Kit

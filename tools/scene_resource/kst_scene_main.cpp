@@ -1,6 +1,7 @@
 // kst-scene: scene resources and animation files from model files.
 //   kst-scene model INPUT OUTPUT
 //   kst-scene animation INPUT NAME OUTPUT [--clamp]
+//   kst-scene part INPUT OUTPUT NODE...
 
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: kst-scene model INPUT OUTPUT\n"
-               "       kst-scene animation INPUT NAME OUTPUT [--clamp]\n");
+               "       kst-scene animation INPUT NAME OUTPUT [--clamp]\n"
+               "       kst-scene part INPUT OUTPUT NODE...\n");
   return 2;
 }
 
@@ -42,6 +44,9 @@ int main(int argc, char** argv) {
     if (argc == 6 && !clamp) return Usage();
     ok = Kit::SceneResource::ImportAnimation(argv[2], argv[3], !clamp, bytes, error);
     output = argv[4];
+  } else if (command == "part" && argc >= 5) {
+    ok = Kit::SceneResource::ImportFigurePart(argv[2], std::vector<std::string>(argv + 4, argv + argc), bytes, error);
+    output = argv[3];
   } else {
     return Usage();
   }

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <assimp/Importer.hpp>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
+
+#include "tools/material_record/material_record_writer.h"
 
 #include "tools/scene_resource/chunk_writer.h"
 #include "tools/scene_resource/resource_writers.h"
@@ -99,41 +102,124 @@ void PutFloat(std::vector<uint8_t>& data, float value) {
   data.insert(data.end(), bytes, bytes + 4);
 }
 
-}  // namespace
+// The skeleton of a whole figure: every node of the bone tree that holds the
+// meshes' bones (from the topmost bone below the scene's root down), parents
+// first, whether or not these meshes weight them, so that each part cut from
+// the figure numbers its bones as the figure does.
+void CollectFigureSkeleton(const aiScene& scene, const std::vector<const aiMesh*>& meshes, Skeleton& skeleton) {
+  const aiNode* top = nullptr;
+  for (const aiMesh* mesh : meshes)
+    for (unsigned b = 0; b < mesh->mNumBones && top == nullptr; ++b) {
+      const aiBone* bone = mesh->mBones[b];
+      skeleton.offsets[bone->mName.C_Str()] = bone->mOffsetMatrix;
+      top = scene.mRootNode->FindNode(bone->mName);
+    }
+  for (const aiMesh* mesh : meshes)
+    for (unsigned b = 0; b < mesh->mNumBones; ++b)
+      skeleton.offsets[mesh->mBones[b]->mName.C_Str()] = mesh->mBones[b]->mOffsetMatrix;
+  if (top == nullptr) return;
+  while (top->mParent != nullptr && top->mParent != scene.mRootNode) top = top->mParent;
+  std::function<void(const aiNode*)> add = [&](const aiNode* node) {
+    if (node->mNumMeshes != 0) return;
+    skeleton.index[node->mName.C_Str()] = static_cast<int32_t>(skeleton.nodes.size());
+    skeleton.nodes.push_back(node);
+    for (unsigned c = 0; c < node->mNumChildren; ++c) add(node->mChildren[c]);
+  };
+  add(top);
+}
 
-bool ImportModel(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
-  Assimp::Importer importer;
-  const aiScene* scene = Read(importer, path, error);
-  if (scene == nullptr) return false;
-  if (scene->mNumMeshes == 0) {
-    error = "the model has no meshes";
-    return false;
-  }
-  Skeleton skeleton;
-  CollectSkeleton(*scene, skeleton);
+uint8_t PackUnit(float value) {
+  return static_cast<uint8_t>(std::lround(std::clamp(value * 0.5f + 0.5f, 0.0f, 1.0f) * 255.0f));
+}
+
+int16_t PackCoordinate(float value) {
+  return static_cast<int16_t>(std::lround(std::clamp(value * 2.0f - 1.0f, -1.0f, 1.0f) * 32767.0f));
+}
+
+void PutBytes(std::vector<uint8_t>& data, const void* bytes, size_t count) {
+  const auto* begin = static_cast<const uint8_t*>(bytes);
+  data.insert(data.end(), begin, begin + count);
+}
+
+// The packed tangent-frame vertex (format 0x0C018021, 32 bytes): position,
+// normal as bytes (x, y, z), tangent as bytes, both coordinate sets as signed
+// 16-bit values of 2u - 1, binormal as bytes.
+void PutPackedVertex(std::vector<uint8_t>& data, const aiMesh& mesh, unsigned v) {
+  const aiVector3D& p = mesh.mVertices[v];
+  const aiVector3D n = mesh.HasNormals() ? mesh.mNormals[v] : aiVector3D(0, 1, 0);
+  const aiVector3D t = mesh.HasTangentsAndBitangents() ? mesh.mTangents[v] : aiVector3D(1, 0, 0);
+  const aiVector3D b = mesh.HasTangentsAndBitangents() ? mesh.mBitangents[v] : aiVector3D(0, 0, 1);
+  const aiVector3D uv = mesh.HasTextureCoords(0) ? mesh.mTextureCoords[0][v] : aiVector3D(0, 0, 0);
+  for (float value : {p.x, p.y, p.z}) PutFloat(data, value);
+  const uint8_t frame[3][4] = {{PackUnit(n.x), PackUnit(n.y), PackUnit(n.z), 0},
+                               {PackUnit(t.x), PackUnit(t.y), PackUnit(t.z), 0},
+                               {PackUnit(b.x), PackUnit(b.y), PackUnit(b.z), 0}};
+  PutBytes(data, frame[0], 4);
+  PutBytes(data, frame[1], 4);
+  const int16_t coordinates[4] = {PackCoordinate(uv.x), PackCoordinate(uv.y), PackCoordinate(uv.x), PackCoordinate(uv.y)};
+  PutBytes(data, coordinates, sizeof coordinates);
+  PutBytes(data, frame[2], 4);
+}
+
+// The material record of a figure's part: the layered tangent-normal kind
+// over the material's colour and normal textures when it names them (their
+// names without folder and extension), else the lit single colour.
+std::vector<uint8_t> PartMaterial(const aiMaterial* material) {
+  using Kit::MaterialRecord::CMaterialRecordWriter;
+  using Kit::MaterialRecord::Code;
+  aiColor4D diffuse(0.7f, 0.7f, 0.7f, 1.0f);
+  if (material == nullptr) return SingleColorMaterial(diffuse.r, diffuse.g, diffuse.b);
+  material->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse);
+  aiString colour, normals;
+  if (material->GetTexture(aiTextureType_DIFFUSE, 0, &colour) != AI_SUCCESS)
+    return SingleColorMaterial(diffuse.r, diffuse.g, diffuse.b);
+  const auto stem = [](const aiString& name) {
+    std::string text = name.C_Str();
+    const size_t slash = text.find_last_of("/\\");
+    if (slash != std::string::npos) text = text.substr(slash + 1);
+    const size_t dot = text.find_last_of('.');
+    return dot == std::string::npos ? text : text.substr(0, dot);
+  };
+  CMaterialRecordWriter writer(0x6D6E, 1);
+  writer.Texture(Code("dffs"), stem(colour), 0);
+  if (material->GetTexture(aiTextureType_NORMALS, 0, &normals) == AI_SUCCESS) writer.Texture(Code("nrml"), stem(normals), 0);
+  return writer.Build();
+}
+
+// The resource of `meshes` (with the skeleton when it has bones): with
+// `packed` each part in the packed tangent-frame format, named after its
+// material; else standard vertices with a lit single colour, named after the
+// mesh.
+bool BuildResource(const aiScene& scene, const std::vector<const aiMesh*>& meshes, const Skeleton& skeleton, bool packed,
+                   std::vector<uint8_t>& out, std::string& error) {
   const bool skinned = !skeleton.nodes.empty();
   if (skeleton.nodes.size() > 255) {
     error = "more than 255 bones";
     return false;
   }
-
   MeshFileContent content;
   content.shadow = true;
   content.shadowMesh = EmptyMesh(skinned);
   std::vector<std::vector<uint16_t>> jointMap;
   std::vector<std::array<float, 4>> skinWeights;
   std::vector<std::array<uint32_t, 4>> skinBones;
-  for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
-    const aiMesh* mesh = scene->mMeshes[m];
+  for (size_t m = 0; m < meshes.size(); ++m) {
+    const aiMesh* mesh = meshes[m];
     MeshFilePart part;
     part.mesh = EmptyMesh(skinned);
-    part.groupId = m;
+    if (packed) part.mesh.streams[0] = StoredStream{0x0C018021u, 32, {}, {}, 0};
+    part.groupId = static_cast<uint32_t>(m);
     // Per vertex: up to four (weight, local bone) pairs.
     std::vector<std::vector<std::pair<float, uint8_t>>> influences(mesh->mNumVertices);
     std::vector<uint16_t> local;
     for (unsigned b = 0; b < mesh->mNumBones; ++b) {
       const aiBone* bone = mesh->mBones[b];
-      local.push_back(static_cast<uint16_t>(skeleton.index[bone->mName.C_Str()]));
+      const auto found = skeleton.index.find(bone->mName.C_Str());
+      if (found == skeleton.index.end()) {
+        error = std::string("bone \"") + bone->mName.C_Str() + "\" is not in the skeleton";
+        return false;
+      }
+      local.push_back(static_cast<uint16_t>(found->second));
       for (unsigned w = 0; w < bone->mNumWeights; ++w) {
         const aiVertexWeight& weight = bone->mWeights[w];
         if (weight.mVertexId < mesh->mNumVertices)
@@ -149,7 +235,11 @@ bool ImportModel(const std::string& path, std::vector<uint8_t>& out, std::string
       const aiVector3D& p = mesh->mVertices[v];
       const aiVector3D n = mesh->HasNormals() ? mesh->mNormals[v] : aiVector3D(0, 1, 0);
       const aiVector3D uv = mesh->HasTextureCoords(0) ? mesh->mTextureCoords[0][v] : aiVector3D(0, 0, 0);
-      for (float value : {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y}) PutFloat(part.mesh.streams[0].data, value);
+      if (packed) {
+        PutPackedVertex(part.mesh.streams[0].data, *mesh, v);
+      } else {
+        for (float value : {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y}) PutFloat(part.mesh.streams[0].data, value);
+      }
       for (float value : {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y}) PutFloat(content.shadowMesh.streams[0].data, value);
       if (skinned) {
         auto& list = influences[v];
@@ -192,12 +282,18 @@ bool ImportModel(const std::string& path, std::vector<uint8_t>& out, std::string
       return false;
     }
     FitBox(part.mesh);
-    aiColor4D diffuse(0.7f, 0.7f, 0.7f, 1.0f);
-    if (mesh->mMaterialIndex < scene->mNumMaterials)
-      scene->mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse);
-    part.material = SingleColorMaterial(diffuse.r, diffuse.g, diffuse.b);
+    const aiMaterial* material = mesh->mMaterialIndex < scene.mNumMaterials ? scene.mMaterials[mesh->mMaterialIndex] : nullptr;
+    if (packed) {
+      part.material = PartMaterial(material);
+    } else {
+      aiColor4D diffuse(0.7f, 0.7f, 0.7f, 1.0f);
+      if (material != nullptr) material->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse);
+      part.material = SingleColorMaterial(diffuse.r, diffuse.g, diffuse.b);
+    }
     content.parts.push_back(part);
-    content.names.push_back(MeshFilePartName{0, 0, mesh->mName.C_Str()});
+    aiString name = mesh->mName;
+    if (packed && material != nullptr) material->Get(AI_MATKEY_NAME, name);
+    content.names.push_back(MeshFilePartName{0, 0, name.C_Str()});
   }
   content.names.resize(std::min<size_t>(content.names.size(), 50));
   FitBox(content.shadowMesh);
@@ -225,8 +321,60 @@ bool ImportModel(const std::string& path, std::vector<uint8_t>& out, std::string
   return true;
 }
 
+}  // namespace
+
+bool ImportModel(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
+  Assimp::Importer importer;
+  const aiScene* scene = Read(importer, path, error);
+  if (scene == nullptr) return false;
+  if (scene->mNumMeshes == 0) {
+    error = "the model has no meshes";
+    return false;
+  }
+  Skeleton skeleton;
+  CollectSkeleton(*scene, skeleton);
+  std::vector<const aiMesh*> meshes(scene->mMeshes, scene->mMeshes + scene->mNumMeshes);
+  return BuildResource(*scene, meshes, skeleton, false, out, error);
+}
+
+bool ImportFigurePart(const std::string& path, const std::vector<std::string>& nodes, std::vector<uint8_t>& out,
+                      std::string& error) {
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFile(path, kImportFlags | aiProcess_CalcTangentSpace);
+  if (scene == nullptr) {
+    error = importer.GetErrorString();
+    return false;
+  }
+  std::vector<const aiMesh*> meshes;
+  for (const std::string& name : nodes) {
+    const aiNode* node = scene->mRootNode->FindNode(name.c_str());
+    if (node == nullptr || node->mNumMeshes == 0) {
+      error = "no node \"" + name + "\" with meshes";
+      return false;
+    }
+    for (unsigned i = 0; i < node->mNumMeshes; ++i)
+      if (node->mMeshes[i] < scene->mNumMeshes) meshes.push_back(scene->mMeshes[node->mMeshes[i]]);
+  }
+  if (meshes.empty()) {
+    error = "no meshes named";
+    return false;
+  }
+  Skeleton skeleton;
+  CollectFigureSkeleton(*scene, meshes, skeleton);
+  if (skeleton.nodes.empty()) {
+    error = "the meshes have no bones";
+    return false;
+  }
+  return BuildResource(*scene, meshes, skeleton, true, out, error);
+}
+
 bool ImportAnimation(const std::string& path, const std::string& name, bool wrap, std::vector<uint8_t>& out,
                      std::string& error) {
+  return ImportAnimation(path, name, wrap, 0.0f, out, error);
+}
+
+bool ImportAnimation(const std::string& path, const std::string& name, bool wrap, float length,
+                     std::vector<uint8_t>& out, std::string& error) {
   Assimp::Importer importer;
   const aiScene* scene = Read(importer, path, error);
   if (scene == nullptr) return false;
@@ -294,7 +442,9 @@ bool ImportAnimation(const std::string& path, const std::string& name, bool wrap
       if (!track->times.empty()) tracks.push_back(*track);
     }
   }
-  out = WriteAnimation(tracks, static_cast<float>(duration / ticks), wrap ? CAniAnimation::kTimeWrap : CAniAnimation::kTimeClamp);
+  // Key times are fractions of the clip, so another length only retimes it.
+  const float seconds = length > 0.0f ? length : static_cast<float>(duration / ticks);
+  out = WriteAnimation(tracks, seconds, wrap ? CAniAnimation::kTimeWrap : CAniAnimation::kTimeClamp);
   return true;
 }
 

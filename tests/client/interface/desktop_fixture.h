@@ -23,7 +23,7 @@
 
 namespace desktop_test {
 
-// The text an element shows, in the code page.
+// The text an element shows, narrowed; empty for a window without text.
 inline std::string TextOf(CUIWindow* window) {
   std::string out;
   if (auto* element = dynamic_cast<CUIWindowElement*>(window)) NarrowString(element->GetText(), out);

@@ -12,10 +12,9 @@
 
 using namespace Client::Interface;
 using desktop_test::DesktopTest;
+using desktop_test::TextOf;
 
 namespace screens_test {
-
-using desktop_test::TextOf;
 
 class DesktopWithVideos : public DesktopTest {
  protected:

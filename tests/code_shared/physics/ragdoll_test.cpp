@@ -238,6 +238,30 @@ TEST_F(PhysicsRagdoll, ControllerBlendsTheSkeletonFromAnimationToRagdoll) {
   while (CPskMaterial* m = m_main->FindMaterial("flesh")) m->Release();
 }
 
+TEST_F(PhysicsRagdoll, TheBodiesPoseTheSkeletonAsSeenFromTheReferenceTransform) {
+  const CPskRagdollLayout layout(Description(), 1.0f);
+  const std::vector<uint8_t> bytes = BoneFile(1);
+  CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+  const CPskBoneMap map(stream);
+  const CPskRagdollAniSkeletonLayout skeleton(stream);
+  TestPose pose(1);
+  CPskRagdollController controller(pose, layout, skeleton, map, At(0, 0, 1), false, 0.0f, true);
+  EXPECT_EQ(controller.GetReferenceTransform().position, CMatVector3(0, 0, 1));
+  controller.Update(0.0f, false, true, false, kMatIdentityTransform);
+  const CMatVector3 first = pose.world[0].position;
+  // A drawing node that moved by (3, 0, -2) sees the same bodies shifted
+  // back by as much; the bodies themselves do not move.
+  const CMatVector3 torso = controller.GetRagdoll().GetActor(0)->GetTransform().position;
+  controller.SetReferenceTransform(At(3, 0, -1));
+  EXPECT_EQ(controller.GetReferenceTransform().position, CMatVector3(3, 0, -1));
+  controller.Update(0.0f, false, true, false, kMatIdentityTransform);
+  EXPECT_NEAR(pose.world[0].position.x, first.x - 3.0f, 1e-5f);
+  EXPECT_NEAR(pose.world[0].position.y, first.y, 1e-5f);
+  EXPECT_NEAR(pose.world[0].position.z, first.z + 2.0f, 1e-5f);
+  EXPECT_EQ(controller.GetRagdoll().GetActor(0)->GetTransform().position, torso);
+  while (CPskMaterial* m = m_main->FindMaterial("flesh")) m->Release();
+}
+
 TEST_F(PhysicsRagdoll, AZeroBlendTimeBlendsAtOnce) {
   const CPskRagdollLayout layout(Description(), 1.0f);
   const std::vector<uint8_t> bytes = BoneFile(1);

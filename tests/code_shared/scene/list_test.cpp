@@ -172,6 +172,33 @@ TEST_F(SceneList, BucketsAndKeysFollowTheTransparencyClasses) {
   EXPECT_EQ(Distances(list.GetBucket(4)), (std::vector<float>{5.0f, 2.0f}));
 }
 
+TEST_F(SceneList, ItemsTakeTheSetItemTransformInsteadOfTheirEntrysUntilItIsCleared) {
+  ClassMaterial opaque(0, 0x6D64);
+  CScnList list(8);
+  list.Begin(*m_view, 0, 0);
+  auto node = Node(opaque, -5.0f);
+  ASSERT_TRUE(list.AddNode(*node, nullptr));
+  CScnListEntry& entry = const_cast<CScnListEntry&>(list.GetEntry(0));
+  // A node that draws another node's mesh through its own entry places it.
+  CMatTransform elsewhere;
+  elsewhere.SetIdentity();
+  elsewhere.position = CMatVector3(3.0f, 2.0f, 1.0f);
+  list.SetItemTransform(&elsewhere);
+  list.AddRenderItem(&entry, m_mesh, &opaque, nullptr, nullptr);
+  list.AddRenderItem(nullptr, m_mesh, &opaque, nullptr, nullptr);
+  list.SetItemTransform(nullptr);
+  list.AddRenderItem(&entry, m_mesh, &opaque, nullptr, nullptr);
+  const std::vector<CScnRenderItem>& items = list.GetBucket(0);
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].transform.position, CMatVector3(0.0f, 0.0f, -5.0f));
+  EXPECT_EQ(items[1].transform.position, elsewhere.position);
+  EXPECT_EQ(items[2].transform.position, elsewhere.position);
+  EXPECT_EQ(items[3].transform.position, CMatVector3(0.0f, 0.0f, -5.0f));
+  // The entry itself stays where its node is.
+  EXPECT_EQ(items[1].entry, &entry);
+  EXPECT_EQ(entry.transform.position, CMatVector3(0.0f, 0.0f, -5.0f));
+}
+
 TEST_F(SceneList, LightsAreChosenByReachRangeAndWeightAndFogByNearness) {
   ClassMaterial opaque(0, 0x6D64);
   CScnList list(8);

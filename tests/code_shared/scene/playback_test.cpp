@@ -32,6 +32,7 @@ TEST(AniPlayback, NonLoopingStopsJustBeforeTheEnd) {
 TEST(AniPlayback, LoopingWrapsAndSpeedScales) {
   const CAniAnimation idle = Lasting(1.0f);
   CAniPlayback playback;
+  EXPECT_EQ(playback.GetSpeed(), 1.0f);
   playback.SetLooping(true);
   playback.Play(&idle, false, 0.0f);
   playback.Update(0.8f);
@@ -42,6 +43,7 @@ TEST(AniPlayback, LoopingWrapsAndSpeedScales) {
   playback.Update(0.3f);
   EXPECT_NEAR(playback.GetPhase(), 0.1f, 1e-6f);
   playback.SetSpeed(-1.0f);
+  EXPECT_EQ(playback.GetSpeed(), -1.0f);
   playback.Update(0.3f);
   EXPECT_NEAR(playback.GetPhase(), -0.2f, 1e-6f);
 }

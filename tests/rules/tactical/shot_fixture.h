@@ -55,25 +55,30 @@ class CRecordingEffects : public Logic::KS::CShotEffects {
 // automatic runs of 5 at 600 rounds a minute.
 inline constexpr int16_t kSteadyRifle = 60;
 
+// Puts the steady rifle, of the given best range, into the catalogue.
+inline void AddSteadyRifle(Logic::KS::CCatalogue& catalogue, float bestRange) {
+  Logic::KS::CItemWeaponData data;
+  data.weaponClass = 1;
+  data.gunType = 2;
+  data.calibre = 9;
+  data.quality = 100;
+  data.damage = 30;
+  data.burst = 3;
+  data.automatic = 5;
+  data.rpm = 600;
+  data.clipSize = 30;
+  data.bestRange = bestRange;
+  data.spread = 0.0f;
+  for (float& factor : data.stanceFactor) factor = 1.0f;
+  auto record = std::make_unique<Logic::KS::CItemRecord>();
+  record->InitWeapon(data, kSteadyRifle, kSteadyRifle);
+  tactical_fixtures::RegisterRecord(catalogue, std::move(record), 1000, 3000);
+}
+
 class CShotWorld {
  public:
   explicit CShotWorld(uint32_t shotSeed = 5) : caster(rays, {}), shotRandom(shotSeed) {
-    Logic::KS::CItemWeaponData data;
-    data.weaponClass = 1;
-    data.gunType = 2;
-    data.calibre = 9;
-    data.quality = 100;
-    data.damage = 30;
-    data.burst = 3;
-    data.automatic = 5;
-    data.rpm = 600;
-    data.clipSize = 30;
-    data.bestRange = 50.0f;
-    data.spread = 0.0f;
-    for (float& factor : data.stanceFactor) factor = 1.0f;
-    auto record = std::make_unique<Logic::KS::CItemRecord>();
-    record->InitWeapon(data, kSteadyRifle, kSteadyRifle);
-    tactical_fixtures::RegisterRecord(world.catalogue, std::move(record), 1000, 3000);
+    AddSteadyRifle(world.catalogue, 50.0f);
     services.rays = &caster;
     services.shotRandom = &shotRandom;
     services.shotEffects = &effects;

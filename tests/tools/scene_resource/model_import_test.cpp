@@ -9,6 +9,8 @@
 
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/display/animation.h"
+#include "code_shared/display/material.h"
+#include "code_shared/display/mesh.h"
 #include "code_shared/display/dx9/main_dx9.h"
 #include "code_shared/display/skeleton.h"
 #include "code_shared/display/skeleton_pose.h"
@@ -93,4 +95,70 @@ TEST_F(Import, SoldierWalksWithSwingingLegsAndHoldsHisRestPoseElsewhere) {
   const CMatTransform leg = pose.GetBoneTransform(static_cast<uint32_t>(skeleton.FindBone("Bip01_L_Leg")));
   EXPECT_NEAR(leg.position.y, 0.95f, 1e-4f);
   EXPECT_NEAR(std::fabs(leg.axisY.z), std::sin(0.25f), 0.02f);
+}
+
+TEST_F(Import, FigurePartsShareTheWholeFiguresSkeletonAndNameTheirPartsAfterTheirMaterials) {
+  std::string error;
+  std::vector<uint8_t> head, body;
+  ASSERT_TRUE(Kit::SceneResource::ImportFigurePart(Source("mercenary.gltf"), {"m_head"}, head, error)) << error;
+  ASSERT_TRUE(Kit::SceneResource::ImportFigurePart(Source("mercenary.gltf"), {"m_torso", "m_legs"}, body, error))
+      << error;
+  const CScnResource headPart("head.crf", 0, head.data(), static_cast<uint32_t>(head.size()));
+  const CScnResource bodyPart("body.crf", 0, body.data(), static_cast<uint32_t>(body.size()));
+  ASSERT_NE(headPart.GetSkeleton(), nullptr);
+  ASSERT_NE(bodyPart.GetSkeleton(), nullptr);
+  // Every bone of the figure, in the same order, whatever the part holds.
+  const CAniSkeleton& a = *headPart.GetSkeleton();
+  const CAniSkeleton& b = *bodyPart.GetSkeleton();
+  ASSERT_EQ(a.GetBoneCount(), b.GetBoneCount());
+  for (const char* bone : {"Bone01_Pelvis", "Bone01_Head", "Bone01_L_Finger1", "Bone01_R_Finger1", "Bone01_L_Toe0",
+                           "Bone01_R_Toe0"}) {
+    EXPECT_GE(a.FindBone(bone), 0) << bone;
+    EXPECT_EQ(a.FindBone(bone), b.FindBone(bone)) << bone;
+  }
+  // One mesh-file part per material, named after it; textured materials
+  // are of another kind than plain ones.
+  const auto names = [](const CScnResource& resource) {
+    std::vector<std::string> out;
+    for (const CDspMeshFilePartName& name : resource.GetMeshFile()->GetPartNames()) out.emplace_back(name.name);
+    return out;
+  };
+  EXPECT_EQ(names(headPart), (std::vector<std::string>{"m_head", "m_eyes_sh"}));
+  EXPECT_EQ(names(bodyPart), (std::vector<std::string>{"m_shirt", "m_skin_sh", "m_trousers"}));
+  // (The plain kind is made by the material callbacks, which this test does
+  // not register: it stays null here.)
+  const auto& parts = headPart.GetMeshFile()->GetParts();
+  ASSERT_EQ(parts.size(), 2u);
+  ASSERT_NE(parts[0].material, nullptr);
+  const auto code = [](const CDspMeshFilePart& part) {
+    return part.material != nullptr ? part.material->GetTypeCode() : uint16_t{0};
+  };
+  EXPECT_NE(code(parts[0]), code(parts[1]));
+
+  // Nodes that are not there, or hold no mesh, are refused with a reason.
+  for (const std::vector<std::string>& nodes : {std::vector<std::string>{"m_tail"},
+                                                std::vector<std::string>{"Bone01_Head"},
+                                                std::vector<std::string>{}}) {
+    std::vector<uint8_t> none;
+    error.clear();
+    EXPECT_FALSE(Kit::SceneResource::ImportFigurePart(Source("mercenary.gltf"), nodes, none, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST_F(Import, AnAnimationCanBePlayedOverAnotherLength) {
+  std::string error;
+  std::vector<uint8_t> own, stretched;
+  ASSERT_TRUE(Kit::SceneResource::ImportAnimation(Source("soldier.gltf"), "walk", true, 0.0f, own, error)) << error;
+  ASSERT_TRUE(Kit::SceneResource::ImportAnimation(Source("soldier.gltf"), "walk", true, 2.5f, stretched, error))
+      << error;
+  CAniAnimation a, b;
+  CBaseMemoryStreamIn first(own.data(), static_cast<uint32_t>(own.size()), false, false);
+  CBaseMemoryStreamIn second(stretched.data(), static_cast<uint32_t>(stretched.size()), false, false);
+  ASSERT_TRUE(a.Read(first)) << a.GetError();
+  ASSERT_TRUE(b.Read(second)) << b.GetError();
+  EXPECT_FLOAT_EQ(a.GetLength(), 1.0f);
+  EXPECT_FLOAT_EQ(b.GetLength(), 2.5f);
+  // Only the length differs: the keys are stored normalised.
+  EXPECT_EQ(own.size(), stretched.size());
 }

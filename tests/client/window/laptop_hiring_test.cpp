@@ -1,0 +1,185 @@
+// Hiring a team as a player does it: from the game start screen the status
+// bar opens the laptop, the agency lists the offered mercenaries, a
+// mercenary's page shows what he costs and can do, the call hires him, the
+// money log shows the fee, the mail is read, and the hired mercenary stands
+// on the game start screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/harness/game_harness.h"
+
+namespace laptop_hiring_test {
+
+// Frames of an overlay's fade-in (0.3 s) and a little more.
+constexpr uint32_t kFadeFrames = 30;
+// The gift mail the test campaign gets unread.
+constexpr const char* kTestMail = "9";
+
+harness::GameOptions LaptopOptions() {
+  harness::GameOptions options;
+  options.settings.push_back({"gamesettings", "disable_intro", 1});
+  options.environment.push_back({"KST_TEST_MAIL", kTestMail});
+  return options;
+}
+
+bool WindowEnabled(const harness::StateReport& state, const char* window) {
+  const auto found = state.Window(window);
+  return found.has_value() && found->enabled;
+}
+
+// Every reported window of the name, in the order of the window tree.
+std::vector<harness::ReportedWindow> Windows(const harness::StateReport& state, const std::string& name) {
+  std::vector<harness::ReportedWindow> found;
+  for (const auto* line : state.FindAll("window")) {
+    if (line->size() < 6 || (*line)[0] != name) continue;
+    harness::ReportedWindow window;
+    window.x = std::stoi((*line)[1]);
+    window.y = std::stoi((*line)[2]);
+    window.width = std::stoi((*line)[3]);
+    window.height = std::stoi((*line)[4]);
+    window.enabled = (*line)[5] == "1";
+    found.push_back(window);
+  }
+  return found;
+}
+
+std::vector<std::string> Values(const harness::StateReport& state, const char* key, size_t index = 0) {
+  std::vector<std::string> values;
+  for (const auto* line : state.FindAll(key))
+    if (line->size() > index) values.push_back((*line)[index]);
+  return values;
+}
+
+::testing::AssertionResult ClickNth(harness::Game& game, const std::string& name, size_t n) {
+  const std::vector<harness::ReportedWindow> windows = Windows(game.State(), name);
+  if (windows.size() <= n) return ::testing::AssertionFailure() << "no window " << name << " #" << n;
+  return game.Click(windows[n].CentreX(), windows[n].CentreY());
+}
+
+::testing::AssertionResult WaitForLaptopPage(harness::Game& game, const char* page) {
+  return game.RunUntil(std::string("laptop page ") + page, [page](const harness::StateReport& state) {
+    return state.Has("overlay", {"5"}) && state.Has("laptop_page", {page});
+  }, kFadeFrames);
+}
+
+}  // namespace laptop_hiring_test
+
+using namespace laptop_hiring_test;
+
+TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
+  harness::Game game(LaptopOptions());
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(game.RunUntil("the main menu", [](const harness::StateReport& state) {
+    return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
+  }, 120));
+  ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
+  ASSERT_TRUE(game.RunUntil("the game start screen", [](const harness::StateReport& state) {
+    return state.Has("module", {"3"}) && state.Has("unread_mail", {"1"});
+  }, 10));
+  const int64_t money = game.State().Number("money").value_or(0);
+  EXPECT_EQ(game.State().Number("transactions"), 0);
+  EXPECT_TRUE(game.State().FindAll("hired_name").empty());
+
+  // The status bar's laptop button opens the laptop on no page.
+  ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
+  ASSERT_TRUE(game.RunUntil("the laptop", [](const harness::StateReport& state) {
+    return state.Has("overlay", {"5"}) && state.Has("laptop_page", {"-1"});
+  }, 10));
+  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+  EXPECT_FALSE(WindowEnabled(game.State(), "LT_Shop")) << "no shop before the player owns a base";
+
+  // The agency: the four offers, cheapest first, each with its picture.
+  ASSERT_TRUE(game.ClickWindow("LT_KVR"));
+  ASSERT_TRUE(WaitForLaptopPage(game, "1"));
+  EXPECT_EQ(game.State().Number("browser_page"), 22);
+  EXPECT_EQ(Values(game.State(), "agency_offer"),
+            (std::vector<std::string>{"Ilse_Varga", "Cora_Lind", "Brann_Tolle", "Otto_Kern"}));
+  EXPECT_EQ(Values(game.State(), "agency_offer", 1), (std::vector<std::string>{"700", "800", "900", "1100"}));
+  EXPECT_EQ(Windows(game.State(), "MITEM_Portrait").size(), 4u);
+  EXPECT_TRUE(Windows(game.State(), "MITEM_Status").empty()) << "nobody is hired or gone yet";
+  EXPECT_TRUE(game.ExpectGolden("laptop_agency"));
+
+  // Cora Lind's page: stats, traits and her equipment places.
+  ASSERT_TRUE(ClickNth(game, "MITEM_Portrait", 1));
+  ASSERT_TRUE(game.RunUntil("Cora Lind's page", [](const harness::StateReport& state) {
+    return state.Has("browser_page", {"24"}) && state.Has("agency_selected", {"Cora_Lind"});
+  }, 10));
+  for (const char* shown : {"MDET_Name", "MDET_TotalCosts", "CD_Level", "CD_Agility", "CD_Medical", "MDET_Trait1",
+                            "MDET_Trait2", "MDET_Portrait"})
+    EXPECT_TRUE(game.State().Window(shown).has_value()) << shown;
+  EXPECT_FALSE(game.State().Window("MDET_Trait3").has_value()) << "she has two traits";
+  EXPECT_EQ(Windows(game.State(), "MDET_Inventory").size(), 6u);
+  EXPECT_TRUE(WindowEnabled(game.State(), "MDET_ContactButton"));
+  // Next and previous step through the offers.
+  ASSERT_TRUE(game.ClickWindow("MDET_Next"));
+  EXPECT_TRUE(game.State().Has("agency_selected", {"Brann_Tolle"}));
+  ASSERT_TRUE(game.ClickWindow("MDET_Previous"));
+  EXPECT_TRUE(game.State().Has("agency_selected", {"Cora_Lind"}));
+
+  // The call rings, connects, and she takes the offer.
+  ASSERT_TRUE(game.ClickWindow("MDET_ContactButton"));
+  ASSERT_TRUE(game.RunUntil("the call", [](const harness::StateReport& state) {
+    return state.Has("overlay", {"7"}) && state.Has("hiring_phase", {"0"});
+  }, 10));
+  ASSERT_TRUE(game.RunUntil("the mercenary answers", [](const harness::StateReport& state) {
+    return state.Has("hiring_phase", {"2"}) && state.Window("DIALOG_Option1").has_value();
+  }, 400));
+  EXPECT_EQ(game.State().Number("money"), money) << "nothing is paid before the answer";
+  ASSERT_TRUE(game.ClickWindow("DIALOG_Option1"));
+  EXPECT_TRUE(game.State().Has("hiring_step", {"3"}));
+  EXPECT_EQ(game.State().Number("money"), money - 800);
+  EXPECT_EQ(Values(game.State(), "hired_name"), std::vector<std::string>{"Cora_Lind"});
+  // The call ends by itself after her line; hanging up closes it.
+  ASSERT_TRUE(game.RunUntil("the call ended", [](const harness::StateReport& state) {
+    return state.Has("hiring_phase", {"3"}) && state.Window("DIALOG_Option2").has_value();
+  }, 600));
+  ASSERT_TRUE(game.ClickWindow("DIALOG_Option2"));
+
+  // Back on her page in the agency: she is marked hired and cannot be
+  // called again; the front page marks her too.
+  ASSERT_TRUE(WaitForLaptopPage(game, "1"));
+  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+  EXPECT_TRUE(game.State().Has("agency_selected", {"Cora_Lind"}));
+  EXPECT_FALSE(WindowEnabled(game.State(), "MDET_ContactButton"));
+  EXPECT_TRUE(game.State().Window("MDET_Status").has_value());
+  ASSERT_TRUE(game.ClickWindow("BROWSER_Home"));
+  ASSERT_TRUE(game.RunUntil("the front page", [](const harness::StateReport& state) {
+    return state.Has("browser_page", {"22"});
+  }, 10));
+  EXPECT_EQ(Windows(game.State(), "MITEM_Status").size(), 1u);
+
+  // The money log shows the fee.
+  ASSERT_TRUE(game.ClickWindow("LT_Financial"));
+  ASSERT_TRUE(WaitForLaptopPage(game, "3"));
+  EXPECT_EQ(game.State().Number("transactions"), 1);
+  EXPECT_EQ(Windows(game.State(), "TRITEM_Debit").size(), 1u);
+  EXPECT_TRUE(Windows(game.State(), "TRITEM_Credit").empty());
+  EXPECT_FALSE(WindowEnabled(game.State(), "FINANCIAL_PreviousPage"));
+  EXPECT_FALSE(WindowEnabled(game.State(), "FINANCIAL_NextPage"));
+
+  // The newest mail is the unread one; opening it marks it read.
+  ASSERT_TRUE(game.ClickWindow("LT_EMails"));
+  ASSERT_TRUE(WaitForLaptopPage(game, "0"));
+  EXPECT_EQ(Windows(game.State(), "EMAIL_Header_Button").size(), 5u);
+  ASSERT_TRUE(ClickNth(game, "EMAIL_Header_Button", 0));
+  ASSERT_TRUE(game.RunUntil("the mail", [](const harness::StateReport& state) {
+    return state.Window("EMAIL_Popup_Text").has_value();
+  }, 10));
+  EXPECT_EQ(game.State().Number("unread_mail"), 0);
+  ASSERT_TRUE(game.ClickWindow("EMAIL_Popup_Close"));
+  EXPECT_FALSE(game.State().Window("EMAIL_Popup_Text").has_value());
+
+  // Closing the laptop shows her on the game start screen.
+  ASSERT_TRUE(game.ClickWindow("LT_Close"));
+  ASSERT_TRUE(game.RunUntil("the game start screen again", [](const harness::StateReport& state) {
+    return state.Has("overlay", {"8"}) && state.Number("hired") == 1;
+  }, kFadeFrames));
+  EXPECT_EQ(Windows(game.State(), "GSTART_Portrait").size(), 1u);
+  EXPECT_TRUE(WindowEnabled(game.State(), "GSTART_StartButton"));
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(10));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}

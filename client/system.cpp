@@ -321,7 +321,8 @@ void CSystem::LoadGame(int32_t slot) {
     ShowSaveNotice(kLoadFailedText, "the file is missing or cannot be read");
     return;
   }
-  if (m_game->GetLevel() != nullptr) m_game->UnloadLevel();
+  const bool leftLevel = m_game->GetLevel() != nullptr;
+  if (leftLevel) m_game->UnloadLevel();
   CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
   uint8_t marker = 0;
   StreamReadU8(in, marker);
@@ -333,10 +334,19 @@ void CSystem::LoadGame(int32_t slot) {
   if (!error.empty()) {
     std::fprintf(stderr, "saves: %s is refused: %s\n", logic->GetSavegames().GetSlotFileName(slot).c_str(),
                  error.c_str());
+    // A fight left for the load goes on no more: its world waits on the map.
+    if (leftLevel) m_interface->GetDesktop().SetModule(Interface::CDesktop::kStrategicMap, true);
     ShowSaveNotice(kLoadFailedText, error);
     return;
   }
   Interface::CDesktop& desktop = m_interface->GetDesktop();
+  if (logic->HasLevelInStream()) {
+    // A save made in a fight goes on in its level, which reads the rest of
+    // the stream.
+    LoadLevel(logic->GetLevelFileInStream(), &in);
+    desktop.SetModule(Interface::CDesktop::kCombatHUD, false);
+    return;
+  }
   desktop.SetModule(Interface::CDesktop::kStrategicMap, true);
   if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->PlayMusic(client_system::kMapMusic);
 }

@@ -1,8 +1,8 @@
 #include "client/interface/options.h"
 
 #include "client/interface/desktop.h"
-#include "client/interface/main_menu.h"
 #include "client/interface/laptop.h"
+#include "client/interface/main_menu.h"
 #include "client/interface/save_load.h"
 #include "client/interface/widgets.h"
 #include "code_shared/base/text_util.h"
@@ -24,9 +24,9 @@ namespace Client::Interface {
 
 // --- main page -------------------------------------------------------------------
 
-COptionsMainWindow::COptionsMainWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game, uint8_t layer)
-    : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game),
-      m_elements(3, kNames) {
+COptionsMainWindow::COptionsMainWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* /*game*/,
+                                       uint8_t layer)
+    : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(3, kNames) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
 }
 
@@ -55,8 +55,7 @@ void COptionsMainWindow::OnVisibilityChanged(bool visible) {
 
 COptionsAudioWindow::COptionsAudioWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game,
                                          uint8_t layer)
-    : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game),
-      m_elements(1, kNames) {
+    : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_game(game), m_elements(1, kNames) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
 }
 
@@ -98,8 +97,7 @@ bool COptionsAudioWindow::OnMessage(int32_t action, int32_t message, int32_t par
 
 COptionsVideoWindow::COptionsVideoWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game,
                                          uint8_t layer)
-    : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game),
-      m_elements(6, kNames) {
+    : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_game(game), m_elements(6, kNames) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
 }
 
@@ -134,8 +132,8 @@ bool COptionsVideoWindow::OnMessage(int32_t action, int32_t message, int32_t par
 
 COptionsConfirmWindow::COptionsConfirmWindow(CDesktop* desktop, const CUIRect& rect, int32_t yesMessage,
                                              int32_t noMessage, uint8_t layer)
-    : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_desktop(desktop), m_yes(yesMessage),
-      m_no(noMessage), m_elements(3, kNames) {
+    : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_yes(yesMessage), m_no(noMessage),
+      m_elements(3, kNames) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
 }
 

@@ -44,7 +44,6 @@ class COptionsMainWindow : public CUIWindow, public CUITemplatesVisitor {
 
  private:
   CDesktop* m_desktop;
-  Game::KS::CSystem* m_game;
   CElementList m_elements;
 };
 
@@ -75,7 +74,6 @@ class COptionsAudioWindow : public CUIWindow, public CUITemplatesVisitor {
   }
 
  private:
-  CDesktop* m_desktop;
   Game::KS::CSystem* m_game;
   CElementList m_elements;
   CDynamicDivisionButton* m_sliders[kSliders] = {};
@@ -103,7 +101,6 @@ class COptionsVideoWindow : public CUIWindow, public CUITemplatesVisitor {
   // Marks the choice of quality k that matches the value.
   void ShowChoice(int32_t quality, int32_t value);
 
-  CDesktop* m_desktop;
   Game::KS::CSystem* m_game;
   CElementList m_elements;
 };
@@ -128,7 +125,6 @@ class COptionsConfirmWindow : public CUIWindow, public CUITemplatesVisitor {
   int32_t GetNoMessage() const { return m_no; }
 
  private:
-  CDesktop* m_desktop;
   int32_t m_yes;
   int32_t m_no;
   CElementList m_elements;

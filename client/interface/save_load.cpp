@@ -251,7 +251,7 @@ void COptionsLoadingWindow::ReportState(CBaseStateReport::CLines& lines) const {
 // --- the notice ----------------------------------------------------------------------
 
 COptionsNoticeWindow::COptionsNoticeWindow(CDesktop* desktop, const CUIRect& rect, uint8_t layer)
-    : CUIWindow(rect, UIW_MODAL), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(2, kNames) {
+    : CUIWindow(rect, UIW_MODAL), CUITemplatesVisitor(desktop), m_elements(2, kNames) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
 }
 

@@ -159,7 +159,6 @@ class COptionsNoticeWindow : public CUIWindow, public CUITemplatesVisitor {
   CElementList& GetElements() { return m_elements; }
 
  private:
-  CDesktop* m_desktop;
   CElementList m_elements;
   std::u16string m_text;
 };

@@ -4,6 +4,8 @@
 #include "client/game_settings.h"
 #include "client/statistics_adaptor.h"
 #include "client/system.h"
+#include "code_shared/fs/file_system.h"
+#include "code_shared/fs/pak.h"
 #include "code_shared/network/main.h"
 #include "code_shared/physics/main.h"
 #include "code_shared/sound/main.h"
@@ -30,6 +32,22 @@ void CApplication::MountPackages() {
   m_dataRoot = "bin_win32\\";
   if (m_mountPackages == 0) return;
   m_packages.Mount(m_packageRoot, ReadPackageKey(m_registryName));
+}
+
+std::string CApplication::DescribeMissingData() const {
+  for (int32_t i = 0; i < CContentPackages::kCount; ++i) {
+    const CFsPak* package = m_packages.Get(i);
+    if (package != nullptr && package->IsValid()) return {};
+  }
+  if (CFsFileSystem::Instance()->IsDirectory(m_dataRoot)) return {};
+  std::string names;
+  for (const CContentPackages::CEntry& entry : CContentPackages::kPackages) {
+    names += CContentPackages::FileName("", entry.m_name, entry.m_encrypted) + ", ";
+  }
+  std::string folder = m_dataRoot;
+  for (char& c : folder) c = c == '\\' ? '/' : c;
+  return "No game data was found in the working folder " + CFsFileSystem::Instance()->GetWorkingDirectory() +
+         ": none of the packages " + names + "nor the folder " + folder + ". Start the game from its own folder.";
 }
 
 // Asked after the statistics adaptor is gone, so the layer is asked itself.

@@ -28,6 +28,8 @@ class CApplication final : public CGameApplication {
   ~CApplication() override;
 
   void MountPackages() override;
+  // No package and no loose-file folder: there is nothing to play.
+  std::string DescribeMissingData() const override;
   bool IsShutdownComplete() override;
   void OnDeviceRestored() override;
   const char* GetTitle() const override { return kTitle; }

@@ -11,8 +11,8 @@ void ReadDisplaySettings(const std::string& applicationName, CGameDisplaySetting
   settings.m_anisotropy = static_cast<int32_t>(key.ReadDword("anisotropy", 1));
   settings.m_multisampling = static_cast<int32_t>(key.ReadDword("multisampling", 1));
   settings.m_fullScreen = key.ReadDword("fullscreen", 0) == 1;
-  uint32_t vsync = 0;
-  settings.m_verticalSync = !key.QueryDword("vsynch", vsync) || vsync == 1;
+  // On when missing or exactly 1.
+  settings.m_verticalSync = key.ReadDword("vsynch", 1) == 1;
   settings.m_width = static_cast<int32_t>(key.ReadDword("resolution_w", 1280));
   settings.m_height = static_cast<int32_t>(key.ReadDword("resolution_h", 720));
   settings.m_refreshRate = static_cast<int32_t>(key.ReadDword("refreshrate", 60));
@@ -57,6 +57,18 @@ std::vector<std::string> CheckDisplaySettings(CGameDisplaySettings& settings, bo
   ds::CheckRange("anisotropy", settings.m_anisotropy, 0, 16, 1, said);
   ds::CheckRange("refreshrate", settings.m_refreshRate, 1, 1000, 60, said);
   return said;
+}
+
+std::vector<std::string> FitWindowToScreen(CGameDisplaySettings& settings, int32_t screenWidth, int32_t screenHeight) {
+  if (settings.m_fullScreen || settings.m_width == 0 || screenWidth <= 0 || screenHeight <= 0) return {};
+  if (settings.m_width <= screenWidth && settings.m_height <= screenHeight) return {};
+  const bool defaultFits = 1280 <= screenWidth && 720 <= screenHeight;
+  const std::string size = std::to_string(settings.m_width) + " x " + std::to_string(settings.m_height);
+  settings.m_width = defaultFits ? 1280 : 0;
+  settings.m_height = defaultFits ? 720 : 0;
+  return {"display setting \"resolution_w\" x \"resolution_h\" = " + size + " is larger than the screen (" +
+          std::to_string(screenWidth) + " x " + std::to_string(screenHeight) + "); using " +
+          (defaultFits ? std::string("1280 x 720") : std::string("the screen's size"))};
 }
 
 std::vector<std::string> MatchDisplayOffer(CGameDisplaySettings& settings, int32_t& adapter,

@@ -54,6 +54,12 @@ struct CGameDisplayOffer {
 //   refresh    1..1000 Hz, else 60
 std::vector<std::string> CheckDisplaySettings(CGameDisplaySettings& settings, bool fullScreenPossible);
 
+// A window larger than the screen cannot be placed (the cursor cannot be
+// confined to it): in a window, a size beyond the screen's falls back to
+// 1280 x 720 when that fits, else to the screen's own size (width 0). One
+// line of text when it changes.
+std::vector<std::string> FitWindowToScreen(CGameDisplaySettings& settings, int32_t screenWidth, int32_t screenHeight);
+
 // Checks the adapter and the full-screen mode against what the display
 // offers: an adapter it does not have becomes 0; a full-screen size it does
 // not offer becomes the nearest one it does (full screen is off when it

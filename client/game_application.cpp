@@ -128,6 +128,28 @@ void DrawBlackFrameOn(CDspMain& display, CDspView* view) {
   display.EndFrame();
 }
 
+// Where the window goes for the settings: the style, the outer size that
+// gives the client area the settings' size, centred on the screen.
+struct CWindowPlacement {
+  LONG style = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+CWindowPlacement PlaceWindow(const CGameDisplaySettings& settings) {
+  CWindowPlacement placement;
+  placement.style = settings.m_fullScreen ? WS_POPUP : WS_CAPTION;
+  RECT frame{0, 0, settings.m_width, settings.m_height};
+  AdjustWindowRect(&frame, placement.style, FALSE);
+  placement.x = (GetSystemMetrics(SM_CXSCREEN) - settings.m_width) / 2;
+  placement.y = (GetSystemMetrics(SM_CYSCREEN) - settings.m_height) / 2;
+  placement.width = frame.right - frame.left;
+  placement.height = frame.bottom - frame.top;
+  return placement;
+}
+
 // `mouse <x> <y> <left> <right> <middle>`: the cursor in the game's screen
 // pixels and the buttons' counters, as the input system read them this frame.
 void ReportMouse(CBaseStateReport::CLines& lines) {
@@ -205,7 +227,7 @@ void CGameApplication::FileErrorCallback(void* owner, int32_t code, int32_t seve
   if (owner != nullptr) static_cast<CGameApplication*>(owner)->OnFileError(code, severity, fileName);
 }
 
-void CGameApplication::OnFileError(int32_t /*code*/, int32_t optional, const char* fileName) {
+void CGameApplication::OnFileError(int32_t code, int32_t optional, const char* fileName) {
   {
     CBaseCriticalSectionLock lock(*m_lock);
     if (m_fatalError == 0) {
@@ -214,6 +236,7 @@ void CGameApplication::OnFileError(int32_t /*code*/, int32_t optional, const cha
     }
     m_fatalError = 1;
     m_fatalErrorText = fileName != nullptr ? fileName : "";
+    m_fatalErrorCode = code;
   }
   if (GetCurrentThreadId() == m_mainThreadId) FatalExit();
   if (optional == 0) gap::ParkReportingThread();
@@ -237,10 +260,17 @@ void CGameApplication::FatalExit() {
   running = true;
   m_quitRequested = true;
   std::string fileName = GetFatalErrorText();
+  int32_t code = 0;
+  {
+    CBaseCriticalSectionLock lock(*m_lock);
+    code = m_fatalErrorCode;
+  }
   // Engine paths mix in backslashes; the player reads the file system's form.
   for (char& c : fileName) c = c == '\\' ? '/' : c;
-  const std::string text = "A game file could not be read:\n" + (fileName.empty() ? std::string("(unknown)") : fileName) +
-                           "\n\nThe game has to close.";
+  const char* what = code == kFsErrorPackageKey ? "The package key does not match this game file:\n"
+                     : code == kFsErrorOpen     ? "A game file could not be opened:\n"
+                                                : "A game file could not be read:\n";
+  const std::string text = what + (fileName.empty() ? std::string("(unknown)") : fileName) + "\n\nThe game has to close.";
   // Standard error always; a dialog where a display exists.
   MessageBoxA(m_window, text.c_str(), GetTitle(), MB_ICONERROR);
 
@@ -506,18 +536,17 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
 
   CGameDisplaySettings& settings = app->m_displaySettings;
   gap::SayAll(CheckDisplaySettings(settings, !app->m_headlessDisplay));
-  const LONG style = settings.m_fullScreen ? WS_POPUP : WS_CAPTION;
+  if (!app->m_headlessDisplay) {
+    gap::SayAll(FitWindowToScreen(settings, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+  }
   if (settings.m_width == 0) {
     settings.m_width = GetSystemMetrics(SM_CXSCREEN);
     settings.m_height = GetSystemMetrics(SM_CYSCREEN);
   }
-  RECT frame{0, 0, settings.m_width, settings.m_height};
-  AdjustWindowRect(&frame, style, FALSE);
-  const int32_t x = (GetSystemMetrics(SM_CXSCREEN) - settings.m_width) / 2;
-  const int32_t y = (GetSystemMetrics(SM_CYSCREEN) - settings.m_height) / 2;
+  gap::CWindowPlacement placement = gap::PlaceWindow(settings);
   app->m_instance = instance;
-  HWND window = CreateWindowExA(0, gap::kWindowClassName, app->GetTitle(), style, x, y, frame.right - frame.left,
-                                frame.bottom - frame.top, GetDesktopWindow(), nullptr, instance, nullptr);
+  HWND window = CreateWindowExA(0, gap::kWindowClassName, app->GetTitle(), placement.style, placement.x, placement.y,
+                                placement.width, placement.height, GetDesktopWindow(), nullptr, instance, nullptr);
   if (window == nullptr) {
     const std::string reason = Win32LastWindowError();
     app->DestroyDevices();
@@ -540,6 +569,21 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
     const CGameDisplayOffer offer = gap::OfferOf(*CDspMain::Instance, settings.m_colorFormat);
     gap::SayAll(MatchDisplayOffer(settings, app->m_adapter, offer));
     CDspMain::Instance->SelectAdapter(app->m_adapter);
+    // A full-screen size the display lacks, or full screen turned off: the
+    // window takes the size and style the device is made for.
+    const gap::CWindowPlacement fitted = gap::PlaceWindow(settings);
+    if (fitted.style != placement.style || fitted.width != placement.width || fitted.height != placement.height) {
+      placement = fitted;
+      SetWindowLongA(window, GWL_STYLE, placement.style);
+      SetWindowPos(window, nullptr, placement.x, placement.y, placement.width, placement.height, SWP_NOZORDER);
+      app->m_savedStyle = GetWindowLongA(window, GWL_STYLE);
+      GetWindowRect(window, &app->m_windowRect);
+      GetClientRect(window, &app->m_clientRect);
+      if (input != nullptr) {
+        input->SetClientSize(settings.m_width, settings.m_height);
+        input->SetScreenCoordinates(settings.m_fullScreen);
+      }
+    }
   }
   gap::StartMaterialFamily();
   CSndMain::Create(app->m_noSound ? CSndMain::kKindSilent : CSndMain::kKindFmodEx, window);

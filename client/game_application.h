@@ -53,6 +53,9 @@ class CGameApplication : public CCntrlSystemCursor {
   void FreezeSystemCursor(bool frozen) override;
 
   virtual void MountPackages() {}
+  // After MountPackages: empty when the game has data to run on, else what
+  // the player is told before the run ends.
+  virtual std::string DescribeMissingData() const { return {}; }
   virtual bool IsShutdownComplete() { return true; }
   virtual void OnDeviceRestored() {}
   virtual const char* GetTitle() const { return "VELBROOK Game Application"; }
@@ -183,6 +186,7 @@ class CGameApplication : public CCntrlSystemCursor {
   std::unique_ptr<CBaseCriticalSection> m_lock;
   uint32_t m_fatalError = 0;
   std::string m_fatalErrorText;
+  int32_t m_fatalErrorCode = 0;  // the file system's code of the last report
 
  private:
   void DrawBlackFrame();

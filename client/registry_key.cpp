@@ -1,5 +1,6 @@
 #include "client/registry_key.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/win32/registry.h"
@@ -22,16 +23,36 @@ void RegistryKey::Close() {
 
 uint32_t RegistryKey::ReadDword(const char* valueName, uint32_t defaultValue) const {
   uint32_t value = defaultValue;
-  QueryDword(valueName, value);
+  bool wrongKind = false;
+  if (!Query(valueName, value, wrongKind) && wrongKind) {
+    // A hand-edited "1" would otherwise count as its character code, 49.
+    std::string file;
+    std::string section;
+    Win32RegistryLocation(m_path, file, section);
+    std::fprintf(stderr, "settings: setting \"%s\" in [%s] of %s is not a number; using %u\n", valueName,
+                 section.c_str(), file.c_str(), defaultValue);
+  }
   return value;
 }
 
 bool RegistryKey::QueryDword(const char* valueName, uint32_t& value) const {
+  bool wrongKind = false;
+  return Query(valueName, value, wrongKind);
+}
+
+bool RegistryKey::Query(const char* valueName, uint32_t& value, bool& wrongKind) const {
+  wrongKind = false;
   if (m_handle == nullptr) return false;
   uint8_t data[4] = {};
   DWORD size = sizeof(data);
-  if (RegQueryValueExA(m_handle, valueName, nullptr, nullptr, data, &size) != ERROR_SUCCESS) return false;
-  // Shorter data fill the low bytes, as a query into a zeroed 4-byte buffer does.
+  DWORD type = REG_NONE;
+  if (RegQueryValueExA(m_handle, valueName, nullptr, &type, data, &size) != ERROR_SUCCESS) return false;
+  // Only a number is taken: text or bytes that happen to fit four bytes
+  // are no setting of this kind.
+  if (type != REG_DWORD || size != sizeof(value)) {
+    wrongKind = true;
+    return false;
+  }
   std::memcpy(&value, data, sizeof(value));
   return true;
 }

@@ -19,10 +19,12 @@ class RegistryKey {
   // when missing.
   void Open(const std::string& sectionPath);
   void Close();
-  // Any value of that name whose data fit 4 bytes, whatever its type; the
-  // default for a missing, longer or unreadable value.
+  // The 32-bit number of that name; the default for a missing or
+  // unreadable value, and for a value of another kind (text, bytes), which
+  // is also named on standard error with a "settings:" line.
   uint32_t ReadDword(const char* valueName, uint32_t defaultValue) const;
-  // The same query; false (and `value` untouched) where ReadDword falls back.
+  // The same query, silent; false (and `value` untouched) where ReadDword
+  // falls back.
   bool QueryDword(const char* valueName, uint32_t& value) const;
   // False when the value could not be stored (the settings file is then as
   // it was).
@@ -32,6 +34,8 @@ class RegistryKey {
   const std::string& GetPath() const { return m_path; }
 
  private:
+  bool Query(const char* valueName, uint32_t& value, bool& wrongKind) const;
+
   std::string m_path;
   HKEY m_handle = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <string>
 
 #include "client/game_application.h"
 #include "code_shared/base/singleton.h"
@@ -51,7 +52,12 @@ int32_t WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, const char* 
   application = CGameApplication::Instance();
   if (application != nullptr) {
     application->MountPackages();
-    exitCode = RunMainLoop(application, commandLine, instance);
+    const std::string missing = application->DescribeMissingData();
+    if (missing.empty()) {
+      exitCode = RunMainLoop(application, commandLine, instance);
+    } else {
+      MessageBoxA(nullptr, missing.c_str(), application->GetTitle(), MB_ICONERROR);
+    }
   }
 
   CBaseSingletonList::Release();

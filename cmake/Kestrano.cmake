@@ -54,12 +54,22 @@ endfunction()
 # fuzz/corpus/<NAME>/ (it also takes input files, or --write-seeds DIR). With
 # KST_FUZZ=ON (clang) it also builds <NAME>_fuzz, the libFuzzer program;
 # scripts/fuzz runs it from the written seeds and the kept corpus.
+# The replay fails on an input that takes more processor time than the limit
+# below: a reader that an input stalls is at fault as one it crashes. Inputs
+# take milliseconds, the slowest sound ones half a second; the sanitizers
+# slow them several times.
 function(kst_fuzz name)
   cmake_parse_arguments(ARG "" "TARGET;SEEDS" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_TARGET} ${ARG_SEEDS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kst_fuzz_replay)
   set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
-  add_test(NAME ${name}_seeds COMMAND ${name} --corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+  if(KST_SANITIZE OR KST_TSAN)
+    set(seconds 20)
+  else()
+    set(seconds 2)
+  endif()
+  add_test(NAME ${name}_seeds
+    COMMAND ${name} --timeout ${seconds} --corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
   set_tests_properties(${name}_seeds PROPERTIES TIMEOUT 300)
   if(KST_FUZZ)
     add_executable(${name}_fuzz ${ARG_TARGET})

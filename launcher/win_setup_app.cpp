@@ -105,6 +105,7 @@ bool CWinSetupApp::InitInstance(CWinSetupHost& host) {
   if (direct3D != nullptr) direct3D->Release();
   if (createdDisplay) DestroyDspMain();
   m_dialogResult = result;
+  if (result == kWinSetupResultFailed) m_failed = true;
 
   if (result == kWinSetupResultOk && host.m_startGame) {
     std::string error;
@@ -119,7 +120,8 @@ bool CWinSetupApp::InitInstance(CWinSetupHost& host) {
 
 int32_t WinSetupDoModal(CWinSetupDlg& dialog, const std::function<bool(CWinSetupDlg&)>& interact,
                         const CWinSetupHost::MessageBoxFunction& messageBox) {
-  if (!dialog.OnInitDialog()) return kWinSetupResultCancel;
+  // The dialog has said why it cannot start; the user cancelled nothing.
+  if (!dialog.OnInitDialog()) return kWinSetupResultFailed;
   // Values of the wrong kind in a hand-edited settings file were replaced by
   // their defaults; say so before the user stores over them.
   const auto& problems = dialog.GetProfile().GetProblems();

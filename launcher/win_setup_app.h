@@ -14,6 +14,8 @@ class CWinSetupDlg;
 // Dialog results.
 inline constexpr int32_t kWinSetupResultOk = 1;
 inline constexpr int32_t kWinSetupResultCancel = 2;
+// The dialog could not start (no supported adapter): the run has failed.
+inline constexpr int32_t kWinSetupResultFailed = 3;
 
 // What a run of the launcher needs around its own logic. The program fills it
 // with the Steam layer, GTK and the process start; tests with fakes.
@@ -27,7 +29,7 @@ struct CWinSetupHost {
   // A message box without an owner window.
   MessageBoxFunction m_messageBox;
   // Shows the dialog modally (see WinSetupDoModal) and answers
-  // kWinSetupResultOk or kWinSetupResultCancel.
+  // kWinSetupResultOk, kWinSetupResultCancel or kWinSetupResultFailed.
   std::function<int32_t(CWinSetupDlg&)> m_runDialog;
   // Starts the game; false with a message when it cannot.
   std::function<bool(std::string& error)> m_startGame;

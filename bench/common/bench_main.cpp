@@ -1,6 +1,8 @@
 // Benchmark main that pairs "ours/<case>" with "base/<case>" and prints, after
-// the usual table, the time ratio of each pair (ours / baseline; below 1 is
-// faster than the baseline).
+// the usual table, the time of one operation (one iteration) of each side
+// and their ratio (ours / baseline; below 1 is faster than the baseline). The
+// times stand beside the ratio because some baselines are no real choice (a
+// byte copy): there the time itself is what counts.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,23 +18,39 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
       const std::string name = run.benchmark_name();
-      const double time = run.GetAdjustedRealTime();
-      if (name.rfind("ours/", 0) == 0) ours_[name.substr(5)] = time;
-      if (name.rfind("base/", 0) == 0) base_[name.substr(5)] = time;
+      // Seconds per iteration, whatever unit the run reports in.
+      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      if (name.rfind("ours/", 0) == 0) ours_[name.substr(5)] = seconds;
+      if (name.rfind("base/", 0) == 0) base_[name.substr(5)] = seconds;
     }
   }
 
   void PrintRatios() const {
     if (ours_.empty()) return;
-    std::printf("\n%-60s %12s\n", "case", "ours/base");
+    std::printf("\n%-56s %12s %12s %10s\n", "case", "ours/op", "base/op", "ours/base");
     for (const auto& [name, time] : ours_) {
       auto it = base_.find(name);
       if (it == base_.end() || it->second <= 0) continue;
-      std::printf("%-60s %12.3f\n", name.c_str(), time / it->second);
+      std::printf("%-56s %12s %12s %10.3f\n", name.c_str(), Duration(time).c_str(), Duration(it->second).c_str(),
+                  time / it->second);
     }
   }
 
  private:
+  // "12.3 us", "4.56 ms": three figures in the largest unit below the time.
+  static std::string Duration(double seconds) {
+    const char* units[] = {"s", "ms", "us", "ns"};
+    int unit = 0;
+    while (unit < 3 && seconds < 1.0) {
+      seconds *= 1000.0;
+      ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof(text), seconds >= 100.0 ? "%.0f %s" : seconds >= 10.0 ? "%.1f %s" : "%.2f %s", seconds,
+                  units[unit]);
+    return text;
+  }
+
   std::map<std::string, double> ours_;
   std::map<std::string, double> base_;
 };

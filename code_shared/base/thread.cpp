@@ -119,14 +119,11 @@ bool CBaseThread::ApplyIdealProcessorLocked() {
   if (m_idealProcessor < 0) return true;
   int32_t cpus[32];
   const int32_t count = base_thread::ProcessMaskCpus(cpus);
-  if (m_idealProcessor >= count) return false;
-  if (m_running) {
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    CPU_SET(cpus[m_idealProcessor], &mask);
-    pthread_setaffinity_np(m_handle, sizeof(mask), &mask);
-  }
-  return true;
+  // The ideal processor is a preference the scheduler may pass over; Linux
+  // has no such hint, and a hard affinity would leave the thread waiting for
+  // its busy processor while others stand idle. So the index is checked and
+  // kept, and the scheduler places the thread.
+  return m_idealProcessor < count;
 }
 
 void CBaseThread::Join() {

@@ -38,9 +38,11 @@ class CBaseThread {
   // False when the thread could not be created (the object stays stopped).
   bool Start(int32_t priorityIndex, int32_t idealProcessor, const std::string& name);
   bool IsRunning();
-  // Stores the index and pins the thread (when it exists) to the index-th
-  // processor of the process affinity mask. A negative index changes nothing
-  // and answers true; an index at or beyond the processor count answers false.
+  // Stores the index of the processor the thread would best run on, among
+  // those of the process affinity mask: a hint, which the scheduler here is
+  // left to place the thread by (the thread is never pinned). A negative
+  // index means no preference and answers true; an index at or beyond the
+  // processor count answers false.
   bool SetIdealProcessor(int32_t index);
   // Waits until the thread's body has returned. Not for threads made with
   // deleteWhenFinished, nor from the thread itself.

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "code_shared/base/memory_stream_in.h"
@@ -19,6 +20,12 @@ int32_t PixelShaderSlotTable[128] = {-2};
 const CDspLightClass PixelLightClassTable[5] = {{0, 2}, {1, 3}, {3, 4}, {7, 6}, {15, 8}};
 
 namespace generated_shader {
+
+// The cone of an entry that is no spot light: its cosine limit is cos(pi),
+// so the whole sphere lies inside.
+alignas(16) constexpr float kDarkCone[8] = {0, 0, 0, 0, -1.0f, 0, 1, 0};
+// An unused entry: a black light far out.
+alignas(16) constexpr float kDarkLight[8] = {0, 0, 0, 1000, 0, 0, 0, 0};
 
 void BuildVertexSlotTable() {
   if (VertexShaderSlotTable[0] != -2) return;
@@ -169,7 +176,7 @@ uint32_t CDspGeneratedVertexShader::SelectSkinned(const CDspContext& context) {
 // ---------------------------------------------------------------------------
 
 CDspGeneratedPixelShader::CDspGeneratedPixelShader(uint32_t variantCount, uint32_t supportedFlags)
-    : CDspGeneratedShader(1, variantCount, 40, supportedFlags) {
+    : CDspGeneratedShader(1, variantCount, kSlotCount, supportedFlags) {
   generated_shader::BuildPixelSlotTable();
 }
 
@@ -192,57 +199,71 @@ void CDspGeneratedPixelShader::Select(uint32_t flags, const CDspContext* context
   if (context != nullptr) flags |= ContextFlags(*context);
   const int32_t slot = flags < 128 ? PixelShaderSlotTable[flags] : -1;
   const int32_t handle = Activate(slot, flags);
-  if (context != nullptr) UploadLights(*context);
+  if (context != nullptr) {
+    if (slot >= 0 && m_current != nullptr) {
+      LightRegisters& registers = m_lightRegisters[slot];
+      if (!registers.known) registers = ReadLightRegisters();
+      SendLights(*context, registers);
+    } else {
+      SendLights(*context, ReadLightRegisters());
+    }
+  }
   if (CDspRenderStateCache::Instance != nullptr) CDspRenderStateCache::Instance->SetPixelShader(handle);
 }
 
-void CDspGeneratedPixelShader::UploadLights(const CDspContext& context) {
+CDspGeneratedPixelShader::LightRegisters CDspGeneratedPixelShader::ReadLightRegisters() const {
+  LightRegisters registers;
+  registers.known = true;
+  registers.ambient = GetAmbientRegister();
+  registers.lights = GetLightsRegister();
+  registers.spots = GetSpotsRegister();
+  registers.count = GetLightCount();
+  return registers;
+}
+
+void CDspGeneratedPixelShader::UploadLights(const CDspContext& context) { SendLights(context, ReadLightRegisters()); }
+
+void CDspGeneratedPixelShader::SendLights(const CDspContext& context, const LightRegisters& registers) {
   CDspRenderStateCache* cache = CDspRenderStateCache::Instance;
   if (cache == nullptr) return;
-  if (GetAmbientRegister() != -1)
-    cache->SetPixelShaderConstants(&context.AmbientColors[0][0], static_cast<uint32_t>(GetAmbientRegister()), 2);
-  const int32_t count = GetLightCount();
+  if (registers.ambient != -1)
+    cache->SetPixelShaderConstants(&context.AmbientColors[0][0], static_cast<uint32_t>(registers.ambient), 2);
+  const int32_t count = registers.count;
   if (count <= 0) return;
   const uint32_t n = count > 8 ? 8u : static_cast<uint32_t>(count);
-  const float minusOne = std::cos(3.14159265358979323846f);
-  float lights[8][8];
-  float cones[8][8];
+  // The records are put together with whole four-float stores: assembling
+  // one from single floats and reading it back at once as vectors stalls
+  // every selection (the store cannot be forwarded to the wider load).
+  alignas(16) float lights[8][8];
+  alignas(16) float cones[8][8];
   uint32_t entry = 0;
-  auto darkCone = [&](uint32_t i) {
-    const float cone[8] = {0, 0, 0, 0, minusOne, 0, 1, 0};
-    for (uint32_t k = 0; k < 8; ++k) cones[i][k] = cone[k];
-  };
   if (context.DirectionalPresent != 0) {
+    alignas(16) float direction[4];
+    alignas(16) float color[4];
+    std::memcpy(direction, context.DirectionalDirection, sizeof direction);
+    std::memcpy(color, context.DirectionalColor, sizeof color);
     const float far = -1000000000.0f;
-    const float record[8] = {far * context.DirectionalDirection[0],
-                             far * context.DirectionalDirection[1],
-                             far * context.DirectionalDirection[2],
-                             0,
-                             context.DirectionalColor[0],
-                             context.DirectionalColor[1],
-                             context.DirectionalColor[2],
-                             0};
-    for (uint32_t k = 0; k < 8; ++k) lights[0][k] = record[k];
-    darkCone(0);
+    for (uint32_t k = 0; k < 4; ++k) direction[k] = k < 3 ? far * direction[k] : 0.0f;
+    for (uint32_t k = 0; k < 4; ++k) color[k] = k < 3 ? color[k] : 0.0f;
+    std::memcpy(&lights[0][0], direction, sizeof direction);
+    std::memcpy(&lights[0][4], color, sizeof color);
+    std::memcpy(cones[0], generated_shader::kDarkCone, sizeof cones[0]);
     entry = 1;
   }
   const uint32_t local = context.LocalLightCount > CDspContext::kMaxLocalLights ? CDspContext::kMaxLocalLights
                                                                                    : context.LocalLightCount;
   for (uint32_t i = 0; i < local && entry < n; ++i, ++entry) {
-    for (uint32_t k = 0; k < 8; ++k) {
-      lights[entry][k] = context.LightRecords[i][k];
-      cones[entry][k] = context.ConeRecords[i][k];
-    }
+    std::memcpy(lights[entry], context.LightRecords[i], sizeof lights[entry]);
+    std::memcpy(cones[entry], context.ConeRecords[i], sizeof cones[entry]);
   }
   for (; entry < n; ++entry) {
-    const float dark[8] = {0, 0, 0, 1000, 0, 0, 0, 0};
-    for (uint32_t k = 0; k < 8; ++k) lights[entry][k] = dark[k];
-    darkCone(entry);
+    std::memcpy(lights[entry], generated_shader::kDarkLight, sizeof lights[entry]);
+    std::memcpy(cones[entry], generated_shader::kDarkCone, sizeof cones[entry]);
   }
-  if (GetSpotsRegister() != -1)
-    cache->SetPixelShaderConstants(&cones[0][0], static_cast<uint32_t>(GetSpotsRegister()), 2 * n);
-  if (GetLightsRegister() != -1)
-    cache->SetPixelShaderConstants(&lights[0][0], static_cast<uint32_t>(GetLightsRegister()), 2 * n);
+  if (registers.spots != -1)
+    cache->SetPixelShaderConstants(&cones[0][0], static_cast<uint32_t>(registers.spots), 2 * n);
+  if (registers.lights != -1)
+    cache->SetPixelShaderConstants(&lights[0][0], static_cast<uint32_t>(registers.lights), 2 * n);
   if (CDspStatistics::Instance != nullptr) CDspStatistics::Instance->LightCount += n;
 }
 

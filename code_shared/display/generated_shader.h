@@ -123,6 +123,9 @@ private:
 
 class CDspGeneratedPixelShader : public CDspGeneratedShader {
 public:
+  // The flag combinations a pixel class can have a slot for.
+  static constexpr uint32_t kSlotCount = 40;
+
   CDspGeneratedPixelShader(uint32_t variantCount, uint32_t supportedFlags);
 
   virtual int32_t GetConstantRegister0() const { return -1; }
@@ -141,6 +144,21 @@ public:
 
   // The flags a context adds (light class, 0x10, 0x20).
   static uint32_t ContextFlags(const CDspContext& context);
+
+private:
+  // The light registers of a slot's record, asked of the class once: a
+  // selection per draw then needs no further calls to find them.
+  struct LightRegisters {
+    bool known = false;
+    int32_t ambient = -1;
+    int32_t lights = -1;
+    int32_t spots = -1;
+    int32_t count = -1;
+  };
+  LightRegisters ReadLightRegisters() const;
+  void SendLights(const CDspContext& context, const LightRegisters& registers);
+
+  LightRegisters m_lightRegisters[kSlotCount];
 };
 
 // Ends the pixel shader's current record when it goes, unless kept.

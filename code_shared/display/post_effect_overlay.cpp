@@ -107,13 +107,14 @@ void CDspPostEffectOverlay::Spawn() {
 }
 
 void CDspPostEffectOverlay::OnAdvance(float step, CDspPostEffectEventListener* /*listener*/) {
-  for (size_t i = 0; i < m_particles.size();) {
+  // The living particles move down over the expired ones in one pass, in
+  // their order: erasing each expired one on its own costs the square of
+  // the count.
+  size_t kept = 0;
+  for (size_t i = 0; i < m_particles.size(); ++i) {
     Particle& particle = m_particles[i];
     particle.age += step;
-    if (particle.age >= particle.life + particle.fade) {
-      m_particles.erase(m_particles.begin() + static_cast<std::ptrdiff_t>(i));
-      continue;
-    }
+    if (particle.age >= particle.life + particle.fade) continue;
     if (particle.travelTime != 0.0f) {
       const float distance = std::hypot(particle.sizeX, particle.sizeY) * step / particle.travelTime;
       particle.x += std::sin(particle.direction) * distance;
@@ -126,8 +127,10 @@ void CDspPostEffectOverlay::OnAdvance(float step, CDspPostEffectEventListener* /
     }
     if (particle.growthX != 0.0f) particle.scaleX = particle.age / particle.growthX + 1.0f;
     if (particle.growthY != 0.0f) particle.scaleY = particle.age / particle.growthY + 1.0f;
-    ++i;
+    if (kept != i) m_particles[kept] = particle;
+    ++kept;
   }
+  m_particles.erase(m_particles.begin() + static_cast<std::ptrdiff_t>(kept), m_particles.end());
 }
 
 void CDspPostEffectOverlay::PrepareSource(CDspTexture* /*source*/, const float* /*inverseSize*/) {

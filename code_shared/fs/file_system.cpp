@@ -25,6 +25,10 @@ const char* ErrorMeaning(int32_t code) {
       return "read failed or past the end, or corrupt package";
     case kFsErrorFileSize:
       return "file not found for its size";
+    case kFsErrorOpen:
+      return "package file cannot be opened";
+    case kFsErrorPackageKey:
+      return "the package key does not match";
     default:
       return "file access failed";
   }
@@ -68,7 +72,14 @@ void CFsFileSystem::SetErrorCallback(void* owner, ErrorCallback callback) {
   m_errorCallback = callback;
 }
 
-void CFsFileSystem::ReportError(int32_t code, int32_t severity, const std::string& fileName) {
+void CFsFileSystem::ReportError(int32_t code, int32_t severity, const std::string& fileName,
+                                const std::string& reason) {
+  if (!reason.empty()) {
+    std::string shown = fileName;
+    for (char& c : shown) c = c == '\\' ? '/' : c;
+    std::fprintf(stderr, "%s: %s\n", shown.c_str(), reason.c_str());
+    std::fflush(stderr);
+  }
   if (m_errorCallback) m_errorCallback(m_errorOwner, code, severity, fileName.c_str());
   if (severity != kFsSeverityFatal) return;
   // Never silent: whatever the callback did, the reason goes to standard

@@ -12,6 +12,8 @@
 inline constexpr int32_t kFsErrorNotFound = 0;  // opening: neither in a package nor on disk
 inline constexpr int32_t kFsErrorRead = 2;      // a read failed or went past the end; a package did not load
 inline constexpr int32_t kFsErrorFileSize = 5;  // GetFileSize: neither on disk nor in a package
+inline constexpr int32_t kFsErrorOpen = 6;      // a package file is there but cannot be opened
+inline constexpr int32_t kFsErrorPackageKey = 7;  // an encrypted package does not open with the key
 // Severity of a report that ends the program once the callback returns.
 inline constexpr int32_t kFsSeverityFatal = 0;
 
@@ -37,8 +39,9 @@ class CFsFileSystem : public CBaseSingleton {
   void SetErrorCallback(void* owner, ErrorCallback callback);
   // Calls the callback when one is set. A fatal report (severity 0) then
   // names the file and the error on standard error and ends the program with
-  // exit code 1.
-  void ReportError(int32_t code, int32_t severity, const std::string& fileName);
+  // exit code 1. A reason, when given, goes to standard error first, since
+  // the callback hears only the file's name.
+  void ReportError(int32_t code, int32_t severity, const std::string& fileName, const std::string& reason = {});
 
   // False for a null or invalid package; otherwise inserted at the front or
   // the back of the list (the game mounts at the back: first mounted, first

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "code_shared/base/text_util.h"
@@ -119,17 +120,39 @@ void CFsPak::CDirectory::AddFile(CFile* file) {
   if (!m_files.emplace(file->GetName(), file).second) file->Release();
 }
 
-CFsPak::CFsPak(const std::string& fileName) : m_fileName(fileName) {
-  std::string osPath = FsResolveOsPath(fileName);
-  int file = ::open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) return;
-  struct stat info;
-  if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(file);
-    return;
+int FsOpenPackageFile(const std::string& fileName, uint64_t& size) {
+  const std::string osPath = FsResolveOsPath(fileName);
+  const int file = ::open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) {
+    // A missing package holds nothing and is no fault; one that is there but
+    // will not open is, and says why.
+    if (errno != ENOENT) {
+      CFsFileSystem::Instance()->ReportError(kFsErrorOpen, kFsSeverityFatal, fileName,
+                                             std::string("the package cannot be opened: ") + std::strerror(errno));
+    }
+    return -1;
   }
+  struct stat info;
+  const bool stated = ::fstat(file, &info) == 0;
+  if (!stated || !S_ISREG(info.st_mode)) {
+    const std::string reason = !stated                   ? std::string(std::strerror(errno))
+                               : S_ISDIR(info.st_mode) ? std::string("a folder stands where the package belongs")
+                                                         : std::string("it is no ordinary file");
+    ::close(file);
+    CFsFileSystem::Instance()->ReportError(kFsErrorOpen, kFsSeverityFatal, fileName,
+                                           "the package cannot be opened: " + reason);
+    return -1;
+  }
+  size = static_cast<uint64_t>(info.st_size);
+  return file;
+}
+
+CFsPak::CFsPak(const std::string& fileName) : m_fileName(fileName) {
+  uint64_t size = 0;
+  const int file = FsOpenPackageFile(fileName, size);
+  if (file < 0) return;
   m_file = file;
-  m_size = static_cast<uint64_t>(info.st_size);
+  m_size = size;
   LoadDirectory();
 }
 
@@ -188,6 +211,12 @@ bool CFsPak::CheckImage(const void* image, uint64_t size) {
   if (size < kHeaderSize || !bytes || !pak_detail::DirectoryEnd(bytes, size, end)) return false;
   return pak_detail::ParseDirectory(bytes + kHeaderSize, end - kHeaderSize, pak_detail::GetU32(bytes + 16), size,
                                     nullptr, nullptr);
+}
+
+bool CFsPak::CheckHeader(const void* image, uint64_t size) {
+  uint64_t end = 0;
+  return image != nullptr && size >= kHeaderSize &&
+         pak_detail::DirectoryEnd(static_cast<const uint8_t*>(image), size, end);
 }
 
 CFsPak::CDirectory* CFsPak::FindDirectory(std::string_view key) const {

@@ -95,8 +95,9 @@ class CFsPak {
 
   using DirectoryMap = std::unordered_map<std::string, std::unique_ptr<CDirectory>>;
 
-  // Opens a package file and loads its directory. A file that does not open
-  // leaves an invalid package without a report.
+  // Opens a package file and loads its directory. A missing file leaves an
+  // invalid package without a report; one that is there but does not open
+  // (no permission, a folder in its place) is reported fatally with why.
   explicit CFsPak(const std::string& fileName);
   // A package over an image in memory: with copy it keeps its own copy,
   // without copy the caller keeps `image` alive as long as the package.
@@ -132,6 +133,9 @@ class CFsPak {
   // Whether an image would load as a package, without building it or
   // reporting anything; for tools that vet outside data first.
   static bool CheckImage(const void* image, uint64_t size);
+  // Whether the image starts with a header a package can have (its
+  // directory ending inside it): what a wrong decryption key never gives.
+  static bool CheckHeader(const void* image, uint64_t size);
 
  private:
   void LoadDirectory();
@@ -145,3 +149,9 @@ class CFsPak {
   uint64_t m_position = 0;
   uint64_t m_size = 0;
 };
+
+// Opens a package file for reading: its descriptor and size, or -1. -1
+// without a report when the file does not exist; a file that exists but
+// cannot be opened or is no ordinary file is reported fatally (code 6) with
+// the reason.
+int FsOpenPackageFile(const std::string& fileName, uint64_t& size);

@@ -2,18 +2,16 @@
 
 #include <cryptopp/aes.h>
 #include <cryptopp/modes.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/memory_stream_out.h"
 #include "code_shared/fs/file_system.h"
-#include "code_shared/fs/os_path.h"
 
 namespace pak_decrypt_detail {
 
@@ -22,12 +20,9 @@ constexpr uint32_t kBlock = 16;
 // cipher can work on several blocks at once.
 constexpr uint32_t kBatch = 64 * 1024;
 
-bool ReadWholeFile(int file, std::vector<uint8_t>& bytes) {
-  struct stat info;
-  if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > static_cast<off_t>(UINT32_MAX)) {
-    return false;
-  }
-  bytes.resize(static_cast<size_t>(info.st_size));
+bool ReadWholeFile(int file, uint64_t size, std::vector<uint8_t>& bytes) {
+  if (size > UINT32_MAX) return false;
+  bytes.resize(static_cast<size_t>(size));
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t got = ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
@@ -68,22 +63,34 @@ bool DecryptPackageImage(CBaseStreamOut& output, CBaseStreamIn& input, std::stri
 }
 
 std::unique_ptr<CFsPak> OpenEncryptedPackage(const std::string& fileName, std::string_view key) {
-  std::string osPath = FsResolveOsPath(fileName);
-  int file = ::open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
+  uint64_t size = 0;
+  const int file = FsOpenPackageFile(fileName, size);
   if (file < 0) return nullptr;
   std::vector<uint8_t> bytes;
-  bool ok = pak_decrypt_detail::ReadWholeFile(file, bytes);
+  bool ok = pak_decrypt_detail::ReadWholeFile(file, size, bytes);
   ::close(file);
 
   std::unique_ptr<CFsPak> package;
+  int32_t code = kFsErrorRead;
   if (ok) {
     CBaseMemoryStreamIn input(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
     CBaseMemoryStreamOut output(static_cast<uint32_t>(bytes.size()));
-    ok = DecryptPackageImage(output, input, key) && CFsPak::CheckImage(output.GetBuffer(), output.GetPosition());
+    ok = DecryptPackageImage(output, input, key);
+    // A whole file that decrypts to no package header at all was made with
+    // another key; a damaged one keeps its header and fails further on.
+    if (ok && !CFsPak::CheckHeader(output.GetBuffer(), output.GetPosition())) {
+      ok = false;
+      code = kFsErrorPackageKey;
+    }
+    ok = ok && CFsPak::CheckImage(output.GetBuffer(), output.GetPosition());
     if (ok) package = std::make_unique<CFsPak>(output.GetBuffer(), output.GetPosition(), true);
   }
   if (!ok || !package->IsValid()) {
-    CFsFileSystem::Instance()->ReportError(kFsErrorRead, kFsSeverityFatal, fileName);
+    CFsFileSystem::Instance()->ReportError(
+        code, kFsSeverityFatal, fileName,
+        code == kFsErrorPackageKey ? "the package does not open with the package key (the setting \"package_key\"): "
+                                     "it was made with another key"
+                                   : std::string());
     return nullptr;
   }
   return package;

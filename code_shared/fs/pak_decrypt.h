@@ -20,6 +20,8 @@ bool DecryptPackageImage(CBaseStreamOut& output, CBaseStreamIn& input, std::stri
 
 // Reads an encrypted package file whole, decrypts it and builds the package
 // from its own copy of the image. Null without a report when the file does
-// not exist (as a missing plain package mounts nothing); a file that cannot
-// be read, decrypted or loaded is reported fatally (code 2) under its name.
+// not exist (as a missing plain package mounts nothing). Reported fatally
+// under its name: a file that is there but cannot be opened (code 6), one
+// that decrypts to no package header, i.e. was made with another key
+// (code 7), and one that cannot be read or loaded (code 2).
 std::unique_ptr<CFsPak> OpenEncryptedPackage(const std::string& fileName, std::string_view key);

@@ -11,7 +11,7 @@ namespace Logic {
 // What the logic layer needs of the navigation library: the level's mesh,
 // which reads its own data from the level stream, and the crowd movement
 // manager it makes for a loaded level. CDetourLevelNavMesh is the program's
-// mesh; CBlobNavMesh below is a light stand-in for tests.
+// mesh.
 
 // The mesh's move-entity manager; owned by the logic system while a level is
 // loaded.
@@ -38,29 +38,5 @@ class CLevelNavMesh {
 
 // Creates the navigation mesh bound to a folder; null when the flag is set.
 using NavMeshFactory = std::unique_ptr<CLevelNavMesh> (*)(bool noMesh, const std::string& folder);
-
-// Test stand-in: it consumes the mesh data (an unused 32-bit value, a 32-bit
-// size, that many bytes), checking the size against the stream, and keeps
-// the bytes.
-class CBlobNavMesh : public CLevelNavMesh {
- public:
-  explicit CBlobNavMesh(std::string folder) : m_folder(std::move(folder)) {}
-
-  bool Load(CBaseStreamIn& stream, CBaseProgress* progress) override;
-  bool CommitLoad() override;
-  void DiscardLoad() override;
-  std::unique_ptr<CLevelMoveEntities> CreateMoveEntities() override;
-
-  const std::string& GetFolder() const { return m_folder; }
-  const std::string& GetData() const { return m_data; }
-
- private:
-  std::string m_folder;
-  std::string m_data;
-  std::string m_pending;
-  bool m_hasPending = false;
-};
-
-std::unique_ptr<CLevelNavMesh> CreateBlobNavMesh(bool noMesh, const std::string& folder);
 
 }  // namespace Logic

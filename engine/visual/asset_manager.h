@@ -69,8 +69,8 @@ class CAssetCache {
   std::map<std::string, Entry> m_entries;
 };
 
-// The effects runtime as the effect cache sees it. The stand-in that ships
-// until the runtime is wired loads nothing.
+// The effects runtime as the effect cache sees it; the visual system
+// implements it over the effects manager.
 class CEffectLoader {
  public:
   // Null when the effect cannot be loaded; `size` is the runtime's own

@@ -1,9 +1,13 @@
 #pragma once
 
-#include <string>
+#include <sys/types.h>
 
-// Whole-file reads and replacements for the small stores the programs keep
-// (settings, statistics), on operating-system paths.
+#include <string>
+#include <string_view>
+
+// Whole-file reads and replacements on operating-system paths: the small
+// stores the programs keep (settings, statistics, saves) and the kit's
+// outputs.
 
 enum class Win32FileRead { kRead, kMissing, kFailed };
 
@@ -12,8 +16,12 @@ enum class Win32FileRead { kRead, kMissing, kFailed };
 // reason in `error`, so that callers never mistake it for a first run.
 Win32FileRead Win32ReadWholeFile(const std::string& osPath, std::string& bytes, std::string& error);
 
-// Replaces the file with `bytes`: written to a temporary file beside it,
-// flushed to disk, then renamed over the old one, so that a crash or a full
-// disk leaves either the old file or the new one, never a torn one. False
-// (old file untouched, no temporary left) on any failure.
-bool Win32ReplaceWholeFile(const std::string& osPath, const std::string& bytes);
+// Replaces the file with `bytes`: written to a temporary file beside it
+// ("<file>.tmp<process id>"), flushed to disk, then renamed over the old one,
+// so that a crash or a full disk leaves either the old file or the new one,
+// never a torn one. False (old file untouched, no temporary left, the reason
+// in `error` when given) on any failure. The temporaries of writers that
+// have ended are removed from the folder first. A new file gets `mode`
+// (less the process's mask): by default only the user's.
+bool Win32ReplaceWholeFile(const std::string& osPath, std::string_view bytes, std::string* error = nullptr,
+                           mode_t mode = 0600);

@@ -17,9 +17,10 @@ struct CCombatRayHit {
   bool hit = false;
 };
 
-// The ray casts the tactical rules ask of the physics kit: the closest hit
-// among shapes whose collision group bit (1 << group) is in the mask. The
-// physics kit implements it; tests use a ray world.
+// The ray casts the tactical rules ask of the level's collision world: the
+// closest hit among shapes whose collision group bit (1 << group) is in the
+// mask. Whoever runs the level hands the level instance an implementation;
+// the tests and the headless fight use ray worlds of their own.
 class CCombatRays {
  public:
   virtual ~CCombatRays() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CBaseStreamIn;
 class CBaseStreamOut;
@@ -118,8 +119,50 @@ class CFileObject {
   virtual bool SaveBody(CBaseStreamOut& stream) = 0;
 
  private:
+  bool LoadRecord(CBaseStreamIn& stream);
+
   uint32_t m_tag;
   uint16_t m_version;
+};
+
+// What a refused load met first: the innermost record that refused and
+// where, in bytes from the stream position at which the report began.
+struct CFileLoadFailure {
+  uint32_t tag = 0;  // 0 when no record refused
+  bool offsetsKnown = false;  // false for a stream that cannot tell its size
+  uint64_t recordOffset = 0;  // the record's header
+  uint64_t stopOffset = 0;    // where reading stopped
+};
+
+// Collects, while it lives, where the loads of records on this thread fail,
+// so that a refused save can name what is damaged. Reports nest; the
+// innermost one collects. A failure that the enclosing record passes over
+// (it goes on to read the next record, or succeeds) is forgotten.
+class CFileLoadReport {
+ public:
+  explicit CFileLoadReport(CBaseStreamIn& stream);
+  ~CFileLoadReport();
+  CFileLoadReport(const CFileLoadReport&) = delete;
+  CFileLoadReport& operator=(const CFileLoadReport&) = delete;
+
+  const CFileLoadFailure& GetFailure() const { return m_failure; }
+  // Bytes read from the stream since the report began; false when the
+  // stream cannot tell.
+  bool GetOffset(uint64_t& offset) const;
+  // "record \"char\" at byte 1234 (reading stopped at byte 1290)", or where
+  // reading stopped when no record refused.
+  std::string Describe() const;
+
+ private:
+  friend class CFileObject;
+  void OnLoadBegins(uint32_t depth);
+  void OnLoadEnds(uint32_t depth, bool loaded, uint32_t tag, bool recordKnown, uint64_t recordOffset);
+
+  CBaseStreamIn& m_stream;
+  uint64_t m_startRemaining;
+  CFileLoadReport* m_outer;
+  CFileLoadFailure m_failure;
+  uint32_t m_failureDepth = 0;
 };
 
 }  // namespace Logic::KS

@@ -38,7 +38,9 @@ void PerceptionSettings::Parse(const std::string& text) {
     if (!parser.OpenBlock(true)) continue;
     int32_t percent = 0;
     if (parser.SkipWhitespace(false)) parser.ReadInt(percent);
-    if (next < kWeightCount) m_weights[next] = static_cast<float>(percent) * 0.01f;
+    // Divided, not multiplied by 0.01f: the product is one unit in the last
+    // place off for many values (10 would give 0.099999994, not 0.1).
+    if (next < kWeightCount) m_weights[next] = static_cast<float>(percent) / 100.0f;
     ++next;
     if (!parser.CloseBlock(true)) return;
   }

@@ -270,14 +270,15 @@ bool CSavegames::ReadSave(int32_t slot, std::string& bytes) const {
 }
 
 bool CSavegames::ComesBefore(const CSaveSlotEntry& a, const CSaveSlotEntry& b) {
-  const CBaseDate& da = a.date.date;
-  const CBaseDate& db = b.date.date;
-  if (da.day == db.day && da.month == db.month && da.year == db.year) {
-    if (a.date.hour != b.date.hour) return a.date.hour < b.date.hour;
-    if (a.date.minute != b.date.minute) return a.date.minute < b.date.minute;
-    return a.date.second < b.date.second;
-  }
-  return da.DaysBetween(db) < 0;
+  // Day number, then hour, minute and second: for real dates the same order
+  // as comparing the dates and, on one day, the times. A damaged index may
+  // hold impossible dates (the 40th of month 13), which still need one
+  // consistent order for the sort: two of them may share a day number.
+  const int32_t days = a.date.date.DaysBetween(b.date.date);
+  if (days != 0) return days < 0;
+  if (a.date.hour != b.date.hour) return a.date.hour < b.date.hour;
+  if (a.date.minute != b.date.minute) return a.date.minute < b.date.minute;
+  return a.date.second < b.date.second;
 }
 
 bool CSavegames::WriteIndex() {

@@ -56,20 +56,43 @@ bool CSystem::Save(CBaseStreamOut& stream) {
 }
 
 bool CSystem::Load(CBaseStreamIn& stream) {
+  std::string error;
+  return Load(stream, error);
+}
+
+bool CSystem::Load(CBaseStreamIn& stream, std::string& error) {
+  CFileLoadReport report(stream);
   uint8_t marker = 0;
   uint32_t seed = 0;
   StreamReadU8(stream, marker);
   StreamReadU32(stream, seed);
-  if (stream.HasFailed()) return false;
+  if (stream.HasFailed()) {
+    error = "the saved game ends before its world (" + report.Describe() + ")";
+    return false;
+  }
   // The running world stays until the new one is known to be whole.
   auto world = std::make_unique<CWorld>(m_dataPath, *m_catalogue, m_files, m_random, m_statistics, &stream);
+  if (!world->IsLoaded()) {
+    error = "the saved world is damaged: " + report.Describe();
+    return false;
+  }
   uint8_t levelFlag = 0;
   StreamReadU8(stream, levelFlag);
-  if (!world->IsLoaded() || stream.HasFailed()) return false;
+  if (stream.HasFailed()) {
+    error = "the saved game ends after its world (" + report.Describe() + ")";
+    return false;
+  }
   // A save names its level; only a plain name below the game's own levels
   // folder is taken, so a save cannot choose a file elsewhere.
   CLevelInfo levelInfo;
-  if (levelFlag != 0 && (!levelInfo.Load(stream) || !IsPlainLevelFile(levelInfo.GetLevelFile()))) return false;
+  if (levelFlag != 0 && !levelInfo.Load(stream)) {
+    error = "the saved level is damaged: " + report.Describe();
+    return false;
+  }
+  if (levelFlag != 0 && !IsPlainLevelFile(levelInfo.GetLevelFile())) {
+    error = "the saved level names a file outside the levels folder";
+    return false;
+  }
   m_link.reset();
   m_level.reset();
   m_world = std::move(world);

@@ -87,8 +87,10 @@ class CSystem : public Logic::CSystem {
   // inside a level, the level's own records.
   bool Save(CBaseStreamOut& stream);
   // False, keeping the running world and generator, when the stream does
-  // not hold a whole world. A level saved with it stays in the stream for
-  // the level start (HasLevelInStream).
+  // not hold a whole world; `error` then says what is damaged and where (the
+  // record and its byte in the stream). A level saved with it stays in the
+  // stream for the level start (HasLevelInStream).
+  bool Load(CBaseStreamIn& stream, std::string& error);
   bool Load(CBaseStreamIn& stream);
 
   // Enters a tactical level: the world slows to speed 1, the groups of the

@@ -84,6 +84,23 @@ struct CDescription {
 
 using CIssueSink = CTextIssueSink<CLocationFileIssue>;
 
+// The most men a slot count or a defender count may name. The garrison is
+// made man by man, so a count like 4294967295 (what "-1" reads as) would
+// keep the world busy for hours; no location needs more than this.
+constexpr uint32_t kMaxTroopCount = 1000;
+
+// Reads one count; a larger one is noted and the limit used.
+bool ReadTroopCount(CUtlScriptParser& parser, const char* key, const std::string& location, int32_t line,
+                    CIssueSink& sink, uint32_t& count) {
+  if (!parser.ReadUInt(count)) return false;
+  if (count > kMaxTroopCount) {
+    sink.Add(line, std::string(key) + " " + std::to_string(count) + " in location " + location + " is more than " +
+                       std::to_string(kMaxTroopCount) + "; using " + std::to_string(kMaxTroopCount));
+    count = kMaxTroopCount;
+  }
+  return true;
+}
+
 int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu)); }
 
 int32_t WrappingProduct(int32_t value, int32_t factor) {
@@ -128,14 +145,14 @@ void ReadBlock(const std::string& block, int32_t firstLine, CDescription& entry,
         parser.ReadUInt(entry.income);
         break;
       case kKeyMilSlots:
-        parser.ReadUInt(entry.militiaSlots);
+        ReadTroopCount(parser, "MilSlots", entry.name, line, sink, entry.militiaSlots);
         break;
       case kKeyDefSlots:
-        parser.ReadUInt(entry.defenderSlots);
+        ReadTroopCount(parser, "DefSlots", entry.name, line, sink, entry.defenderSlots);
         break;
       case kKeyDefenders:
         for (uint32_t& count : entry.defenders) {
-          if (!parser.ReadUInt(count)) break;
+          if (!ReadTroopCount(parser, "Defenders", entry.name, line, sink, count)) break;
         }
         break;
       case kKeyConquestAchievement: {

@@ -130,9 +130,8 @@ void CWorldObjectLocation::SetGarrison(CLocationGarrison* squad) {
   if (previous != nullptr) previous->GetWorldObject().SetPosition(GetPosition());
   if (squad != nullptr) {
     squad->GetWorldObject().SetPosition(GetPosition());
-    while (squad->GetMemberCount() > 0 && static_cast<uint32_t>(squad->GetMemberCount()) > m_defenderSlots) {
-      squad->RemoveFirstMember();
-    }
+    const auto members = static_cast<uint32_t>(std::max(squad->GetMemberCount(), 0));
+    if (members > m_defenderSlots) squad->RemoveFirstMembers(members - m_defenderSlots);
   }
   m_garrison = squad;
 }

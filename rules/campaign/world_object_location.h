@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,8 +23,9 @@ class CLocationGarrison {
   virtual int32_t GetMemberCount() const = 0;
   // False when the squad refuses the name.
   virtual bool AddMember(const std::string& name) = 0;
-  // The first member leaves (by name).
-  virtual void RemoveFirstMember() = 0;
+  // The first `count` members leave, as if one after the other by name;
+  // all of them when there are fewer.
+  virtual void RemoveFirstMembers(size_t count) = 0;
   // The garrison's own daily step while stationed.
   virtual void RunGarrisonStep(CWorld* world) = 0;
 };

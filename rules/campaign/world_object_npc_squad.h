@@ -43,7 +43,7 @@ class CWorldObjectNPCSquad : public CWorldObjectSquad, public CLocationGarrison 
   void Disband();
 
   CWorldObject& GetWorldObject() override { return *this; }
-  void RemoveFirstMember() override;
+  void RemoveFirstMembers(size_t count) override;
   // The garrison's daily training by its troop manager; a squad without
   // one is not trained.
   void RunGarrisonStep(CWorld* world) override;

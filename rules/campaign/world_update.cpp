@@ -1,6 +1,8 @@
 // The strategic update of the world: the clock's schedule, movement, the
 // grid of map objects, sightings, encounters, fights and the pending entry.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "rules/campaign/character_definition.h"
@@ -23,6 +25,9 @@ namespace Logic::KS {
 
 namespace world_update_detail {
 
+// The most game seconds one update runs: the span of the 32-bit clock.
+constexpr uint64_t kMaxTicksPerUpdate = UINT32_MAX;
+
 CMatVector3 GridPoint(const CMatVector2& point) { return CMatVector3(point.x, 0.0f, point.y); }
 
 bool IsHostile(const CWorldObject& a, const CWorldObject& b) {
@@ -38,7 +43,20 @@ bool GuardsLocationHere(const CWorldObjectNPCSquad& squad, const CWorldLocations
 }  // namespace world_update_detail
 
 void CWorld::Update(float frameTime) {
-  m_accumulator += frameTime * static_cast<float>(m_speed) * static_cast<float>(kSecondsPerRealSecond);
+  // A frame time that is no number (or no finite one) would stop the clock
+  // for good; such a frame adds nothing.
+  const float added = frameTime * static_cast<float>(m_speed) * static_cast<float>(kSecondsPerRealSecond);
+  if (std::isfinite(added)) m_accumulator += added;
+  // The whole seconds are taken out at once and counted as an integer: a
+  // float counted down by 1 stops moving at 2^24. For any smaller value the
+  // remainder is exactly what subtracting 1 again and again would leave.
+  // More seconds than the clock can hold are dropped.
+  const float whole = std::floor(m_accumulator);
+  uint64_t ticks = 0;
+  if (whole >= 1.0f) {
+    ticks = whole >= 4294967296.0f ? world_update_detail::kMaxTicksPerUpdate : static_cast<uint64_t>(whole);
+    m_accumulator -= whole;
+  }
   uint32_t batch = 0;
   const auto runBatch = [this](uint32_t seconds) {
     m_troops->Update(static_cast<float>(seconds));
@@ -46,8 +64,7 @@ void CWorld::Update(float frameTime) {
     UpdateSightings();
     DetectEncounters();
   };
-  while (m_accumulator >= 1.0f) {
-    m_accumulator -= 1.0f;
+  for (; ticks != 0; --ticks) {
     const uint32_t began = m_time.Tick();
     m_finances->Update(m_time, *m_eventLog);
     if ((began & CGameTime::kDayBegan) != 0) {

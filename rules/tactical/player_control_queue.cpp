@@ -372,8 +372,9 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
     default:
       break;
   }
-  // The other actions arrive with their own behaviour; until then each kind
-  // starts a stand-in that carries its parameters and fails at once.
+  // Only ordnance orders in a combat without ordnance services get here: an
+  // action that carries the order's parameters and fails at once, so that
+  // the queue moves on.
   m_player->SetAction(std::make_unique<CPlayerActionPending>(m_combat, m_player, kActionTypeOfKind[kind], command, value));
 }
 

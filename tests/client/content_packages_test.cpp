@@ -37,6 +37,15 @@ void SetPackageKey(const char* value) {
   RegCloseKey(key);
 }
 
+// Starts the game's mounting in `root`; ends with 3 when it survives.
+[[noreturn]] void MountAndEnd(const std::filesystem::path& root) {
+  std::filesystem::current_path(root);
+  Client::CApplication application;
+  application.InitFileSystem();
+  application.MountPackages();
+  std::exit(3);
+}
+
 }  // namespace content_packages_test
 
 class ContentPackagesTest : public ::testing::Test {
@@ -122,18 +131,61 @@ TEST_F(ContentPackagesTest, ThePackageKeyComesFromTheSettingsWithTheBuiltInDefau
 
 using ContentPackagesDeathTest = ContentPackagesTest;
 
-TEST_F(ContentPackagesDeathTest, AnEncryptedPackageMadeWithAnotherKeyEndsStartUpWithItsNameAndCode1) {
+TEST_F(ContentPackagesDeathTest, AnEncryptedPackageMadeWithAnotherKeyEndsStartUpSayingTheKeyDoesNotMatch) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   WritePackages({"data", "configs"}, content_packages_test::kOtherKey);
   EXPECT_EXIT(
-      {
-        std::filesystem::current_path(m_root);
-        Client::CApplication application;
-        application.InitFileSystem();
-        application.MountPackages();
-        std::exit(3);
-      },
-      ::testing::ExitedWithCode(1), "configs_win32\\.pak\\.crypt");
+      content_packages_test::MountAndEnd(m_root),
+      ::testing::ExitedWithCode(1), "package key does not match this game file:\n[^\n]*configs_win32\\.pak\\.crypt");
+}
+
+TEST_F(ContentPackagesDeathTest, ADamagedEncryptedPackageWithTheRightKeyIsAnUnreadableFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string key(kFsDefaultPackageKey, kFsPackageKeySize);
+  std::vector<uint8_t> image = content_packages_test::PackageWith("configs");
+  image[CKitPakWriter::kHeaderDirectoryCount] = 0xFF;
+  ASSERT_TRUE(KitWriteFile((m_root / "configs_win32.pak.crypt").string(), KitEncryptPackageImage(image, key)));
+  EXPECT_EXIT(
+      content_packages_test::MountAndEnd(m_root),
+      ::testing::ExitedWithCode(1), "A game file could not be read:\n[^\n]*configs_win32\\.pak\\.crypt");
+}
+
+// A package that is there but cannot be opened is no missing one: the start
+// ends, naming it and why.
+TEST_F(ContentPackagesDeathTest, APackageThatCannotBeOpenedEndsStartUpSayingWhich) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* name : {"data_win32.pak", "interface_win32.pak.crypt"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(m_root);
+    std::filesystem::create_directories(m_root / name);
+    EXPECT_EXIT(
+        content_packages_test::MountAndEnd(m_root),
+        ::testing::ExitedWithCode(1),
+        std::string(name) + ": the package cannot be opened: a folder stands where the package belongs");
+  }
+}
+
+TEST_F(ContentPackagesTest, WithoutPackagesOrTheDataFolderTheGameHasNoDataToRunOn) {
+  const auto missing = [this] {
+    std::filesystem::current_path(m_root);
+    Client::CApplication application;
+    application.InitFileSystem();
+    application.MountPackages();
+    return application.DescribeMissingData();
+  };
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::string said = missing();
+  EXPECT_NE(said.find("No game data was found in the working folder " + m_root.string()), std::string::npos) << said;
+  EXPECT_NE(said.find("data_win32.pak, voices_win32.pak, music_win32.pak, configs_win32.pak.crypt, "
+                      "interface_win32.pak.crypt, nor the folder bin_win32/"),
+            std::string::npos)
+      << said;
+  std::filesystem::create_directories(m_root / "bin_win32");
+  EXPECT_EQ(missing(), "") << "loose files";
+  std::filesystem::remove_all(m_root / "bin_win32");
+  WritePackages({"music"}, std::string(kFsDefaultPackageKey, kFsPackageKeySize));
+  EXPECT_EQ(missing(), "") << "a package";
+  std::filesystem::current_path(before);
 }
 
 TEST_F(ContentPackagesDeathTest, ACorruptPlainPackageEndsStartUpWithItsNameAndCode1) {
@@ -143,12 +195,6 @@ TEST_F(ContentPackagesDeathTest, ACorruptPlainPackageEndsStartUpWithItsNameAndCo
   image[CKitPakWriter::kHeaderDirectoryCount + 3] = 0x7F;
   ASSERT_TRUE(KitWriteFile((m_root / "data_win32.pak").string(), image));
   EXPECT_EXIT(
-      {
-        std::filesystem::current_path(m_root);
-        Client::CApplication application;
-        application.InitFileSystem();
-        application.MountPackages();
-        std::exit(3);
-      },
+      content_packages_test::MountAndEnd(m_root),
       ::testing::ExitedWithCode(1), "data_win32\\.pak");
 }

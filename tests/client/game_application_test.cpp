@@ -452,6 +452,48 @@ TEST_F(GameApplicationTest, StartUpSetsTheGammaRampAndShowsOneBlackFrameThroughA
   EXPECT_EQ(CMtlMaterialCallbacks::Instance, nullptr);
 }
 
+// The window is made before the display can say which full-screen modes it
+// has; when the settings then change, the window follows them.
+TEST_F(GameApplicationTest, AFullScreenFallbackReshapesTheWindowToWhatTheDeviceIsMadeFor) {
+  SetDirect3DFactory(&RecorderDirect3DCreate9);
+  const struct {
+    const char* name;
+    std::vector<D3DDISPLAYMODE> modes;
+    int32_t width, height;
+    bool fullScreen;
+  } cases[] = {
+      {"the nearest mode", RecorderSetup().modes, 1024, 768, true},
+      {"the nearest of one mode", {{640, 480, 60, D3DFMT_X8R8G8B8}}, 640, 480, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecorderSetup setup;
+    setup.modes = c.modes;
+    SetRecorderSetup(setup);
+    TestApplication application;
+    application.m_initResult = false;
+    application.GetDisplaySettings().m_fullScreen = true;
+    application.GetDisplaySettings().m_width = 1000;
+    application.GetDisplaySettings().m_height = 700;
+    RECT client{};
+    LONG style = 0;
+    application.m_onShutdown = [&] {
+      GetClientRect(application.GetWindow(), &client);
+      style = GetWindowLongA(application.GetWindow(), GWL_STYLE);
+    };
+    {
+      game_application_test::ScopedLeakCheckPause pause;
+      EXPECT_EQ(RunMainLoop(&application, "", nullptr), -1);
+    }
+    EXPECT_EQ(client.right - client.left, c.width);
+    EXPECT_EQ(client.bottom - client.top, c.height);
+    EXPECT_EQ((style & WS_POPUP) != 0, c.fullScreen);
+    EXPECT_EQ((style & WS_CAPTION) != 0, !c.fullScreen);
+  }
+  SetRecorderSetup(RecorderSetup());
+  SetDirect3DFactory(nullptr);
+}
+
 TEST_F(GameApplicationTest, WaitingForTheOnlineLayerAtShutDownEndsWhenItAnswersOrTheTimeIsUp) {
   TestApplication answering;
   answering.m_pollsUntilShutdown = 3;

@@ -64,7 +64,7 @@ TEST(DisplaySettings, EachValueFollowsItsRule) {
       {"fullscreen=0\nvsynch=2\n", false, false, 1280, 720},
       {"resolution_w=1920\n", false, true, 1920, 720},
       {"resolution_w=0\nresolution_h=0\n", false, true, 0, 0},
-      {"resolution_w=\"1920 wide\"\nresolution_h=\"abc\"\n", false, true, 1280, 0x636261},
+      {"resolution_w=\"1920 wide\"\nresolution_h=\"abc\"\n", false, true, 1280, 720},
       {"vsynch=garbage\n", false, true, 1280, 720},
   };
   for (const auto& c : cases) {
@@ -98,6 +98,34 @@ class FakeOptions : public CGameOptionValues {
   std::array<int32_t, kOptionCount> m_values{};
   std::array<bool, kOptionCount> m_changed{};
 };
+
+// A hand-edited value of another kind is no number: the default stands, and
+// the player is told which value was passed over.
+TEST(DisplaySettings, ValuesOfTheWrongKindFallBackToTheirDefaultsWithASettingsLine) {
+  ScopedUserFolders folders;
+  WriteSettings(folders,
+                "[display]\nfullscreen=\"1\"\nvsynch=hex:00,00,00,00\nresolution_w=\"800\"\nrefreshrate=75\n"
+                "[gamesettings]\nmusic_volume=\"1\"\nsound_volume=20\n");
+  testing::internal::CaptureStderr();
+  CGameDisplaySettings settings;
+  int32_t adapter = 0;
+  ReadDisplaySettings("Kestrano", settings, adapter);
+  FakeOptions options;
+  ReadGameSettings("Kestrano", options);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(settings.m_fullScreen) << "the text \"1\" is not the number 1";
+  EXPECT_TRUE(settings.m_verticalSync);
+  EXPECT_EQ(settings.m_width, 1280);
+  EXPECT_EQ(settings.m_refreshRate, 75);
+  EXPECT_EQ(options.GetOptionValue(5), 50) << "not 49, the character code of \"1\"";
+  EXPECT_EQ(options.GetOptionValue(4), 20);
+  for (const char* line : {"settings: setting \"fullscreen\" in [display] of ", "\"vsynch\" in [display]",
+                           "\"resolution_w\" in [display]", "is not a number; using 1280\n",
+                           "settings: setting \"music_volume\" in [gamesettings] of ", "is not a number; using 50\n"}) {
+    EXPECT_NE(printed.find(line), std::string::npos) << line << " in:\n" << printed;
+  }
+  EXPECT_EQ(printed.find("refreshrate"), std::string::npos);
+}
 
 // Values from the settings file that the game cannot use fall back to their
 // defaults with one line each; usable ones pass unchanged and silently.
@@ -181,6 +209,36 @@ TEST(DisplaySettings, TheAdapterAndTheFullScreenModeAreMatchedToWhatTheDisplayOf
   int32_t adapter = 0;
   EXPECT_EQ(MatchDisplayOffer(settings, adapter, CGameDisplayOffer{1, {}}).size(), 1u);
   EXPECT_FALSE(settings.m_fullScreen) << "no full-screen mode at all: a window";
+}
+
+TEST(DisplaySettings, AWindowLargerThanTheScreenFallsBackToASizeThatFits) {
+  const struct {
+    const char* name;
+    int32_t width, height;
+    bool fullScreen;
+    int32_t screenWidth, screenHeight;
+    int32_t wantWidth, wantHeight;
+    size_t lines;
+  } cases[] = {
+      {"fits", 1280, 1024, false, 1280, 1024, 1280, 1024, 0},
+      {"too wide", 16000, 700, false, 1280, 1024, 1280, 720, 1},
+      {"too tall", 1000, 1100, false, 1280, 1024, 1280, 720, 1},
+      {"the default does not fit either", 1024, 768, false, 1000, 700, 0, 0, 1},
+      {"the screen's size", 0, 0, false, 800, 600, 0, 0, 0},
+      {"full screen takes a display mode instead", 16000, 16000, true, 1280, 1024, 16000, 16000, 0},
+      {"no screen size known", 16000, 16000, false, 0, 0, 16000, 16000, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGameDisplaySettings settings;
+    settings.m_width = c.width;
+    settings.m_height = c.height;
+    settings.m_fullScreen = c.fullScreen;
+    const std::vector<std::string> said = FitWindowToScreen(settings, c.screenWidth, c.screenHeight);
+    EXPECT_EQ(said.size(), c.lines);
+    EXPECT_EQ(settings.m_width, c.wantWidth);
+    EXPECT_EQ(settings.m_height, c.wantHeight);
+  }
 }
 
 TEST(GameSettings, AreReadOverTheCurrentValuesAndWrittenBackInFull) {

@@ -293,7 +293,7 @@ TEST_F(Launcher, table_texts_used_as_formats_take_only_their_one_text_argument) 
 TEST_F(Launcher, without_a_supported_adapter_the_dialog_says_so_and_writes_nothing) {
   FakeDirect3D().adapters[0].pixelShader = D3DPS_VERSION(2, 0);
   CWinSetupDlg& dialog = OpenDialog();
-  EXPECT_EQ(WinSetupDoModal(dialog, [](CWinSetupDlg&) { return true; }, nullptr), kWinSetupResultCancel);
+  EXPECT_EQ(WinSetupDoModal(dialog, [](CWinSetupDlg&) { return true; }, nullptr), kWinSetupResultFailed);
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].text, u"This game requires a shader model 3.0 compatible graphics adapter.");
   EXPECT_EQ(m_boxes[0].caption, u"Error");
@@ -486,10 +486,11 @@ TEST_F(LauncherRun, settings_that_cannot_be_stored_are_reported_in_the_users_lan
   setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
 }
 
-TEST_F(LauncherRun, no_supported_adapter_writes_nothing_and_starts_nothing) {
+TEST_F(LauncherRun, no_supported_adapter_writes_nothing_starts_nothing_and_ends_the_run_as_failed) {
   FakeDirect3D().adapters[0].vertexShader = D3DVS_VERSION(2, 0);
   Run();
   EXPECT_EQ(m_gameStarts, 0);
+  EXPECT_EQ(m_exitStatus, 1);
   EXPECT_FALSE(fs::exists(SettingsFile()));
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].icon, kWinSetupIconExclamation);

@@ -4,8 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "platform/d3dx9/image.h"
 #include "platform/d3dx9/image_file.h"
 #include "tools/dds/dds_writer.h"
+#include "tools/kit_files/kit_files.h"
 
 int main(int argc, char** argv) {
   const bool noMips = argc == 4 && std::strcmp(argv[3], "--no-mips") == 0;
@@ -21,11 +20,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kst-dds INPUT OUTPUT [--no-mips]\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string file;
+  std::string error;
+  if (!Kit::ReadInputFile(argv[1], file, error)) {
+    std::fprintf(stderr, "kst-dds: %s\n", error.c_str());
+    return 1;
+  }
   d3dx9::Image image;
   d3dx9::ImageInfo info;
-  if (file.empty() || d3dx9::DecodeImage(file.data(), file.size(), image, info) != d3dx9::kOk) {
+  if (file.empty() ||
+      d3dx9::DecodeImage(reinterpret_cast<const uint8_t*>(file.data()), file.size(), image, info) != d3dx9::kOk) {
     std::fprintf(stderr, "kst-dds: %s: not an image this kit reads\n", argv[1]);
     return 1;
   }
@@ -45,10 +49,12 @@ int main(int argc, char** argv) {
   texture.levels.push_back(noMips ? std::vector<std::vector<uint8_t>>{pixels}
                                   : Kit::Dds::BuildMipChain(pixels, top.width, top.height));
   const std::vector<uint8_t> dds = Kit::Dds::WriteDds(texture);
-  std::ofstream out(argv[2], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(dds.data()), static_cast<std::streamsize>(dds.size()));
-  if (dds.empty() || !out) {
-    std::fprintf(stderr, "kst-dds: cannot write %s\n", argv[2]);
+  if (dds.empty()) {
+    std::fprintf(stderr, "kst-dds: %s: the texture cannot be written as DDS\n", argv[1]);
+    return 1;
+  }
+  if (!Kit::WriteOutputFile(argv[2], dds, error)) {
+    std::fprintf(stderr, "kst-dds: %s\n", error.c_str());
     return 1;
   }
   return 0;

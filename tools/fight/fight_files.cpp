@@ -1,9 +1,8 @@
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "code_shared/navigation/mesh_recast.h"
 #include "tools/fight/fight.h"
+#include "tools/kit_files/kit_files.h"
 #include "tools/level_stream/level_stream_source.h"
 #include "tools/navmesh/navmesh_fixture.h"
 #include "tools/navmesh/navmesh_source.h"
@@ -14,13 +13,6 @@ namespace Kit::Fight {
 
 namespace {
 
-bool ReadWhole(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 }  // namespace
@@ -29,10 +21,7 @@ bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& 
   std::string texts[9];
   for (int i = 0; i < 9; ++i) {
     const std::string path = folder + "/" + kFightFileNames[i];
-    if (!ReadWhole(path, texts[i])) {
-      error = "cannot read " + path;
-      return false;
-    }
+    if (!ReadInputFile(path, texts[i], error)) return false;
   }
   files.logic = Bytes(texts[0]);
   files.navMesh = Bytes(texts[1]);
@@ -50,13 +39,13 @@ bool BuildFightFiles(const std::string& contentFolder, CFightFiles& files, std::
   const std::string world = contentFolder + "/world/";
   const std::string configs = contentFolder + "/packages/configs/";
   std::string logicSource;
-  if (!ReadWhole(world + "fight_logic.txt", logicSource) || !ReadWhole(world + "fight.navsrc", files.navSource) ||
-      !ReadWhole(configs + "main_characters.txt", files.characters) ||
-      !ReadWhole(configs + "perception.txt", files.perception) ||
-      !ReadWhole(configs + "templatesAIdescription.txt", files.templates) ||
-      !ReadWhole(configs + "main_sectors.txt", files.sectors) ||
-      !ReadWhole(configs + "main_locations.txt", files.locations)) {
-    error = "cannot read the fight level's sources below " + contentFolder;
+  if (!ReadInputFile(world + "fight_logic.txt", logicSource, error) ||
+      !ReadInputFile(world + "fight.navsrc", files.navSource, error) ||
+      !ReadInputFile(configs + "main_characters.txt", files.characters, error) ||
+      !ReadInputFile(configs + "perception.txt", files.perception, error) ||
+      !ReadInputFile(configs + "templatesAIdescription.txt", files.templates, error) ||
+      !ReadInputFile(configs + "main_sectors.txt", files.sectors, error) ||
+      !ReadInputFile(configs + "main_locations.txt", files.locations, error)) {
     return false;
   }
   LevelStream::LogicPart part;

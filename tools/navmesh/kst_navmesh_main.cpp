@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/kit_files/kit_files.h"
 #include "tools/navmesh/navmesh_source.h"
 #include "tools/navmesh/navmesh_writer.h"
 
@@ -20,14 +21,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kst-navmesh: %s\n", error.c_str());
     return 1;
   }
-  const std::vector<uint8_t> block = MakeNavMeshBlock(tile);
-  FILE* file = std::fopen(argv[2], "wb");
-  if (file == nullptr || std::fwrite(block.data(), 1, block.size(), file) != block.size()) {
-    std::fprintf(stderr, "kst-navmesh: cannot write %s\n", argv[2]);
-    if (file != nullptr) {
-      std::fclose(file);
-    }
+  if (!Kit::WriteOutputFile(argv[2], MakeNavMeshBlock(tile), error)) {
+    std::fprintf(stderr, "kst-navmesh: %s\n", error.c_str());
     return 1;
   }
-  return std::fclose(file) == 0 ? 0 : 1;
+  return 0;
 }

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
+
+#include "tools/kit_files/kit_files.h"
 
 namespace navmesh_source {
 
@@ -123,17 +125,13 @@ bool Reader::Include(std::string& reason) {
     return false;
   }
   const std::string path = name.front() == '/' || m_folder.empty() ? name : m_folder + "/" + name;
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream contents;
-  if (!file || !(contents << file.rdbuf())) {
-    reason = "cannot read " + path;
-    return false;
-  }
+  std::string contents;
+  if (!Kit::ReadInputFile(path, contents, reason)) return false;
   Reader inner(m_folder, m_source);
   inner.m_area = m_area;
   inner.m_depth = m_depth + 1;
   std::string error;
-  if (!inner.Parse(contents.str(), name + " ", true, error)) {
+  if (!inner.Parse(contents, name + " ", true, error)) {
     reason = error;
     return false;
   }
@@ -239,15 +237,9 @@ bool ParseNavMeshSource(const std::string& text, const std::string& folder, NavM
 }
 
 bool ReadNavMeshSourceFile(const std::string& path, NavMeshSource& source, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream contents;
-  if (!file || !(contents << file.rdbuf())) {
-    error = "cannot read " + path;
-    return false;
-  }
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  if (!ParseNavMeshSource(contents.str(), folder, source, error)) {
+  std::string contents;
+  if (!Kit::ReadInputFile(path, contents, error)) return false;
+  if (!ParseNavMeshSource(contents, Kit::FolderOfPath(path), source, error)) {
     error = path + ": " + error;
     return false;
   }

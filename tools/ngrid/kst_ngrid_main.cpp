@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "code_shared/navigation/mesh_recast.h"
+#include "tools/kit_files/kit_files.h"
 #include "tools/navmesh/navmesh_fixture.h"
 #include "tools/navmesh/navmesh_source.h"
 #include "tools/navmesh/navmesh_writer.h"
@@ -34,11 +35,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kst-ngrid: a point has more sectors than the format holds\n");
     return 1;
   }
-  FILE* file = std::fopen(argv[2], "wb");
-  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-    std::fprintf(stderr, "kst-ngrid: cannot write %s\n", argv[2]);
-    if (file != nullptr) std::fclose(file);
+  if (!Kit::WriteOutputFile(argv[2], bytes, error)) {
+    std::fprintf(stderr, "kst-ngrid: %s\n", error.c_str());
     return 1;
   }
-  return std::fclose(file) == 0 ? 0 : 1;
+  return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "code_shared/fs/package_key.h"
+#include "tools/kit_files/kit_files.h"
 #include "tools/pak/pak_writer.h"
 
 int main(int argc, char** argv) {
@@ -43,8 +44,12 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> bytes = writer.Build();
   if (encrypt) bytes = KitEncryptPackageImage(bytes, key);
-  if (bytes.empty() || !KitWriteFile(output, bytes)) {
-    std::fprintf(stderr, "kst-pak: cannot write %s\n", output.c_str());
+  if (bytes.empty()) {
+    std::fprintf(stderr, "kst-pak: %s cannot be packed\n", folder.c_str());
+    return 1;
+  }
+  if (!Kit::WriteOutputFile(output, bytes, error)) {
+    std::fprintf(stderr, "kst-pak: %s\n", error.c_str());
     return 1;
   }
   std::printf("%s: %zu files, %zu bytes%s\n", output.c_str(), writer.GetFileCount(), bytes.size(),

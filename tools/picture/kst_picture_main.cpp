@@ -2,10 +2,9 @@
 // JPEG by the output's extension:
 //   kst-picture SOURCE OUTPUT.png|.tga|.jpg
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "tools/kit_files/kit_files.h"
 #include "tools/picture/picture_source.h"
 
 int main(int argc, char** argv) {
@@ -13,14 +12,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kst-picture SOURCE OUTPUT.png|.tga|.jpg\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "kst-picture: cannot open %s\n", argv[1]);
+  std::string source;
+  std::string error;
+  if (!Kit::ReadInputFile(argv[1], source, error)) {
+    std::fprintf(stderr, "kst-picture: %s\n", error.c_str());
     return 1;
   }
-  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Kit::Picture picture;
-  std::string error;
   if (!Kit::DrawPictureSource(source, picture, error)) {
     std::fprintf(stderr, "kst-picture: %s: %s\n", argv[1], error.c_str());
     return 1;
@@ -31,14 +29,18 @@ int main(int argc, char** argv) {
     return output.size() >= tail.size() && output.compare(output.size() - tail.size(), tail.size(), tail) == 0;
   };
   Kit::PictureFile kind = Kit::PictureFile::kPng;
-  if (endsWith(".tga")) kind = Kit::PictureFile::kTga;
-  else if (endsWith(".jpg")) kind = Kit::PictureFile::kJpeg;
+  if (endsWith(".tga")) {
+    kind = Kit::PictureFile::kTga;
+  } else if (endsWith(".jpg")) {
+    kind = Kit::PictureFile::kJpeg;
+  }
   const std::vector<uint8_t> bytes = Kit::PictureFileBytes(picture, kind);
-  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (bytes.empty() || !out) {
-    std::fprintf(stderr, "kst-picture: cannot write %s\n", argv[2]);
+  if (bytes.empty()) {
+    std::fprintf(stderr, "kst-picture: %s: the picture cannot be encoded for %s\n", argv[1], argv[2]);
+    return 1;
+  }
+  if (!Kit::WriteOutputFile(output, bytes, error)) {
+    std::fprintf(stderr, "kst-picture: %s\n", error.c_str());
     return 1;
   }
   return 0;

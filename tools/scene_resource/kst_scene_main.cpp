@@ -5,10 +5,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tools/kit_files/kit_files.h"
 #include "tools/scene_resource/model_import.h"
 
 namespace {
@@ -19,12 +19,6 @@ int Usage() {
                "       kst-scene animation INPUT NAME OUTPUT [--clamp]\n"
                "       kst-scene part INPUT OUTPUT NODE...\n");
   return 2;
-}
-
-bool Save(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -54,8 +48,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kst-scene: %s: %s\n", argv[2], error.c_str());
     return 1;
   }
-  if (!Save(output, bytes)) {
-    std::fprintf(stderr, "kst-scene: cannot write %s\n", output.c_str());
+  if (!Kit::WriteOutputFile(output, bytes, error)) {
+    std::fprintf(stderr, "kst-scene: %s\n", error.c_str());
     return 1;
   }
   return 0;

@@ -2,25 +2,13 @@
 //   kst-bank OUTPUT NAME=FILE [NAME=FILE ...]
 // WAV files keep their PCM layout; any other file is taken as MPEG audio.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "code_shared/sound/wave_file.h"
 #include "code_shared/sound/wave_sound_fmodex.h"
+#include "tools/kit_files/kit_files.h"
 #include "tools/sound_bank/sound_bank_writer.h"
-
-namespace {
-
-bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -37,11 +25,13 @@ int main(int argc, char** argv) {
     }
     const std::string name = argument.substr(0, equals);
     const std::string path = argument.substr(equals + 1);
-    std::vector<uint8_t> bytes;
-    if (!ReadAll(path, bytes)) {
-      std::fprintf(stderr, "kst-bank: cannot read %s\n", path.c_str());
+    std::string file;
+    std::string error;
+    if (!Kit::ReadInputFile(path, file, error)) {
+      std::fprintf(stderr, "kst-bank: %s\n", error.c_str());
       return 1;
     }
+    const std::vector<uint8_t> bytes(file.begin(), file.end());
     CSndWaveFile wave;
     bool added = false;
     if (wave.OpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
@@ -67,11 +57,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const std::vector<uint8_t> bank = writer.Build();
-  std::ofstream out(argv[1], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bank.data()), static_cast<std::streamsize>(bank.size()));
-  if (!out.flush()) {
-    std::fprintf(stderr, "kst-bank: cannot write %s\n", argv[1]);
+  std::string error;
+  if (!Kit::WriteOutputFile(argv[1], writer.Build(), error)) {
+    std::fprintf(stderr, "kst-bank: %s\n", error.c_str());
     return 1;
   }
   return 0;

@@ -9,11 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <string>
 
+#include "tools/kit_files/kit_files.h"
 #include "tools/picture/picture_source.h"
 #include "tools/video/video_writer.h"
 
@@ -28,12 +27,15 @@ uint32_t Scaled(const uint8_t* rgba, float factor) {
 }
 
 int PictureClip(const char* output, const char* sourcePath, uint32_t fps, uint32_t frames, const std::string& motion) {
-  std::ifstream in(sourcePath, std::ios::binary);
-  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Kit::Picture picture;
+  std::string source;
   std::string error;
-  if (source.empty() || !Kit::DrawPictureSource(source, picture, error)) {
-    std::fprintf(stderr, "kst-video: %s: %s\n", sourcePath, error.empty() ? "cannot read" : error.c_str());
+  if (!Kit::ReadInputFile(sourcePath, source, error)) {
+    std::fprintf(stderr, "kst-video: %s\n", error.c_str());
+    return 1;
+  }
+  Kit::Picture picture;
+  if (!Kit::DrawPictureSource(source, picture, error)) {
+    std::fprintf(stderr, "kst-video: %s: %s\n", sourcePath, error.c_str());
     return 1;
   }
   if (motion != "card" && motion != "pulse") {
@@ -68,9 +70,11 @@ int PictureClip(const char* output, const char* sourcePath, uint32_t fps, uint32
     std::fprintf(stderr, "kst-video: %s\n", encodeError.c_str());
     return 1;
   }
-  std::ofstream out(output, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return out ? 0 : 1;
+  if (!Kit::WriteOutputFile(output, bytes, error)) {
+    std::fprintf(stderr, "kst-video: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -99,7 +103,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kst-video: %s\n", error.c_str());
     return 1;
   }
-  std::ofstream out(argv[1], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return out ? 0 : 1;
+  if (!Kit::WriteOutputFile(argv[1], bytes, error)) {
+    std::fprintf(stderr, "kst-video: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
 }

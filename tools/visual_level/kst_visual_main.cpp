@@ -4,19 +4,19 @@
 // the terrain's textures as FOLDER/textures/NAME.dds.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/kit_files/kit_files.h"
 #include "tools/visual_level/visual_level_source.h"
 
 namespace {
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  std::string error;
+  if (Kit::WriteOutputFile(path, bytes, error)) return true;
+  std::fprintf(stderr, "kst-visual: %s\n", error.c_str());
+  return false;
 }
 
 }  // namespace
@@ -26,43 +26,34 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kst-visual SOURCE FOLDER LEVEL\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "kst-visual: %s cannot be read\n", argv[1]);
+  std::string text;
+  std::string error;
+  if (!Kit::ReadInputFile(argv[1], text, error)) {
+    std::fprintf(stderr, "kst-visual: %s\n", error.c_str());
     return 1;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   Kit::VisualLevel::Source source;
-  std::string error;
-  if (!Kit::VisualLevel::ParseSource(text.str(), source, error)) {
+  if (!Kit::VisualLevel::ParseSource(text, source, error)) {
     std::fprintf(stderr, "kst-visual: %s: %s\n", argv[1], error.c_str());
     return 1;
   }
   const std::string base = std::string(argv[2]) + "/" + argv[3];
   if (!WriteFile(base + ".vtp", Kit::VisualLevel::WriteTemplatePack(source)) ||
       !WriteFile(base + ".vis", Kit::VisualLevel::WriteVisualPart(source))) {
-    std::fprintf(stderr, "kst-visual: %s cannot be written\n", base.c_str());
     return 1;
   }
   for (const auto& [name, body] : Kit::VisualLevel::WriteWaterTexts(source, argv[3])) {
     const std::string path = std::string(argv[2]) + "/" + name;
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    if (!WriteFile(path, std::vector<uint8_t>(body.begin(), body.end()))) {
-      std::fprintf(stderr, "kst-visual: %s cannot be written\n", path.c_str());
-      return 1;
-    }
+    if (!WriteFile(path, std::vector<uint8_t>(body.begin(), body.end()))) return 1;
   }
   const auto textures = Kit::VisualLevel::WriteGroundTextures(source.terrain);
   const std::string folder = std::string(argv[2]) + "/textures";
   std::error_code ignored;
   if (!textures.empty()) std::filesystem::create_directories(folder, ignored);
   for (const auto& [name, bytes] : textures) {
-    if (!WriteFile(folder + "/" + name + ".dds", bytes)) {
-      std::fprintf(stderr, "kst-visual: %s/%s.dds cannot be written\n", folder.c_str(), name.c_str());
-      return 1;
-    }
+    if (!WriteFile(folder + "/" + name + ".dds", bytes)) return 1;
   }
   return 0;
 }

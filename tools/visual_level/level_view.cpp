@@ -1,8 +1,8 @@
 #include "tools/visual_level/level_view.h"
 
 #include <cstring>
-#include <fstream>
 #include <memory>
+#include <string>
 
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/progress.h"
@@ -23,6 +23,7 @@
 #include "engine/visual/light_maps.h"
 #include "engine/visual/light_scene.h"
 #include "engine/visual/static_entity_scene.h"
+#include "tools/kit_files/kit_files.h"
 #include "engine/visual/system.h"
 #include "engine/visual/template_set.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
@@ -238,9 +239,8 @@ bool WritePixelsPng(const std::string& path, const std::vector<uint32_t>& pixels
   std::memcpy(image.Bytes().data(), pixels.data(), pixels.size() * 4);
   std::vector<uint8_t> png;
   if (d3dx9::EncodePng(image, png) != d3dx9::kOk) return false;
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  return static_cast<bool>(out);
+  std::string error;
+  return WriteOutputFile(path, png, error);
 }
 
 }  // namespace Kit::VisualLevel

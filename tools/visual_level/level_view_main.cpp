@@ -4,11 +4,10 @@
 // them from SOURCE) on the headless display and saves it as a PNG image.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/kit_files/kit_files.h"
 #include "tools/visual_level/level_view.h"
 
 int main(int argc, char** argv) {
@@ -16,13 +15,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kst-level-view SOURCE FOLDER LEVEL OUT.png [WIDTH HEIGHT EX EY EZ TX TY TZ]\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  Kit::VisualLevel::Source source;
+  std::string text;
   std::string error;
-  if (!in || !Kit::VisualLevel::ParseSource(text.str(), source, error)) {
-    std::fprintf(stderr, "kst-level-view: %s: %s\n", argv[1], in ? error.c_str() : "cannot be read");
+  if (!Kit::ReadInputFile(argv[1], text, error)) {
+    std::fprintf(stderr, "kst-level-view: %s\n", error.c_str());
+    return 1;
+  }
+  Kit::VisualLevel::Source source;
+  if (!Kit::VisualLevel::ParseSource(text, source, error)) {
+    std::fprintf(stderr, "kst-level-view: %s: %s\n", argv[1], error.c_str());
     return 1;
   }
   Kit::VisualLevel::ViewRequest request;

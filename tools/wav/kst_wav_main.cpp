@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tools/kit_files/kit_files.h"
 #include "tools/wav/wav_writer.h"
 
 int main(int argc, char** argv) {
@@ -24,8 +25,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto bytes = Kit::Wav::MakeWav(format, Kit::Wav::MakeTone(format, frequency, seconds, 0.5f));
-  if (!Kit::Wav::WriteFile(argv[1], bytes)) {
-    std::fprintf(stderr, "kst-wav: cannot write %s\n", argv[1]);
+  std::string error;
+  if (!Kit::WriteOutputFile(argv[1], bytes, error)) {
+    std::fprintf(stderr, "kst-wav: %s\n", error.c_str());
     return 1;
   }
   return 0;

@@ -109,12 +109,18 @@ World& TheWorld() {
   return world;
 }
 
-void Frames(benchmark::State& state, bool shadows) {
+// The world, or null (the run skipped) without a GL device.
+World* ReadyWorld(benchmark::State& state) {
   World& world = TheWorld();
-  if (!world.ready) {
-    state.SkipWithError("no GL device");
-    return;
-  }
+  if (world.ready) return &world;
+  state.SkipWithError("no GL device");
+  return nullptr;
+}
+
+void Frames(benchmark::State& state, bool shadows) {
+  World* ready = ReadyWorld(state);
+  if (ready == nullptr) return;
+  World& world = *ready;
   for (auto _ : state) world.Frame(shadows ? *world.shadowed : *world.plain);
 }
 
@@ -154,12 +160,13 @@ using namespace shadow_bench;
 static void OursShadowFrame(benchmark::State& state) { Frames(state, true); }
 static void BaseShadowFrame(benchmark::State& state) { Frames(state, false); }
 
+// The generator's batch alone: started and waited for at once, so nothing
+// runs beside it; its cost over one thread is the hand-over and the upload
+// into the buffers the volumes are drawn from.
 static void OursGenerator(benchmark::State& state) {
-  World& world = TheWorld();
-  if (!world.ready) {
-    state.SkipWithError("no GL device");
-    return;
-  }
+  World* ready = ReadyWorld(state);
+  if (ready == nullptr) return;
+  World& world = *ready;
   const std::vector<CScnShadowLight> lights = CrateJobs(*world.crate);
   CScnShadowVolumeGenerator generator(-1);
   std::vector<CScnShadowVolumeItem> items;
@@ -172,35 +179,71 @@ static void OursGenerator(benchmark::State& state) {
   generator.WaitAndCollect(items);
 }
 
-static void BaseGenerator(benchmark::State& state) {
-  World& world = TheWorld();
-  if (!world.ready) {
-    state.SkipWithError("no GL device");
-    return;
+// The same volumes built and moved into world arrays on the calling thread,
+// without buffers.
+void BuildOnThisThread(const std::vector<CScnShadowLight>& lights, CDspShadowVolumeMesh& mesh,
+                       std::vector<CDspVolumePosition>& positions, std::vector<uint16_t>& indices) {
+  for (const CScnShadowLight& light : lights) {
+    positions.clear();
+    indices.clear();
+    const CScnShadowJob& job = light.jobs[0];
+    CDspSpotLight local = light.light;
+    local.Position = light.light.Position - job.transform.position;
+    mesh.BuildVolume(local, job.transform, job.positions, job.vertexCount, job.indices, job.indexCount, job.edges,
+                     job.faces, light.farDistance, 0.02f, true);
+    positions.insert(positions.end(), mesh.GetPositions(), mesh.GetPositions() + mesh.GetPositionCount());
+    indices.insert(indices.end(), mesh.GetVolumeIndices(), mesh.GetVolumeIndices() + mesh.GetIndexCount());
+    benchmark::DoNotOptimize(positions.data());
   }
-  // The same volumes built and moved into world arrays on the calling
-  // thread, without buffers.
+}
+
+// In a frame the render thread draws the scene while the generator builds
+// the volumes: the generator started, the shadow-free frame drawn, then the
+// volumes collected (uploaded into buffers); against building them on the
+// render thread (without the upload) and then drawing the same frame.
+static void OursGeneratorBesideAFrame(benchmark::State& state) {
+  World* ready = ReadyWorld(state);
+  if (ready == nullptr) return;
+  World& world = *ready;
+  const std::vector<CScnShadowLight> lights = CrateJobs(*world.crate);
+  CScnShadowVolumeGenerator generator(-1);
+  std::vector<CScnShadowVolumeItem> items;
+  for (auto _ : state) {
+    items.clear();
+    generator.Start(lights);
+    world.Frame(*world.plain);
+    generator.WaitAndCollect(items);
+  }
+}
+
+static void BaseGeneratorBesideAFrame(benchmark::State& state) {
+  World* ready = ReadyWorld(state);
+  if (ready == nullptr) return;
+  World& world = *ready;
   const std::vector<CScnShadowLight> lights = CrateJobs(*world.crate);
   CDspShadowVolumeMesh mesh(true);
   std::vector<CDspVolumePosition> positions;
   std::vector<uint16_t> indices;
   for (auto _ : state) {
-    for (const CScnShadowLight& light : lights) {
-      positions.clear();
-      indices.clear();
-      const CScnShadowJob& job = light.jobs[0];
-      CDspSpotLight local = light.light;
-      local.Position = light.light.Position - job.transform.position;
-      mesh.BuildVolume(local, job.transform, job.positions, job.vertexCount, job.indices, job.indexCount, job.edges,
-                       job.faces, light.farDistance, 0.02f, true);
-      positions.insert(positions.end(), mesh.GetPositions(), mesh.GetPositions() + mesh.GetPositionCount());
-      indices.insert(indices.end(), mesh.GetVolumeIndices(), mesh.GetVolumeIndices() + mesh.GetIndexCount());
-      benchmark::DoNotOptimize(positions.data());
-    }
+    BuildOnThisThread(lights, mesh, positions, indices);
+    world.Frame(*world.plain);
   }
+}
+
+static void BaseGenerator(benchmark::State& state) {
+  World* ready = ReadyWorld(state);
+  if (ready == nullptr) return;
+  World& world = *ready;
+  const std::vector<CScnShadowLight> lights = CrateJobs(*world.crate);
+  CDspShadowVolumeMesh mesh(true);
+  std::vector<CDspVolumePosition> positions;
+  std::vector<uint16_t> indices;
+  for (auto _ : state) BuildOnThisThread(lights, mesh, positions, indices);
 }
 
 BENCHMARK(OursShadowFrame)->Name("ours/frame_200_crates_stencil_shadows")->Unit(benchmark::kMillisecond);
 BENCHMARK(BaseShadowFrame)->Name("base/frame_200_crates_stencil_shadows")->Unit(benchmark::kMillisecond);
 BENCHMARK(OursGenerator)->Name("ours/volumes_of_200_crates")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BaseGenerator)->Name("base/volumes_of_200_crates")->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursGeneratorBesideAFrame)->Name("ours/volumes_of_200_crates_beside_a_frame")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BaseGeneratorBesideAFrame)->Name("base/volumes_of_200_crates_beside_a_frame")->Unit(benchmark::kMicrosecond);

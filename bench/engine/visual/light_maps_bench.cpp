@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -55,9 +56,11 @@ void DecodeOn(benchmark::State& state, uint32_t workerCount) {
                                                                   static_cast<uint32_t>(images[i].size()));
     }
     results.clear();
+    // Collected as the game collects them, now and then: a caller spinning
+    // on the workers' locks would hold back the workers it waits for.
     while (results.size() < images.size()) {
       for (auto& worker : workers) worker->TakeResults(results);
-      if (results.size() < images.size()) std::this_thread::yield();
+      if (results.size() < images.size()) std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
     benchmark::DoNotOptimize(results.data());
   }

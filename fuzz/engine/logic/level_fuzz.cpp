@@ -11,6 +11,7 @@
 #include "engine/logic/level_nav_mesh.h"
 #include "engine/logic/object.h"
 #include "engine/logic/path.h"
+#include "tests/engine/logic/blob_nav_mesh.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > UINT32_MAX) return 0;
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool swap = size > 0 && (data[0] & 0x80) != 0;
   const bool detour = size > 0 && (data[0] & 0x40) != 0;
   std::unique_ptr<Logic::CLevelNavMesh> mesh =
-      detour ? Logic::CreateDetourLevelNavMesh(false, "fuzz") : Logic::CreateBlobNavMesh(false, "fuzz");
+      detour ? Logic::CreateDetourLevelNavMesh(false, "fuzz") : logic_test::CreateBlobNavMesh(false, "fuzz");
   Logic::CLevel level(mesh.get(), 10);
   CBaseMemoryStreamIn stream(size > 0 ? data + 1 : data, size > 0 ? static_cast<uint32_t>(size - 1) : 0, false, swap);
   if (!level.Load(stream, nullptr)) return 0;

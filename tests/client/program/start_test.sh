@@ -7,6 +7,9 @@ set -u
 game=$(realpath "$1")
 work=$2
 demo=$(realpath "$3")
+# Under the sanitizers: the D-Bus library that SDL's X back end loads keeps
+# blocks for the life of the process (the harness names it the same way).
+display_leaks="suppressions=$(dirname "$(realpath "$0")")/../../harness/display_libraries.supp"
 rm -rf "$work" && mkdir -p "$work"
 failed=0
 
@@ -20,6 +23,10 @@ cases=(
   "data folder below a file|.|below-file|255|The folder for saved games and statistics cannot be created"
   "home that does not exist|.|no-home|255|cannot be created: $work/no-home/.local/share"
   "no display device|.|no-gl|255|The display device could not be created for 1280 x 720 in a window"
+  "no game data|.|no-data|255|No game data was found in the working folder"
+  "a folder in place of a package|.|package-folder|1|data_win32.pak: the package cannot be opened: a folder stands where the package belongs"
+  "a display that is not there|.|absent-display|255|The display \":4711\" could not be opened"
+  "a window larger than the screen|resolution_w=16000\nresolution_h=900|small-screen|0|= 16000 x 900 is larger than the screen (1280 x 1024); using 1280 x 720"
   "no interface package|.|no-interface|255|The interface file bin_win32/interface/universe.jff is missing"
   "damaged interface package|.|cut-interface|1|interface_win32.pak.crypt"
 )
@@ -32,11 +39,13 @@ for row in "${cases[@]}"; do
   dir="$work/${name// /-}"
   mkdir -p "$dir/config/Velbrook/Kestrano" "$dir/run"
   printf '[display]\n%b\n[gamesettings]\ndisable_intro=1\n' "$lines" >"$dir/config/Velbrook/Kestrano/settings.ini"
-  for entry in "$demo"/*; do ln -s "$entry" "$dir/run/"; done
+  # Without game data the working folder stays empty.
+  [ "$kind" != no-data ] && for entry in "$demo"/*; do ln -s "$entry" "$dir/run/"; done
   interface_package="$dir/run/interface_win32.pak.crypt"
   unset_args=(-u DISPLAY -u WAYLAND_DISPLAY)
   env_args=(SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless KST_EXIT_AFTER_FRAMES=3
             XDG_CONFIG_HOME="$dir/config")
+  wrap=()
   case "$kind" in
     ok) env_args+=(XDG_DATA_HOME="$dir/data") ;;
     no-interface) rm "$interface_package"; env_args+=(XDG_DATA_HOME="$dir/data") ;;
@@ -48,8 +57,17 @@ for row in "${cases[@]}"; do
     no-home) unset_args+=(-u XDG_DATA_HOME); env_args+=(HOME="$work/no-home") ;;
     no-gl) env_args+=(XDG_DATA_HOME="$dir/data" __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json
                       LIBGL_DRIVERS_PATH=/nonexistent) ;;
+    no-data) env_args+=(XDG_DATA_HOME="$dir/data") ;;
+    package-folder) rm -f "$dir/run/data_win32.pak"; mkdir -p "$dir/run/data_win32.pak"
+                    env_args+=(XDG_DATA_HOME="$dir/data") ;;
+    absent-display) env_args+=(XDG_DATA_HOME="$dir/data" DISPLAY=:4711 LSAN_OPTIONS="$display_leaks") ;;
+    small-screen)
+      # A display server of its own, of a known size.
+      command -v xvfb-run >/dev/null || { echo "FAIL $name: xvfb-run is missing"; failed=1; continue; }
+      env_args+=(XDG_DATA_HOME="$dir/data" LSAN_OPTIONS="$display_leaks")
+      wrap=(xvfb-run -a -s "-screen 0 1280x1024x24") ;;
   esac
-  (cd "$dir/run" && env "${unset_args[@]}" "${env_args[@]}" timeout 120 "$game" >"$dir/out" 2>"$dir/err")
+  (cd "$dir/run" && env "${unset_args[@]}" "${env_args[@]}" timeout 120 "${wrap[@]}" "$game" >"$dir/out" 2>"$dir/err")
   got=$?
   if [ "$got" != "$status" ]; then
     echo "FAIL $name: exit status $got, expected $status"; cat "$dir/err"; failed=1; continue

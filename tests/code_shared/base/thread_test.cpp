@@ -88,14 +88,17 @@ TEST(Thread, AStartWhileRunningReplacesOnlyTheName) {
   EXPECT_EQ(worker.m_cpusInMask, ProcessCpus());
 }
 
-TEST(Thread, TheIdealProcessorPinsTheThreadWhenItIsWithinTheAffinityMask) {
+// The ideal processor is a hint: a worker whose processor is busy runs on
+// another instead of waiting, so the thread keeps the process's whole mask.
+TEST(Thread, TheIdealProcessorIsCheckedAgainstTheAffinityMaskButNeverPinsTheThread) {
   const int count = static_cast<int>(GetProcessorCount());
   ASSERT_GE(count, 1);
   const struct {
     int32_t index;
     bool accepted;
     int cpusInMask;
-  } cases[] = {{-1, true, ProcessCpus()}, {0, true, 1}, {count - 1, true, 1}, {count, false, ProcessCpus()}};
+  } cases[] = {{-1, true, ProcessCpus()}, {0, true, ProcessCpus()}, {count - 1, true, ProcessCpus()},
+               {count, false, ProcessCpus()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
     Worker worker;

@@ -300,6 +300,7 @@ TEST(GeneratedClasses, variant_counts_supported_flags_and_record_sizes_match_the
       {"CShdPS_Perturpation", CShdPS_Perturpation::kVariantCount, CShdPS_Perturpation::kSupportedFlags, CShdPS_Perturpation::kFieldCount, 4, 0x20, 4},
       {"CShdVS_ShadowCaster", CShdVS_ShadowCaster::kVariantCount, CShdVS_ShadowCaster::kSupportedFlags, CShdVS_ShadowCaster::kFieldCount, 24, 0xF, 1},
       {"CShdPS_ShadowCaster", CShdPS_ShadowCaster::kVariantCount, CShdPS_ShadowCaster::kSupportedFlags, CShdPS_ShadowCaster::kFieldCount, 4, 0x20, 0},
+      {"CShdPS_Alpha", CShdPS_Alpha::kVariantCount, CShdPS_Alpha::kSupportedFlags, CShdPS_Alpha::kFieldCount, 4, 0x20, 3},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(row.variants, row.expectedVariants) << row.name;

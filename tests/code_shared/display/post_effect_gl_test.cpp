@@ -23,6 +23,7 @@
 #include "code_shared/display/view.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
 #include "tests/code_shared/display/back_buffer_readback.h"
+#include "tests/code_shared/display/shader_variants_compile.h"
 #include "tests/code_shared/display/texture_fixtures.h"
 #include "tools/pfx/pfx_writer.h"
 
@@ -270,6 +271,16 @@ TEST_F(PostEffectGl, BlurSpreadsAnEdgeByTheTentKernelPerPass) {
       }
     }
   }
+}
+
+TEST_F(PostEffectGl, EveryVariantOfTheGlowShadersCompiles) {
+  ExpectEveryVariantCompiles(Main()->GetDeviceObject(), {
+                                                            [] { return new CShdVS_Glow; },
+                                                            [] { return new CShdPS_Glow; },
+                                                            [] { return new CShdPS_Alpha; },
+                                                            [] { return new CShdPS_GlowBlur; },
+                                                            [] { return new CShdPS_AddToScreen; },
+                                                        });
 }
 
 TEST_F(PostEffectGl, GlowAddsWhatLiesAboveTheThreshold) {

@@ -93,20 +93,31 @@ TEST_F(EncryptedPackageTest, AMissingEncryptedPackageGivesNoPackageAndNoReport) 
   EXPECT_TRUE(m_reports.empty());
 }
 
-TEST_F(EncryptedPackageTest, AnEncryptedPackageThatDoesNotDecryptIsFatalUnderItsName) {
+TEST_F(EncryptedPackageTest, AnEncryptedPackageThatDoesNotDecryptIsFatalUnderItsNameAndWhy) {
   CKitPakWriter writer;
   writer.AddFile("a.txt", "a");
   fs_test::WriteDiskFile("wrong_key.pak.crypt", KitEncryptPackageImage(writer.Build(), "0123456789abcdef"));
   std::vector<uint8_t> truncated = KitEncryptPackageImage(writer.Build(), kFsDefaultPackageKey);
   truncated.resize(truncated.size() - 5);
   fs_test::WriteDiskFile("truncated.pak.crypt", truncated);
-  for (const char* name : {"wrong_key.pak.crypt", "truncated.pak.crypt"}) {
+  std::filesystem::create_directories("folder.pak.crypt");
+  const struct {
+    const char* name;
+    int32_t code;
+    const char* why;
+  } cases[] = {
+      {"wrong_key.pak.crypt", kFsErrorPackageKey, "does not open with the package key"},
+      {"truncated.pak.crypt", kFsErrorRead, ""},
+      {"folder.pak.crypt", kFsErrorOpen, "a folder stands where the package belongs"},
+  };
+  for (const auto& c : cases) {
     EXPECT_EXIT(
         {
           CFsFileSystem::Instance()->SetErrorCallback(nullptr, &fs_test::PrintReport);
-          OpenEncryptedPackage(name, kFsDefaultPackageKey);
+          OpenEncryptedPackage(c.name, kFsDefaultPackageKey);
         },
-        ::testing::ExitedWithCode(1), std::string("reported code 2 severity 0 name \\[") + name + "\\]");
+        ::testing::ExitedWithCode(1),
+        std::string(c.why) + "(.|\n)*reported code " + std::to_string(c.code) + " severity 0 name \\[" + c.name + "\\]");
   }
 }
 

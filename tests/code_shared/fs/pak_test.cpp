@@ -290,6 +290,19 @@ TEST_F(PakCorruptDeathTest, LoadingADamagedPackageReportsCode2AsFatalAndEnds) {
   }
 }
 
+// There but not to be opened is no missing package: a fault, with its reason.
+TEST_F(PakCorruptDeathTest, APackageFileThatCannotBeOpenedIsReportedWithWhy) {
+  std::filesystem::create_directories("folder.pak");
+  EXPECT_EXIT(
+      {
+        CFsFileSystem::Instance()->SetErrorCallback(nullptr, &fs_test::PrintReport);
+        CFsPak package("folder.pak");
+      },
+      ::testing::ExitedWithCode(1),
+      "folder.pak: the package cannot be opened: a folder stands where the package belongs\n"
+      "reported code 6 severity 0 name \\[folder.pak\\]");
+}
+
 TEST_F(PakCorruptDeathTest, WithoutACallbackTheFatalReportNamesTheFileOnStandardError) {
   std::vector<uint8_t> image = ValidImage();
   image.resize(10);

@@ -48,6 +48,44 @@ TEST(UIFont, reads_what_the_writer_wrote_and_refuses_every_cut) {
   }
 }
 
+// Glyph records are 36 bytes before their kerning pairs: fonts whose glyphs
+// have few pairs and whose character map is short hold less than 40 bytes a
+// glyph and must read all the same.
+TEST(UIFont, fonts_of_any_glyph_count_read_with_and_without_kerning_pairs) {
+  for (const size_t count : {1u, 20u, 95u}) {
+    for (const bool kerning : {false, true}) {
+      SCOPED_TRACE(std::to_string(count) + (kerning ? " glyphs with kerning" : " glyphs without kerning"));
+      Kit::JffFont written;
+      written.pages = {"p"};
+      Kit::JffSize variant;
+      variant.size = 12;
+      for (size_t i = 0; i < count; ++i) {
+        Kit::JffGlyph glyph;
+        glyph.character = static_cast<char16_t>(u' ' + 1 + i);  // consecutive: the map is as short as can be
+        glyph.width = static_cast<int16_t>(i + 1);
+        if (kerning && i % 2 == 0) glyph.kerning = {{u'A', static_cast<int16_t>(-1 - static_cast<int16_t>(i))}};
+        variant.glyphs.push_back(glyph);
+      }
+      written.sizes.push_back(variant);
+      std::unique_ptr<CUIFont> font = ReadFont(Kit::WriteJff(written));
+      ASSERT_EQ(font->GetSizes().size(), 1u) << font->GetLoadError();
+      const CUIFontSize& read = *font->GetSizes()[0];
+      ASSERT_EQ(read.glyphs.size(), count);
+      for (size_t i = 0; i < count; ++i) {
+        const CUIGlyph* glyph = read.GetGlyph(static_cast<char16_t>(u' ' + 1 + i));
+        ASSERT_NE(glyph, nullptr) << i;
+        EXPECT_EQ(glyph->width, static_cast<int16_t>(i + 1));
+        const size_t pairs = kerning && i % 2 == 0 ? 1u : 0u;
+        ASSERT_EQ(glyph->kerning.size(), pairs) << i;
+        if (pairs == 1) {
+          EXPECT_EQ(glyph->kerning[0].adjustment, -1 - static_cast<int16_t>(i));
+        }
+      }
+      EXPECT_EQ(font->GetPageNames(), (std::vector<std::string>{"p"}));
+    }
+  }
+}
+
 TEST(UIFont, the_nearest_size_wins_and_ties_keep_the_earlier_variant) {
   std::unique_ptr<CUIFont> font = ReadFont(Kit::WriteJff(ui_test::SmallFont()));
   EXPECT_EQ(font->FindSize(15)->size, 10);

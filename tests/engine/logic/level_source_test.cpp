@@ -8,6 +8,7 @@
 #include "engine/logic/level_nav_mesh.h"
 #include "engine/logic/object.h"
 #include "engine/logic/path.h"
+#include "tests/engine/logic/blob_nav_mesh.h"
 #include "tools/level_stream/level_stream_source.h"
 
 namespace {
@@ -48,11 +49,11 @@ end
   ASSERT_TRUE(Kit::LevelStream::ParseLogicPartSource(source, part, error)) << error;
   const auto bytes = Kit::LevelStream::WriteLogicPart(part);
 
-  auto mesh = Logic::CreateBlobNavMesh(false, "");
+  auto mesh = logic_test::CreateBlobNavMesh(false, "");
   Logic::CLevel level(mesh.get(), 10);
   CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
   ASSERT_TRUE(level.Load(stream, nullptr)) << level.GetLoadError();
-  EXPECT_EQ(static_cast<Logic::CBlobNavMesh*>(mesh.get())->GetData(), std::string("\x01\xff", 2));
+  EXPECT_EQ(static_cast<logic_test::CBlobNavMesh*>(mesh.get())->GetData(), std::string("\x01\xff", 2));
 
   std::vector<Logic::CObject*> doors;
   ASSERT_EQ(level.GetObjectsOfGroup(2, "doors", doors), 1u);

@@ -12,6 +12,7 @@
 #include "engine/logic/object.h"
 #include "engine/logic/path.h"
 #include "engine/logic/system.h"
+#include "tests/engine/logic/blob_nav_mesh.h"
 #include "tools/level_stream/level_stream_writer.h"
 
 namespace {
@@ -317,7 +318,7 @@ TEST(LogicLevel, refused_part_leaves_the_mesh_with_the_data_it_had) {
   bad.objects.push_back(MakeObject(9, "stray", kLayers));  // a layer the level lacks
 
   CFakeNavMesh fake;
-  auto blob = Logic::CreateBlobNavMesh(false, "");
+  auto blob = logic_test::CreateBlobNavMesh(false, "");
   for (Logic::CLevelNavMesh* mesh : {static_cast<Logic::CLevelNavMesh*>(&fake), blob.get()}) {
     Logic::CLevel level(mesh, kLayers);
     ASSERT_TRUE(LoadBytes(level, Kit::LevelStream::WriteLogicPart(good))) << level.GetLoadError();
@@ -329,22 +330,22 @@ TEST(LogicLevel, refused_part_leaves_the_mesh_with_the_data_it_had) {
     EXPECT_FALSE(mesh->CommitLoad());
   }
   EXPECT_EQ(fake.payload, "old");
-  EXPECT_EQ(static_cast<Logic::CBlobNavMesh*>(blob.get())->GetData(), "old");
+  EXPECT_EQ(static_cast<logic_test::CBlobNavMesh*>(blob.get())->GetData(), "old");
 }
 
 TEST(LogicLevel, stand_in_mesh_consumes_its_data_and_reports_its_stage) {
   LogicPart part = FullPart(4);
   part.hasNavMesh = true;
   part.navMeshData = Kit::LevelStream::MakeNavMeshBlob({'x', 'y'});
-  auto mesh = Logic::CreateBlobNavMesh(false, "root\\");
+  auto mesh = logic_test::CreateBlobNavMesh(false, "root\\");
   ASSERT_NE(mesh, nullptr);
-  EXPECT_EQ(Logic::CreateBlobNavMesh(true, "root\\"), nullptr);
+  EXPECT_EQ(logic_test::CreateBlobNavMesh(true, "root\\"), nullptr);
   Logic::CLevel level(mesh.get(), kLayers);
   const auto bytes = Kit::LevelStream::WriteLogicPart(part);
   CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
   CBaseProgress progress;
   ASSERT_TRUE(level.Load(stream, &progress)) << level.GetLoadError();
-  EXPECT_EQ(static_cast<Logic::CBlobNavMesh*>(mesh.get())->GetData(), "xy");
+  EXPECT_EQ(static_cast<logic_test::CBlobNavMesh*>(mesh.get())->GetData(), "xy");
   EXPECT_FLOAT_EQ(progress.GetTotal(), 0.1f);
 }
 

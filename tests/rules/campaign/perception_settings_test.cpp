@@ -26,6 +26,7 @@ TEST(PerceptionSettingsTest, ReadsNoiseEntriesInOrder) {
       {"unknown keyword costs its line", "Volume(3) Noise(9)\nNoise(11)\n", {0.11f}},
       {"keyword without bracket uses no weight", "Noise 12\nNoise(13)\n", {0.13f}},
       {"line without identifier ends the reading", "Noise(1)\n(2)\nNoise(3)\n", {0.01f}},
+      {"values a product by 0.01 misses", "Noise(10)\nNoise(99)\nNoise(-997)\nNoise(160)\n", {0.1f, 0.99f, -9.97f, 1.6f}},
       {"empty text", "", {}},
   };
   for (const SettingsCase& c : cases) {
@@ -36,7 +37,8 @@ TEST(PerceptionSettingsTest, ReadsNoiseEntriesInOrder) {
     ASSERT_EQ(weights.size(), PerceptionSettings::kWeightCount);
     for (size_t i = 0; i < weights.size(); ++i) {
       const float want = i < c.expected.size() ? c.expected[i] : 0.0f;
-      EXPECT_FLOAT_EQ(weights[i], want) << "weight " << i;
+      // Exactly the float nearest to the percentage over 100.
+      EXPECT_EQ(weights[i], want) << "weight " << i;
     }
   }
 }
@@ -46,14 +48,14 @@ TEST(PerceptionSettingsTest, FiveEntriesLeaveTheRestAtZeroAndExtraEntriesAreDrop
   for (int i = 1; i <= 5; ++i) five += "Noise(" + std::to_string(i * 10) + ")\n";
   PerceptionSettings settings;
   settings.Parse(five);
-  EXPECT_FLOAT_EQ(settings.Weights()[4], 0.5f);
+  EXPECT_EQ(settings.Weights()[4], 0.5f);
   for (size_t i = 5; i < PerceptionSettings::kWeightCount; ++i) EXPECT_EQ(settings.Weights()[i], 0.0f);
 
   std::string many;
   for (int i = 0; i < 30; ++i) many += "Noise(" + std::to_string(i) + ")\n";
   PerceptionSettings full;
   full.Parse(many);
-  EXPECT_FLOAT_EQ(full.Weights()[17], 0.17f);
+  EXPECT_EQ(full.Weights()[17], 0.17f);
 }
 
 class CTextFiles : public Logic::KS::CCatalogueFileSource {

@@ -178,6 +178,42 @@ TEST(SaveSlotOrderTest, OlderSavesComeFirst) {
   EXPECT_EQ(back.date.second, 15);
 }
 
+TEST(SaveSlotOrderTest, ImpossibleDatesOfADamagedIndexStillSortConsistently) {
+  // Stored verbatim, as a damaged index may hold them: the 32nd of January
+  // falls on the day number of the 1st of February, month 13 on January of
+  // the next year.
+  const auto raw = [](uint8_t day, uint8_t month, uint16_t year, uint8_t hour) {
+    CSaveSlotEntry entry;
+    entry.date.date.day = day;
+    entry.date.date.month = month;
+    entry.date.date.year = year;
+    entry.date.hour = hour;
+    return entry;
+  };
+  const std::vector<CSaveSlotEntry> entries = {
+      raw(32, 1, 2012, 10), raw(1, 2, 2012, 12), raw(1, 2, 2012, 11), raw(0, 0, 2012, 5),  raw(31, 12, 2011, 23),
+      raw(1, 13, 2011, 1),  raw(200, 200, 0, 99), raw(1, 1, 2012, 0),  raw(40, 12, 2011, 3), raw(9, 1, 2012, 10)};
+  // A strict weak ordering, as std::sort needs: irreflexive, transitive, and
+  // "neither comes first" is transitive too.
+  const auto before = &CSavegames::ComesBefore;
+  const auto equivalent = [&](const CSaveSlotEntry& a, const CSaveSlotEntry& b) {
+    return !before(a, b) && !before(b, a);
+  };
+  for (const CSaveSlotEntry& a : entries) {
+    EXPECT_FALSE(before(a, a));
+    for (const CSaveSlotEntry& b : entries) {
+      for (const CSaveSlotEntry& c : entries) {
+        if (before(a, b) && before(b, c)) {
+          EXPECT_TRUE(before(a, c));
+        }
+        if (equivalent(a, b) && equivalent(b, c)) {
+          EXPECT_TRUE(equivalent(a, c));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(SavegamesTest, DamagedIndexGivesAnEmptyListThatTheNextSaveRewrites) {
   const std::string damaged[] = {std::string("wxyz\x01\x00", 6) + std::string(8, '\0'),
                                  std::string("\x6d\x67\x76\x73\x01\x00\x05\0\0\0\x02\0\0\0", 14),

@@ -1,5 +1,6 @@
 #include "rules/campaign/system.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -157,6 +158,51 @@ TEST_F(CampaignTest, LogicStreamLayoutAndARejectedLoadKeepsTheRunningCampaign) {
   ASSERT_TRUE(logic->Load(in));
   EXPECT_EQ(logic->GetWorld()->GetTime().GetSeconds(), 200000u);
   EXPECT_EQ(logic->GetCampaignMode(), 0);
+}
+
+TEST_F(CampaignTest, ADamagedSaveIsRefusedNamingTheRecordAndItsByte) {
+  std::unique_ptr<CSystem> logic = MakeSystem();
+  logic->NewWorld(0);
+  CBaseMemoryStreamOut out;
+  ASSERT_TRUE(logic->Save(out));
+  const Bytes saved(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
+  // Where a record's tag lies in the stream (tags are stored last letter first).
+  const auto tagAt = [&saved](const char* tag) {
+    const Bytes stored = {static_cast<uint8_t>(tag[3]), static_cast<uint8_t>(tag[2]), static_cast<uint8_t>(tag[1]),
+                          static_cast<uint8_t>(tag[0])};
+    return static_cast<size_t>(std::search(saved.begin(), saved.end(), stored.begin(), stored.end()) - saved.begin());
+  };
+  const size_t character = tagAt("char");
+  const size_t troops = tagAt("tmng");
+  ASSERT_LT(character, saved.size());
+  ASSERT_LT(troops, saved.size());
+  const size_t cut = troops + 20;
+  const struct {
+    const char* what;
+    size_t at;        // the byte damaged
+    uint8_t value;    // what it becomes
+    size_t size;      // the bytes the stream holds
+    std::string said;
+  } cases[] = {
+      {"a character's tag", character, 0, saved.size(),
+       "record \"char\" at byte " + std::to_string(character) + " (reading stopped at byte " +
+           std::to_string(character + 6) + ")"},
+      {"the troop manager's version", troops + 4, 99, saved.size(), "record \"tmng\" at byte " + std::to_string(troops)},
+      {"a save cut inside the troop manager", 0, saved[0], cut, "record \"tmng\" at byte " + std::to_string(troops)},
+      {"a save cut before its world", 0, saved[0], 3, "ends before its world"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes damaged = saved;
+    damaged[c.at] = c.value;
+    CBaseMemoryStreamIn in(damaged.data(), static_cast<uint32_t>(c.size), false, false);
+    std::string error;
+    EXPECT_FALSE(logic->Load(in, error));
+    EXPECT_NE(error.find(c.said), std::string::npos) << error;
+  }
+  CBaseMemoryStreamIn in(saved.data(), static_cast<uint32_t>(saved.size()), false, false);
+  std::string error;
+  EXPECT_TRUE(logic->Load(in, error)) << error;
 }
 
 TEST_F(CampaignTest, CombatCharactersTakeTheirSideAndRoleFromTheRules) {

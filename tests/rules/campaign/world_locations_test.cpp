@@ -78,7 +78,9 @@ class CTestGarrison : public CLocationGarrison {
     members.push_back(name);
     return true;
   }
-  void RemoveFirstMember() override { members.erase(members.begin()); }
+  void RemoveFirstMembers(size_t count) override {
+    members.erase(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(std::min(count, members.size())));
+  }
   void RunGarrisonStep(Logic::KS::CWorld*) override { ++steps; }
 };
 
@@ -147,6 +149,33 @@ TEST(WorldLocationsText, ReadsEntriesWithTheirDefaultsAndReportsMalformedOnes) {
   std::vector<int32_t> lines;
   for (const CLocationFileIssue& issue : issues) lines.push_back(issue.line);
   EXPECT_EQ(lines, (std::vector<int32_t>{3, 5, 6, 6, 10, 10}));
+}
+
+TEST(WorldLocationsText, CountsBeyondWhatALocationCanHoldAreNotedAndLimited) {
+  CWorldLogs logs;
+  std::vector<CLocationFileIssue> issues;
+  // "-1" reads as 4294967295.
+  CWorldLocations locations = logs.Read(
+      "Location(\"Post\", 1, 1) {\n"
+      "  MilSlots 1000 DefSlots -1\n"
+      "  Defenders -1 1001 3 0 0\n"
+      "}\n",
+      &issues);
+  const CWorldObjectLocation* post = locations.GetLocation(1);
+  ASSERT_NE(post, nullptr);
+  EXPECT_EQ(post->GetMilitiaSlots(), 1000u);
+  EXPECT_EQ(post->GetDefenderSlots(), 1000u);
+  EXPECT_EQ(post->GetDefenders(), (std::array<uint32_t, 5>{1000, 1000, 3, 0, 0}));
+  std::vector<int32_t> lines;
+  for (const CLocationFileIssue& issue : issues) lines.push_back(issue.line);
+  EXPECT_EQ(lines, (std::vector<int32_t>{2, 3, 3}));
+
+  CTestTroops troops;
+  CWorldObjectLocation copy(2, 0, {}, "c", false, 1, 0, post->GetMilitiaSlots(), post->GetDefenderSlots(),
+                            post->GetDefenders(), 52, nullptr, nullptr);
+  copy.CreateGarrison(troops);
+  EXPECT_EQ(troops.draws.size(), 2003u);
+  EXPECT_EQ(troops.squad.members.size(), 1000u);
 }
 
 TEST(WorldLocationsText, FirstEntryOfTheEdgeCaseReadsAsWritten) {

@@ -70,6 +70,17 @@ TEST_F(WorldFightTest, GarrisonsKeepTheirLimitAndDisbandWhenEmpty) {
   EXPECT_FALSE(squad.IsPresent());
 }
 
+TEST_F(WorldFightTest, AHugeSquadIsTrimmedToTheSlotsInOneStep) {
+  CWorldObjectLocation& mine = *map.GetLocations().GetLocation(4);  // five defender slots
+  std::vector<std::string> names;
+  for (int i = 0; i < 100000; ++i) names.push_back("m" + std::to_string(i));
+  CWorldObjectNPCSquad squad(1, nullptr, map);
+  squad.ReplaceMembers(names);
+  mine.SetGarrison(&squad);
+  EXPECT_EQ(squad.GetMembers(), (std::vector<std::string>(names.end() - 5, names.end())));
+  EXPECT_EQ(mine.GetGarrison(), &squad);
+}
+
 TEST_F(WorldFightTest, AttritionStrikesInItsOrderWithItsDraws) {
   CBaseRandom random(11);
   CBaseRandom twin(11);

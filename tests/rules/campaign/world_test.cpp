@@ -1,3 +1,4 @@
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,24 @@ TEST_F(WorldTest, UpdateTurnsFrameTimeIntoTicksAndBatches) {
   world.Update(0.5f / 60.0f);
   EXPECT_EQ(world.GetTime().GetSeconds(), 54065u);
   EXPECT_TRUE(squad.GetPerception() != nullptr);
+}
+
+TEST_F(WorldTest, AHugeOrBrokenFrameTimeNeitherHangsNorStopsTheClock) {
+  world.SetSpeed(64);
+  // 5000 s at speed 64 are 19,200,000 game seconds: beyond 2^24, where a
+  // float counted down by 1 no longer moves.
+  world.Update(5000.0f);
+  const uint32_t after = 54000u + 19200000u;
+  EXPECT_EQ(world.GetTime().GetSeconds(), after);
+  EXPECT_GE(world.GetAccumulator(), 0.0f);
+  EXPECT_LT(world.GetAccumulator(), 1.0f);
+  for (const float broken : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()}) {
+    world.Update(broken);
+    EXPECT_EQ(world.GetTime().GetSeconds(), after);
+  }
+  world.Update(1.0f / 60.0f);
+  EXPECT_EQ(world.GetTime().GetSeconds(), after + 64u) << "the clock runs on after a broken frame";
 }
 
 TEST_F(WorldTest, DayBoundaryBooksIncomeAndRefillsTraders) {

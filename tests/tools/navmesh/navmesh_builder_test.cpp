@@ -148,7 +148,7 @@ TEST(NavMeshBuilder, SourceErrorsNameTheirLine) {
       {"area 64\n", "line 1: bad area statement"},
       {"ground 0 0 nan 10 0\n", "line 1: bad ground statement"},
       {"link 0 0 0 1 1 1 2 5 both\n", "line 1: bad link statement"},
-      {"obj missing.obj\n", "line 1: cannot read /nonexistent/missing.obj"},
+      {"obj missing.obj\n", "line 1: cannot read /nonexistent/missing.obj: no such file"},
       {"cell 0 0.5\n", "line 1: bad cell statement"},
   };
   for (const auto& c : cases) {
@@ -213,7 +213,7 @@ TEST(NavMeshBuilder, ALevelSourceCarriesTheMeshBuiltFromItsNavigationSource) {
   EXPECT_TRUE(part.hasNavMesh);
   EXPECT_EQ(part.navMeshData, NavTacticalFixtureBlock());
   EXPECT_FALSE(Kit::LevelStream::ParseLogicPartSource("navmesh_source missing.navsrc\n", part, error, folder));
-  EXPECT_EQ(error, "line 1: cannot read " + folder + "/missing.navsrc");
+  EXPECT_EQ(error, "line 1: cannot read " + folder + "/missing.navsrc: no such file");
 }
 
 }  // namespace navmesh_builder_test

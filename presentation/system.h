@@ -7,6 +7,7 @@
 
 #include "code_shared/scene/camera.h"
 #include "engine/game/system.h"
+#include "presentation/event_camera.h"
 #include "presentation/game_options.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/savegames.h"
@@ -95,6 +96,8 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   // Where the camera hears from.
   CMatVector3 GetListenerPosition() const;
   CCursor* GetCursor() const { return m_cursor; }
+  // What the camera flies to; the options' gameplay page sets it.
+  CEventCamera& GetEventCamera() { return m_eventCamera; }
   Logic::KS::CNetwork* GetNetwork() const { return m_network; }
   float GetRunningTime() const { return m_runningTime; }
 
@@ -114,6 +117,7 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   uint32_t m_interfaceColors[4] = {};
   // Stands for the camera control's current camera until it lands.
   CCamTarget m_cameraTarget;
+  CEventCamera m_eventCamera;
   std::unique_ptr<CAudioManager> m_audio;
 };
 

@@ -128,6 +128,50 @@ bool COptionsVideoWindow::OnMessage(int32_t action, int32_t message, int32_t par
   return true;
 }
 
+// --- gameplay page ---------------------------------------------------------------
+
+COptionsGameplayWindow::COptionsGameplayWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game,
+                                               uint8_t layer)
+    : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_game(game), m_elements(1, kNames) {
+  ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
+}
+
+void COptionsGameplayWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
+  m_elements.BindWindow(name, element);
+}
+
+void COptionsGameplayWindow::RegisterButton(const std::string& /*name*/, CUIWindowButtonElement* button) {
+  if (button->Message == kSwitchMessage && button->Parameter >= 0 && button->Parameter < kSwitches)
+    m_switches[button->Parameter] = button;
+}
+
+void COptionsGameplayWindow::OnVisibilityChanged(bool visible) {
+  if (!visible || m_game == nullptr) return;
+  const Game::KS::CEventCamera& camera = m_game->GetEventCamera();
+  for (int32_t i = 0; i < kSwitches; ++i) {
+    if (m_switches[i] != nullptr) m_switches[i]->SetChecked(camera.GetSwitch(i));
+  }
+  m_elements.SetChecked(kToggle, camera.IsOn());
+}
+
+bool COptionsGameplayWindow::OnMessage(int32_t action, int32_t message, int32_t parameter) {
+  if (message == kSwitchMessage) {
+    // The button has flipped its own mark before it sends.
+    const CUIWindowButtonElement* button = GetSwitch(parameter);
+    if (button != nullptr && m_game != nullptr)
+      m_game->GetEventCamera().SetSwitch(parameter, button->HasFlag(UIW_CHECKED));
+    return true;
+  }
+  if (message == kToggleMessage) {
+    if (m_game != nullptr) {
+      Game::KS::CEventCamera& camera = m_game->GetEventCamera();
+      camera.SetOn(!camera.IsOn());
+    }
+    return true;
+  }
+  return CUIWindow::OnMessage(action, message, parameter);
+}
+
 // --- confirmation page -----------------------------------------------------------
 
 COptionsConfirmWindow::COptionsConfirmWindow(CDesktop* desktop, const CUIRect& rect, int32_t yesMessage,
@@ -157,6 +201,7 @@ COptionsWindow::COptionsWindow(CDesktop* desktop, const CUIRect& rect, Game::KS:
   m_pages[kSettingsPage] = new CLaptopBrowserURLWindow(desktop, rect, kSettingsTemplate, kLayer);
   m_pages[kAudioPage] = new COptionsAudioWindow(desktop, rect, game, kLayer);
   m_pages[kVideoPage] = new COptionsVideoWindow(desktop, rect, game, kLayer);
+  m_pages[kGameplayPage] = new COptionsGameplayWindow(desktop, rect, game, kLayer);
   m_pages[kLoadPage] = new COptionsLoadingWindow(desktop, rect, game, kLayer, COptionsLoadingWindow::kLoadMode);
   m_pages[kSavePage] = new COptionsLoadingWindow(desktop, rect, game, kLayer, COptionsLoadingWindow::kSaveMode);
   m_pages[kQuitPage] = new COptionsConfirmWindow(desktop, rect, kQuitConfirmed, kQuitDeclined, kLayer);

@@ -105,6 +105,34 @@ class COptionsVideoWindow : public CUIWindow, public CUITemplatesVisitor {
   CElementList m_elements;
 };
 
+// The event camera: on or off, and the eleven kinds of events it flies to.
+class COptionsGameplayWindow : public CUIWindow, public CUITemplatesVisitor {
+ public:
+  static constexpr int32_t kTemplate = 94;
+  static constexpr int32_t kSwitchMessage = 3217;
+  static constexpr int32_t kToggleMessage = 3224;
+  static constexpr int32_t kSwitches = 11;
+  enum : uint32_t { kToggle = 0 };
+  static constexpr const char* kNames[1] = {"ToggleKillcam"};
+
+  COptionsGameplayWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game, uint8_t layer);
+
+  bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
+  void OnVisibilityChanged(bool visible) override;
+  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
+  void RegisterButton(const std::string& name, CUIWindowButtonElement* button) override;
+
+  CElementList& GetElements() { return m_elements; }
+  CUIWindowButtonElement* GetSwitch(int32_t index) const {
+    return index >= 0 && index < kSwitches ? m_switches[index] : nullptr;
+  }
+
+ private:
+  Game::KS::CSystem* m_game;
+  CElementList m_elements;
+  CUIWindowButtonElement* m_switches[kSwitches] = {};
+};
+
 // A question with yes and no; the answers go on as the page's messages.
 class COptionsConfirmWindow : public CUIWindow, public CUITemplatesVisitor {
  public:

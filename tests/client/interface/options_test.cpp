@@ -207,6 +207,44 @@ TEST_F(OptionsTest, volumes_follow_the_sliders_at_once_and_qualities_apply_when_
   EXPECT_FALSE(m_game->IsOptionChanged(Game::KS::CSystem::kTerrainQuality));
 }
 
+TEST_F(OptionsTest, the_gameplay_switches_set_the_event_camera_at_once_and_show_it_when_the_page_opens) {
+  COptionsWindow& options = InGame();
+  m_desktop->ShowOverlay(CDesktop::kOptions);
+  Game::KS::CEventCamera& camera = m_game->GetEventCamera();
+  camera.SetSwitch(4, true);
+  options.OnMessage(0, COptionsWindow::kShowSettings, 0);
+  options.OnMessage(0, COptionsWindow::kShowGameplay, 0);
+  auto* page = dynamic_cast<COptionsGameplayWindow*>(options.GetPage(COptionsWindow::kGameplayPage));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->IsVisible());
+  const auto checked = [](CUIWindow* window) { return window != nullptr && window->HasFlag(UIW_CHECKED); };
+  for (int32_t i = 0; i < COptionsGameplayWindow::kSwitches; ++i) {
+    ASSERT_NE(page->GetSwitch(i), nullptr) << i;
+    EXPECT_EQ(checked(page->GetSwitch(i)), i == 4) << i;
+  }
+  EXPECT_TRUE(checked(page->GetElements().GetWindow(COptionsGameplayWindow::kToggle))) << "the camera starts on";
+
+  // A switch button has flipped its mark when its message arrives.
+  page->GetSwitch(9)->SetChecked(true);
+  EXPECT_TRUE(page->OnMessage(0, COptionsGameplayWindow::kSwitchMessage, 9));
+  page->GetSwitch(4)->SetChecked(false);
+  EXPECT_TRUE(page->OnMessage(0, COptionsGameplayWindow::kSwitchMessage, 4));
+  EXPECT_TRUE(page->OnMessage(0, COptionsGameplayWindow::kSwitchMessage, 11)) << "no such switch";
+  EXPECT_TRUE(camera.GetSwitch(9));
+  EXPECT_FALSE(camera.GetSwitch(4));
+  EXPECT_FALSE(camera.GetSwitch(11));
+  EXPECT_TRUE(page->OnMessage(0, COptionsGameplayWindow::kToggleMessage, 0));
+  EXPECT_FALSE(camera.IsOn());
+
+  // Shown again, the page reads the camera back.
+  options.OnMessage(0, COptionsWindow::kBack, 0);
+  page->GetSwitch(9)->SetChecked(false);
+  options.OnMessage(0, COptionsWindow::kShowGameplay, 0);
+  EXPECT_TRUE(checked(page->GetSwitch(9)));
+  EXPECT_FALSE(checked(page->GetSwitch(4)));
+  EXPECT_FALSE(checked(page->GetElements().GetWindow(COptionsGameplayWindow::kToggle)));
+}
+
 TEST_F(OptionsTest, a_refusal_shows_over_the_window_that_suits_the_module_until_it_is_closed) {
   CDesktop& desktop = MakeScreens();
   // During play the overlay opens for it.

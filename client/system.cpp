@@ -329,8 +329,10 @@ void CSystem::LoadGame(int32_t slot) {
   if (Visual::KS::CSystem* visual = m_game->GetCampaignVisualSystem()) visual->ReadSaveData(in);
   // A damaged save is refused whole: the running world stays as it was.
   std::string error;
+  // The logic names the damaged record and the byte, counted from where its
+  // part of the file begins.
   if (in.HasFailed()) error = "the file ends before the saved world";
-  else if (!logic->Load(in)) error = "the saved world is damaged";
+  else if (!logic->Load(in, error) && error.empty()) error = "the saved world is damaged";
   if (!error.empty()) {
     std::fprintf(stderr, "saves: %s is refused: %s\n", logic->GetSavegames().GetSlotFileName(slot).c_str(),
                  error.c_str());

@@ -120,13 +120,14 @@ TEST_F(SavesTest, a_damaged_save_is_refused_with_a_notice_and_the_world_and_the_
   const struct {
     const char* what;
     std::string bytes;  // empty: the file is gone
+    const char* says;   // a part of the notice
   } cases[] = {
-      {"an empty file", std::string()},
-      {"the client's byte alone", good.substr(0, 1)},
-      {"a save cut in its world", good.substr(0, good.size() / 2)},
-      {"a save cut before its last byte", good.substr(0, good.size() - 1)},
-      {"a world record of another kind", good.substr(0, 7) + std::string(4, 'x') + good.substr(11)},
-      {"no file at all", std::string("-")},
+      {"an empty file", std::string(), "ends before"},
+      {"the client's byte alone", good.substr(0, 1), "ends before"},
+      {"a save cut in its world", good.substr(0, good.size() / 2), " at byte "},
+      {"a save cut before its last byte", good.substr(0, good.size() - 1), "stopped at byte "},
+      {"a world record of another kind", good.substr(0, 7) + std::string(4, 'x') + good.substr(11), "record"},
+      {"no file at all", std::string("-"), "missing"},
   };
   World()->SetTime(Logic::KS::CGameTime(World()->GetTime().GetSeconds() + 999));
   const auto running = Figures();
@@ -138,6 +139,7 @@ TEST_F(SavesTest, a_damaged_save_is_refused_with_a_notice_and_the_world_and_the_
     m_system->LoadGame(1);
     EXPECT_EQ(Figures(), running) << "the running world stays";
     EXPECT_EQ(Notice().rfind("This saved game cannot be loaded: ", 0), 0u) << Notice();
+    EXPECT_NE(Notice().find(c.says), std::string::npos) << Notice();
     EXPECT_EQ(Desktop().GetCurrentModule(), CDesktop::kStrategicMap);
   }
   // The list still offers both, and the good save loads.

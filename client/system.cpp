@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 #include "client/application.h"
 #include "client/cursor.h"
@@ -136,6 +137,7 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
   m_testHires = client_system::SplitNames(std::getenv(kTestHireVariable));
   if (const char* mail = std::getenv(kTestMailVariable); mail != nullptr && *mail >= '0' && *mail <= '9')
     m_testMail = static_cast<int32_t>(std::strtol(mail, nullptr, 10));
+  if (const char* hold = std::getenv(kTestHoldClockVariable)) m_testHoldClock = std::string_view(hold) == "1";
   CBaseStateReport::Instance().Register(this, "campaign", [this](CBaseStateReport::CLines& lines) {
     lines.Add("fader", m_fader->GetState());
     Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
@@ -239,7 +241,8 @@ bool CSystem::Update(float timeStep) {
   switch (desktop.GetCurrentModule()) {
     case Interface::CDesktop::kStrategicMap: {
       const Network::CMain* online = Network::CMain::GetInstance();
-      const bool held = desktop.GetOpenOverlay() != nullptr || (online != nullptr && online->IsPaused());
+      const bool held =
+          desktop.GetOpenOverlay() != nullptr || (online != nullptr && online->IsPaused()) || m_testHoldClock;
       m_game->UpdateLogicWorld(held ? 0.0f : timeStep);
       CheckCampaignEnd(timeStep);
       break;

@@ -46,6 +46,9 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   static constexpr int32_t kSaveFailedText = 1601;
   // Test only: the mail kind of an unread e-mail that a new campaign gets.
   static constexpr const char* kTestMailVariable = "KST_TEST_MAIL";
+  // Test only: "1" holds the campaign clock on the strategic map, so that a
+  // world loaded there saves again unchanged.
+  static constexpr const char* kTestHoldClockVariable = "KST_TEST_HOLD_CLOCK";
 
   // Starts physics and, unless the settings disable it, plays the intro;
   // then creates the game system, the interface and the loading screen.
@@ -112,6 +115,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   bool m_introPlayed = false;
   std::vector<std::string> m_testHires;
   int32_t m_testMail = -1;
+  bool m_testHoldClock = false;
   std::string m_startError;
 };
 

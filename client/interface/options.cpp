@@ -319,6 +319,11 @@ void COptionsWindow::ReportState(CBaseStateReport::CLines& lines) const {
     // What the player set, shown or not: the game's eight options and the
     // volumes the sound groups play at.
     for (int32_t i = 0; i < CGameOptionValues::kOptionCount; ++i) lines.Add("option", i, m_game->GetOptionValue(i));
+    // The event camera: on or off, then the switches offered, 0 to 10.
+    const Game::KS::CEventCamera& camera = m_game->GetEventCamera();
+    std::string switches;
+    for (int32_t i = 0; i < COptionsGameplayWindow::kSwitches; ++i) switches += camera.GetSwitch(i) ? '1' : '0';
+    lines.Add("event_camera", camera.IsOn() ? 1 : 0, switches);
     if (CSndMain* sound = CSndMain::Instance) {
       for (int32_t group = 0; group < CSndSoundGroup::kCount; ++group) {
         auto* fmod = dynamic_cast<CSndSoundGroupFMODEx*>(sound->GetSoundGroup(group));

@@ -1,6 +1,7 @@
 // The options window as a player meets it from the main menu: its settings
 // pages, a volume that is heard at once, a display setting kept when the
-// page is left, and both still set when the game starts again.
+// page is left, the gameplay switches, and the volume and the display
+// setting still set when the game starts again.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,15 @@ TEST(OptionsWindow, VolumesAreHeardAtOnceDisplaySettingsKeptOnLeavingAndBothSurv
   ASSERT_TRUE(game.ClickWindow("VSETT_TerrainQualityA"));
   EXPECT_EQ(Value(game.State(), "option", "1"), "0");
   EXPECT_TRUE(game.ExpectGolden("options_display", {8, 400}));
+  ASSERT_TRUE(Turn(game, "MMENU_Back", 1));
+
+  // The gameplay switches take effect in the event camera at once.
+  ASSERT_TRUE(Turn(game, "SETTINGS_Gameplay", 4));
+  EXPECT_TRUE(game.State().Has("event_camera", {"1", "00000000000"}));
+  ASSERT_TRUE(game.ClickWindow("GAMEPLAY_Event2"));
+  ASSERT_TRUE(game.ClickWindow("ToggleKillcam"));
+  EXPECT_TRUE(game.State().Has("event_camera", {"0", "00100000000"}));
+  EXPECT_TRUE(game.ExpectGolden("options_gameplay", {8, 400}));
   ASSERT_TRUE(Turn(game, "MMENU_Back", 1));
 
   // Escape closes the window; the settings are kept when the game ends.

@@ -103,9 +103,7 @@ TEST(StartPath, WithMercenariesHiredStartBeginsTheCampaignOnTheStrategicMap) {
   // The landing moves the clock by twelve hours; the map's clock then runs.
   EXPECT_GE(game.State().Number("game_time").value_or(0), before + 43200);
   EXPECT_EQ(game.State().Number("mercenaries"), 2);
-  harness::Picture picture;
-  ASSERT_TRUE(game.TakePicture(picture));
-  EXPECT_TRUE(picture.IsUniform(0x000000)) << "the map's module shows nothing of its own yet";
+  EXPECT_TRUE(Enabled(game.State(), "GLOB_Options")) << "the map's status bar offers the options";
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(10));

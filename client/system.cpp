@@ -31,11 +31,15 @@
 #include "presentation/audio_manager.h"
 #include "presentation/system.h"
 #include "rules/campaign/character_definition.h"
+#include "rules/campaign/combat.h"
 #include "rules/campaign/finances.h"
 #include "rules/campaign/message_log.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_character.h"
+#include "rules/campaign/world_locations.h"
+#include "rules/campaign/world_map.h"
+#include "rules/campaign/world_object_location.h"
 
 namespace client_system {
 
@@ -54,6 +58,13 @@ constexpr const char* kLoadingPicture = "demo_01";
 constexpr int32_t kMenuMusic = 0;
 constexpr int32_t kMapMusic = 1;
 constexpr size_t kNoticeBuffer = 1024;
+constexpr float kLevelMusicFade = 10.0f;
+constexpr float kLevelMusicFadeTutorial = 30.0f;
+constexpr float kLevelFadeOut = 0.7f;
+constexpr float kLevelFadeDelay = 0.4f;
+constexpr float kLevelFadeIn = 0.3f;
+constexpr float kCalmSeconds = 2.0f;
+constexpr int32_t kEnterLocationMessage = 2228;
 
 // Starts physics on a worker thread; its destructor waits for the start to
 // finish, so the main thread touches physics only afterwards.
@@ -105,6 +116,15 @@ std::vector<std::string> SplitNames(const char* text) {
   return names;
 }
 
+// The world map's sectors name their levels by map name; the level's file
+// carries the extension.
+std::string LevelFile(const std::string& levelName) {
+  const size_t folder = levelName.find_last_of("\\/");
+  const size_t dot = levelName.rfind('.');
+  const bool extension = dot != std::string::npos && (folder == std::string::npos || dot > folder);
+  return extension ? levelName : levelName + ".lvl";
+}
+
 }  // namespace client_system
 
 namespace Client {
@@ -138,8 +158,10 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
   if (const char* mail = std::getenv(kTestMailVariable); mail != nullptr && *mail >= '0' && *mail <= '9')
     m_testMail = static_cast<int32_t>(std::strtol(mail, nullptr, 10));
   if (const char* hold = std::getenv(kTestHoldClockVariable)) m_testHoldClock = std::string_view(hold) == "1";
+  if (const char* location = std::getenv(kTestEnterVariable); location != nullptr) m_testLocation = location;
   CBaseStateReport::Instance().Register(this, "campaign", [this](CBaseStateReport::CLines& lines) {
     lines.Add("fader", m_fader->GetState());
+    if (!m_levelError.empty()) lines.Add("level_refused", m_levelError);
     Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
     const Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
     if (world == nullptr) return;
@@ -184,17 +206,21 @@ bool CSystem::StartCampaign(uint8_t mode) {
     m_loading->Advance(0.0f, true);
   }
   m_loading->EndStep();
+  CoverScreen(client_system::kFadeToMenu);
+  desktop.SetModule(Interface::CDesktop::kMainMenu, false);
+  m_fader->FadeIn(client_system::kMenuFadeDelay, client_system::kMenuFadeIn);
+  return true;
+}
+
+void CSystem::CoverScreen(float seconds) {
   CBaseTimer* timer = CBaseTimer::Instance();
   timer->Update();
-  m_fader->FadeOut(client_system::kFadeToMenu, client_system::kBlack);
+  m_fader->FadeOut(seconds, client_system::kBlack);
   while (m_fader->GetState() != CScreenFader::kStateCovered) {
     m_loading->Advance(0.0f, true);
     m_fader->Update(static_cast<float>(timer->m_frameTime));
     timer->Update();
   }
-  desktop.SetModule(Interface::CDesktop::kMainMenu, false);
-  m_fader->FadeIn(client_system::kMenuFadeDelay, client_system::kMenuFadeIn);
-  return true;
 }
 
 void CSystem::HireTestMercenaries() {
@@ -216,6 +242,19 @@ void CSystem::PostTestMail() {
   if (world == nullptr) return;
   world->GetMessages().PostMessage(m_testMail, world->GetTime(), u"", 0);
   m_testMail = -1;
+}
+
+void CSystem::EnterTestLocation() {
+  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
+  Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+  if (world == nullptr || !world->IsCampaignStarted()) return;
+  const std::string name = std::move(m_testLocation);
+  m_testLocation.clear();
+  for (const auto& [number, location] : world->GetMap().GetLocations().GetLocations()) {
+    if (location->GetName() != name) continue;
+    GetDesktop()->OnMessage(0, client_system::kEnterLocationMessage, number);
+    return;
+  }
 }
 
 void CSystem::CheckCampaignEnd(float timeStep) {
@@ -245,9 +284,16 @@ bool CSystem::Update(float timeStep) {
           desktop.GetOpenOverlay() != nullptr || (online != nullptr && online->IsPaused()) || m_testHoldClock;
       m_game->UpdateLogicWorld(held ? 0.0f : timeStep);
       CheckCampaignEnd(timeStep);
+      if (!m_testLocation.empty()) EnterTestLocation();
       break;
     }
     case Interface::CDesktop::kCombatHUD:
+      if (m_game->GetLevel() == nullptr) {
+        // A refused level leaves nothing to show: back where the player was.
+        desktop.SetModule(desktop.IsTutorialMode() ? Interface::CDesktop::kMainMenu : Interface::CDesktop::kStrategicMap,
+                          false);
+        break;
+      }
       ++m_frameCounter;
       m_game->Update(timeStep, kLevelFarValue, m_frameCounter, false);
       CheckCampaignEnd(timeStep);
@@ -287,9 +333,43 @@ void CSystem::OnDeviceRestored() {
   if (m_interface != nullptr) m_interface->GetDesktop().Refresh();
 }
 
-// Entering levels comes with the level entry of the client; the
-// interface's requests change nothing until then.
-void CSystem::LoadLevel(const std::string& /*levelName*/, CBaseStreamIn* /*stream*/) {}
+// Every level start goes through here and ends behind the same fade. The
+// start-up loading screen shows the load's progress; a level refused keeps
+// its reason in GetLevelError and no level runs.
+void CSystem::LoadLevel(const std::string& levelName, CBaseStreamIn* /*stream*/) {
+  if (m_game == nullptr || m_loading == nullptr) return;
+  m_levelError.clear();
+  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
+  const uint8_t campaignMode = logic != nullptr ? logic->GetCampaignMode() : 0;
+  Game::KS::CAudioManager* audio = m_game->GetAudioManager();
+  if (audio != nullptr)
+    audio->FadeOutMusic(campaignMode != 0 ? client_system::kLevelMusicFadeTutorial : client_system::kLevelMusicFade);
+  const Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+  const bool night = world != nullptr && world->GetTime().IsNight();
+  m_game->SetTimeScale(0.0f);
+  m_loading->Reset();
+  m_loading->SetBackground(client_system::kLoadingPicture);
+  if (!m_game->LoadLevel(client_system::LevelFile(levelName), CMatVector3(0.0f, 0.0f, 0.0f), kLevelFarValue, night, m_loading.get())) {
+    m_levelError = m_game->GetError();
+    std::fprintf(stderr, "%s\n", m_levelError.c_str());
+    return;
+  }
+  m_game->InitLogicLevel(m_loading.get());
+  m_game->SetOverlayPause(false);
+  ++m_frameCounter;
+  m_game->Update(0.0f, kLevelFarValue, m_frameCounter, true);
+  // A level loaded in the middle of a fight starts in plan mode.
+  Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
+  Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;
+  const bool fighting = combat != nullptr && combat->GetCalmTime() < client_system::kCalmSeconds;
+  if (fighting) m_game->TogglePlanMode();
+  CoverScreen(client_system::kLevelFadeOut);
+  if (campaignMode == 0 && audio != nullptr) {
+    audio->NextMusicVariant();
+    audio->PlayCombatMusic(fighting);
+  }
+  m_fader->FadeIn(client_system::kLevelFadeDelay, client_system::kLevelFadeIn);
+}
 
 void CSystem::SaveGame(int32_t key, int32_t slot) {
   Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr;

@@ -49,6 +49,9 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // Test only: "1" holds the campaign clock on the strategic map, so that a
   // world loaded there saves again unchanged.
   static constexpr const char* kTestHoldClockVariable = "KST_TEST_HOLD_CLOCK";
+  // Test only: the name of a world-map location entered as soon as the
+  // campaign has begun, standing in for the strategic map's entry.
+  static constexpr const char* kTestEnterVariable = "KST_TEST_ENTER_LOCATION";
 
   // Starts physics and, unless the settings disable it, plays the intro;
   // then creates the game system, the interface and the loading screen.
@@ -79,6 +82,8 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
 
   // Empty while the game can run; otherwise the words for the player.
   const std::string& GetStartError() const { return m_startError; }
+  // Why the last level load was refused; empty after a load that succeeded.
+  const std::string& GetLevelError() const { return m_levelError; }
   Game::KS::CSystem* GetGame() const { return m_game.get(); }
   CInterface* GetInterface() const { return m_interface.get(); }
   // Null before the interface exists.
@@ -95,12 +100,16 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
 
  private:
   void CheckCampaignEnd(float timeStep);
+  // Fades the screen to black over that time, the loading screen redrawn
+  // each step, and returns when it is covered.
+  void CoverScreen(float seconds);
   void HireTestMercenaries();
   // The notice of a refused load or save: the text, with the detail for %s.
   void ShowSaveNotice(int32_t textId, const std::string& detail);
   // The event log's line after a save.
   void ShowSavedMessage(int32_t key);
   void PostTestMail();
+  void EnterTestLocation();
 
   CNetwork* m_network;
   std::string m_dataRoot;
@@ -116,6 +125,8 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   std::vector<std::string> m_testHires;
   int32_t m_testMail = -1;
   bool m_testHoldClock = false;
+  std::string m_testLocation;
+  std::string m_levelError;
   std::string m_startError;
 };
 

@@ -5,14 +5,19 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include "code_shared/scene/camera.h"
 #include "engine/game/system.h"
 #include "presentation/event_camera.h"
+#include "presentation/action_camera.h"
+#include "presentation/camera_control.h"
 #include "presentation/game_options.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/savegames.h"
 
 namespace Logic::KS {
+class CLevelInstance;
 class CNetwork;
 class CSystem;
 }  // namespace Logic::KS
@@ -23,8 +28,13 @@ class CSystem;
 
 namespace Game::KS {
 
+class CActionCamera;
 class CAudioManager;
+class CCombatEffectsTable;
 class CCursor;
+class CDynamics;
+class CVehicle;
+class CWorldMarker;
 
 // Reads the campaign's configuration texts through the file system: the
 // mounted packages first, then the disk below the working folder.
@@ -62,7 +72,17 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   void UpdateCamera(float timeStep, int32_t frame) override;
   void UpdateWorld(float scaledStep, float timeStep, int32_t frame) override;
   void CollectObjects(const CCamBase* camera, std::vector<CWorldViewItem*>& items) override;
-  CCamTarget* GetCameraTarget() override { return &m_cameraTarget; }
+  CCamTarget* GetCameraTarget() override { return &m_cameraControl.GetCurrentCamera(); }
+
+  // Makes the level's logic instance when a level's resources load (the
+  // level start of the campaign rules); without one the level runs without
+  // a logic instance.
+  using LevelInstanceFactory =
+      std::function<std::unique_ptr<Logic::KS::CLevelInstance>(CBaseProgress* progress, const std::string& levelName)>;
+  void SetLevelInstanceFactory(LevelInstanceFactory factory) { m_levelFactory = std::move(factory); }
+  // After LoadLevel: the logic of a new tactical level starts, then the
+  // presentation of its characters and vehicles is made.
+  void InitLogicLevel(CBaseProgress* progress);
 
   // A new campaign world; the overlay pause ends.
   void StartNewGame(uint8_t campaignMode);
@@ -88,6 +108,15 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   // Applies the settings whose group changed (all with force), then clears
   // the changed marks.
   void ApplyOptions(bool force);
+
+  CCameraControl& GetCameraControl() { return m_cameraControl; }
+  CActionCamera& GetActionCamera() const { return *m_actionCamera; }
+  CDynamics* GetDynamics() const { return m_dynamics.get(); }
+  CCombatEffectsTable* GetCombatEffects() const { return m_combatEffects.get(); }
+  const std::vector<std::unique_ptr<CWorldMarker>>& GetWorldMarkers() const { return m_worldMarkers; }
+  const std::vector<std::unique_ptr<CVehicle>>& GetVehicles() const { return m_vehicles; }
+  // Items that reach the world view in the next frame only.
+  void AddOneFrameItem(CWorldViewItem* item) { m_oneFrameItems.push_back(item); }
 
   Visual::KS::CSystem* GetCampaignVisualSystem() const;
   Logic::KS::CSystem* GetCampaignLogicSystem() const;
@@ -115,10 +144,24 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   bool m_planMode = false;
   float m_runningTime = 0.0f;
   uint32_t m_interfaceColors[4] = {};
-  // Stands for the camera control's current camera until it lands.
-  CCamTarget m_cameraTarget;
   CEventCamera m_eventCamera;
   std::unique_ptr<CAudioManager> m_audio;
+  // The current camera is the system's camera target.
+  CCameraControl m_cameraControl{m_cursor};
+  std::unique_ptr<CActionCamera> m_actionCamera = MakeActionCamera();
+  std::unique_ptr<CDynamics> m_dynamics;
+  std::unique_ptr<CCombatEffectsTable> m_combatEffects;
+  std::vector<std::unique_ptr<CWorldMarker>> m_worldMarkers;
+  std::vector<CWorldViewItem*> m_oneFrameItems;
+  // The level's vehicles, kept here until the combat presentation owns them.
+  std::vector<std::unique_ptr<CVehicle>> m_vehicles;
+  LevelInstanceFactory m_levelFactory;
+  // The level file shown; empty while none is.
+  std::string m_levelName;
+  std::unique_ptr<Logic::KS::CLevelInstance> m_pendingLevel;
+
+  static std::unique_ptr<CActionCamera> MakeActionCamera();
+  void FinishGameSystem(CBaseProgress* progress);
 };
 
 }  // namespace Game::KS

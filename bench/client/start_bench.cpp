@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "client/content_packages.h"
+#include "bench/client/demo_environment.h"
 #include "client/interface/desktop.h"
 #include "client/registry_key.h"
 #include "client/system.h"
@@ -27,41 +27,9 @@ constexpr int32_t kWidth = 1280;
 constexpr int32_t kHeight = 720;
 constexpr float kFrame = 1.0f / 60.0f;
 
-// The demo's folder as the working folder with its packages mounted, fresh
-// settings without the intro, and the display device.
-struct Environment {
-  Environment() {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    char pattern[] = "/tmp/kst-bench-client-XXXXXX";
-    root = mkdtemp(pattern);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    std::filesystem::create_directories(root / "user");
-    RegistryKey key;
-    key.Open("Kestrano\\gamesettings");
-    key.WriteDword("disable_intro", 1);
-    key.Close();
-    std::filesystem::current_path(KST_BENCH_DEMO_DIR);
-    packages.Mount(std::filesystem::current_path().string() + "/", kFsDefaultPackageKey);
-    SetDirect3DFactory(GlDirect3DCreate9);
-    CDspDisplaySettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    ready = CreateDspMain(0, nullptr, nullptr, false) && CDspMain::Instance->CreateDevice(settings);
-  }
-  ~Environment() {
-    DestroyDspMain();
-    SetDirect3DFactory(nullptr);
-    packages.Release();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
-  std::string UserFolder() const { return (root / "user").string() + "/"; }
-
-  std::filesystem::path root;
-  Client::CContentPackages packages;
-  bool ready = false;
+// The demo's folder, fresh settings and the display device.
+struct Environment : CDemoBenchEnvironment {
+  Environment() : CDemoBenchEnvironment(kWidth, kHeight) {}
 };
 
 Environment& Shared() {

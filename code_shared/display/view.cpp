@@ -76,6 +76,11 @@ void CDspView::SetClipRange(float nearZ, float farZ) {
   UpdateFrustum();
 }
 
+void CDspView::DisableClipPlane() {
+  m_flags &= ~static_cast<uint32_t>(DspViewClipPlane);
+  if (m_active) UpdateShaderMatrices();
+}
+
 void CDspView::UpdateFrustum() { m_frustum = CMatFrustum(m_matrices.ViewProjection); }
 
 void CDspView::StoreWorldRows() {

@@ -99,6 +99,9 @@ public:
   void DisableFog();
   void UploadFog(bool apply);
   void SetWireframe(bool on);
+  // Clears the user clip plane set by SetClipPlane; an active view uploads
+  // its matrices again so that the programmable clip plane goes too.
+  void DisableClipPlane();
   void UpdateShaderMatrices();
 
   // Materials that write registers c0-c10 for their own purposes set this,

@@ -7,6 +7,7 @@
 #include "code_shared/base/stream_in.h"
 #include "code_shared/base/stream_out.h"
 #include "code_shared/display/mesh.h"
+#include "code_shared/display/shadow_map.h"
 #include "code_shared/display/skeleton.h"
 #include "code_shared/scene/geo_mesh.h"
 #include "code_shared/scene/joint_map.h"
@@ -151,6 +152,19 @@ CScnMaterialOverrides* CScnMeshNode::SetMaterialOverrides(CScnMaterialOverrides*
   CScnMaterialOverrides* previous = m_overrides;
   m_overrides = overrides;
   return previous;
+}
+
+void CScnMeshNode::AddShadowCaster(CDspShadowMap& map) {
+  CDspMeshFile* file = m_resource->GetMeshFile();
+  const uint32_t parts = GetPartCount();
+  for (uint32_t i = 0; i < parts; ++i) {
+    CDspShadowCaster caster;
+    caster.transform = transform;
+    caster.mesh = file->GetParts()[i].mesh;
+    caster.skinRecord = GetPartSkin(i);
+    caster.drawData = GetDrawData();
+    map.AddCaster(caster, nullptr);
+  }
 }
 
 void CScnMeshNode::AddPartItems(CScnList& list, CScnListEntry* entry, const CScnNodeSkinRecord* skins,

@@ -21,6 +21,7 @@ class CBaseStreamIn;
 class CBaseStreamOut;
 class CDspMaterial;
 class CDspMesh;
+class CDspShadowMap;
 class CDspView;
 class CScnList;
 class CScnMaterialOverrides;
@@ -101,6 +102,8 @@ public:
   virtual void* GetDrawData() const { return nullptr; }
   virtual void UpdateLocalBounds() = 0;
   virtual void AddRenderItems(CScnList& list, CDspContext* context, CScnListEntry* entry) = 0;
+  // Offers what the node draws to a shadow map as casters; nothing here.
+  virtual void AddShadowCaster(CDspShadowMap& map) { (void)map; }
   virtual void RenderSelf(CDspView& /*view*/, CDspContext& /*context*/) {}
   virtual void OnTransformChanged() {}
   // Null when the pool has no memory for the copy.
@@ -129,11 +132,18 @@ public:
   // Takes the table; answers the previous one, which the caller then owns.
   CScnMaterialOverrides* SetMaterialOverrides(CScnMaterialOverrides* overrides);
   uint32_t GetPartCount() const;
+  // One caster per part, drawn with the map's own caster material.
+  void AddShadowCaster(CDspShadowMap& map) override;
 
 protected:
   CScnMeshNode(CScnResource& resource, const CMatTransform& transform);
   void FinishConstruction();
   void AddPartItems(CScnList& list, CScnListEntry* entry, const CScnNodeSkinRecord* skins, void* drawData);
+  // The skin record of the part for the animated kind, null for the static.
+  virtual const CScnNodeSkinRecord* GetPartSkin(uint32_t part) const {
+    (void)part;
+    return nullptr;
+  }
 
   CScnResource* m_resource;
   CScnMaterialOverrides* m_overrides = nullptr;
@@ -163,6 +173,11 @@ public:
   void AddRenderItems(CScnList& list, CDspContext* context, CScnListEntry* entry) override;
   CScnNode* Clone() const override;
   const std::vector<CScnNodeSkinRecord>& GetSkinRecords() const { return m_skinRecords; }
+
+protected:
+  const CScnNodeSkinRecord* GetPartSkin(uint32_t part) const override {
+    return part < m_skinRecords.size() ? &m_skinRecords[part] : nullptr;
+  }
 
 private:
   void BuildSkinRecords();

@@ -22,9 +22,16 @@ class CSystem;
 
 namespace Game {
 
+class CEntityDescriptionTable;
 class CLevel;
+class CMoveEffectTable;
+class CWaterEffectTable;
 class CWorldView;
 class CWorldViewItem;
+
+namespace Ground::DynamicDecal {
+class CTemplates;
+}  // namespace Ground::DynamicDecal
 
 // The base of the game-side system: ties the visual world, the logic world
 // and the presentation together. It owns the visual and logic systems, the
@@ -70,11 +77,14 @@ class CSystem {
   float GetTimeScale() const { return m_timeScale; }
 
   // Reads the campaign's rule tables named after the campaign ("main",
-  // "dlc01", "dlc02"), then, with the flag, LoadConfiguration. False with
-  // the reason in GetError when a table could not be read.
+  // "dlc01", "dlc02"): the visual configuration, the entity descriptions,
+  // the water effects, the dynamic decals and the move effects; then, with
+  // the flag, LoadConfiguration. False with the file and the reason in
+  // GetError when a table is missing or damaged.
   bool LoadCampaignTables(const std::string& campaign, CBaseProgress* progress, bool loadConfiguration);
   // Loads "levels\" + name below the data root in weighted progress steps.
-  // False with the reason in GetError; no level is then loaded.
+  // False with the reason in GetError, naming the damaged part of the file;
+  // no level is then loaded (the visual and logic levels are released).
   bool LoadLevel(const std::string& levelName, const CMatVector3& lightMapPoint, float lightMapRange, bool night,
                  CBaseProgress* progress);
   void UnloadLevel();
@@ -89,20 +99,39 @@ class CSystem {
   const std::string& GetDataRoot() const { return m_dataRoot; }
   CLevel* GetLevel() const { return m_level.get(); }
   CWorldView* GetWorldView() const { return m_worldView.get(); }
+  CEntityDescriptionTable* GetEntityDescriptions() const { return m_descriptions.get(); }
+  CWaterEffectTable* GetWaterEffects() const { return m_waterEffects.get(); }
+  CMoveEffectTable* GetMoveEffects() const { return m_moveEffects.get(); }
+  Ground::DynamicDecal::CTemplates* GetDynamicDecals() const { return m_dynamicDecals.get(); }
   const std::string& GetError() const { return m_error; }
+  // How long the last "Decoding Lightmaps" step waited, in polls.
+  uint32_t GetLightMapPolls() const { return m_lightMapPolls; }
+
+  // The longest wait for the level's light maps before the load gives up.
+  static constexpr uint32_t kLightMapPollLimit = 6000;
 
  protected:
   std::string m_error;
 
  private:
+  // Releases the half-loaded level; the reason is copied first, as it may
+  // be the level's own message.
+  bool FailLevel(const std::string& levelName, std::string reason);
+  void ReleaseLevels();
+
   std::unique_ptr<Visual::CSystem> m_visual;
   std::unique_ptr<Logic::CSystem> m_logic;
   bool m_paused = false;
   float m_timeScale = 1.0f;
   std::string m_dataRoot;
+  std::unique_ptr<CEntityDescriptionTable> m_descriptions;
+  std::unique_ptr<CWaterEffectTable> m_waterEffects;
+  std::unique_ptr<CMoveEffectTable> m_moveEffects;
+  std::unique_ptr<Ground::DynamicDecal::CTemplates> m_dynamicDecals;
   std::unique_ptr<CLevel> m_level;
   std::unique_ptr<CWorldView> m_worldView;
   std::vector<CWorldViewItem*> m_renderItems;
+  uint32_t m_lightMapPolls = 0;
 };
 
 }  // namespace Game

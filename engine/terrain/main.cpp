@@ -141,7 +141,8 @@ void CMain::Render(CDspView& view, const CDspContext& context, CScnList* scene) 
     m_visible.clear();
     m_baked.clear();
   }
-  m_render->Render(view, context, m_world != nullptr ? m_world->GetLightMapManager() : nullptr, scene);
+  const bool lightMaps = m_world != nullptr && m_world->GetPatchLightMapFlag();
+  m_render->Render(view, context, lightMaps ? m_world->GetLightMapManager() : nullptr, scene);
 }
 
 }  // namespace PatchGround

@@ -272,6 +272,12 @@ void CWorld::SetDecalValueAndRebake(CDecal* decal, float value) {
   DropInstancesIn(decal->GetBounds());
 }
 
+void CWorld::SetLevelDecalOpacity(CDecal* decal, float opacity) {
+  if (decal == nullptr) return;
+  decal->m_opacity = opacity;
+  DropInstancesIn(decal->GetBounds());
+}
+
 void CWorld::CollectPatchesInBox(const CMatBoundingBox& box, std::vector<CPatch*>& out) const {
   for (CPatch* patch : m_patches) {
     if (patch->IsShown() && ClassifyBoxInBox(patch->GetBounds(), box) != 2) out.push_back(patch);

@@ -107,6 +107,13 @@ class CWorld {
   // that their entries may be gone.
   uint32_t GetDropCount() const { return m_dropCount; }
   void SetDecalValueAndRebake(CDecal* decal, float value);
+  // The game fades the level's own decals: the ground under the decal is
+  // baked again with the new opacity.
+  void SetLevelDecalOpacity(CDecal* decal, float opacity);
+  // Patches draw with their light maps only once the game has said that the
+  // level's light maps are in place; a new world draws without them.
+  void SetPatchLightMapFlag(bool on) { m_patchLightMaps = on; }
+  bool GetPatchLightMapFlag() const { return m_patchLightMaps; }
   void CollectPatchesInBox(const CMatBoundingBox& box, std::vector<CPatch*>& out) const;
   CPatch* FindPatch(uint32_t id) const;
   void SetPatchActorUserData(uint8_t value);
@@ -163,6 +170,7 @@ class CWorld {
   std::map<uint32_t, CPatch*> m_patchesById;
   uint8_t m_lightingVariant = 0;
   uint32_t m_dropCount = 0;
+  bool m_patchLightMaps = false;
 };
 
 }  // namespace PatchGround

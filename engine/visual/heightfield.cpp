@@ -1,8 +1,12 @@
 #include "engine/visual/heightfield.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "code_shared/base/stream_in.h"
+#include "code_shared/math/vector3.h"
 #include "engine/visual/stream_offset.h"
 
 namespace Visual {
@@ -50,6 +54,30 @@ void CHeightfield::Load(CBaseStreamIn& stream) {
   m_heights.resize(count);
   for (float& height : m_heights) StreamReadF32(stream, height);
   if (stream.HasFailed()) return Refuse(stream, "the heights are cut short");
+}
+
+float CHeightfield::GetSample(int32_t ix, int32_t iz) const {
+  if (m_columns == 0 || m_rows == 0 || m_heights.empty()) return 0.0f;
+  const int64_t x = std::clamp<int64_t>(ix, 0, int64_t{m_columns} - 1);
+  const int64_t z = std::clamp<int64_t>(iz, 0, int64_t{m_rows} - 1);
+  const uint64_t index = static_cast<uint64_t>(x) + uint64_t{m_columns} * static_cast<uint64_t>(z);
+  return index < m_heights.size() ? m_heights[index] : 0.0f;
+}
+
+float CHeightfield::GetHeight(const CMatVector3& point) const {
+  const float gx = (point.x - m_origin[0]) * m_samplesPerUnit[0];
+  const float gz = (point.z - m_origin[1]) * m_samplesPerUnit[1];
+  // Far outside the grid every sample index clamps to the edge anyway.
+  const float limit = 1.0e9f;
+  if (!(std::fabs(gx) < limit) || !(std::fabs(gz) < limit)) {
+    return GetSample(gx > 0.0f ? INT32_MAX : 0, gz > 0.0f ? INT32_MAX : 0);
+  }
+  const int32_t ix = static_cast<int32_t>(std::lround(gx - 0.49999988f));
+  const int32_t iz = static_cast<int32_t>(std::lround(gz - 0.49999988f));
+  const float fx = gx - static_cast<float>(ix);
+  const float fz = gz - static_cast<float>(iz);
+  return (GetSample(ix, iz) * (1.0f - fx) + GetSample(ix + 1, iz) * fx) * (1.0f - fz) +
+         (GetSample(ix, iz + 1) * (1.0f - fx) + GetSample(ix + 1, iz + 1) * fx) * fz;
 }
 
 void CHeightfield::Refuse(CBaseStreamIn& stream, const std::string& what) {

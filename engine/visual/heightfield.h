@@ -5,6 +5,7 @@
 #include <vector>
 
 class CBaseStreamIn;
+struct CMatVector3;
 
 namespace Visual {
 
@@ -22,6 +23,12 @@ class CHeightfield {
   CHeightfield& operator=(const CHeightfield&) = delete;
 
   bool IsValid() const { return m_error.empty(); }
+  // The sample at (ix, iz) with both clamped into the grid; 0 for an empty
+  // grid.
+  float GetSample(int32_t ix, int32_t iz) const;
+  // The height under (x, z) of the point, bilinear between the four samples
+  // around it (clamped at the edges).
+  float GetHeight(const CMatVector3& point) const;
   const std::string& GetError() const { return m_error; }
 
   std::vector<float> m_heights;

@@ -37,6 +37,7 @@ class CSystem : public Visual::CSystem {
   void ReadSaveData(CBaseStreamIn& stream) const;
 
   PatchGround::CMain& GetTerrain() const { return *m_terrain; }
+  PatchGround::CMain* GetTerrainMain() const override { return m_terrain.get(); }
 
  private:
   std::unique_ptr<PatchGround::CMain> m_terrain;

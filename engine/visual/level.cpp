@@ -230,12 +230,21 @@ void CLevel::Update(float gameStep, float realStep, const std::vector<CMatFrustu
     m_groups->Resolve(*m_entities, m_reader != nullptr ? m_reader->GetTerrainWorld() : nullptr);
 }
 
+void CLevel::UpdateTerrain(const CMatFrustum& view) {
+  if (m_reader != nullptr && GetSection(ELevelSection::Terrain) != nullptr) m_reader->UpdateTerrain(view);
+}
+
 void CLevel::CollectVisible(CScnList& list, bool shadowPass, const CDspContext* context) const {
+  CollectVisible(list, shadowPass, context, context);
+}
+
+void CLevel::CollectVisible(CScnList& list, bool shadowPass, const CDspContext* context,
+                            const CDspContext* waterContext) const {
   if (CLightScene* lights = GetLightScene()) lights->CollectVisible(list);
   m_entities->CollectVisible(shadowPass ? 1u : 0u, list, context);
   // Water is drawn outside shadow passes only.
   if (CWaterScene* water = GetWaterScene(); water != nullptr && !shadowPass)
-    water->CollectVisible(0, list, m_waterTime, context);
+    water->CollectVisible(0, list, m_waterTime, waterContext);
   if (VolumeFX::CScene* volumes = GetVolumeFXScene(); volumes != nullptr && !shadowPass) volumes->CollectVisible(list);
 }
 

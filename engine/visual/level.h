@@ -56,6 +56,8 @@ class CLevelSectionReader {
                                               CBaseProgress& progress, std::string& error);
   // The terrain the level's groups take their patches from; none here.
   virtual const PatchGround::CWorld* GetTerrainWorld() const { return nullptr; }
+  // What the terrain shows in the view and has to bake; nothing here.
+  virtual void UpdateTerrain(const CMatFrustum& view) { (void)view; }
   // With the water kinds and the grid cache given, the water section is read
   // whole into a water scene.
   void SetWater(CWaterTemplates* templates, CDspMeshGrids* grids) {
@@ -93,9 +95,16 @@ class CLevel {
   // outlive the level.
   void Update(float gameStep, float realStep, const std::vector<CMatFrustum>& views, uint32_t stamp,
               const CMatVector3& reference, float radius, CScnTextureSet* textures, bool allowRebuild);
+  // Once per view before it is drawn: the terrain finds what the view
+  // shows and bakes what it lacks. Nothing without a terrain section.
+  void UpdateTerrain(const CMatFrustum& view);
   // The static entities of the shadow view in a shadow pass, else the
   // camera view's.
   void CollectVisible(CScnList& list, bool shadowPass, const CDspContext* context) const;
+  // The same with the water's own context (the world view gives entities and
+  // water different environment slots).
+  void CollectVisible(CScnList& list, bool shadowPass, const CDspContext* context,
+                      const CDspContext* waterContext) const;
 
   CStaticEntityScene& GetStaticEntityScene() const { return *m_entities; }
   const CHeightfield* GetHeightfield() const { return m_heightfield.get(); }

@@ -10,6 +10,8 @@
 #include "code_shared/fs/file_input.h"
 #include "code_shared/fs/file_system.h"
 #include "code_shared/physics/main.h"
+#include "engine/terrain/main.h"
+#include "engine/terrain/world.h"
 #include "engine/visual/asset_manager.h"
 #include "engine/visual/level.h"
 #include "engine/visual/physic_materials.h"
@@ -112,6 +114,18 @@ void CSystem::Update(float gameStep, float realStep, const std::vector<CMatFrust
 
 bool CSystem::LoadLevelConfig(const std::string& levelName, CBaseProgress& progress) {
   m_error.clear();
+  if (PatchGround::CMain* terrain = GetTerrainMain(); terrain != nullptr) {
+    const std::string materials = m_dataRoot + "configs\\" + levelName + ".deg";
+    if (!CFsFileSystem::Instance()->FileExists(materials)) {
+      m_error = materials + ": the ground materials are missing";
+      return false;
+    }
+    CFsFileInput input(materials, kOptionalSeverity);
+    if (!input.IsOpen() || !terrain->LoadMaterials(input, &progress)) {
+      m_error = materials + ": the ground materials cannot be read";
+      return false;
+    }
+  }
   // A level without water kinds of its own still loads.
   m_waterTemplates->Read(levelName + ".txt", &progress);
   const std::string path = m_dataRoot + levelName + ".vtp";
@@ -125,6 +139,16 @@ bool CSystem::LoadLevelConfig(const std::string& levelName, CBaseProgress& progr
     return false;
   }
   return true;
+}
+
+bool CSystem::SetTerrainCacheBudget(const PatchGround::CCacheBudget& budget) {
+  PatchGround::CMain* terrain = GetTerrainMain();
+  return terrain != nullptr && terrain->SetCacheBudget(budget);
+}
+
+void CSystem::InvalidateTerrainPatches() {
+  PatchGround::CMain* terrain = GetTerrainMain();
+  if (terrain != nullptr && terrain->GetWorld() != nullptr) terrain->GetWorld()->DropInstances();
 }
 
 std::unique_ptr<VolumeFX::CMaterialFactory> CSystem::CreateMaterialFactory() {

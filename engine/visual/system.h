@@ -13,6 +13,11 @@ struct CMatVector3;
 
 class CDspMeshGrids;
 
+namespace PatchGround {
+class CMain;
+struct CCacheBudget;
+}  // namespace PatchGround
+
 namespace Visual {
 
 class CAssetManager;
@@ -38,11 +43,20 @@ class CSystem {
   CSystem(const CSystem&) = delete;
   CSystem& operator=(const CSystem&) = delete;
 
-  // Reads the level's water kinds (root + "configs\water\" + level +
-  // ".txt", when there is one) and its template pack (root + level +
-  // ".vtp") into the template manager. False, with the reason in GetError, when the pack is
-  // missing or damaged; the templates held before stay.
+  // Reads the ground materials (root + "configs\" + level + ".deg", when
+  // the system has a terrain), the level's water kinds (root +
+  // "configs\water\" + level + ".txt", when there is one) and its template
+  // pack (root + level + ".vtp") into the template manager. False, with the
+  // reason in GetError, when the ground materials or the pack are missing or
+  // damaged; what was read before stays.
   bool LoadLevelConfig(const std::string& levelName, CBaseProgress& progress);
+  // The terrain's root; none in the base system.
+  virtual PatchGround::CMain* GetTerrainMain() const { return nullptr; }
+  // Hands the budget to the terrain; false when it cannot hold it (or there
+  // is no terrain).
+  bool SetTerrainCacheBudget(const PatchGround::CCacheBudget& budget);
+  // Every baked patch is baked again (after the device was reset).
+  void InvalidateTerrainPatches();
   const std::string& GetError() const { return m_error; }
   // Deletes the current level (releasing the templates it no longer uses),
   // loads what was queued so far, and makes an empty level, which the caller

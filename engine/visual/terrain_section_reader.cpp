@@ -21,6 +21,8 @@ class CTerrainSection : public CLevelSection {
 
 const PatchGround::CWorld* CTerrainSectionReader::GetTerrainWorld() const { return m_terrain.GetWorld(); }
 
+void CTerrainSectionReader::UpdateTerrain(const CMatFrustum& view) { m_terrain.Update(view, 255); }
+
 std::unique_ptr<CLevelSection> CTerrainSectionReader::Read(ELevelSection section, CBaseStreamIn& stream,
                                                            int32_t lightingVariant, CBaseProgress& progress,
                                                            std::string& error) {

@@ -22,6 +22,7 @@ class CTerrainSectionReader : public CLevelSectionReader {
   std::unique_ptr<CLevelSection> Read(ELevelSection section, CBaseStreamIn& stream, int32_t lightingVariant,
                                       CBaseProgress& progress, std::string& error) override;
   const PatchGround::CWorld* GetTerrainWorld() const override;
+  void UpdateTerrain(const CMatFrustum& view) override;
 
  private:
   PatchGround::CMain& m_terrain;

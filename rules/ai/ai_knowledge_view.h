@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "code_shared/math/vector3.h"
+#include "rules/tactical/player_pose.h"
 
 namespace Logic::KS {
 
@@ -20,7 +21,12 @@ struct CAIKnownPlayer {
   float Visibility = 0.0f;  // 0 to 100
   int32_t AlertState = 0;   // of the known character, as recorded
   int32_t ObserverId = -1;  // who made the record
+  // How much the record weighs as a target: near and fresh most; -1 for a
+  // friend or the fallen.
+  float RecencyScore = 0.0f;
   CMatVector3 Position;
+  // The character as it stood when last noticed.
+  CPlayerPose Pose;
 };
 
 // What the AI reads of one known item.
@@ -57,8 +63,6 @@ class CAIKnowledgeView {
   virtual void Update(float dt, CCombat& combat) = 0;
   // Takes in the character's own sightings and the army's shared knowledge.
   virtual void Absorb(CCombat& combat) = 0;
-  // Records a sighting of the character as if seen (visibility 100).
-  virtual void NoticeCharacter(int32_t characterId, CCombat& combat) = 0;
 };
 
 }  // namespace Logic::KS

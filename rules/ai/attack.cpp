@@ -10,6 +10,7 @@
 #include "rules/ai/ai_knowledge_view.h"
 #include "rules/ai/behaviour_utilities.h"
 #include "rules/ai/grid.h"
+#include "rules/tactical/rotate_action.h"
 #include "rules/tactical/tactical_player.h"
 
 namespace Logic::KS {
@@ -29,6 +30,15 @@ float EffectiveRange(const CBrainInfo& info) {
 
 CMatVector3 FacingOf(const CTacticalPlayer& player) {
   return CMatVector3(std::cos(player.GetHeading()), 0.0f, std::sin(player.GetHeading()));
+}
+
+// Within the turning action's tolerance of the heading to the point.
+bool IsFacing(const CTacticalPlayer& player, const CMatVector3& point) {
+  const CMatVector3 own = player.GetPosition();
+  const float dx = point.x - own.x;
+  const float dz = point.z - own.z;
+  if (std::sqrt(dx * dx + dz * dz) < kAIEpsilon) return true;
+  return std::fabs(AngleDifference(std::atan2(dz, dx), player.GetHeading())) <= CPlayerActionRotateTo::kFacingTolerance;
 }
 
 int32_t AimZoneOf(const CAITargetChoice& choice) {
@@ -94,13 +104,18 @@ CBehaviour Attack(CBrainInfo& info, bool rangeCheck) {
 
 CBehaviour TakeAttackPosition(CBrainInfo& info, const AttackPositionArgs& args) {
   CBehaviour behaviour = info.MakeBehaviour(BehaviourId::kTakeAttackPos);
+  CBrainControl& control = *info.Control;
   if (info.GetWeaponClass() == 3) return behaviour;
   const AttackSpot best = FindAttackPosition(info, args);
   if (best.Score > 0.0f) {
     for (const CPlayerCommand& command : MoveIntoPose(info, best.Pose, best.PathDistance, 1.5f)) {
       behaviour.Commands.push_back(command);
     }
-    if (best.Choice.Record != nullptr) {
+    // A character already in the best pose and facing the target has no
+    // place to take: the offer is left to the attack, which would otherwise
+    // lose to a turn that does nothing nine times in ten.
+    if (best.Choice.Record != nullptr &&
+        (behaviour.HasCommands() || !IsFacing(control.GetPlayer(), best.Choice.Record->Position))) {
       behaviour.Commands.push_back(CPlayerCommand::MakeRotateTo(best.Choice.Record->Position, CMatVector3()));
     }
   }

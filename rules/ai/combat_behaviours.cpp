@@ -24,7 +24,6 @@ constexpr float kHealRatio = 0.8f;
 constexpr float kFriendClearance = 50.0f;
 constexpr int32_t kEventGrenadeThrown = 75;
 constexpr float kGrenadeEventDelay = 0.2f;
-constexpr float kThrowElevation = 0.7853982f;
 constexpr float kArcLength = 70.0f;
 constexpr int32_t kArcRays = 8;
 constexpr int32_t kArcQueryKind = 5;
@@ -42,8 +41,10 @@ const CAIKnownPlayer* FindNearestReachableByRelation(CBrainInfo& info, float max
   float bestLength = CBehaviourWorld::kUnreachable;
   for (int32_t i = 0; i < knowledge.GetKnownPlayerCount(); ++i) {
     const CAIKnownPlayer& record = knowledge.GetKnownPlayer(i);
-    if (control.GetSideRelation(record.Side, side) != relation) continue;
-    if (record.Age > maxAge || (record.Position - own).Length() > maxDistance) continue;
+    // The fallen are nobody to go after.
+    if ((record.StateFlags & (CAIKnownPlayer::kFlagDead | CAIKnownPlayer::kFlagDowned)) != 0) continue;
+    if (control.GetSideRelation(side, record.Side) != relation) continue;
+    if (!(record.Age < maxAge) || !((record.Position - own).Length() < maxDistance)) continue;
     const float length = world->GetPathLengthTo(record.Position);
     if (length < bestLength) {
       bestLength = length;
@@ -170,7 +171,9 @@ CBehaviour ThrowGrenade(CBrainInfo& info) {
     for (const CMatVector3& spot : CollectThrowSpots(control.GetNavMesh(), own, target)) {
       if (!IsThrowArcClear(info, spot, target) || !IsThrowArcClear(info, target, spot)) continue;
       behaviour.Commands.push_back(CPlayerCommand::MakeGoto(spot, 1, 1.5f));
-      behaviour.Commands.push_back(CPlayerCommand::MakeThrowGrenade(spot, target, kThrowElevation));
+      // The elevation whose arc from the spot is clear, as a player's throw
+      // would take.
+      behaviour.Commands.push_back(CPlayerCommand::MakeThrowGrenade(spot, target, world->FindThrowAngle(spot, target)));
       world->PostEvent(kEventGrenadeThrown, kGrenadeEventDelay);
       info.GrenadeThrown = true;
       return behaviour;

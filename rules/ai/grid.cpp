@@ -42,8 +42,8 @@ bool CGridPoint::Load(CBaseStreamIn& stream) {
     if (stream.HasFailed() || !CountFits(stream, count, kSectorBytes)) return false;
     sectors.resize(count);
     for (Sector& sector : sectors) {
-      StreamReadF32(stream, sector.first);
-      StreamReadF32(stream, sector.second);
+      StreamReadF32(stream, sector.from);
+      StreamReadF32(stream, sector.to);
     }
   }
   return !stream.HasFailed();

@@ -9,6 +9,7 @@
 #include "code_shared/base/small_object_allocator.h"
 #include "code_shared/math/vector3.h"
 #include "code_shared/navigation/mesh.h"
+#include "rules/campaign/cover_protection.h"
 
 class CBaseStreamIn;
 
@@ -25,7 +26,7 @@ class CGridPoint : public CBaseSmallObject<> {
   static constexpr int32_t kStanceCount = 3;
   static constexpr float kUnqueriedDistance = 1000000.0f;
 
-  using Sector = std::pair<float, float>;  // from, to: radians in [-pi, pi]
+  using Sector = CCoverSector;
 
   CGridPoint() = default;
   explicit CGridPoint(const CMatVector3& position) : m_position(position) {}

@@ -52,13 +52,6 @@ void CKnowledgeAIView::Absorb(CCombat& /*combat*/) {
   Rebuild();
 }
 
-void CKnowledgeAIView::NoticeCharacter(int32_t characterId, CCombat& combat) {
-  const CPlayer* seen = combat.GetPlayerById(characterId);
-  if (seen == nullptr) return;
-  m_record.NoticePlayer(CKnowledgePlayer(m_record.GetOwnerId(), *seen, 100.0f));
-  Rebuild();
-}
-
 void CKnowledgeAIView::Rebuild() {
   m_players.clear();
   m_items.clear();
@@ -74,7 +67,9 @@ void CKnowledgeAIView::Rebuild() {
     known.Visibility = record.visibility;
     known.AlertState = record.alertState;
     known.ObserverId = record.observerId;
+    known.RecencyScore = record.recencyScore;
     known.Position = record.GetPosition();
+    known.Pose = record.pose;
     m_players.push_back(known);
   }
   for (const CKnowledgeItem& record : m_record.Items()) {

@@ -38,7 +38,6 @@ class CKnowledgeAIView : public CAIKnowledgeView {
   const CAIKnownPlayer* GetBestByRecency() const override;
   void Update(float dt, CCombat& combat) override;
   void Absorb(CCombat& combat) override;
-  void NoticeCharacter(int32_t characterId, CCombat& combat) override;
 
  private:
   void Rebuild();

@@ -132,7 +132,8 @@ void CSystemLevelInstance::MakeCombat() {
   m_ordnance = std::make_unique<COrdnanceServices>(COrdnanceServices{*m_combat, *m_env.rays, m_caster, pushes});
   m_shotEffects = std::make_unique<COrdnanceShotEffects>(*m_ordnance);
   m_services.rays = &m_caster;
-  m_services.shotRandom = m_env.random;
+  m_services.shotRandom = m_env.shotRandom;
+  m_services.hits = m_env.hitObserver;
   m_services.shotEffects = m_shotEffects.get();
   m_services.routeSteps = &m_routeSteps;
   m_services.ordnance = m_ordnance.get();
@@ -235,8 +236,8 @@ void CSystemLevelInstance::PlaceGroups(const std::vector<CLevelGroup>& groups) {
 }
 
 bool CSystemLevelInstance::LoadLevelState(CBaseStreamIn& stream, std::string& error) {
-  SetUpLevel();
   CLevelStateParts parts;
+  parts.setUpLevel = [this] { SetUpLevel(); };
   parts.combat = m_combat.get();
   parts.controls = m_controls.get();
   parts.army = m_army;
@@ -275,7 +276,7 @@ std::unique_ptr<CTacticalCharacter> CSystemLevelInstance::MakeBody(CWorldCharact
                                                                    CBaseStreamIn* stream) {
   std::unique_ptr<CTacticalAgent> agent;
   if (m_env.crowd != nullptr) {
-    const int32_t type = CTacticalCharacter::GetAgentSizeClass(character, 0);
+    const int32_t type = CTacticalCharacter::GetAgentSizeClass(character, character.GetDefinition().gender);
     if (CNavMoveEntity* entity = m_env.crowd->CreateEntity(type, position)) {
       agent = std::make_unique<CMoveEntityAgent>(entity);
     }
@@ -432,8 +433,11 @@ CAITargetChoice CSystemLevelInstance::ChooseBestTarget(CTacticalCharacter& chara
   const auto index = static_cast<int32_t>(best.record - targets.data());
   choice.Record = &view->GetKnownPlayer(index);
   choice.PoseId = best.record->pose.GetCharacterId();
-  choice.HitValue = best.fireable ? best.score : -1.0f;
-  choice.Indirect = !best.fireable;
+  // A visible zone gives a positive score, the hit value; without one the
+  // fallback line of fire may still allow fire at the chest.
+  choice.HitValue = best.score;
+  choice.Indirect = best.fireable;
+  choice.IndirectPoint = best.record->pose.GetBodyPoint(1, true);
   for (int32_t zone = 0; zone < 3; ++zone) choice.Zones[zone] = best.zoneVisible[static_cast<size_t>(zone)];
   choice.TargetValue = CTargetSelector::GetTargetValue(best);
   return choice;

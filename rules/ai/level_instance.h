@@ -61,11 +61,16 @@ struct CLevelEnvironment {
   const CCatalogue* catalogue = nullptr;
   const CCatalogueFileSource* files = nullptr;
   CBaseRandom* random = nullptr;
-  // Blast pushes and grenade spin; the shot offsets come from `random`.
+  // Blast pushes and grenade spin.
   CBaseRandom* runtimeRandom = nullptr;
   std::span<const float> stimulusWeights;
   CNetwork* statistics = nullptr;
   CCombatRays* rays = nullptr;
+  // The generator of shot directions, apart from the combat's own so that
+  // shots do not shift its draws; null: one seeded from the clock.
+  CBaseRandom* shotRandom = nullptr;
+  // Told of every hit a character takes; may be null.
+  CCombatHitObserver* hitObserver = nullptr;
   CCombatPhysics* physics = nullptr;
   CCombatCollisionGroups* collisionGroups = nullptr;
   std::vector<uint32_t> materialFlags;

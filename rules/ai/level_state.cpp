@@ -1,5 +1,7 @@
 #include "rules/ai/level_state.h"
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include "code_shared/base/random.h"
@@ -27,6 +29,7 @@ namespace level_state_detail {
 constexpr uint8_t kFirstVehicleVersion = 2;
 constexpr uint8_t kFirstControlVersion = 3;
 constexpr uint8_t kFirstDoorVersion = 4;
+constexpr uint8_t kFirstItemIdVersion = 5;
 constexpr int32_t kPlainVehicleSide = 2;
 constexpr int32_t kPlainVehicleHitPoints = 100;
 constexpr int32_t kNoRoleKind = 8;
@@ -119,6 +122,44 @@ void RearmCharges(CCombat& combat, CTacticalCharacter& character) {
   }
 }
 
+// The items setting the level up makes again.
+bool IsSetUpKind(int32_t kind) {
+  return kind == CCombatItem::kKindContainer || kind == CCombatItem::kKindMine || kind == CCombatItem::kKindDoor ||
+         kind == CCombatItem::kKindLadder || kind == CCombatItem::kKindExplosivesSpot;
+}
+
+void WriteItemIds(CRecordOut& out, const CCombat& combat) {
+  std::vector<const CCombatItem*> items;
+  for (const auto& [id, item] : combat.GetCombatItems()) {
+    if (IsSetUpKind(item->GetKind())) items.push_back(item.get());
+  }
+  out.I32(combat.GetNextItemId()).U32(static_cast<uint32_t>(items.size()));
+  for (const CCombatItem* item : items) {
+    const CMatVector3& at = item->GetPosition();
+    out.I32(item->GetId()).I32(item->GetKind()).F32(at.x).F32(at.y).F32(at.z);
+  }
+}
+
+bool ReadItemIds(CReader& in, std::vector<CCombat::CPlannedItemId>& plan, int32_t& nextId) {
+  nextId = in.I32();
+  uint32_t count = 0;
+  if (!in.Count(count, "item ids")) return false;
+  if (nextId < 0) return in.Fail("the next item id is negative");
+  std::set<int32_t> ids;
+  for (uint32_t i = 0; i < count; ++i) {
+    CCombat::CPlannedItemId entry;
+    entry.id = in.I32();
+    entry.kind = in.I32();
+    entry.position = in.Vector();
+    if (!in.Ok("the block ends inside the item ids")) return false;
+    if (entry.id < 0 || entry.id >= nextId || !ids.insert(entry.id).second || !IsSetUpKind(entry.kind)) {
+      return in.Fail("item id " + std::to_string(entry.id) + " is out of range, listed twice or of no level kind");
+    }
+    plan.push_back(entry);
+  }
+  return true;
+}
+
 CTacticalCharacter* ReadBody(const CLevelStateParts& parts, CReader& in, int32_t& id, const char* what) {
   id = in.I32();
   const CMatVector3 position = in.Vector();
@@ -150,6 +191,7 @@ bool CLevelState::Save(const CLevelStateParts& parts, CBaseStreamOut& stream) {
   CCombat& combat = *parts.combat;
   CRecordOut out(stream);
   out.U8(kVersion);
+  WriteItemIds(out, combat);
 
   std::vector<std::pair<CPlayerControlQueue*, CTacticalCharacter*>> locals;
   for (CPlayerControlQueue* control : parts.controls->GetLocalControls()) {
@@ -219,6 +261,17 @@ bool CLevelState::Save(const CLevelStateParts& parts, CBaseStreamOut& stream) {
 bool CLevelState::Load(const CLevelStateParts& parts, CBaseStreamIn& stream, std::string& error) {
   CCombat& combat = *parts.combat;
   CReader in(stream, error);
+  const uint8_t version = in.U8();
+  if (!in.Ok("the block is empty")) return false;
+  std::vector<CCombat::CPlannedItemId> plan;
+  int32_t nextId = 0;
+  if (version >= kFirstItemIdVersion && !ReadItemIds(in, plan, nextId)) return false;
+  if (parts.setUpLevel) {
+    combat.SetItemIdPlan(std::move(plan), nextId);
+    parts.setUpLevel();
+    combat.ClearItemIdPlan();
+  }
+
   // The loaded records replace what the rebuilding draws, so the generator
   // continues exactly where the saving program left it.
   const CBaseRandom generator = combat.GetRandom();
@@ -227,9 +280,6 @@ bool CLevelState::Load(const CLevelStateParts& parts, CBaseStreamIn& stream, std
     const CBaseRandom& generator;
     ~CRestore() { combat.GetRandom() = generator; }
   } restore{combat, generator};
-
-  const uint8_t version = in.U8();
-  if (!in.Ok("the block is empty")) return false;
 
   uint32_t count = 0;
   if (!in.Count(count, "player's characters")) return false;
@@ -339,7 +389,15 @@ bool CLevelState::Load(const CLevelStateParts& parts, CBaseStreamIn& stream, std
     // Doors of another level than the saved one keep their state.
     if (doors.size() == open.size()) {
       for (size_t i = 0; i < doors.size(); ++i) {
-        if (open[i] != 0) doors[i]->SetState(CCombatItem::kStateOpen, -1);
+        auto* door = dynamic_cast<CCombatItemDoor*>(doors[i]);
+        if (door == nullptr) continue;
+        // The door stands at once as it stood in the save.
+        const int32_t rest = open[i] != 0 ? CCombatItem::kStateOpen : CCombatItem::kStateClosed;
+        door->FinishMotion();
+        if (door->GetState() != rest) {
+          door->SetState(rest, -1);
+          door->FinishMotion();
+        }
       }
     }
   }

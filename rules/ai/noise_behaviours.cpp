@@ -34,14 +34,28 @@ CMatVector3 Flat(CMatVector3 v) {
   return v;
 }
 
+// A turn by the angle about the vertical axis, the rules' way round:
+// heading h faces (cos h, 0, sin h), and a turn by +a adds a to it.
+CMatVector3 TurnAboutVertical(const CMatVector3& v, float angle) {
+  const float c = std::cos(angle);
+  const float s = std::sin(angle);
+  return CMatVector3(v.x * c - v.z * s, v.y, v.x * s + v.z * c);
+}
+
 }  // namespace
 
 const CAIKnownPlayer* GetMostRecent(const CBrainInfo& info) {
+  // Anything older than an hour is no recent news.
+  constexpr float kRecentLimit = 3600.0f;
   const CAIKnowledgeView& knowledge = info.Control->GetKnowledge();
   const CAIKnownPlayer* best = nullptr;
+  float bestAge = kRecentLimit;
   for (int32_t i = 0; i < knowledge.GetKnownPlayerCount(); ++i) {
     const CAIKnownPlayer& record = knowledge.GetKnownPlayer(i);
-    if (best == nullptr || record.Age < best->Age) best = &record;
+    if (record.Age < bestAge) {
+      bestAge = record.Age;
+      best = &record;
+    }
   }
   return best;
 }
@@ -56,24 +70,24 @@ bool IsLookDirectionOpen(CBrainInfo& info, const CMatVector3& eye, const CMatVec
 std::vector<CPlayerCommand> LookAround(CBrainInfo& info, const CMatVector3& eye, const CMatVector3& direction,
                                       float maxWait) {
   CBaseRandom& random = info.Control->GetRandom();
-  const CMatVector3 up(0.0f, 1.0f, 0.0f);
   CMatVector3 d = direction;
   if (d.LengthSquared() < kTinyDirection) {
-    d = RotateAboutAxis(CMatVector3(1.0f, 0.0f, 0.0f), up, random.NextFloatRange(-kAIPi, kAIPi));
+    d = TurnAboutVertical(CMatVector3(1.0f, 0.0f, 0.0f), random.NextFloatRange(-kAIPi, kAIPi));
   } else {
     d = d.GetNormalized();
   }
-  CMatVector3 left = d;
-  CMatVector3 right = d;
+  // The positive turn first at every step: 0, +30, -30, +60, -60 ...
+  CMatVector3 positive = d;
+  CMatVector3 negative = d;
   for (int32_t step = 0; step < kLookSteps; ++step) {
-    for (const CMatVector3* candidate : {&left, &right}) {
+    for (const CMatVector3* candidate : {&positive, &negative}) {
       if (IsLookDirectionOpen(info, eye, *candidate)) {
         return {CPlayerCommand::MakeRotateTo(eye + *candidate * 100.0f, CMatVector3()),
                 CPlayerCommand::MakeWait(random.NextFloatRange(0.0f, maxWait))};
       }
     }
-    left = RotateAboutAxis(left, up, kLookStep);
-    right = RotateAboutAxis(right, up, -kLookStep);
+    positive = TurnAboutVertical(positive, kLookStep);
+    negative = TurnAboutVertical(negative, -kLookStep);
   }
   return {};
 }
@@ -90,9 +104,9 @@ CBehaviour LookAtNoise(CBrainInfo& info, const LookAtNoiseArgs& args) {
         !(control.GetRandom().NextFloat() < args.NonHostileChance)) {
       return behaviour;
     }
+    // Sight is tested against the character as it was known to stand.
     CBehaviourWorld* world = control.GetBehaviourWorld();
-    const CPlayerPose seen(record->Id, record->Position, 2, record->Position - player.GetPosition());
-    if (world != nullptr && world->LineOfSightTo(kSightKind, seen) > kAIEpsilon &&
+    if (world != nullptr && world->LineOfSightTo(kSightKind, record->Pose) > kAIEpsilon &&
         (record->Position - player.GetPosition()).Length() < control.GetSightRange()) {
       behaviour.Commands.push_back(CPlayerCommand::MakeRotateTo(record->Position, CMatVector3()));
       return behaviour;

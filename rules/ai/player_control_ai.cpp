@@ -12,6 +12,7 @@
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/perception_sensor.h"
 #include "rules/tactical/player_make_way.h"
 #include "rules/tactical/tactical_character.h"
 
@@ -40,7 +41,6 @@ class CEmptyKnowledge : public CAIKnowledgeView {
   const CAIKnownPlayer* GetBestByRecency() const override { return nullptr; }
   void Update(float, CCombat&) override {}
   void Absorb(CCombat&) override {}
-  void NoticeCharacter(int32_t, CCombat&) override {}
 
  private:
   CAIKnownPlayer m_none;
@@ -125,7 +125,9 @@ void CPlayerControlAI::WorkRevealOrders(float dt, CCombat& combat) {
     }
     std::vector<CPlayer*> members;
     combat.GetActiveGroupMembers(entry->first, members);
-    for (CPlayer* member : members) m_knowledge->NoticeCharacter(member->GetWorldCharacter().GetId(), combat);
+    // As if sensed, a sighting of nobody in particular: the knowledge takes
+    // it in with the senses' other records at the next think.
+    for (CPlayer* member : members) m_character->GetPerceptionSensor().NoticeCharacter(0, *member);
     entry->second -= dt;
     ++entry;
   }
@@ -256,7 +258,8 @@ CGrid* CPlayerControlAI::GetGrid() { return m_services != nullptr ? m_services->
 CNavMesh* CPlayerControlAI::GetNavMesh() { return GetCombat().GetNavMesh(); }
 
 int32_t CPlayerControlAI::GetMoveEntityType() const {
-  return CTacticalCharacter::GetAgentSizeClass(m_character->GetWorldCharacter(), 0);
+  const CWorldCharacter& character = m_character->GetWorldCharacter();
+  return CTacticalCharacter::GetAgentSizeClass(character, character.GetDefinition().gender);
 }
 
 bool CPlayerControlAI::CanReach(const CMatVector3& point) const {

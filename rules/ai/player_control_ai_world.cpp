@@ -28,20 +28,12 @@ CCombatRayCaster* RaysOf(const CCombat& combat) {
   return services != nullptr ? services->rays : nullptr;
 }
 
-// A grid point protects a stance against a point when the direction to the
-// point falls inside one of the stance's wall sectors.
-float SectorProtection(const CGridPoint& point, int32_t stance, const CMatVector3& from) {
+// A throw that no clear arc carries goes at 45 degrees.
+constexpr float kQuarterTurnElevation = 0.785398185f;
+
+float Protection(const CGridPoint& point, int32_t stance, const CMatVector3& from) {
   if (stance < 0 || stance >= CGridPoint::kStanceCount) return 0.0f;
-  const float dx = from.x - point.GetPosition().x;
-  const float dz = from.z - point.GetPosition().z;
-  if (std::sqrt(dx * dx + dz * dz) < kAIEpsilon) return 0.0f;
-  const float angle = std::atan2(dz, dx);
-  for (const CGridPoint::Sector& sector : point.GetSectors(stance)) {
-    const bool inside = sector.first <= sector.second ? angle >= sector.first && angle <= sector.second
-                                                      : angle >= sector.first || angle <= sector.second;
-    if (inside) return 1.0f;
-  }
-  return 0.0f;
+  return CoverProtection(point.GetSectors(stance), point.GetPosition(), from);
 }
 
 }  // namespace
@@ -71,6 +63,14 @@ bool CPlayerControlAI::IsSegmentBlocked(int32_t kind, const CMatVector3& from, c
   return rays->CastCombatSegment(kind, GetCharacterId(), CCombatRayCaster::kOwnerKindCharacter, from, to);
 }
 
+float CPlayerControlAI::FindThrowAngle(const CMatVector3& from, const CMatVector3& to) {
+  CCombatRayCaster* rays = RaysOf(GetCombat());
+  CPlayerPose thrower(GetCharacterId(), from, CTacticalCharacter::kStanceStanding, to - from);
+  thrower.LookAt(to);
+  if (rays == nullptr) return kQuarterTurnElevation;
+  return thrower.FindThrowAngle(*rays, to);
+}
+
 float CPlayerControlAI::LineOfSightTo(int32_t kind, const CPlayerPose& target) {
   CCombatRayCaster* rays = RaysOf(GetCombat());
   if (rays == nullptr) return 0.0f;
@@ -97,27 +97,28 @@ std::vector<CMatVector3> CPlayerControlAI::GetAreaRoute(const CDefenceArea& area
 int32_t CPlayerControlAI::GetNpcKind() { return m_character->GetWorldCharacter().GetDefinition().npcType; }
 
 int32_t CPlayerControlAI::GetBodySize() {
-  // The same body size the character's navigation agent was sized with.
-  return 0;
+  // The body kind of the character's definition: 2 is a child's.
+  return m_character->GetWorldCharacter().GetDefinition().gender;
 }
 
 float CPlayerControlAI::GetCoverValue(const CGridPoint& point, int32_t stance) {
+  // Each known character weighs its recency score; the records that are no
+  // target (friends, the fallen: score -1) weigh nothing rather than less
+  // than nothing.
   const CAIKnowledgeView& knowledge = GetKnowledge();
   float total = 0.0f;
   float weights = 0.0f;
   for (int32_t i = 0; i < knowledge.GetKnownPlayerCount(); ++i) {
     const CAIKnownPlayer& record = knowledge.GetKnownPlayer(i);
-    if (GetSideRelation(record.Side, GetSide()) != kRelationHostile) continue;
-    // Recent sightings weigh most.
-    const float weight = 1.0f / (1.0f + std::max(record.Age, 0.0f));
-    total += weight * SectorProtection(point, stance, record.Position);
-    weights += weight;
+    if (!(record.RecencyScore > 0.0f)) continue;
+    total += record.RecencyScore * Protection(point, stance, record.Position);
+    weights += record.RecencyScore;
   }
   return weights > 0.0f ? total / weights : 0.0f;
 }
 
 float CPlayerControlAI::GetProtectionFrom(const CGridPoint& point, int32_t stance, const CMatVector3& from) {
-  return SectorProtection(point, stance, from);
+  return Protection(point, stance, from);
 }
 
 }  // namespace Logic::KS

@@ -25,6 +25,7 @@ class CVehicleTank : public CVehicle {
   void Update(float frameTime, CCombat& combat) override;
 
   CTankGunner& GetGunner() { return *m_gunner; }
+  const CTankGunner& GetGunner() const { return *m_gunner; }
 
  private:
   std::unique_ptr<CTankGunner> m_gunner;

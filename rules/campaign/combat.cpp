@@ -79,7 +79,9 @@ CCombat::~CCombat() {
   // the kit releases a layout's actors with it.
   m_itemLayouts.clear();
   m_items.clear();
-  m_players.clear();
+  // A character's running action may look up others as it lets go of them,
+  // so each leaves the list before it goes: the lookups find only the living.
+  while (!m_players.empty()) m_players.extract(m_players.begin());
   m_vehicles.clear();
   m_groupMembers.clear();
   m_eventTracker.reset();
@@ -110,6 +112,28 @@ void CCombat::AddPlayer(std::unique_ptr<CPlayer> player, int32_t group) {
 
 void CCombat::AddVehicle(int32_t vehicleId, std::unique_ptr<CVehicle> vehicle) {
   if (vehicle) m_vehicles[vehicleId] = std::move(vehicle);
+}
+
+void CCombat::SetItemIdPlan(std::vector<CPlannedItemId> plan, int32_t nextId) {
+  m_itemIdPlan = std::move(plan);
+  m_nextItemId = std::max(m_nextItemId, nextId);
+}
+
+int32_t CCombat::TakeItemId(int32_t kind, const CMatVector3& position) {
+  auto best = m_itemIdPlan.end();
+  float nearest = kPlannedItemReach;
+  for (auto it = m_itemIdPlan.begin(); it != m_itemIdPlan.end(); ++it) {
+    if (it->kind != kind || m_items.contains(it->id)) continue;
+    const float distance = (it->position - position).Length();
+    if (distance < nearest || (best == m_itemIdPlan.end() && distance <= nearest)) {
+      nearest = distance;
+      best = it;
+    }
+  }
+  if (best == m_itemIdPlan.end()) return TakeNextItemId();
+  const int32_t id = best->id;
+  m_itemIdPlan.erase(best);
+  return id;
 }
 
 CCombatItem& CCombat::RegisterCombatItem(std::unique_ptr<CCombatItem> item) {

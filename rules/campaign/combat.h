@@ -96,6 +96,22 @@ class CCombat : public CNavMeshListener {
 
   // The id the next combat item takes; taking it counts up.
   int32_t TakeNextItemId() { return m_nextItemId++; }
+  int32_t GetNextItemId() const { return m_nextItemId; }
+  // The ids a saved level carries for the items that setting the level up
+  // makes again.
+  struct CPlannedItemId {
+    int32_t id = -1;
+    int32_t kind = 0;
+    CMatVector3 position;
+  };
+  static constexpr float kPlannedItemReach = 5.0f;
+  // While the plan is set, an item made takes the id of the nearest unused
+  // planned item of its kind within kPlannedItemReach, any other item the
+  // next id from `nextId` on.
+  void SetItemIdPlan(std::vector<CPlannedItemId> plan, int32_t nextId);
+  void ClearItemIdPlan() { m_itemIdPlan.clear(); }
+  // The id for an item of the kind made at the position.
+  int32_t TakeItemId(int32_t kind, const CMatVector3& position);
   float GetCalmTime() const { return m_calmTime; }
 
   // Lookups: null when nothing matches.
@@ -184,6 +200,7 @@ class CCombat : public CNavMeshListener {
   CNavMesh* m_navMesh;
   CBaseRandom* m_random;
   int32_t m_nextItemId = 0;
+  std::vector<CPlannedItemId> m_itemIdPlan;
   std::vector<CCombatListener*> m_listeners;
   std::vector<std::unique_ptr<CCombatItemLayout>> m_itemLayouts;
   std::unique_ptr<CCombatGroups> m_groups;

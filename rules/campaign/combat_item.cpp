@@ -11,7 +11,7 @@ namespace Logic::KS {
 CCombatItem::CCombatItem(CCombat& combat, int32_t kind, const CMatVector3& position,
                          const Logic::CObject* sourceObject, float attractorBase)
     : m_combat(combat),
-      m_id(combat.TakeNextItemId()),
+      m_id(combat.TakeItemId(kind, position)),
       m_kind(kind),
       m_state(kind == kKindDoor ? kStateClosed : kStateDefault),
       m_position(position),
@@ -55,6 +55,19 @@ void CCombatItem::Materialise() {
 CMatVector3 GetFootprintCentre(const Logic::CObject& object) {
   const CMatVector3& e = object.extents;
   return object.position + object.orientation.GetRow(0) * e.x + object.orientation.GetRow(2) * e.z;
+}
+
+// The level-decal ids a level object lists, which only the presentation reads.
+constexpr int kListExtraKeys = 4;
+
+const std::vector<uint32_t>& CCombatItem::GetSourceObjectStrings() const {
+  static const std::vector<uint32_t> kNone;
+  return m_sourceObject != nullptr ? m_sourceObject->lists[Logic::CObject::kListDisabledEntities] : kNone;
+}
+
+const std::vector<uint32_t>& CCombatItem::GetSourceObjectExtraKeys() const {
+  static const std::vector<uint32_t> kNone;
+  return m_sourceObject != nullptr ? m_sourceObject->lists[kListExtraKeys] : kNone;
 }
 
 void CCombatItem::GetClearances(CCombatRays& rays, std::vector<float>& out, float maxDistance) const {

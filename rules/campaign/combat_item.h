@@ -106,6 +106,11 @@ class CCombatItem {
   virtual CMatVector3 GetPosition() const { return m_position; }
   void SetPosition(const CMatVector3& position) { m_position = position; }
   const Logic::CObject* GetSourceObject() const { return m_sourceObject; }
+  // The ids of the world entities that show the item (its source object's
+  // first key list) and of the level decals that go with it (the fifth);
+  // an empty list without a source object.
+  const std::vector<uint32_t>& GetSourceObjectStrings() const;
+  const std::vector<uint32_t>& GetSourceObjectExtraKeys() const;
   CCombat& GetCombat() const { return m_combat; }
   float GetTimer() const { return m_timer; }
   void SetTimer(float timer) { m_timer = timer; }
@@ -220,6 +225,8 @@ class CCombatItemDoor : public CCombatItem {
 
   bool Update(float frameTime) override;
   void SetState(int32_t state, int32_t parameter = -1) override;
+  // A moving door arrives at once where it was heading.
+  void FinishMotion();
   void GetAccessPoints(std::vector<CMatRay>& out) const override;
   int32_t GetDifficulty() const override { return m_lock; }
   void SetLockLevel(int32_t level) override;

@@ -48,15 +48,18 @@ bool CCombatItemDoor::Update(float frameTime) {
   const bool keep = CCombatItem::Update(frameTime);
   if (m_pendingState != kNoPendingState) {
     m_motionTimer -= frameTime;
-    if (m_motionTimer <= 0.0f) {
-      const int32_t pending = m_pendingState;
-      // The timer has run out, so the moving door takes the request.
-      m_motionTimer = 0.0f;
-      SetState(pending, -1);
-      m_pendingState = kNoPendingState;
-    }
+    // The timer has run out, so the moving door takes the request.
+    if (m_motionTimer <= 0.0f) FinishMotion();
   }
   return keep;
+}
+
+void CCombatItemDoor::FinishMotion() {
+  if (m_pendingState == kNoPendingState) return;
+  const int32_t pending = m_pendingState;
+  m_motionTimer = 0.0f;
+  SetState(pending, -1);
+  m_pendingState = kNoPendingState;
 }
 
 void CCombatItemDoor::SetState(int32_t state, int32_t parameter) {

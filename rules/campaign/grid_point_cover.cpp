@@ -49,8 +49,8 @@ CMatVector3 CGridPointPose::GetEyePoint() const { return EyePoint(m_position, m_
 
 bool CGridPointPose::HasNoStance2Sectors() const { return m_point == nullptr || m_point->sectors[2].empty(); }
 
-float CGridPointPose::AngularMargin(const CMatVector3& point) const {
-  CMatVector3 d = point - m_position;
+float CoverAngularMargin(std::span<const CCoverSector> sectors, const CMatVector3& position, const CMatVector3& point) {
+  CMatVector3 d = point - position;
   if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) return 0.0f;
   float x = d.x;
   float z = d.z;
@@ -60,19 +60,28 @@ float CGridPointPose::AngularMargin(const CMatVector3& point) const {
     z /= length;
   }
   const float angle = std::atan2(z, x);
-  if (m_sectors == nullptr) return 0.0f;
-  for (const CCoverSector& sector : *m_sectors) {
+  for (const CCoverSector& sector : sectors) {
     if (SectorContains(sector, angle)) return std::min(WrapAngle(angle - sector.from), WrapAngle(sector.to - angle));
   }
   return 0.0f;
 }
 
-float CGridPointPose::ThreatScore(const CKnownThreat& threat) const {
-  const float margin = AngularMargin(threat.position);
+float CoverProtection(std::span<const CCoverSector> sectors, const CMatVector3& position, const CMatVector3& threat) {
+  const float margin = CoverAngularMargin(sectors, position, threat);
   if (margin == 0.0f) return 0.0f;
-  const float distance = (threat.position - m_position).Length();
+  const float distance = (threat - position).Length();
   const float effective = margin < std::numbers::pi_v<float> / 4.0f ? std::sin(margin) * distance : distance;
   return std::min(1.0f, effective / kThreatRange);
+}
+
+float CGridPointPose::AngularMargin(const CMatVector3& point) const {
+  if (m_sectors == nullptr) return 0.0f;
+  return CoverAngularMargin(*m_sectors, m_position, point);
+}
+
+float CGridPointPose::ThreatScore(const CKnownThreat& threat) const {
+  if (m_sectors == nullptr) return 0.0f;
+  return CoverProtection(*m_sectors, m_position, threat.position);
 }
 
 void CGridPointPose::ScoreThreats(std::span<const CKnownThreat> threats, std::vector<float>& out) const {

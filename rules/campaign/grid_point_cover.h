@@ -9,6 +9,7 @@
 
 #include "code_shared/math/vector2.h"
 #include "code_shared/math/vector3.h"
+#include "rules/campaign/cover_protection.h"
 
 class CBaseStreamIn;
 
@@ -18,13 +19,6 @@ class CCombatRays;
 
 // One degree in radians, for the turning actions.
 inline constexpr float kOneDegree = 0.017453292f;
-
-// An angular range {from, to} in radians within -pi to pi; from above to
-// wraps through +-pi.
-struct CCoverSector {
-  float from = 0.0f;
-  float to = 0.0f;
-};
 
 // A point of the AI's position grid with its cover sectors per stance
 // (0 prone, 1 ducked, 2 standing).

@@ -2,6 +2,7 @@
 
 #include "code_shared/base/stream_in.h"
 #include "code_shared/base/stream_out.h"
+#include "engine/logic/level.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/finances_stream.h"
 #include "rules/campaign/level_info.h"
@@ -233,6 +234,10 @@ void CSystem::Update(float timeStep, uint8_t paused, int32_t /*flags*/) {
   }
   m_level->Update(timeStep);
   if (m_link) m_link->Update();
+}
+
+std::unique_ptr<Logic::CLevel> CSystem::CreateLevel(CBaseProgress* /*progress*/) {
+  return std::make_unique<Logic::CLevel>(GetNavigationMesh(), kLevelLayers);
 }
 
 void CSystem::ReleaseLevel() {

@@ -74,6 +74,7 @@ class CSystem : public Logic::CSystem {
  public:
   static constexpr uint32_t kSeed = 0xDEADBEEFu;
   static constexpr const char* kCampaignPrefix = "main_";
+  static constexpr uint16_t kLevelLayers = 10;
 
   // The data path ends with its separator ("data\"); the files are read
   // through `files` and the saves kept in `saveFolder` through `saveFiles`.
@@ -125,6 +126,8 @@ class CSystem : public Logic::CSystem {
   // (after the world's change) without a world link.
   bool UpdateMilitiaMembership(CWorldCharacter& character);
   void Update(float timeStep, uint8_t paused, int32_t flags) override;
+  // The campaign's levels file their objects in ten layers.
+  std::unique_ptr<Logic::CLevel> CreateLevel(CBaseProgress* progress) override;
   void ReleaseLevel() override;
   bool CanLeaveLevel() const;
 

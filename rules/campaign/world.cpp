@@ -310,8 +310,9 @@ void CWorld::ClearObjects() {
 void CWorld::SpeedUp() {
   if (m_speed == 0) {
     m_speed = 1;
-  } else if (m_speed < kMaxSpeed) {
-    m_speed *= 2;
+  } else {
+    // The map's 24 x button leaves speeds that are no power of two.
+    m_speed = std::min(m_speed * 2, kMaxSpeed);
   }
 }
 

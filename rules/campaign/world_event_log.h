@@ -34,6 +34,8 @@ class CWorldEventLog {
   void Post(int32_t kind, int32_t value);
 
   const std::vector<CWorldEvent>& GetEntries() const { return m_entries; }
+  // The strategic map tells each event once and then empties the list.
+  void Clear() { m_entries.clear(); }
   // For world objects that post a message of their own beside an event.
   CWorldCommunication& GetMessages() { return m_messages; }
 

@@ -137,13 +137,20 @@ bool CWorldObjectSquad::SetDestination(CWorldObject* destination, int32_t mode, 
   return true;
 }
 
-bool CWorldObjectSquad::PlanRoute(const CMatVector2& target, int32_t mode, int32_t append) {
+bool CWorldObjectSquad::PlanPath(CSegment& segment, const CMatVector2& target, int32_t mode, bool append) const {
   using namespace world_object_squad_detail;
+  segment.clear();
   CNavMesh* mesh = m_map.GetNavMesh();
   CMatVector3 snapped = OnMesh(target);
   if (mesh == nullptr || !mesh->SnapPointBySize(snapped, kTravelPreset, kSnapExtents)) return false;
+  if (BuildPath(segment, CMatVector2(snapped.x, snapped.z), mode, append)) return true;
+  segment.clear();
+  return false;
+}
+
+bool CWorldObjectSquad::PlanRoute(const CMatVector2& target, int32_t mode, int32_t append) {
   CSegment segment;
-  if (!BuildPath(segment, CMatVector2(snapped.x, snapped.z), mode, append != 0)) return false;
+  if (!PlanPath(segment, target, mode, append != 0)) return false;
   if (append == 0) {
     m_destination = nullptr;
     m_route.clear();

@@ -56,6 +56,9 @@ class CWorldObjectSquad : public CWorldObject {
     m_append = append;
   }
   bool PlanRoute(const CMatVector2& target, int32_t mode, int32_t append);
+  // The path PlanRoute would add, into `segment` (emptied first); the squad
+  // and its route stay as they are. The map screen previews orders with it.
+  bool PlanPath(CSegment& segment, const CMatVector2& target, int32_t mode, bool append) const;
   bool BuildPath(CSegment& segment, const CMatVector2& target, int32_t mode, bool fromRouteEnd) const;
   void AppendSegment(const CSegment& segment, bool keep);
   void ClearRoute() { m_route.clear(); }

@@ -6,8 +6,10 @@
 
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
+#include "rules/campaign/side_relations.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/goto_action.h"
+#include "rules/tactical/perception_sensor.h"
 #include "rules/tactical/access_point.h"
 #include "rules/tactical/player_listener.h"
 #include "rules/tactical/rotate_action.h"
@@ -70,8 +72,14 @@ int32_t CPlayerActionMeetPartner::Start(CCharacterEventQueue* /*events*/) {
 
 int32_t CPlayerActionMeetPartner::Update(float /*dt*/, CCharacterEventQueue* events,
                                          const PlayerListeners& /*listeners*/) {
-  if (GetCombat()->GetPlayerById(m_partnerId) == nullptr) return ActionResult::kFailed;
+  CPlayer* partner = GetCombat()->GetPlayerById(m_partnerId);
+  if (partner == nullptr) return ActionResult::kFailed;
   PostEvent(events, m_event, true, m_partnerId);
+  // The one spoken to knows who spoke; a trade partner is not told so.
+  auto* listener = dynamic_cast<CTacticalCharacter*>(partner);
+  if (m_event == CPlayerActionCommunicate::kEventTalk && listener != nullptr && GetPlayer() != nullptr) {
+    listener->GetPerceptionSensor().NoticeCharacter(1, *GetPlayer());
+  }
   return ActionResult::kDone;
 }
 
@@ -89,6 +97,17 @@ int32_t CPlayerActionCallHelp::Update(float /*dt*/, CCharacterEventQueue* events
   character->AddStimulus(kNoise, 1.0f);
   if (!IsFinished()) return ActionResult::kRunning;
   PostEvent(events, kEventCallHelp, false);
+  // Everyone near enough hears the caller, whatever its side; the dead
+  // do not.
+  std::vector<CPlayer*> near;
+  GetCombat()->QueryPlayersInRadius(character->GetGroundPosition(), kReach, near, CCombat::kGridMaskAll,
+                                    CSideFilter{kSideNone, kRelationAny}, CWorldCharacter::kFlagDead);
+  for (CPlayer* other : near) {
+    auto* hearer = dynamic_cast<CTacticalCharacter*>(other);
+    if (hearer == nullptr || hearer == character) continue;
+    if ((hearer->GetGroundPosition() - character->GetGroundPosition()).Length() >= kReach) continue;
+    hearer->GetPerceptionSensor().NoticeCharacter(0, *character);
+  }
   return ActionResult::kDone;
 }
 

@@ -54,8 +54,9 @@ class CPlayerActionTrade : public CPlayerActionMeetPartner {
 
 class CPlayerActionCommunicate : public CPlayerActionMeetPartner {
  public:
+  static constexpr int32_t kEventTalk = 44;
   CPlayerActionCommunicate(CCombat* combat, CPlayer* player, int32_t partnerId)
-      : CPlayerActionMeetPartner(combat, player, ActionType::kCommunicate, partnerId, 44, true) {}
+      : CPlayerActionMeetPartner(combat, player, ActionType::kCommunicate, partnerId, kEventTalk, true) {}
 };
 
 // Stands up and shouts for help; at the end everyone within 150 of the

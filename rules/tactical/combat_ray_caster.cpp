@@ -13,9 +13,10 @@ namespace {
 constexpr float kEpsilon = 1.1920929e-7f;
 constexpr uint32_t kOwnerIdMask = 0x00FFFFFFu;
 // A rejected hit is stepped over by this much; a shape the ray starts in
-// keeps reporting distance 0, so the step doubles while that happens.
+// keeps reporting distance 0, so the step doubles while that happens. Every
+// pass moves on by at least the step, so the walk ends within the length
+// however many shapes it passes through.
 constexpr float kSkipStep = 0.01f;
-constexpr int32_t kMaxSkips = 64;
 
 constexpr std::array<CCombatQueryKind, CCombatRayCaster::kKindCount> kKinds = {{
     {0x351, 8},
@@ -45,7 +46,7 @@ const CCombatQueryKind& CCombatRayCaster::GetQueryKind(int32_t kind) {
 }
 
 CCombatRayCaster::CCombatRayCaster(CCombatRays& rays, std::vector<uint32_t> materialFlags)
-    : m_rays(rays), m_materialFlags(std::move(materialFlags)) {}
+    : m_rays(rays), m_filtered(dynamic_cast<CCombatFilteredRays*>(&rays)), m_materialFlags(std::move(materialFlags)) {}
 
 bool CCombatRayCaster::Accepts(const CCombatRayHit& hit, uint32_t passFlags, int32_t excludedId,
                                int32_t excludedOwnerKind) const {
@@ -67,12 +68,16 @@ bool CCombatRayCaster::CastCombatRay(CCombatRayHit& hit, int32_t kind, int32_t e
   hit = CCombatRayHit{};
   if (kind < 0 || kind >= kKindCount) return false;
   const CCombatQueryKind& query = kKinds[static_cast<size_t>(kind)];
-  if (query.passFlags == 0 && (excludedId <= 0 || excludedOwnerKind == kNoExclusion))
-    return m_rays.Raycast(hit, origin, direction, query.groupMask, length, false);
+  const bool excludes = excludedId > 0 && excludedOwnerKind != kNoExclusion;
+  if (query.passFlags == 0 && !excludes) return m_rays.Raycast(hit, origin, direction, query.groupMask, length, false);
+  if (m_filtered != nullptr) {
+    return m_filtered->RaycastPassing(hit, origin, direction, query.groupMask, length, query.passFlags,
+                                      excludes ? excludedOwnerKind : -1, excludedId);
+  }
 
   float travelled = 0.0f;
   float step = kSkipStep;
-  for (int32_t i = 0; i < kMaxSkips && travelled <= length; ++i) {
+  while (travelled <= length) {
     CCombatRayHit part;
     const CMatVector3 start = origin + direction * travelled;
     if (!m_rays.Raycast(part, start, direction, query.groupMask, length - travelled, false)) return false;
@@ -82,7 +87,9 @@ bool CCombatRayCaster::CastCombatRay(CCombatRayHit& hit, int32_t kind, int32_t e
       return true;
     }
     step = part.distance <= step ? step * 2.0f : kSkipStep;
-    travelled += part.distance + step;
+    const float next = travelled + part.distance + step;
+    if (!(next > travelled)) return false;  // beyond what a float can step
+    travelled = next;
   }
   return false;
 }

@@ -17,10 +17,26 @@ struct CCombatQueryKind {
   uint32_t passFlags;
 };
 
+// Rays that answer a filtered query in one pass, as the physics kit's scene
+// does: the closest hit among the mask's shapes, passing through materials
+// that carry every bit of `passFlags` (none when 0) and through the shapes
+// of the excluded owner (its collision group and the id in the low 24 bits
+// of its owner word; group -1 excludes nothing).
+class CCombatFilteredRays {
+ public:
+  virtual bool RaycastPassing(CCombatRayHit& hit, const CMatVector3& origin, const CMatVector3& direction,
+                              uint32_t groupMask, float length, uint32_t passFlags, int32_t excludedGroup,
+                              int32_t excludedId) = 0;
+
+ protected:
+  ~CCombatFilteredRays() = default;
+};
+
 // Every "is something between these points" test of the tactical rules goes
-// through here, so that the kinds mean the same thing everywhere. The
-// physics kit answers the closest hit of a mask; a hit the kind passes
-// through (or the excluded owner) is skipped by casting again past it.
+// through here, so that the kinds mean the same thing everywhere. Rays that
+// filter answer a kind that passes through materials or an owner in one
+// query; other rays (a test world) have each refused hit stepped over by
+// casting again past it.
 class CCombatRayCaster {
  public:
   static constexpr int32_t kKindCount = 7;
@@ -78,6 +94,7 @@ class CCombatRayCaster {
   bool Accepts(const CCombatRayHit& hit, uint32_t passFlags, int32_t excludedId, int32_t excludedOwnerKind) const;
 
   CCombatRays& m_rays;
+  CCombatFilteredRays* m_filtered;
   std::vector<uint32_t> m_materialFlags;
 };
 

@@ -1,10 +1,25 @@
 #pragma once
 
+#include <cstdint>
+
 class CBaseRandom;
 
 namespace Logic::KS {
 
 class CCombat;
+class CPlayer;
+
+// Told of every hit a character takes (shots, blows, blasts, gas,
+// bleeding), after the hit is applied: a headless fight counts them.
+class CCombatHitObserver {
+ public:
+  // Source 0 weapons and explosions, 1 gas, 2 bleeding; the attacker id is
+  // -1 for none.
+  virtual void OnCharacterHit(const CPlayer& victim, int32_t attackerId, uint32_t damage, int32_t source) = 0;
+
+ protected:
+  ~CCombatHitObserver() = default;
+};
 class CCombatRayCaster;
 class CRouteSteps;
 class CShotEffects;
@@ -23,6 +38,7 @@ struct CCombatServices {
   // Grenades, mines, charges and their blasts; throwing, planting and
   // disarming need them.
   COrdnanceServices* ordnance = nullptr;
+  CCombatHitObserver* hits = nullptr;
 };
 
 // The level installs its services for its combat and removes them (null)

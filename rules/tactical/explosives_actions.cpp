@@ -14,6 +14,7 @@
 #include "rules/tactical/combat_item_mine.h"
 #include "rules/tactical/goto_action.h"
 #include "rules/tactical/ordnance_item.h"
+#include "rules/tactical/perception_sensor.h"
 #include "rules/tactical/player_listener.h"
 #include "rules/tactical/rotate_action.h"
 #include "rules/tactical/stance_actions.h"
@@ -158,8 +159,10 @@ int32_t CPlayerActionPlantMine::Update(float /*dt*/, CCharacterEventQueue* event
   if (planter.RollActionSkill(1, &difficulty) != 0) {
     const CItemRecord* record =
         planter.GetInventory().GetItemRecord(CWorldCharacterInventory::kSlotHand, 0);
-    CreateMine(m_services, planter.GetSide(), planter.GetId(), record != nullptr ? record->GetItemIndex() : -1,
-               m_point);
+    CCombatItemMine& mine = CreateMine(m_services, planter.GetSide(), planter.GetId(),
+                                       record != nullptr ? record->GetItemIndex() : -1, m_point);
+    // The planter knows where its mine lies.
+    if (auto* body = dynamic_cast<CTacticalCharacter*>(m_character)) body->GetPerceptionSensor().LearnItem(mine);
     ConsumeHandUse(*m_character);
     PostEvent(events, kEventMineLaid, true);
     PostEvent(events, kEventWorkSucceeded, false);

@@ -21,6 +21,7 @@
 #include "rules/tactical/combat_hit_record.h"
 #include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/combat_services.h"
+#include "rules/tactical/perception_sensor.h"
 #include "rules/tactical/shot_effects.h"
 #include "rules/tactical/shot_hits.h"
 #include "rules/tactical/tactical_character.h"
@@ -38,6 +39,7 @@ constexpr int32_t kSurfaceUnharmed = 22;
 constexpr float kFullRangeScale = 10.0f;
 constexpr float kPushBase = 120000.0f;
 constexpr float kPushSpread = 50000.0f;
+constexpr uint32_t kMaxProjectiles = 64;
 
 enum : int32_t {
   kStatRockets = 6,
@@ -117,7 +119,9 @@ bool CPlayerActionAttack::FireShot(CCharacterEventQueue* events) {
   }
 
   statistics.Add(kStatBullets, 1);
-  const uint32_t projectiles = std::max<uint32_t>(ammunition->projectiles, 1);
+  // The pellet count comes from the equipment file; a shot of more than a
+  // few dozen rays would stall the frame.
+  const uint32_t projectiles = std::clamp<uint32_t>(ammunition->projectiles, 1, kMaxProjectiles);
   std::vector<CCombatRayHit> rays;
   rays.reserve(projectiles);
   WeaponFire::FireRays(caster, pose, direction, *weapon, static_cast<int32_t>(projectiles), GetShotRandom(*services),
@@ -149,8 +153,14 @@ bool CPlayerActionAttack::FireShot(CCharacterEventQueue* events) {
     auto damage = static_cast<uint32_t>(std::max(ShotHits::ZoneDamage(zone, record.damage), 0));
     uint32_t flags = record.flags;
     CWorldCharacter& hurt = victim->GetWorldCharacter();
-    const bool downBefore = (hurt.GetFlags() & CWorldCharacter::kFlagDowned) != 0;
+    // Down or dead already, or out of health from an earlier hit of this
+    // frame whose flags the character's update has still to set: no
+    // second kill.
+    const bool downBefore = (hurt.GetFlags() & (CWorldCharacter::kFlagDowned | CWorldCharacter::kFlagDead)) != 0 ||
+                            hurt.GetValueRounded(0) < 1;
     victim->ApplyHit(*combat, zone, damage, flags, ammunition->armorFactor, shooterId, false, ammunition->damageKind);
+    // Whoever is hit learns who shot.
+    victim->GetPerceptionSensor().NoticeCharacter(0, shooter);
     AddPendingDamage(id, static_cast<float>(damage), flags);
     struck = true;
     if (zone == 0) statistics.Add(kStatHeadHits, 1);

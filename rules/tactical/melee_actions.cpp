@@ -12,6 +12,7 @@
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/goto_action.h"
+#include "rules/tactical/perception_sensor.h"
 #include "rules/tactical/player_command.h"
 #include "rules/tactical/player_listener.h"
 #include "rules/tactical/player_pose.h"
@@ -119,6 +120,9 @@ void CPlayerActionMeleeAttack::StrikeCharacter(CTacticalCharacter& attacker, CTa
   CWorldCharacter& self = attacker.GetWorldCharacter();
   uint32_t dealt = damage;
   uint32_t flags = surprise ? kSurpriseHit : 0u;
+  // Out of health from another hit of this frame, the target is not brought
+  // down a second time.
+  const bool upBefore = target.GetWorldCharacter().GetValueRounded(0) >= 1;
   target.ApplyHit(*GetCombat(), kWholeBody, dealt, flags, 1.0f, self.GetId(), true, 0);
 
   CMatVector3 push = target.GetPosition() - CMatVector3(0.0f, kPushBelow, 0.0f) - attacker.GetPosition();
@@ -126,6 +130,7 @@ void CPlayerActionMeleeAttack::StrikeCharacter(CTacticalCharacter& attacker, CTa
   const int32_t r = BaseRand();
   target.RecordImpact(push * (kMeleePushBase + kMeleePushBase * (static_cast<float>(r % 1000) * 0.001f)),
                       static_cast<int32_t>(kWholeBody));
+  target.GetPerceptionSensor().NoticeCharacter(1, attacker);
 
   const int32_t amount = static_cast<int32_t>(damage);
   CWorldCharacterStatistics& statistics = self.GetStatistics();
@@ -133,7 +138,7 @@ void CPlayerActionMeleeAttack::StrikeCharacter(CTacticalCharacter& attacker, CTa
   const int32_t relation = GetSideRelation(self.GetSide(), target.GetWorldCharacter().GetSide());
   if (relation == kRelationHostile) {
     statistics.Add(kCounterEnemyDamage, amount);
-    if (target.GetWorldCharacter().GetHealth() <= 0.0f) {
+    if (upBefore && target.GetWorldCharacter().GetHealth() <= 0.0f) {
       statistics.Add(kCounterEnemiesDown, 1);
       statistics.Add(kCounterMeleeKills, 1);
     }
@@ -200,7 +205,15 @@ int32_t CPlayerActionAttackPlayer::Update(float dt, CCharacterEventQueue* events
     // The blow comes before any shot; the attack looks again once it lands.
     if (SwitchToMelee()) return ActionResult::kRunning;
   }
-  return CPlayerActionAttack::Update(dt, events, listeners);
+  const uint32_t shotsBefore = GetShotsLeft();
+  const int32_t result = CPlayerActionAttack::Update(dt, events, listeners);
+  // Each shot at a character is an attack the tracker keeps for it.
+  if (GetShotsLeft() != shotsBefore && GetPlayer() != nullptr) {
+    if (CPlayer* target = GetCombat()->GetPlayerById(m_targetId)) {
+      GetCombat()->GetEventTracker().NoteAttack(GetPlayer()->GetWorldCharacter().GetId(), *target);
+    }
+  }
+  return result;
 }
 
 }  // namespace Logic::KS

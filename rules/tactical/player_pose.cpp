@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "rules/tactical/combat_ray_caster.h"
+
 namespace Logic::KS {
 
 namespace {
@@ -114,6 +116,25 @@ std::vector<CMatVector3> CPlayerPose::GetHitZonePoints(int32_t kind) const {
   std::vector<CMatVector3> points;
   for (int32_t index : {0, 1, 3, 4, 5}) points.push_back(GetBodyPoint(index, false));
   return points;
+}
+
+bool CPlayerPose::FindClearThrowAngle(CCombatRayCaster& caster, const CMatVector3& target, float& elevation) const {
+  static constexpr int32_t kDegrees[] = {45, 37, 29, 21, 13, 5, 53, 61, 69, 77};
+  constexpr float kRadiansPerDegree = 0.0174532924f;
+  const CMatVector3 release = GetBodyPoint(kThrowRelease, true);
+  std::vector<CMatVector3> arc;
+  for (int32_t degrees : kDegrees) {
+    elevation = static_cast<float>(degrees) * kRadiansPerDegree;
+    if (CCombatRayCaster::BuildThrowArc(arc, release, target, elevation) && caster.IsArcClear(arc)) return true;
+  }
+  elevation = 0.785398185f;
+  return false;
+}
+
+float CPlayerPose::FindThrowAngle(CCombatRayCaster& caster, const CMatVector3& target) const {
+  float elevation = 0.0f;
+  FindClearThrowAngle(caster, target, elevation);
+  return elevation;
 }
 
 }  // namespace Logic::KS

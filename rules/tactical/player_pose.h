@@ -10,6 +10,8 @@
 
 namespace Logic::KS {
 
+class CCombatRayCaster;
+
 // The actors of a character's physics ragdoll as the body points read them;
 // the physics kit implements it.
 class CPlayerRagdoll {
@@ -101,6 +103,12 @@ class CPlayerPose {
   CMatVector3 GetHitZonePoint(int32_t zone) const;
   // Kinds 0 to 3 one point, 5 the whole body; others none.
   std::vector<CMatVector3> GetHitZonePoints(int32_t kind) const;
+  // The first elevation (radians) whose throw arc from the release point
+  // (point 11) to the target is clear: 45 degrees and flatter, then
+  // steeper; 45 degrees when none is.
+  float FindThrowAngle(CCombatRayCaster& caster, const CMatVector3& target) const;
+  // The same search; false (and 45 degrees) when no arc is clear.
+  bool FindClearThrowAngle(CCombatRayCaster& caster, const CMatVector3& target, float& elevation) const;
 
  private:
   int32_t m_id = -1;

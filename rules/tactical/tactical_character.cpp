@@ -18,8 +18,11 @@
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/network.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/armament_action.h"
 #include "rules/tactical/climb_actions.h"
+#include "rules/tactical/combat_services.h"
 #include "rules/tactical/experience_sink.h"
+#include "rules/tactical/gesture_actions.h"
 #include "rules/tactical/perception_sensor.h"
 #include "rules/tactical/player_action.h"
 #include "rules/tactical/player_listener.h"
@@ -39,6 +42,7 @@ constexpr float kDropChance = 0.25f;
 constexpr int32_t kEventDeath = 4;
 constexpr int32_t kStimulusHurt = 6;
 constexpr int32_t kEventExhausted = 53;
+constexpr int32_t kCommandChangeArmament = 4;
 
 int32_t RoundHalfUp(float value) { return static_cast<int32_t>(std::floor(value + 0.5f)); }
 
@@ -341,6 +345,9 @@ void CTacticalCharacter::ApplyHit(CCombat& combat, uint32_t zone, uint32_t& dama
       combat.GetStatistics() != nullptr) {
     combat.GetStatistics()->UnlockAchievement(kDamageAchievement);
   }
+  if (const CCombatServices* services = GetCombatServices(&combat); services != nullptr && services->hits != nullptr) {
+    services->hits->OnCharacterHit(*this, attackerId, damage, source);
+  }
 }
 
 void CTacticalCharacter::OnKilled(const CMatVector3& impact, int32_t kind, CCombat& combat) {
@@ -405,10 +412,12 @@ void CTacticalCharacter::UpdateState() {
   const bool climbing = m_action && m_action->GetActiveLeaf().GetTypeCode() == ActionType::kClimb;
   if ((flags & CWorldCharacter::kFlagDowned) != 0) {
     if (m_state == kStateLocked) return;
-    // The forward fall arrives with its own action; until then the
-    // character simply drops what it does.
     if (TryInterruptAction(2)) {
-      if (climbing) m_action = std::make_unique<CPlayerActionDyingFallLadder>(m_combat, this);
+      if (climbing) {
+        m_action = std::make_unique<CPlayerActionDyingFallLadder>(m_combat, this);
+      } else {
+        m_action = std::make_unique<CPlayerActionDyingFallForward>(m_combat, this);
+      }
       SetState(kStateLocked);
     }
   } else if (m_knockoutTime > 0.0f) {
@@ -478,10 +487,9 @@ void CTacticalCharacter::RunAction(float dt) {
   }
   const bool armed = m_character->GetInventory().GetWeapon() != nullptr;
   if (m_armament == 4 && (m_state == 0 || m_state == 1) && armed) {
-    // The change of armament arrives with its own action; until then the
-    // weapon in hand is shown at once.
-    m_armament = GetHeldWeaponKind();
-    for (CPlayerListener* listener : m_listeners) listener->OnArmamentChanged(m_armament, -1, -1, true);
+    // Empty hands take up the weapon of the first body slot, in time.
+    m_action = std::make_unique<CPlayerActionChangeArmament>(m_combat, this, GetHeldWeaponKind());
+    m_commandKind = kCommandChangeArmament;
   }
   if (m_commandKind == 31) {
     for (CPlayerListener* listener : m_listeners) listener->PlayIdleAnimation();

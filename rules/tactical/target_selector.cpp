@@ -133,6 +133,9 @@ CTargetEvaluation CTargetSelector::ChooseBestTarget(CCombatRayCaster& caster, st
   const CSideFilter hostile{m_side, kRelationHostile};
   for (const CKnownTarget& record : records) {
     if ((record.flags & kFlagsOut) != 0 || !SideFilterMatches(hostile, record.side)) continue;
+    // A record's value is at most its proximity score (the score is at
+    // most 1): one that cannot beat the best so far needs no rays.
+    if (best.record != nullptr && !(std::max(record.proximityScore, 0.0f) > bestValue)) continue;
     const CTargetEvaluation evaluation = EvaluateTarget(caster, record, combat, allowFallback);
     const float value = GetTargetValue(evaluation);
     if (value > bestValue) {

@@ -63,7 +63,8 @@ class CTargetSelector {
   CTargetEvaluation EvaluateTarget(CCombatRayCaster& caster, const CKnownTarget& record, const CCombat& combat,
                                    bool allowFallback);
   // The best living hostile record; the first of them wins when none is
-  // better than another.
+  // better than another. Records that cannot beat the best so far are not
+  // evaluated (the pose then faces the last one that was).
   CTargetEvaluation ChooseBestTarget(CCombatRayCaster& caster, std::span<const CKnownTarget> records,
                                      const CCombat& combat, bool allowFallback);
   static float GetTargetValue(const CTargetEvaluation& evaluation);

@@ -44,7 +44,9 @@ TEST_F(ShellApplicationTest, GameSettingsAreReadOverTheDefaultsAndAllWrittenBack
   Client::CSystem* system = application.GetSystem();
   ASSERT_NE(system, nullptr);
   Game::KS::CSystem& options = *system->GetGame();
-  const int32_t expected[CGameOptionValues::kOptionCount] = {1, 1, 1, 0, 40, 50, 100, 65};
+  // The recording device has no video memory for the terrain's cache: the
+  // terrain quality falls to the lowest.
+  const int32_t expected[CGameOptionValues::kOptionCount] = {1, 0, 1, 0, 40, 50, 100, 65};
   for (int32_t i = 0; i < CGameOptionValues::kOptionCount; ++i) {
     EXPECT_EQ(options.GetOptionValue(i), expected[i]) << kGameOptionNames[i];
     EXPECT_FALSE(options.IsOptionChanged(i)) << "applied at start-up";
@@ -56,7 +58,7 @@ TEST_F(ShellApplicationTest, GameSettingsAreReadOverTheDefaultsAndAllWrittenBack
 
   RegistryKey key;
   key.Open("Kestrano\\gamesettings");
-  const uint32_t written[CGameOptionValues::kOptionCount] = {1, 1, 1, 0, 40, 20, 100, 65};
+  const uint32_t written[CGameOptionValues::kOptionCount] = {1, 0, 1, 0, 40, 20, 100, 65};
   for (int32_t i = 0; i < CGameOptionValues::kOptionCount; ++i) {
     uint32_t value = 0;
     EXPECT_TRUE(key.QueryDword(kGameOptionNames[i], value)) << kGameOptionNames[i];

@@ -2,7 +2,8 @@
 // The game's interface files on disk for the client's tests, made by the
 // kit's writers: the demo's templates and text tables from their text
 // sources, a small font under the four font names, empty post-effect
-// sequences, the demo campaign's texts and, when asked, short video clips.
+// sequences, the demo campaign's texts and rule tables and, when asked,
+// short video clips.
 // The files lie below <root>/bin_win32/, the data root of a game started in
 // <root>.
 
@@ -17,9 +18,11 @@
 #include "tests/code_shared/ui/font_fixture.h"
 #include "tools/cui/cui_source.h"
 #include "tools/jff/jff_writer.h"
+#include "tools/level_file/level_file_writer.h"
 #include "tools/pfx/pfx_writer.h"
 #include "tools/text_table/text_table_writer.h"
 #include "tools/video/video_writer.h"
+#include "tools/visual_level/visual_level_source.h"
 
 namespace ui_fixture {
 
@@ -93,6 +96,22 @@ inline void WriteInterface(const std::filesystem::path& root, const Options& opt
         std::filesystem::copy_file(entry.path(), data / "configs" / entry.path().filename(),
                                    std::filesystem::copy_options::overwrite_existing);
     }
+    // The rule tables the game system reads at the campaign's start: the
+    // campaign's templates and ground materials, no entity descriptions, and
+    // the water, move-effect and ground-decal texts.
+    Kit::VisualLevel::Source source;
+    std::string error;
+    if (Kit::VisualLevel::ParseSource(ReadText(kDemo / "world" / "main_visual.txt"), source, error)) {
+      WriteBytes(data / "main.vtp", Kit::VisualLevel::WriteTemplatePack(source));
+      WriteBytes(data / "configs" / "main.deg", Kit::VisualLevel::WriteGroundMaterialTable(source.terrain));
+    }
+    WriteBytes(data / "main.dsc", Kit::LevelFile::WriteDescriptions({}, {}));
+    std::filesystem::create_directories(data / "configs" / "water");
+    const std::filesystem::path world = kDemo / "world";
+    const auto copy = std::filesystem::copy_options::overwrite_existing;
+    std::filesystem::copy_file(world / "main_effects.txt", data / "configs" / "water" / "main_effects.txt", copy);
+    std::filesystem::copy_file(world / "main_moveeffects.txt", data / "configs" / "main_moveeffects.txt", copy);
+    std::filesystem::copy_file(world / "main_dynamicdecals.txt", data / "configs" / "main_dynamicdecals.txt", copy);
   }
   if (options.videoFrames > 0) {
     Kit::VideoClip clip;

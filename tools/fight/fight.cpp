@@ -1,6 +1,7 @@
 #include "tools/fight/fight.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -35,8 +36,16 @@
 #include "rules/tactical/player_control_manager.h"
 #include "rules/tactical/player_listener.h"
 #include "rules/tactical/tactical_character.h"
+#include "presentation/equipment_table.h"
+#include "rules/ai/ai_army.h"
+#include "rules/ai/ai_knowledge_view.h"
+#include "rules/ai/player_control_ai.h"
+#include "rules/campaign/character_statistics.h"
+#include "rules/campaign/side_relations.h"
+#include "rules/tactical/combat_item_grenade.h"
+#include "rules/tactical/knowledge_human.h"
+#include "rules/tactical/combat_services.h"
 #include "tools/fight/fight_ground.h"
-#include "tools/fight/fight_world.h"
 
 namespace Kit::Fight {
 
@@ -67,7 +76,9 @@ class CHealthWatch : public CPlayerListener {
  public:
   void PlayIdleAnimation() override {}
   void SetIdleAnimation(int32_t) override {}
-  void OnClimb(bool) override {}
+  void OnClimb(bool) override {
+    if (climbs != nullptr) ++*climbs;
+  }
   void OnLadderAccess(bool) override {}
   void OnStanceChanged(int32_t, bool) override {}
   void OnHideWeapon() override {}
@@ -79,7 +90,9 @@ class CHealthWatch : public CPlayerListener {
   void OnFire(int32_t) override {}
   void OnThrow(bool) override {}
   void OnCallHelp() override {}
-  void OnFallDead() override {}
+  void OnFallDead() override {
+    if (falls != nullptr) ++*falls;
+  }
   void OnLadderFall(int32_t) override {}
   void PlayDeathLoop() override {}
   void OnDeath(const CMatVector3&, int32_t) override {}
@@ -104,6 +117,8 @@ class CHealthWatch : public CPlayerListener {
   }
   bool damaged = false;
   bool healed = false;
+  int32_t* climbs = nullptr;
+  int32_t* falls = nullptr;
 };
 
 namespace {
@@ -155,10 +170,20 @@ class CFightLog : public CCombatListener {
  public:
   explicit CFightLog(const int32_t& tick) : m_tick(tick) {}
   void OnItemAdded(CCombatItem& item) override { Add("item %d kind %d added", item.GetId(), item.GetKind()); }
-  void OnItemRemoved(CCombatItem& item) override { Add("item %d removed", item.GetId()); }
+  void OnItemRemoved(CCombatItem& item) override {
+    Add("item %d removed", item.GetId());
+    if (const auto* grenade = dynamic_cast<const CCombatItemGrenade*>(&item)) {
+      const int32_t kind = grenade->GetGrenadeKind();
+      if (kind >= 1 && kind <= 4) ++stats.grenadesExploded[kind];
+    }
+  }
   void OnItemEvent(CCombatItem& item) override { Add("item %d event", item.GetId()); }
   void OnItemStateChanged(CCombatItem& item, int32_t oldState, int32_t newState) override {
     Add("item %d state %d>%d", item.GetId(), oldState, newState);
+    if (item.GetKind() == CCombatItem::kKindDoor && oldState != newState) {
+      if (newState == CCombatItem::kStateOpen) ++stats.doorsOpened;
+      if (newState == CCombatItem::kStateClosed) ++stats.doorsClosed;
+    }
   }
   void OnObjectStateChanged(CCombatItem& item, int32_t oldState, int32_t newState) override {
     Add("object %d state %d>%d", item.GetId(), oldState, newState);
@@ -185,9 +210,28 @@ class CFightLog : public CCombatListener {
 
   std::vector<std::string> lines;
   int32_t downedHits = 0;
+  CFightStats stats;
 
  private:
   const int32_t& m_tick;
+};
+
+// Counts the hits a side deals to itself.
+class CTeamHits : public CCombatHitObserver {
+ public:
+  explicit CTeamHits(int32_t (&count)[2]) : m_count(count) {}
+  void SetCombat(CCombat* combat) { m_combat = combat; }
+  void OnCharacterHit(const CPlayer& victim, int32_t attackerId, uint32_t /*damage*/, int32_t source) override {
+    if (source != 0 || attackerId < 0 || m_combat == nullptr) return;
+    const CPlayer* attacker = m_combat->GetPlayerById(attackerId);
+    if (attacker == nullptr || attacker == &victim) return;
+    const int32_t side = attacker->GetWorldCharacter().GetSide();
+    if (GetSideRelation(side, victim.GetWorldCharacter().GetSide()) == 0) ++m_count[side == 0 ? 0 : 1];
+  }
+
+ private:
+  int32_t (&m_count)[2];
+  CCombat* m_combat = nullptr;
 };
 
 // Everything one running fight holds, in the order it must be torn down:
@@ -199,7 +243,8 @@ class CFightState {
         combatRandom(options.seed),
         ground(options.seed + 2u),
         worldRandom(options.seed + 4u),
-        log(tick) {}
+        log(tick),
+        teamHits(log.stats.teamHits) {}
   ~CFightState() { CloseLevel(); }
 
   bool Load(const CFightFiles& files, std::string& error);
@@ -208,10 +253,15 @@ class CFightState {
   bool OpenLevel(std::string& error);
   void CloseLevel();
   void Populate();
-  // Listens to every body; at the start each takes its weapon in hand.
-  void WatchCharacters(bool arm);
+  // Listens to every body.
+  void WatchCharacters();
   bool Check(std::string& error);
   void StepFrame();
+  // Who stands idle while knowing of an enemy, and for how long.
+  void WatchIdle();
+  bool KnowsStandingEnemy(const CTacticalCharacter& character) const;
+  void CountStats();
+  void FindWarnings(const CFightFiles& files);
   bool SaveLevelState(std::vector<uint8_t>& bytes);
   // Into the fresh level OpenLevel made.
   bool LoadLevelState(const std::vector<uint8_t>& bytes, std::string& error);
@@ -226,8 +276,11 @@ class CFightState {
   CFightGround ground;
   CBaseRandom worldRandom;
   CFightLog log;
+  CTeamHits teamHits;
   CMemoryFiles files;
   std::unique_ptr<CCatalogue> catalogue;
+  Game::KS::CEquipment equipment;
+  std::vector<std::string> warnings;
   std::unique_ptr<CWorld> world;
   // The level's name on the world map.
   std::string mapName;
@@ -241,8 +294,32 @@ class CFightState {
   std::set<int32_t> fallen;
   // A loaded level's kill list starts empty: the level state holds none.
   int32_t deathsBeforeLoad = 0;
+  // Who is down now, and how often anyone went down, by side (a character
+  // treated back on its feet may go down again).
   std::set<int32_t> downed;
+  std::array<int32_t, 2> downings{};
+  std::map<int32_t, float> idle;
+  // The statistics each character had when the fight began: the world's
+  // characters keep counting across fights.
+  std::map<int32_t, std::array<int32_t, 5>> counterBase;
+  CFightStats stats;
 };
+
+namespace {
+
+// Statistics counters the fight reports: melee blows, grenades thrown,
+// rockets, bullets and shots that hit.
+constexpr int32_t kReportedCounters[5] = {0, 1, 6, 7, 8};
+
+std::array<int32_t, 5> ReportedCounters(const CWorldCharacter& character) {
+  std::array<int32_t, 5> values{};
+  for (size_t i = 0; i < values.size(); ++i) values[i] = character.GetStatistics().GetCounter(kReportedCounters[i]);
+  return values;
+}
+
+constexpr float kKnownEnemyAge = 10.0f;
+
+}  // namespace
 
 bool CFightState::Load(const CFightFiles& in, std::string& error) {
   const std::string configs = std::string(kFightDataPath) + "configs\\";
@@ -252,7 +329,7 @@ bool CFightState::Load(const CFightFiles& in, std::string& error) {
   if (!ground.Load(in, error)) return false;
 
   catalogue = std::make_unique<CCatalogue>(kFightDataPath, kCampaignPrefix, files);
-  AddFightItems(*catalogue);
+  if (!LoadFightEquipment(in, equipment, *catalogue, error)) return false;
   std::vector<const char*> names(std::begin(kMercenaries), std::end(kMercenaries));
   names.insert(names.end(), std::begin(kDefenderNames), std::end(kDefenderNames));
   names.insert(names.end(), std::begin(kAttackerNames), std::end(kAttackerNames));
@@ -280,15 +357,18 @@ bool CFightState::OpenLevel(std::string& error) {
   environment.prepareCharacter = [this](const std::string& name, int32_t side, CPlacementRole&) {
     return PrepareCharacter(name, side);
   };
+  environment.hitObserver = &teamHits;
   instance = CSystemLevelInstance::Create(environment, error);
   if (!instance) return false;
   CFightGround::LightByDay(*instance);
   Combat().AddListener(&log);
+  teamHits.SetCombat(&Combat());
   return true;
 }
 
 void CFightState::CloseLevel() {
   script.ForgetBuilding();
+  teamHits.SetCombat(nullptr);
   instance.reset();
   ground.Close();
 }
@@ -348,28 +428,112 @@ void CFightState::Populate() {
     log.Add("%d %s side %d at %.0f %.0f", id, player->GetWorldCharacter().GetDefinition().name.c_str(),
             player->GetWorldCharacter().GetSide(), player->GetPosition().x, player->GetPosition().z);
   }
-  WatchCharacters(true);
-  ground.GetRays().RefreshBodies(Combat());
+  WatchCharacters();
+  ground.SyncScene(Combat());
 }
 
-void CFightState::WatchCharacters(bool arm) {
+void CFightState::WatchCharacters() {
   for (const auto& [id, player] : Combat().GetPlayers()) {
     auto* body = dynamic_cast<CTacticalCharacter*>(player.get());
     if (body == nullptr) continue;
     auto& watch = watches[id];
     if (!watch) watch = std::make_unique<CHealthWatch>();
+    watch->climbs = &log.stats.ladderClimbs;
+    watch->falls = &log.stats.falls;
     body->AddListener(watch.get());
-    if (arm) body->SetArmament(body->GetHeldWeaponKind());
     lastHealth[id] = RoundedHealth(player->GetWorldCharacter());
+    counterBase.emplace(id, ReportedCounters(player->GetWorldCharacter()));
   }
 }
 
 void CFightState::StepFrame() {
   for (auto& [id, watch] : watches) watch->NewFrame();
-  script.Run(*instance, ground.GetRays(), tick, [this](const std::string& line) { log.Add("%s", line.c_str()); });
+  script.Run(*instance, tick, [this](const std::string& line) { log.Add("%s", line.c_str()); });
   instance->Update(CFight::kStep);
   ground.StepAfterLogic(Combat(), CFight::kStep);
   ++tick;
+  WatchIdle();
+}
+
+bool CFightState::KnowsStandingEnemy(const CTacticalCharacter& character) const {
+  const int32_t side = character.GetWorldCharacter().GetSide();
+  const auto standingEnemy = [&](int32_t id, int32_t knownSide, float age) {
+    if (age > kKnownEnemyAge || GetSideRelation(side, knownSide) != 2) return false;
+    const CPlayer* enemy = Combat().GetPlayerById(id);
+    return enemy != nullptr && IsStanding(*enemy);
+  };
+  if (CPlayerControlAI* control = instance->GetArmy().GetAIControl(character.GetWorldCharacter().GetId())) {
+    const CAIKnowledgeView& known = control->GetKnowledge();
+    for (int32_t i = 0; i < known.GetKnownPlayerCount(); ++i) {
+      const CAIKnownPlayer& record = known.GetKnownPlayer(i);
+      if (standingEnemy(record.Id, record.Side, record.Age)) return true;
+    }
+    return false;
+  }
+  const auto* sideKnowledge = dynamic_cast<const CKnowledgeHuman*>(&Combat().GetKnowledge());
+  if (sideKnowledge == nullptr || side != 0) return false;
+  for (const CKnowledgePlayer& record : sideKnowledge->Players()) {
+    if (standingEnemy(record.GetCharacterId(), record.side, record.age)) return true;
+  }
+  return false;
+}
+
+void CFightState::WatchIdle() {
+  std::vector<CPlayerControlQueue*> controls;
+  instance->GetControls().CollectControls(controls);
+  for (CPlayerControlQueue* control : controls) {
+    auto* character = dynamic_cast<CTacticalCharacter*>(&control->GetPlayer());
+    if (character == nullptr) continue;
+    const int32_t id = character->GetWorldCharacter().GetId();
+    float& seconds = idle[id];
+    const bool doing = character->HasAction() || !control->GetQueue().empty();
+    if (!IsStanding(*character) || doing || !KnowsStandingEnemy(*character)) {
+      seconds = 0.0f;
+      continue;
+    }
+    seconds += CFight::kStep;
+    if (seconds > stats.longestIdle) {
+      stats.longestIdle = seconds;
+      stats.longestIdleId = id;
+    }
+  }
+}
+
+void CFightState::CountStats() {
+  const float longestIdle = stats.longestIdle;
+  const int32_t longestIdleId = stats.longestIdleId;
+  stats = log.stats;
+  stats.longestIdle = longestIdle;
+  stats.longestIdleId = longestIdleId;
+  for (const auto& [id, player] : Combat().GetPlayers()) {
+    const CWorldCharacter& character = player->GetWorldCharacter();
+    const int32_t side = character.GetSide() == 0 ? 0 : 1;
+    const std::array<int32_t, 5> now = ReportedCounters(character);
+    const auto base = counterBase.find(id);
+    std::array<int32_t, 5> d = now;
+    if (base != counterBase.end()) {
+      for (size_t i = 0; i < d.size(); ++i) d[i] -= base->second[i];
+    }
+    stats.meleeStrikes += d[0];
+    stats.grenadesThrown[side] += d[1];
+    stats.shotsFired[side] += d[2] + d[3];
+    stats.shotsHit[side] += d[4];
+  }
+  stats.downed[0] = downings[0];
+  stats.downed[1] = downings[1];
+}
+
+void CFightState::FindWarnings(const CFightFiles& files) {
+  NavMeshSource source;
+  std::string error;
+  if (ParseNavMeshSource(files.navSource, ".", source, error) && source.solids.empty()) {
+    warnings.push_back("the level has no walls or solids: nothing stops a shot or a look");
+  }
+  std::vector<Logic::CObject*> posts;
+  if (instance != nullptr && instance->GetLogicLevel() != nullptr) {
+    instance->GetLogicLevel()->GetObjectsOfLayerByType(2, 0, posts);
+  }
+  if (posts.empty()) warnings.push_back("the level has no guard posts: the defenders stand where they are placed");
 }
 
 bool CFightState::SaveLevelState(std::vector<uint8_t>& bytes) {
@@ -395,8 +559,8 @@ bool CFightState::LoadLevelState(const std::vector<uint8_t>& bytes, std::string&
   if (!instance->LoadLevel(in, error)) return false;
   deathsBeforeLoad = static_cast<int32_t>(fallen.size());
   script.FindBuilding(*instance);
-  WatchCharacters(false);
-  ground.GetRays().RefreshBodies(Combat());
+  WatchCharacters();
+  ground.SyncScene(Combat());
   return true;
 }
 
@@ -449,9 +613,13 @@ bool CFightState::Check(std::string& error) {
       log.Add("%d (%s) is dead", id, campaign.GetDefinition().name.c_str());
     }
     // Down: out of health or flagged so, whichever the rules settle first.
-    if ((health <= 0 || (campaign.GetFlags() & (CWorldCharacter::kFlagDead | CWorldCharacter::kFlagDowned)) != 0) &&
-        downed.insert(id).second) {
+    const bool down =
+        health <= 0 || (campaign.GetFlags() & (CWorldCharacter::kFlagDead | CWorldCharacter::kFlagDowned)) != 0;
+    if (down && downed.insert(id).second) {
+      ++downings[campaign.GetSide() == 0 ? 0 : 1];
       log.Add("%d is down", id);
+    } else if (!down && downed.erase(id) != 0) {
+      log.Add("%d is on its feet again", id);
     }
   }
   std::set<int32_t> seen;
@@ -480,21 +648,13 @@ bool CFightState::Check(std::string& error) {
   for (const auto& [id, player] : Combat().GetPlayers()) {
     kills += player->GetWorldCharacter().GetStatistics().GetCounter(kCounterEnemiesDown);
   }
-  if (log.downedHits > static_cast<int32_t>(downed.size())) {
-    return fail(Format("%d characters brought down by shots but %d went down", log.downedHits,
-                       static_cast<int32_t>(downed.size())));
+  const int32_t wentDown = downings[0] + downings[1];
+  if (log.downedHits > wentDown) {
+    return fail(Format("%d characters brought down by shots but %d went down", log.downedHits, wentDown));
   }
-  if (kills > static_cast<int32_t>(downed.size())) {
-    return fail(Format("the statistics count %d enemies down but %d went down", kills,
-                       static_cast<int32_t>(downed.size())));
-  }
+  if (kills > wentDown) return fail(Format("the statistics count %d enemies down but %d went down", kills, wentDown));
   return true;
 }
-
-const char* const kFightFileNames[9] = {"fight.lvl",      "fight.nav",      "fight.ngrid",
-                                        "fight.navsrc",   "characters.txt", "perception.txt",
-                                        "templatesAIdescription.txt", "main_sectors.txt",
-                                        "main_locations.txt"};
 
 CFight::CFight() = default;
 CFight::~CFight() = default;
@@ -506,6 +666,7 @@ bool CFight::Start(const CFightFiles& files, const CFightOptions& options, std::
     return false;
   }
   m_state->Populate();
+  m_state->FindWarnings(files);
   return m_state->Check(error);
 }
 
@@ -529,6 +690,38 @@ bool CFight::IsOver() const {
 
 int32_t CFight::GetCharacterCount() const {
   return m_state ? static_cast<int32_t>(m_state->Combat().GetPlayers().size()) : 0;
+}
+
+void CFightStats::Add(const CFightStats& other) {
+  for (int32_t side = 0; side < 2; ++side) {
+    shotsFired[side] += other.shotsFired[side];
+    shotsHit[side] += other.shotsHit[side];
+    teamHits[side] += other.teamHits[side];
+    grenadesThrown[side] += other.grenadesThrown[side];
+    downed[side] += other.downed[side];
+  }
+  for (size_t kind = 0; kind < std::size(grenadesExploded); ++kind) grenadesExploded[kind] += other.grenadesExploded[kind];
+  doorsOpened += other.doorsOpened;
+  doorsClosed += other.doorsClosed;
+  ladderClimbs += other.ladderClimbs;
+  meleeStrikes += other.meleeStrikes;
+  falls += other.falls;
+  if (other.longestIdle > longestIdle) {
+    longestIdle = other.longestIdle;
+    longestIdleId = other.longestIdleId;
+  }
+}
+
+const CFightStats& CFight::GetStats() const {
+  static const CFightStats kNone;
+  if (!m_state) return kNone;
+  m_state->CountStats();
+  return m_state->stats;
+}
+
+const std::vector<std::string>& CFight::GetWarnings() const {
+  static const std::vector<std::string> kNone;
+  return m_state ? m_state->warnings : kNone;
 }
 
 const std::vector<std::string>& CFight::GetLog() const {
@@ -568,6 +761,7 @@ uint64_t CFight::HashState() const {
   hash.AddValue(m_state->tick);
   hash.AddValue(HashCharacters());
   for (const auto& [id, item] : m_state->Combat().GetCombatItems()) {
+    if (getenv("KDBG")) fprintf(stderr, "item %d kind %d state %d %.2f %.2f %.2f\n", id, item->GetKind(), item->GetState(), item->GetPosition().x, item->GetPosition().y, item->GetPosition().z);
     hash.AddValue(id);
     hash.AddValue(item->GetKind());
     hash.AddValue(item->GetState());

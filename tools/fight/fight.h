@@ -24,10 +24,13 @@ struct CFightFiles {
   std::string templates;         // "templatesAIdescription.txt"
   std::string sectors;           // "main_sectors.txt": the strategic map's
   std::string locations;         // "main_locations.txt": sectors and locations
+  // "weapons.txt", "clothings.txt", "items.txt", "ammunition.txt",
+  // "consumables.txt", "collectibles.txt": the campaign's equipment.
+  std::string equipment[6];
 };
 
 // The names of those files in a built level folder, in the order above.
-extern const char* const kFightFileNames[9];
+extern const char* const kFightFileNames[15];
 
 // Reads the files from a folder kst-fight was pointed at.
 bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& error);
@@ -44,6 +47,37 @@ struct CFightOptions {
   // The tick after which the level state is saved and loaded into a fresh
   // level that the fight continues in; -1 for none.
   int32_t saveAt = -1;
+};
+
+// What a fight came to, counted as it ran. Sides: 0 the player's squad, 1
+// the enemy.
+struct CFightStats {
+  int32_t shotsFired[2] = {};
+  // Shots that struck someone (a shotgun's pellets are one shot).
+  int32_t shotsHit[2] = {};
+  // Hits by weapons, blows and blasts on a character of the hitter's own
+  // side (the hitter itself left out), by the hitter's side.
+  int32_t teamHits[2] = {};
+  int32_t grenadesThrown[2] = {};
+  // Grenades that went off, by kind: 1 smoke, 2 stun, 3 fragmentation,
+  // 4 tear gas.
+  int32_t grenadesExploded[5] = {};
+  int32_t doorsOpened = 0;
+  int32_t doorsClosed = 0;
+  int32_t ladderClimbs = 0;
+  int32_t meleeStrikes = 0;
+  // Characters brought down, by side (one treated back on its feet may
+  // go down again).
+  int32_t downed[2] = {};
+  // Downed characters that fell with the dying action.
+  int32_t falls = 0;
+  // The longest time one character stood without an action or an order
+  // while it knew of an enemy standing, and who.
+  float longestIdle = 0.0f;
+  int32_t longestIdleId = -1;
+
+  // Adds another fight's counts; the longest idle is the longer of the two.
+  void Add(const CFightStats& other);
 };
 
 class CFightState;
@@ -71,6 +105,10 @@ class CFight {
   int32_t GetWinner() const;
   int32_t GetCharacterCount() const;
   const std::vector<std::string>& GetLog() const;
+  const CFightStats& GetStats() const;
+  // What the level lacks for a fight worth watching (no walls, no guard
+  // posts), found at the start.
+  const std::vector<std::string>& GetWarnings() const;
   // FNV-1a over every character's id, flags, health and position.
   uint64_t HashCharacters() const;
   // The tick, the characters' hash, and every item's id, kind, state and

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "code_shared/navigation/mesh_recast.h"
+#include "presentation/equipment_table.h"
 #include "tools/fight/fight.h"
 #include "tools/kit_files/kit_files.h"
 #include "tools/level_stream/level_stream_source.h"
@@ -15,11 +16,19 @@ namespace {
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
+constexpr const char* kEquipmentFolder = "configs/";
+
 }  // namespace
 
+const char* const kFightFileNames[15] = {
+    "fight.lvl",        "fight.nav",        "fight.ngrid",      "fight.navsrc",  "characters.txt",
+    "perception.txt",   "templatesAIdescription.txt",           "main_sectors.txt", "main_locations.txt",
+    "weapons.txt",      "clothings.txt",    "items.txt",        "ammunition.txt", "consumables.txt",
+    "collectibles.txt"};
+
 bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& error) {
-  std::string texts[9];
-  for (int i = 0; i < 9; ++i) {
+  std::string texts[15];
+  for (int i = 0; i < 15; ++i) {
     const std::string path = folder + "/" + kFightFileNames[i];
     if (!ReadInputFile(path, texts[i], error)) return false;
   }
@@ -32,6 +41,7 @@ bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& 
   files.templates = texts[6];
   files.sectors = texts[7];
   files.locations = texts[8];
+  for (int i = 0; i < 6; ++i) files.equipment[i] = texts[9 + i];
   return true;
 }
 
@@ -47,6 +57,11 @@ bool BuildFightFiles(const std::string& contentFolder, CFightFiles& files, std::
       !ReadInputFile(configs + "main_sectors.txt", files.sectors, error) ||
       !ReadInputFile(configs + "main_locations.txt", files.locations, error)) {
     return false;
+  }
+  for (int i = 0; i < 6; ++i) {
+    // The equipment files are named below "configs/" in the package.
+    const std::string name = std::string(Game::KS::CEquipment::kFileNames[i]).substr(std::string(kEquipmentFolder).size());
+    if (!ReadInputFile(configs + name, files.equipment[i], error)) return false;
   }
   LevelStream::LogicPart part;
   if (!LevelStream::ParseLogicPartSource(logicSource, part, error, world)) {

@@ -1,31 +1,41 @@
 #include "tools/fight/fight_ground.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/physics/actor.h"
 #include "code_shared/physics/actor_layout.h"
 #include "code_shared/physics/main_nx.h"
+#include "code_shared/physics/material.h"
+#include "presentation/equipment_table.h"
 #include "rules/ai/ai_template.h"
-#include "rules/ai/brain_info.h"
 #include "rules/ai/combat_lights.h"
-#include "rules/ai/level_setup.h"
+#include "rules/campaign/character_definition.h"
 #include "rules/campaign/character_inventory.h"
+#include "rules/campaign/combat_item.h"
 #include "rules/campaign/combat_physics_kit.h"
+#include "rules/campaign/item_record.h"
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/level_groups.h"
 #include "rules/campaign/level_info.h"
 #include "rules/campaign/perception_settings.h"
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/combat_ray_caster.h"
+#include "rules/tactical/combat_rays_kit.h"
+#include "rules/tactical/combat_services.h"
 #include "rules/tactical/npc_groups.h"
+#include "rules/tactical/player_action.h"
 #include "rules/tactical/player_control_local.h"
 #include "rules/tactical/player_control_manager.h"
+#include "rules/tactical/player_pose.h"
 #include "rules/tactical/tactical_character.h"
-#include "tests/rules/tactical_fixtures/small_catalogue.h"
+#include "rules/tactical/target_selector.h"
 
 namespace Kit::Fight {
 
 using namespace Logic::KS;
-namespace fixtures = tactical_fixtures;
 
 namespace {
 
@@ -37,15 +47,70 @@ const CMatVector3 kSunDirection(0.4f, -1.0f, 0.3f);
 // How high the level's box reaches above its ground.
 constexpr float kLevelHeight = 40.0f;
 
+// Collision groups of the scene as the rays' masks name them: building
+// parts, doors and other interactive objects, characters' hit zones.
+constexpr int32_t kGroupBuildingPart = 8;
+constexpr int32_t kGroupInteractive = 6;
+constexpr int32_t kGroupHitZone = 3;
+// Radius of the sphere around each hit-zone point: head, torso, legs.
+constexpr float kZoneRadius[4] = {2.0f, 3.0f, 1.8f, 1.8f};
+constexpr float kTiny = 1.1920929e-7f;
+
 // The player's squad thinks twice a second, each member on its own frame.
 constexpr int32_t kScriptPeriod = 30;
 constexpr float kScriptSight = 150.0f;
-constexpr float kAttackRange = 50.0f;
+constexpr float kAttackRange = 120.0f;
+constexpr float kDoorReach = 20.0f;
+constexpr int32_t kAimZone = 1;
 constexpr float kGrenadeNear = 30.0f;
-constexpr float kThrowElevation = 0.7853982f;
+constexpr float kGrenadeFar = 80.0f;
+constexpr float kGrenadeFriendClearance = 50.0f;
+constexpr float kCareReach = 150.0f;
+constexpr int32_t kLineOfSightKind = 3;
+// How long the watch from the lookout lasts.
+constexpr int32_t kLookoutTicks = 20 * 60;
 
-const CMatVector3 kDoorFront(0.0f, 0.0f, 55.0f);
 const CMatVector3 kBuildingInside(0.0f, 0.0f, 5.0f);
+
+// What a kind of fighter carries besides its weapon's ammunition.
+struct CLoadout {
+  const char* name;
+  int16_t weapon;
+  int16_t grenades[2];
+  bool medikit;
+  bool vest;
+};
+
+// Item ids of the demo equipment.
+enum : int16_t {
+  kRifle = 1,
+  kPistol = 2,
+  kShotgun = 3,
+  kVest = 6,
+  kSmoke = 20,
+  kStun = 21,
+  kFragmentation = 22,
+  kTearGas = 23,
+  kMedikit = 30,
+};
+
+constexpr CLoadout kLoadouts[] = {
+    {"Brann Tolle", kRifle, {kFragmentation, kStun}, false, true},
+    {"Ilse Varga", kRifle, {kSmoke, kFragmentation}, true, true},
+    {"Otto Kern", kShotgun, {kTearGas, kFragmentation}, true, true},
+    {"Hill Raider", kPistol, {kFragmentation, -1}, false, false},
+    {"Hill Gunner", kRifle, {kStun, -1}, false, true},
+    {"Hill Veteran", kShotgun, {kTearGas, -1}, false, true},
+    {"Morvane", kPistol, {kSmoke, kFragmentation}, false, true},
+};
+constexpr CLoadout kDefaultLoadout = {"", kRifle, {kFragmentation, -1}, false, false};
+
+// A turn of the kit's transforms by a heading about the vertical axis, the
+// rules' convention: heading h faces (cos h, 0, sin h).
+CMatTransform Turned(const CMatVector3& xAxis, const CMatVector3& position) {
+  const CMatVector3 x = xAxis.GetNormalized();
+  return CMatTransform(x, CMatVector3(0.0f, 1.0f, 0.0f), CMatVector3(-x.z, 0.0f, x.x), position);
+}
 
 }  // namespace
 
@@ -71,34 +136,65 @@ bool CMemoryFiles::ReadWholeFile(const std::string& path, std::string& text) con
   return true;
 }
 
-void AddFightItems(CCatalogue& catalogue) {
-  fixtures::FillSmallCatalogue(catalogue);
-  fixtures::AddUsable(catalogue, CLevelSetup::kMineItem, 2, 0, 1);
+bool LoadFightEquipment(const CFightFiles& files, Game::KS::CEquipment& equipment, CCatalogue& catalogue,
+                        std::string& error) {
+  CMemoryFiles texts;
+  for (size_t i = 0; i < std::size(files.equipment); ++i) {
+    texts.texts[std::string(kFightDataPath) + Game::KS::CEquipment::kFileNames[i]] = files.equipment[i];
+  }
+  if (!equipment.Load(kFightDataPath, texts, nullptr, catalogue, error)) return false;
+  const std::vector<std::string> issues = equipment.DescribeIssues();
+  if (!issues.empty()) {
+    error = issues.front();
+    return false;
+  }
+  // The fighters' items must be there, as the rules read them.
+  for (int16_t id : {kRifle, kPistol, kShotgun, kVest, kSmoke, kStun, kFragmentation, kTearGas, kMedikit}) {
+    if (catalogue.GetItem(id) == nullptr) {
+      error = "the equipment holds no item " + std::to_string(id);
+      return false;
+    }
+  }
+  return true;
 }
 
-void ArmCharacter(const CCatalogue& catalogue, CWorldCharacter& character, int32_t side) {
+void ArmCharacter(const CCatalogue& catalogue, CWorldCharacter& character, int32_t /*side*/) {
+  const CLoadout* loadout = &kDefaultLoadout;
+  for (const CLoadout& entry : kLoadouts) {
+    if (character.GetDefinition().name.rfind(entry.name, 0) == 0) loadout = &entry;
+  }
   CWorldCharacterInventory& inventory = character.GetInventory();
   CItemSlot weapon;
-  weapon.SetFromCatalogue(catalogue, fixtures::kRifle, 1);
+  weapon.SetFromCatalogue(catalogue, loadout->weapon, 1);
   inventory.SetSlot(CWorldCharacterInventory::kSlotWeapon, -1, weapon);
-  CItemSlot rounds;
-  rounds.SetFromCatalogue(catalogue, fixtures::kAmmo9, 30);
-  rounds.amount = 30;
-  inventory.SetSlot(CWorldCharacterInventory::kSlotAmmunition, -1, rounds);
-  inventory.AddNewItem(fixtures::kAmmo9, false);
-  inventory.AddNewItem(fixtures::kAmmo9, false);
-  // A grenade ready in the hand; the mercenaries carry a second one and the
-  // med kit in the bag.
-  CItemSlot grenade;
-  grenade.SetFromCatalogue(catalogue, fixtures::kFragGrenade, 1);
-  inventory.SetSlot(CWorldCharacterInventory::kSlotHand, -1, grenade);
-  if (side == 0) {
-    inventory.AddNewItem(fixtures::kFragGrenade, false);
-    inventory.AddNewItem(fixtures::kMedikit, false);
+  const CItemRecord* record = catalogue.GetItem(loadout->weapon);
+  const CItemWeaponData* data = record != nullptr ? record->GetWeaponData() : nullptr;
+  if (const CItemRecord* ammunition = data != nullptr ? catalogue.FindAmmunitionFor(data->calibre) : nullptr) {
+    CItemSlot rounds;
+    rounds.SetFromCatalogue(catalogue, ammunition->GetItemIndex(), data->clipSize);
+    rounds.amount = static_cast<int16_t>(data->clipSize);
+    inventory.SetSlot(CWorldCharacterInventory::kSlotAmmunition, -1, rounds);
+    inventory.AddNewItem(ammunition->GetItemIndex(), false);
+    inventory.AddNewItem(ammunition->GetItemIndex(), false);
   }
+  for (int16_t grenade : loadout->grenades) {
+    if (grenade >= 0) inventory.AddNewItem(grenade, false);
+  }
+  if (loadout->medikit) inventory.AddNewItem(kMedikit, false);
+  if (loadout->vest) inventory.AddNewItem(kVest, true);
 }
 
-CFightGround::CFightGround(uint32_t runtimeSeed) : m_runtimeRandom(runtimeSeed) {}
+// A door's leaf in the scene: a box the size of the door's object, turned
+// a quarter about its hinge (the object's near edge) while the door is
+// open.
+struct CFightGround::CDoorLeaf {
+  CPskActor* actor = nullptr;
+  CMatTransform shut;
+  CMatTransform open;
+  bool isOpen = false;
+};
+
+CFightGround::CFightGround(uint32_t runtimeSeed) : m_runtimeRandom(runtimeSeed), m_shotRandom(runtimeSeed + 1u) {}
 
 CFightGround::~CFightGround() { Close(); }
 
@@ -116,8 +212,41 @@ bool CFightGround::Load(const CFightFiles& in, std::string& error) {
     error = "fight.navsrc: " + error;
     return false;
   }
-  m_rays = std::make_unique<CFightRays>(m_navSource);
   return true;
+}
+
+void CFightGround::AddLevelCollision() {
+  m_physics->CreateGroundPlane(0.0f, 0.0f, 1.0f, 0.0f, m_material);
+  // Each solid of the level as a box along its footprint's sides; the
+  // ground plane stands for the floors at ground height.
+  for (size_t i = 0; i < m_navSource.solids.size(); ++i) {
+    const NavSolid& solid = m_navSource.solids[i];
+    const CMatVector3 c0(solid.corners[0][0], 0.0f, solid.corners[0][1]);
+    const CMatVector3 side1 = CMatVector3(solid.corners[1][0], 0.0f, solid.corners[1][1]) - c0;
+    const CMatVector3 side2 = CMatVector3(solid.corners[3][0], 0.0f, solid.corners[3][1]) - c0;
+    CMatVector3 centre = c0 + (side1 + side2) * 0.5f;
+    centre.y = (solid.y0 + solid.y1) * 0.5f;
+    CMatVector3 half(side1.Length() * 0.5f, (solid.y1 - solid.y0) * 0.5f, side2.Length() * 0.5f);
+    CMatTransform pose = kMatIdentityTransform;
+    const bool square = half.x > kTiny && half.z > kTiny &&
+                        std::fabs(side1.GetNormalized().Dot(side2.GetNormalized())) < 1e-3f;
+    if (square) {
+      pose = Turned(side1, centre);
+    } else {
+      // A footprint that is no rectangle: its bounding box.
+      float low[2];
+      float high[2];
+      FootprintBounds(solid.corners, low, high);
+      pose.position = CMatVector3((low[0] + high[0]) * 0.5f, centre.y, (low[1] + high[1]) * 0.5f);
+      half = CMatVector3((high[0] - low[0]) * 0.5f, half.y, (high[1] - low[1]) * 0.5f);
+    }
+    CPskActorLayout* layout = m_physics->CreateActorLayout("solid", true, false, kGroupBuildingPart);
+    layout->AddBox(m_material, half, pose);
+    if (CPskActor* actor = m_physics->CreateActor(layout, kMatIdentityTransform)) {
+      actor->m_userValue = static_cast<int32_t>(i);
+    }
+    layout->Release();
+  }
 }
 
 bool CFightGround::Open(CLevelEnvironment& environment, std::string& error) {
@@ -148,20 +277,11 @@ bool CFightGround::Open(CLevelEnvironment& environment, std::string& error) {
   }
   m_crowd.reset(m_mesh->CreateMoveEntities());
 
-  // The physics scene: the ground and every solid of the level as a box.
   m_physics = new CPskMainNX(CMatVector3(0.0f, kGravity, 0.0f));
-  CPskMaterial* ground = m_physics->GetMaterial("default");
-  m_physics->CreateGroundPlane(0.0f, 0.0f, 1.0f, 0.0f, ground);
-  for (const CFightRays::CShape& shape : m_rays->GetShapes()) {
-    if (shape.sphere || shape.group != CFightRays::kGroupBuilding) continue;
-    CPskActorLayout* layout = m_physics->CreateActorLayout("solid", true, false, 0);
-    CMatTransform pose = kMatIdentityTransform;
-    pose.position = (shape.min + shape.max) * 0.5f;
-    layout->AddBox(ground, (shape.max - shape.min) * 0.5f, pose);
-    m_physics->CreateActor(layout, kMatIdentityTransform);
-    layout->Release();
-  }
+  m_material = m_physics->GetMaterial("default");
+  AddLevelCollision();
   m_physicsKit = std::make_unique<CCombatPhysicsKit>(*m_physics);
+  m_rays = std::make_unique<CCombatRaysKit>(*m_physics);
 
   environment.dataPath = kFightDataPath;
   environment.levelFile = kFightLevelFile;
@@ -170,6 +290,7 @@ bool CFightGround::Open(CLevelEnvironment& environment, std::string& error) {
   environment.crowd = m_crowd.get();
   environment.files = &m_files;
   environment.runtimeRandom = &m_runtimeRandom;
+  environment.shotRandom = &m_shotRandom;
   environment.stimulusWeights = m_weights;
   environment.rays = m_rays.get();
   environment.physics = m_physicsKit.get();
@@ -179,9 +300,14 @@ bool CFightGround::Open(CLevelEnvironment& environment, std::string& error) {
 void CFightGround::Close() {
   m_crowd.reset();
   m_mesh.reset();
+  m_doors.clear();
+  m_hitZones.clear();
+  m_rays.reset();
   m_physicsKit.reset();
+  // Releasing the scene releases its actors.
   if (m_physics != nullptr) m_physics->Release();
   m_physics = nullptr;
+  m_material = nullptr;
   m_level.reset();
 }
 
@@ -192,20 +318,108 @@ void CFightGround::LightByDay(CSystemLevelInstance& instance) {
   lights.SunDirection = kSunDirection.GetNormalized();
 }
 
+void CFightGround::SyncDoors(const CCombat& combat) {
+  for (const auto& [id, item] : combat.GetCombatItems()) {
+    if (item->GetKind() != CCombatItem::kKindDoor || item->GetSourceObject() == nullptr) continue;
+    std::unique_ptr<CDoorLeaf>& leaf = m_doors[id];
+    if (!leaf) {
+      const Logic::CObject& object = *item->GetSourceObject();
+      const CMatVector3 xAxis = object.orientation.GetRow(0);
+      const CMatVector3 zAxis = object.orientation.GetRow(2);
+      const CMatVector3 e = object.extents;
+      // The hinge stands at the object's near edge, in the middle of its
+      // thickness; open, the leaf points along the object's z axis.
+      const CMatVector3 hinge = object.position + zAxis * e.z + CMatVector3(0.0f, e.y, 0.0f);
+      leaf = std::make_unique<CDoorLeaf>();
+      leaf->shut = Turned(xAxis, hinge + xAxis * e.x);
+      leaf->open = Turned(zAxis, hinge + zAxis * e.x);
+      CPskActorLayout* layout = m_physics->CreateActorLayout("door", false, true, kGroupInteractive);
+      layout->AddBox(m_material, e, kMatIdentityTransform);
+      leaf->actor = m_physics->CreateActor(layout, leaf->shut);
+      layout->Release();
+      if (leaf->actor == nullptr) continue;
+      leaf->actor->m_userValue = id;
+      leaf->actor->SetActorCollisionEnabled(false);
+    }
+    // A door swinging either way still fills its doorway.
+    const bool open = item->GetState() == CCombatItem::kStateOpen;
+    if (leaf->actor == nullptr || open == leaf->isOpen) continue;
+    const CMatTransform& pose = open ? leaf->open : leaf->shut;
+    leaf->actor->SetPose(pose);
+    leaf->actor->SetPosition(pose.position);
+    leaf->isOpen = open;
+  }
+}
+
+void CFightGround::SyncHitZones(const CCombat& combat) {
+  for (auto zones = m_hitZones.begin(); zones != m_hitZones.end();) {
+    const CPlayer* player = combat.GetPlayerById(zones->first);
+    if (player != nullptr && player->IsActive()) {
+      ++zones;
+      continue;
+    }
+    // The fallen leave the characters' group: their bodies are the
+    // ragdolls' (not simulated here).
+    for (CPskActor* actor : zones->second) actor->Release();
+    zones = m_hitZones.erase(zones);
+  }
+  for (const auto& [id, player] : combat.GetPlayers()) {
+    const auto* character = dynamic_cast<const CTacticalCharacter*>(player.get());
+    if (character == nullptr || !player->IsActive()) continue;
+    std::vector<CPskActor*>& zones = m_hitZones[id];
+    if (zones.empty()) {
+      for (int32_t zone = 0; zone < 4; ++zone) {
+        CPskActorLayout* layout = m_physics->CreateActorLayout("zone", false, true, kGroupHitZone);
+        layout->AddSphere(m_material, kZoneRadius[zone], kMatIdentityTransform);
+        CPskActor* actor = m_physics->CreateActor(layout, kMatIdentityTransform);
+        layout->Release();
+        if (actor == nullptr) continue;
+        actor->m_userValue = static_cast<int32_t>((static_cast<uint32_t>(zone) << 24) |
+                                                  (static_cast<uint32_t>(id) & 0x00FFFFFFu));
+        actor->SetActorCollisionEnabled(false);
+        zones.push_back(actor);
+      }
+    }
+    // A zone that stands where it stood keeps its place in the scene.
+    const CPlayerPose pose = character->MakePose();
+    for (size_t zone = 0; zone < zones.size(); ++zone) {
+      const CMatVector3 point = pose.GetHitZonePoint(static_cast<int32_t>(zone));
+      if (!(zones[zone]->GetTransform().position == point)) zones[zone]->SetPosition(point);
+    }
+  }
+}
+
+void CFightGround::SyncScene(const CCombat& combat) {
+  if (m_physics == nullptr) return;
+  SyncDoors(combat);
+  SyncHitZones(combat);
+}
+
 void CFightGround::StepAfterLogic(const CCombat& combat, float timeStep) {
   m_physics->Simulate(timeStep);
-  m_rays->RefreshBodies(combat);
+  SyncScene(combat);
 }
 
 void CSquadScript::FindBuilding(CSystemLevelInstance& instance) {
-  m_building = nullptr;
+  ForgetBuilding();
   for (const auto& group : instance.GetGroups().GetGroups()) {
     if (group->GetBuilding(0) != nullptr) {
       m_building = group->GetBuilding(0);
       m_locationId = group->Id;
-      return;
+      break;
     }
   }
+  for (const auto& [id, item] : instance.GetCombat()->GetCombatItems()) {
+    if (item->GetKind() == CCombatItem::kKindDoor && m_doorId < 0) m_doorId = id;
+    if (item->GetKind() == CCombatItem::kKindLadder && m_ladderId < 0) m_ladderId = id;
+  }
+}
+
+void CSquadScript::ForgetBuilding() {
+  m_building = nullptr;
+  m_locationId = -1;
+  m_doorId = -1;
+  m_ladderId = -1;
 }
 
 bool CSquadScript::IsInside(const CMatVector3& ground) const {
@@ -214,61 +428,212 @@ bool CSquadScript::IsInside(const CMatVector3& ground) const {
          m_building->Object->Contains(ground + CMatVector3(0.0f, 1.0f, 0.0f));
 }
 
-void CSquadScript::Run(CSystemLevelInstance& instance, CFightRays& rays, int32_t tick, const Log& log) {
+namespace {
+
+char* Line(char (&line)[96], const char* format, int32_t a, int32_t b) {
+  std::snprintf(line, sizeof(line), format, a, b);
+  return line;
+}
+
+// No grenade where it would catch a friend of the thrower as well.
+bool IsFriendNear(const CCombat& combat, int32_t selfId, const CMatVector3& point) {
+  for (const auto& [otherId, other] : combat.GetPlayers()) {
+    if (otherId == selfId || !IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 0) {
+      continue;
+    }
+    if ((other->GetPosition() - point).Length() < kGrenadeFriendClearance) return true;
+  }
+  return false;
+}
+
+// A grenade of the first kind carried, thrown at the target along an arc
+// that is clear (none is thrown into a wall).
+bool ThrowGrenade(CCombatRayCaster& caster, CTacticalCharacter& self, CPlayerControlQueue& queue,
+                  const CPlayer& target, std::initializer_list<int32_t> kinds, const CSquadScript::Log& log) {
+  CWorldCharacterInventory& inventory = self.GetWorldCharacter().GetInventory();
+  const CMatVector3 at = target.GetPosition();
+  CPlayerPose pose = self.MakePose();
+  pose.LookAt(at);
+  float elevation = 0.0f;
+  if (!pose.FindClearThrowAngle(caster, at, elevation)) return false;
+  for (int32_t kind : kinds) {
+    if (!inventory.ReadyItemOfKind(1, kind)) continue;
+    queue.QueueThrowGrenade(self.GetPosition(), at, elevation);
+    char line[96];
+    log(Line(line, "%d throws a grenade at %d", self.GetWorldCharacter().GetId(), target.GetWorldCharacter().GetId()));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const CPlayer* CSquadScript::FindTarget(CCombat& combat, const CTacticalCharacter& self, float& distance) const {
+  const CCombatServices* services = GetCombatServices(&combat);
+  if (services == nullptr || services->rays == nullptr) return nullptr;
+  CCombatRayCaster& caster = *services->rays;
+  const int32_t id = self.GetWorldCharacter().GetId();
+  // The nearest enemy in sight (the line from the head to its chest free)
+  // that can be fired at without a friend in the cone of the shot.
+  const CPlayerPose pose = self.MakePose();
+  const CMatVector3 eye = pose.GetBodyPoint(0, true);
+  const CPlayer* target = nullptr;
+  distance = kScriptSight;
+  for (const auto& [otherId, other] : combat.GetPlayers()) {
+    if (!IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 2) continue;
+    const float away = (other->GetPosition() - self.GetPosition()).Length();
+    const auto* body = dynamic_cast<const CTacticalCharacter*>(other.get());
+    if (!(away < distance) || body == nullptr) continue;
+    const CMatVector3 chest = body->MakePose().GetBodyPoint(1, true);
+    CPlayerPose aiming = pose;
+    // The aim at the chest needs that zone in view as well.
+    if (caster.IsLineClearToTarget(kLineOfSightKind, id, CCombatRayCaster::kOwnerKindCharacter, eye, chest,
+                                   otherId) &&
+        IsZoneVisible(caster, pose, *body, kAimZone) && IsHittable(caster, aiming, chest, combat)) {
+      distance = away;
+      target = other.get();
+    }
+  }
+  return distance < kAttackRange ? target : nullptr;
+}
+
+bool CSquadScript::Engage(CSystemLevelInstance& instance, CPlayerControlQueue& queue, const Log& log) {
   CCombat& combat = *instance.GetCombat();
+  auto& self = dynamic_cast<CTacticalCharacter&>(queue.GetPlayer());
+  const CCombatServices* services = GetCombatServices(&combat);
+  if (services == nullptr || services->rays == nullptr) return false;
+  CCombatRayCaster& caster = *services->rays;
+  const int32_t id = self.GetWorldCharacter().GetId();
+  float best = 0.0f;
+  const CPlayer* target = FindTarget(combat, self, best);
+  if (target == nullptr) return false;
   char line[96];
+  const int32_t targetId = target->GetWorldCharacter().GetId();
+  if (best > kGrenadeNear && best < kGrenadeFar && !IsFriendNear(combat, id, target->GetPosition()) &&
+      ThrowGrenade(caster, self, queue, *target, {1, 2, 3, 4}, log)) {
+    return true;
+  }
+  queue.QueueAttackPlayer(targetId, kAimZone);
+  log(Line(line, "%d attacks %d", id, targetId));
+  return true;
+}
+
+bool CSquadScript::Advance(CSystemLevelInstance& instance, CPlayerControlQueue& queue, int32_t tick, const Log& log) {
+  CCombat& combat = *instance.GetCombat();
+  CPlayer& self = queue.GetPlayer();
+  const int32_t id = self.GetWorldCharacter().GetId();
+  char line[96];
+  // One member watches from the lookout for a while, once.
+  if (m_lookoutWatch && m_ladderId >= 0 && m_lookout < 0) {
+    m_lookout = id;
+    m_lookoutSince = tick;
+    queue.QueueUseLadder(m_ladderId);
+    log(Line(line, "%d climbs the lookout (ladder %d)", id, m_ladderId));
+    return true;
+  }
+  if (id == m_lookout && self.GetPosition().y > 1.0f) {
+    if (tick - m_lookoutSince < kLookoutTicks) return false;
+    m_lookoutSince = INT32_MAX / 2;
+    queue.QueueUseLadder(m_ladderId);
+    log(Line(line, "%d climbs down the lookout (ladder %d)", id, m_ladderId));
+    return true;
+  }
+  CMatVector3 goal = self.GetPosition();
+  float nearest = 1.0e30f;
+  for (const auto& [otherId, other] : combat.GetPlayers()) {
+    if (!IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 2) continue;
+    const float distance = (other->GetPosition() - self.GetPosition()).Length();
+    if (distance < nearest) {
+      nearest = distance;
+      goal = other->GetPosition();
+    }
+  }
+  // Into the building while the enemy holds it: through its door, which
+  // the squad opens first (closed, it bars the squad's way).
+  const int32_t buildingSide = m_building != nullptr ? m_building->Side : 0;
+  if (buildingSide != 0 && !IsInside(self.GetPosition())) {
+    const CCombatItem* door = combat.GetCombatItemById(m_doorId);
+    if (door != nullptr && door->GetState() == CCombatItem::kStateClosed) {
+      // Walking up to the door first keeps the way there open to fights.
+      if ((door->GetPosition() - self.GetPosition()).Length() > kDoorReach) {
+        queue.QueueGoto(door->GetPosition(), 0, kDoorReach * 0.5f);
+        log(Line(line, "%d goes to door %d", id, m_doorId));
+        return true;
+      }
+      queue.QueueHandleDoor(m_doorId, 0);
+      log(Line(line, "%d opens door %d", id, m_doorId));
+      return true;
+    }
+    if (ClearTheRoom(instance, queue, log)) return true;
+    goal = kBuildingInside;
+  }
+  if ((goal - self.GetPosition()).Length() <= 10.0f) return false;
+  queue.QueueGoto(goal, 0, 6.0f);
+  std::snprintf(line, sizeof(line), "%d goes to %.0f %.0f", id, goal.x, goal.z);
+  log(line);
+  return true;
+}
+
+bool CSquadScript::ClearTheRoom(CSystemLevelInstance& instance, CPlayerControlQueue& queue, const Log& log) {
+  CCombat& combat = *instance.GetCombat();
+  const CCombatServices* services = GetCombatServices(&combat);
+  auto* self = dynamic_cast<CTacticalCharacter*>(&queue.GetPlayer());
+  if (services == nullptr || services->rays == nullptr || self == nullptr) return false;
+  const int32_t id = self->GetWorldCharacter().GetId();
+  // A blast or a stun for the nearest defender inside that an arc through
+  // the doorway reaches, before going in.
+  const CPlayer* target = nullptr;
+  float nearest = kGrenadeFar;
+  for (const auto& [otherId, other] : combat.GetPlayers()) {
+    if (!IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 2) continue;
+    const float distance = (other->GetPosition() - self->GetPosition()).Length();
+    if (distance > kGrenadeNear && distance < nearest && IsInside(other->GetPosition()) &&
+        !IsFriendNear(combat, id, other->GetPosition())) {
+      nearest = distance;
+      target = other.get();
+    }
+  }
+  return target != nullptr && ThrowGrenade(*services->rays, *self, queue, *target, {3, 2, 4}, log);
+}
+
+bool CSquadScript::Care(CSystemLevelInstance& instance, CPlayerControlQueue& queue, const Log& log) {
+  CCombat& combat = *instance.GetCombat();
+  CPlayer& self = queue.GetPlayer();
+  const int32_t id = self.GetWorldCharacter().GetId();
+  // A friend struck down near by is treated by one who carries a med kit.
+  for (const auto& [otherId, other] : combat.GetPlayers()) {
+    const uint32_t flags = other->GetWorldCharacter().GetFlags();
+    if (otherId == id || !other->IsActive() || (flags & CWorldCharacter::kFlagDowned) == 0 ||
+        (flags & CWorldCharacter::kFlagDead) != 0 || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 0 ||
+        (other->GetPosition() - self.GetPosition()).Length() > kCareReach) {
+      continue;
+    }
+    if (!self.GetWorldCharacter().GetInventory().ReadyItemOfKind(0, -1)) return false;
+    queue.QueueHeal(otherId);
+    char line[96];
+    log(Line(line, "%d treats %d", id, otherId));
+    return true;
+  }
+  return false;
+}
+
+void CSquadScript::Run(CSystemLevelInstance& instance, int32_t tick, const Log& log) {
   for (CPlayerControlQueue* queue : instance.GetControls().GetLocalControls()) {
     auto* self = dynamic_cast<CTacticalCharacter*>(&queue->GetPlayer());
     if (self == nullptr || !IsStanding(*self)) continue;
     const int32_t id = self->GetWorldCharacter().GetId();
-    if ((tick + id * 7) % kScriptPeriod != 0 || !queue->GetQueue().empty() || !self->IsReadyForCommand()) continue;
-    // The nearest enemy in sight.
-    const CMatVector3 eye = EyePoint(*self);
-    const CPlayer* target = nullptr;
-    float best = kScriptSight;
-    for (const auto& [otherId, other] : combat.GetPlayers()) {
-      if (!IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 2) continue;
-      const float distance = (other->GetPosition() - self->GetPosition()).Length();
-      if (distance < best && rays.IsLineClear(eye, ChestPoint(*other))) {
-        best = distance;
-        target = other.get();
-      }
+    if ((tick + id * 7) % kScriptPeriod != 0) continue;
+    // A walk stops for an enemy that comes into sight, but for the walk to
+    // the lookout.
+    float distance = 0.0f;
+    const CPlayerAction* action = self->GetCurrentAction();
+    if (id != m_lookout && action != nullptr && action->GetTypeCode() == ActionType::kMove &&
+        FindTarget(*instance.GetCombat(), *self, distance) != nullptr) {
+      queue->CancelCommands();
+      queue->StopCurrentCommand();
     }
-    if (target != nullptr && best < kAttackRange) {
-      const int32_t targetId = target->GetWorldCharacter().GetId();
-      if (m_thrown.count(id) == 0 && best > kGrenadeNear) {
-        m_thrown.insert(id);
-        queue->QueueThrowGrenade(self->GetPosition(), target->GetPosition(), kThrowElevation);
-        std::snprintf(line, sizeof(line), "%d throws a grenade at %d", id, targetId);
-      } else {
-        queue->QueueAttackPlayer(targetId, 1);
-        std::snprintf(line, sizeof(line), "%d attacks %d", id, targetId);
-      }
-      log(line);
-      continue;
-    }
-    // Out of reach of any enemy: into the building while it is held, then
-    // after the nearest enemy left standing.
-    CMatVector3 goal = self->GetPosition();
-    float nearest = 1.0e30f;
-    const int32_t buildingSide = m_building != nullptr ? m_building->Side : 0;
-    for (const auto& [otherId, other] : combat.GetPlayers()) {
-      if (!IsStanding(*other) || GetSideRelation(0, other->GetWorldCharacter().GetSide()) != 2) continue;
-      const float distance = (other->GetPosition() - self->GetPosition()).Length();
-      if (distance < nearest) {
-        nearest = distance;
-        goal = other->GetPosition();
-      }
-    }
-    if (buildingSide != 0 && !IsInside(self->GetPosition())) {
-      const bool atDoor = (self->GetPosition() - kDoorFront).Length() < 20.0f;
-      goal = atDoor ? kBuildingInside : kDoorFront;
-    }
-    if ((goal - self->GetPosition()).Length() > 10.0f) {
-      queue->QueueGoto(goal, 0, 6.0f);
-      std::snprintf(line, sizeof(line), "%d goes to %.0f %.0f", id, goal.x, goal.z);
-      log(line);
-    }
+    if (!queue->GetQueue().empty() || !self->IsReadyForCommand()) continue;
+    if (!Care(instance, *queue, log) && !Engage(instance, *queue, log)) Advance(instance, *queue, tick, log);
   }
 }
 

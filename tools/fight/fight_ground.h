@@ -2,8 +2,10 @@
 
 // What a headless fight on the demo level stands on, shared by kst-fight and
 // the campaign driven through the logic system: the level's logic part,
-// navigation mesh, crowd, physics scene and rays; the equipment each fighter
-// gets; and the script that plays the player's squad.
+// navigation mesh, crowd and physics scene (the level's solids, its door
+// leaves and the characters' hit zones, which shots, sight and throws meet);
+// the equipment each fighter gets; and the script that plays the player's
+// squad.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,14 +22,23 @@
 #include "rules/campaign/combat.h"
 #include "rules/ai/level_instance.h"
 #include "tools/fight/fight.h"
-#include "tools/fight/fight_world.h"
 #include "tools/navmesh/navmesh_source.h"
 
+class CPskActor;
 class CPskMainNX;
+class CPskMaterial;
+
+namespace Game::KS {
+class CEquipment;
+}  // namespace Game::KS
 
 namespace Logic::KS {
 class CBuildingTarget;
 class CCombatPhysicsKit;
+class CCombatRayCaster;
+class CCombatRaysKit;
+class CCombatItemDoor;
+class CPlayerControlQueue;
 }  // namespace Logic::KS
 
 namespace Kit::Fight {
@@ -50,15 +61,18 @@ bool IsStanding(const Logic::KS::CPlayer& player);
 // 0 or 2 once the other side has nobody standing, else -1.
 int32_t WinningSide(const Logic::KS::CCombat& combat);
 
-// The items the fighters carry, added to a campaign's catalogue.
-void AddFightItems(Logic::KS::CCatalogue& catalogue);
-// A rifle with a loaded magazine and two spare ones, a grenade in the hand;
-// a character of side 0 also carries a second grenade and a med kit.
+// The equipment files of the fight read into the catalogue (the tables
+// stay with `equipment`); false with the reason.
+bool LoadFightEquipment(const CFightFiles& files, Game::KS::CEquipment& equipment, Logic::KS::CCatalogue& catalogue,
+                        std::string& error);
+// Each fighter's weapon with a loaded magazine and two spare ones, and the
+// grenades, med kits and armour of its kind of fighter, by its name.
 void ArmCharacter(const Logic::KS::CCatalogue& catalogue, Logic::KS::CWorldCharacter& character, int32_t side);
 
 class CFightGround {
  public:
-  // The generator of blast pushes and grenade spin, kept across levels.
+  // Seeds the generator of blast pushes and grenade spin and the generator
+  // of shot directions; both are kept across levels.
   explicit CFightGround(uint32_t runtimeSeed);
   ~CFightGround();
   CFightGround(const CFightGround&) = delete;
@@ -66,55 +80,90 @@ class CFightGround {
 
   // Takes the level's files; false with the reason when one is refused.
   bool Load(const CFightFiles& files, std::string& error);
-  // A fresh logic level, mesh, crowd and physics scene; fills the
-  // environment's data path, level file, files, level, mesh, crowd, rays,
-  // physics, stimulus weights and blast generator. The caller adds the
-  // world, catalogue, generator and character preparation.
+  // A fresh logic level, mesh, crowd and physics scene with the level's
+  // collision; fills the environment's data path, level file, files, level,
+  // mesh, crowd, rays, physics, stimulus weights and generators. The caller
+  // adds the world, catalogue, generator and character preparation.
   bool Open(Logic::KS::CLevelEnvironment& environment, std::string& error);
   void Close();
   // Daylight: the sun high in the south-west, and the sky's ambient light.
   static void LightByDay(Logic::KS::CSystemLevelInstance& instance);
-  // The physics scene and the characters' hit spheres after a logic frame.
+  // Brings the scene in step with the combat: a door leaf for each door,
+  // turned open or shut by its state, and the hit zones of every active
+  // character at its pose. The level's start and each frame call it.
+  void SyncScene(const Logic::KS::CCombat& combat);
+  // The physics step after a logic frame, then SyncScene.
   void StepAfterLogic(const Logic::KS::CCombat& combat, float timeStep);
 
-  CFightRays& GetRays() { return *m_rays; }
   CNavMeshRECAST* GetMesh() const { return m_mesh.get(); }
   const CMemoryFiles& GetFiles() const { return m_files; }
+  const NavMeshSource& GetNavSource() const { return m_navSource; }
 
  private:
+  struct CDoorLeaf;
+  void AddLevelCollision();
+  void SyncDoors(const Logic::KS::CCombat& combat);
+  void SyncHitZones(const Logic::KS::CCombat& combat);
+
   CMemoryFiles m_files;
   std::vector<uint8_t> m_logicBytes;
   std::vector<uint8_t> m_meshBytes;
   NavMeshSource m_navSource;
   std::vector<float> m_weights;
-  std::unique_ptr<CFightRays> m_rays;
   CBaseRandom m_runtimeRandom;
+  CBaseRandom m_shotRandom;
 
   std::unique_ptr<Logic::CLevel> m_level;
   std::unique_ptr<CNavMeshRECAST> m_mesh;
   std::unique_ptr<CNavMoveEntities> m_crowd;
   CPskMainNX* m_physics = nullptr;
+  CPskMaterial* m_material = nullptr;
   std::unique_ptr<Logic::KS::CCombatPhysicsKit> m_physicsKit;
+  std::unique_ptr<Logic::KS::CCombatRaysKit> m_rays;
+  std::map<int32_t, std::unique_ptr<CDoorLeaf>> m_doors;
+  // Four spheres per character, by character id.
+  std::map<int32_t, std::vector<CPskActor*>> m_hitZones;
 };
 
-// The player's squad, thinking twice a second: grenade or fire at the
-// nearest enemy in reach, else into the building while its side holds it,
-// else after the nearest enemy.
+// The player's squad, thinking twice a second: a friend struck down near by
+// is treated by one with a med kit; else grenade or fire at the nearest
+// enemy in sight and reach; else into the building while its side
+// holds it (opening its door first); else after the nearest enemy. The
+// first member with nothing to shoot at climbs the lookout, watches from
+// there for twenty seconds and comes down again.
 class CSquadScript {
  public:
   using Log = std::function<void(const std::string&)>;
-  void Run(Logic::KS::CSystemLevelInstance& instance, CFightRays& rays, int32_t tick, const Log& log);
-  // The level's first building, from its groups (after the level is set up).
+  void Run(Logic::KS::CSystemLevelInstance& instance, int32_t tick, const Log& log);
+  // The level's first building and door, from its groups and items (after
+  // the level is set up).
   void FindBuilding(Logic::KS::CSystemLevelInstance& instance);
-  void ForgetBuilding() { m_building = nullptr; }
+  void ForgetBuilding();
+  // Whether one member goes up the lookout (on by default).
+  void SetLookoutWatch(bool on) { m_lookoutWatch = on; }
   bool IsInside(const CMatVector3& ground) const;
   const Logic::KS::CBuildingTarget* GetBuilding() const { return m_building; }
   int32_t GetLocationId() const { return m_locationId; }
 
  private:
+  bool Care(Logic::KS::CSystemLevelInstance& instance, Logic::KS::CPlayerControlQueue& queue, const Log& log);
+  // The nearest enemy the character sees and may fire at, within reach.
+  const Logic::KS::CPlayer* FindTarget(Logic::KS::CCombat& combat, const Logic::KS::CTacticalCharacter& self,
+                                       float& distance) const;
+  bool Engage(Logic::KS::CSystemLevelInstance& instance, Logic::KS::CPlayerControlQueue& queue, const Log& log);
+  bool ClearTheRoom(Logic::KS::CSystemLevelInstance& instance, Logic::KS::CPlayerControlQueue& queue,
+                    const Log& log);
+  bool Advance(Logic::KS::CSystemLevelInstance& instance, Logic::KS::CPlayerControlQueue& queue, int32_t tick,
+               const Log& log);
+
   const Logic::KS::CBuildingTarget* m_building = nullptr;
   int32_t m_locationId = -1;
-  std::set<int32_t> m_thrown;
+  int32_t m_doorId = -1;
+  int32_t m_ladderId = -1;
+  bool m_lookoutWatch = true;
+  // Who watches from the lookout, and since which tick.
+  int32_t m_lookout = -1;
+  int32_t m_lookoutSince = 0;
 };
 
 }  // namespace Kit::Fight

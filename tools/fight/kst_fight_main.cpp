@@ -1,8 +1,11 @@
-// kst-fight FOLDER [--seed N] [--ticks N] [--save-at TICK] [--quiet]: runs the demo fight
-// level built into FOLDER (fight.lvl, fight.nav, fight.ngrid, fight.navsrc,
-// characters.txt, perception.txt, templatesAIdescription.txt) headless at
-// 1/60 s until one side is down or the tick limit, checking every frame;
-// prints the event log, how it ended and a hash of the final state.
+// kst-fight FOLDER [--seed N] [--ticks N] [--save-at TICK] [--quiet] [--stats]: runs the
+// demo fight level built into FOLDER (fight.lvl, fight.nav, fight.ngrid,
+// fight.navsrc, characters.txt, perception.txt, templatesAIdescription.txt,
+// the strategic map and the six equipment files) headless at 1/60 s until one
+// side is down or the tick limit, checking every frame; prints the event
+// log, how it ended, what the fight came to (with --stats) and a hash of
+// the final state.
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -13,40 +16,88 @@
 
 namespace {
 
-bool ReadNumber(const char* text, long long low, long long high, long long& value) {
-  char* end = nullptr;
-  value = std::strtoll(text, &end, 10);
-  return end != text && *end == '\0' && value >= low && value <= high;
+constexpr const char* kUsage =
+    "usage: kst-fight FOLDER [--seed N] [--ticks N] [--save-at TICK] [--quiet] [--stats]\n";
+
+int Refuse(const std::string& why) {
+  std::fprintf(stderr, "kst-fight: %s\n%s", why.c_str(), kUsage);
+  return 2;
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: kst-fight FOLDER [--seed N] [--ticks N] [--save-at TICK] [--quiet]\n");
-  return 2;
+// A whole decimal number within [low, high]; otherwise the reason.
+bool ReadNumber(const char* text, long long low, long long high, long long& value, std::string& why) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0') {
+    why = "is not a whole number";
+    return false;
+  }
+  if (errno == ERANGE || value < low || value > high) {
+    why = "lies outside " + std::to_string(low) + " to " + std::to_string(high);
+    return false;
+  }
+  return true;
+}
+
+void PrintStats(const Kit::Fight::CFightStats& stats) {
+  const char* sides[2] = {"squad", "enemy"};
+  for (int side = 0; side < 2; ++side) {
+    std::printf("%s: %d shots fired, %d hit; %d team-mate hits; %d grenades thrown; %d down\n", sides[side],
+                stats.shotsFired[side], stats.shotsHit[side], stats.teamHits[side], stats.grenadesThrown[side],
+                stats.downed[side]);
+  }
+  std::printf("grenades gone off: smoke %d, stun %d, fragmentation %d, tear gas %d\n", stats.grenadesExploded[1],
+              stats.grenadesExploded[2], stats.grenadesExploded[3], stats.grenadesExploded[4]);
+  std::printf("doors opened %d, closed %d; ladder climbs %d; melee strikes %d; falls %d\n", stats.doorsOpened,
+              stats.doorsClosed, stats.ladderClimbs, stats.meleeStrikes, stats.falls);
+  std::printf("longest idle with an enemy known: %.2f s (character %d)\n", stats.longestIdle, stats.longestIdleId);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
+  if (argc < 2) return Refuse("no level folder given");
+  if (argv[1][0] == '-') return Refuse(std::string("the first argument must be the level folder, not ") + argv[1]);
   Kit::Fight::CFightOptions options;
   bool quiet = false;
+  bool stats = false;
   for (int i = 2; i < argc; ++i) {
-    long long value = 0;
-    if (std::strcmp(argv[i], "--quiet") == 0) {
+    const std::string option = argv[i];
+    if (option == "--quiet") {
       quiet = true;
-    } else if (i + 1 < argc && std::strcmp(argv[i], "--seed") == 0 && ReadNumber(argv[i + 1], 0, UINT32_MAX, value)) {
-      options.seed = static_cast<uint32_t>(value);
-      ++i;
-    } else if (i + 1 < argc && std::strcmp(argv[i], "--ticks") == 0 && ReadNumber(argv[i + 1], 1, INT32_MAX, value)) {
-      options.ticks = static_cast<int32_t>(value);
-      ++i;
-    } else if (i + 1 < argc && std::strcmp(argv[i], "--save-at") == 0 &&
-               ReadNumber(argv[i + 1], 1, INT32_MAX, value)) {
-      options.saveAt = static_cast<int32_t>(value);
-      ++i;
-    } else {
-      return Usage();
+      continue;
     }
+    if (option == "--stats") {
+      stats = true;
+      continue;
+    }
+    struct CNumberOption {
+      const char* name;
+      long long low;
+      long long high;
+    };
+    static const CNumberOption kNumbers[] = {
+        {"--seed", 0, UINT32_MAX}, {"--ticks", 1, INT32_MAX}, {"--save-at", 1, INT32_MAX}};
+    const CNumberOption* number = nullptr;
+    for (const CNumberOption& candidate : kNumbers) {
+      if (option == candidate.name) number = &candidate;
+    }
+    if (number == nullptr) return Refuse("unknown option " + option);
+    if (i + 1 >= argc) return Refuse(option + " needs a number after it");
+    long long value = 0;
+    std::string why;
+    if (!ReadNumber(argv[i + 1], number->low, number->high, value, why)) {
+      return Refuse(option + " " + argv[i + 1] + ": the number " + why);
+    }
+    ++i;
+    if (option == "--seed") options.seed = static_cast<uint32_t>(value);
+    if (option == "--ticks") options.ticks = static_cast<int32_t>(value);
+    if (option == "--save-at") options.saveAt = static_cast<int32_t>(value);
+  }
+  if (options.saveAt >= options.ticks) {
+    std::fprintf(stderr, "kst-fight: --save-at %d lies at or past the last tick (%d): nothing will be saved\n",
+                 options.saveAt, options.ticks);
   }
   Kit::Fight::CFightFiles files;
   std::string error;
@@ -59,6 +110,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kst-fight: %s\n", error.c_str());
     return 1;
   }
+  for (const std::string& warning : fight.GetWarnings()) std::fprintf(stderr, "kst-fight: warning: %s\n", warning.c_str());
   while (!fight.IsOver()) {
     if (!fight.Step(error)) {
       std::fprintf(stderr, "kst-fight: check failed: %s\n", error.c_str());
@@ -74,6 +126,11 @@ int main(int argc, char** argv) {
   } else {
     std::printf("side %d wins at tick %d\n", winner, fight.GetTick());
   }
+  if (options.saveAt > fight.GetTick() && options.saveAt < options.ticks) {
+    std::fprintf(stderr, "kst-fight: the fight ended at tick %d, before --save-at %d: nothing was saved\n",
+                 fight.GetTick(), options.saveAt);
+  }
+  if (stats) PrintStats(fight.GetStats());
   std::printf("hash %016" PRIx64 "\n", fight.HashState());
   return 0;
 }

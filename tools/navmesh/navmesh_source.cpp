@@ -12,6 +12,9 @@
 
 namespace navmesh_source {
 
+// A strip marks floor at any height a source builds.
+constexpr float kStripReach = 100000.0f;
+
 class Reader {
  public:
   Reader(const std::string& folder, NavMeshSource& source) : m_folder(folder), m_source(source) {}
@@ -192,13 +195,30 @@ bool Reader::Statement(const std::string& key, bool objOnly, std::string& reason
     ok = Floats(f, 7) && AtEnd() && f[6] > 0.0f;
     if (ok) m_source.AddRamp(f, f + 3, f[6], m_area);
   } else if (key == "mark") {
-    ok = Floats(f, 6) && Integer(n, 1, 63) && AtEnd();
+    long long flags = 0;
+    ok = Floats(f, 6) && Integer(n, 1, 63) && (AtEnd() || (Integer(flags, 0, 0xFFFF) && AtEnd()));
     if (ok) {
       NavAreaMark mark;
       const float corners[4][2] = {{f[0], f[2]}, {f[3], f[2]}, {f[3], f[5]}, {f[0], f[5]}};
       std::copy(&corners[0][0], &corners[0][0] + 8, &mark.corners[0][0]);
       mark.y0 = std::min(f[1], f[4]);
       mark.y1 = std::max(f[1], f[4]);
+      mark.area = uint8_t(n);
+      mark.flags = uint16_t(flags);
+      m_source.marks.push_back(mark);
+    }
+  } else if (key == "strip") {
+    ok = Floats(f, 5) && Integer(n, 1, 63) && AtEnd() && f[4] > 0.0f;
+    if (ok) {
+      const float length = std::hypot(f[2] - f[0], f[3] - f[1]);
+      const float nx = length > 0.0f ? -(f[3] - f[1]) / length * f[4] * 0.5f : f[4] * 0.5f;
+      const float nz = length > 0.0f ? (f[2] - f[0]) / length * f[4] * 0.5f : 0.0f;
+      NavAreaMark mark;
+      const float corners[4][2] = {
+          {f[0] + nx, f[1] + nz}, {f[2] + nx, f[3] + nz}, {f[2] - nx, f[3] - nz}, {f[0] - nx, f[1] - nz}};
+      std::copy(&corners[0][0], &corners[0][0] + 8, &mark.corners[0][0]);
+      mark.y0 = -kStripReach;
+      mark.y1 = kStripReach;
       mark.area = uint8_t(n);
       m_source.marks.push_back(mark);
     }

@@ -24,7 +24,11 @@
 //   wall X0 Z0 X1 Z1 THICKNESS Y0 Y1   (a solid wall along a segment)
 //   ramp X0 Y0 Z0 X1 Y1 Z1 WIDTH  (floor sloping from the centre of its low end
 //                                  to the centre of its high end)
-//   mark X0 Y0 Z0 X1 Y1 Z1 AREA   (floor inside the box gets AREA)
+//   mark X0 Y0 Z0 X1 Y1 Z1 AREA [FLAGS]   (floor inside the box gets AREA;
+//                                  the polygons of AREA reaching into it get
+//                                  FLAGS besides the usual ones)
+//   strip X0 Z0 X1 Z1 WIDTH AREA  (floor within WIDTH / 2 of the segment gets
+//                                  AREA, at any height: a road across country)
 //   link X0 Y0 Z0 X1 Y1 Z1 RADIUS ID [oneway]   (an off-mesh link of the
 //                                  current area and flags, user id ID)
 //

@@ -109,6 +109,16 @@ void NavMeshSource::AddTriangle(const float* a, const float* b, const float* c, 
   triAreas.push_back(area);
 }
 
+void FootprintBounds(const float (&corners)[4][2], float (&low)[2], float (&high)[2]) {
+  for (int axis = 0; axis < 2; ++axis) {
+    low[axis] = high[axis] = corners[0][axis];
+    for (const auto& corner : corners) {
+      low[axis] = std::min(low[axis], corner[axis]);
+      high[axis] = std::max(high[axis], corner[axis]);
+    }
+  }
+}
+
 void NavMeshSource::AddBox(float x0, float y0, float z0, float x1, float y1, float z1, uint8_t topArea) {
   NavSolid solid;
   const float corners[4][2] = {{std::min(x0, x1), std::min(z0, z1)},
@@ -294,6 +304,28 @@ bool BuildNavTile(const NavMeshSource& source, std::vector<uint8_t>& tile, std::
   }
   for (int i = 0; i < pm.npolys; ++i) {
     pm.flags[i] = source.polyFlags;
+    // A polygon of a mark's area that reaches into the mark's footprint takes
+    // the mark's flags too.
+    const unsigned short* poly = &pm.polys[i * pm.nvp * 2];
+    float low[2] = {0.0f, 0.0f};
+    float high[2] = {0.0f, 0.0f};
+    for (int j = 0; j < pm.nvp && poly[j] != RC_MESH_NULL_IDX; ++j) {
+      const unsigned short* v = &pm.verts[poly[j] * 3];
+      const float xz[2] = {pm.bmin[0] + v[0] * pm.cs, pm.bmin[2] + v[2] * pm.cs};
+      for (int axis = 0; axis < 2; ++axis) {
+        low[axis] = j == 0 ? xz[axis] : std::min(low[axis], xz[axis]);
+        high[axis] = j == 0 ? xz[axis] : std::max(high[axis], xz[axis]);
+      }
+    }
+    for (const NavAreaMark& mark : geometry.marks) {
+      if (mark.flags == 0 || mark.area != pm.areas[i]) continue;
+      float markLow[2];
+      float markHigh[2];
+      FootprintBounds(mark.corners, markLow, markHigh);
+      if (low[0] < markHigh[0] && high[0] > markLow[0] && low[1] < markHigh[1] && high[1] > markLow[1]) {
+        pm.flags[i] = static_cast<unsigned short>(pm.flags[i] | mark.flags);
+      }
+    }
   }
   std::vector<float> linkVerts;
   std::vector<float> linkRads;

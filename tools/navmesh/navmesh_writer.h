@@ -30,13 +30,19 @@ struct NavSolid {
   uint8_t topArea = 0;
 };
 
-// Gives the floor inside a prism (same shape as NavSolid) the area `area`.
+// Gives the floor inside a prism (same shape as NavSolid) the area `area`,
+// and the polygons of that area that reach into its footprint the extra
+// flags `flags` (a closed door's 8, say).
 struct NavAreaMark {
   float corners[4][2] = {};
   float y0 = 0.0f;
   float y1 = 0.0f;
   uint8_t area = 1;
+  uint16_t flags = 0;
 };
+
+// The smallest axis-aligned rectangle (x, z) round a footprint's corners.
+void FootprintBounds(const float (&corners)[4][2], float (&low)[2], float (&high)[2]);
 
 struct NavLinkSource {
   float start[3] = {};

@@ -22,7 +22,9 @@ inline std::vector<NGridCell> NGridCellsOf(const Logic::KS::CGrid& grid) {
       written.position[1] = point->GetPosition().y;
       written.position[2] = point->GetPosition().z;
       for (int32_t stance = 0; stance < Logic::KS::CGridPoint::kStanceCount; ++stance) {
-        written.sectors[stance] = point->GetSectors(stance);
+        for (const Logic::KS::CCoverSector& sector : point->GetSectors(stance)) {
+          written.sectors[stance].emplace_back(sector.from, sector.to);
+        }
       }
       out.points.push_back(std::move(written));
     }

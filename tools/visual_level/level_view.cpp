@@ -17,6 +17,7 @@
 #include "code_shared/scene/list.h"
 #include "code_shared/scene/texture_set.h"
 #include "engine/terrain/main.h"
+#include "engine/terrain/world.h"
 #include "engine/visual/entity.h"
 #include "engine/visual/ks_system.h"
 #include "engine/visual/level.h"
@@ -150,6 +151,10 @@ void ReadLightMaps(const Visual::CLightMaps& maps, std::vector<PublishedLightMap
 
 }  // namespace
 
+bool LoadViewedLevel(Visual::CSystem& system, const ViewRequest& request, std::string& error) {
+  return LoadVisualPart(system, request, DataRoot(request.dataRoot), error);
+}
+
 bool RenderLevelView(const Source& source, const ViewRequest& request, std::vector<uint32_t>& pixels,
                      std::string& error, std::vector<PublishedLightMap>* lightMaps) {
   if (lightMaps != nullptr) lightMaps->clear();
@@ -173,6 +178,9 @@ bool RenderLevelView(const Source& source, const ViewRequest& request, std::vect
       set->Read(system.GetTemplateManager(), ids);
       CMatMatrix33 turn;
       turn.RotationEuler(CMatVector3(0.0f, entity.heading, 0.0f));
+      CMatMatrix33 size;
+      size.Scaling(entity.scale, entity.scale, entity.scale);
+      turn = MultiplyMatrix33(size, turn);
       auto* placed = new Visual::CStaticEntity(*set, CMatTransform(turn, Vector(entity.position)), entity.id,
                                                entity.variant, true);
       placed->SetLevelFlags(entity.levelFlags);
@@ -191,6 +199,8 @@ bool RenderLevelView(const Source& source, const ViewRequest& request, std::vect
     if (Visual::CLightScene* lights = system.GetLevel()->GetLightScene(); lights != nullptr && lightMaps != nullptr)
       ReadLightMaps(lights->GetLightMaps(), *lightMaps);
 
+    // The light maps are in place: the ground draws with them.
+    if (PatchGround::CWorld* ground = system.GetTerrain().GetWorld()) ground->SetPatchLightMapFlag(true);
     CDspView& view = *display.View();
     CMatTransform camera;
     camera.SetLookAt(eye, Vector(request.target), CMatVector3(0, 1, 0));

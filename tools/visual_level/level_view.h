@@ -7,6 +7,10 @@
 
 #include "tools/visual_level/visual_level_source.h"
 
+namespace Visual {
+class CSystem;
+}  // namespace Visual
+
 // The kit's level viewer: loads a kit-built level's visual part through the
 // visual world (the level's ".vtp", then its visual part from
 // root + level + ".vis"), places the source's entities in the level's scene
@@ -38,6 +42,9 @@ struct PublishedLightMap {
 // game's level load waits for them; `lightMaps`, when given, receives them.
 bool RenderLevelView(const Source& source, const ViewRequest& request, std::vector<uint32_t>& pixels,
                      std::string& error, std::vector<PublishedLightMap>* lightMaps = nullptr);
+// The viewer's load alone, into the visual system given: the level's
+// configuration, a new level and its visual part. False with the reason.
+bool LoadViewedLevel(Visual::CSystem& system, const ViewRequest& request, std::string& error);
 bool WritePixelsPng(const std::string& path, const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height);
 
 }  // namespace Kit::VisualLevel

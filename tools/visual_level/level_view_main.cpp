@@ -9,6 +9,7 @@
 
 #include "tools/kit_files/kit_files.h"
 #include "tools/visual_level/level_view.h"
+#include "tools/visual_level/sun_light_bake.h"
 
 int main(int argc, char** argv) {
   if (argc != 5 && argc != 13) {
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   Kit::VisualLevel::Source source;
-  if (!Kit::VisualLevel::ParseSource(text, source, error)) {
+  if (!Kit::VisualLevel::ParseSource(text, source, error) ||
+      !Kit::VisualLevel::BakeSunLight(source, Kit::VisualLevel::ModelsUnder(argv[2]), error)) {
     std::fprintf(stderr, "kst-level-view: %s: %s\n", argv[1], error.c_str());
     return 1;
   }

@@ -73,6 +73,37 @@ bool ParseLightStatement(const std::string& word, std::istringstream& in, Source
     source.lightMaps.emplace_back();
     return true;
   }
+  // The rest of a variant's environment: the sun's direction, the second
+  // ambient colour, the fog and the environment textures.
+  if (word == "light-sun" || word == "light-ambient2" || word == "light-fog" || word == "light-textures") {
+    unsigned variant = 0;
+    LightScene::Environment* environment = nullptr;
+    if (in >> variant) {
+      for (auto& candidate : lights.environments)
+        if (candidate.variant == variant) environment = &candidate;
+    }
+    if (environment == nullptr) {
+      error = word + ": no light-environment of that variant before it";
+      return false;
+    }
+    bool read = false;
+    if (word == "light-sun") {
+      read = ReadAll(in, environment->vectors[0].data(), 3);
+    } else if (word == "light-ambient2") {
+      read = ReadAll(in, environment->colors[1].data(), 3);
+    } else if (word == "light-fog") {
+      read = ReadAll(in, environment->vectors[1].data(), 2) && ReadAll(in, environment->vectors[2].data(), 2) &&
+             ReadAll(in, environment->colors[3].data(), 3);
+    } else {
+      read = static_cast<bool>(in >> environment->textures[0] >> environment->textures[2] >> environment->textures[3]);
+    }
+    if (!read) {
+      error = "light-sun VARIANT X Y Z | light-ambient2 VARIANT R G B | light-fog VARIANT NEAR FAR A B R G B | "
+              "light-textures VARIANT CUBE SLOT10 SLOT11";
+      return false;
+    }
+    return true;
+  }
   if (word == "light-parameter") {
     LightScene::Parameter parameter;
     unsigned wave = 0;
@@ -137,6 +168,19 @@ bool ParseLightStatement(const std::string& word, std::istringstream& in, Source
     if (!LightScene::EncodeImage(LightScene::LightPoolPixels(size, color), size, size, 4, 0, map.image, error))
       return false;
     source.lightMaps[index].maps.push_back(map);
+    return true;
+  }
+  if (word == "sunlightmaps") {
+    SunLightMaps& request = source.sunLightMaps;
+    unsigned variant = 0;
+    if (request.requested || !(in >> variant >> request.firstId >> request.size) ||
+        !ReadAll(in, request.shade.data(), 3) || variant > 7 || request.size == 0 || request.size % 4 != 0 ||
+        request.size > 1024 || request.firstId > 0xFFFFFF00u) {
+      error = "sunlightmaps VARIANT FIRST_ID SIZE(a multiple of 4) R G B, once";
+      return false;
+    }
+    request.variant = static_cast<uint8_t>(variant);
+    request.requested = true;
     return true;
   }
   error = "\"" + word + "\" is not a statement";
@@ -222,6 +266,9 @@ bool ParseSource(const std::string& text, Source& source, std::string& error) {
         if (!(in >> entity->heading)) return fail("heading RADIANS");
       } else if (word == "variant") {
         if (!(in >> entity->variant)) return fail("variant N");
+      } else if (word == "scale") {
+        if (!(in >> entity->scale) || !(entity->scale > 0.0f) || !std::isfinite(entity->scale))
+          return fail("scale FACTOR (above 0)");
       } else if (word == "flags") {
         unsigned flags = 0;
         if (!(in >> flags) || flags > 255) return fail("flags N (0 to 255)");
@@ -279,7 +326,7 @@ bool ParseSource(const std::string& text, Source& source, std::string& error) {
       const float depth = static_cast<float>(rows) * record.cellSize;
       record.localBox = {0.0f, -1.0f, -depth, width, 0.0f, 0.0f};
       source.part.water.records.push_back(record);
-    } else if (word.rfind("light", 0) == 0) {
+    } else if (word.rfind("light", 0) == 0 || word == "sunlightmaps") {
       if (!ParseLightStatement(word, in, source, error)) return fail(error);
     } else if (word == "group") {
       VisualSections::GroupRecord record;

@@ -29,6 +29,7 @@
 //     templates RESOURCE ANIMATION EFFECT PHYSIC SECOND   (-1 for none)
 //     position X Y Z
 //     heading RADIANS                 (about y)
+//     scale FACTOR                    (of the model, in the entity's axes)
 //     variant N
 //     flags N                         (the level flags)
 //     static                          (kept in the scene's trie)
@@ -46,11 +47,19 @@
 //   end
 //   volume ID TEMPLATE X Y Z SX SY SZ [HEADING]   (a box from its corner)
 //   light-environment VARIANT FLAGS AMBIENT_R G B SUN_R G B
+//   light-sun VARIANT X Y Z           (the direction the sunlight falls in)
+//   light-ambient2 VARIANT R G B      (the second ambient colour)
+//   light-fog VARIANT NEAR FAR A B R G B   (the fog's range, its two further
+//                                      values and colour; FLAGS bit 1 turns it on)
+//   light-textures VARIANT CUBE SLOT10 SLOT11   (the environment textures)
 //   light-parameter NAME WAVE SPOT VARIANT_MASK FREQUENCY AMPLITUDE
 //   light-state high|base|low R G B RANGE CONE_A CONE_B   (of the last parameter)
 //   light NAME PARAMETER X Y Z RANGE_SCALE SECOND_RANGE   (pointing down)
 //   lightmap VARIANT ID MIN_X MIN_Y MIN_Z MAX_X MAX_Y MAX_Z SIZE R G B
 //                                     (a SIZE x SIZE pool of light, colour 0-255)
+//   sunlightmaps VARIANT FIRST_ID SIZE R G B   (the ground's sunlight and
+//                                     the shade's light R G B 0-255, baked by
+//                                     sun_light_bake.h)
 // and the terrain statements of visual_level_terrain.h.
 namespace Kit::VisualLevel {
 
@@ -59,6 +68,7 @@ struct Entity {
   std::array<uint32_t, 5> templates{~0u, ~0u, ~0u, ~0u, ~0u};
   std::array<float, 3> position{0, 0, 0};
   float heading = 0.0f;
+  float scale = 1.0f;
   uint32_t variant = 0;
   uint8_t levelFlags = 0;
   bool isStatic = false;
@@ -70,6 +80,15 @@ struct WaterKind {
   Water::Template text;
 };
 
+// What a sunlightmaps statement asks for.
+struct SunLightMaps {
+  bool requested = false;
+  uint8_t variant = 0;
+  uint32_t firstId = 0;
+  uint32_t size = 0;
+  LightScene::Vec3 shade{0, 0, 0};
+};
+
 struct Source {
   std::vector<TemplatePack::Group> templates;
   std::vector<WaterKind> waterKinds;
@@ -79,6 +98,7 @@ struct Source {
   // The light scene; lightMaps[i] is the block of lights.environments[i].
   LightScene::Section lights;
   std::vector<LightScene::LightMapBlock> lightMaps;
+  SunLightMaps sunLightMaps;
 };
 
 // False with "line N: reason" in error for anything it cannot read.

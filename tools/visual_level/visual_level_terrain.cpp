@@ -1,6 +1,7 @@
 #include "tools/visual_level/visual_level_terrain.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "tools/dds/dds_writer.h"
@@ -22,6 +23,14 @@ int32_t TextureIndex(const TerrainSource& terrain, const std::string& name) {
   for (size_t i = 0; i < terrain.textures.size(); ++i)
     if (terrain.textures[i].name == name) return static_cast<int32_t>(i);
   return -1;
+}
+
+const GroundTexture* FindTexture(const TerrainSource& terrain, const std::string& name) {
+  for (const auto* list : {&terrain.textures, &terrain.decalTextures}) {
+    for (const GroundTexture& texture : *list)
+      if (texture.name == name) return &texture;
+  }
+  return nullptr;
 }
 
 // A fixed scatter of 0..1 per texel, the same on every run.
@@ -57,6 +66,61 @@ bool ParseTerrainStatement(const std::string& word, std::istringstream& in, Terr
     }
     terrain.textures.push_back(texture);
     terrain.terrain.textures.emplace_back(texture.name);
+  } else if (word == "decaltexture") {
+    GroundTexture texture;
+    texture.spot = true;
+    if (!(in >> texture.name >> texture.size) || texture.size < 4 || texture.size > 1024 ||
+        texture.name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") !=
+            std::string::npos ||
+        !ReadColour(in, texture.first)) {
+      reason = "decaltexture NAME SIZE RRGGBB (name of letters, digits, '_' and '-'; size 4 to 1024)";
+      return false;
+    }
+    texture.second = texture.first;
+    terrain.decalTextures.push_back(texture);
+  } else if (word == "cubetexture" || word == "flattexture") {
+    SceneTexture texture;
+    texture.cube = word == "cubetexture";
+    bool read = static_cast<bool>(in >> texture.name >> texture.size) && texture.size >= 1 && texture.size <= 1024 &&
+                texture.name.find_first_not_of(
+                    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") == std::string::npos;
+    for (int i = 0; read && i < (texture.cube ? 3 : 1); ++i) {
+      std::array<uint8_t, 3> rgb{};
+      std::string text;
+      if (!texture.cube && (in >> text) && text.size() == 8 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+        const unsigned long value = std::stoul(text, nullptr, 16);
+        texture.colours[0] = {static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 24)};
+        continue;
+      }
+      read = texture.cube && ReadColour(in, rgb);
+      texture.colours[static_cast<size_t>(i)] = {rgb[0], rgb[1], rgb[2], 255};
+    }
+    if (!read) {
+      reason = "cubetexture NAME SIZE TOP HORIZON BOTTOM | flattexture NAME SIZE AARRGGBB";
+      return false;
+    }
+    terrain.sceneTextures.push_back(texture);
+  } else if (word == "groundmaterial") {
+    TS::GroundMaterial material;
+    std::string colour;
+    std::string normal;
+    unsigned kind = 0;
+    if (!(in >> material.name >> colour >> normal >> material.sizeX >> material.sizeZ)) {
+      reason = "groundmaterial NAME COLOUR NORMAL SIZE_X SIZE_Z [KIND]";
+      return false;
+    }
+    if (in >> kind) material.kind = std::min(kind, 1u);
+    const GroundTexture* image = FindTexture(terrain, colour);
+    if (image == nullptr || (normal != "-" && FindTexture(terrain, normal) == nullptr)) {
+      reason = "groundmaterial: its textures must be named by texture or decaltexture statements before it";
+      return false;
+    }
+    material.colourTexture = colour + ".dds";
+    material.normalTexture = normal != "-" ? normal + ".dds" : std::string();
+    material.hasNormal = normal != "-" ? 1 : 0;
+    material.width = material.height = image->size;
+    terrain.groundMaterials.push_back(material);
   } else if (word == "pattern") {
     std::string names[3];
     TS::Pattern pattern;
@@ -202,10 +266,72 @@ std::vector<uint8_t> WriteTerrainSection(const TerrainSource& source) {
   return out.TakeBytes();
 }
 
+std::vector<std::pair<std::string, std::vector<uint8_t>>> WriteSceneTextures(const TerrainSource& terrain) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const SceneTexture& texture : terrain.sceneTextures) {
+    Dds::Texture dds;
+    dds.width = dds.height = texture.size;
+    dds.cube = texture.cube;
+    const uint32_t n = texture.size;
+    // Faces in the order +x, -x, +y, -y, +z, -z; a texel's height on the
+    // unit cube picks its colour between top, horizon and bottom.
+    for (int face = 0; face < (texture.cube ? 6 : 1); ++face) {
+      std::vector<uint8_t> bgra;
+      for (uint32_t y = 0; y < n; ++y) {
+        for (uint32_t x = 0; x < n; ++x) {
+          std::array<uint8_t, 4> colour = texture.colours[0];
+          if (texture.cube) {
+            const float v = 1.0f - 2.0f * (static_cast<float>(y) + 0.5f) / static_cast<float>(n);
+            const float u = 2.0f * (static_cast<float>(x) + 0.5f) / static_cast<float>(n) - 1.0f;
+            float up = v;
+            if (face == 2) up = 1.0f;
+            if (face == 3) up = -1.0f;
+            const float length = std::sqrt(1.0f + u * u + v * v);
+            const float height = (face == 2 || face == 3) ? up / length : v / length;
+            const auto& top = texture.colours[0];
+            const auto& middle = texture.colours[1];
+            const auto& bottom = texture.colours[2];
+            const auto& far = height >= 0.0f ? top : bottom;
+            const float t = std::min(std::fabs(height) * 1.5f, 1.0f);
+            for (size_t c = 0; c < 3; ++c)
+              colour[c] = static_cast<uint8_t>(middle[c] + (far[c] - middle[c]) * t + 0.5f);
+          }
+          bgra.insert(bgra.end(), {colour[2], colour[1], colour[0], colour[3]});
+        }
+      }
+      dds.levels.push_back(Dds::BuildMipChain(bgra, n, n));
+    }
+    files.emplace_back(texture.name, Dds::WriteDds(dds));
+  }
+  return files;
+}
+
+std::vector<uint8_t> WriteGroundMaterialTable(const TerrainSource& terrain) {
+  return TerrainSections::WriteGroundMaterials(terrain.groundMaterials);
+}
+
 std::vector<std::pair<std::string, std::vector<uint8_t>>> WriteGroundTextures(const TerrainSource& terrain) {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
-  for (const GroundTexture& texture : terrain.textures) {
+  std::vector<GroundTexture> all = terrain.textures;
+  all.insert(all.end(), terrain.decalTextures.begin(), terrain.decalTextures.end());
+  for (const GroundTexture& texture : all) {
     std::vector<uint8_t> bgra;
+    if (texture.spot) {
+      // Opaque in the middle, clear at the rim, a little ragged.
+      const float half = static_cast<float>(texture.size) * 0.5f;
+      for (uint32_t y = 0; y < texture.size; ++y) {
+        for (uint32_t x = 0; x < texture.size; ++x) {
+          const float dx = (static_cast<float>(x) + 0.5f - half) / half;
+          const float dy = (static_cast<float>(y) + 0.5f - half) / half;
+          const float edge = std::clamp((1.0f - std::sqrt(dx * dx + dy * dy)) * 2.5f, 0.0f, 1.0f);
+          const float alpha = edge * (0.75f + 0.25f * Mottle(x, y));
+          for (int c = 2; c >= 0; --c) bgra.push_back(texture.first[static_cast<size_t>(c)]);
+          bgra.push_back(static_cast<uint8_t>(alpha * 255.0f + 0.5f));
+        }
+      }
+      files.emplace_back(texture.name, Dds32(texture.size, texture.size, bgra));
+      continue;
+    }
     for (uint32_t y = 0; y < texture.size; ++y) {
       for (uint32_t x = 0; x < texture.size; ++x) {
         const float t = Mottle(x, y);

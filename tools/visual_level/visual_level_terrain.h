@@ -24,6 +24,17 @@
 //   decalpair KEY COLOUR NORMAL       (texture names; NORMAL "-" for none)
 //   decaltemplate ID KEY SIZE_X SIZE_Z [KIND]
 //   decal TEMPLATE X Z ANGLE SCALE_X SCALE_Z OPACITY SORT_KEY
+//   decaltexture NAME SIZE RRGGBB     (a SIZE x SIZE round spot of the colour
+//                                       fading out towards its edge, written
+//                                       as textures\NAME.dds)
+//   cubetexture NAME SIZE TOP HORIZON BOTTOM   (a cube map of a sky from the
+//                                       top colour through the horizon's to
+//                                       the bottom's, textures\NAME.dds)
+//   flattexture NAME SIZE AARRGGBB    (one colour, textures\NAME.dds)
+//   groundmaterial NAME COLOUR NORMAL SIZE_X SIZE_Z [KIND]   (an entry of the
+//                                       ground material table, ".deg", that
+//                                       shows all of the colour texture;
+//                                       NORMAL "-" for none)
 namespace Kit::VisualLevel {
 
 struct GroundTexture {
@@ -31,14 +42,29 @@ struct GroundTexture {
   uint32_t size = 8;
   std::array<uint8_t, 3> first{0, 0, 0};
   std::array<uint8_t, 3> second{0, 0, 0};
+  bool spot = false;
+};
+
+// A texture the scene names besides the ground's: environment cubes and
+// plain colours.
+struct SceneTexture {
+  std::string name;
+  uint32_t size = 8;
+  bool cube = false;
+  // Cubes: top, horizon, bottom; flat: the colour (with alpha in [3]).
+  std::array<std::array<uint8_t, 4>, 3> colours{};
 };
 
 struct TerrainSource {
   std::vector<GroundTexture> textures;
+  // Decal images: files of their own, not layers of the world.
+  std::vector<GroundTexture> decalTextures;
+  std::vector<SceneTexture> sceneTextures;
   std::vector<uint8_t> layerMask;
   uint32_t layerMaskWidth = 0;
   uint32_t layerMaskHeight = 0;
   TerrainSections::Terrain terrain;
+  std::vector<TerrainSections::GroundMaterial> groundMaterials;
 };
 
 // Cell size and height range of the game's terrain.
@@ -53,7 +79,12 @@ bool ParseTerrainStatement(const std::string& word, std::istringstream& in, Terr
 bool CheckTerrain(const TerrainSource& terrain, std::string& reason);
 // The level stream's terrain section; empty without patches.
 std::vector<uint8_t> WriteTerrainSection(const TerrainSource& terrain);
-// (name, DDS bytes) of every texture statement.
+// The ground material table (".deg"); a table without entries when there
+// are none.
+std::vector<uint8_t> WriteGroundMaterialTable(const TerrainSource& terrain);
+// (name, DDS bytes) of every cubetexture and flattexture statement.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> WriteSceneTextures(const TerrainSource& terrain);
+// (name, DDS bytes) of every texture and decaltexture statement.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> WriteGroundTextures(const TerrainSource& terrain);
 
 }  // namespace Kit::VisualLevel

@@ -57,8 +57,8 @@ struct Ground {
     CBaseMemoryStreamIn stream(section.data(), static_cast<uint32_t>(section.size()), false, false);
     if (!terrain->LoadTerrain(stream, nullptr, 0)) return;
     CMatTransform camera;
-    camera.SetLookAt(CMatVector3(0, 60, -30), CMatVector3(0, 0, 0), CMatVector3(0, 1, 0));
-    view->SetClipRange(1.0f, 500.0f);
+    camera.SetLookAt(CMatVector3(0, 600, -300), CMatVector3(0, 0, 0), CMatVector3(0, 1, 0));
+    view->SetClipRange(1.0f, 5000.0f);
     view->SetPerspective(camera, 1.4f);
     view->UpdateFrustum();
     terrain->Update(view->GetFrustum(), 255);

@@ -1,7 +1,8 @@
 // One frame of the demo fight (scripts, controls and AI, crowd, combat,
-// physics, rays and the frame's checks) with 40 characters against the same
-// with 10: the ratio shows how a frame's cost grows with the characters.
-// Each fight runs 10 seconds and then starts again from its seed.
+// physics and its rays, and the frame's checks) with 40 and with 80
+// characters, each against the same with 10: the ratios show how a frame's
+// cost grows with the characters. Each fight runs 10 seconds and then starts
+// again from its seed.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -49,11 +50,15 @@ void FightTick(benchmark::State& state, int32_t extraPerSide) {
 }
 
 // Three mercenaries and five enemies, one more on each side: 10.
-void Base(benchmark::State& state) { FightTick(state, 1); }
+void Ten(benchmark::State& state) { FightTick(state, 1); }
 // Sixteen more on each side: 40.
-void Ours(benchmark::State& state) { FightTick(state, 16); }
+void Forty(benchmark::State& state) { FightTick(state, 16); }
+// Thirty-six more on each side: 80.
+void Eighty(benchmark::State& state) { FightTick(state, 36); }
 
 }  // namespace fight_tick_bench
 
-BENCHMARK(fight_tick_bench::Base)->Name("base/fight_tick")->Unit(benchmark::kMicrosecond);
-BENCHMARK(fight_tick_bench::Ours)->Name("ours/fight_tick")->Unit(benchmark::kMicrosecond);
+BENCHMARK(fight_tick_bench::Ten)->Name("base/fight_tick_40")->Unit(benchmark::kMicrosecond);
+BENCHMARK(fight_tick_bench::Forty)->Name("ours/fight_tick_40")->Unit(benchmark::kMicrosecond);
+BENCHMARK(fight_tick_bench::Ten)->Name("base/fight_tick_80")->Unit(benchmark::kMicrosecond);
+BENCHMARK(fight_tick_bench::Eighty)->Name("ours/fight_tick_80")->Unit(benchmark::kMicrosecond);

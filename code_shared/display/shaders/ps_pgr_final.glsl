@@ -14,8 +14,9 @@
 // A terrain patch from its baked pages: the baked colour lit by the ambient
 // light, the patch's lights scaled by the baked direct-light scale (the
 // normal page's alpha) and, with the option flag, its light maps (A the
-// direct part, B the indirect). The floor register keeps the light above a
-// minimum.
+// direct part, B the indirect), each texel's colour times its alpha, as the
+// light maps store a normalised colour and its brightness. The floor
+// register keeps the light above a minimum.
 #include "pixel_lights.glsl"
 layout(location = 0) in vec3 vWorld;
 layout(location = 1) in vec2 vAtlas;
@@ -30,7 +31,9 @@ void main() {
   shdConeLights(vWorld, n, vec3(0.0, -1.0, 0.0), vec3(0.0), true, D, S);
   vec3 light = shdAmbient(n) + page.a * D;
 #ifdef OPTION_FLAG
-  light += page.a * texture(S_LIGHTMAPA, vLightMaps.xy).rgb + texture(S_LIGHTMAPB, vLightMaps.zw).rgb;
+  vec4 direct = texture(S_LIGHTMAPA, vLightMaps.xy);
+  vec4 indirect = texture(S_LIGHTMAPB, vLightMaps.zw);
+  light += page.a * direct.rgb * direct.a + indirect.rgb * indirect.a;
 #endif
   light = max(light, c[R_FLOOR].rgb);
   vec3 lit = texture(S_COLOUR, vAtlas).rgb * light;

@@ -126,7 +126,7 @@ TEST_F(SaveListTest, a_row_shows_its_save_in_the_players_language) {
   EXPECT_EQ(TextOf(row.GetWindow(COptionsLoadingItemWindow::kType)), "Autosave");
   EXPECT_EQ(TextOf(row.GetWindow(COptionsLoadingItemWindow::kDay)), "4");
   EXPECT_EQ(TextOf(row.GetWindow(COptionsLoadingItemWindow::kBalance)), "-");
-  EXPECT_EQ(TextOf(row.GetWindow(COptionsLoadingItemWindow::kProgress)), "40%");
+  EXPECT_EQ(TextOf(row.GetWindow(COptionsLoadingItemWindow::kProgress)), "18%");  // two of eleven places
 }
 
 TEST_F(SaveListTest, a_selected_row_is_loaded_or_saved_over_and_the_new_row_asks_for_a_new_slot) {

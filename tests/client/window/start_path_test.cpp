@@ -103,7 +103,13 @@ TEST(StartPath, WithMercenariesHiredStartBeginsTheCampaignOnTheStrategicMap) {
   // The landing moves the clock by twelve hours; the map's clock then runs.
   EXPECT_GE(game.State().Number("game_time").value_or(0), before + 43200);
   EXPECT_EQ(game.State().Number("mercenaries"), 2);
-  EXPECT_TRUE(Enabled(game.State(), "GLOB_Options")) << "the map's status bar offers the options";
+  // The map shows the landed squad (its own test looks closer).
+  EXPECT_TRUE(game.RunUntil("the squad on the map", [](const harness::StateReport& state) {
+    return state.Window("MapSquad0").has_value();
+  }, 10));
+  harness::Picture picture;
+  ASSERT_TRUE(game.TakePicture(picture));
+  EXPECT_FALSE(picture.IsUniform(0x000000));
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(10));

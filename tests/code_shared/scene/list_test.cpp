@@ -13,6 +13,7 @@
 #include "code_shared/display/dx9/main_dx9.h"
 #include "code_shared/display/material.h"
 #include "code_shared/display/mesh.h"
+#include "code_shared/display/shadow_map.h"
 #include "code_shared/display/view.h"
 #include "code_shared/scene/list.h"
 #include "code_shared/scene/material_overrides.h"
@@ -377,4 +378,31 @@ TEST_F(SceneList, MeshNodesSaveLoadAndOfferTheirParts) {
   EXPECT_EQ(loaded.shadowLength, 5.0f);
   CBaseMemoryStreamIn cut(out.GetBuffer(), 20, false, false);
   EXPECT_FALSE(loaded.Load(cut));
+}
+
+// Mesh nodes feed a shadow map one caster per part, with the animated
+// kind's skin record and the map's own caster material; other nodes none.
+TEST_F(SceneList, MeshNodesOfferOneShadowCasterPerPart) {
+  const std::vector<uint8_t> figureFile = Kit::SceneResource::BuildFigureResource();
+  CScnResource figure("figure.fknc", 0, figureFile.data(), static_cast<uint32_t>(figureFile.size()));
+  CMatTransform at;
+  at.SetIdentity();
+  at.position = CMatVector3(3.0f, 0.0f, 1.0f);
+  CScnAnimatedMeshNode animated(figure, at);
+  CScnStaticMeshNode crate(*m_crate, at);
+  std::unique_ptr<CDspShadowMap> map(CDspMain::Instance->CreateShadowMap(64, 64));
+  ASSERT_NE(map, nullptr);
+  crate.AddShadowCaster(*map);
+  animated.AddShadowCaster(*map);
+  ClassMaterial plain(0, 1);
+  ItemNode item(m_mesh, &plain, CMatVector3(0, 0, 0), 0);
+  item.AddShadowCaster(*map);
+  const std::vector<CDspShadowCaster>& casters = map->GetCasters();
+  ASSERT_EQ(casters.size(), m_crate->GetMeshFile()->GetParts().size() + figure.GetMeshFile()->GetParts().size());
+  EXPECT_EQ(casters[0].mesh, m_mesh);
+  EXPECT_EQ(casters[0].skinRecord, nullptr);
+  EXPECT_EQ(casters[0].material, &map->GetCasterMaterial());
+  EXPECT_EQ(casters[0].transform.position.x, 3.0f);
+  EXPECT_EQ(casters.back().skinRecord, &animated.GetSkinRecords().back());
+  EXPECT_EQ(casters.back().mesh, figure.GetMeshFile()->GetParts().back().mesh);
 }

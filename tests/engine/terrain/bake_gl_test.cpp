@@ -22,6 +22,7 @@
 #include "code_shared/display/shaders/generated_shaders.h"
 #include "code_shared/display/texture.h"
 #include "code_shared/display/view.h"
+#include "code_shared/scene/texture_set.h"
 #include "engine/terrain/cache_page.h"
 #include "engine/terrain/main.h"
 #include "engine/terrain/render.h"
@@ -173,6 +174,30 @@ class TerrainBakeGl : public ::testing::Test {
     std::filesystem::remove_all(m_folder);
   }
 
+  static std::vector<uint8_t> Bytes(const TS::Terrain& terrain) {
+    ::Kit::LevelStream::CByteWriter out;
+    TS::WriteTerrain(out, terrain);
+    return out.TakeBytes();
+  }
+  // The view of the two patches from above their south side.
+  void LookAtTheTwoPatches() {
+    CMatTransform camera;
+    camera.SetLookAt(CMatVector3(0, 40, -22), CMatVector3(0, 0, 0), CMatVector3(0, 1, 0));
+    m_view->SetClipRange(1.0f, 200.0f);
+    m_view->DisableFog();
+    m_view->SetPerspective(camera, 1.2f);
+    m_view->UpdateFrustum();
+  }
+  // Where a grass-only point of patch A lands in that view.
+  std::array<int, 2> GrassPixel() const {
+    const CMatMatrix44& vp = m_view->GetMatrices().ViewProjection;
+    const float x = -18.0f, z = 8.0f;
+    const float clip[4] = {x * vp.m00 + z * vp.m20 + vp.m30, x * vp.m01 + z * vp.m21 + vp.m31,
+                           x * vp.m02 + z * vp.m22 + vp.m32, x * vp.m03 + z * vp.m23 + vp.m33};
+    return {static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * kWidth),
+            static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * kHeight)};
+  }
+
   static constexpr uint32_t kWidth = 128;
   static constexpr uint32_t kHeight = 96;
   std::filesystem::path m_folder;
@@ -202,20 +227,10 @@ TEST_F(TerrainBakeGl, TwoGroundMaterialsAndARoadBakeAndDrawLikeTheReferences) {
   {
     CDspMeshGrids grids(41 * 41, 1);
     PatchGround::CMain main(&grids, "c", "n", "m", 1, kCellSize, kHeightRange, PatchGround::CCacheBudget(1, 25));
-    const std::vector<uint8_t> bytes = [] {
-      ::Kit::LevelStream::CByteWriter out;
-      TS::WriteTerrain(out, TwoPatches());
-      return out.TakeBytes();
-    }();
+    const std::vector<uint8_t> bytes = Bytes(TwoPatches());
     CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
     ASSERT_TRUE(main.LoadTerrain(stream, nullptr, 0));
-
-    CMatTransform camera;
-    camera.SetLookAt(CMatVector3(0, 40, -22), CMatVector3(0, 0, 0), CMatVector3(0, 1, 0));
-    m_view->SetClipRange(1.0f, 200.0f);
-    m_view->DisableFog();
-    m_view->SetPerspective(camera, 1.2f);
-    m_view->UpdateFrustum();
+    LookAtTheTwoPatches();
     main.Update(m_view->GetFrustum(), 255);
     ASSERT_EQ(main.GetBaked().size(), 2u);
     pool = &main.GetPagePool();
@@ -225,13 +240,7 @@ TEST_F(TerrainBakeGl, TwoGroundMaterialsAndARoadBakeAndDrawLikeTheReferences) {
     colourPage = ReadTarget(*pool->GetPage(0)->GetColourTarget());
     normalPage = ReadTarget(*pool->GetPage(0)->GetNormalTarget());
 
-    // Where a grass-only point of patch A lands in the view.
-    const CMatMatrix44& vp = m_view->GetMatrices().ViewProjection;
-    const float x = -18.0f, z = 8.0f;
-    const float clip[4] = {x * vp.m00 + z * vp.m20 + vp.m30, x * vp.m01 + z * vp.m21 + vp.m31,
-                           x * vp.m02 + z * vp.m22 + vp.m32, x * vp.m03 + z * vp.m23 + vp.m33};
-    grassPixel = {static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * kWidth),
-                  static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * kHeight)};
+    grassPixel = GrassPixel();
 
     CDspContext context;
     const CMatColor ambient(0.5f, 0.5f, 0.55f);
@@ -307,6 +316,61 @@ TEST_F(TerrainBakeGl, TwoGroundMaterialsAndARoadBakeAndDrawLikeTheReferences) {
   golden_test::ExpectGolden("terrain_view", drawn, kWidth, kHeight, 12);
 }
 
+// The light maps store each texel as its colour scaled to full strength
+// with its brightness in alpha: a light-mapped patch adds map A's colour
+// times its brightness (and the baked direct-light scale) and map B's
+// colour times its own.
+TEST_F(TerrainBakeGl, ALightMappedPatchAddsItsMapsColoursTimesTheirBrightness) {
+  ASSERT_NE(m_view, nullptr);
+  const auto writeMap = [](const char* name, const std::array<uint8_t, 4>& bgra) {
+    WriteBytes(name, dsp_texture_test::MakeDds({8, 8, D3DFMT_A8R8G8B8, 1, false, false},
+                                               [&](uint32_t, uint32_t, uint32_t i) { return bgra[i % 4]; }));
+  };
+  writeMap("direct.dds", {255, 255, 255, 128});  // white at half strength
+  writeMap("indirect.dds", {255, 0, 0, 51});     // blue at a fifth
+  TS::Terrain terrain = TwoPatches();
+  TS::LightMapPlacement placement;
+  placement.idA = 1;
+  placement.idB = 2;
+  terrain.lightMaps.sets = {{placement}};
+  for (TS::Patch& patch : terrain.patches) patch.lightMaps = {0};
+  std::vector<uint32_t> drawn;
+  std::array<int, 2> grassPixel{};
+  {
+    CDspMeshGrids grids(41 * 41, 1);
+    PatchGround::CMain main(&grids, "c", "n", "m", 1, kCellSize, kHeightRange, PatchGround::CCacheBudget(1, 25));
+    const std::vector<uint8_t> bytes = Bytes(terrain);
+    CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+    ASSERT_TRUE(main.LoadTerrain(stream, nullptr, 0));
+    LookAtTheTwoPatches();
+    main.Update(m_view->GetFrustum(), 255);
+    // The world draws its light maps once the level has set them up.
+    main.GetWorld()->SetPatchLightMapFlag(true);
+    grassPixel = GrassPixel();
+
+    CDspStdTexture direct("direct.dds", 0, 0u, kDspTextureFormatNone);
+    CDspStdTexture indirect("indirect.dds", 0, 0u, kDspTextureFormatNone);
+    CScnTextureSet maps;
+    maps.SetLightMap(1, &direct);
+    maps.SetLightMap(2, &indirect);
+    CDspContext context;
+    const CMatColor ambient(0.5f, 0.5f, 0.55f);
+    context.SetAmbientLight(CDspAmbientLight(ambient), 0);
+    context.SetAmbientLight(CDspAmbientLight(ambient), 1);
+    context.LightMapSource = &maps;
+    ASSERT_TRUE(m_view->Begin(1, true, true));
+    m_view->Clear(3, 0xFF203040u);
+    main.Render(*m_view, context, nullptr);
+    drawn = ReadDeviceBackBuffer(dsp_test::GlDevice());
+    m_view->End(nullptr, true);
+  }
+  ASSERT_EQ(drawn.size(), size_t{kWidth} * kHeight);
+  const Rgb light = {0.5f + 128.0f / 255.0f, 0.5f + 128.0f / 255.0f, 0.55f + 128.0f / 255.0f + 51.0f / 255.0f};
+  const Rgb expected = {kGrass[0] * light[0], kGrass[1] * light[1], kGrass[2] * light[2]};
+  ExpectNear(PixelRgb(drawn[static_cast<size_t>(grassPixel[1]) * kWidth + static_cast<size_t>(grassPixel[0])]),
+             expected, 10.0f / 255.0f, "light-mapped grass");
+}
+
 TEST_F(TerrainBakeGl, TheDemoGroundBakesLikeTheGoldenAtlas) {
   ASSERT_NE(m_view, nullptr);
   std::ifstream in(std::string(KST_DEMO_DIR) + "/world/fight_visual.txt", std::ios::binary);
@@ -322,13 +386,13 @@ TEST_F(TerrainBakeGl, TheDemoGroundBakesLikeTheGoldenAtlas) {
   std::vector<uint32_t> colourPage, normalPage;
   {
     CDspMeshGrids grids(41 * 41, 1);
-    // 12 texels per cell: 36-pixel rectangles, two blocks each with the border.
-    PatchGround::CMain main(&grids, "c", "n", "m", 1, kCellSize, kHeightRange, PatchGround::CCacheBudget(1, 12));
+    // 2 texels per cell: 60-pixel rectangles.
+    PatchGround::CMain main(&grids, "c", "n", "m", 1, kCellSize, kHeightRange, PatchGround::CCacheBudget(1, 2));
     CBaseMemoryStreamIn stream(section.data(), static_cast<uint32_t>(section.size()), false, false);
     ASSERT_TRUE(main.LoadTerrain(stream, nullptr, 0));
     CMatTransform camera;
-    camera.SetLookAt(CMatVector3(0, 60, -30), CMatVector3(0, 0, 0), CMatVector3(0, 1, 0));
-    m_view->SetClipRange(1.0f, 500.0f);
+    camera.SetLookAt(CMatVector3(0, 600, -300), CMatVector3(0, 0, 0), CMatVector3(0, 1, 0));
+    m_view->SetClipRange(1.0f, 5000.0f);
     m_view->SetPerspective(camera, 1.4f);
     m_view->UpdateFrustum();
     main.Update(m_view->GetFrustum(), 255);
@@ -338,7 +402,7 @@ TEST_F(TerrainBakeGl, TheDemoGroundBakesLikeTheGoldenAtlas) {
   }
   ASSERT_EQ(colourPage.size(), 1024u * 1024u);
   ASSERT_EQ(normalPage.size(), 1024u * 1024u);
-  // Nine slots of 36 x 36 pixels (2 x 2 blocks) in the first block rows.
+  // Nine slots of 60 x 60 pixels side by side in the first block row.
   constexpr int kWide = 688, kHigh = 80;
   std::vector<uint32_t> atlas;
   for (const std::vector<uint32_t>* page : {&colourPage, &normalPage})

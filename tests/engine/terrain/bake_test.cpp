@@ -27,6 +27,10 @@
 #include "engine/terrain/patch.h"
 #include "engine/terrain/texture_bake.h"
 #include "engine/terrain/world.h"
+#include "engine/visual/ks_system.h"
+#include "engine/visual/level.h"
+#include "code_shared/base/progress.h"
+#include "tools/visual_sections/visual_section_writer.h"
 #include "tests/code_shared/display/recorder_display.h"
 #include "tests/engine/terrain/terrain_fixture.h"
 #include "tools/terrain_sections/terrain_section_writer.h"
@@ -201,7 +205,7 @@ TEST_F(TerrainBake, RenderDrawsTheUpdatedPatchesOnceAndNothingAfterADecalDropped
   delete view;
 }
 
-TEST_F(TerrainBake, OnlyPatchesWithALightMapDrawWithTheLightMapVariant) {
+TEST_F(TerrainBake, OnlyPatchesWithALightMapDrawWithTheLightMapVariantOnceTheGameAllowsIt) {
   TS::Terrain t = DecalledPatch();
   t.decals = {};
   TS::Patch lit = t.patches[0];
@@ -214,19 +218,30 @@ TEST_F(TerrainBake, OnlyPatchesWithALightMapDrawWithTheLightMapVariant) {
   Load(t);
   CDspView* view = Main()->CreateScreenView(0, 0xFFFFFFFFu);
   ASSERT_NE(view, nullptr);
-  m_main->Update(CMatFrustum(), 255);
-  ASSERT_EQ(m_main->GetVisible().size(), 2u);
-  Device()->ClearLog();
-  ASSERT_TRUE(view->Begin(1, true, true));
-  m_main->Render(*view, CDspContext(), nullptr);
-  view->End(nullptr, true);
-  // The pixel shader bound at each draw.
-  std::vector<std::string> shaders;
-  std::string current;
-  for (const std::string& line : Device()->Log()) {
-    if (line.rfind("SetPixelShader(", 0) == 0) current = line.substr(15, line.find(')') - 15);
-    if (line.rfind("DrawIndexedPrimitive(", 0) == 0) shaders.push_back(current);
-  }
+  // The pixel shader bound at each draw of one frame.
+  const auto drawShaders = [&]() {
+    m_main->Update(CMatFrustum(), 255);
+    EXPECT_EQ(m_main->GetVisible().size(), 2u);
+    Device()->ClearLog();
+    EXPECT_TRUE(view->Begin(1, true, true));
+    m_main->Render(*view, CDspContext(), nullptr);
+    view->End(nullptr, true);
+    std::vector<std::string> shaders;
+    std::string current;
+    for (const std::string& line : Device()->Log()) {
+      if (line.rfind("SetPixelShader(", 0) == 0) current = line.substr(15, line.find(')') - 15);
+      if (line.rfind("DrawIndexedPrimitive(", 0) == 0) shaders.push_back(current);
+    }
+    return shaders;
+  };
+  // A new world draws without light maps until the game switches them on.
+  EXPECT_FALSE(m_main->GetWorld()->GetPatchLightMapFlag());
+  std::vector<std::string> shaders = drawShaders();
+  ASSERT_EQ(shaders.size(), 2u);
+  EXPECT_EQ(shaders[0], shaders[1]);
+
+  m_main->GetWorld()->SetPatchLightMapFlag(true);
+  shaders = drawShaders();
   ASSERT_EQ(shaders.size(), 2u);
   EXPECT_NE(shaders[0], shaders[1]);
   // The first selection (the samplers' preparation) is the light-map variant.
@@ -382,6 +397,45 @@ TEST(TerrainEdgeDilation, BorderMeshRepeatsTheEdgeTexels) {
   EXPECT_EQ(std::count(indices.begin(), indices.end(), 0), 6);
   EXPECT_EQ((std::array<uint16_t, 6>{indices[24], indices[25], indices[26], indices[27], indices[28], indices[29]}),
             (std::array<uint16_t, 6>{0, 1, 2, 1, 3, 2}));
+}
+
+// What the game asks of the visual system's terrain: the level's terrain
+// updated per view through the level, a new cache budget, and every patch
+// baked again after the device was reset.
+TEST_F(TerrainBake, TheVisualSystemUpdatesRebudgetsAndInvalidatesItsTerrain) {
+  Visual::KS::CSystem system("nowhere\\", false);
+  CBaseProgress progress;
+  Visual::CLevel* level = system.CreateLevel(progress);
+  ::Kit::LevelStream::CByteWriter out;
+  ::Kit::VisualSections::VisualPart part;
+  part.terrainSection = BakeBytes(DecalledPatch());
+  ::Kit::VisualSections::WriteVisualPart(out, part);
+  const std::vector<uint8_t> bytes = out.TakeBytes();
+  CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+  ASSERT_TRUE(level->Load(stream, CMatVector3(), 0.0f, 0, progress)) << level->GetError();
+  PatchGround::CMain& terrain = system.GetTerrain();
+  ASSERT_NE(terrain.GetWorld(), nullptr);
+
+  level->UpdateTerrain(CMatFrustum());
+  ASSERT_EQ(terrain.GetVisible().size(), 1u);
+  EXPECT_EQ(terrain.GetBaked().size(), 1u);
+  level->UpdateTerrain(CMatFrustum());
+  EXPECT_TRUE(terrain.GetBaked().empty());  // nothing changed
+
+  system.InvalidateTerrainPatches();
+  EXPECT_EQ(terrain.GetWorld()->GetInstances()[0], nullptr);
+  level->UpdateTerrain(CMatFrustum());
+  EXPECT_EQ(terrain.GetBaked().size(), 1u);
+
+  EXPECT_TRUE(system.SetTerrainCacheBudget(PatchGround::CCacheBudget(2, 30)));
+  EXPECT_EQ(terrain.GetBudget().pageCount, 2);
+  EXPECT_EQ(terrain.GetBudget().texelsPerCell, 30);
+
+  // A level without a terrain section asks the terrain for nothing.
+  Visual::CLevel* bare = system.CreateLevel(progress);
+  EXPECT_EQ(terrain.GetWorld(), nullptr);
+  bare->UpdateTerrain(CMatFrustum());
+  EXPECT_EQ(terrain.GetWorld(), nullptr);
 }
 
 }  // namespace

@@ -194,6 +194,23 @@ TEST_F(DynamicDecals, ChangesRebakeOnlyThePatchesUnderTheDecal) {
   EXPECT_EQ(found.size(), 1u);  // touching at x = 14
 }
 
+TEST_F(DynamicDecals, ALevelDecalFadedByTheGameRebakesOnlyTheGroundUnderIt) {
+  Kit::Terrain t = ThreePatches();
+  t.decals = OneTemplate();
+  t.decals.decals = {At(5.0f, 5.0f)};  // on patch A only (0..10)
+  ASSERT_TRUE(Load(Bytes(t)));
+  ASSERT_NE(m_world->GetDecalManager(), nullptr);
+  ASSERT_EQ(m_world->GetDecalManager()->GetDecals().size(), 1u);
+  CDecal* decal = m_world->GetDecalManager()->GetDecals()[0];
+  BakeAll();
+  m_world->SetLevelDecalOpacity(decal, 0.25f);
+  EXPECT_FLOAT_EQ(decal->m_opacity, 0.25f);
+  EXPECT_FLOAT_EQ(decal->m_lightCentre, 0.0f);
+  EXPECT_EQ(Baked(), (std::vector<bool>{false, true, true}));
+  m_world->SetLevelDecalOpacity(nullptr, 1.0f);  // no decal: nothing happens
+  EXPECT_EQ(Baked(), (std::vector<bool>{false, true, true}));
+}
+
 TEST_F(DynamicDecals, FlagsAndBoundsMatchAStaticDecalOfTheSameFields) {
   const PatchGround::CMaterial* mark = m_library.FindMaterial("mark");
   CDynamicDecal withFlag(mark, 1, true);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "code_shared/base/memory_stream_in.h"
+#include "code_shared/math/vector3.h"
 #include "engine/visual/heightfield.h"
 #include "tools/visual_sections/visual_section_writer.h"
 
@@ -80,6 +81,35 @@ TEST(HeightfieldTest, DamagedSectionsAreRefusedNamingTheSection) {
     EXPECT_EQ(field.GetError().rfind("Heightfield: ", 0), 0u) << field.GetError();
     EXPECT_TRUE(field.m_heights.empty());
   }
+}
+
+TEST(HeightfieldTest, HeightIsBilinearBetweenTheFourSamplesAroundThePointAndClampedAtTheEdges) {
+  // 3 x 2 samples, one per unit from (10, 20): row 0 = 0 1 2, row 1 = 10 11 12.
+  const std::vector<uint8_t> bytes = Bytes({3, 2, {10.0f, 20.0f}, {3.0f, 2.0f}, {0, 1, 2, 10, 11, 12}}, 0u);
+  CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+  const Visual::CHeightfield field(stream);
+  ASSERT_TRUE(field.IsValid()) << field.GetError();
+  const struct {
+    float x, z, height;
+  } cases[] = {
+      {10.0f, 20.0f, 0.0f},     // a sample
+      {11.5f, 20.0f, 1.5f},     // between two of a row
+      {10.0f, 20.25f, 2.5f},    // between the rows
+      {11.5f, 20.5f, 6.5f},     // inside a cell
+      {9.0f, 19.0f, 0.0f},      // before the grid: the first sample
+      {40.0f, 80.0f, 12.0f},    // past it: the last
+      {12.5f, 20.0f, 2.0f},     // past the last column: clamped
+      {1e30f, -1e30f, 2.0f},    // far away
+  };
+  for (const auto& c : cases) {
+    EXPECT_FLOAT_EQ(field.GetHeight(CMatVector3(c.x, 0.0f, c.z)), c.height) << c.x << ", " << c.z;
+  }
+  EXPECT_EQ(field.GetSample(-4, 7), 10.0f);
+
+  const std::vector<uint8_t> empty = Bytes({0, 0, {0, 0}, {0, 0}, {}}, 0u);
+  CBaseMemoryStreamIn emptyStream(empty.data(), static_cast<uint32_t>(empty.size()), false, false);
+  const Visual::CHeightfield none(emptyStream);
+  EXPECT_EQ(none.GetHeight(CMatVector3(1.0f, 2.0f, 3.0f)), 0.0f);
 }
 
 }  // namespace

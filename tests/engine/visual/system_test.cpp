@@ -13,7 +13,10 @@
 #include "code_shared/fs/file_system.h"
 #include "code_shared/physics/main_nx.h"
 #include "code_shared/physics/material.h"
+#include "engine/terrain/main.h"
+#include "engine/terrain/material_library.h"
 #include "engine/visual/asset_manager.h"
+#include "engine/visual/ks_system.h"
 #include "engine/visual/level.h"
 #include "engine/visual/physic_materials.h"
 #include "engine/visual/template.h"
@@ -21,6 +24,7 @@
 #include "tools/cooked_mesh/cooked_mesh_writer.h"
 #include "tools/physic_materials/physic_materials_writer.h"
 #include "tools/template_pack/template_pack_writer.h"
+#include "tools/terrain_sections/terrain_section_writer.h"
 #include "tools/visual_sections/visual_section_writer.h"
 
 namespace {
@@ -170,6 +174,41 @@ TEST_F(SystemTest, LevelConfigFillsTheTemplateManagerFromThePack) {
   EXPECT_FALSE(system.LoadLevelConfig("broken", progress));
   EXPECT_NE(system.GetError().find("unknown template kind 9"), std::string::npos) << system.GetError();
   EXPECT_EQ(system.GetTemplateManager().GetAll().size(), 1u);
+}
+
+TEST_F(SystemTest, TheGameSystemReadsTheGroundMaterialsBeforeThePack) {
+  WriteCratePack();
+  Visual::KS::CSystem system("data\\", false);
+  CBaseProgress progress;
+  // The terrain needs its ground materials: without them the level's
+  // configuration is refused.
+  EXPECT_FALSE(system.LoadLevelConfig("docks", progress));
+  EXPECT_NE(system.GetError().find("configs\\docks.deg"), std::string::npos) << system.GetError();
+  EXPECT_EQ(system.GetTemplateManager().GetAll().size(), 0u);
+
+  const std::vector<uint8_t> deg = Kit::TerrainSections::WriteGroundMaterials(
+      {{0, "scorch", "s.dds", "sn.dds", 0, 0, 8, 8, 4.0f, 4.0f, 0}, {0, "blood", "b.dds", "bn.dds", 8, 0, 8, 8, 2.0f, 2.0f, 0}});
+  std::ofstream(m_folder / "data" / "configs" / "docks.deg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(deg.data()), static_cast<std::streamsize>(deg.size()));
+  ASSERT_TRUE(system.LoadLevelConfig("docks", progress)) << system.GetError();
+  const PatchGround::CMaterialLibrary& library = system.GetTerrain().GetMaterialLibrary();
+  ASSERT_NE(library.FindMaterial("blood"), nullptr);
+  EXPECT_EQ(library.FindMaterial("blood")->index, 1u);
+  EXPECT_NE(system.GetTemplateManager().FindResourceTemplate(4), nullptr);
+
+  std::ofstream(m_folder / "data" / "configs" / "cut.deg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(deg.data()), static_cast<std::streamsize>(deg.size() - 5));
+  std::filesystem::copy_file(m_folder / "data" / "docks.vtp", m_folder / "data" / "cut.vtp");
+  EXPECT_FALSE(system.LoadLevelConfig("cut", progress));
+  EXPECT_NE(system.GetError().find("cut.deg"), std::string::npos) << system.GetError();
+  EXPECT_EQ(library.GetCount(), 2u);
+
+  // The base system has no terrain: no ground materials, no budget.
+  Visual::CSystem plain("data\\", false);
+  EXPECT_TRUE(plain.LoadLevelConfig("docks", progress)) << plain.GetError();
+  EXPECT_EQ(plain.GetTerrainMain(), nullptr);
+  EXPECT_FALSE(plain.SetTerrainCacheBudget(PatchGround::CCacheBudget(4, 25)));
+  plain.InvalidateTerrainPatches();
 }
 
 TEST_F(SystemTest, UpdateWithoutALevelPromotesTemplatesAndLoadsQueuedAssets) {

@@ -1,4 +1,5 @@
 #include "rules/ai/ai_army.h"
+#include "rules/tactical/knowledge.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,22 @@ TEST_F(AISquad, a_control_gives_its_first_behaviour_and_works_off_reveal_orders)
   EXPECT_EQ(loaded.GetBrain()->GetInfo().Orders.Reveal.size(), 1u);
   for (int32_t frame = 0; frame < 20; ++frame) Step();
   EXPECT_TRUE(loaded.GetBrain()->GetInfo().Orders.Reveal.empty());
+}
+
+// A reveal order shows the members of a group to the character as its own
+// senses would, a sighting that belongs to nobody, which its AI knowledge
+// takes in at its next think.
+TEST_F(AISquad, reveal_orders_reach_the_senses_as_sightings_of_nobody) {
+  CTacticalCharacter& soldier = Add(11, kAISide, {30, 0, 20});
+  Add(1, 0, {60, 0, 20});
+  CNPCGroupOrders orders = Orders(Role::kSelfDefender, 1);
+  orders.Reveal = {{9, 5.0f}};
+  ASSERT_TRUE(army->AddControl(soldier, *world->combat, orders, CBrainAssignment()));
+  army->Update(ai_test::kSquadStep, *world->combat);
+  const CKnowledgePlayer* seen = soldier.GetPerceptionKnowledge()->FindPlayer(1);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seen->observerId, -1);
+  EXPECT_EQ(seen->visibility, 100.0f);
 }
 
 TEST_F(AISquad, a_control_without_a_brain_only_runs_its_queue) {

@@ -190,6 +190,31 @@ TEST(AttackPosition, scores_stances_by_target_value_travel_and_weapon) {
   EXPECT_TRUE(world.control.chosenStances.empty());
 }
 
+TEST(AttackPosition, one_standing_in_the_best_pose_and_facing_the_target_has_no_place_to_take) {
+  using namespace CommandKind;
+  struct Case {
+    float heading;
+    int32_t stance;
+    std::vector<int32_t> kinds;
+  };
+  // The enemy lies along heading 0; standing is the best stance here.
+  const Case cases[] = {
+      {0.0f, 2, {}},
+      {0.005f, 2, {}},
+      {1.0f, 2, {kRotateTo}},
+      {0.0f, 1, {kGoto, kTakeStance, kRotateTo}},
+  };
+  for (const Case& c : cases) {
+    AttackWorld world;
+    world.control.player.heading = c.heading;
+    world.control.player.stance = c.stance;
+    const CAIKnownPlayer* enemy = &world.control.knowledge.players[0];
+    world.control.choose = [&](const CPlayerPose&) { return Direct(enemy, 0.5f, false, true, false); };
+    EXPECT_EQ(Kinds(TakeAttackPosition(world.info, {world.control.player.position, 0.0f})), c.kinds)
+        << c.heading << " " << c.stance;
+  }
+}
+
 class AttackOnGround : public ::testing::Test {
  protected:
   void SetUp() override {

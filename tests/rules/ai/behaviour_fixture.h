@@ -44,7 +44,11 @@ class CWorldBrainControl : public CFakeBrainControl, public Logic::KS::CBehaviou
     return caster.CastCombatSegment(kind, GetCharacterId(), Logic::KS::CCombatRayCaster::kOwnerKindCharacter, from,
                                     to);
   }
-  float LineOfSightTo(int32_t, const Logic::KS::CPlayerPose&) override { return lineOfSight; }
+  float FindThrowAngle(const CMatVector3&, const CMatVector3&) override { return throwAngle; }
+  float LineOfSightTo(int32_t, const Logic::KS::CPlayerPose& target) override {
+    sightTargets.push_back(target);
+    return lineOfSight;
+  }
   void PostEvent(int32_t kind, float delay) override { postedEvents.push_back({kind, delay}); }
   float GetPathLengthTo(const CMatVector3& point) override {
     if (pathLength) return pathLength(point);
@@ -69,7 +73,9 @@ class CWorldBrainControl : public CFakeBrainControl, public Logic::KS::CBehaviou
   std::vector<CNearbyEntry> nearby;
   uint32_t ownFlags = 0;
   float throwRange = 300.0f;
+  float throwAngle = 0.5f;
   std::vector<std::pair<CMatVector3, CMatVector3>> segments;
+  std::vector<Logic::KS::CPlayerPose> sightTargets;
   std::vector<std::pair<int32_t, float>> postedEvents;
   std::function<float(const CMatVector3&)> pathLength;
   bool magazineLow = false;
@@ -85,6 +91,7 @@ inline Logic::KS::CAIKnownPlayer Known(int32_t id, int32_t side, const CMatVecto
   record.Id = id;
   record.Side = side;
   record.Position = position;
+  record.Pose = Logic::KS::CPlayerPose(id, position, 2, CMatVector3(1.0f, 0.0f, 0.0f));
   record.Age = age;
   return record;
 }

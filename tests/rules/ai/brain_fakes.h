@@ -117,12 +117,10 @@ class CFakeKnowledge : public Logic::KS::CAIKnowledgeView {
   }
   void Update(float, Logic::KS::CCombat&) override { ++updates; }
   void Absorb(Logic::KS::CCombat&) override { ++absorbs; }
-  void NoticeCharacter(int32_t id, Logic::KS::CCombat&) override { noticed.push_back(id); }
 
   std::vector<float> kindAges;
   std::vector<Logic::KS::CAIKnownPlayer> players;
   std::vector<Logic::KS::CAIKnownItem> items;
-  std::vector<int32_t> noticed;
   int32_t updates = 0;
   int32_t absorbs = 0;
 };

@@ -63,6 +63,30 @@ TEST_F(CombatBehaviours, melee_picks_the_shortest_path_among_hostiles_in_range) 
   EXPECT_EQ(melee.Commands[0].GetIntParam(0), 42);
 }
 
+// A fallen enemy is no one to strike or charge at: the nearest standing one
+// is chosen, and with none standing nothing is done.
+TEST_F(CombatBehaviours, melee_and_berserk_pass_over_the_downed_and_the_dead) {
+  CAIKnownPlayer downed = Known(41, 2, CMatVector3(5.0f, 0.0f, 0.0f), 0.1f);
+  downed.StateFlags = CAIKnownPlayer::kFlagDowned;
+  CAIKnownPlayer dead = Known(42, 2, CMatVector3(6.0f, 0.0f, 0.0f), 0.1f);
+  dead.StateFlags = CAIKnownPlayer::kFlagDead;
+  control.knowledge.players = {downed, dead};
+  EXPECT_TRUE(Melee(info, RangeArgs{20.0f}).Commands.empty());
+  EXPECT_TRUE(Berserk(info, RangeArgs{250.0f}).Commands.empty());
+  control.knowledge.players.push_back(Known(43, 2, CMatVector3(15.0f, 0.0f, 0.0f), 0.1f));
+  const CBehaviour melee = Melee(info, RangeArgs{20.0f});
+  ASSERT_EQ(melee.Commands.size(), 1u);
+  EXPECT_EQ(melee.Commands[0].GetIntParam(0), 43);
+  const CBehaviour berserk = Berserk(info, RangeArgs{250.0f});
+  ASSERT_EQ(berserk.Commands.size(), 2u);
+  EXPECT_EQ(berserk.Commands[1].GetIntParam(0), 43);
+  // The limits are strict: an enemy seen exactly a second ago, or exactly
+  // at the range, is out.
+  control.knowledge.players = {Known(44, 2, CMatVector3(20.0f, 0.0f, 0.0f), 0.1f),
+                               Known(45, 2, CMatVector3(5.0f, 0.0f, 0.0f), 1.0f)};
+  EXPECT_TRUE(Melee(info, RangeArgs{20.0f}).Commands.empty());
+}
+
 TEST_F(CombatBehaviours, heal_choice_order) {
   struct CCase {
     const char* name;
@@ -146,7 +170,8 @@ TEST_F(GrenadeUnderCeiling, open_sky_throws_from_the_own_place) {
   EXPECT_FLOAT_EQ(throwing.Commands[0].GetPointParam(0).x, 0.0f);
   EXPECT_EQ(throwing.Commands[1].GetKind(), CommandKind::kThrowGrenade);
   EXPECT_FLOAT_EQ(throwing.Commands[1].GetPointParam(1).x, 60.0f);
-  EXPECT_FLOAT_EQ(throwing.Commands[1].GetFloatParam(0), 0.7853982f);
+  // The elevation is the one the world finds a clear arc for.
+  EXPECT_FLOAT_EQ(throwing.Commands[1].GetFloatParam(0), control.throwAngle);
   EXPECT_TRUE(info.GrenadeThrown);
   ASSERT_EQ(control.postedEvents.size(), 1u);
   EXPECT_EQ(control.postedEvents[0].first, 75);

@@ -158,8 +158,8 @@ TEST(GridSectors, runs_of_five_or_more_passing_directions_become_sectors) {
       const auto& sectors = cell->Points[0]->GetSectors(stance);
       ASSERT_EQ(sectors.size(), entry.sectors.size());
       for (size_t i = 0; i < sectors.size(); ++i) {
-        EXPECT_NEAR(sectors[i].first * 180.0f / kPi, static_cast<float>(entry.sectors[i].first), 1e-3f);
-        EXPECT_NEAR(sectors[i].second * 180.0f / kPi, static_cast<float>(entry.sectors[i].second), 1e-3f);
+        EXPECT_NEAR(sectors[i].from * 180.0f / kPi, static_cast<float>(entry.sectors[i].first), 1e-3f);
+        EXPECT_NEAR(sectors[i].to * 180.0f / kPi, static_cast<float>(entry.sectors[i].second), 1e-3f);
       }
     }
   }

@@ -92,13 +92,14 @@ class CLevelWorld {
     return environment;
   }
 
-  std::unique_ptr<Logic::KS::CSystemLevelInstance> Start(std::string* error = nullptr) {
+  // `setUp` false leaves setting the level up to a load.
+  std::unique_ptr<Logic::KS::CSystemLevelInstance> Start(std::string* error = nullptr, bool setUp = true) {
     std::string reason;
     auto instance = Logic::KS::CSystemLevelInstance::Create(Environment(), reason);
     if (error != nullptr) *error = reason;
     if (!instance) return instance;
     instance->GetLights().Ambient = 1.0f;
-    instance->SetUpLevel();
+    if (setUp) instance->SetUpLevel();
     return instance;
   }
 

@@ -9,11 +9,18 @@
 #include "code_shared/base/memory_stream_in.h"
 #include "rules/ai/ai_army.h"
 #include "rules/ai/level_instance.h"
+#include "code_shared/base/random.h"
+#include "rules/tactical/combat_services.h"
+#include "rules/tactical/perception_sensor.h"
 #include "rules/ai/player_control_ai.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
 #include "rules/campaign/level_info.h"
 #include "rules/campaign/level_map_placement.h"
+#include "rules/campaign/item_slot.h"
+#include "rules/campaign/world.h"
+#include "rules/campaign/world_map.h"
+#include "rules/campaign/world_map_setting.h"
 #include "rules/tactical/player_control_manager.h"
 #include "rules/tactical/player_command.h"
 #include "rules/tactical/player_control_queue.h"
@@ -89,6 +96,46 @@ TEST_F(LevelInstanceTest, the_start_sets_up_the_level_objects_and_the_groups_onc
   EXPECT_EQ(instance->GetCombat()->GetCombatItems().size(), items);
 }
 
+// Shots draw their directions from a generator of their own, so that a shot
+// more or less leaves the combat's draws as they were.
+TEST_F(LevelInstanceTest, shots_draw_from_the_shot_generator_not_the_combats) {
+  CLevelEnvironment environment = Environment();
+  CBaseRandom shots(17);
+  environment.shotRandom = &shots;
+  std::string error;
+  auto instance = CSystemLevelInstance::Create(environment, error);
+  ASSERT_NE(instance, nullptr) << error;
+  const CCombatServices* services = GetCombatServices(instance->GetCombat());
+  ASSERT_NE(services, nullptr);
+  EXPECT_EQ(&GetShotRandom(*services), &shots);
+  EXPECT_NE(&GetShotRandom(*services), &instance->GetCombat()->GetRandom());
+}
+
+// A soldier that sees a mercenary in the open, within its weapon's reach,
+// has it as a target with a positive hit value (it fires at it directly);
+// the fallback is for targets it cannot see.
+TEST_F(LevelInstanceTest, a_target_in_plain_sight_is_fired_at_directly) {
+  auto instance = Start();
+  ASSERT_NE(instance, nullptr);
+  Populate(*instance);
+  const int32_t soldierId = instance->FindCharacterId("Hill Gunner");
+  const int32_t mercenaryId = instance->FindCharacterId("Brann Tolle");
+  auto& soldier = dynamic_cast<CTacticalCharacter&>(*instance->GetCombat()->GetPlayerById(soldierId));
+  const CPlayer& mercenary = *instance->GetCombat()->GetPlayerById(mercenaryId);
+  Step(*instance, 2);
+  ASSERT_GT(instance->TestLineOfSight(soldier, mercenaryId), 0.99f);
+  auto& control = static_cast<CPlayerControlAI&>(*instance->GetArmy().GetController().GetControl(soldierId));
+  soldier.GetPerceptionSensor().NoticeCharacter(0, mercenary);
+  control.GetKnowledge().Absorb(*instance->GetCombat());
+  const CAITargetChoice choice = instance->ChooseBestTarget(soldier, control.GetKnowledge(), soldier.MakePose(), 0.0f,
+                                                            true);
+  ASSERT_NE(choice.Record, nullptr);
+  EXPECT_EQ(choice.PoseId, mercenaryId);
+  EXPECT_GT(choice.HitValue, 0.0f);
+  EXPECT_FALSE(choice.Indirect);
+  EXPECT_GT(choice.TargetValue, 0.0f);
+}
+
 TEST_F(LevelInstanceTest, the_level_state_survives_a_round_trip_byte_for_byte) {
   std::vector<uint8_t> saved;
   {
@@ -102,8 +149,11 @@ TEST_F(LevelInstanceTest, the_level_state_survives_a_round_trip_byte_for_byte) {
     // Knowledge and queued orders to carry: every soldier notices a
     // mercenary, and one has a walk queued.
     const int32_t mercenary = instance->FindCharacterId("Brann Tolle");
+    const CPlayer& seen = *instance->GetCombat()->GetPlayerById(mercenary);
     for (const auto& [id, control] : instance->GetArmy().GetController().GetControls()) {
-      static_cast<CPlayerControlAI&>(*control).GetKnowledge().NoticeCharacter(mercenary, *instance->GetCombat());
+      auto& ai = static_cast<CPlayerControlAI&>(*control);
+      ai.GetCharacter().GetPerceptionSensor().NoticeCharacter(1, seen);
+      ai.GetKnowledge().Absorb(*instance->GetCombat());
     }
     CPlayerCommand walk = CPlayerCommand::MakeGoto(CMatVector3(60, 0, 30), 1, 1.5f);
     ASSERT_TRUE(instance->GetControls().GetControl(instance->FindCharacterId("Hill Veteran"))->QueueCommand(walk));
@@ -129,7 +179,7 @@ TEST_F(LevelInstanceTest, the_level_state_survives_a_round_trip_byte_for_byte) {
   EXPECT_EQ(loaded->GetArmy().GetController().GetControls().size(), 3u);
   std::vector<CCombatItem*> doors;
   loaded->GetCombat()->GetCombatItemsOfKindExact(doors, CCombatItem::kKindDoor);
-  EXPECT_TRUE(doors[0]->GetState() == CCombatItem::kStateOpen || doors[0]->GetState() == CCombatItem::kStateActive);
+  EXPECT_EQ(doors[0]->GetState(), CCombatItem::kStateOpen) << "open at once, as saved";
   std::vector<uint8_t> again = Save(*loaded);
   ASSERT_EQ(again.size(), saved.size());
   EXPECT_EQ(level_instance_test::CopyGaits(saved, again), 5);
@@ -138,6 +188,55 @@ TEST_F(LevelInstanceTest, the_level_state_survives_a_round_trip_byte_for_byte) {
   EXPECT_EQ(first, saved.size()) << "first difference at byte " << first << " of " << saved.size() << " / "
                                  << again.size();
   EXPECT_EQ(again, saved);
+}
+
+TEST_F(LevelInstanceTest, a_loaded_fight_keeps_the_ids_of_its_level_items_and_counts_on_from_the_saved_next) {
+  // An id taken between the level's items and a heap dropped later: the
+  // rebuilding makes the heap before anything takes that id.
+  struct CItem {
+    int32_t id;
+    int32_t kind;
+    CMatVector3 position;
+  };
+  const auto listItems = [](const CCombat& combat) {
+    std::vector<CItem> items;
+    for (const auto& [id, item] : combat.GetCombatItems()) items.push_back({id, item->GetKind(), item->GetPosition()});
+    return items;
+  };
+  std::vector<CItemSlot> slots(1);
+  slots[0].SetFromCatalogue(campaign.catalogue, tactical_fixtures::kRifle, 1);
+  std::vector<uint8_t> saved;
+  std::vector<CItem> before;
+  int32_t nextAfterSave = -1;
+  {
+    auto instance = Start();
+    ASSERT_NE(instance, nullptr);
+    CCombat& combat = *instance->GetCombat();
+    combat.TakeNextItemId();
+    combat.DropItems(false, false, CMatVector3(40, 0, 20), slots);
+    CWorldMapSetting* setting = campaign.world->GetMap().GetSettingForLevel("Dry_Hills");
+    ASSERT_NE(setting, nullptr);
+    instance->StoreLevelState(*setting);
+    saved = Save(*instance);
+    before = listItems(combat);
+    combat.DropItems(false, false, CMatVector3(150, 0, 20), slots);
+    nextAfterSave = combat.GetNextItemId();
+  }
+  ASSERT_EQ(before.size(), 3u) << "the door, the container and the heap";
+  EXPECT_EQ(before.back().id, 3);
+  auto loaded = Start(nullptr, false);
+  ASSERT_NE(loaded, nullptr);
+  std::string error;
+  ASSERT_TRUE(LoadSaved(*loaded, saved, saved.size(), error)) << error;
+  const std::vector<CItem> after = listItems(*loaded->GetCombat());
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(after[i].id, before[i].id) << i;
+    EXPECT_EQ(after[i].kind, before[i].kind) << i;
+    EXPECT_LT((after[i].position - before[i].position).Length(), 1.0f) << i;
+  }
+  loaded->GetCombat()->DropItems(false, false, CMatVector3(150, 0, 20), slots);
+  EXPECT_EQ(loaded->GetCombat()->GetNextItemId(), nextAfterSave) << "the next item takes the id it took unsaved";
 }
 
 TEST_F(LevelInstanceTest, a_loaded_fight_takes_its_vehicles_from_the_save_and_places_nothing) {

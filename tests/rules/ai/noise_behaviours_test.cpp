@@ -32,12 +32,11 @@ TEST_F(NoiseBehaviours, look_around_tries_zero_then_plus_and_minus_thirty_steps)
   EXPECT_TRUE(LookAround(info, eye, CMatVector3(1.0f, 0.0f, 0.0f), 3.0f).empty());
   ASSERT_EQ(control.segments.size(), 12u);
   // Both turning directions start on the noise direction itself, so 0 is
-  // tried twice and 180 never.
-  const float first = HeadingDegrees(control.segments[2]);
-  EXPECT_NEAR(std::fabs(first), 30.0f, 1e-3f);
+  // tried twice and 180 never; each step tries the positive turn (heading
+  // growing, from +x towards +z) first.
   for (size_t i = 0; i < 12; ++i) {
     const float step = static_cast<float>(i / 2) * (i % 2 == 0 ? 1.0f : -1.0f);
-    EXPECT_NEAR(HeadingDegrees(control.segments[i]), first * step, 1e-2f) << i;
+    EXPECT_NEAR(HeadingDegrees(control.segments[i]), 30.0f * step, 1e-2f) << i;
     const float length = (control.segments[i].second - control.segments[i].first).Length();
     EXPECT_GE(length, 40.0f);
     EXPECT_LT(length, 100.0f);
@@ -53,17 +52,31 @@ TEST_F(NoiseBehaviours, look_around_turns_to_the_first_open_direction) {
   EXPECT_EQ(commands[0].GetKind(), CommandKind::kRotateTo);
   const CMatVector3 face = commands[0].GetPointParam(0) - eye;
   EXPECT_NEAR(face.Length(), 100.0f, 1e-3f);
-  EXPECT_NEAR(std::fabs(std::atan2(face.z, face.x)) * 57.2957795f, 30.0f, 1e-2f);
+  EXPECT_NEAR(std::atan2(face.z, face.x) * 57.2957795f, 30.0f, 1e-2f);
   EXPECT_EQ(commands[1].GetKind(), CommandKind::kWait);
   EXPECT_LT(commands[1].GetFloatParam(0), 2.0f);
+
+  // Without a direction, one drawn from the generator: that heading.
+  control.rays.GetShapes().clear();
+  control.segments.clear();
+  CBaseRandom draws = control.random;
+  const float heading = draws.NextFloatRange(-3.14159265f, 3.14159265f);
+  ASSERT_EQ(LookAround(info, eye, CMatVector3(), 2.0f).size(), 2u);
+  ASSERT_FALSE(control.segments.empty());
+  EXPECT_NEAR(HeadingDegrees(control.segments[0]), heading * 57.2957795f, 1e-2f);
 }
 
 TEST_F(NoiseBehaviours, look_at_noise_faces_a_visible_enemy_and_skips_friends_by_chance) {
   LookAtNoiseArgs args{0, CMatVector3(), 0.0f, 3.0f, 1};
+  // Known lying prone: sight is tested against that pose.
   control.knowledge.players = {Known(40, 2, CMatVector3(50.0f, 0.0f, 0.0f), 0.5f)};
+  control.knowledge.players[0].Pose.SetStance(0);
   control.lineOfSight = 0.6f;
   CBehaviour look = LookAtNoise(info, args);
   EXPECT_EQ(look.BehaviourId, BehaviourId::kLookAtNoise);
+  ASSERT_EQ(control.sightTargets.size(), 1u);
+  EXPECT_EQ(control.sightTargets[0].GetStance(), 0);
+  EXPECT_EQ(control.sightTargets[0].GetCharacterId(), 40);
   ASSERT_EQ(look.Commands.size(), 1u);
   EXPECT_EQ(look.Commands[0].GetKind(), CommandKind::kRotateTo);
   EXPECT_FLOAT_EQ(look.Commands[0].GetPointParam(0).x, 50.0f);
@@ -84,6 +97,16 @@ TEST_F(NoiseBehaviours, look_at_noise_faces_a_visible_enemy_and_skips_friends_by
   int32_t looked = 0;
   for (int32_t i = 0; i < 2000; ++i) looked += LookAtNoise(info, args).Commands.empty() ? 0 : 1;
   EXPECT_NEAR(looked, 200, 50);
+}
+
+// The most recent record is one younger than an hour; older news is none.
+TEST_F(NoiseBehaviours, the_most_recent_record_is_younger_than_an_hour) {
+  control.knowledge.players = {Known(40, 2, CMatVector3(50.0f, 0.0f, 0.0f), 3600.0f),
+                               Known(41, 2, CMatVector3(60.0f, 0.0f, 0.0f), 5000.0f)};
+  EXPECT_EQ(GetMostRecent(info), nullptr);
+  control.knowledge.players.push_back(Known(42, 2, CMatVector3(70.0f, 0.0f, 0.0f), 3599.0f));
+  ASSERT_NE(GetMostRecent(info), nullptr);
+  EXPECT_EQ(GetMostRecent(info)->Id, 42);
 }
 
 TEST_F(NoiseBehaviours, investigate_needs_the_record_within_reach) {

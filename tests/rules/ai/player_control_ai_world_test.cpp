@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "rules/ai/ai_army.h"
 #include "rules/ai/player_control_ai.h"
 #include "rules/campaign/world_character.h"
+#include "rules/ai/grid.h"
 #include "rules/tactical/npc_groups.h"
 #include "tests/rules/ai/squad_fixture.h"
 
@@ -69,6 +71,45 @@ TEST_F(AIControlWorld, answers_radius_queries_paths_and_events_from_the_level) {
   EXPECT_TRUE(posted);
   level->SetPendingRemoval();
   EXPECT_TRUE(control.IsPendingRemoval());
+}
+
+// A child's body is small: the routines read it, and its agent is of the
+// small size class.
+TEST_F(AIControlWorld, a_childs_body_size_is_its_definitions) {
+  CTacticalCharacter& child = Add(11, 1, {30, 0, 20});
+  world->definitions.back()->gender = 2;
+  CTacticalCharacter& grown = Add(12, 1, {40, 0, 20});
+  world->definitions.back()->gender = 1;
+  ASSERT_TRUE(army->AddControl(child, *world->combat, ai_test::Orders(Role::kChild, 1), CBrainAssignment()));
+  ASSERT_TRUE(army->AddControl(grown, *world->combat, ai_test::Orders(Role::kCivilian, 1), CBrainAssignment()));
+  EXPECT_EQ(army->GetAIControl(11)->GetBehaviourWorld()->GetBodySize(), 2);
+  EXPECT_EQ(army->GetAIControl(11)->GetMoveEntityType(), 2);
+  EXPECT_EQ(army->GetAIControl(12)->GetBehaviourWorld()->GetBodySize(), 1);
+  EXPECT_EQ(army->GetAIControl(12)->GetMoveEntityType(), 1);
+}
+
+// A wall's cover against a known enemy grows with the angle by which the
+// enemy stands inside the wall's sector and with its distance (sin of the
+// margin times the distance, over 500), weighted by the enemies' recency.
+TEST_F(AIControlWorld, cover_holds_by_the_margin_and_distance_of_each_known_enemy) {
+  CTacticalCharacter& guard = Add(11, 1, {30, 0, 20});
+  Add(14, 2, {130, 0, 20});
+  services.sightRange = 500.0f;
+  ASSERT_TRUE(army->AddControl(guard, *world->combat, ai_test::Orders(Role::kSelfDefender, 1), CBrainAssignment()));
+  CPlayerControlAI& control = *army->GetAIControl(11);
+  control.GetKnowledge().Update(0.0f, *world->combat);
+
+  CGridPoint point(CMatVector3(30, 0, 20));
+  point.AddSector(1, -0.5f, 0.5f);
+  CBehaviourWorld& level = *control.GetBehaviourWorld();
+  EXPECT_NEAR(level.GetCoverValue(point, 1), std::sin(0.5f) * 100.0f / 500.0f, 1e-4f);
+  EXPECT_EQ(level.GetCoverValue(point, 2), 0.0f);
+  EXPECT_NEAR(level.GetProtectionFrom(point, 1, CMatVector3(30 + 600, 0, 20 + 300)),
+              std::min(1.0f, std::sin(0.5f - std::atan2(300.0f, 600.0f)) * std::hypot(600.0f, 300.0f) / 500.0f),
+              1e-4f);
+  // Beyond 45 degrees of margin the whole distance counts.
+  point.AddSector(2, -2.0f, 2.0f);
+  EXPECT_NEAR(level.GetCoverValue(point, 2), 100.0f / 500.0f, 1e-4f);
 }
 
 }  // namespace player_control_ai_world_test

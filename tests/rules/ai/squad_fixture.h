@@ -62,11 +62,12 @@ class CSightKnowledge : public CAIKnowledgeView {
       record.Visibility = 100.0f;
       record.ObserverId = m_self.GetWorldCharacter().GetId();
       record.Position = player->GetPosition();
+      // A fresh sighting's recency score.
+      record.RecencyScore = 100.0f - (record.Position - m_self.GetPosition()).Length() / 300.0f;
       m_known.push_back(record);
     }
   }
   void Absorb(CCombat&) override {}
-  void NoticeCharacter(int32_t, CCombat&) override {}
 
  private:
   CTacticalCharacter& m_self;

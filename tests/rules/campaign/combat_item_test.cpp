@@ -57,8 +57,17 @@ TEST(CombatItemBase, SightPointsAndClearances) {
   CCombatItem& door = world.combat->RegisterCombatItem(
       std::make_unique<Logic::KS::CCombatItemDoor>(*world.combat, CMatVector3(50, 0, 50), &box, 1, -1));
   EXPECT_EQ(door.GetSightPoint(), CMatVector3(52.0f, 5.0f, 51.0f));
+  // The door's leaves and level decals are the source object's first and
+  // fifth lists; an item without one has none.
+  box.lists[0] = {7, 8};
+  box.lists[4] = {31};
+  EXPECT_EQ(door.GetSourceObjectStrings(), (std::vector<uint32_t>{7, 8}));
+  EXPECT_EQ(door.GetSourceObjectExtraKeys(), (std::vector<uint32_t>{31}));
   CCombatItem& grenade = world.AddItem(CCombatItem::kKindGrenade, CMatVector3(10, 2, 10), &box);
   EXPECT_EQ(grenade.GetSightPoint(), CMatVector3(10.0f, 3.5f, 10.0f));
+  CCombatItem& impact = world.AddItem(CCombatItem::kKindBulletImpact, CMatVector3(1, 0, 1));
+  EXPECT_TRUE(impact.GetSourceObjectStrings().empty());
+  EXPECT_TRUE(impact.GetSourceObjectExtraKeys().empty());
 
   tactical_fixtures::CRayWorld rays;
   // Static rocks 9 away along +z and 4 along +x; a building part is not

@@ -117,7 +117,7 @@ TEST_F(SavegamesTest, SlotsByKeyFiguresSortingAndDeletion) {
     EXPECT_EQ(last.key, 1);
     EXPECT_EQ(last.campaignDay, 3);
     EXPECT_EQ(last.money, demo.world->GetFinances().GetBalance());
-    EXPECT_EQ(last.conquestPercentage, 40);
+    EXPECT_EQ(last.conquestPercentage, 18);  // two of the eleven locations
     EXPECT_EQ(saves.CountEntriesOfType(0), 3);
     EXPECT_TRUE(std::filesystem::exists(folder + "savegame0003.dat"));
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/logic/level.h"
+
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/memory_stream_out.h"
 #include "rules/campaign/finances.h"
@@ -53,6 +55,13 @@ class CampaignTest : public ::testing::Test {
 };
 
 Bytes WorldBytes(CWorld& world) { return CampaignFixture::SaveRecord(world); }
+
+TEST_F(CampaignTest, TheCampaignsLogicLevelsHaveTenLayers) {
+  std::unique_ptr<CSystem> logic = MakeSystem();
+  logic->LoadLevel(nullptr);
+  ASSERT_NE(logic->GetLevel(), nullptr);
+  EXPECT_EQ(logic->GetLevel()->GetLayerCount(), 10u);
+}
 
 TEST_F(CampaignTest, HeadlessCampaignFromNewGameToAReloadedSave) {
   std::unique_ptr<CSystem> logic = MakeSystem();

@@ -71,7 +71,9 @@ TEST_F(WorldAITest, RecruitsAgeAndAttackWhenSixVeteransHaveFormed) {
   CWorldMap map("data\\configs\\", "main_", nullptr, nullptr, files);
   CAITestTroops troops(map);
   CWorldAI ai(random, map, troops);
-  EXPECT_EQ(ai.GetHome().x, 0.0f);  // the demo has no enemy base
+  // Attacks set out from the demo's enemy base, the raiders' fort.
+  EXPECT_EQ(ai.GetHome().x, 620.0f);
+  EXPECT_EQ(ai.GetHome().y, 1560.0f);
   ASSERT_EQ(ai.GetPool().size(), 42u);
   EXPECT_EQ(ai.GetPool().front(), 13u);
   EXPECT_EQ(ai.GetPool().back(), 0u);
@@ -80,9 +82,9 @@ TEST_F(WorldAITest, RecruitsAgeAndAttackWhenSixVeteransHaveFormed) {
 
   ai.DailyUpdate();
   EXPECT_EQ(ai.CountLongEntries(), 0u);
-  EXPECT_EQ(ai.GetPool().size(), 43u);  // one enemy city: one recruit a day
+  EXPECT_EQ(ai.GetPool().size(), 43u);  // three enemy cities: one recruit a day
   const size_t garrisons = troops.squads.size();
-  EXPECT_EQ(garrisons, 3u);  // every enemy location at loyalty 0 is topped up
+  EXPECT_EQ(garrisons, 8u);  // every enemy location at loyalty 0 is topped up
   ai.DailyUpdate();
   ASSERT_EQ(troops.squads.size(), garrisons + 1);
   const CWorldObjectNPCSquad& attack = *troops.squads.back();

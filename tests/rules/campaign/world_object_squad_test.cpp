@@ -1,6 +1,7 @@
 #include "rules/campaign/world_object_squad.h"
 
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,16 @@ using Logic::KS::CWorldMap;
 using Logic::KS::CWorldObject;
 using Logic::KS::CWorldObjectSquad;
 using Bytes = std::vector<uint8_t>;
+
+// A route as plain numbers, to compare routes.
+std::vector<float> Flat(const std::deque<CWorldObjectSquad::CSegment>& route) {
+  std::vector<float> out;
+  for (const auto& segment : route) {
+    out.push_back(static_cast<float>(segment.size()));
+    for (const CMatVector2& p : segment) out.insert(out.end(), {p.x, p.y});
+  }
+  return out;
+}
 
 class CTestSquad : public CWorldObjectSquad {
  public:
@@ -190,6 +201,111 @@ TEST_F(WorldSquadTest, RecordRoundTripsAndRefusesTruncation) {
   EXPECT_EQ(save(copy), first);
   EXPECT_EQ(copy.GetRoute().size(), 2u);
   EXPECT_EQ(copy.GetState(), CWorldObjectSquad::kStateTravelling);
+}
+
+TEST_F(WorldSquadTest, PlannedPathsPreviewRoutesWithoutTouchingTheSquad) {
+  CTestSquad squad(CWorldObject::kTypePlayerSquad, 0, &events, map);
+  squad.SetPosition({100, 250});
+  ASSERT_TRUE(squad.PlanRoute({400, 250}, 1, 0));
+  const std::vector<float> route = Flat(squad.GetRoute());
+
+  // A path from the squad, and one from its route's end when appended; the
+  // squad keeps its route either way.
+  CWorldObjectSquad::CSegment planned;
+  ASSERT_TRUE(squad.PlanPath(planned, {700, 250}, 1, false));
+  EXPECT_NEAR(planned.front().x, 100.0f, 1e-3f);
+  EXPECT_NEAR(planned.back().x, 700.0f, 1e-3f);
+  ASSERT_TRUE(squad.PlanPath(planned, {700, 250}, 1, true));
+  EXPECT_NEAR(planned.front().x, 400.0f, 1e-3f);
+  EXPECT_EQ(Flat(squad.GetRoute()), route);
+  // Off the mesh: no path, and an empty one rather than the last.
+  EXPECT_FALSE(squad.PlanPath(planned, {5000, 5000}, 1, false));
+  EXPECT_TRUE(planned.empty());
+
+  // Appending the planned path gives what PlanRoute would have added.
+  ASSERT_TRUE(squad.PlanPath(planned, {700, 250}, 1, true));
+  squad.AppendSegment(planned, true);
+  CTestSquad twin(CWorldObject::kTypePlayerSquad, 1, &events, map);
+  twin.SetPosition({100, 250});
+  ASSERT_TRUE(twin.PlanRoute({400, 250}, 1, 0));
+  ASSERT_TRUE(twin.PlanRoute({700, 250}, 1, 1));
+  EXPECT_EQ(Flat(squad.GetRoute()), Flat(twin.GetRoute()));
+
+  // Every point of every leg in order; dropping the last leg forgets the
+  // destination too, and an empty route stays empty.
+  std::vector<CMatVector2> points;
+  squad.ForEachRoutePoint(points);
+  ASSERT_EQ(points.size(), squad.GetRoute()[0].size() + squad.GetRoute()[1].size());
+  EXPECT_NEAR(points.back().x, 700.0f, 1e-3f);
+  Logic::KS::CWorldObjectLocation* market = map.GetLocations().GetLocation(1);
+  ASSERT_TRUE(squad.SetDestination(market, 1, 1));
+  EXPECT_EQ(squad.GetRoute().size(), 3u);
+  squad.CancelLastSegment();
+  EXPECT_EQ(squad.GetRoute().size(), 2u);
+  EXPECT_EQ(squad.GetDestination(), nullptr);
+  squad.ClearRoute();
+  squad.CancelLastSegment();
+  EXPECT_TRUE(squad.IsRouteEmpty());
+}
+
+TEST_F(WorldSquadTest, TheEventListEmptiesOnceTold) {
+  CTestSquad squad(CWorldObject::kTypePlayerSquad, 4, &events, map);
+  squad.SetSide(0);
+  squad.SetPosition({100, 250});
+  squad.AppendSegment({{102, 250}}, false);
+  squad.MoveAlongRoute(5.0f);
+  ASSERT_EQ(events.GetEntries().size(), 1u);
+  EXPECT_EQ(events.GetEntries().front().value, 4);
+  events.Clear();
+  EXPECT_TRUE(events.GetEntries().empty());
+  events.Post(11, 3);
+  EXPECT_EQ(events.GetEntries().size(), 1u);
+}
+
+TEST_F(WorldSquadTest, TheDemoWorldIsAMapToCampaignOn) {
+  ASSERT_TRUE(map.IsNavMeshLoaded());
+  // The team lands on the mesh where it is set down, by the player's camp;
+  // the raiders' attacks start from their fort.
+  CTestSquad squad(CWorldObject::kTypePlayerSquad, 0, &events, map);
+  squad.SetPosition({2031.0f, 471.0f});
+  EXPECT_NEAR(squad.GetPosition().x, 2031.0f, 1.0f);
+  EXPECT_NEAR(squad.GetPosition().y, 471.0f, 1.0f);
+  const Logic::KS::CWorldLocations& locations = map.GetLocations();
+  EXPECT_EQ(locations.CountLocations(1, 19), 1) << "one camp for the player to take";
+  EXPECT_EQ(locations.CountLocations(2, 20), 1) << "one raiders' fort";
+  int32_t towns = 0;
+  for (const auto& [number, location] : locations.GetLocations()) {
+    towns += location->IsCity() ? 1 : 0;
+    const CWorldMap::CSector* sector = map.FindSector(location->GetSectorNumber());
+    ASSERT_NE(sector, nullptr) << number;
+    const CMatVector2& p = location->GetPosition();
+    EXPECT_TRUE(sector->area[0] <= p.x && p.x < sector->area[2] && sector->area[1] <= p.y && p.y < sector->area[3])
+        << location->GetName() << " lies outside its sector";
+    CTestSquad visitor(CWorldObject::kTypePlayerSquad, 1, &events, map);
+    visitor.SetPosition(p);
+    EXPECT_LT(location->GetDistance(visitor.GetPosition()), 1.0f) << location->GetName() << " is off the mesh";
+  }
+  EXPECT_GE(towns, 4);
+  // Marches that take hours, not minutes or weeks, along the roads.
+  const struct {
+    CMatVector2 from;
+    int32_t to;
+    int32_t least, most;
+  } marches[] = {
+      {{2031.0f, 471.0f}, 4, 8, 30},    // the landing to the Old Mine
+      {{2031.0f, 471.0f}, 6, 0, 2},     // the landing to Cape Camp
+      {{620.0f, 1560.0f}, 1, 6, 20},    // the raiders' fort to Varno
+      {{220.0f, 210.0f}, 9, 10, 40},    // Varno to Ferren Harbor
+  };
+  for (const auto& march : marches) {
+    CTestSquad walker(CWorldObject::kTypePlayerSquad, 2, &events, map);
+    walker.SetPosition(march.from);
+    CWorldObjectSquad::CSegment route;
+    ASSERT_TRUE(walker.PlanPath(route, locations.GetLocation(march.to)->GetPosition(), 1, false)) << march.to;
+    const int32_t hours = walker.EstimateTravelHours(std::vector<CMatVector2>(route.begin(), route.end()));
+    EXPECT_GE(hours, march.least) << march.to;
+    EXPECT_LE(hours, march.most) << march.to;
+  }
 }
 
 }  // namespace

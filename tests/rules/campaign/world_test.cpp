@@ -86,6 +86,7 @@ TEST_F(WorldTest, TimeSpeedsStepAndPause) {
   };
   const CCase cases[] = {
       {0, &CWorld::SpeedUp, 1, 0},      {32, &CWorld::SpeedUp, 64, 0},   {64, &CWorld::SpeedUp, 64, 0},
+      {48, &CWorld::SpeedUp, 64, 0},  // after 24 x and one step faster
       {16, &CWorld::SlowDown, 8, 0},    {1, &CWorld::SlowDown, 0, 1},    {0, &CWorld::SlowDown, 0, 1},
       {8, &CWorld::TogglePause, 0, 8},
   };
@@ -271,8 +272,8 @@ TEST_F(WorldTest, LandingAndCampaignFigures) {
   EXPECT_EQ(world.GetTroops().GetPlayerSquad(player.GetOwnSquad())->GetMemberCount(), 1);
   EXPECT_EQ(world.GetTeamSize(), 1);
 
-  // Two of the five demo locations are the player's: 40 %.
-  EXPECT_EQ(world.GetConquestPercentage(), 40);
+  // Two of the eleven demo locations are the player's: 18 %.
+  EXPECT_EQ(world.GetConquestPercentage(), 18);
   brann.SetFlags(CWorldCharacter::kFlagDead, true);
   EXPECT_EQ(world.GetFallenMercenaryCount(), 1);
   CWorldCharacter* boss = world.CreateCharacter("Morvane", -1);

@@ -39,7 +39,9 @@ bool LoadTroops(Logic::KS::CFileObject& object, const Bytes& bytes, size_t size)
 
 // The demo map: the road block (3), the mine (4) and the square (5) belong
 // to side 2 with 4, 5 and 8 defender slots and 3, 5 and 7 starting
-// defenders; the market (1) is the player's city.
+// defenders; so do the fort (7), Brightwater (8), Ferren (9), the pass (10)
+// and the oasis (11), with 8, 7, 7, 4 and 3 starting defenders; the market
+// (1) is the player's city.
 class WorldTroopsTest : public ::testing::Test {
  protected:
   WorldTroopsTest() {
@@ -93,7 +95,7 @@ TEST_F(WorldTroopsTest, NameListsAndDrawsBySideAndLevel) {
 
 TEST_F(WorldTroopsTest, NewCampaignGarrisonsAndFreeSquads) {
   CWorldTroopManager troops(random, map, nullptr, nullptr, definitions);
-  ASSERT_EQ(troops.GetNPCSquadCount(), 3);
+  ASSERT_EQ(troops.GetNPCSquadCount(), 8);
   const CWorldObjectLocation& block = *map.GetLocations().GetLocation(3);
   const CWorldObjectLocation& mine = *map.GetLocations().GetLocation(4);
   EXPECT_EQ(&block.GetGarrison()->GetWorldObject(), troops.GetNPCSquad(0));
@@ -103,14 +105,15 @@ TEST_F(WorldTroopsTest, NewCampaignGarrisonsAndFreeSquads) {
   EXPECT_EQ(troops.GetNPCSquad(1)->GetSide(), 2);
   EXPECT_EQ(troops.GetNPCSquad(1)->GetMembers()[4].substr(0, 3), "d23");
   EXPECT_EQ(troops.GetNPCSquad(2)->GetMemberCount(), 7);
-  EXPECT_EQ(troops.GetNPCSquad(3), nullptr);
+  EXPECT_EQ(troops.GetNPCSquad(3)->GetMemberCount(), 8);
+  EXPECT_EQ(troops.GetNPCSquad(8), nullptr);
   EXPECT_EQ(troops.GetNPCSquad(-1), nullptr);
 
   CWorldObjectNPCSquad& free = troops.GetFreeNPCSquad();
-  EXPECT_EQ(free.GetId(), 3);
+  EXPECT_EQ(free.GetId(), 8);
   EXPECT_EQ(&troops.GetFreeNPCSquad(), &free);  // still without members
   free.AddMember("x");
-  EXPECT_EQ(troops.GetFreeNPCSquad().GetId(), 4);
+  EXPECT_EQ(troops.GetFreeNPCSquad().GetId(), 9);
 }
 
 TEST_F(WorldTroopsTest, ArrivingAtAnOwnLocationTakesOverTheGarrisonAndSendsTheRestOn) {
@@ -152,7 +155,9 @@ TEST_F(WorldTroopsTest, ArrivingAtAnOwnLocationTakesOverTheGarrisonAndSendsTheRe
   EXPECT_EQ(&mine.GetGarrison()->GetWorldObject(), &second);
   int32_t members = 0;
   for (int32_t i = 0; i < troops.GetNPCSquadCount(); ++i) members += troops.GetNPCSquad(i)->GetMemberCount();
-  EXPECT_EQ(members, 3 + 5 + 7 + 8);
+  // The starting garrisons of the other locations (3, 7, 8, 7, 7, 4, 3)
+  // besides the mine's five, and the eight sent on.
+  EXPECT_EQ(members, 3 + 5 + 7 + 8 + 7 + 7 + 4 + 3 + 8);
 
   // A squad of another side only arrives.
   CWorldObjectNPCSquad& militia = troops.GetFreeNPCSquad();
@@ -210,10 +215,10 @@ TEST_F(WorldTroopsTest, RecordRoundTripsRefusesTruncationAndRestoresGarrisons) {
   }
   ASSERT_TRUE(LoadTroops(copy, first, first.size()));
   EXPECT_EQ(SaveTroops(copy), first);
-  ASSERT_EQ(copy.GetNPCSquadCount(), 4);
+  ASSERT_EQ(copy.GetNPCSquadCount(), 9);
   EXPECT_EQ(&other.GetLocations().GetLocation(4)->GetGarrison()->GetWorldObject(), copy.GetNPCSquad(1));
   EXPECT_EQ(copy.GetNPCSquad(1)->GetMembers(), troops.GetNPCSquad(1)->GetMembers());
-  EXPECT_EQ(copy.GetNPCSquad(3)->GetDestination(), other.GetLocations().GetLocation(1));
+  EXPECT_EQ(copy.GetNPCSquad(8)->GetDestination(), other.GetLocations().GetLocation(1));
 
   // Mercenaries or player squads in the record are refused.
   Bytes hired = first;

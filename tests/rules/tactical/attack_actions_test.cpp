@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -11,6 +13,8 @@
 #include "rules/campaign/character_statistics.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/attack_actions.h"
+#include "rules/tactical/melee_actions.h"
+#include "rules/tactical/knowledge.h"
 #include "rules/tactical/fire_mode_action.h"
 #include "tests/rules/tactical/recording_listener.h"
 #include "tests/rules/tactical/shot_fixture.h"
@@ -98,6 +102,29 @@ TEST_F(AttackActions, an_automatic_run_fires_three_shots_in_a_quarter_second_and
   EXPECT_EQ(attack.Run(0.25f, &events, listeners), ActionResult::kRunning);
   EXPECT_EQ(attack.Run(0.25f, &events, listeners), ActionResult::kDone);
   EXPECT_EQ(shooterListener.log, (std::vector<std::string>{"idle", "fire 2"}));
+}
+
+// Each frame in which an attack on a character shoots is told to the event
+// tracker, and the one it strikes learns who shot (a sighting that belongs
+// to nobody).
+TEST_F(AttackActions, shots_at_a_character_are_noted_and_the_struck_one_knows_the_shooter) {
+  shots.AddBodyWall(2, 1, 28.0f);
+  shooter.GetWorldCharacter().SetFireMode(2);
+  Logic::KS::CPlayerActionAttackPlayer attack(shots.world.combat.get(), &shooter, 2, 1);
+  RunPreActions(attack);
+  shots.world.log.clear();
+  int32_t shootingFrames = 0;
+  for (int32_t i = 0; i < 10 && attack.GetShotsLeft() > 0; ++i) {
+    const uint32_t before = attack.GetShotsLeft();
+    attack.Run(0.25f, &events, listeners);
+    if (attack.GetShotsLeft() != before) ++shootingFrames;
+  }
+  EXPECT_EQ(shootingFrames, 2);
+  EXPECT_EQ(std::count(shots.world.log.begin(), shots.world.log.end(), std::string("attack 1 on 2")), shootingFrames);
+  const Logic::KS::CKnowledgePlayer* shooterKnown = victim.GetPerceptionKnowledge()->FindPlayer(1);
+  ASSERT_NE(shooterKnown, nullptr);
+  EXPECT_EQ(shooterKnown->observerId, -1);
+  EXPECT_EQ(shooterKnown->visibility, 100.0f);
 }
 
 TEST_F(AttackActions, a_single_shot_says_fire_0_and_a_victim_brought_down_is_told_at_once) {

@@ -81,6 +81,19 @@ TEST_F(CombatRayCasterTest, passing_through_finds_the_next_hit_at_its_true_dista
   EXPECT_NEAR(hit.point.x, 19.5f, 1e-3f);
 }
 
+// However many things a ray passes through, the wall behind them is hit.
+TEST_F(CombatRayCasterTest, passing_through_many_shapes_still_meets_the_wall_behind) {
+  for (int32_t i = 0; i < 100; ++i) {
+    const float x = 1.0f + 0.5f * static_cast<float>(i);
+    world.AddBox(CMatVector3(x, 0, -5), CMatVector3(x + 0.1f, 30, 5), CRayWorld::kGroupBuilding).surface =
+        kSurfaceFoliage;
+  }
+  world.AddWall(60, -20, 60, 20, 30);
+  CCombatRayHit hit;
+  ASSERT_TRUE(caster.CastCombatRay(hit, 3, -1, 11, CMatVector3(0, 5, 0), CMatVector3(1, 0, 0), 100.0f));
+  EXPECT_NEAR(hit.point.x, 59.5f, 1e-3f);
+}
+
 TEST_F(CombatRayCasterTest, exclusion_skips_only_the_owner_kind_and_id_given) {
   auto& body = world.AddSphere(CMatVector3(0, 5, 0), 2.0f, CRayWorld::kGroupCharacter);
   body.ownerWord = (1u << 24) | 7u;  // torso of character 7

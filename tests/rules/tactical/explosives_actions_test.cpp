@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "rules/tactical/knowledge.h"
+
 #include <memory>
 #include <vector>
 
@@ -84,6 +86,10 @@ TEST_F(ExplosivesWork, planting_retries_until_the_mine_lies_and_a_failed_try_cos
   EXPECT_EQ(mines.front()->GetParam(), kEvenMine);
   EXPECT_EQ(mines.front()->GetPosition(), kAt + CMatVector3(3, 1, 0));
   EXPECT_EQ(planter.GetStance(), CTacticalCharacter::kStanceStanding);
+  // The planter knows where its mines lie.
+  for (const CCombatItemMine* mine : mines) {
+    EXPECT_TRUE(planter.GetPerceptionKnowledge()->IsItemKnown(mine->GetId())) << mine->GetId();
+  }
 }
 
 TEST_F(ExplosivesWork, a_character_who_cannot_do_the_work_is_told_so_and_the_work_fails) {

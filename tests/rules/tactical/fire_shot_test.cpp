@@ -161,6 +161,17 @@ TEST_F(FireShot, a_kill_is_told_once_and_a_body_already_down_is_only_pushed) {
   EXPECT_TRUE(shots.world.log.empty());
   EXPECT_EQ(Counter(shooter, 11), 1);
   EXPECT_EQ(EventKinds(events).size(), 1u);
+
+  // Nor is a body out of health whose flags its update has still to set
+  // (a second shooter in the same frame), or one dead, a kill again.
+  for (const uint32_t flag : {0u, Logic::KS::CWorldCharacter::kFlagDead}) {
+    victim.GetWorldCharacter().SetFlags(Logic::KS::CWorldCharacter::kFlagDowned, false);
+    victim.GetWorldCharacter().SetFlags(flag, true);
+    CPlayerActionAttack late(shots.world.combat.get(), &shooter, CMatVector3(30.0f, 17.0f, 0.0f), true);
+    ASSERT_TRUE(late.FireShot(&events));
+    EXPECT_TRUE(shots.world.log.empty()) << flag;
+    EXPECT_EQ(Counter(shooter, 11), 1) << flag;
+  }
   BaseSrand(1);
 }
 

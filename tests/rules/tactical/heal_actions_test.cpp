@@ -184,6 +184,19 @@ TEST_F(Treatment, a_healer_leaving_the_level_lets_go_of_the_patient) {
   EXPECT_GT(patient.GetMoveSpeed(), 0.0f);
 }
 
+TEST_F(Treatment, a_combat_ending_mid_treatment_lets_the_patient_go) {
+  // The patient is filed after the healer, so a list torn down from its far
+  // end would take the patient first and leave the healer to look it up.
+  CTacticalCharacter& healer = Worker(tactical_fixtures::kMedikit);
+  Patient(30.0f);
+  healer.SetAction(std::make_unique<CPlayerActionHeal>(world.combat.get(), &healer, 2));
+  CWorldCharacter& patient = *characters.back();
+  for (int32_t frame = 0; frame < 300 && (patient.GetFlags() & kBeingTreated) == 0; ++frame) Step(kStep);
+  ASSERT_NE(patient.GetFlags() & kBeingTreated, 0u);
+  world.combat.reset();
+  EXPECT_EQ(patient.GetFlags() & kBeingTreated, 0u);
+}
+
 TEST_F(Treatment, missing_kit_or_patient_fails_and_no_chance_posts_63) {
   CTacticalCharacter& healer = Worker(tactical_fixtures::kToolkit);
   Patient(30.0f);

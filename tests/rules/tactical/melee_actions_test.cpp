@@ -10,6 +10,7 @@
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/knowledge.h"
 #include "rules/tactical/melee_actions.h"
 #include "tests/rules/tactical/crowd_world.h"
 
@@ -113,6 +114,11 @@ TEST_F(Melee, a_blow_closes_in_hits_pushes_and_counts) {
   EXPECT_EQ(counters.GetCounter(12), 80);
   EXPECT_EQ(counters.GetCounter(10), 1);
   EXPECT_EQ(counters.GetCounter(11), 0);
+  // The one struck knows by whom, as its own sighting.
+  const Logic::KS::CKnowledgePlayer* striker = target.GetPerceptionKnowledge()->FindPlayer(1);
+  ASSERT_NE(striker, nullptr);
+  EXPECT_EQ(striker->observerId, 2);
+  EXPECT_EQ(striker->visibility, 100.0f);
 
   // A downed target is no longer struck.
   target.GetWorldCharacter().SetFlags(CWorldCharacter::kFlagDowned, true);
@@ -120,6 +126,30 @@ TEST_F(Melee, a_blow_closes_in_hits_pushes_and_counts) {
   EXPECT_EQ(again.Start(nullptr), ActionResult::kFailed);
   CPlayerActionMeleeAttack nothing(world.combat.get(), &attacker, 2, CPlayerActionMeleeAttack::kTargetNone);
   EXPECT_EQ(nothing.Start(nullptr), ActionResult::kFailed);
+}
+
+TEST_F(Melee, two_blows_of_one_frame_bring_a_target_down_once) {
+  // Two fighters at the same distance strike in the same frame; the first
+  // blow takes the last of the target's health.
+  CTacticalCharacter& left = Fighter(1, {30, 0, 30});
+  CTacticalCharacter& right = Fighter(3, {70, 0, 30});
+  CTacticalCharacter& target = Target(2, {50, 0, 30}, 2, 1);
+  target.GetWorldCharacter().SetHealth(50.0f);
+  CPlayerActionMeleeAttack first(world.combat.get(), &left, 2, CPlayerActionMeleeAttack::kTargetCharacter);
+  CPlayerActionMeleeAttack second(world.combat.get(), &right, 2, CPlayerActionMeleeAttack::kTargetCharacter);
+  int32_t results[2] = {ActionResult::kRunning, ActionResult::kRunning};
+  for (int32_t frame = 0; frame < 600 && (results[0] == ActionResult::kRunning || results[1] == ActionResult::kRunning);
+       ++frame) {
+    Step(kStep);
+    if (results[0] == ActionResult::kRunning) results[0] = first.Run(kStep, nullptr, {});
+    if (results[1] == ActionResult::kRunning) results[1] = second.Run(kStep, nullptr, {});
+  }
+  ASSERT_EQ(results[0], ActionResult::kDone);
+  ASSERT_EQ(results[1], ActionResult::kDone) << "both blows landed";
+  EXPECT_LE(target.GetWorldCharacter().GetHealth(), 0.0f);
+  EXPECT_EQ(left.GetWorldCharacter().GetStatistics().GetCounter(11) +
+                right.GetWorldCharacter().GetStatistics().GetCounter(11),
+            1);
 }
 
 TEST_F(Melee, vehicles_without_hit_points_are_refused_and_tanks_take_no_blow) {

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/player_pose.h"
+#include "tests/rules/tactical_fixtures/ray_world.h"
 #include "tests/rules/tactical_fixtures/fake_ragdoll.h"
 
 namespace {
@@ -99,6 +101,33 @@ TEST(PlayerPose, table_points_zones_and_bounds) {
   ExpectNear(pose.GetBodyPoint(10, true), CMatVector3());
   const CPlayerPose empty;
   ExpectNear(empty.GetBodyPoint(0, true), CMatVector3());
+}
+
+// The throw angle is the first elevation in the order 45, 37, ... 5, 53,
+// ... 77 degrees whose arc to the target is clear; with none clear, 45.
+TEST(PlayerPose, the_throw_angle_is_the_first_clear_elevation) {
+  tactical_fixtures::CRayWorld world;
+  Logic::KS::CCombatRayCaster caster(world, {});
+  Logic::KS::CPlayerPose thrower(1, CMatVector3(), 2, CMatVector3(1, 0, 0));
+  const CMatVector3 target(60, 0, 0);
+  thrower.LookAt(target);
+  constexpr float kDegree = 0.0174532924f;
+  EXPECT_NEAR(thrower.FindThrowAngle(caster, target), 45 * kDegree, 1e-6f);
+  // A ceiling at 18 over the way: the arcs of 45 and 37 degrees rise into
+  // it, the one of 29 passes under.
+  world.AddBox(CMatVector3(10, 18, -20), CMatVector3(50, 20, 20), tactical_fixtures::CRayWorld::kGroupBuilding);
+  const float under = thrower.FindThrowAngle(caster, target);
+  EXPECT_NEAR(under, 29 * kDegree, 1e-6f);
+  float clear = 0.0f;
+  EXPECT_TRUE(thrower.FindClearThrowAngle(caster, target, clear));
+  EXPECT_EQ(clear, under);
+  std::vector<CMatVector3> arc;
+  Logic::KS::CCombatRayCaster::BuildThrowArc(arc, thrower.GetBodyPoint(11, true), target, under);
+  EXPECT_TRUE(caster.IsArcClear(arc));
+  // A wall round the target: nothing is clear.
+  world.AddBox(CMatVector3(55, 0, -20), CMatVector3(57, 200, 20), tactical_fixtures::CRayWorld::kGroupBuilding);
+  EXPECT_NEAR(thrower.FindThrowAngle(caster, target), 0.785398185f, 1e-6f);
+  EXPECT_FALSE(thrower.FindClearThrowAngle(caster, target, clear));
 }
 
 }  // namespace

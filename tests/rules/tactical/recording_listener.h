@@ -29,7 +29,7 @@ class CRecordingListener : public Logic::KS::CPlayerListener {
   void OnFire(int32_t) override {}
   void OnThrow(bool) override {}
   void OnCallHelp() override {}
-  void OnFallDead() override {}
+  void OnFallDead() override { log.push_back("fall dead"); }
   void OnLadderFall(int32_t) override {}
   void PlayDeathLoop() override {}
   void OnDeath(const CMatVector3&, int32_t kind) override { log.push_back("death " + std::to_string(kind)); }

@@ -129,6 +129,36 @@ TEST_F(TacticalCharacter, state_follows_alert_and_knock_out_and_holds_back_comma
   EXPECT_EQ(guard.GetCharacterState(), 1);
 }
 
+// Struck down, a character falls with the dying action and lies still; with
+// empty hands and a weapon in its first body slot it takes it up in time.
+TEST_F(TacticalCharacter, the_downed_fall_and_empty_hands_draw_their_weapon_in_time) {
+  CTacticalCharacter& downed = Add(1, 1);
+  downed.AddListener(&listener);
+  downed.GetWorldCharacter().SetFlags(CWorldCharacter::kFlagDowned, true);
+  downed.Update(0.1f, *world.combat);
+  EXPECT_EQ(downed.GetCharacterState(), 4);
+  ASSERT_TRUE(downed.HasAction());
+  EXPECT_EQ(downed.GetActionTypeCode(), Logic::KS::ActionType::kDyingFallForward);
+  for (int i = 0; i < 5; ++i) downed.Update(0.1f, *world.combat);
+  EXPECT_EQ(std::count(listener.log.begin(), listener.log.end(), "fall dead"), 1);
+  EXPECT_FALSE(downed.IsReadyForCommand());
+
+  CTacticalCharacter& drawer = Add(2, 1);
+  GiveWeapon(drawer.GetWorldCharacter(), tactical_fixtures::kRifle);
+  ASSERT_EQ(drawer.GetArmament(), 4);
+  drawer.Update(0.1f, *world.combat);
+  EXPECT_EQ(drawer.GetActionTypeCode(), Logic::KS::ActionType::kChangeArmament);
+  EXPECT_EQ(drawer.GetCommandKind(), 4);
+  EXPECT_EQ(drawer.GetArmament(), 4);
+  float seconds = 0.1f;
+  while (drawer.GetArmament() == 4 && seconds < 2.0f) {
+    drawer.Update(0.1f, *world.combat);
+    seconds += 0.1f;
+  }
+  EXPECT_EQ(drawer.GetArmament(), 1);
+  EXPECT_GE(seconds, 0.5f);
+}
+
 TEST_F(TacticalCharacter, turns_towards_a_facing_target_at_the_turn_rate) {
   CTacticalCharacter& turner = Add(1, 0, {0.0f, 0.0f, 0.0f});
   Add(2, 1, {0.0f, 0.0f, 50.0f});

@@ -102,6 +102,28 @@ TEST_F(TargetChoice, the_best_living_hostile_wins_and_the_first_one_when_none_is
   EXPECT_FLOAT_EQ(CTargetSelector::GetTargetValue(best), best.score * 0.5f);
 }
 
+// A known enemy whose proximity cannot beat the best so far costs no rays:
+// the choice is the same, the far ones are never tested.
+TEST_F(TargetChoice, records_that_cannot_win_are_not_tested) {
+  CTargetSelector selector(shooter);
+  std::vector<CKnownTarget> records = {Known(6, 2, CMatVector3(40.0f, 0.0f, 0.0f))};
+  const int32_t before = shots.rays.GetCastCount();
+  const CTargetEvaluation alone = selector.ChooseBestTarget(shots.caster, records, *shots.world.combat, true);
+  const int32_t one = shots.rays.GetCastCount() - before;
+  ASSERT_EQ(alone.record, &records[0]);
+  ASSERT_GT(alone.score, 0.0f);
+  // Stale or far ones (proximity 0) after it.
+  for (int32_t i = 0; i < 10; ++i) {
+    records.push_back(Known(7 + i, 2, CMatVector3(60.0f, 0.0f, 5.0f * static_cast<float>(i))));
+    records.back().proximityScore = 0.0f;
+  }
+  const int32_t start = shots.rays.GetCastCount();
+  const CTargetEvaluation best = selector.ChooseBestTarget(shots.caster, records, *shots.world.combat, true);
+  EXPECT_EQ(best.record, &records[0]);
+  EXPECT_FLOAT_EQ(best.score, alone.score);
+  EXPECT_EQ(shots.rays.GetCastCount() - start, one);
+}
+
 TEST_F(TargetChoice, a_body_behind_a_low_wall_is_not_seen_but_can_be_fired_at_with_the_fallback) {
   shots.rays.AddWall(35.0f, -20.0f, 35.0f, 20.0f, 4.0f);
   const CKnownTarget prone = Known(5, 2, CMatVector3(40.0f, 0.0f, 0.0f), 0.0f, 0);

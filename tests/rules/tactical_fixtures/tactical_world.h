@@ -176,6 +176,10 @@ class CLoggedEventTracker : public Logic::KS::CCombatEventTracker {
     m_log->push_back("tracked " + std::to_string(event->kind) + " to " + std::to_string(character.GetId()));
     character.GetEventQueue().Post(std::move(event));
   }
+  void NoteAttack(int32_t attackerId, Logic::KS::CPlayer& target) override {
+    m_log->push_back("attack " + std::to_string(attackerId) + " on " +
+                     std::to_string(target.GetWorldCharacter().GetId()));
+  }
 
  private:
   CallLog* m_log;

@@ -27,6 +27,7 @@
 #include "rules/campaign/world_object_player_squad.h"
 #include "tests/rules/campaign/campaign_fixture.h"
 #include "tests/rules/campaign/finances_fixture.h"
+#include "presentation/equipment_table.h"
 #include "tools/fight/fight.h"
 #include "tools/fight/fight_ground.h"
 #include "tools/world_texts/world_demo_files.h"
@@ -46,6 +47,9 @@ constexpr int32_t kRaidersQuest = 3;
 // An hour of play at most.
 constexpr int32_t kFightLimit = 60 * 60 * 60;
 constexpr uint32_t kRuntimeSeed = 3;
+// Item ids of the demo equipment.
+constexpr int16_t kMedikit = 30;
+constexpr int16_t kFragmentation = 22;
 
 Bytes Saved(CSystem& logic) {
   CBaseMemoryStreamOut out;
@@ -86,7 +90,13 @@ class CMineLevel {
       // arrive from the map (spawn kind 1), the garrison stands at ordinary
       // spawns.
       CWorldCharacter* character = system->PrepareCombatCharacter(name, side, role, side == 0 ? 1 : 0);
-      if (character != nullptr) Kit::Fight::ArmCharacter(system->GetCatalogue(), *character, side);
+      if (character == nullptr) return character;
+      Kit::Fight::ArmCharacter(system->GetCatalogue(), *character, side);
+      // The squad has spent its first pay at the trader: a med kit and two
+      // more fragmentation grenades each.
+      if (side == 0) {
+        for (int16_t item : {kMedikit, kFragmentation, kFragmentation}) character->GetInventory().AddNewItem(item, false);
+      }
       return character;
     };
     auto instance = CSystemLevelInstance::Create(environment, error);
@@ -97,12 +107,17 @@ class CMineLevel {
   }
 
   // After InitLevel or InitLevelFromStream.
-  void Entered() { m_script.FindBuilding(*m_instance); }
+  void Entered() {
+    // The whole squad goes for the mine's building.
+    m_script.SetLookoutWatch(false);
+    m_script.FindBuilding(*m_instance);
+    m_ground.SyncScene(Combat());
+  }
 
   // One frame of the game: the squad's script, the logic system, the
   // physics, and the quests, which count the deaths of this frame.
   void Step(CSystem& logic) {
-    m_script.Run(*m_instance, m_ground.GetRays(), m_tick, [](const std::string&) {});
+    m_script.Run(*m_instance, m_tick, [](const std::string&) {});
     logic.Update(kFrame, 0, 0);
     m_ground.StepAfterLogic(*m_instance->GetCombat(), kFrame);
     logic.GetWorld()->UpdateQuests(m_instance->GetLogicLevel(), m_instance->GetCombat());
@@ -153,11 +168,13 @@ class CampaignFightTest : public ::testing::Test {
 
   std::unique_ptr<CSystem> MakeSystem() {
     auto logic = std::make_unique<CSystem>("data\\", folder, &statistics, files, disk);
-    Kit::Fight::AddFightItems(logic->GetCatalogue());
+    std::string error;
+    equipment.push_back(std::make_unique<Game::KS::CEquipment>());
+    EXPECT_TRUE(Kit::Fight::LoadFightEquipment(fightFiles, *equipment.back(), logic->GetCatalogue(), error)) << error;
     return logic;
   }
 
-  // A new campaign with three mercenaries hired, two days on the map, then
+  // A new campaign with three mercenaries hired, a day on the map, then
   // the squad marching on the Old Mine until its fight waits to be entered.
   CWorldObjectPlayerSquad* MarchOnTheMine(CSystem& logic) {
     CWorld& world = logic.NewWorld(0);
@@ -177,7 +194,7 @@ class CampaignFightTest : public ::testing::Test {
     squad->SetPosition(CMatVector2(240.0f, 900.0f));
     world.SetSpeed(64);
     const uint32_t day = world.GetTime().GetDay();
-    while (world.GetTime().GetDay() < day + 2) {
+    while (world.GetTime().GetDay() < day + 1) {
       world.Update(kFrame);
       world.UpdateQuests(nullptr, nullptr);
       if (world.GetPendingEntry().has_value()) {
@@ -203,6 +220,8 @@ class CampaignFightTest : public ::testing::Test {
   WorldMapFixture::CFiles files = WorldMapFixture::DemoFiles();
   FinancesFixture::CRecordingStatistics statistics;
   CDiskSaveFiles disk;
+  // The equipment tables of each system made, as the game keeps them.
+  std::vector<std::unique_ptr<Game::KS::CEquipment>> equipment;
 };
 
 Kit::Fight::CFightFiles CampaignFightTest::fightFiles;

@@ -33,6 +33,7 @@ struct CRun {
   uint64_t hash = 0;
   int32_t tick = 0;
   int32_t winner = CFight::kNoWinner;
+  Kit::Fight::CFightStats stats;
 };
 
 CRun RunFight(const CFightOptions& options) {
@@ -50,6 +51,7 @@ CRun RunFight(const CFightOptions& options) {
   run.hash = fight.HashState();
   run.tick = fight.GetTick();
   run.winner = fight.GetWinner();
+  run.stats = fight.GetStats();
   return run;
 }
 
@@ -145,10 +147,47 @@ TEST(Fight, the_same_seed_replays_the_same_fight) {
   EXPECT_NE(RunFight(options).hash, first.hash);
 }
 
+// What seven demo fights come to, as counted while they ran: both sides
+// shoot and hit and throw grenades of every kind that go off, the squad
+// opens the door and climbs the lookout, every mercenary brought down falls
+// (the hill men die outright), friends are rarely hit, and nobody stands
+// idle for a minute with an enemy known. Seed 9 is one the squad loses.
+TEST(Fight, the_demo_fights_shoot_throw_open_climb_and_fall) {
+  Kit::Fight::CFightStats sum;
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 9u}) {
+    SCOPED_TRACE(seed);
+    CFightOptions options;
+    options.seed = seed;
+    const CRun run = RunFight(options);
+    const Kit::Fight::CFightStats& stats = run.stats;
+    ASSERT_NE(run.winner, CFight::kNoWinner);
+    // Three mercenaries or five enemies down, some perhaps twice.
+    if (run.winner == 0) {
+      EXPECT_GE(stats.downed[1], 5);
+    } else {
+      EXPECT_GE(stats.downed[0], 3);
+    }
+    EXPECT_EQ(stats.doorsOpened, 1);
+    EXPECT_GE(stats.ladderClimbs, 1);
+    EXPECT_GT(stats.shotsHit[0], 0);
+    EXPECT_LT(stats.longestIdle, 60.0f);
+    EXPECT_EQ(stats.falls, stats.downed[0]);
+    for (int32_t side = 0; side < 2; ++side) EXPECT_LE(stats.shotsHit[side], stats.shotsFired[side]);
+    sum.Add(stats);
+  }
+  EXPECT_GT(sum.shotsHit[1], 0);
+  EXPECT_GT(sum.grenadesThrown[0], 0);
+  EXPECT_GT(sum.grenadesThrown[1], 0);
+  for (int32_t kind = 1; kind <= 4; ++kind) EXPECT_GT(sum.grenadesExploded[kind], 0) << "kind " << kind;
+  EXPECT_GT(sum.meleeStrikes, 0);
+  EXPECT_GT(sum.falls, 0);
+  EXPECT_LE(10 * (sum.teamHits[0] + sum.teamHits[1]), sum.shotsHit[0] + sum.shotsHit[1]);
+}
+
 // A save after tick 500 continues in a fresh level: the characters stand
 // as they stood, and the fight goes on to its end with every frame checked.
-// (The state block keeps no running action, grenade in flight or item
-// counter, so the two runs part ways after the load.)
+// (The state block keeps no running action or grenade in flight, so the
+// two runs part ways after the load.)
 TEST(Fight, a_save_mid_fight_continues_in_a_fresh_level) {
   CFightOptions options;
   options.seed = 5;
@@ -175,6 +214,32 @@ TEST(Fight, a_save_mid_fight_continues_in_a_fresh_level) {
   ASSERT_TRUE(saved.ReopenLevel(error)) << error;
   ASSERT_TRUE(saved.LoadLevelState(bytes, error)) << error;
   EXPECT_EQ(saved.HashCharacters(), before);
+}
+
+TEST(Fight, warns_of_a_level_without_walls) {
+  EXPECT_TRUE(DemoFiles().navSource.find("\nwall ") != std::string::npos);
+  CFightFiles files = DemoFiles();
+  std::string kept;
+  size_t at = 0;
+  while (at < files.navSource.size()) {
+    size_t end = files.navSource.find('\n', at);
+    end = end == std::string::npos ? files.navSource.size() : end + 1;
+    const std::string line = files.navSource.substr(at, end - at);
+    if (line.rfind("wall ", 0) != 0 && line.rfind("box ", 0) != 0) kept += line;
+    at = end;
+  }
+  const auto warns = [](const CFightFiles& level) {
+    CFight fight;
+    std::string error;
+    EXPECT_TRUE(fight.Start(level, CFightOptions(), error)) << error;
+    for (const std::string& warning : fight.GetWarnings()) {
+      if (warning.find("no walls") != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(warns(files));
+  files.navSource = kept;
+  EXPECT_TRUE(warns(files));
 }
 
 // Files that are cut short or refer to nobody are refused with a reason;

@@ -137,7 +137,7 @@ TEST(KitFiles, KitProgramsSayWhatWentWrongEndWith1AndLeaveNoPartialOutput) {
   for (const auto& entry : fs::directory_iterator(root)) left += entry.path().filename() != "folder" ? 1 : 0;
   EXPECT_EQ(left, 0u);
 
-  // The fight reads nine files from its folder: one a folder stops it.
+  // The fight reads its files from its folder: one a folder stops it.
   fs::create_directories(root / "fight" / "fight.lvl");
   const CRun fight = RunProgram({programs.at("kst-fight"), (root / "fight").string()});
   EXPECT_TRUE(fight.exited);

@@ -136,6 +136,39 @@ TEST(NavMeshBuilder, ObjGeometryBuildsAsFloorAndLowCeilingsAreNoFloor) {
   rmdir(folder);
 }
 
+TEST(NavMeshBuilder, AStripMarksTheFloorAlongASlantedSegment) {
+  // A diagonal road 10 wide across a floor of area 1.
+  std::unique_ptr<CNavMeshRECAST> mesh = BuildFromText("cell 1 0.5\nagent 0 2 1\nground 0 0 100 100 0\n"
+                                                      "strip 10 10 90 90 10 2\n");
+  ASSERT_NE(mesh, nullptr);
+  const struct {
+    float x, z;
+    int area;
+  } points[] = {{50, 50, 2}, {30, 32, 2}, {80, 78, 2}, {50, 70, 1}, {20, 80, 1}, {5, 5, 1}};
+  for (const auto& p : points) EXPECT_EQ(mesh->GetAreaAt(CMatVector3(p.x, 0, p.z), 0), p.area) << p.x << "," << p.z;
+}
+
+// A mark with flags gives them to the polygons of its area that reach into
+// it, and to no others: a door's footprint inside a wider doorway area.
+TEST(NavMeshBuilder, AMarksFlagsGoToThePolygonsReachingIntoIt) {
+  const std::unique_ptr<CNavMeshRECAST> mesh = BuildFromText(
+      "agent 1 4 1\nground 0 0 60 20 0\nmark 20 -1 0 40 5 20 4\nmark 28 -1 0 32 5 20 4 8\n");
+  ASSERT_NE(mesh, nullptr);
+  const float extents[3] = {0.5f, 4.0f, 0.5f};
+  const auto flagsAt = [&](float x) {
+    CMatVector3 point(x, 0, 10);
+    NavPolyRef ref = 0;
+    EXPECT_TRUE(mesh->FindNearestPoint(point, ref, 0, extents)) << x;
+    return std::make_pair(int(mesh->GetPolyArea(ref)), int(mesh->GetPolyFlags(ref)));
+  };
+  EXPECT_EQ(flagsAt(10), std::make_pair(1, 1));
+  EXPECT_EQ(flagsAt(30), std::make_pair(4, 9));
+  EXPECT_EQ(flagsAt(50), std::make_pair(1, 1));
+  NavMeshSource source;
+  std::string error;
+  EXPECT_FALSE(ParseNavMeshSource("mark 0 0 0 1 1 1 4 70000\n", "", source, error));
+}
+
 TEST(NavMeshBuilder, SourceErrorsNameTheirLine) {
   const struct {
     const char* text;
@@ -150,6 +183,8 @@ TEST(NavMeshBuilder, SourceErrorsNameTheirLine) {
       {"link 0 0 0 1 1 1 2 5 both\n", "line 1: bad link statement"},
       {"obj missing.obj\n", "line 1: cannot read /nonexistent/missing.obj: no such file"},
       {"cell 0 0.5\n", "line 1: bad cell statement"},
+      {"strip 0 0 10 10 0 2\n", "line 1: bad strip statement"},
+      {"strip 0 0 10 10 4\n", "line 1: bad strip statement"},
   };
   for (const auto& c : cases) {
     NavMeshSource source;

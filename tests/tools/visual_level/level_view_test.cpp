@@ -16,6 +16,7 @@
 
 #include "tests/code_shared/display/golden.h"
 #include "tools/scene_resource/model_import.h"
+#include "tools/visual_level/sun_light_bake.h"
 #include "tools/visual_level/visual_level_source.h"
 
 namespace {
@@ -38,9 +39,13 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
   VL::Source source;
   std::string error;
   ASSERT_TRUE(VL::ParseSource(ReadText(std::string(KST_DEMO_DIR) + "/world/fight_visual.txt"), source, error)) << error;
-  ASSERT_EQ(source.templates.size(), 2u);
+  ASSERT_EQ(source.templates.size(), 3u);
   EXPECT_EQ(source.templates[0].templates.size(), 3u);
-  EXPECT_EQ(source.templates[1].kind, 2u);
+  EXPECT_EQ(source.templates[1].kind, 4u);
+  EXPECT_EQ(source.templates[2].kind, 2u);
+  EXPECT_EQ(source.entities[1].templates[4], 4u);
+  EXPECT_TRUE(source.sunLightMaps.requested);
+  EXPECT_EQ(source.sunLightMaps.firstId, 100u);
   EXPECT_EQ(source.entities.size(), 6u);
   EXPECT_EQ(source.entities[5].templates[2], 40u);
   ASSERT_EQ(source.part.volumes.templates.size(), 1u);
@@ -49,7 +54,7 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
   ASSERT_EQ(source.part.groups.records.size(), 3u);
   EXPECT_EQ(source.part.groups.records[2].patchIds, std::vector<uint32_t>{5});
   EXPECT_EQ(source.terrain.terrain.patches.size(), 9u);
-  EXPECT_EQ(VL::WriteGroundTextures(source.terrain).size(), 5u);
+  EXPECT_EQ(VL::WriteGroundTextures(source.terrain).size(), 9u);
   EXPECT_EQ(source.entities[1].templates[0], 2u);
   EXPECT_EQ(source.entities[1].templates[1], ~0u);
   EXPECT_EQ(source.lights.instances.size(), 2u);
@@ -58,7 +63,7 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
 
   // The pond: one water kind and one surface of it, with the level's list.
   ASSERT_EQ(source.waterKinds.size(), 1u);
-  EXPECT_EQ(source.waterKinds[0].text.lines.size(), 13u);
+  EXPECT_EQ(source.waterKinds[0].text.lines.size(), 14u);
   ASSERT_EQ(source.part.water.records.size(), 1u);
   EXPECT_EQ(source.part.water.records[0].templateId, 1u);
   EXPECT_EQ(source.part.water.records[0].cellsA, 16u);
@@ -102,6 +107,9 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
       {"light-parameter p 0 1 1 0 0\nlight a q 0 0 0 1 0\n", "line 2: "},
       {"light-environment 0 1 0 0 0 1 1 1\nlightmap 0 1 0 0 0 1 1 1 6 9 9 9\n", "line 2: "},
       {"lightmap 3 1 0 0 0 1 1 1 4 9 9 9\n", "line 1: "},
+      {"sunlightmaps 0 100 6 9 9 9\n", "line 1: "},
+      {"sunlightmaps 0 100 8 9 9\n", "line 1: "},
+      {"sunlightmaps 0 100 8 9 9 9\nsunlightmaps 0 200 8 9 9 9\n", "line 2: "},
   };
   for (const auto& c : cases) {
     VL::Source damaged;
@@ -112,13 +120,13 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
 
 // The demo's models and ground textures in a fresh folder, and the level's
 // files (template pack, visual part, water texts) written by the kit from its
-// text source.
+// text source with the ground's sunlight baked, as kst-visual writes them.
 std::filesystem::path BuildDemoFolder(VL::Source& source, const std::string& tag) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("kst_level_view_" + tag + std::to_string(::getpid()));
   std::filesystem::create_directories(folder / "models" / "demo");
   std::filesystem::create_directories(folder / "textures");
-  for (const char* model : {"building", "crate", "rifle"}) {
+  for (const char* model : {"building", "building_shadow", "crate", "crate_shadow", "rifle"}) {
     std::vector<uint8_t> bytes;
     std::string error;
     EXPECT_TRUE(Kit::SceneResource::ImportModel(std::string(KST_DEMO_DIR) + "/models/" + model + ".obj", bytes, error))
@@ -127,9 +135,14 @@ std::filesystem::path BuildDemoFolder(VL::Source& source, const std::string& tag
   }
   std::string error;
   EXPECT_TRUE(VL::ParseSource(ReadText(std::string(KST_DEMO_DIR) + "/world/fight_visual.txt"), source, error));
+  EXPECT_TRUE(VL::BakeSunLight(source, VL::ModelsUnder(folder.string()), error)) << error;
   WriteFile(folder / "fight.vtp", VL::WriteTemplatePack(source));
   WriteFile(folder / "fight.vis", VL::WriteVisualPart(source));
+  std::filesystem::create_directories(folder / "configs");
+  WriteFile(folder / "configs" / "fight.deg", VL::WriteGroundMaterialTable(source.terrain));
   for (const auto& [name, bytes] : VL::WriteGroundTextures(source.terrain))
+    WriteFile(folder / "textures" / (name + ".dds"), bytes);
+  for (const auto& [name, bytes] : VL::WriteSceneTextures(source.terrain))
     WriteFile(folder / "textures" / (name + ".dds"), bytes);
   for (const auto& [name, body] : VL::WriteWaterTexts(source, "fight")) {
     std::filesystem::create_directories((folder / name).parent_path());
@@ -160,7 +173,7 @@ bool RenderDemoView(const std::string& tag, const std::array<float, 3>& eye, con
 TEST(LevelViewGl, TheDemoFightLevelRendersLikeTheGoldenImage) {
   std::vector<uint32_t> pixels;
   std::string error;
-  ASSERT_TRUE(RenderDemoView("", {9.0f, 5.0f, -11.0f}, {1.5f, 1.0f, -1.0f}, pixels, error)) << error;
+  ASSERT_TRUE(RenderDemoView("", {90.0f, 50.0f, -110.0f}, {15.0f, 10.0f, -10.0f}, pixels, error)) << error;
   // Rasterisers differ a little at edges.
   golden_test::ExpectGolden("fight_level", pixels, 160, 120, 12);
 }
@@ -168,7 +181,7 @@ TEST(LevelViewGl, TheDemoFightLevelRendersLikeTheGoldenImage) {
 TEST(LevelViewGl, TheDemoFightLevelsGroundFromAboveRendersLikeTheGoldenImage) {
   std::vector<uint32_t> pixels;
   std::string error;
-  ASSERT_TRUE(RenderDemoView("ground_", {6.0f, 24.0f, -30.0f}, {0.0f, 0.0f, -4.0f}, pixels, error)) << error;
+  ASSERT_TRUE(RenderDemoView("ground_", {60.0f, 240.0f, -300.0f}, {0.0f, 0.0f, -40.0f}, pixels, error)) << error;
   golden_test::ExpectGolden("fight_level_terrain", pixels, 160, 120, 12);
 }
 
@@ -176,7 +189,7 @@ TEST(LevelViewGl, TheDemoFightLevelsGroundFromAboveRendersLikeTheGoldenImage) {
 TEST(LevelViewGl, TheDemoPondRendersLikeTheGoldenImage) {
   std::vector<uint32_t> pixels;
   std::string error;
-  ASSERT_TRUE(RenderDemoView("pond_", {-15.0f, 7.0f, -27.0f}, {-7.0f, 0.0f, -9.0f}, pixels, error)) << error;
+  ASSERT_TRUE(RenderDemoView("pond_", {-150.0f, 70.0f, -270.0f}, {-70.0f, 0.0f, -90.0f}, pixels, error)) << error;
   golden_test::ExpectGolden("fight_pond", pixels, 160, 120, 12);
 }
 
@@ -186,10 +199,11 @@ TEST(LevelViewGl, TheDemoLightsAndLightMapMatchTheirGoldenImage) {
   std::vector<uint32_t> pixels;
   std::vector<VL::PublishedLightMap> lightMaps;
   std::string error;
-  ASSERT_TRUE(RenderDemoView("lights_", {8.0f, 4.0f, -10.0f}, {2.0f, 1.2f, -2.0f}, pixels, error, kWidth, 96,
+  ASSERT_TRUE(RenderDemoView("lights_", {80.0f, 40.0f, -100.0f}, {20.0f, 12.0f, -20.0f}, pixels, error, kWidth, 96,
                              &lightMaps))
       << error;
-  ASSERT_EQ(lightMaps.size(), 8u);
+  // The eight pools of light, the shade's map and the nine patches' sunlight.
+  ASSERT_EQ(lightMaps.size(), 18u);
   const VL::PublishedLightMap& map = lightMaps[0];
   EXPECT_EQ(map.id, 1);
   EXPECT_EQ(lightMaps[7].width, 64u);

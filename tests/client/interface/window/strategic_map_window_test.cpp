@@ -1,0 +1,211 @@
+// The campaign on the strategic map as a player meets it in the game's
+// window: the team lands and is shown with the towns around it, the squad
+// is chosen and its window opens, a route to a town is planned with its
+// hours and ordered with a right click, the clock is paused and sped up,
+// the squad marches, arrives and goes on to the Old Mine, where the fight
+// waits and its level is offered; meanwhile the world tells its events and
+// an enemy troop sets out and is seen on the move.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "tests/harness/game_harness.h"
+
+namespace strategic_map_window_test {
+
+constexpr float kMapSize = 2880.0f;
+// The Old Mine's yard in the demo campaign's world, and its location number.
+constexpr float kMineX = 240.0f;
+constexpr float kMineY = 740.0f;
+constexpr int kOldMine = 4;
+constexpr int kVarnoMarket = 1;
+// X mouse buttons of the wheel.
+constexpr uint32_t kWheelDown = 5;
+
+harness::GameOptions Options() {
+  harness::GameOptions options;
+  options.settings.push_back({"gamesettings", "disable_intro", 1});
+  options.environment.push_back({"KST_TEST_HIRE", "Brann Tolle,Ilse Varga,Otto Kern"});
+  return options;
+}
+
+struct Squad {
+  double x = 0.0, y = 0.0;
+  int members = 0, state = 0, routePoints = 0;
+};
+
+// The `squad 0 ...` line: number, position, members, state, route points.
+std::optional<Squad> FirstSquad(const harness::StateReport& state) {
+  const std::vector<std::string>* line = state.Find("squad");
+  if (line == nullptr || line->size() < 6) return std::nullopt;
+  return Squad{std::stod((*line)[1]), std::stod((*line)[2]), std::stoi((*line)[3]), std::stoi((*line)[4]),
+               std::stoi((*line)[5])};
+}
+
+double Value(const harness::StateReport& state, const char* key, size_t index) {
+  const std::vector<std::string>* line = state.Find(key);
+  return line != nullptr && line->size() > index ? std::stod((*line)[index]) : -1.0;
+}
+
+// Where a world-map point lies on the screen, from the view the map reports
+// (`map_view centre-x centre-y zoom size left top width`).
+bool ScreenOf(const harness::StateReport& state, double x, double y, int32_t& sx, int32_t& sy) {
+  const std::vector<std::string>* view = state.Find("map_view");
+  if (view == nullptr || view->size() < 7) return false;
+  const double cx = std::stod((*view)[0]), cy = std::stod((*view)[1]), zoom = std::stod((*view)[2]);
+  const double size = std::stod((*view)[3]), left = std::stod((*view)[4]), top = std::stod((*view)[5]);
+  const double width = std::stod((*view)[6]);
+  sx = static_cast<int32_t>(left + width / 2.0 + size * zoom * (x - cx) / kMapSize);
+  sy = static_cast<int32_t>(top + size / 2.0 + size * zoom * (y - cy) / kMapSize);
+  return true;
+}
+
+::testing::AssertionResult ReachTheMap(harness::Game& game) {
+  if (auto r = game.RunUntil("the main menu", [](const harness::StateReport& state) {
+        return state.Has("module", {"2"}) && state.Window("MAIN_NewGame").has_value();
+      }, 600); !r) {
+    return r;
+  }
+  if (auto r = game.RunFrames(60); !r) return r;  // the start's fade
+  if (auto r = game.ClickWindow("MAIN_NewGame"); !r) return r;
+  if (auto r = game.RunUntil("three hired on the game start screen", [](const harness::StateReport& state) {
+        const auto start = state.Window("GSTART_StartButton");
+        return state.Has("module", {"3"}) && start.has_value() && start->enabled;
+      }, 60); !r) {
+    return r;
+  }
+  if (auto r = game.ClickWindow("GSTART_StartButton"); !r) return r;
+  return game.RunUntil("the strategic map", [](const harness::StateReport& state) {
+    return state.Has("module", {"0"}) && state.Has("squad");
+  }, 60);
+}
+
+}  // namespace strategic_map_window_test
+
+using namespace strategic_map_window_test;
+
+TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndIsOfferedTheMinesFight) {
+  harness::Game game(Options());
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(ReachTheMap(game));
+
+  // The team stands at the landing point by Cape Camp, at 1 x, the clock
+  // running a game minute a second.
+  ASSERT_TRUE(game.RunFrames(180));
+  const std::optional<Squad> landed = FirstSquad(game.State());
+  ASSERT_TRUE(landed.has_value());
+  EXPECT_NEAR(landed->x, 2031.0, 1.0);
+  EXPECT_NEAR(landed->y, 471.0, 1.0);
+  EXPECT_EQ(landed->members, 3);
+  EXPECT_EQ(game.State().Number("map_speed"), 1);
+  const int64_t clock = game.State().Number("map_time").value_or(0);
+  ASSERT_TRUE(game.RunFrames(60));
+  EXPECT_EQ(game.State().Number("map_time").value_or(0) - clock, 60);
+  EXPECT_TRUE(game.State().Window("MapSquad0").has_value());
+  EXPECT_TRUE(game.State().Window("MapLocation6").has_value()) << "Cape Camp, seen from the landing";
+  EXPECT_TRUE(game.ExpectGolden("strategic_map_landing"));
+
+  // Key 1 chooses squad A: its window opens.
+  ASSERT_TRUE(game.PressKey(XK_1));
+  EXPECT_TRUE(game.State().Has("map_selection", {"2", "0"}));
+  ASSERT_TRUE(game.RunFrames(30));
+  EXPECT_TRUE(game.State().Window("MSQ_Button_Stop").has_value());
+  EXPECT_TRUE(game.ExpectGolden("strategic_map_squad_window"));
+
+  // Out to the widest view, where Varno lies on the screen; pointing at its
+  // market plans the route there and says how many hours it takes.
+  const auto squadMarker = game.State().Window("MapSquad0");
+  ASSERT_TRUE(squadMarker.has_value());
+  ASSERT_TRUE(game.MoveMouse(squadMarker->CentreX() - 200, squadMarker->CentreY() + 100));
+  for (int notch = 0; notch < 6; ++notch) {
+    ASSERT_TRUE(game.MouseButton(kWheelDown, true));
+    ASSERT_TRUE(game.MouseButton(kWheelDown, false));
+  }
+  ASSERT_TRUE(game.RunFrames(120));
+  // The arrow key scrolls west, until the market is well inside the view.
+  ASSERT_TRUE(game.KeyDown(XK_Left));
+  ASSERT_TRUE(game.RunUntil("Varno in view", [](const harness::StateReport& state) {
+    const auto town = state.Window("MapLocation1");
+    return town.has_value() && town->x > 140;
+  }, 300));
+  ASSERT_TRUE(game.KeyUp(XK_Left));
+  ASSERT_TRUE(game.RunFrames(60));
+  const auto market = game.State().Window("MapLocation1");
+  ASSERT_TRUE(market.has_value()) << game.State().Text();
+  // The pointer comes up to the marker over the map, as a hand moves it.
+  ASSERT_TRUE(game.MoveMouse(market->CentreX() + 40, market->CentreY() + 30));
+  ASSERT_TRUE(game.MoveMouse(market->CentreX() + 12, market->CentreY() + 10));
+  ASSERT_TRUE(game.MoveMouse(market->CentreX(), market->CentreY()));
+  ASSERT_TRUE(game.RunFrames(10));
+  const int64_t hours = game.State().Number("route_hours").value_or(-1);
+  EXPECT_GE(hours, 8) << "some 80 km of road and bush";
+  EXPECT_LE(hours, 30);
+  EXPECT_TRUE(game.ExpectGolden("strategic_map_planned_route"));
+
+  // A right click on the market sends the squad; the pause holds the clock
+  // and the squad, and the speed buttons make it march faster.
+  ASSERT_TRUE(game.ClickWindow("MapLocation1", harness::Game::kRightButton));
+  ASSERT_TRUE(game.RunFrames(2));
+  std::optional<Squad> marching = FirstSquad(game.State());
+  ASSERT_TRUE(marching.has_value());
+  EXPECT_GT(marching->routePoints, 0);
+  ASSERT_TRUE(game.ClickWindow("MAP_Pause"));
+  EXPECT_EQ(game.State().Number("map_speed"), 0);
+  const int64_t paused = game.State().Number("map_time").value_or(0);
+  const std::optional<Squad> held = FirstSquad(game.State());
+  ASSERT_TRUE(game.RunFrames(60));
+  EXPECT_EQ(game.State().Number("map_time"), paused);
+  EXPECT_EQ(FirstSquad(game.State())->x, held->x);
+  ASSERT_TRUE(game.ClickWindow("MAP_Pause"));
+  EXPECT_EQ(game.State().Number("map_speed"), 1);
+  ASSERT_TRUE(game.ClickWindow("MAP_Speed24"));
+  ASSERT_TRUE(game.ClickWindow("MAP_Faster"));
+  ASSERT_TRUE(game.ClickWindow("MAP_Faster"));
+  EXPECT_EQ(game.State().Number("map_speed"), 64);
+  const int64_t fast = game.State().Number("map_time").value_or(0);
+  ASSERT_TRUE(game.RunFrames(60));
+  EXPECT_EQ(game.State().Number("map_time").value_or(0) - fast, 60 * 64);
+
+  // Arriving in Varno: the log and the narrator tell it, and the town is
+  // offered to enter.
+  ASSERT_TRUE(game.RunUntil("the squad in Varno", [](const harness::StateReport& state) {
+    return state.Has("offer", {std::to_string(kVarnoMarket)});
+  }, 1500));
+  EXPECT_GT(game.State().Number("event_lines").value_or(0), 0);
+
+  // On to the Old Mine, by a right click on its yard, with the squad chosen
+  // again: seen on the way, the mine then holds the fight and offers its
+  // level.
+  ASSERT_TRUE(game.PressKey(XK_1));
+  EXPECT_TRUE(game.State().Has("map_selection", {"2", "0"}));
+  int32_t mineX = 0, mineY = 0;
+  ASSERT_TRUE(ScreenOf(game.State(), kMineX, kMineY, mineX, mineY));
+  ASSERT_TRUE(game.Click(mineX, mineY, harness::Game::kRightButton));
+  ASSERT_TRUE(game.RunUntil("the mine's fight offered", [](const harness::StateReport& state) {
+    return state.Has("offer", {std::to_string(kOldMine)}) && state.Window("MapStartLevel").has_value();
+  }, 1500));
+  EXPECT_TRUE(game.State().Window("MapLocation4").has_value());
+  EXPECT_TRUE(game.State().Has("pending_entry"));
+
+  // The raiders' attack sets out from their fort and is seen on the move.
+  ASSERT_TRUE(game.RunUntil("an enemy troop in sight", [](const harness::StateReport& state) {
+    return state.Has("troop");
+  }, 5000));
+  const double troopX = Value(game.State(), "troop", 1), troopY = Value(game.State(), "troop", 2);
+  ASSERT_TRUE(game.RunUntil("the troop moving", [troopX, troopY](const harness::StateReport& state) {
+    return state.Has("troop") &&
+           std::hypot(Value(state, "troop", 1) - troopX, Value(state, "troop", 2) - troopY) > 10.0;
+  }, 300));
+  // The narrator warned of them.
+  EXPECT_GT(Value(game.State(), "narrated", 0), 0.0);
+
+  // The start button enters the mine's level.
+  ASSERT_TRUE(game.ClickWindow("MapStartLevel"));
+  EXPECT_TRUE(game.State().Has("module", {"1"}));
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}

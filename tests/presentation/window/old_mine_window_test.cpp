@@ -1,0 +1,145 @@
+// The Old Mine as a player reaches it in the game's window: a new campaign
+// with two mercenaries, the location entered as soon as the campaign begins
+// (the strategic map's entry is stood in for by KST_TEST_ENTER_LOCATION),
+// the level drawn behind the loading screen's fade, and the camera moved
+// with the keys, the mouse and its wheel.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "tests/harness/game_harness.h"
+
+namespace old_mine_window_test {
+
+constexpr const char* kLevel = "Old_Mine.lvl";
+// The camera's distance limits and its start.
+constexpr float kNearest = 165.0f;
+constexpr float kFarthest = 390.0f;
+// Frames of the level fade: covered 0.7 s, uncovered 0.4 s later over 0.3 s.
+constexpr uint32_t kFadeFrames = 150;
+
+struct Camera {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  float yaw = 0.0f;
+  float distance = 0.0f;
+};
+
+std::optional<Camera> ReadCamera(const harness::StateReport& state) {
+  const auto* line = state.Find("camera");
+  if (line == nullptr || line->size() != 5) return std::nullopt;
+  Camera camera;
+  float* fields[5] = {&camera.x, &camera.y, &camera.z, &camera.yaw, &camera.distance};
+  for (size_t i = 0; i < 5; ++i) *fields[i] = std::stof((*line)[i]);
+  return camera;
+}
+
+float Ground(const Camera& a, const Camera& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+harness::GameOptions Options() {
+  harness::GameOptions options;
+  options.settings.push_back({"gamesettings", "disable_intro", 1});
+  options.environment.push_back({"KST_TEST_HIRE", "Brann Tolle,Ilse Varga"});
+  options.environment.push_back({"KST_TEST_ENTER_LOCATION", "Old Mine"});
+  // The level loads inside one frame, on the software device.
+  options.frameSeconds = 600.0;
+  return options;
+}
+
+// From the main menu through the game start to the loaded level, uncovered.
+::testing::AssertionResult EnterOldMine(harness::Game& game) {
+  if (auto started = game.Start(); !started) return started;
+  if (auto menu = game.RunUntil("the main menu", [](const harness::StateReport& state) {
+        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
+      }, 120);
+      !menu)
+    return menu;
+  if (auto click = game.ClickWindow("MAIN_NewGame"); !click) return click;
+  if (auto hired = game.RunUntil("two mercenaries hired", [](const harness::StateReport& state) {
+        return state.Has("module", {"3"}) && state.Number("hired") == 2;
+      }, 20);
+      !hired)
+    return hired;
+  if (auto click = game.ClickWindow("GSTART_StartButton"); !click) return click;
+  if (auto level = game.RunUntil("the Old Mine loaded", [](const harness::StateReport& state) {
+        return state.Has("level", {kLevel, "loaded"});
+      }, 20);
+      !level)
+    return level;
+  return game.RunUntil("the level uncovered", [](const harness::StateReport& state) {
+    return state.Has("fader", {"0"});
+  }, kFadeFrames);
+}
+
+}  // namespace old_mine_window_test
+
+using namespace old_mine_window_test;
+
+TEST(OldMineWindow, EnteringTheOldMineShowsItAndTheCameraMovesWithKeysMouseAndWheel) {
+  harness::Game game(Options());
+  ASSERT_TRUE(EnterOldMine(game));
+  EXPECT_TRUE(game.State().Has("module", {"1"})) << "the combat module shows the level";
+  const std::optional<Camera> start = ReadCamera(game.State());
+  ASSERT_TRUE(start.has_value());
+  EXPECT_NEAR(start->distance, kFarthest, 1.0f) << "the camera starts at its farthest";
+  EXPECT_TRUE(game.ExpectGolden("old_mine_default_camera", {12, 3000}));
+
+  // Alt held while the mouse moves right turns the camera about its target.
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t left = 0;
+  int32_t top = 0;
+  ASSERT_TRUE(game.WindowGeometry(left, top, width, height));
+  ASSERT_TRUE(game.MoveMouse(width / 4, height / 2));
+  ASSERT_TRUE(game.KeyDown(XK_Alt_L));
+  for (int32_t step = 1; step <= 10; ++step) ASSERT_TRUE(game.MoveMouse(width / 4 + step * 30, height / 2));
+  ASSERT_TRUE(game.KeyUp(XK_Alt_L));
+  ASSERT_TRUE(game.RunFrames(30));
+  const std::optional<Camera> turned = ReadCamera(game.State());
+  ASSERT_TRUE(turned.has_value());
+  EXPECT_GT(std::fabs(turned->yaw - start->yaw), 0.2f) << "300 pixels turn the camera by about 0.6";
+  EXPECT_LT(Ground(*start, *turned), 1.0f);
+  EXPECT_NEAR(turned->distance, start->distance, 1.0f);
+  EXPECT_TRUE(game.ExpectGolden("old_mine_turned", {12, 3000}));
+
+  // W pans forward: the target moves over the ground, the view keeps its turn.
+  ASSERT_TRUE(game.KeyDown(XK_w));
+  ASSERT_TRUE(game.RunFrames(20));
+  ASSERT_TRUE(game.KeyUp(XK_w));
+  ASSERT_TRUE(game.RunFrames(30));
+  const std::optional<Camera> panned = ReadCamera(game.State());
+  ASSERT_TRUE(panned.has_value());
+  EXPECT_GT(Ground(*turned, *panned), 50.0f);
+  EXPECT_NEAR(panned->yaw, turned->yaw, 1e-4f);
+
+  // The wheel zooms in, never nearer than the limit.
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(game.MouseButton(4, true));
+    ASSERT_TRUE(game.MouseButton(4, false));
+  }
+  ASSERT_TRUE(game.RunFrames(60));
+  const std::optional<Camera> zoomed = ReadCamera(game.State());
+  ASSERT_TRUE(zoomed.has_value());
+  EXPECT_LT(zoomed->distance, panned->distance - 50.0f);
+  EXPECT_GE(zoomed->distance, kNearest - 0.01f);
+
+  // Panning far to one side stops at the level's edge.
+  ASSERT_TRUE(game.KeyDown(XK_d));
+  ASSERT_TRUE(game.RunFrames(600));
+  const std::optional<Camera> edge = ReadCamera(game.State());
+  ASSERT_TRUE(game.RunFrames(60));
+  const std::optional<Camera> held = ReadCamera(game.State());
+  ASSERT_TRUE(game.KeyUp(XK_d));
+  ASSERT_TRUE(edge.has_value() && held.has_value());
+  EXPECT_GT(Ground(*zoomed, *edge), 100.0f);
+  EXPECT_LT(Ground(*edge, *held), 1.0f) << "the camera stopped at the bounds: " << edge->x << " " << edge->z << " "
+                                        << held->x << " " << held->z << " " << held->y << " " << held->yaw;
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}

@@ -3,17 +3,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 #include "client/application.h"
 #include "client/cursor.h"
 #include "client/game_application.h"
 #include "client/game_settings.h"
 #include "client/interface.h"
+#include "client/interface/options.h"
+#include "client/interface/wide_format.h"
 #include "client/intro_screen.h"
 #include "client/loading_screen.h"
 #include "client/statistics_adaptor.h"
 #include "client/test_item_screen.h"
 #include "code_shared/base/event.h"
+#include "code_shared/base/memory_stream_in.h"
+#include "code_shared/base/stream_in.h"
+#include "code_shared/base/stream_out.h"
+#include "code_shared/base/text_util.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/base/thread.h"
 #include "code_shared/base/timer.h"
@@ -21,6 +28,7 @@
 #include "code_shared/display/view.h"
 #include "code_shared/network/main.h"
 #include "code_shared/physics/main.h"
+#include "engine/visual/ks_system.h"
 #include "presentation/audio_manager.h"
 #include "presentation/system.h"
 #include "rules/campaign/character_definition.h"
@@ -49,6 +57,8 @@ constexpr float kMenuFadeIn = 0.5f;
 constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
 constexpr const char* kLoadingPicture = "demo_01";
 constexpr int32_t kMenuMusic = 0;
+constexpr int32_t kMapMusic = 1;
+constexpr size_t kNoticeBuffer = 1024;
 constexpr float kLevelMusicFade = 10.0f;
 constexpr float kLevelMusicFadeTutorial = 30.0f;
 constexpr float kLevelFadeOut = 0.7f;
@@ -149,6 +159,7 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
   if (const char* mail = std::getenv(kTestMailVariable); mail != nullptr && *mail >= '0' && *mail <= '9')
     m_testMail = static_cast<int32_t>(std::strtol(mail, nullptr, 10));
   m_testScreen = std::make_unique<CTestItemScreen>();
+  if (const char* hold = std::getenv(kTestHoldClockVariable)) m_testHoldClock = std::string_view(hold) == "1";
   if (const char* location = std::getenv(kTestEnterVariable); location != nullptr) m_testLocation = location;
   CBaseStateReport::Instance().Register(this, "campaign", [this](CBaseStateReport::CLines& lines) {
     lines.Add("fader", m_fader->GetState());
@@ -278,7 +289,8 @@ bool CSystem::Update(float timeStep) {
   switch (desktop.GetCurrentModule()) {
     case Interface::CDesktop::kStrategicMap: {
       const Network::CMain* online = Network::CMain::GetInstance();
-      const bool held = desktop.GetOpenOverlay() != nullptr || (online != nullptr && online->IsPaused());
+      const bool held =
+          desktop.GetOpenOverlay() != nullptr || (online != nullptr && online->IsPaused()) || m_testHoldClock;
       m_game->UpdateLogicWorld(held ? 0.0f : timeStep);
       CheckCampaignEnd(timeStep);
       if (m_testScreen != nullptr && m_testScreen->IsWanted()) OpenTestScreen();
@@ -369,8 +381,83 @@ void CSystem::LoadLevel(const std::string& levelName, CBaseStreamIn* /*stream*/)
   m_fader->FadeIn(client_system::kLevelFadeDelay, client_system::kLevelFadeIn);
 }
 
-void CSystem::LoadGame(int32_t /*slot*/) {}
+void CSystem::SaveGame(int32_t key, int32_t slot) {
+  Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr;
+  const Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+  Visual::KS::CSystem* visual = m_game != nullptr ? m_game->GetCampaignVisualSystem() : nullptr;
+  if (world == nullptr || visual == nullptr) return;
+  // The whole file is made in memory and replaces the old one in one step;
+  // the index follows only once it stands.
+  int32_t written = -1;
+  const bool indexed = logic->GetSavegames().WriteSave(key, slot, *world, [&](CBaseStreamOut& out) {
+    StreamWriteU8(out, kSaveFileMarker);
+    visual->WriteSaveData(out);
+    return logic->Save(out);
+  }, &written);
+  if (written < 0) {
+    std::fprintf(stderr, "saves: the game could not be saved in slot %d\n", slot);
+    ShowSaveNotice(kSaveFailedText, std::string());
+    return;
+  }
+  // The save stands even when the index could not follow: the next start
+  // lists its file again.
+  if (!indexed) std::fprintf(stderr, "saves: %s could not be rewritten\n", logic->GetSavegames().GetIndexPath().c_str());
+  ShowSavedMessage(key);
+}
 
-void CSystem::SaveGame(int32_t /*key*/, int32_t /*slot*/) {}
+void CSystem::LoadGame(int32_t slot) {
+  Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr;
+  if (slot == -1 || logic == nullptr || m_interface == nullptr) return;
+  std::string bytes;
+  if (!logic->GetSavegames().ReadSave(slot, bytes)) {
+    std::fprintf(stderr, "saves: %s cannot be read\n", logic->GetSavegames().GetSlotFileName(slot).c_str());
+    ShowSaveNotice(kLoadFailedText, "the file is missing or cannot be read");
+    return;
+  }
+  const bool leftLevel = m_game->GetLevel() != nullptr;
+  if (leftLevel) m_game->UnloadLevel();
+  CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+  uint8_t marker = 0;
+  StreamReadU8(in, marker);
+  if (Visual::KS::CSystem* visual = m_game->GetCampaignVisualSystem()) visual->ReadSaveData(in);
+  // A damaged save is refused whole: the running world stays as it was.
+  std::string error;
+  // The logic names the damaged record and the byte, counted from where its
+  // part of the file begins.
+  if (in.HasFailed()) error = "the file ends before the saved world";
+  else if (!logic->Load(in, error) && error.empty()) error = "the saved world is damaged";
+  if (!error.empty()) {
+    std::fprintf(stderr, "saves: %s is refused: %s\n", logic->GetSavegames().GetSlotFileName(slot).c_str(),
+                 error.c_str());
+    // A fight left for the load goes on no more: its world waits on the map.
+    if (leftLevel) m_interface->GetDesktop().SetModule(Interface::CDesktop::kStrategicMap, true);
+    ShowSaveNotice(kLoadFailedText, error);
+    return;
+  }
+  Interface::CDesktop& desktop = m_interface->GetDesktop();
+  if (logic->HasLevelInStream()) {
+    // A save made in a fight goes on in its level, which reads the rest of
+    // the stream.
+    LoadLevel(logic->GetLevelFileInStream(), &in);
+    desktop.SetModule(Interface::CDesktop::kCombatHUD, false);
+    return;
+  }
+  desktop.SetModule(Interface::CDesktop::kStrategicMap, true);
+  if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->PlayMusic(client_system::kMapMusic);
+}
+
+void CSystem::ShowSaveNotice(int32_t textId, const std::string& detail) {
+  if (m_interface == nullptr) return;
+  Interface::CDesktop& desktop = m_interface->GetDesktop();
+  std::u16string wideDetail;
+  WidenString(detail, wideDetail);
+  Interface::ShowOptionsNotice(
+      desktop, Interface::FormatWide(desktop.GetText(Interface::CDesktop::kMainTexts, textId),
+                                     {std::u16string_view(wideDetail)}, client_system::kNoticeBuffer));
+}
+
+void CSystem::ShowSavedMessage(int32_t /*key*/) {
+  // The event logs of the map and the fight say it once they are built.
+}
 
 }  // namespace Client

@@ -39,8 +39,17 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // Test runs name mercenaries to hire on the game start screen (names
   // separated by commas), standing in for the laptop's agency.
   static constexpr const char* kTestHireVariable = "KST_TEST_HIRE";
+  // The first byte of a save file, the client's own.
+  static constexpr uint8_t kSaveFileMarker = 1;
+  // Texts of the refusals: a save that cannot be loaded (with what is
+  // damaged), a game that cannot be saved.
+  static constexpr int32_t kLoadFailedText = 1600;
+  static constexpr int32_t kSaveFailedText = 1601;
   // Test only: the mail kind of an unread e-mail that a new campaign gets.
   static constexpr const char* kTestMailVariable = "KST_TEST_MAIL";
+  // Test only: "1" holds the campaign clock on the strategic map, so that a
+  // world loaded there saves again unchanged.
+  static constexpr const char* kTestHoldClockVariable = "KST_TEST_HOLD_CLOCK";
   // Test only: the name of a world-map location entered as soon as the
   // campaign has begun, standing in for the strategic map's entry.
   static constexpr const char* kTestEnterVariable = "KST_TEST_ENTER_LOCATION";
@@ -65,7 +74,11 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   void OnDeviceRestored();
 
   void LoadLevel(const std::string& levelName, CBaseStreamIn* stream) override;
+  // A save that cannot be read or is damaged is refused with a notice in the
+  // options window; the running game stays as it was.
   void LoadGame(int32_t slot) override;
+  // A save that cannot be written says so in the options window; the old
+  // file and the index stay as they were.
   void SaveGame(int32_t key, int32_t slot) override;
 
   // Empty while the game can run; otherwise the words for the player.
@@ -92,6 +105,10 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // each step, and returns when it is covered.
   void CoverScreen(float seconds);
   void HireTestMercenaries();
+  // The notice of a refused load or save: the text, with the detail for %s.
+  void ShowSaveNotice(int32_t textId, const std::string& detail);
+  // The event log's line after a save.
+  void ShowSavedMessage(int32_t key);
   void PostTestMail();
   void OpenTestScreen();
   void EnterTestLocation();
@@ -110,6 +127,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   std::vector<std::string> m_testHires;
   int32_t m_testMail = -1;
   std::unique_ptr<CTestItemScreen> m_testScreen;
+  bool m_testHoldClock = false;
   std::string m_testLocation;
   std::string m_levelError;
   std::string m_startError;

@@ -9,6 +9,7 @@
 
 #include "code_shared/scene/camera.h"
 #include "engine/game/system.h"
+#include "presentation/event_camera.h"
 #include "presentation/action_camera.h"
 #include "presentation/camera_control.h"
 #include "presentation/game_options.h"
@@ -124,6 +125,8 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   // Where the camera hears from.
   CMatVector3 GetListenerPosition() const;
   CCursor* GetCursor() const { return m_cursor; }
+  // What the camera flies to; the options' gameplay page sets it.
+  CEventCamera& GetEventCamera() { return m_eventCamera; }
   Logic::KS::CNetwork* GetNetwork() const { return m_network; }
   float GetRunningTime() const { return m_runningTime; }
 
@@ -141,6 +144,7 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   bool m_planMode = false;
   float m_runningTime = 0.0f;
   uint32_t m_interfaceColors[4] = {};
+  CEventCamera m_eventCamera;
   std::unique_ptr<CAudioManager> m_audio;
   // The current camera is the system's camera target.
   CCameraControl m_cameraControl{m_cursor};

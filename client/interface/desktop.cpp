@@ -15,6 +15,7 @@
 #include "client/interface/looting.h"
 #include "client/interface/main_menu.h"
 #include "client/interface/militia.h"
+#include "client/interface/options.h"
 #include "client/interface/overlay_window.h"
 #include "client/interface/strategic_map.h"
 #include "client/interface/trade.h"
@@ -268,6 +269,8 @@ void CDesktop::CreateScreens(CBaseProgress* progress) {
   if (progress != nullptr) progress->BeginStep(0.5f, "Interface");
   m_templates->LoadResources(*this, m_dataFolder + "interface\\", progress);
   const CUIRect& rect = GetRect();
+
+  SetOverlayWindow(kOptions, new COptionsWindow(this, rect, m_game, false));
 
   m_toolTip = new CToolTipView(this, dd::kToolTipRect, GetElementStyle(dd::kToolTipStyle));
   m_toolTip->SetVisible(false);

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "client/interface/desktop.h"
-#include "client/interface/overlay_window.h"
+#include "client/interface/options.h"
 #include "client/interface/video.h"
 #include "code_shared/ui/templates.h"
 #include "rules/campaign/savegames.h"
@@ -21,6 +21,13 @@ namespace Client::Interface {
 size_t CountSavedGames(const CDesktop* desktop) {
   Logic::KS::CSystem* logic = desktop != nullptr ? desktop->GetLogic() : nullptr;
   return logic != nullptr ? logic->GetSavegames().GetEntries().size() : 0;
+}
+
+int32_t LatestSavedSlot(const CDesktop* desktop) {
+  Logic::KS::CSystem* logic = desktop != nullptr ? desktop->GetLogic() : nullptr;
+  if (logic == nullptr || logic->GetSavegames().GetEntries().empty()) return -1;
+  // The index keeps the oldest first; the lists show the newest first.
+  return logic->GetSavegames().GetEntries().back().slot;
 }
 
 // --- background ----------------------------------------------------------------
@@ -87,53 +94,43 @@ CMainMenu::CMainMenu(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* 
   m_start = new CMainMenuStartWindow(desktop, rect, game);
   AddChild(m_start);
   m_start->SetVisible(false);
-}
-
-void CMainMenu::SetOptionsWindow(COverlayWindow* options) {
-  if (m_options != nullptr) m_options->Destroy();
-  m_options = options;
-  if (options == nullptr) return;
-  options->SetVisible(false);
-  AddChild(options);
+  m_options = new COptionsWindow(desktop, rect, game, true);
+  m_options->SetVisible(false);
+  AddChild(m_options);
 }
 
 void CMainMenu::OnVisibilityChanged(bool visible) {
   if (!visible) return;
   // Before the children hear of it, so the start window sees itself shown.
   m_start->SetVisible(true);
-  if (m_options != nullptr) m_options->SetVisible(false);
+  m_options->SetVisible(false);
 }
 
 bool CMainMenu::OnMouse(CUIControls& input, float timeStep) {
   // The open options window keeps the input from the world.
-  if (m_desktop->GetWorldInput() && m_options != nullptr && m_options->IsVisible()) {
+  if (m_desktop->GetWorldInput() && m_options->IsVisible()) {
     m_desktop->SetWorldInput(false);
     if (input.KeyState(main_menu::kEscape) < 0 && !m_options->HasOpenPopup()) m_options->Hide();
   }
   return CModule::OnMouse(input, timeStep);
 }
 
-int32_t CMainMenu::FirstSavedSlot() const {
-  Logic::KS::CSystem* logic = m_desktop->GetLogic();
-  if (logic == nullptr || logic->GetSavegames().GetEntries().empty()) return -1;
-  return logic->GetSavegames().GetEntries().front().slot;
-}
-
-void CMainMenu::OpenOptions(int32_t /*page*/) {
-  // The options window turns to the page itself once it is built.
-  if (m_options != nullptr) m_options->Show();
+void CMainMenu::OpenOptions(int32_t page) {
+  m_options->Show();
+  m_options->ShowPage(page);
 }
 
 bool CMainMenu::OnMessage(int32_t action, int32_t message, int32_t parameter) {
   switch (message) {
     case kCloseOptions:
-      if (m_options != nullptr) m_options->Hide();
+      m_options->Hide();
       return true;
     case kLoadGame:
       OpenOptions(kLoadPage);
       return true;
     case kContinue: {
-      const int32_t slot = FirstSavedSlot();
+      // The saved game listed first: the one made last.
+      const int32_t slot = LatestSavedSlot(m_desktop);
       if (slot < 0) return true;
       m_desktop->CloseOverlay();
       if (m_desktop->GetCallbacks() != nullptr) m_desktop->GetCallbacks()->LoadGame(slot);

@@ -18,7 +18,7 @@ class CSystem;
 
 namespace Client::Interface {
 
-class COverlayWindow;
+class COptionsWindow;
 class CVideo;
 
 class CMainMenuBGWindow : public CUIWindow, public CUITemplatesVisitor {
@@ -92,26 +92,25 @@ class CMainMenu : public CModule {
   void PreRender(float) override {}
 
   void SetBuildLabel(float version, const std::string& text) { m_background->SetBuildLabel(version, text); }
-  // The options window of a later issue takes its place here.
-  void SetOptionsWindow(COverlayWindow* options);
 
   CMainMenuBGWindow* GetBackground() const { return m_background; }
   CMainMenuStartWindow* GetStartWindow() const { return m_start; }
-  COverlayWindow* GetOptionsWindow() const { return m_options; }
+  COptionsWindow* GetOptionsWindow() const { return m_options; }
 
  private:
   // Opens the options window on a page.
   void OpenOptions(int32_t page);
-  int32_t FirstSavedSlot() const;
 
   Game::KS::CSystem* m_game;
   CMainMenuBGWindow* m_background;
   CMainMenuStartWindow* m_start;
-  COverlayWindow* m_options = nullptr;
+  COptionsWindow* m_options;
 };
 
 // The number of saved games the save-slot index lists (0 without a logic
 // system).
 size_t CountSavedGames(const CDesktop* desktop);
+// The slot of the saved game made last; -1 without one.
+int32_t LatestSavedSlot(const CDesktop* desktop);
 
 }  // namespace Client::Interface

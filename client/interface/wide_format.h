@@ -1,7 +1,8 @@
 #pragma once
 // Texts of the text tables used as format strings: "%d" (and "%i") takes the
-// next number, "%s" and "%ls" the next text, "%%" gives '%'; anything else is
-// copied as it stands. The result is cut to the given number of units less
+// next number, with printf's width, precision and '0' and '-' flags
+// ("%2.2d" gives 05); "%s" and "%ls" the next text, "%%" gives '%'; anything
+// else is copied as it stands. The result is cut to the given number of units less
 // one, as the fixed buffers of the screens do.
 
 #include <cstddef>

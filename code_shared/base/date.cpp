@@ -64,11 +64,13 @@ CBaseDateTime CBaseDateTime::FromBytes(const uint8_t (&bytes)[kStoredSize]) {
   return t;
 }
 
-CBaseDateTime GetCurrentDate() {
+CBaseDateTime GetCurrentDate() { return GetLocalDate(static_cast<int64_t>(std::time(nullptr))); }
+
+CBaseDateTime GetLocalDate(int64_t secondsSince1970) {
   CBaseDateTime t;
-  const std::time_t now = std::time(nullptr);
+  const auto moment = static_cast<std::time_t>(secondsSince1970);
   std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return t;
+  if (localtime_r(&moment, &local) == nullptr) return t;
   t.second = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);  // no leap second in the stamp
   t.minute = static_cast<uint8_t>(local.tm_min);
   t.hour = static_cast<uint8_t>(local.tm_hour);

@@ -46,3 +46,5 @@ static_assert(sizeof(CBaseDateTime) == CBaseDateTime::kStoredSize);
 
 // The current local date and time.
 CBaseDateTime GetCurrentDate();
+// The local date and time of a moment in seconds since 1970.
+CBaseDateTime GetLocalDate(int64_t secondsSince1970);

@@ -1,16 +1,19 @@
 #include "rules/campaign/savegames.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/memory_stream_out.h"
 #include "code_shared/base/stream_in.h"
 #include "code_shared/base/stream_out.h"
+#include "code_shared/fs/os_path.h"
 #include "platform/win32/whole_file.h"
 #include "rules/campaign/finances.h"
 #include "rules/campaign/finances_stream.h"
@@ -38,23 +41,62 @@ CBaseDateTime Placeholder() {
   return date;
 }
 
+constexpr int32_t kMaxSlot = 0x7FFFFFFF;
+// How far a new save looks past taken numbers before it gives up.
+constexpr uint32_t kFreeSlotSearch = 1000000;
+constexpr const char* kSavePrefix = "savegame";
+constexpr const char* kSaveSuffix = ".dat";
+
+// The slot number of a save file's name ("savegame0012.dat" is 12); -1 for
+// any other name.
+int32_t SlotOfName(const std::string& name) {
+  const size_t prefix = std::strlen(kSavePrefix), suffix = std::strlen(kSaveSuffix);
+  if (name.size() <= prefix + suffix || name.compare(0, prefix, kSavePrefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, kSaveSuffix) != 0) {
+    return -1;
+  }
+  const std::string digits = name.substr(prefix, name.size() - prefix - suffix);
+  if (digits.size() > 10) return -1;
+  int64_t slot = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    slot = slot * 10 + (c - '0');
+  }
+  return slot <= kMaxSlot ? static_cast<int32_t>(slot) : -1;
+}
+
 }  // namespace savegames_detail
 
 bool CDiskSaveFiles::Exists(const std::string& path) const {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return stat(FsResolveOsPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool CDiskSaveFiles::Read(const std::string& path, std::string& bytes) const {
   std::string error;
-  return Win32ReadWholeFile(path, bytes, error) == Win32FileRead::kRead;
+  return Win32ReadWholeFile(FsResolveOsPath(path), bytes, error) == Win32FileRead::kRead;
 }
 
 bool CDiskSaveFiles::Replace(const std::string& path, const std::string& bytes) {
-  return Win32ReplaceWholeFile(path, bytes);
+  return Win32ReplaceWholeFile(FsResolveOsPath(path), bytes);
 }
 
-bool CDiskSaveFiles::Delete(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool CDiskSaveFiles::Delete(const std::string& path) { return unlink(FsResolveOsPath(path).c_str()) == 0; }
+
+bool CDiskSaveFiles::List(const std::string& folder, std::vector<CListedFile>& files) const {
+  const std::string osFolder = FsResolveOsPath(folder);
+  DIR* dir = opendir(osFolder.empty() ? "." : osFolder.c_str());
+  if (dir == nullptr) return false;
+  const std::string prefix = osFolder.empty() || osFolder.back() == '/' ? osFolder : osFolder + "/";
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    struct stat info {};
+    if (stat((prefix + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    files.push_back({name, GetLocalDate(static_cast<int64_t>(info.st_mtime))});
+  }
+  closedir(dir);
+  return true;
+}
 
 void CSaveSlotEntry::ToBytes(uint8_t (&bytes)[kStoredSize]) const {
   using savegames_detail::PutI32;
@@ -96,13 +138,34 @@ CSavegames::CSavegames(std::string saveFolder, CSaveFiles& files)
       m_files(files),
       m_clock(&GetCurrentDate) {
   std::string bytes;
-  if (!m_files.Exists(m_indexPath)) {
-    WriteIndex();
-    return;
+  const bool indexed = m_files.Exists(m_indexPath);
+  if (indexed && m_files.Read(m_indexPath, bytes)) {
+    CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+    Load(in);
   }
-  if (!m_files.Read(m_indexPath, bytes)) return;
-  CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
-  Load(in);
+  // Saves the index does not know stay saves: a lost index must not let the
+  // next new save take their numbers, nor hide them from the player.
+  if (ListUnindexedSaves() || !indexed) WriteIndex();
+}
+
+bool CSavegames::ListUnindexedSaves() {
+  std::vector<CSaveFiles::CListedFile> files;
+  if (!m_files.List(m_folder, files)) return false;
+  bool found = false;
+  for (const CSaveFiles::CListedFile& file : files) {
+    const int32_t slot = savegames_detail::SlotOfName(file.name);
+    // Only the name the slot number gives ("savegame7.dat" is not slot 7's).
+    if (slot < 0 || GetSlotFileName(slot) != m_folder + file.name || HasEntry(slot)) continue;
+    CSaveSlotEntry entry;
+    entry.date = file.written;
+    entry.slot = slot;
+    m_entries.push_back(entry);
+    if (static_cast<uint32_t>(slot) >= m_nextSlot && slot < savegames_detail::kMaxSlot)
+      m_nextSlot = static_cast<uint32_t>(slot) + 1;
+    found = true;
+  }
+  if (found) std::sort(m_entries.begin(), m_entries.end(), &ComesBefore);
+  return found;
 }
 
 std::string CSavegames::GetSlotFileName(int32_t slot) const {
@@ -111,9 +174,25 @@ std::string CSavegames::GetSlotFileName(int32_t slot) const {
   return m_folder + "savegame" + number + ".dat";
 }
 
-int32_t CSavegames::CountEntriesWithKey(int32_t key) const {
+int32_t CSavegames::CountEntriesOfType(int32_t key) const {
   return static_cast<int32_t>(
       std::count_if(m_entries.begin(), m_entries.end(), [key](const CSaveSlotEntry& e) { return e.key == key; }));
+}
+
+bool CSavegames::HasEntry(int32_t slot) const {
+  return std::any_of(m_entries.begin(), m_entries.end(), [slot](const CSaveSlotEntry& e) { return e.slot == slot; });
+}
+
+int32_t CSavegames::FindFreeSlot() const {
+  using savegames_detail::kMaxSlot;
+  // A damaged index may name any next number; past the largest slot the
+  // search starts again at 0.
+  int32_t slot = m_nextSlot <= static_cast<uint32_t>(kMaxSlot) ? static_cast<int32_t>(m_nextSlot) : 0;
+  for (uint32_t tries = 0; tries < savegames_detail::kFreeSlotSearch; ++tries) {
+    if (!HasEntry(slot) && !m_files.Exists(GetSlotFileName(slot))) return slot;
+    slot = slot < kMaxSlot ? slot + 1 : 0;
+  }
+  return -1;
 }
 
 int32_t CSavegames::ChooseSlot(int32_t key) const {
@@ -122,25 +201,26 @@ int32_t CSavegames::ChooseSlot(int32_t key) const {
       if (entry.key == key) return entry.slot;
     }
   }
-  return static_cast<int32_t>(m_nextSlot);
+  return FindFreeSlot();
 }
 
 int32_t CSavegames::StoreSlot(int32_t key, const CWorld& world) {
-  if (key != 0) {
-    for (const CSaveSlotEntry& entry : m_entries) {
-      if (entry.key != key) continue;
-      const int32_t slot = entry.slot;
-      RefreshEntry(slot, world);
-      return slot;
-    }
-  }
+  const int32_t slot = ChooseSlot(key);
+  if (slot < 0) return -1;
+  AddEntry(key, slot);
+  RefreshEntry(slot, world);
+  return slot;
+}
+
+void CSavegames::AddEntry(int32_t key, int32_t slot) {
+  if (HasEntry(slot)) return;
   CSaveSlotEntry entry;
   entry.date = savegames_detail::Placeholder();
   entry.key = key;
-  entry.slot = static_cast<int32_t>(m_nextSlot++);
+  entry.slot = slot;
   m_entries.push_back(entry);
-  RefreshEntry(entry.slot, world);
-  return entry.slot;
+  if (static_cast<uint32_t>(slot) >= m_nextSlot && slot < savegames_detail::kMaxSlot)
+    m_nextSlot = static_cast<uint32_t>(slot) + 1;
 }
 
 bool CSavegames::RefreshEntry(int32_t slot, const CWorld& world) {
@@ -160,37 +240,29 @@ bool CSavegames::RefreshEntry(int32_t slot, const CWorld& world) {
 }
 
 bool CSavegames::DeleteSlot(int32_t slot) {
-  const auto removed = std::remove_if(m_entries.begin(), m_entries.end(),
-                                      [slot](const CSaveSlotEntry& entry) { return entry.slot == slot; });
-  if (removed == m_entries.end()) return false;
-  m_entries.erase(removed, m_entries.end());
-  m_files.Delete(GetSlotFileName(slot));
+  if (!HasEntry(slot)) return false;
+  // The entry goes only with its file: a file that stays would come back as
+  // a save at the next start.
+  const std::string file = GetSlotFileName(slot);
+  if (!m_files.Delete(file) && m_files.Exists(file)) return false;
+  m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                 [slot](const CSaveSlotEntry& entry) { return entry.slot == slot; }),
+                  m_entries.end());
+  WriteIndex();
   return true;
 }
 
 bool CSavegames::WriteSave(int32_t key, int32_t slot, const CWorld& world,
                            const std::function<bool(CBaseStreamOut&)>& write, int32_t* usedSlot) {
   const int32_t chosen = slot >= 0 ? slot : ChooseSlot(key);
+  if (chosen < 0) return false;
   CBaseMemoryStreamOut out;
   if (!write(out)) return false;
   const std::string bytes(reinterpret_cast<const char*>(out.GetBuffer()), out.GetPosition());
   if (!m_files.Replace(GetSlotFileName(chosen), bytes)) return false;
   if (usedSlot != nullptr) *usedSlot = chosen;
-  if (slot < 0) {
-    StoreSlot(key, world);
-    return m_indexWritten;
-  }
-  const bool known = std::any_of(m_entries.begin(), m_entries.end(),
-                                 [slot](const CSaveSlotEntry& entry) { return entry.slot == slot; });
-  if (!known) {
-    CSaveSlotEntry entry;
-    entry.date = savegames_detail::Placeholder();
-    entry.key = key;
-    entry.slot = slot;
-    m_entries.push_back(entry);
-    if (static_cast<uint32_t>(slot) >= m_nextSlot) m_nextSlot = static_cast<uint32_t>(slot) + 1;
-  }
-  return RefreshEntry(slot, world);
+  AddEntry(key, chosen);
+  return RefreshEntry(chosen, world);
 }
 
 bool CSavegames::ReadSave(int32_t slot, std::string& bytes) const {
@@ -229,6 +301,7 @@ bool CSavegames::LoadBody(CBaseStreamIn& stream, uint16_t version) {
     return false;
   }
   std::vector<CSaveSlotEntry> entries;
+  std::unordered_set<int32_t> listed;
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t bytes[CSaveSlotEntry::kStoredSize];
     if (!stream.Read(bytes, sizeof(bytes))) {
@@ -236,6 +309,8 @@ bool CSavegames::LoadBody(CBaseStreamIn& stream, uint16_t version) {
       return false;
     }
     const CSaveSlotEntry entry = CSaveSlotEntry::FromBytes(bytes);
+    // A damaged index may name a slot twice, or no slot a save can have.
+    if (entry.slot < 0 || !listed.insert(entry.slot).second) continue;
     if (m_files.Exists(GetSlotFileName(entry.slot))) entries.push_back(entry);
   }
   m_nextSlot = next;

@@ -19,23 +19,34 @@ class CWorld;
 // or the new ones.
 class CSaveFiles {
  public:
+  // A file of a folder and when it was last written.
+  struct CListedFile {
+    std::string name;
+    CBaseDateTime written;
+  };
+
   virtual ~CSaveFiles() = default;
   virtual bool Exists(const std::string& path) const = 0;
   // False when the file is missing or cannot be read.
   virtual bool Read(const std::string& path, std::string& bytes) const = 0;
   virtual bool Replace(const std::string& path, const std::string& bytes) = 0;
   virtual bool Delete(const std::string& path) = 0;
+  // The plain files of the folder (names without the folder); false when it
+  // cannot be listed. Files that cannot be listed are never taken for saves.
+  virtual bool List(const std::string& /*folder*/, std::vector<CListedFile>& /*files*/) const { return false; }
 };
 
-// The operating system's files: written to a temporary file beside the
-// target, flushed and renamed over it (the way the settings and the
-// statistics are written).
+// The operating system's files, named as the program names them (with
+// backslashes, found without regard to case): written to a temporary file
+// beside the target, flushed and renamed over it (the way the settings and
+// the statistics are written).
 class CDiskSaveFiles : public CSaveFiles {
  public:
   bool Exists(const std::string& path) const override;
   bool Read(const std::string& path, std::string& bytes) const override;
   bool Replace(const std::string& path, const std::string& bytes) override;
   bool Delete(const std::string& path) override;
+  bool List(const std::string& folder, std::vector<CListedFile>& files) const override;
 };
 
 // One save game as the save/load window lists it. Stored as its 44 raw
@@ -63,27 +74,36 @@ class CSavegames : public CFileObject {
   static constexpr const char* kIndexName = "register.dat";
 
   // Reads the index, or writes an empty one when there is none. The folder
-  // ends with its separator; the files outlive the index.
+  // ends with its separator; the files outlive the index. Save files beside
+  // the index that it does not list (a missing or damaged index, an index
+  // older than its saves) are listed again, dated when they were written
+  // and without their campaign figures, and the index is rewritten.
   CSavegames(std::string saveFolder, CSaveFiles& files);
 
   // Writes a save game: `write` produces the whole file into memory, the
   // bytes replace the slot's file in one step, and only then is the index
   // entry made or refreshed and the index rewritten. Slot -1 lets the key
-  // choose: a non-zero key reuses its entry, key 0 takes a new slot. False
-  // (the old save and the index untouched, no slot number used up) when the
-  // bytes cannot be made or the file cannot be replaced; false as well when
-  // the save stands but the index could not be rewritten.
+  // choose: a non-zero key reuses its entry, key 0 takes a new slot, whose
+  // file never exists yet. False (the old save and the index untouched, no
+  // slot number used up) when the bytes cannot be made or the file cannot be
+  // replaced; false as well when the save stands but the index could not be
+  // rewritten.
   bool WriteSave(int32_t key, int32_t slot, const CWorld& world, const std::function<bool(CBaseStreamOut&)>& write,
                  int32_t* usedSlot = nullptr);
   // The bytes of a slot's save file; false when it is missing or unreadable.
   bool ReadSave(int32_t slot, std::string& bytes) const;
 
+  // The entry of a non-zero key that has one, else a new entry in a slot
+  // whose file does not exist; -1 when no slot is free.
   int32_t StoreSlot(int32_t key, const CWorld& world);
   // False when the index could not be rewritten.
   bool RefreshEntry(int32_t slot, const CWorld& world);
+  // Deletes the slot's file and then its entry, and rewrites the index.
+  // False, changing nothing, when no entry has the slot or its file stays.
   bool DeleteSlot(int32_t slot);
   std::string GetSlotFileName(int32_t slot) const;
-  int32_t CountEntriesWithKey(int32_t key) const;
+  // The entries of a key (0 saved by the player, 1 and 2 automatic).
+  int32_t CountEntriesOfType(int32_t key) const;
   const std::vector<CSaveSlotEntry>& GetEntries() const { return m_entries; }
   uint32_t GetNextSlot() const { return m_nextSlot; }
   const std::string& GetIndexPath() const { return m_indexPath; }
@@ -100,6 +120,15 @@ class CSavegames : public CFileObject {
  private:
   bool WriteIndex();
   int32_t ChooseSlot(int32_t key) const;
+  // The first slot number from the next one on that no entry and no file
+  // has; -1 when there is none.
+  int32_t FindFreeSlot() const;
+  bool HasEntry(int32_t slot) const;
+  // A new entry of the key in the slot, dated as a placeholder, unless the
+  // slot has one.
+  void AddEntry(int32_t key, int32_t slot);
+  // Lists the save files of the folder that no entry names; true when any.
+  bool ListUnindexedSaves();
 
   std::string m_folder;
   std::string m_indexPath;

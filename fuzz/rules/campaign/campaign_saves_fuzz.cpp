@@ -47,7 +47,8 @@ void Quests(const uint8_t* data, uint32_t size) {
 void Savegames(const uint8_t* data, uint32_t size) {
   CMemoryFiles files;
   files.files["u/register.dat"] = std::string(reinterpret_cast<const char*>(data), size);
-  // Every entry's file exists, so that the entries are kept.
+  // Every entry's file exists, so that the entries are kept; the files no
+  // entry names are listed again.
   for (int32_t slot = 0; slot < 64; ++slot) {
     char name[32];
     std::snprintf(name, sizeof(name), "u/savegame%4.4d.dat", slot);

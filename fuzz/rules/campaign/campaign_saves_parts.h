@@ -35,6 +35,13 @@ class CMemoryFiles : public Logic::KS::CSaveFiles {
     return true;
   }
   bool Delete(const std::string& path) override { return files.erase(path) != 0; }
+  bool List(const std::string& folder, std::vector<CListedFile>& listed) const override {
+    for (const auto& [path, bytes] : files) {
+      if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0)
+        listed.push_back({path.substr(folder.size()), CBaseDateTime()});
+    }
+    return true;
+  }
   std::map<std::string, std::string> files;
 };
 

@@ -50,7 +50,7 @@ TEST_F(DesktopWithVideos, the_main_menu_shows_its_build_label_and_plays_its_vide
   EXPECT_FALSE(video->IsPlaying());
 }
 
-TEST_F(DesktopTest, continue_is_offered_only_with_a_saved_game_and_loads_the_first_one) {
+TEST_F(DesktopTest, continue_is_offered_only_with_a_saved_game_and_loads_the_latest_one) {
   CDesktop& desktop = MakeScreens();
   CMainMenu* menu = desktop.GetMainMenu();
   CUIWindow* continueButton = menu->GetStartWindow()->GetElements().GetWindow(CMainMenuStartWindow::kContinueGame);

@@ -124,4 +124,8 @@ TEST(WideFormat, fills_numbers_and_texts_and_cuts_to_the_buffer) {
   EXPECT_EQ(FormatWide(u"%d and %d", {1}, 200), u"1 and ");
   EXPECT_EQ(FormatWide(u"%x %q", {1}, 200), u"%x %q");
   EXPECT_EQ(FormatWide(u"%d-%d", {12345, 6}, 5), u"1234");
+  // Widths, precisions and flags as printf has them.
+  EXPECT_EQ(FormatWide(u"%2.2d:%5d|%-3d|%05d|%.3d", {5, 42, 7, -3, -4}, 200), u"05:   42|7  |-0003|-004");
+  EXPECT_EQ(FormatWide(u"%999999d", {1}, 200), std::u16string(63, u' ') + u"1") << "a width past reason is cut";
+  EXPECT_EQ(FormatWide(u"%2.", {1}, 200), u"%2.");
 }

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -117,7 +118,7 @@ TEST_F(SavegamesTest, SlotsByKeyFiguresSortingAndDeletion) {
     EXPECT_EQ(last.campaignDay, 3);
     EXPECT_EQ(last.money, demo.world->GetFinances().GetBalance());
     EXPECT_EQ(last.conquestPercentage, 18);  // two of the eleven locations
-    EXPECT_EQ(saves.CountEntriesWithKey(0), 3);
+    EXPECT_EQ(saves.CountEntriesOfType(0), 3);
     EXPECT_TRUE(std::filesystem::exists(folder + "savegame0003.dat"));
 
     EXPECT_FALSE(saves.DeleteSlot(9));
@@ -126,7 +127,7 @@ TEST_F(SavegamesTest, SlotsByKeyFiguresSortingAndDeletion) {
     EXPECT_EQ(saves.GetEntries().size(), 3u);
     EXPECT_EQ(saves.GetNextSlot(), 4u);
   }
-  // The index on disk still lists slot 3; its file is gone, so it is dropped.
+  // A save deleted outside the game is dropped from the list.
   std::filesystem::remove(folder + "savegame0000.dat");
   CSavegames again(folder, disk);
   std::vector<int32_t> order;
@@ -306,6 +307,98 @@ TEST_F(SavegamesTest, AFullDiskReportsTheFailureAndKeepsTheOldSave) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
   }
+}
+
+// The disk, except that deleting fails.
+class CUndeletableFiles : public CDiskSaveFiles {
+ public:
+  bool Delete(const std::string&) override { return false; }
+};
+
+TEST_F(SavegamesTest, SavesOutsideTheIndexAreListedAgainAndNeverOverwritten) {
+  std::vector<std::string> slots;
+  {
+    CSavegames saves(folder, disk);
+    saves.SetClock(Clock());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(saves.WriteSave(0, -1, *demo.world, WriteWorld()));
+  }
+  const std::string second = ReadFile(folder + "savegame0001.dat");
+  // A file the index never listed (the index was not rewritten after it).
+  std::filesystem::copy_file(folder + "savegame0001.dat", folder + "savegame0007.dat");
+  // Names that are no slot's: the slot number gives four digits at least.
+  std::ofstream(folder + "savegame7.dat") << "x";
+  std::ofstream(folder + "savegame0x12.dat") << "x";
+  std::filesystem::create_directory(folder + "savegame0020.dat");
+  const std::string index = ReadFile(folder + "register.dat");
+  const struct {
+    const char* what;
+    std::string index;  // empty: no index at all
+  } cases[] = {
+      {"a missing index", ""},
+      {"a damaged index", std::string("wxyz\x01\x00", 6) + std::string(8, '\0')},
+      {"an index cut short", index.substr(0, 30)},
+      {"an index older than its saves", index},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(folder + "register.dat");
+    if (!c.index.empty()) std::ofstream(folder + "register.dat", std::ios::binary) << c.index;
+    CSavegames saves(folder, disk);
+    std::vector<int32_t> listed;
+    for (const CSaveSlotEntry& entry : saves.GetEntries()) listed.push_back(entry.slot);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, std::vector<int32_t>({0, 1, 2, 7}));
+    EXPECT_EQ(saves.GetNextSlot(), 8u);
+    const auto recovered = std::find_if(saves.GetEntries().begin(), saves.GetEntries().end(),
+                                        [](const CSaveSlotEntry& entry) { return entry.slot == 7; });
+    ASSERT_NE(recovered, saves.GetEntries().end());
+    EXPECT_EQ(recovered->key, 0);
+    EXPECT_GE(recovered->date.date.year, 2024) << "dated when its file was written";
+    // The index now lists them: a reader after this one finds them there.
+    CSavegames again(folder, disk);
+    EXPECT_EQ(again.GetEntries().size(), 4u);
+    EXPECT_EQ(ReadFile(folder + "savegame0001.dat"), second);
+  }
+  CSavegames saves(folder, disk);
+  int32_t slot = -1;
+  ASSERT_TRUE(saves.WriteSave(0, -1, *demo.world, WriteWorld(), &slot));
+  EXPECT_EQ(slot, 8);
+  EXPECT_EQ(ReadFile(folder + "savegame0007.dat"), second);
+}
+
+TEST_F(SavegamesTest, ANewSaveSkipsTakenNumbersWhateverTheIndexSays) {
+  std::ofstream(folder + "savegame0000.dat") << "old";
+  // Next slot numbers a damaged index may hold: taken, at the end of the
+  // range, past it.
+  for (const uint32_t next : {0u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(next);
+    std::string bytes("\x6d\x67\x76\x73\x01\x00\0\0\0\0", 10);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((next >> (8 * i)) & 0xFF));
+    std::ofstream(folder + "register.dat", std::ios::binary) << bytes;
+    CSavegames saves(folder, disk);
+    int32_t slot = -1;
+    ASSERT_TRUE(saves.WriteSave(0, -1, *demo.world, WriteWorld(), &slot));
+    EXPECT_GE(slot, 0);
+    EXPECT_NE(slot, 0);
+    EXPECT_EQ(ReadFile(folder + "savegame0000.dat"), "old");
+    ASSERT_TRUE(saves.DeleteSlot(slot));
+    EXPECT_FALSE(std::filesystem::exists(saves.GetSlotFileName(slot)));
+  }
+}
+
+TEST_F(SavegamesTest, ADeleteThatCannotRemoveTheFileKeepsTheEntry) {
+  CUndeletableFiles files;
+  CSavegames saves(folder, files);
+  ASSERT_TRUE(saves.WriteSave(0, -1, *demo.world, WriteWorld()));
+  EXPECT_FALSE(saves.DeleteSlot(0));
+  EXPECT_EQ(saves.GetEntries().size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(folder + "savegame0000.dat"));
+  // A file already gone outside the game takes its entry with it, and the
+  // index forgets it at once.
+  std::filesystem::remove(folder + "savegame0000.dat");
+  EXPECT_TRUE(saves.DeleteSlot(0));
+  EXPECT_TRUE(saves.GetEntries().empty());
+  EXPECT_EQ(ReadFile(folder + "register.dat").size(), 14u);
 }
 
 }  // namespace

@@ -1,0 +1,279 @@
+// Saving and loading as a player does it: from the map's options the game
+// is saved to a new slot and over an old one, the lists show the newest
+// save first, one is deleted and one loaded; after a restart the main menu
+// offers Continue, its Load list loads the save, and saving again gives the
+// same file byte for byte; a damaged save is refused with a notice.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/harness/game_harness.h"
+
+namespace saves_window_test {
+
+constexpr uint32_t kFadeFrames = 60;
+constexpr uint32_t kOverlayFrames = 20;
+constexpr const char* kOptionsOverlay = "6";
+
+harness::GameOptions Options(const std::string& name) {
+  harness::GameOptions options;
+  options.name = name;
+  options.settings.push_back({"gamesettings", "disable_intro", 1});
+  options.environment.push_back({"KST_TEST_HIRE", "Brann Tolle,Ilse Varga"});
+  // The map's clock stands, so that a loaded world saves again unchanged.
+  options.environment.push_back({"KST_TEST_HOLD_CLOCK", "1"});
+  return options;
+}
+
+::testing::AssertionResult ReachMainMenu(harness::Game& game) {
+  return game.RunUntil("the main menu, uncovered", [](const harness::StateReport& state) {
+    return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
+  }, kFadeFrames);
+}
+
+bool Enabled(const harness::StateReport& state, const char* window) {
+  const auto found = state.Window(window);
+  return found.has_value() && found->enabled;
+}
+
+::testing::AssertionResult WaitForPage(harness::Game& game, int page) {
+  const std::string wanted = std::to_string(page);
+  return game.RunUntil("options page " + wanted, [&wanted](const harness::StateReport& state) {
+    return state.Has("options_page", {wanted});
+  }, kOverlayFrames);
+}
+
+// Opens the options over the map on a page of the main page's.
+::testing::AssertionResult OpenFromMap(harness::Game& game, const char* button, int page) {
+  ::testing::AssertionResult result = game.ClickWindow("GLOB_Options");
+  if (!result) return result;
+  result = game.RunUntil("the options over the map", [](const harness::StateReport& state) {
+    return state.Has("overlay", {kOptionsOverlay}) && state.Has("options_page", {"0"});
+  }, 10);
+  if (!result) return result;
+  // Past the fade-in, which takes no clicks.
+  result = game.RunFrames(kOverlayFrames);
+  if (!result) return result;
+  result = game.ClickWindow(button);
+  if (!result) return result;
+  return WaitForPage(game, page);
+}
+
+// The slots of the list's rows, top down; -2 for the new-save row.
+std::vector<int> Rows(const harness::StateReport& state) {
+  std::vector<int> slots;
+  for (const auto* line : state.FindAll("save_row"))
+    if (line->size() >= 2) slots.push_back((*line)[1] == "new" ? -2 : std::stoi((*line)[1]));
+  return slots;
+}
+
+// Clicks row `row` of the list shown, then the list's action button, and
+// waits until the options have closed.
+::testing::AssertionResult Choose(harness::Game& game, size_t row, const char* button = "LOAD_ButtonLoad") {
+  std::vector<harness::ReportedWindow> rows;
+  for (const auto* line : game.State().FindAll("window")) {
+    if (line->size() < 6 || (*line)[0] != "LOADITEM_MouseOver") continue;
+    harness::ReportedWindow window;
+    window.x = std::stoi((*line)[1]);
+    window.y = std::stoi((*line)[2]);
+    window.width = std::stoi((*line)[3]);
+    window.height = std::stoi((*line)[4]);
+    rows.push_back(window);
+  }
+  if (rows.size() <= row) return ::testing::AssertionFailure() << "the list has no row " << row;
+  ::testing::AssertionResult result = game.Click(rows[row].CentreX(), rows[row].CentreY());
+  if (!result) return result;
+  return game.ClickWindow(button);
+}
+
+::testing::AssertionResult WaitUntilClosed(harness::Game& game) {
+  return game.RunUntil("the options closed", [](const harness::StateReport& state) {
+    return !state.Has("options_page");
+  }, 10);
+}
+
+std::string SaveFile(const harness::Game& game, int slot) {
+  char name[32];
+  std::snprintf(name, sizeof(name), "savegame%04d.dat", slot);
+  return game.DataFolder() + "/Kestrano/" + name;
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Gives the index's entries, oldest first, the times 14:05, 14:06... of
+// 9 March 2024. The index: tag (4 bytes), version (2), count (4), next
+// slot (4), then 44 bytes an entry: second, minute, hour, weekday, day of
+// the year (2), day, month, year (2), ...
+bool FixDates(const std::string& index) {
+  std::optional<std::string> bytes = ReadFile(index);
+  if (!bytes.has_value() || bytes->size() < 14) return false;
+  const size_t count = static_cast<uint8_t>((*bytes)[6]);
+  if (bytes->size() != 14 + 44 * count) return false;
+  for (size_t i = 0; i < count; ++i) {
+    char* entry = bytes->data() + 14 + 44 * i;
+    entry[0] = 0;
+    entry[1] = static_cast<char>(5 + i);
+    entry[2] = 14;
+    entry[6] = 9;
+    entry[7] = 3;
+    entry[8] = static_cast<char>(2024 & 0xff);
+    entry[9] = static_cast<char>(2024 >> 8);
+  }
+  std::ofstream out(index, std::ios::binary | std::ios::trunc);
+  out << *bytes;
+  return static_cast<bool>(out);
+}
+
+// The save index keeps the time of a save in whole seconds: saves a second
+// apart order for certain.
+void NextSecond() { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); }
+
+TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSavedToTheSameBytes) {
+  harness::Game game(Options("SavesWindow.First"));
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(ReachMainMenu(game));
+  EXPECT_FALSE(Enabled(game.State(), "MAIN_ContinueGame")) << "no saved game yet";
+  ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
+  ASSERT_TRUE(game.RunUntil("two hired on the game start screen", [](const harness::StateReport& state) {
+    return state.Has("module", {"3"}) && state.Number("hired") == 2;
+  }, 10));
+  ASSERT_TRUE(game.ClickWindow("GSTART_StartButton"));
+  ASSERT_TRUE(game.RunUntil("the strategic map", [](const harness::StateReport& state) {
+    return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"});
+  }, 10));
+  const int64_t money = game.State().Number("money").value_or(-1);
+
+  // Three new saves: the list shows the newest first.
+  for (int saves = 0; saves < 3; ++saves) {
+    ASSERT_TRUE(OpenFromMap(game, "MMENU_SaveGame", 6));
+    ASSERT_TRUE(Choose(game, 0)) << "the new-save row";
+    ASSERT_TRUE(WaitUntilClosed(game));
+    NextSecond();
+  }
+  EXPECT_TRUE(std::filesystem::exists(SaveFile(game, 2)));
+  ASSERT_TRUE(OpenFromMap(game, "MMENU_SaveGame", 6));
+  EXPECT_EQ(Rows(game.State()), (std::vector<int>{-2, 2, 1, 0}));
+
+  // Over the old slot 0, which then stands first; then at once a new save:
+  // what any later save of this world must be, since each save draws the
+  // world's next random seed.
+  ASSERT_TRUE(Choose(game, 3));
+  ASSERT_TRUE(WaitUntilClosed(game));
+  NextSecond();
+  ASSERT_TRUE(OpenFromMap(game, "MMENU_SaveGame", 6));
+  ASSERT_TRUE(Choose(game, 0));
+  ASSERT_TRUE(WaitUntilClosed(game));
+  ASSERT_TRUE(OpenFromMap(game, "MMENU_LoadGame", 5));
+  EXPECT_EQ(Rows(game.State()), (std::vector<int>{3, 0, 2, 1}));
+  for (const auto* line : game.State().FindAll("save_row")) {
+    ASSERT_GE(line->size(), 5u);
+    EXPECT_EQ((*line)[2], "0") << "saved by the player";
+    EXPECT_EQ((*line)[4], std::to_string(money)) << "the balance of the save";
+  }
+
+  // Delete the oldest, then load slot 0.
+  ASSERT_TRUE(Choose(game, 3, "LOAD_ButtonDelete"));
+  EXPECT_EQ(Rows(game.State()), (std::vector<int>{3, 0, 2}));
+  EXPECT_FALSE(std::filesystem::exists(SaveFile(game, 1)));
+  EXPECT_TRUE(game.State().Has("options_page", {"5"})) << "the list stays after a delete";
+  ASSERT_TRUE(Choose(game, 1));
+  ASSERT_TRUE(game.RunUntil("the loaded world on the map", [](const harness::StateReport& state) {
+    return !state.Has("options_page") && state.Has("module", {"0"});
+  }, 10));
+  EXPECT_EQ(game.State().Number("mercenaries"), 2);
+  EXPECT_EQ(game.State().Number("money"), money);
+
+  // Quit to the menu and end the game.
+  ASSERT_TRUE(OpenFromMap(game, "MMENU_QuitGame", 7));
+  ASSERT_TRUE(game.ClickWindow("CONFIRM_Yes"));
+  ASSERT_TRUE(ReachMainMenu(game));
+  ASSERT_TRUE(game.ClickWindow("MAIN_BackToWindows"));
+  ASSERT_TRUE(game.RunUntilExit(10));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+  const std::optional<std::string> saved = ReadFile(SaveFile(game, 3));
+  ASSERT_TRUE(saved.has_value());
+  // The list's picture shows the dates of the saves: they become fixed ones.
+  ASSERT_TRUE(FixDates(game.DataFolder() + "/Kestrano/register.dat"));
+
+  // A new start: the menu's Load list offers the saves and loads one.
+  harness::GameOptions again = Options("SavesWindow.Second");
+  again.environment.push_back({"XDG_CONFIG_HOME", game.ConfigFolder()});
+  again.environment.push_back({"XDG_DATA_HOME", game.DataFolder()});
+  harness::Game second(again);
+  ASSERT_TRUE(second.Start());
+  ASSERT_TRUE(ReachMainMenu(second));
+  EXPECT_TRUE(Enabled(second.State(), "MAIN_ContinueGame"));
+  ASSERT_TRUE(second.ClickWindow("MAIN_LoadGame"));
+  ASSERT_TRUE(WaitForPage(second, 5));
+  ASSERT_TRUE(second.RunFrames(kOverlayFrames));
+  EXPECT_EQ(Rows(second.State()), (std::vector<int>{3, 0, 2}));
+  EXPECT_TRUE(second.ExpectGolden("save_list", {8, 400}));
+  ASSERT_TRUE(Choose(second, 1));
+  ASSERT_TRUE(second.RunUntil("the loaded world on the map", [](const harness::StateReport& state) {
+    return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"});
+  }, 10));
+  EXPECT_EQ(second.State().Number("money"), money);
+  EXPECT_EQ(second.State().Number("mercenaries"), 2);
+
+  // Saved again to a new slot: the same bytes as the save made after slot 0
+  // in the first run.
+  NextSecond();
+  ASSERT_TRUE(OpenFromMap(second, "MMENU_SaveGame", 6));
+  ASSERT_TRUE(Choose(second, 0));
+  ASSERT_TRUE(WaitUntilClosed(second));
+  ASSERT_TRUE(OpenFromMap(second, "MMENU_LoadGame", 5));
+  const std::vector<int> rows = Rows(second.State());
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_TRUE(rows[0] != 0 && rows[0] != 2 && rows[0] != 3) << "a new slot";
+  const std::optional<std::string> resaved = ReadFile(SaveFile(game, rows[0]));
+  ASSERT_TRUE(resaved.has_value());
+  EXPECT_EQ(resaved->size(), saved->size());
+  EXPECT_TRUE(*resaved == *saved) << "the loaded world saves to the same bytes";
+
+  // Continue in the main menu loads the newest save.
+  ASSERT_TRUE(second.ClickWindow("MMENU_Back"));
+  ASSERT_TRUE(WaitForPage(second, 0));
+  ASSERT_TRUE(second.ClickWindow("MMENU_QuitGame"));
+  ASSERT_TRUE(WaitForPage(second, 7));
+  ASSERT_TRUE(second.ClickWindow("CONFIRM_Yes"));
+  ASSERT_TRUE(ReachMainMenu(second));
+  ASSERT_TRUE(second.ClickWindow("MAIN_ContinueGame"));
+  ASSERT_TRUE(second.RunUntil("the continued world on the map", [](const harness::StateReport& state) {
+    return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"});
+  }, 10));
+  EXPECT_EQ(second.State().Number("money"), money);
+
+  // A damaged save is refused with a notice; the list keeps the others.
+  std::filesystem::resize_file(SaveFile(game, rows[0]), resaved->size() / 2);
+  ASSERT_TRUE(OpenFromMap(second, "MMENU_LoadGame", 5));
+  ASSERT_TRUE(Choose(second, 0));
+  ASSERT_TRUE(second.RunUntil("the refusal", [](const harness::StateReport& state) {
+    return state.Has("notice");
+  }, 10));
+  ASSERT_TRUE(second.RunFrames(kOverlayFrames));
+  const auto* notice = second.State().Find("notice");
+  ASSERT_NE(notice, nullptr);
+  std::string text;
+  for (const std::string& word : *notice) text += word + " ";
+  EXPECT_NE(text.find("cannot_be_loaded"), std::string::npos) << text;
+  EXPECT_NE(text.find("at_byte"), std::string::npos) << text;
+  EXPECT_EQ(second.State().Number("money"), money) << "the world stays";
+  ASSERT_TRUE(second.ClickWindow("NOTICE_Close"));
+  ASSERT_TRUE(second.ClickWindow("MMENU_LoadGame"));
+  ASSERT_TRUE(WaitForPage(second, 5));
+  EXPECT_EQ(Rows(second.State()), rows) << "the list still offers both";
+}
+
+}  // namespace saves_window_test

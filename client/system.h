@@ -43,8 +43,8 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   static constexpr uint8_t kSaveFileMarker = 1;
   // Texts of the refusals: a save that cannot be loaded (with what is
   // damaged), a game that cannot be saved.
-  static constexpr int32_t kLoadFailedText = 1600;
-  static constexpr int32_t kSaveFailedText = 1601;
+  static constexpr int32_t kLoadFailedText = 4700;
+  static constexpr int32_t kSaveFailedText = 4701;
   // Test only: the mail kind of an unread e-mail that a new campaign gets.
   static constexpr const char* kTestMailVariable = "KST_TEST_MAIL";
   // Test only: "1" holds the campaign clock on the strategic map, so that a

@@ -1,6 +1,7 @@
 #include "client/interface/overlay_window.h"
 
 #include "client/interface/desktop.h"
+#include "code_shared/ui/templates.h"
 #include "presentation/system.h"
 
 namespace overlay_window {

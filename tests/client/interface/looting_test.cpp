@@ -100,7 +100,7 @@ TEST_F(LootingTest, money_is_taken_at_once_items_on_closing_and_the_crate_is_ren
 }
 
 TEST_F(LootingTest, what_the_bag_cannot_take_whole_stays_in_the_crate) {
-  for (int32_t i = 0; i < CWorldCharacterInventory::kBagSlotCount; ++i)
+  for (int32_t i = 0; i < Logic::KS::CWorldCharacterInventory::kBagSlotCount; ++i)
     m_player->GetInventory().SetSlot(10, i, Slot(i < 3 ? item_screens_test::kPistol : item_screens_test::kVest, 1));
   m_player->GetInventory().SetSlot(10, 5, Slot(item_screens_test::kFood, 8));
   m_crate->SetSlot(0, Slot(item_screens_test::kHelmet, 1));

@@ -10,6 +10,7 @@
 #include "client/interface/inventory_panel.h"
 #include "client/interface/looting.h"
 #include "client/interface/trade.h"
+#include "rules/campaign/character_inventory.h"
 #include "rules/campaign/item_container.h"
 #include "rules/campaign/item_units.h"
 #include "rules/campaign/trader.h"
@@ -170,7 +171,7 @@ TEST_F(TradeTest, refusals_leave_both_sides_as_they_were_with_their_message) {
 
   // A full bag takes nothing, and nothing is priced.
   ASSERT_TRUE(World()->GetFinances().ApplyTransaction(3, u"", 1000));
-  for (int32_t i = 0; i < CWorldCharacterInventory::kBagSlotCount; ++i)
+  for (int32_t i = 0; i < Logic::KS::CWorldCharacterInventory::kBagSlotCount; ++i)
     m_trade->GetPanel().GetWorkingInventory().SetSlot(10, i, Full(i < 3 ? item_screens_test::kPistol : item_screens_test::kVest, 1));
   const int32_t pending = m_trade->GetPending();
   ClickStock(0);

@@ -30,31 +30,10 @@ using namespace preview_reference;
 
 // A render target's first level as 0xAARRGGBB values, row 0 first.
 std::vector<uint32_t> ReadTargetTexture(const CDspTexture& texture) {
-  std::vector<uint32_t> pixels;
   auto* registry = static_cast<CDspTexturesDX9*>(CDspTextures::Instance);
   IDirect3DSurface9* surface = registry->GetSurface(texture.GetHandle(), 0, 0);
-  if (surface == nullptr) return pixels;
-  D3DSURFACE_DESC desc;
-  surface->GetDesc(&desc);
-  IDirect3DSurface9* copy = nullptr;
-  IDirect3DDevice9* device = dsp_test::GlDevice();
-  if (D3DSucceeded(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                       nullptr)) &&
-      D3DSucceeded(device->GetRenderTargetData(surface, copy))) {
-    D3DLOCKED_RECT locked;
-    if (D3DSucceeded(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-      for (uint32_t y = 0; y < desc.Height; ++y) {
-        const auto* row = static_cast<const uint8_t*>(locked.pBits) + y * static_cast<uint32_t>(locked.Pitch);
-        for (uint32_t x = 0; x < desc.Width; ++x) {
-          uint32_t value = 0;
-          std::memcpy(&value, row + 4 * x, 4);
-          pixels.push_back(value);
-        }
-      }
-      copy->UnlockRect();
-    }
-  }
-  if (copy != nullptr) copy->Release();
+  if (surface == nullptr) return {};
+  std::vector<uint32_t> pixels = ReadSurfacePixels(dsp_test::GlDevice(), surface);
   surface->Release();
   return pixels;
 }

@@ -53,39 +53,10 @@ Rgb FromBytes(uint8_t r, uint8_t g, uint8_t b) { return {r / 255.0f, g / 255.0f,
 // A render-target texture's first level as 0xAARRGGBB values, row 0 first
 // (16-bit targets widened).
 std::vector<uint32_t> ReadTarget(const CDspTexture& texture) {
-  std::vector<uint32_t> pixels;
   auto* registry = static_cast<CDspTexturesDX9*>(CDspTextures::Instance);
   IDirect3DSurface9* surface = registry->GetSurface(texture.GetHandle(), 0, 0);
-  if (surface == nullptr) return pixels;
-  D3DSURFACE_DESC desc;
-  surface->GetDesc(&desc);
-  IDirect3DSurface9* copy = nullptr;
-  IDirect3DDevice9* device = dsp_test::GlDevice();
-  if (D3DSucceeded(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                       nullptr)) &&
-      D3DSucceeded(device->GetRenderTargetData(surface, copy))) {
-    D3DLOCKED_RECT locked;
-    if (D3DSucceeded(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-      for (uint32_t y = 0; y < desc.Height; ++y) {
-        const auto* row = static_cast<const uint8_t*>(locked.pBits) + y * static_cast<uint32_t>(locked.Pitch);
-        for (uint32_t x = 0; x < desc.Width; ++x) {
-          if (desc.Format == D3DFMT_R5G6B5) {
-            uint16_t v = 0;
-            std::memcpy(&v, row + 2 * x, 2);
-            const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-            pixels.push_back(0xFF000000u | ((r * 255 + 15) / 31) << 16 | ((g * 255 + 31) / 63) << 8 |
-                             ((b * 255 + 15) / 31));
-          } else {
-            uint32_t v = 0;
-            std::memcpy(&v, row + 4 * x, 4);
-            pixels.push_back(v);
-          }
-        }
-      }
-      copy->UnlockRect();
-    }
-  }
-  if (copy != nullptr) copy->Release();
+  if (surface == nullptr) return {};
+  std::vector<uint32_t> pixels = ReadSurfacePixels(dsp_test::GlDevice(), surface);
   surface->Release();
   return pixels;
 }

@@ -3,6 +3,7 @@
 #include "client/game_application.h"
 #include "client/interface/video.h"
 #include "client/loading_screen.h"
+#include "code_shared/base/state_report.h"
 #include "code_shared/base/timer.h"
 #include "code_shared/display/main.h"
 #include "code_shared/display/view.h"
@@ -45,6 +46,10 @@ void CIntroScreen::Play() {
   m_index = 0;
   m_videos[0]->Play(false);
   float elapsed = 0.0f;
+  // The video playing and for how long, for a test watching the window.
+  CBaseStateReport::Instance().Register(this, "intro", [this, &elapsed](CBaseStateReport::CLines& lines) {
+    if (m_index != kNoVideo) lines.Add("intro", m_index, elapsed);
+  });
   double previous = Clock();
   while (m_index != kNoVideo) {
     const double t = Clock();
@@ -67,8 +72,10 @@ void CIntroScreen::Play() {
       elapsed += static_cast<float>(t - previous);
     }
     PresentScreenFrame(m_view, this);
+    if (AfterFrame) AfterFrame();
     previous = t;
   }
+  CBaseStateReport::Instance().Unregister(this);
 }
 
 void CIntroScreen::Render(float width, float height) { m_desktop->GetDisplay().Render(width, height); }

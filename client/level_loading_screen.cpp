@@ -1,6 +1,5 @@
 #include "client/level_loading_screen.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <string_view>
 
@@ -32,7 +31,6 @@ CLevelLoadingScreen::CLevelLoadingScreen(CDspView* view, CScreenFader* fader, CD
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, 0);
   m_elements.SetVisible(kDebug, false);
   m_testFrames = level_loading_screen::FlagSet(kTestFramesVariable);
-  m_testStops = m_testFrames && level_loading_screen::FlagSet("KST_STOP_EACH_FRAME");
   CBaseStateReport::Instance().Register(this, "level_loading", [this](CBaseStateReport::CLines& lines) {
     if (m_shown) lines.Add("level_loading", m_redraws, m_picture, m_hint, m_ringFrame);
   });
@@ -91,8 +89,7 @@ void CLevelLoadingScreen::Redraw() {
   if (m_fader != nullptr) m_fader->Update(step);
   PresentScreenFrame(m_view, this);
   if (m_testFrames) {
-    CBaseStateReport::Instance().OnFrameEnd();
-    if (m_testStops) std::raise(SIGSTOP);
+    if (CGameApplication* application = CGameApplication::Instance()) application->EndOfFrame();
   }
 }
 

@@ -45,9 +45,9 @@ class CLevelLoadingScreen final : public CUIWindow,
   static constexpr int32_t kRingStart = 10000;
   static constexpr float kRingStep = 1.0f / 30.0f;
   static constexpr int32_t kRingCell = 48;
-  // Test only: "1" makes every redraw of a level load a frame of the state
-  // report (and a stop, when the game stops after each frame), so that a
-  // test sees the screen while the level loads.
+  // Test only: "1" makes every redraw of a level load end a frame as the
+  // run loop's do (state report, stop between frames), so that a test sees
+  // the screen while the level loads.
   static constexpr const char* kTestFramesVariable = "KST_TEST_LOADING_FRAMES";
 
   // The view, the fader and the audio manager may be null; the desktop
@@ -87,7 +87,6 @@ class CLevelLoadingScreen final : public CUIWindow,
   uint32_t m_redraws = 0;
   bool m_shown = false;
   bool m_testFrames = false;
-  bool m_testStops = false;
 };
 
 }  // namespace Client::Interface

@@ -118,10 +118,6 @@ std::vector<int> Loading(const harness::StateReport& state) {
   }, 6000);
 }
 
-}  // namespace level_leave_test
-
-using namespace level_leave_test;
-
 TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitReturnsToTheMapWithTheSquadAtTheMine) {
   harness::Game game(Options());
   ASSERT_TRUE(game.Start());
@@ -175,3 +171,5 @@ TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitReturnsToT
   ASSERT_TRUE(game.RunUntilExit(60));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
 }
+
+}  // namespace level_leave_test

@@ -13,6 +13,7 @@
 #include "client/interface/options.h"
 #include "client/interface/wide_format.h"
 #include "client/intro_screen.h"
+#include "client/level_start.h"
 #include "client/loading_screen.h"
 #include "client/statistics_adaptor.h"
 #include "client/test_item_screen.h"
@@ -40,6 +41,8 @@
 #include "rules/campaign/world_character.h"
 #include "rules/campaign/world_locations.h"
 #include "rules/campaign/world_map.h"
+#include "rules/campaign/world_object_player_squad.h"
+#include "rules/campaign/world_troop_manager.h"
 #include "rules/campaign/world_object_location.h"
 
 namespace client_system {
@@ -147,6 +150,10 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
 
   m_game = std::make_unique<Game::KS::CSystem>(dataRoot, userFolder, cursor, network);
   m_game->CreateWorld(0);
+  m_levelStart = std::make_unique<CLevelStart>(dataRoot, *m_game);
+  m_game->SetLevelInstanceFactory([this](CBaseProgress* progress, const std::string& levelFile) {
+    return m_levelStart->Create(progress, levelFile);
+  });
   m_interface = std::make_unique<CInterface>(dataRoot, userFolder, m_fader.get(), m_game.get(), cursor, this);
   if (!m_interface->GetDesktop().GetStartError().empty()) {
     m_startError = m_interface->GetDesktop().GetStartError();
@@ -178,6 +185,7 @@ CSystem::~CSystem() {
   m_testScreen.reset();
   CBaseStateReport::Instance().Unregister(this);
   m_game.reset();
+  m_levelStart.reset();
   m_loading.reset();
   m_interface.reset();
   m_fader.reset();
@@ -261,6 +269,12 @@ void CSystem::EnterTestLocation() {
   m_testLocation.clear();
   for (const auto& [number, location] : world->GetMap().GetLocations().GetLocations()) {
     if (location->GetName() != name) continue;
+    // As if the first squad had arrived there: it enters the level.
+    if (world->GetTroops().GetPlayerSquadCount() > 0) {
+      Logic::KS::CWorldObjectPlayerSquad* squad = world->GetTroops().GetPlayerSquad(0);
+      squad->SetPosition(location->GetPosition());
+      world->SetPendingEntry({location->GetPosition().x, location->GetPosition().y, squad});
+    }
     GetDesktop()->OnMessage(0, client_system::kEnterLocationMessage, number);
     return;
   }
@@ -306,6 +320,7 @@ bool CSystem::Update(float timeStep) {
       }
       ++m_frameCounter;
       m_game->Update(timeStep, kLevelFarValue, m_frameCounter, false);
+      m_levelStart->AfterFrame(m_game->IsPaused() ? 0.0f : timeStep * m_game->GetTimeScale());
       CheckCampaignEnd(timeStep);
       break;
     case Interface::CDesktop::kGameStart:

@@ -24,6 +24,7 @@ namespace Client {
 
 class CCursor;
 class CInterface;
+class CLevelStart;
 class CLoadingScreen;
 class CNetwork;
 class CTestItemScreen;
@@ -118,6 +119,8 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   CCursor* m_cursor;
   std::unique_ptr<CInterface> m_interface;
   std::unique_ptr<CLoadingScreen> m_loading;
+  // Outlives the game: the game's running level refers to its ground.
+  std::unique_ptr<CLevelStart> m_levelStart;
   std::unique_ptr<Game::KS::CSystem> m_game;
   int32_t m_frameCounter = kFirstFrame;
   float m_campaignEndTime = 0.0f;

@@ -78,6 +78,23 @@ TEST(OldMineSquad, TheHiredSquadAndTheGarrisonArePlacedInTheLevel) {
   ASSERT_NE(door, nullptr);
   EXPECT_EQ((*door)[1], "2");
 
+
+  // The camera starts on the squad's first member, who is drawn there with
+  // the second beside the pond.
+  const auto* camera = game.State().Find("camera");
+  ASSERT_NE(camera, nullptr);
+  const old_mine_squad_test::Member& first = entered.begin()->second;
+  EXPECT_NEAR(std::stof((*camera)[0]), first.x, 1.0f);
+  EXPECT_NEAR(std::stof((*camera)[2]), first.z, 1.0f);
+  EXPECT_TRUE(game.ExpectGolden("old_mine_squad", {12, 3000}));
+
+  // Ten seconds of game time: everyone still stands, the squad where it
+  // was put.
+  ASSERT_TRUE(game.RunFrames(600));
+  sides = old_mine_squad_test::Sides(game.State());
+  EXPECT_EQ(sides[old_mine_squad_test::kPlayerSide].standing, 2);
+  EXPECT_EQ(sides[old_mine_squad_test::kEnemySide].standing, 5);
+  EXPECT_EQ(old_mine_squad_test::Members(game.State()).size(), 2u);
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();

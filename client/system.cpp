@@ -17,6 +17,7 @@
 #include "client/interface/wide_format.h"
 #include "client/intro_screen.h"
 #include "client/level_loading_screen.h"
+#include "client/level_start.h"
 #include "client/loading_screen.h"
 #include "client/statistics_adaptor.h"
 #include "client/test_item_screen.h"
@@ -47,6 +48,8 @@
 #include "rules/campaign/world_locations.h"
 #include "rules/campaign/world_map.h"
 #include "rules/campaign/world_map_setting.h"
+#include "rules/campaign/world_object_player_squad.h"
+#include "rules/campaign/world_troop_manager.h"
 #include "rules/campaign/world_object_location.h"
 
 namespace client_system {
@@ -180,6 +183,10 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
 
   m_game = std::make_unique<Game::KS::CSystem>(dataRoot, userFolder, cursor, network);
   m_game->CreateWorld(0);
+  m_levelStart = std::make_unique<CLevelStart>(dataRoot, *m_game);
+  m_game->SetLevelInstanceFactory([this](CBaseProgress* progress, const std::string& levelFile) {
+    return m_levelStart->Create(progress, levelFile);
+  });
   m_interface = std::make_unique<CInterface>(dataRoot, userFolder, m_fader.get(), m_game.get(), cursor, this);
   if (!m_interface->GetDesktop().GetStartError().empty()) {
     m_startError = m_interface->GetDesktop().GetStartError();
@@ -212,6 +219,7 @@ CSystem::~CSystem() {
   m_testScreen.reset();
   CBaseStateReport::Instance().Unregister(this);
   m_game.reset();
+  m_levelStart.reset();
   m_levelLoading.reset();
   m_loading.reset();
   m_interface.reset();
@@ -317,6 +325,12 @@ void CSystem::EnterTestLocation() {
   m_testLocation.clear();
   for (const auto& [number, location] : world->GetMap().GetLocations().GetLocations()) {
     if (location->GetName() != name) continue;
+    // As if the first squad had arrived there: it enters the level.
+    if (world->GetTroops().GetPlayerSquadCount() > 0) {
+      Logic::KS::CWorldObjectPlayerSquad* squad = world->GetTroops().GetPlayerSquad(0);
+      squad->SetPosition(location->GetPosition());
+      world->SetPendingEntry({location->GetPosition().x, location->GetPosition().y, squad});
+    }
     GetDesktop()->OnMessage(0, client_system::kEnterLocationMessage, number);
     return;
   }
@@ -361,7 +375,11 @@ bool CSystem::Update(float timeStep) {
         break;
       }
       ++m_frameCounter;
-      m_game->Update(m_testHoldClock ? 0.0f : timeStep, kLevelFarValue, m_frameCounter, false);
+      {
+        const float step = m_testHoldClock ? 0.0f : timeStep;
+        m_game->Update(step, kLevelFarValue, m_frameCounter, false);
+        m_levelStart->AfterFrame(m_game->IsPaused() ? 0.0f : step * m_game->GetTimeScale());
+      }
       CheckCampaignEnd(timeStep);
       break;
     case Interface::CDesktop::kGameStart:

@@ -25,6 +25,7 @@ namespace Client {
 
 class CCursor;
 class CInterface;
+class CLevelStart;
 class CLoadingScreen;
 class CNetwork;
 class CTestItemScreen;
@@ -136,6 +137,8 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   std::unique_ptr<CInterface> m_interface;
   std::unique_ptr<CLoadingScreen> m_loading;
   std::unique_ptr<Interface::CLevelLoadingScreen> m_levelLoading;
+  // Outlives the game: the game's running level refers to its ground.
+  std::unique_ptr<CLevelStart> m_levelStart;
   std::unique_ptr<Game::KS::CSystem> m_game;
   int32_t m_frameCounter = kFirstFrame;
   float m_campaignEndTime = 0.0f;

@@ -5,6 +5,7 @@
 #include "code_shared/display/skeleton.h"
 #include "code_shared/display/skeleton_pose.h"
 #include "code_shared/math/frustum.h"
+#include "code_shared/scene/camera.h"
 #include "code_shared/math/matrix33.h"
 #include "code_shared/math/sphere.h"
 #include "code_shared/physics/actor.h"
@@ -273,6 +274,12 @@ void CPlayer::CollectNodes(const CMatVector3& camera, CScnList& list, int32_t fr
   if (!reflection && (m_flags & kSeeThrough) == 0 && m_shadow != nullptr) list.AddNode(*m_shadow, nullptr);
   if (!reflection && armed && m_weapon != nullptr)
     m_weapon->AddModel(list, &context, (m_flags & kSeeThrough) != 0, false);
+}
+
+void CPlayer::CollectNodes(const CCamBase& camera, CScnList& list, int32_t frame, const CWorldViewContexts& contexts) {
+  CMatTransform eye;
+  camera.GetTransform(eye);
+  CollectNodes(eye.position, list, frame, contexts.modeA, contexts.reflection != 0);
 }
 
 void CPlayer::CollectExtraNodes(CScnList& list) {

@@ -146,15 +146,15 @@ class CPlayer : public Game::CWorldViewItem, public Logic::KS::CPlayerListener {
   // The world view's hooks are still placeholders (their list and context
   // types are declared only); these are the hooks as the character answers
   // them, until the world view takes them.
-  using Game::CWorldViewItem::CollectExtraNodes;
-  using Game::CWorldViewItem::CollectNodes;
+  // The world view's hook: the body lit by the view's scene context.
+  void CollectNodes(const CCamBase& camera, CScnList& list, int32_t frame, const CWorldViewContexts& contexts) override;
   // The character's nodes for a view: weapon effects, the body with its own
   // lighting, the shadow caster and the weapon model (the reflection view
   // takes only the body, and only near water).
   void CollectNodes(const CMatVector3& camera, CScnList& list, int32_t frame, const CDspContext& scene,
                     bool reflection);
   // The body again for the extra views, without a lighting context.
-  void CollectExtraNodes(CScnList& list);
+  void CollectExtraNodes(CScnList& list) override;
 
   // Logic::KS::CPlayerListener
   void PlayIdleAnimation() override;

@@ -5,10 +5,13 @@
 #include "code_shared/base/progress.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/display/light.h"
+#include "code_shared/display/view.h"
+#include "code_shared/math/frustum.h"
 #include "code_shared/fs/file_input.h"
 #include "code_shared/fs/file_system.h"
 #include "code_shared/input/main.h"
 #include "code_shared/math/transform.h"
+#include "code_shared/physics/main.h"
 #include "code_shared/sound/main.h"
 #include "code_shared/sound/sound_group.h"
 #include "engine/game/level.h"
@@ -22,17 +25,26 @@
 #include "engine/visual/light_scene.h"
 #include "engine/visual/static_entity_scene.h"
 #include "presentation/action_camera.h"
+#include "presentation/animation_set.h"
+#include "presentation/audio_events.h"
 #include "presentation/audio_manager.h"
+#include "presentation/combat.h"
 #include "presentation/combat_effects.h"
 #include "presentation/cursor.h"
 #include "presentation/dynamics.h"
+#include "presentation/player.h"
+#include "presentation/player_bodies.h"
+#include "presentation/player_feedback_sink.h"
 #include "presentation/vehicle.h"
 #include "presentation/world_marker.h"
 #include "rules/ai/vehicle_tank.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/network.h"
 #include "rules/campaign/system.h"
+#include "rules/campaign/side_relations.h"
 #include "rules/campaign/world.h"
+#include "rules/campaign/world_character.h"
+#include "rules/tactical/tactical_character.h"
 
 namespace Game::KS {
 
@@ -44,6 +56,13 @@ constexpr float kSunDistance = 500000.0f;
 constexpr float kSunRange = 5000000.0f;
 constexpr float kShadowExtrusion = 6.0f;
 constexpr float kShadowBias = 0.05f;
+// Characters fall into place in steps of a tenth of a second; a ragdoll
+// that never rests stops being waited for.
+constexpr float kSettleStep = 0.1f;
+constexpr int32_t kSettleSteps = 100;
+constexpr uint32_t kCharacterDead = 0x4;
+// A character's sounds are heard while the camera's target is this near.
+constexpr float kHearingDistance = 600.0f;
 
 }  // namespace
 
@@ -75,6 +94,7 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
 
 CSystem::~CSystem() {
   CBaseStateReport::Instance().Unregister(this);
+  ReleaseCombat();
   m_audio.reset();
   m_vehicles.clear();
   m_pendingLevel.reset();
@@ -129,6 +149,8 @@ void CSystem::LoadLevelResources(CBaseProgress* progress, const std::string& lev
   CBaseProgress& steps = progress != nullptr ? *progress : unwatched;
   Game::CLevel* level = GetLevel();
   m_levelName = levelName;
+  if (m_combat != nullptr) m_combat->ReleaseItems();
+  m_combat.reset();
   // Each step stays open: the next one nests inside it.
   steps.BeginStep(kResourceStep, "Load dynamics");
   if (m_dynamics != nullptr && level != nullptr) m_dynamics->SetLevel(level->GetWaterManager(), level->GetMoveEffectManager());
@@ -136,7 +158,14 @@ void CSystem::LoadLevelResources(CBaseProgress* progress, const std::string& lev
   if (m_combatEffects != nullptr) m_combatEffects->RequestAssets();
   steps.BeginStep(kResourceStep, "Load weapon resources");
   steps.BeginStep(kResourceStep, "Creating combat");
+  Visual::CTemplateManager& templates = GetVisualSystem()->GetTemplateManager();
+  if (m_animations == nullptr) m_animations = std::make_unique<CAnimationSet>(templates);
+  if (m_bodies == nullptr) m_bodies = std::make_unique<CPlayerBodies>(GetDataRoot(), progress);
+  if (level != nullptr && m_combatEffects != nullptr && m_dynamics != nullptr)
+    m_combat = std::make_unique<CCombat>(*level, *m_combatEffects, *m_dynamics, m_actionCamera.get(), m_audio.get());
   m_pendingLevel = m_levelFactory ? m_levelFactory(progress, levelName) : nullptr;
+  if (m_pendingLevel != nullptr && m_pendingLevel->GetCombat() != nullptr && m_combat != nullptr)
+    m_pendingLevel->GetCombat()->AddListener(m_combat.get());
 
   m_actionCamera->Reset();
   Visual::KS::CSystem* visual = GetCampaignVisualSystem();
@@ -191,6 +220,7 @@ void CSystem::FinishGameSystem(CBaseProgress* progress) {
   if (GetWorldView() != nullptr) GetWorldView()->SetOverlayPass(false);
   SetPaused(m_overlayOpen);
   for (auto& marker : m_worldMarkers) marker->Restart();
+  CreatePlayers();
   m_vehicles.clear();
   Logic::KS::CSystem* logic = GetCampaignLogicSystem();
   Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
@@ -209,11 +239,71 @@ void CSystem::FinishGameSystem(CBaseProgress* progress) {
   }
   progress->BeginStep(kResourceStep, "Update assets");
   LoadAssetsStep(progress, 0.1f);
+  // The camera starts on the squad's first member.
+  if (m_combat != nullptr) {
+    for (const auto& [id, player] : m_combat->GetPlayers()) {
+      const Logic::KS::CPlayer& character = player->GetLogicCharacter();
+      if (character.GetWorldCharacter().GetSide() != 0 || !character.IsActive()) continue;
+      m_cameraControl.LookAt(character.GetPosition(), false);
+      break;
+    }
+  }
+}
+
+void CSystem::CreatePlayers() {
+  Logic::KS::CSystem* logic = GetCampaignLogicSystem();
+  Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
+  Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;
+  if (combat == nullptr || m_combat == nullptr || m_bodies == nullptr) return;
+  using Inventory = Logic::KS::CWorldCharacterInventory;
+  for (const auto& [id, logicPlayer] : combat->GetPlayers()) {
+    auto* character = dynamic_cast<Logic::KS::CTacticalCharacter*>(logicPlayer.get());
+    if (character == nullptr) continue;
+    const Logic::KS::CWorldCharacter& person = character->GetWorldCharacter();
+    auto player = std::make_unique<CPlayer>(*character, Logic::KS::GetSideRelation(0, person.GetSide()),
+                                            m_animations.get(), *m_bodies, nullptr, nullptr, nullptr);
+    character->AddListener(player.get());
+    character->BindRagdoll(player->GetHitRagdoll());
+    CPlayer& shown = *player;
+    m_combat->AddPlayer(id, std::move(player));
+    if ((person.GetFlags() & kCharacterDead) != 0) {
+      shown.OnDeath(CMatVector3(), 5);
+    } else {
+      shown.PlayIdleAnimation();
+    }
+    const Inventory& inventory = person.GetInventory();
+    const int32_t weapon = inventory.GetSlot(Inventory::kSlotWeapon, -1).itemIndex;
+    if (weapon != -1) {
+      shown.SetWeapon(weapon);
+      const int32_t attachment = inventory.GetSlot(Inventory::kSlotAttachment, -1).itemIndex;
+      if (attachment != -1) shown.SetAttachment(attachment);
+    }
+  }
+  // The fallen come to rest before the first frame.
+  for (int32_t step = 0; step < kSettleSteps; ++step) {
+    bool moving = false;
+    if (CPskMain::Instance != nullptr) CPskMain::Instance->Simulate(kSettleStep);
+    for (const auto& [id, player] : m_combat->GetPlayers()) {
+      if (!player->IsRagdollSimulating()) continue;
+      player->UpdateAnimation(kSettleStep, kSettleStep, 0);
+      moving = true;
+    }
+    if (!moving) break;
+  }
+}
+
+void CSystem::ReleaseCombat() {
+  // The logic's characters and combat tell the presentation until they go.
+  if (Logic::KS::CSystem* logic = GetCampaignLogicSystem(); logic != nullptr && logic->GetLevelInstance() != nullptr)
+    logic->ReleaseLevel();
+  if (m_combat != nullptr) m_combat->ReleaseItems();
+  m_combat.reset();
 }
 
 void CSystem::OnUnloadLevel() {
   // What the fight counted is stored before its level goes.
   if (m_network != nullptr) m_network->StoreStats();
+  ReleaseCombat();
   if (m_audio != nullptr) m_audio->StopAll();
   m_levelName.clear();
   m_vehicles.clear();
@@ -231,17 +321,36 @@ void CSystem::UpdateCamera(float timeStep, int32_t /*frame*/) {
   Visual::CLevel* level = GetVisualSystem()->GetLevel();
   m_cameraControl.Update(input != nullptr ? input->GetValues() : nullptr, timeStep, mouse, keys,
                          level != nullptr ? level->GetHeightfield() : nullptr);
+  if (m_combat != nullptr) {
+    const CMatVector3& target = m_cameraControl.GetCurrentCamera().target;
+    CAudioEvents* sounds = m_audio != nullptr ? m_audio->GetEventPlayer() : nullptr;
+    for (const auto& [id, player] : m_combat->GetPlayers()) {
+      const CMatVector3 at = player->GetLogicCharacter().GetPosition();
+      if (sounds != nullptr && (target - at).Length() < kHearingDistance) {
+        for (uint32_t event : player->GetSoundEvents()) sounds->PlayAt(static_cast<int32_t>(event), at);
+      }
+      player->ClearEvents();
+    }
+  }
   if (!m_planMode && m_actionCamera->Update(m_cameraControl, timeStep)) TogglePlanMode();
 }
 
-void CSystem::UpdateWorld(float scaledStep, float /*timeStep*/, int32_t /*frame*/) {
+void CSystem::UpdateWorld(float scaledStep, float timeStep, int32_t frame) {
   Logic::CSystem* logic = GetLogicSystem();
   if (logic == nullptr || logic->GetLevel() == nullptr) return;
   if (m_dynamics != nullptr) m_dynamics->Update(scaledStep);
   for (auto& vehicle : m_vehicles) vehicle->Update(scaledStep);
+  CDspView* main = GetWorldView() != nullptr ? GetWorldView()->GetMainView() : nullptr;
+  if (m_combat != nullptr && main != nullptr) {
+    CDspView* reflection = GetWorldView()->GetReflectionView();
+    const CMatFrustum view = main->GetFrustum();
+    const CMatFrustum second = reflection != nullptr ? reflection->GetFrustum() : view;
+    m_combat->Update(scaledStep, timeStep, view, second, {}, frame);
+  }
 }
 
 void CSystem::CollectObjects(const CCamBase* /*camera*/, std::vector<CWorldViewItem*>& items) {
+  if (m_combat != nullptr) m_combat->CollectItems(items);
   for (auto& vehicle : m_vehicles) items.push_back(vehicle.get());
   if (m_dynamics != nullptr) items.push_back(m_dynamics.get());
   items.insert(items.end(), m_oneFrameItems.begin(), m_oneFrameItems.end());

@@ -32,10 +32,13 @@ class CSystem;
 namespace Game::KS {
 
 class CActionCamera;
+class CAnimationSet;
 class CAudioManager;
+class CCombat;
 class CCombatEffectsTable;
 class CCursor;
 class CDynamics;
+class CPlayerBodies;
 class CVehicle;
 class CWorldMarker;
 
@@ -123,6 +126,8 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   // The six equipment files of the campaign, read by LoadConfiguration.
   const CEquipment& GetEquipment() const { return m_equipment; }
   CCombatEffectsTable* GetCombatEffects() const { return m_combatEffects.get(); }
+  // The running level's combat presentation; null without a level.
+  CCombat* GetCombat() const { return m_combat.get(); }
   const std::vector<std::unique_ptr<CWorldMarker>>& GetWorldMarkers() const { return m_worldMarkers; }
   const std::vector<std::unique_ptr<CVehicle>>& GetVehicles() const { return m_vehicles; }
   // Items that reach the world view in the next frame only.
@@ -162,6 +167,9 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   std::unique_ptr<CDynamics> m_dynamics;
   CEquipment m_equipment;
   std::unique_ptr<CCombatEffectsTable> m_combatEffects;
+  std::unique_ptr<CAnimationSet> m_animations;
+  std::unique_ptr<CPlayerBodies> m_bodies;
+  std::unique_ptr<CCombat> m_combat;
   std::vector<std::unique_ptr<CWorldMarker>> m_worldMarkers;
   std::vector<CWorldViewItem*> m_oneFrameItems;
   // The level's vehicles, kept here until the combat presentation owns them.
@@ -173,6 +181,10 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
 
   static std::unique_ptr<CActionCamera> MakeActionCamera();
   void FinishGameSystem(CBaseProgress* progress);
+  // The character presentations of the level's fight, placed and settled.
+  void CreatePlayers();
+  // The running level's logic and then its presentation go.
+  void ReleaseCombat();
   // The six equipment files into the logic's catalogue, once.
   void LoadEquipment(const Visual::CTemplateManager& templates);
 };

@@ -120,6 +120,9 @@ class CWorld : public CFileObject, public CTroopCharacters, public CTroopLevels 
   const std::vector<std::unique_ptr<CWorldTrader>>& GetTraders() const { return m_traders; }
   const std::vector<std::unique_ptr<CWorldObjectCombat>>& GetFights() const { return m_fights; }
   const std::optional<CPendingEntry>& GetPendingEntry() const { return m_pending; }
+  // Where the next level is entered when no arrival chose it (a test's
+  // direct entry).
+  void SetPendingEntry(const CPendingEntry& entry) { m_pending = entry; }
   uint32_t GetLastId() const { return m_lastId; }
 
   CWorldCharacter* FindCharacter(const std::string& name) const override;

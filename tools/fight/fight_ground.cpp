@@ -40,20 +40,9 @@ using namespace Logic::KS;
 namespace {
 
 constexpr uint16_t kLayerCount = 16;
-constexpr float kGravity = -92.0f;
-constexpr float kAmbientLight = 0.35f;
-constexpr float kSunStrength = 0.65f;
-const CMatVector3 kSunDirection(0.4f, -1.0f, 0.3f);
 // How high the level's box reaches above its ground.
 constexpr float kLevelHeight = 40.0f;
 
-// Collision groups of the scene as the rays' masks name them: building
-// parts, doors and other interactive objects, characters' hit zones.
-constexpr int32_t kGroupBuildingPart = 8;
-constexpr int32_t kGroupInteractive = 6;
-constexpr int32_t kGroupHitZone = 3;
-// Radius of the sphere around each hit-zone point: head, torso, legs.
-constexpr float kZoneRadius[4] = {2.0f, 3.0f, 1.8f, 1.8f};
 constexpr float kTiny = 1.1920929e-7f;
 
 // The player's squad thinks twice a second, each member on its own frame.
@@ -184,17 +173,7 @@ void ArmCharacter(const CCatalogue& catalogue, CWorldCharacter& character, int32
   if (loadout->vest) inventory.AddNewItem(kVest, true);
 }
 
-// A door's leaf in the scene: a box the size of the door's object, turned
-// a quarter about its hinge (the object's near edge) while the door is
-// open.
-struct CFightGround::CDoorLeaf {
-  CPskActor* actor = nullptr;
-  CMatTransform shut;
-  CMatTransform open;
-  bool isOpen = false;
-};
-
-CFightGround::CFightGround(uint32_t runtimeSeed) : m_runtimeRandom(runtimeSeed), m_shotRandom(runtimeSeed + 1u) {}
+CFightGround::CFightGround(uint32_t runtimeSeed) : m_ground(runtimeSeed) {}
 
 CFightGround::~CFightGround() { Close(); }
 
@@ -204,8 +183,7 @@ bool CFightGround::Load(const CFightFiles& in, std::string& error) {
   // The grid is read from where the level's description says it lies.
   m_files.texts[CLevelInfo(kFightDataPath, kFightLevelFile, nullptr).GetGridPath()] =
       std::string(in.grid.begin(), in.grid.end());
-  PerceptionSettings perception(kFightDataPath, m_files);
-  m_weights.assign(perception.Weights().begin(), perception.Weights().end());
+  m_ground.LoadWeights(kFightDataPath, m_files);
   m_logicBytes = in.logic;
   m_meshBytes = in.navMesh;
   if (!ParseNavMeshSource(in.navSource, ".", m_navSource, error)) {
@@ -216,9 +194,8 @@ bool CFightGround::Load(const CFightFiles& in, std::string& error) {
 }
 
 void CFightGround::AddLevelCollision() {
-  m_physics->CreateGroundPlane(0.0f, 0.0f, 1.0f, 0.0f, m_material);
   // Each solid of the level as a box along its footprint's sides; the
-  // ground plane stands for the floors at ground height.
+  // ground's plane stands for the floors at ground height.
   for (size_t i = 0; i < m_navSource.solids.size(); ++i) {
     const NavSolid& solid = m_navSource.solids[i];
     const CMatVector3 c0(solid.corners[0][0], 0.0f, solid.corners[0][1]);
@@ -240,12 +217,7 @@ void CFightGround::AddLevelCollision() {
       pose.position = CMatVector3((low[0] + high[0]) * 0.5f, centre.y, (low[1] + high[1]) * 0.5f);
       half = CMatVector3((high[0] - low[0]) * 0.5f, half.y, (high[1] - low[1]) * 0.5f);
     }
-    CPskActorLayout* layout = m_physics->CreateActorLayout("solid", true, false, kGroupBuildingPart);
-    layout->AddBox(m_material, half, pose);
-    if (CPskActor* actor = m_physics->CreateActor(layout, kMatIdentityTransform)) {
-      actor->m_userValue = static_cast<int32_t>(i);
-    }
-    layout->Release();
+    m_ground.AddSolid(half, pose, static_cast<int32_t>(i));
   }
 }
 
@@ -269,135 +241,22 @@ bool CFightGround::Open(CLevelEnvironment& environment, std::string& error) {
       m_level->bounds.Extend(high);
     }
   }
-  m_mesh = std::make_unique<CNavMeshRECAST>("fight");
-  CBaseMemoryStreamIn meshStream(m_meshBytes.data(), static_cast<uint32_t>(m_meshBytes.size()), false, false);
-  if (m_meshBytes.empty() || !m_mesh->Load(meshStream, nullptr)) {
-    error = "fight.nav: the navigation mesh is refused";
+  if (!m_ground.Open(m_meshBytes, error)) {
+    error = "fight.nav: " + error;
     return false;
   }
-  m_crowd.reset(m_mesh->CreateMoveEntities());
-
-  m_physics = new CPskMainNX(CMatVector3(0.0f, kGravity, 0.0f));
-  m_material = m_physics->GetMaterial("default");
   AddLevelCollision();
-  m_physicsKit = std::make_unique<CCombatPhysicsKit>(*m_physics);
-  m_rays = std::make_unique<CCombatRaysKit>(*m_physics);
-
   environment.dataPath = kFightDataPath;
   environment.levelFile = kFightLevelFile;
   environment.level = m_level.get();
-  environment.navMesh = m_mesh.get();
-  environment.crowd = m_crowd.get();
   environment.files = &m_files;
-  environment.runtimeRandom = &m_runtimeRandom;
-  environment.shotRandom = &m_shotRandom;
-  environment.stimulusWeights = m_weights;
-  environment.rays = m_rays.get();
-  environment.physics = m_physicsKit.get();
+  m_ground.FillEnvironment(environment);
   return true;
 }
 
 void CFightGround::Close() {
-  m_crowd.reset();
-  m_mesh.reset();
-  m_doors.clear();
-  m_hitZones.clear();
-  m_rays.reset();
-  m_physicsKit.reset();
-  // Releasing the scene releases its actors.
-  if (m_physics != nullptr) m_physics->Release();
-  m_physics = nullptr;
-  m_material = nullptr;
+  m_ground.Close();
   m_level.reset();
-}
-
-void CFightGround::LightByDay(CSystemLevelInstance& instance) {
-  CCombatLights& lights = instance.GetLights();
-  lights.Ambient = kAmbientLight;
-  lights.SunStrength = kSunStrength;
-  lights.SunDirection = kSunDirection.GetNormalized();
-}
-
-void CFightGround::SyncDoors(const CCombat& combat) {
-  for (const auto& [id, item] : combat.GetCombatItems()) {
-    if (item->GetKind() != CCombatItem::kKindDoor || item->GetSourceObject() == nullptr) continue;
-    std::unique_ptr<CDoorLeaf>& leaf = m_doors[id];
-    if (!leaf) {
-      const Logic::CObject& object = *item->GetSourceObject();
-      const CMatVector3 xAxis = object.orientation.GetRow(0);
-      const CMatVector3 zAxis = object.orientation.GetRow(2);
-      const CMatVector3 e = object.extents;
-      // The hinge stands at the object's near edge, in the middle of its
-      // thickness; open, the leaf points along the object's z axis.
-      const CMatVector3 hinge = object.position + zAxis * e.z + CMatVector3(0.0f, e.y, 0.0f);
-      leaf = std::make_unique<CDoorLeaf>();
-      leaf->shut = Turned(xAxis, hinge + xAxis * e.x);
-      leaf->open = Turned(zAxis, hinge + zAxis * e.x);
-      CPskActorLayout* layout = m_physics->CreateActorLayout("door", false, true, kGroupInteractive);
-      layout->AddBox(m_material, e, kMatIdentityTransform);
-      leaf->actor = m_physics->CreateActor(layout, leaf->shut);
-      layout->Release();
-      if (leaf->actor == nullptr) continue;
-      leaf->actor->m_userValue = id;
-      leaf->actor->SetActorCollisionEnabled(false);
-    }
-    // A door swinging either way still fills its doorway.
-    const bool open = item->GetState() == CCombatItem::kStateOpen;
-    if (leaf->actor == nullptr || open == leaf->isOpen) continue;
-    const CMatTransform& pose = open ? leaf->open : leaf->shut;
-    leaf->actor->SetPose(pose);
-    leaf->actor->SetPosition(pose.position);
-    leaf->isOpen = open;
-  }
-}
-
-void CFightGround::SyncHitZones(const CCombat& combat) {
-  for (auto zones = m_hitZones.begin(); zones != m_hitZones.end();) {
-    const CPlayer* player = combat.GetPlayerById(zones->first);
-    if (player != nullptr && player->IsActive()) {
-      ++zones;
-      continue;
-    }
-    // The fallen leave the characters' group: their bodies are the
-    // ragdolls' (not simulated here).
-    for (CPskActor* actor : zones->second) actor->Release();
-    zones = m_hitZones.erase(zones);
-  }
-  for (const auto& [id, player] : combat.GetPlayers()) {
-    const auto* character = dynamic_cast<const CTacticalCharacter*>(player.get());
-    if (character == nullptr || !player->IsActive()) continue;
-    std::vector<CPskActor*>& zones = m_hitZones[id];
-    if (zones.empty()) {
-      for (int32_t zone = 0; zone < 4; ++zone) {
-        CPskActorLayout* layout = m_physics->CreateActorLayout("zone", false, true, kGroupHitZone);
-        layout->AddSphere(m_material, kZoneRadius[zone], kMatIdentityTransform);
-        CPskActor* actor = m_physics->CreateActor(layout, kMatIdentityTransform);
-        layout->Release();
-        if (actor == nullptr) continue;
-        actor->m_userValue = static_cast<int32_t>((static_cast<uint32_t>(zone) << 24) |
-                                                  (static_cast<uint32_t>(id) & 0x00FFFFFFu));
-        actor->SetActorCollisionEnabled(false);
-        zones.push_back(actor);
-      }
-    }
-    // A zone that stands where it stood keeps its place in the scene.
-    const CPlayerPose pose = character->MakePose();
-    for (size_t zone = 0; zone < zones.size(); ++zone) {
-      const CMatVector3 point = pose.GetHitZonePoint(static_cast<int32_t>(zone));
-      if (!(zones[zone]->GetTransform().position == point)) zones[zone]->SetPosition(point);
-    }
-  }
-}
-
-void CFightGround::SyncScene(const CCombat& combat) {
-  if (m_physics == nullptr) return;
-  SyncDoors(combat);
-  SyncHitZones(combat);
-}
-
-void CFightGround::StepAfterLogic(const CCombat& combat, float timeStep) {
-  m_physics->Simulate(timeStep);
-  SyncScene(combat);
 }
 
 void CSquadScript::FindBuilding(CSystemLevelInstance& instance) {

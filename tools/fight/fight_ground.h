@@ -20,6 +20,7 @@
 #include "engine/logic/level.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/combat.h"
+#include "rules/ai/combat_ground.h"
 #include "rules/ai/level_instance.h"
 #include "tools/fight/fight.h"
 #include "tools/navmesh/navmesh_source.h"
@@ -87,42 +88,27 @@ class CFightGround {
   bool Open(Logic::KS::CLevelEnvironment& environment, std::string& error);
   void Close();
   // Daylight: the sun high in the south-west, and the sky's ambient light.
-  static void LightByDay(Logic::KS::CSystemLevelInstance& instance);
+  static void LightByDay(Logic::KS::CSystemLevelInstance& instance) { Logic::KS::CCombatGround::LightByDay(instance); }
   // Brings the scene in step with the combat: a door leaf for each door,
   // turned open or shut by its state, and the hit zones of every active
   // character at its pose. The level's start and each frame call it.
-  void SyncScene(const Logic::KS::CCombat& combat);
+  void SyncScene(const Logic::KS::CCombat& combat) { m_ground.SyncScene(combat); }
   // The physics step after a logic frame, then SyncScene.
-  void StepAfterLogic(const Logic::KS::CCombat& combat, float timeStep);
+  void StepAfterLogic(const Logic::KS::CCombat& combat, float timeStep) { m_ground.StepAfterLogic(combat, timeStep); }
 
-  CNavMeshRECAST* GetMesh() const { return m_mesh.get(); }
+  CNavMeshRECAST* GetMesh() const { return m_ground.GetMesh(); }
   const CMemoryFiles& GetFiles() const { return m_files; }
   const NavMeshSource& GetNavSource() const { return m_navSource; }
 
  private:
-  struct CDoorLeaf;
   void AddLevelCollision();
-  void SyncDoors(const Logic::KS::CCombat& combat);
-  void SyncHitZones(const Logic::KS::CCombat& combat);
 
   CMemoryFiles m_files;
   std::vector<uint8_t> m_logicBytes;
   std::vector<uint8_t> m_meshBytes;
   NavMeshSource m_navSource;
-  std::vector<float> m_weights;
-  CBaseRandom m_runtimeRandom;
-  CBaseRandom m_shotRandom;
-
   std::unique_ptr<Logic::CLevel> m_level;
-  std::unique_ptr<CNavMeshRECAST> m_mesh;
-  std::unique_ptr<CNavMoveEntities> m_crowd;
-  CPskMainNX* m_physics = nullptr;
-  CPskMaterial* m_material = nullptr;
-  std::unique_ptr<Logic::KS::CCombatPhysicsKit> m_physicsKit;
-  std::unique_ptr<Logic::KS::CCombatRaysKit> m_rays;
-  std::map<int32_t, std::unique_ptr<CDoorLeaf>> m_doors;
-  // Four spheres per character, by character id.
-  std::map<int32_t, std::vector<CPskActor*>> m_hitZones;
+  Logic::KS::CCombatGround m_ground;
 };
 
 // The player's squad, thinking twice a second: a friend struck down near by

@@ -11,15 +11,13 @@
 #include <string>
 
 #include "tests/harness/game_harness.h"
+#include "tests/presentation/window/old_mine_entry.h"
 
 namespace old_mine_window_test {
 
-constexpr const char* kLevel = "Old_Mine.lvl";
 // The camera's distance limits and its start.
 constexpr float kNearest = 165.0f;
 constexpr float kFarthest = 390.0f;
-// Frames of the level fade: covered 0.7 s, uncovered 0.4 s later over 0.3 s.
-constexpr uint32_t kFadeFrames = 150;
 
 struct Camera {
   float x = 0.0f;
@@ -40,48 +38,13 @@ std::optional<Camera> ReadCamera(const harness::StateReport& state) {
 
 float Ground(const Camera& a, const Camera& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
-harness::GameOptions Options() {
-  harness::GameOptions options;
-  options.settings.push_back({"gamesettings", "disable_intro", 1});
-  options.environment.push_back({"KST_TEST_HIRE", "Brann Tolle,Ilse Varga"});
-  options.environment.push_back({"KST_TEST_ENTER_LOCATION", "Old Mine"});
-  // The level loads inside one frame, on the software device.
-  options.frameSeconds = 600.0;
-  return options;
-}
-
-// From the main menu through the game start to the loaded level, uncovered.
-::testing::AssertionResult EnterOldMine(harness::Game& game) {
-  if (auto started = game.Start(); !started) return started;
-  if (auto menu = game.RunUntil("the main menu", [](const harness::StateReport& state) {
-        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
-      }, 120);
-      !menu)
-    return menu;
-  if (auto click = game.ClickWindow("MAIN_NewGame"); !click) return click;
-  if (auto hired = game.RunUntil("two mercenaries hired", [](const harness::StateReport& state) {
-        return state.Has("module", {"3"}) && state.Number("hired") == 2;
-      }, 20);
-      !hired)
-    return hired;
-  if (auto click = game.ClickWindow("GSTART_StartButton"); !click) return click;
-  if (auto level = game.RunUntil("the Old Mine loaded", [](const harness::StateReport& state) {
-        return state.Has("level", {kLevel, "loaded"});
-      }, 20);
-      !level)
-    return level;
-  return game.RunUntil("the level uncovered", [](const harness::StateReport& state) {
-    return state.Has("fader", {"0"});
-  }, kFadeFrames);
-}
-
 }  // namespace old_mine_window_test
 
 using namespace old_mine_window_test;
 
 TEST(OldMineWindow, EnteringTheOldMineShowsItAndTheCameraMovesWithKeysMouseAndWheel) {
-  harness::Game game(Options());
-  ASSERT_TRUE(EnterOldMine(game));
+  harness::Game game(old_mine_entry::Options());
+  ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
   EXPECT_TRUE(game.State().Has("module", {"1"})) << "the combat module shows the level";
   const std::optional<Camera> start = ReadCamera(game.State());
   ASSERT_TRUE(start.has_value());

@@ -1,0 +1,145 @@
+#include "client/level_start.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "code_shared/base/progress.h"
+#include "code_shared/base/state_report.h"
+#include "rules/campaign/character_statistics.h"
+#include "rules/campaign/combat_item.h"
+#include "rules/ai/combat_ground.h"
+#include "rules/ai/level_instance.h"
+#include "rules/campaign/combat.h"
+#include "rules/campaign/system.h"
+#include "rules/campaign/world_character.h"
+#include "rules/tactical/tactical_character.h"
+
+namespace Client {
+
+namespace {
+
+// The generators of blast pushes and shot directions start from the same
+// seed in every level: the logic system's own generator is the one a save
+// keeps.
+constexpr uint32_t kGroundSeed = 7u;
+constexpr int32_t kSpawnFromWorld = 1;
+// The statistics counters of bullets fired, single and in bursts.
+constexpr int32_t kCounterShots = 6;
+constexpr int32_t kCounterBurstShots = 7;
+constexpr int32_t kSideCount = 8;
+
+bool IsStanding(const Logic::KS::CPlayer& player) {
+  constexpr uint32_t kOut = Logic::KS::CWorldCharacter::kFlagDead | Logic::KS::CWorldCharacter::kFlagDowned;
+  return player.IsActive() && (player.GetWorldCharacter().GetFlags() & kOut) == 0;
+}
+
+// What a player sees of the fight: each character's side, place on the
+// ground, whether it stands and how alert it is; per side the characters in the level, those
+// standing and the shots they fired; each member of the squad's place and
+// health; each door's state.
+void ReportFight(const Logic::KS::CCombat& combat, CBaseStateReport::CLines& lines) {
+  int32_t present[kSideCount] = {};
+  int32_t standing[kSideCount] = {};
+  int32_t shots[kSideCount] = {};
+  for (const auto& [id, player] : combat.GetPlayers()) {
+    const Logic::KS::CWorldCharacter& character = player->GetWorldCharacter();
+    const int32_t side = character.GetSide();
+    if (side < 0 || side >= kSideCount) continue;
+    ++present[side];
+    if (IsStanding(*player)) ++standing[side];
+    shots[side] += character.GetStatistics().GetCounter(kCounterShots) +
+                   character.GetStatistics().GetCounter(kCounterBurstShots);
+    const CMatVector3 at = player->GetPosition();
+    lines.Add("character", id, side, at.x, at.z, IsStanding(*player) ? 1 : 0, player->GetAlertState());
+    if (side == 0) lines.Add("squad_member", id, at.x, at.y, at.z, character.GetHealth());
+  }
+  for (int32_t side = 0; side < kSideCount; ++side) {
+    if (present[side] > 0) lines.Add("side", side, present[side], standing[side], shots[side]);
+  }
+  for (const auto& [id, item] : combat.GetCombatItems()) {
+    if (item->GetKind() == Logic::KS::CCombatItem::kKindDoor) lines.Add("door", id, item->GetState());
+  }
+}
+
+std::string MeshPath(const std::string& dataRoot, const std::string& levelFile) {
+  const size_t dot = levelFile.rfind('.');
+  return dataRoot + "levels\\" + levelFile.substr(0, dot) + ".nav";
+}
+
+}  // namespace
+
+CLevelStart::CLevelStart(std::string dataRoot, Game::KS::CSystem& game)
+    : m_dataRoot(std::move(dataRoot)), m_game(game) {
+  CBaseStateReport::Instance().Register(this, "fight", [this](CBaseStateReport::CLines& lines) {
+    Logic::KS::CSystem* logic = m_game.GetCampaignLogicSystem();
+    Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
+    if (const Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr)
+      ReportFight(*combat, lines);
+  });
+}
+
+CLevelStart::~CLevelStart() { CBaseStateReport::Instance().Unregister(this); }
+
+std::unique_ptr<Logic::KS::CLevelInstance> CLevelStart::Create(CBaseProgress* /*progress*/,
+                                                               const std::string& levelFile) {
+  Logic::KS::CSystem* logic = m_game.GetCampaignLogicSystem();
+  if (logic == nullptr || logic->GetLevel() == nullptr || logic->GetWorld() == nullptr) return nullptr;
+  // The running instance refers to the ground: it goes first.
+  if (logic->GetLevelInstance() != nullptr) logic->ReleaseLevel();
+  m_ground.reset();
+
+  std::string text;
+  if (!m_files.ReadWholeFile(MeshPath(m_dataRoot, levelFile), text)) {
+    std::fprintf(stderr, "%s: no navigation mesh; the level runs without a fight\n", levelFile.c_str());
+    return nullptr;
+  }
+  auto ground = std::make_unique<Logic::KS::CCombatGround>(kGroundSeed);
+  ground->LoadWeights(m_dataRoot, m_files);
+  std::string error;
+  if (!ground->Open(std::vector<uint8_t>(text.begin(), text.end()), error)) {
+    std::fprintf(stderr, "%s: %s\n", levelFile.c_str(), error.c_str());
+    return nullptr;
+  }
+  Logic::KS::CLevelEnvironment environment;
+  ground->FillEnvironment(environment);
+  environment.dataPath = m_dataRoot;
+  environment.levelFile = levelFile;
+  environment.level = logic->GetLevel();
+  environment.files = &m_files;
+  environment.world = logic->GetWorld();
+  environment.catalogue = &logic->GetCatalogue();
+  environment.random = &logic->GetRandom();
+  environment.statistics = m_game.GetNetwork();
+  environment.prepareCharacter = [logic](const std::string& name, int32_t side, Logic::KS::CPlacementRole& role) {
+    return logic->PrepareCombatCharacter(name, side, role, kSpawnFromWorld);
+  };
+  std::unique_ptr<Logic::KS::CSystemLevelInstance> instance = Logic::KS::CSystemLevelInstance::Create(environment, error);
+  if (!instance) {
+    std::fprintf(stderr, "%s: %s\n", levelFile.c_str(), error.c_str());
+    return nullptr;
+  }
+  Logic::KS::CCombatGround::LightByDay(*instance);
+  m_ground = std::move(ground);
+  return instance;
+}
+
+void CLevelStart::AfterFrame(float scaledStep) {
+  if (m_ground == nullptr) return;
+  Logic::KS::CSystem* logic = m_game.GetCampaignLogicSystem();
+  Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
+  if (instance == nullptr) {
+    // The level was left: its ground goes with it.
+    m_ground.reset();
+    return;
+  }
+  Logic::KS::CCombat* combat = instance->GetCombat();
+  if (combat == nullptr) return;
+  // Thrown things fly in the ground's scene while the fight runs.
+  if (scaledStep > 0.0f) {
+    m_ground->StepAfterLogic(*combat, scaledStep);
+  } else {
+    m_ground->SyncScene(*combat);
+  }
+}
+
+}  // namespace Client

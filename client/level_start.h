@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "presentation/system.h"
+
+class CBaseProgress;
+
+namespace Logic::KS {
+class CCombatGround;
+class CLevelInstance;
+class CSystem;
+}  // namespace Logic::KS
+
+namespace Client {
+
+// Starts the campaign's tactical levels: when a level's resources load it
+// makes the level's running instance over the logic system's level, with
+// the level's navigation mesh, position grid and a physics scene for its
+// shots and sight, and keeps that ground in step with the fight each frame.
+// The logic system places the world's groups once the instance is in.
+class CLevelStart {
+ public:
+  CLevelStart(std::string dataRoot, Game::KS::CSystem& game);
+  ~CLevelStart();
+  CLevelStart(const CLevelStart&) = delete;
+  CLevelStart& operator=(const CLevelStart&) = delete;
+
+  // Null when the level has no navigation mesh or grid (it then runs
+  // without characters); the reason is printed.
+  std::unique_ptr<Logic::KS::CLevelInstance> Create(CBaseProgress* progress, const std::string& levelFile);
+  // After the game's frame (the fight's step, 0 while paused): the ground's
+  // scene steps, door leaves and hit zones follow the fight.
+  void AfterFrame(float scaledStep);
+
+ private:
+  std::string m_dataRoot;
+  Game::KS::CSystem& m_game;
+  Game::KS::CFileSystemFiles m_files;
+  std::unique_ptr<Logic::KS::CCombatGround> m_ground;
+};
+
+}  // namespace Client

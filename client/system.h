@@ -101,6 +101,8 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
 
  private:
   void CheckCampaignEnd(float timeStep);
+  // The combat HUD commands through the game's mouse control and camera.
+  void LinkCombatHUD();
   // Fades the screen to black over that time, the loading screen redrawn
   // each step, and returns when it is covered.
   void CoverScreen(float seconds);

@@ -2,10 +2,10 @@
 // the game runs it: the level loaded from the demo's files, three hired
 // mercenaries and a raider placed by the level instance, the combat HUD
 // linked to the game, and input values as a player's hands leave them.
-// Key 1 selects the first mercenary, Shift+2 adds the second, a right-click
-// on the ground sends both there; space enters plan mode (the fight stops,
-// the order waits in the queue with its path shown) and leaves it again,
-// and the planned walk runs.
+// A box selects the squad, key 1 the first mercenary, Shift+2 adds the
+// second, a right-click on the ground sends both there; space enters plan
+// mode (the fight stops, the order waits in the queue with its path shown)
+// and leaves it again, and the planned walk runs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -316,6 +316,23 @@ class PlayerControlGl : public ::testing::Test {
 TEST_F(PlayerControlGl, KeysSelectAndARightClickSendsTheSelectedThereInAndOutOfPlanMode) {
   ASSERT_GE(Squad().GetMemberCount(), 3);
   const Game::KS::CPlayerControlMouse& mouse = *m_game->GetMouseControl();
+
+  // A box dragged around the squad takes all three.
+  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+  const CDspViewMatrices& view = m_game->GetWorldView()->GetMainView()->GetMatrices();
+  mouse_test::Project(view, kSquadAt + CMatVector3(-70.0f, 0.0f, 60.0f), x0, y0);
+  mouse_test::Project(view, kSquadAt + CMatVector3(70.0f, 0.0f, -60.0f), x1, y1);
+  m_script.Point(x0, y0);
+  Frames(2);
+  m_script.Hold(Game::KS::PlayerControlInput::kLeftButton, true);
+  for (int32_t step = 1; step <= 10; ++step) {
+    m_script.Point(x0 + (x1 - x0) * static_cast<float>(step) / 10.0f, y0 + (y1 - y0) * static_cast<float>(step) / 10.0f);
+    Frame();
+  }
+  EXPECT_TRUE(mouse.IsDragBoxActive());
+  m_script.Hold(Game::KS::PlayerControlInput::kLeftButton, false);
+  Frames(2);
+  EXPECT_EQ(Selected(), (std::vector<int32_t>{MemberId(0), MemberId(1), MemberId(2)}));
 
   Tap(1);
   EXPECT_EQ(Selected(), (std::vector<int32_t>{MemberId(0)}));

@@ -372,7 +372,10 @@ TEST_F(PlayerControlGl, KeysSelectAndARightClickSendsTheSelectedThereInAndOutOfP
   const float waited = DistanceTo(0, back);
   EXPECT_GT(waited, 40.0f) << "nothing walks while planning";
   // The planned walk's path over the ground, from the first mercenary back
-  // to the squad's start.
+  // to the squad's start, and the walk a click would add from there to the
+  // pointer; the camera keeps moving while the fight waits.
+  m_game->GetCameraControl().LookAt(CMatVector3(60.0f, 0.0f, 140.0f), false);
+  Frames(20);
   PointAt(kDestination + CMatVector3(0.0f, 0.0f, -60.0f));
   Frames(2);
   golden_test::ExpectGolden("control_plan_path", Render(), kWidth, kHeight, 12);

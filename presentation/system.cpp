@@ -39,6 +39,7 @@
 #include "rules/ai/vehicle_tank.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_interfaces.h"
+#include "rules/campaign/network.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_character.h"
@@ -305,6 +306,20 @@ void CSystem::InitLogicLevel(CBaseProgress* progress) {
   FinishGameSystem(&steps);
 }
 
+bool CSystem::InitLogicLevelFromStream(CBaseProgress* progress, CBaseStreamIn& stream, std::string& error) {
+  CBaseProgress unwatched;
+  CBaseProgress& steps = progress != nullptr ? *progress : unwatched;
+  steps.BeginStep(kResourceStep, "Init logic level");
+  Logic::KS::CSystem* logic = GetCampaignLogicSystem();
+  if (logic == nullptr) {
+    error = "no campaign to continue the fight in";
+    return false;
+  }
+  const bool loaded = logic->InitLevelFromStream(std::move(m_pendingLevel), stream, error);
+  FinishGameSystem(&steps);
+  return loaded;
+}
+
 void CSystem::FinishGameSystem(CBaseProgress* progress) {
   progress->BeginStep(kResourceStep, "Finish game system");
   m_planMode = false;
@@ -337,6 +352,9 @@ void CSystem::OnUnloadLevel() {
   // building groups; none may outlive them.
   if (m_sightCones != nullptr) m_sightCones->Clear();
   if (m_mouse != nullptr) m_mouse->ResetForLevel();
+  // What the fight counted is stored before its level goes.
+  if (m_network != nullptr) m_network->StoreStats();
+  if (m_audio != nullptr) m_audio->StopAll();
   m_levelName.clear();
   m_vehicles.clear();
   m_pendingLevel.reset();

@@ -88,6 +88,11 @@ bool CInterface::Update(float timeStep) {
   const bool mouseLook = false;
   m_desktop->SetWorldInput(!mouseLook);
   m_desktop->SetMouseLook(mouseLook);
+  // What the world shows through the interface (the drag rectangle, the
+  // characters' feedback) goes under the screens' windows.
+  if (m_game != nullptr && m_game->GetLevel() != nullptr &&
+      m_desktop->GetCurrentModule() == Interface::CDesktop::kCombatHUD && m_desktop->GetTemplates() != nullptr)
+    m_game->DrawWorldOverlays(*m_desktop, *m_desktop->GetTemplates());
   m_desktop->Update(timeStep);
   const bool planMode = m_game != nullptr && m_game->IsPlanMode();
   if (planMode != m_planMode) {

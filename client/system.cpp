@@ -13,6 +13,7 @@
 #include "client/game_settings.h"
 #include "client/interface.h"
 #include "client/interface/combat_hud.h"
+#include "client/interface/combat_hud_game_links.h"
 #include "client/interface/options.h"
 #include "client/interface/wide_format.h"
 #include "client/intro_screen.h"
@@ -238,6 +239,7 @@ bool CSystem::StartCampaign(uint8_t mode) {
   if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->PlayMusic(client_system::kMenuMusic);
   m_loading->EndStep();
   desktop.CreateScreens(m_loading.get());
+  LinkCombatHUD();
   if (m_levelLoading == nullptr)
     m_levelLoading = std::make_unique<Interface::CLevelLoadingScreen>(m_view, m_fader.get(), &desktop,
                                                                       m_game->GetAudioManager());
@@ -336,6 +338,11 @@ void CSystem::EnterTestLocation() {
   }
 }
 
+void CSystem::LinkCombatHUD() {
+  Interface::CCombatHUD* hud = m_interface != nullptr ? m_interface->GetDesktop().GetCombatHUD() : nullptr;
+  if (hud != nullptr && m_game != nullptr) Interface::LinkCombatHUDToGame(*hud, *m_game);
+}
+
 void CSystem::CheckCampaignEnd(float timeStep) {
   Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
   const Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
@@ -395,6 +402,7 @@ bool CSystem::Update(float timeStep) {
 
 void CSystem::Render() {
   if (m_interface == nullptr) return;
+  if (m_game != nullptr) m_game->RenderFogOfWar();
   Interface::CDesktop& desktop = m_interface->GetDesktop();
   const bool combat = desktop.GetCurrentModule() == Interface::CDesktop::kCombatHUD;
   if (!combat && m_view != nullptr && m_view->Begin(1, true, true)) {

@@ -116,6 +116,8 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // LoadLevel's work; false when the level or its saved state was refused.
   bool StartLevel(const std::string& levelName, CBaseStreamIn* stream);
   void CheckCampaignEnd(float timeStep);
+  // The combat HUD commands through the game's mouse control and camera.
+  void LinkCombatHUD();
   // Fades the screen to black over that time, the loading screen redrawn
   // each step, and returns when it is covered.
   void CoverScreen(float seconds, CBaseProgress& screen);

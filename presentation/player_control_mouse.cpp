@@ -109,10 +109,16 @@ CPlayerControlMouse::CPlayerControlMouse(Links links)
     : m_links(std::move(links)),
       m_curve(std::make_unique<CPlayerCurvePreview>(3, false)),
       m_arrow(std::make_unique<CPlayerArrowPreview>(60, false)) {
-  if (m_links.squads != nullptr) m_squad = m_links.squads->GetSquadByOrder(0);
+  if (Squads() != nullptr) m_squad = Squads()->GetSquadByOrder(0);
 }
 
 CPlayerControlMouse::~CPlayerControlMouse() = default;
+
+Logic::KS::CPlayerSquadManager* CPlayerControlMouse::Squads() const {
+  if (m_links.squads != nullptr) return m_links.squads;
+  const PlayerControlLevel level = Level();
+  return level.controls != nullptr ? &level.controls->GetSquadManager() : nullptr;
+}
 
 void CPlayerControlMouse::CreateSelectionMarkers(const SelectionMarkerFactory& make) {
   for (auto& set : m_markers) set = std::make_unique<CSelectionMarkerSet>(make);
@@ -135,7 +141,7 @@ void CPlayerControlMouse::ResetForLevel() {
   m_selected = nullptr;
   m_voice = nullptr;
   m_squadIndex = 0;
-  m_squad = m_links.squads != nullptr ? m_links.squads->GetSquadByOrder(0) : nullptr;
+  m_squad = Squads() != nullptr ? Squads()->GetSquadByOrder(0) : nullptr;
   for (auto& set : m_markers) {
     if (set == nullptr) continue;
     for (int32_t i = 0; i < 3; ++i) {
@@ -207,18 +213,18 @@ bool CPlayerControlMouse::SelectPlayer(int32_t index, bool add, bool focusCamera
 }
 
 Logic::KS::CPlayerSquad* CPlayerControlMouse::SelectNextSquad() {
-  const int32_t count = m_links.squads != nullptr ? m_links.squads->GetSquadCount() : 0;
+  const int32_t count = Squads() != nullptr ? Squads()->GetSquadCount() : 0;
   if (count == 0) return nullptr;
   m_squadIndex = m_squadIndex + 1 >= count ? 0 : m_squadIndex + 1;
-  m_squad = m_links.squads->GetSquadByOrder(m_squadIndex);
+  m_squad = Squads()->GetSquadByOrder(m_squadIndex);
   return m_squad;
 }
 
 Logic::KS::CPlayerSquad* CPlayerControlMouse::SelectPreviousSquad() {
-  const int32_t count = m_links.squads != nullptr ? m_links.squads->GetSquadCount() : 0;
+  const int32_t count = Squads() != nullptr ? Squads()->GetSquadCount() : 0;
   if (count == 0) return nullptr;
   m_squadIndex = m_squadIndex - 1 < 0 ? count - 1 : m_squadIndex - 1;
-  m_squad = m_links.squads->GetSquadByOrder(m_squadIndex);
+  m_squad = Squads()->GetSquadByOrder(m_squadIndex);
   return m_squad;
 }
 
@@ -291,9 +297,9 @@ void CPlayerControlMouse::ClickCharacter(int32_t id, bool shift) {
   } else if (m_squad->IsMember(control)) {
     selection.Clear();
     m_squad->AddToSelection(control);
-  } else if (Logic::KS::CPlayerSquad* squad = m_links.squads->FindSquadOfPlayer(control->GetPlayer())) {
+  } else if (Logic::KS::CPlayerSquad* squad = Squads()->FindSquadOfPlayer(control->GetPlayer())) {
     m_squad = squad;
-    m_squadIndex = m_links.squads->GetSquadOrder(squad);
+    m_squadIndex = Squads()->GetSquadOrder(squad);
     squad->GetSelection().Clear();
     squad->AddToSelection(control);
   }
@@ -381,10 +387,10 @@ void CPlayerControlMouse::ShowThrowPreview(float timeStep) {
 
 void CPlayerControlMouse::ActOnMove(const Buttons& right,
                                    const std::vector<Logic::KS::CPlayerControlQueue*>& commanded) {
-  if (m_links.squads == nullptr || commanded.empty()) return;
+  if (Squads() == nullptr || commanded.empty()) return;
   const CMatVector3 moveTarget = right.dragged ? m_rightPress : m_target.point;
   std::vector<Logic::KS::CPlayerControl*> controls(commanded.begin(), commanded.end());
-  const bool possible = m_links.squads->ComputeFormation(controls, moveTarget, m_planned, m_target.throughHidden) &&
+  const bool possible = Squads()->ComputeFormation(controls, moveTarget, m_planned, m_target.throughHidden) &&
                         !m_planned.empty();
   if (!possible) {
     m_planned.clear();
@@ -415,7 +421,7 @@ void CPlayerControlMouse::ActOnMove(const Buttons& right,
     }
     if (m_planMode == 0) ShowOrderedDestination(Raised(destination, 1.0f));
   } else {
-    m_links.squads->CreateFormationGroup(m_squad->GetSelection(), m_rightPress, m_target.throughHidden);
+    Squads()->CreateFormationGroup(m_squad->GetSelection(), m_rightPress, m_target.throughHidden);
     if (m_planMode == 0) {
       for (const CMatVector3& destination : m_planned) ShowOrderedDestination(Raised(destination, 1.0f));
     }
@@ -566,7 +572,7 @@ bool CPlayerControlMouse::Update(const int32_t* input, float timeStep, const CDs
                                  bool pointerOverWorld, bool inputEnabled) {
   m_curve->SetVisible(false);
   m_arrow->SetVisible(false);
-  m_squad = m_links.squads != nullptr ? m_links.squads->GetSquadByOrder(m_squadIndex) : nullptr;
+  m_squad = Squads() != nullptr ? Squads()->GetSquadByOrder(m_squadIndex) : nullptr;
   m_planned.clear();
   bool changed = false;
   const bool planMode = m_planMode != 0;
@@ -644,8 +650,8 @@ bool CPlayerControlMouse::Update(const int32_t* input, float timeStep, const CDs
         } else {
           const uint32_t kind = m_target.kind;
           ActOnTarget(right, timeStep, commanded, picked != -1);
-          if (right.pressed && (commanded.size() == 1 || kind != 10) && m_links.squads != nullptr)
-            m_links.squads->LeaveGroup(m_selected);
+          if (right.pressed && (commanded.size() == 1 || kind != 10) && Squads() != nullptr)
+            Squads()->LeaveGroup(m_selected);
         }
         if (right.released) m_requestedKind = 0;
       }

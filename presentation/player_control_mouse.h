@@ -175,6 +175,7 @@ class CPlayerControlMouse : public CPlayerControl {
 
   // Everything stays the caller's; the camera focus may be empty.
   struct Links {
+    // Null: the squads of the running level's controls.
     Logic::KS::CPlayerSquadManager* squads = nullptr;
     PlayerControlLevelSource level;
     PlayerTargetSource targets;
@@ -256,6 +257,7 @@ class CPlayerControlMouse : public CPlayerControl {
   void ShowOrderedDestination(const CMatVector3& point);
   void SetCursor(int32_t shape);
   PlayerControlLevel Level() const { return m_links.level ? m_links.level() : PlayerControlLevel{}; }
+  Logic::KS::CPlayerSquadManager* Squads() const;
 
   Links m_links;
   int32_t m_squadIndex = 0;

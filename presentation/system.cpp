@@ -32,19 +32,30 @@
 #include "presentation/combat_effects.h"
 #include "presentation/cursor.h"
 #include "presentation/dynamics.h"
+#include "presentation/fog_of_war.h"
 #include "presentation/player.h"
 #include "presentation/player_bodies.h"
+#include "presentation/player_control_mouse.h"
 #include "presentation/player_feedback_sink.h"
+#include "presentation/sight_cones.h"
+#include "presentation/target_context.h"
 #include "presentation/vehicle.h"
 #include "presentation/world_marker.h"
+#include "presentation/world_overlays.h"
+#include "rules/ai/level_instance.h"
 #include "rules/ai/vehicle_tank.h"
 #include "rules/campaign/combat.h"
+#include "rules/campaign/combat_interfaces.h"
 #include "rules/campaign/network.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/combat_services.h"
+#include "rules/tactical/player_control_queue.h"
+#include "rules/tactical/player_squad.h"
 #include "rules/tactical/tactical_character.h"
+#include "rules/tactical/tactical_player.h"
 
 namespace Game::KS {
 
@@ -63,6 +74,51 @@ constexpr int32_t kSettleSteps = 100;
 constexpr uint32_t kCharacterDead = 0x4;
 // A character's sounds are heard while the camera's target is this near.
 constexpr float kHearingDistance = 600.0f;
+constexpr uint32_t kFogOfWarSize = 1024;
+
+// A selection marker of the mouse control drawn as one of the world's
+// marker effects.
+class CWorldSelectionMarker final : public CSelectionMarker {
+ public:
+  CWorldSelectionMarker(const Visual::CTemplateManager& templates, int32_t kind)
+      : m_marker(templates, kind, kMatIdentityTransform) {
+    m_marker.Restart();
+  }
+  void Show(const CMatTransform& transform) override {
+    m_marker.SetTransform(transform);
+    if (!m_marker.IsActive()) m_marker.Restart();
+    m_marker.SetActive(true, true);
+  }
+  void Hide() override { m_marker.SetActive(false, true); }
+  bool IsShown() const override { return m_marker.IsActive(); }
+  void Advance(float timeStep, float time) override { m_marker.Update(timeStep, time); }
+  void CollectNodes(const CCamBase& camera, CScnList& list, int32_t frame,
+                    const CWorldViewContexts& contexts) override {
+    m_marker.CollectNodes(camera, list, frame, contexts);
+  }
+
+ private:
+  CWorldMarker m_marker;
+};
+
+// The running level as the mouse control reaches it.
+PlayerControlLevel LevelOfLogic(Logic::KS::CSystem* logic) {
+  Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
+  if (instance == nullptr) return {};
+  PlayerControlLevel level;
+  level.combat = instance->GetCombat();
+  if (auto* running = dynamic_cast<Logic::KS::CSystemLevelInstance*>(instance)) level.controls = &running->GetControls();
+  const Logic::KS::CCombatServices* services = Logic::KS::GetCombatServices(level.combat);
+  level.rays = services != nullptr ? services->rays : nullptr;
+  return level;
+}
+
+// No character presented: the target context treats a character missing
+// from its map as not shown.
+const std::map<int32_t, std::unique_ptr<CPlayer>>& NoPresentedCharacters() {
+  static const std::map<int32_t, std::unique_ptr<CPlayer>> kNone;
+  return kNone;
+}
 
 }  // namespace
 
@@ -90,10 +146,39 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
     const CCamTarget& camera = m_cameraControl.GetCurrentCamera();
     lines.Add("camera", camera.target.x, camera.target.y, camera.target.z, camera.yaw, camera.distance);
   });
+  // What the player commands: plan mode, the selected characters with the
+  // orders queued for each (count, then the kinds in order), and the kind of
+  // order the cursor would give over the world (-1: none).
+  CBaseStateReport::Instance().Register(this, "player_control", [this](CBaseStateReport::CLines& lines) {
+    if (GetLevel() == nullptr || m_levelName.empty() || m_mouse == nullptr) return;
+    lines.Add("plan", m_planMode);
+    const Logic::KS::CPlayerSquad* squad = m_mouse->GetCurrentSquad();
+    const std::vector<Logic::KS::CPlayerControl*> none;
+    const std::vector<Logic::KS::CPlayerControl*>& selected =
+        squad != nullptr ? squad->GetSelection().GetControls() : none;
+    lines.Add("selected", selected.size());
+    for (Logic::KS::CPlayerControl* control : selected) {
+      const auto* queue = dynamic_cast<const Logic::KS::CPlayerControlQueue*>(control);
+      std::string kinds;
+      size_t count = 0;
+      if (queue != nullptr) {
+        for (const Logic::KS::CPlayerCommand& command : queue->GetQueue()) {
+          kinds += (count++ == 0 ? "" : ",") + std::to_string(command.GetKind());
+        }
+      }
+      lines.Add("selected_character", control->GetBody().GetWorldCharacter().GetId(), count, kinds);
+    }
+    const bool aimed = m_mouse->HasTarget() && m_mouse->GetTarget().valid;
+    lines.Add("cursor_order", aimed ? static_cast<int64_t>(m_mouse->GetTarget().kind) : int64_t{-1});
+  });
 }
 
 CSystem::~CSystem() {
   CBaseStateReport::Instance().Unregister(this);
+  m_fogOfWar.reset();
+  m_hudMarkers.reset();
+  m_mouse.reset();
+  m_sightCones.reset();
   ReleaseCombat();
   m_audio.reset();
   m_vehicles.clear();
@@ -118,11 +203,57 @@ void CSystem::CreateWorld(uint8_t visualFlag) {
   auto logic = std::make_unique<Logic::KS::CSystem>(GetDataRoot(), m_logicPath, m_network, m_files, m_saveFiles);
   CreateWorldParts(std::move(visual), std::move(logic));
   if (GetWorldView() != nullptr) GetWorldView()->SetMainListOption();
+  m_fogOfWar = std::make_unique<CFogOfWar>(kFogOfWarSize, kFogOfWarSize);
+  MakeMouseControl();
+  m_sightCones.reset();
+  m_sightCones = std::make_unique<CSightCones>(GetCampaignLogicSystem());
+  m_hudMarkers = std::make_unique<CHudModeMaterials>(GetCampaignLogicSystem());
+}
+
+PlayerControlLevel CSystem::GetPlayerControlLevel() const { return LevelOfLogic(GetCampaignLogicSystem()); }
+
+void CSystem::MakeMouseControl() {
+  Logic::KS::CSystem* logic = GetCampaignLogicSystem();
+  CPlayerControlMouse::Links links;
+  links.level = [logic] { return LevelOfLogic(logic); };
+  links.targets = [this, logic](const CPlayerTargetQuery& query) {
+    CPlayerTarget target;
+    Logic::KS::CCombat* combat = LevelOfLogic(logic).combat;
+    // The acting character is one of the level's bodies, which the context
+    // may turn to face the point.
+    auto* acting = const_cast<Logic::KS::CTacticalCharacter*>(
+        dynamic_cast<const Logic::KS::CTacticalCharacter*>(query.acting));
+    if (combat == nullptr || acting == nullptr) return target;
+    static const std::vector<Visual::CGroup*> kNoGroups;
+    const CPlayerTargetContext context(m_combat != nullptr ? m_combat->GetPlayers() : NoPresentedCharacters(), *combat,
+                                       query.hiddenGroups != nullptr ? *query.hiddenGroups : kNoGroups,
+                                       query.direction, query.origin, *acting, query.seeThroughHidden,
+                                       static_cast<int32_t>(query.requestedKind));
+    target.valid = context.IsValid();
+    target.kind = context.GetKind();
+    target.point = context.GetPoint();
+    target.characterId = context.GetCharacterId();
+    target.vehicleId = context.GetVehicleId();
+    target.bodyPart = context.GetBodyPart();
+    target.objectId = context.GetObjectId();
+    target.throughHidden = context.IsThroughHidden();
+    return target;
+  };
+  links.cursor = m_cursor;
+  links.audio = m_audio.get();
+  links.focusCamera = [this](const CMatVector3& point, const std::string& name) {
+    m_cameraControl.FocusOn(point, name, true);
+  };
+  m_mouse = std::make_unique<CPlayerControlMouse>(std::move(links));
 }
 
 void CSystem::LoadConfiguration(CBaseProgress* /*progress*/) {
   const Visual::CTemplateManager& templates = GetVisualSystem()->GetTemplateManager();
   m_dynamics = std::make_unique<CDynamics>(templates);
+  if (m_mouse != nullptr) {
+    m_mouse->CreateSelectionMarkers(
+        [&templates](int32_t kind) { return std::make_unique<CWorldSelectionMarker>(templates, kind); });
+  }
   LoadEquipment(templates);
   m_combatEffects = std::make_unique<CCombatEffectsTable>(templates, GetDynamicDecals());
   auto marker = std::make_unique<CWorldMarker>(templates, CWorldMarker::kTutorialPoint, kMatIdentityTransform);
@@ -239,6 +370,7 @@ void CSystem::FinishGameSystem(CBaseProgress* progress) {
   }
   progress->BeginStep(kResourceStep, "Update assets");
   LoadAssetsStep(progress, 0.1f);
+  if (m_mouse != nullptr) m_mouse->ResetForLevel();
   // The camera starts on the squad's first member.
   if (m_combat != nullptr) {
     for (const auto& [id, player] : m_combat->GetPlayers()) {
@@ -301,6 +433,10 @@ void CSystem::ReleaseCombat() {
 }
 
 void CSystem::OnUnloadLevel() {
+  // The cones and the mouse control hold the level's characters and
+  // building groups; none may outlive them.
+  if (m_sightCones != nullptr) m_sightCones->Clear();
+  if (m_mouse != nullptr) m_mouse->ResetForLevel();
   // What the fight counted is stored before its level goes.
   if (m_network != nullptr) m_network->StoreStats();
   ReleaseCombat();
@@ -338,23 +474,71 @@ void CSystem::UpdateCamera(float timeStep, int32_t /*frame*/) {
 void CSystem::UpdateWorld(float scaledStep, float timeStep, int32_t frame) {
   Logic::CSystem* logic = GetLogicSystem();
   if (logic == nullptr || logic->GetLevel() == nullptr) return;
+  if (m_sightCones != nullptr) m_sightCones->Update(timeStep);
   if (m_dynamics != nullptr) m_dynamics->Update(scaledStep);
+  Logic::KS::CCombat* combat = LevelOfLogic(GetCampaignLogicSystem()).combat;
+  CDspView* mainView = GetWorldView() != nullptr ? GetWorldView()->GetMainView() : nullptr;
+  if (m_mouse != nullptr) {
+    static const std::vector<std::string> kNoAreas;
+    Visual::CLevel* visualLevel = GetVisualSystem()->GetLevel();
+    m_mouse->UpdateHiddenGroups(visualLevel != nullptr ? visualLevel->GetGroups() : nullptr,
+                                combat != nullptr ? combat->GetAreaWatch().GetAreaNames() : kNoAreas);
+    const bool cameraFlight = m_actionCamera->IsMoving();
+    const bool mouseInput = m_mouseOverWorld && !m_overlayOpen && !cameraFlight;
+    const bool keyInput = m_keysForWorld && !cameraFlight;
+    static const int32_t kNoInput[CCntrlMain::kValueCount] = {};
+    const CCntrlMain* input = CCntrlMain::GetInstance();
+    m_mouse->SetPlanMode(m_planMode);
+    if (mainView != nullptr)
+      m_mouse->Update(input != nullptr ? input->GetValues() : kNoInput, timeStep, mainView->GetMatrices(), mouseInput,
+                      keyInput);
+    if (!m_planMode) m_mouse->UpdateSelectionMarkers(scaledStep, timeStep);
+  }
   for (auto& vehicle : m_vehicles) vehicle->Update(scaledStep);
-  CDspView* main = GetWorldView() != nullptr ? GetWorldView()->GetMainView() : nullptr;
-  if (m_combat != nullptr && main != nullptr) {
+  if (m_combat != nullptr && mainView != nullptr) {
     CDspView* reflection = GetWorldView()->GetReflectionView();
-    const CMatFrustum view = main->GetFrustum();
+    const CMatFrustum view = mainView->GetFrustum();
     const CMatFrustum second = reflection != nullptr ? reflection->GetFrustum() : view;
     m_combat->Update(scaledStep, timeStep, view, second, {}, frame);
   }
+  UpdateMarkersAndCones();
+}
+
+void CSystem::UpdateMarkersAndCones() {
+  Logic::KS::CCombat* combat = LevelOfLogic(GetCampaignLogicSystem()).combat;
+  CDspView* mainView = GetWorldView() != nullptr ? GetWorldView()->GetMainView() : nullptr;
+  if (combat == nullptr || mainView == nullptr) return;
+  // The characters' presentations take the highlight once the combat
+  // presentation lists them.
+  static const std::vector<CHudModeTarget*> kNoTargets;
+  Game::KS::UpdateMarkersAndCones(*combat, m_planMode, m_sightCones.get(), mainView->GetFrustum(), m_mouse.get(),
+                                  m_hudMarkers.get(), kNoTargets);
 }
 
 void CSystem::CollectObjects(const CCamBase* /*camera*/, std::vector<CWorldViewItem*>& items) {
   if (m_combat != nullptr) m_combat->CollectItems(items);
   for (auto& vehicle : m_vehicles) items.push_back(vehicle.get());
+  if (m_sightCones != nullptr) items.push_back(m_sightCones.get());
   if (m_dynamics != nullptr) items.push_back(m_dynamics.get());
   items.insert(items.end(), m_oneFrameItems.begin(), m_oneFrameItems.end());
   m_oneFrameItems.clear();
+  if (!m_planMode && m_mouse != nullptr) m_mouse->CollectPreviews(items);
+}
+
+void CSystem::DrawWorldOverlays(CUIDesktop& desktop, const CUITemplates& templates) {
+  CDspView* mainView = GetWorldView() != nullptr ? GetWorldView()->GetMainView() : nullptr;
+  if (mainView == nullptr) return;
+  // The feedback displays come with the characters' presentations.
+  static const std::vector<CPlayerFeedback*> kNoFeedback;
+  Game::KS::DrawWorldOverlays(desktop, templates, *mainView, m_mouse.get(), kNoFeedback, m_planMode, m_runningTime);
+}
+
+void CSystem::RenderFogOfWar() {
+  if (m_fogOfWar == nullptr) return;
+  std::vector<CFogOfWar::CRevealPoint> points;
+  Logic::KS::CSystem* logic = GetCampaignLogicSystem();
+  CollectFogOfWarPoints(logic != nullptr ? logic->GetWorld() : nullptr, points);
+  m_fogOfWar->Render(points);
 }
 
 void CSystem::StartNewGame(uint8_t campaignMode) {
@@ -384,6 +568,9 @@ void CSystem::TogglePlanMode() {
   m_planMode = !m_planMode;
   m_actionCamera->StopMove();
   if (GetWorldView() != nullptr) GetWorldView()->SetOverlayPass(m_planMode);
+  if (m_sightCones != nullptr) m_sightCones->Clear();
+  Logic::CSystem* logic = GetLogicSystem();
+  if (m_mouse != nullptr && logic != nullptr && logic->GetLevel() != nullptr) m_mouse->SetPlanMode(m_planMode);
   SetPaused(m_planMode || m_overlayOpen);
 }
 
@@ -392,6 +579,10 @@ void CSystem::SetColourGradients(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t
   m_interfaceColors[1] = c1;
   m_interfaceColors[2] = c2;
   m_interfaceColors[3] = c3;
+  if (m_sightCones != nullptr) {
+    for (int32_t slot = 0; slot < 4; ++slot) m_sightCones->SetColor(slot, m_interfaceColors[slot]);
+  }
+  if (m_mouse != nullptr) m_mouse->SetPreviewColour(c1);
 }
 
 int32_t CSystem::GetOptionValue(int32_t index) const {

@@ -29,6 +29,9 @@ namespace Visual::KS {
 class CSystem;
 }  // namespace Visual::KS
 
+class CUIDesktop;
+class CUITemplates;
+
 namespace Game::KS {
 
 class CActionCamera;
@@ -39,6 +42,11 @@ class CCombatEffectsTable;
 class CCursor;
 class CDynamics;
 class CPlayerBodies;
+class CFogOfWar;
+class CHudModeMaterials;
+class CPlayerControlMouse;
+class CSightCones;
+struct PlayerControlLevel;
 class CVehicle;
 class CWorldMarker;
 
@@ -103,9 +111,20 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   void SetWorldInputState(bool mouseOverWorld, bool keysForWorld);
   void SetOverlayPause(bool open);
   void TogglePlanMode();
-  // The interface's four colours (0xAARRGGBB) for the sight cones and the
-  // mouse control; kept until those take them.
+  // The interface's four colours (0xAARRGGBB): the sight cones' colours 0
+  // to 3, the second also the mouse control's preview colour.
   void SetColourGradients(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3);
+  // While the tactical world shows: the mouse control's drag rectangle and
+  // the characters' feedback displays over the world.
+  void DrawWorldOverlays(CUIDesktop& desktop, const CUITemplates& templates);
+  // Every frame before the interface draws: the strategic map's fog.
+  void RenderFogOfWar();
+  CPlayerControlMouse* GetMouseControl() const { return m_mouse.get(); }
+  // The running level's combat, controls and rays (parts null without one).
+  PlayerControlLevel GetPlayerControlLevel() const;
+  CSightCones* GetSightCones() const { return m_sightCones.get(); }
+  CFogOfWar* GetFogOfWar() const { return m_fogOfWar.get(); }
+  CHudModeMaterials* GetHudModeMaterials() const { return m_hudMarkers.get(); }
   uint32_t GetInterfaceColor(int32_t index) const { return index >= 0 && index < 4 ? m_interfaceColors[index] : 0; }
   bool IsPlanMode() const { return m_planMode; }
   bool IsMouseOverWorld() const { return m_mouseOverWorld; }
@@ -175,6 +194,10 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   // The level's vehicles, kept here until the combat presentation owns them.
   std::vector<std::unique_ptr<CVehicle>> m_vehicles;
   LevelInstanceFactory m_levelFactory;
+  std::unique_ptr<CFogOfWar> m_fogOfWar;
+  std::unique_ptr<CPlayerControlMouse> m_mouse;
+  std::unique_ptr<CSightCones> m_sightCones;
+  std::unique_ptr<CHudModeMaterials> m_hudMarkers;
   // The level file shown; empty while none is.
   std::string m_levelName;
   std::unique_ptr<Logic::KS::CLevelInstance> m_pendingLevel;
@@ -185,6 +208,8 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   void CreatePlayers();
   // The running level's logic and then its presentation go.
   void ReleaseCombat();
+  void MakeMouseControl();
+  void UpdateMarkersAndCones();
   // The six equipment files into the logic's catalogue, once.
   void LoadEquipment(const Visual::CTemplateManager& templates);
 };

@@ -5,6 +5,7 @@
 #include "code_shared/sound/main_fmodex.h"
 #include "code_shared/sound/sound_group_fmodex.h"
 #include "presentation/game_options.h"
+#include "presentation/sight_cones.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/trader.h"
 #include "rules/campaign/world.h"
@@ -71,6 +72,23 @@ TEST_F(CampaignSystemTest, the_game_is_paused_while_plan_mode_is_on_or_an_overla
   EXPECT_FALSE(system.IsOverlayOpen()) << "a new game ends the overlay pause";
   EXPECT_TRUE(system.IsPaused()) << "plan mode stays";
   ASSERT_NE(system.GetCampaignLogicSystem()->GetWorld(), nullptr);
+}
+
+TEST_F(CampaignSystemTest, the_interface_colours_tint_the_sight_cones) {
+  Game::KS::CSystem system("", "", nullptr, nullptr);
+  system.CreateWorld(0);
+  ASSERT_NE(system.GetSightCones(), nullptr);
+  ASSERT_NE(system.GetMouseControl(), nullptr);
+  ASSERT_NE(system.GetFogOfWar(), nullptr);
+  system.SetColourGradients(0xFF204060u, 0xFF102030u, 0xFF90A0B0u, 0xFF000000u);
+  // The cones double each channel, held at full.
+  const CMatColor& friendly = system.GetSightCones()->GetColor(0);
+  EXPECT_NEAR(friendly.r, 0x40 / 255.0f, 1e-3f);
+  EXPECT_NEAR(friendly.g, 0x80 / 255.0f, 1e-3f);
+  EXPECT_NEAR(friendly.b, 0xC0 / 255.0f, 1e-3f);
+  const CMatColor& hostile = system.GetSightCones()->GetColor(2);
+  EXPECT_NEAR(hostile.r, 1.0f, 1e-3f);
+  EXPECT_NEAR(hostile.b, 1.0f, 1e-3f);
 }
 
 // The campaign's configuration over the built demo: the six equipment files

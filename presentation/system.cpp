@@ -24,6 +24,8 @@
 #include "presentation/combat_effects.h"
 #include "presentation/cursor.h"
 #include "presentation/dynamics.h"
+#include "presentation/tutorial_controller.h"
+#include "presentation/tutorial_system_world.h"
 #include "presentation/vehicle.h"
 #include "presentation/world_marker.h"
 #include "rules/ai/vehicle_tank.h"
@@ -72,6 +74,7 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
 
 CSystem::~CSystem() {
   CBaseStateReport::Instance().Unregister(this);
+  EndTutorial();
   m_audio.reset();
   m_vehicles.clear();
   m_pendingLevel.reset();
@@ -156,6 +159,7 @@ void CSystem::InitLogicLevel(CBaseProgress* progress) {
 void CSystem::FinishGameSystem(CBaseProgress* progress) {
   progress->BeginStep(kResourceStep, "Finish game system");
   m_planMode = false;
+  StartTutorial();
   if (GetWorldView() != nullptr) GetWorldView()->SetOverlayPass(false);
   SetPaused(m_overlayOpen);
   for (auto& marker : m_worldMarkers) marker->Restart();
@@ -180,6 +184,7 @@ void CSystem::FinishGameSystem(CBaseProgress* progress) {
 }
 
 void CSystem::OnUnloadLevel() {
+  EndTutorial();
   m_levelName.clear();
   m_vehicles.clear();
   m_pendingLevel.reset();
@@ -199,9 +204,10 @@ void CSystem::UpdateCamera(float timeStep, int32_t /*frame*/) {
   if (!m_planMode && m_actionCamera->Update(m_cameraControl, timeStep)) TogglePlanMode();
 }
 
-void CSystem::UpdateWorld(float scaledStep, float /*timeStep*/, int32_t /*frame*/) {
+void CSystem::UpdateWorld(float scaledStep, float timeStep, int32_t /*frame*/) {
   Logic::CSystem* logic = GetLogicSystem();
   if (logic == nullptr || logic->GetLevel() == nullptr) return;
+  UpdateTutorial(scaledStep, timeStep);
   if (m_dynamics != nullptr) m_dynamics->Update(scaledStep);
   for (auto& vehicle : m_vehicles) vehicle->Update(scaledStep);
 }

@@ -33,6 +33,8 @@ class CAudioManager;
 class CCombatEffectsTable;
 class CCursor;
 class CDynamics;
+class CTutorialController;
+class CTutorialSystemWorld;
 class CVehicle;
 class CWorldMarker;
 
@@ -129,6 +131,8 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   CEventCamera& GetEventCamera() { return m_eventCamera; }
   Logic::KS::CNetwork* GetNetwork() const { return m_network; }
   float GetRunningTime() const { return m_runningTime; }
+  // The tutorial of a game started as the tutorial, while its level runs.
+  CTutorialController* GetTutorial() const { return m_tutorial.get(); }
 
  private:
   CCursor* m_cursor;
@@ -160,8 +164,16 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   std::string m_levelName;
   std::unique_ptr<Logic::KS::CLevelInstance> m_pendingLevel;
 
+  std::unique_ptr<CTutorialSystemWorld> m_tutorialWorld;
+  std::unique_ptr<CTutorialController> m_tutorial;
+
   static std::unique_ptr<CActionCamera> MakeActionCamera();
   void FinishGameSystem(CBaseProgress* progress);
+  // In tutorial_system_world.cpp: a new tutorial for the level when the game
+  // was started as the tutorial, and its frame with the markers of its step.
+  void StartTutorial();
+  void UpdateTutorial(float scaledStep, float timeStep);
+  void EndTutorial();
 };
 
 }  // namespace Game::KS

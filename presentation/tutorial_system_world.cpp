@@ -1,5 +1,8 @@
 #include "presentation/tutorial_system_world.h"
 
+#include <algorithm>
+#include <map>
+
 #include "engine/logic/level.h"
 #include "engine/logic/object.h"
 #include "presentation/audio_events.h"
@@ -10,7 +13,12 @@
 #include "engine/game/world_view.h"
 #include "engine/visual/system.h"
 #include "rules/campaign/combat.h"
+#include "rules/campaign/catalogue.h"
+#include "rules/campaign/character_inventory.h"
 #include "rules/campaign/combat_item.h"
+#include "rules/campaign/item_container.h"
+#include "rules/campaign/item_record.h"
+#include "rules/campaign/item_slot.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/tactical_character.h"
@@ -32,13 +40,31 @@ CTutorialItem Describe(const Logic::KS::CCombatItem& item) {
   return out;
 }
 
+CTutorialSlot Describe(const Logic::KS::CItemSlot& slot) {
+  return CTutorialSlot{slot.itemIndex, slot.amount, static_cast<float>(slot.condition)};
+}
+
 CTutorialCharacter Describe(const Logic::KS::CPlayer& player) {
+  using Inventory = Logic::KS::CWorldCharacterInventory;
+  const Logic::KS::CWorldCharacter& character = player.GetWorldCharacter();
   CTutorialCharacter out;
-  out.name = player.GetWorldCharacter().GetName();
+  out.name = character.GetName();
   out.active = player.IsActive();
-  out.dead = player.GetWorldCharacter().HasFlags(Logic::KS::CWorldCharacter::kFlagDead);
+  out.dead = character.HasFlags(Logic::KS::CWorldCharacter::kFlagDead);
   out.position = player.GetPosition();
   if (const auto* body = dynamic_cast<const Logic::KS::CTacticalCharacter*>(&player)) out.stance = body->GetStance();
+  out.fireMode = character.GetFireMode();
+  out.pool0 = character.GetHealth();
+  out.pool0Maximum = static_cast<float>(character.GetPoolMaximum(0));
+  const Inventory& inventory = character.GetInventory();
+  for (int32_t slot = 0; slot < CTutorialCharacter::kBodySlots; ++slot)
+    out.body[slot] = Describe(inventory.GetSlot(slot, -1));
+  for (int32_t bag = 0; bag < CTutorialCharacter::kBagSlots; ++bag)
+    out.bag[bag] = Describe(inventory.GetSlot(Inventory::kSlotBag, bag));
+  // Without a weapon that takes magazines the magazine counts as full.
+  const Logic::KS::CItemWeaponData* weapon = inventory.GetWeapon();
+  out.magazineSize = weapon != nullptr ? std::max(weapon->clipSize, 0) : 0;
+  out.magazineLoaded = inventory.GetSlot(Inventory::kSlotAmmunition, -1).amount;
   return out;
 }
 
@@ -88,6 +114,52 @@ void CTutorialSystemWorld::GetCombatItemsOfKind(int32_t kind, std::vector<CTutor
   for (const auto& [id, item] : combat->GetCombatItems()) {
     if (item->GetKind() == kind) out.push_back(Describe(*item));
   }
+}
+
+Logic::KS::CWorldCharacter* CTutorialSystemWorld::FindWorldCharacter(const std::string& name) const {
+  Logic::KS::CCombat* combat = GetCombat();
+  Logic::KS::CPlayer* player = combat != nullptr ? combat->FindPlayerByName(name) : nullptr;
+  return player != nullptr ? &player->GetWorldCharacter() : nullptr;
+}
+
+float CTutorialSystemWorld::GetItemMaximumCondition(int32_t item) const {
+  Logic::KS::CSystem* logic = m_game.GetCampaignLogicSystem();
+  const Logic::KS::CItemRecord* record = logic != nullptr ? logic->GetCatalogue().GetItem(item) : nullptr;
+  return record != nullptr ? static_cast<float>(record->GetMaxCondition()) : 0.0f;
+}
+
+void CTutorialSystemWorld::ScaleContainerItem(const std::string& container, int32_t item, int32_t divisor) {
+  Logic::KS::CCombat* combat = GetCombat();
+  if (combat == nullptr || divisor == 0) return;
+  for (const auto& [id, entry] : combat->GetCombatItems()) {
+    auto* holder = dynamic_cast<Logic::KS::CCombatItemContainer*>(entry.get());
+    const Logic::CObject* source = holder != nullptr ? holder->GetSourceObject() : nullptr;
+    if (source == nullptr || source->name != container) continue;
+    Logic::KS::CContainer& contents = holder->GetContainer();
+    const std::map<int32_t, Logic::KS::CItemSlot> slots = contents.GetSlots();
+    for (const auto& [number, slot] : slots) {
+      if (slot.itemIndex != item) continue;
+      Logic::KS::CItemSlot halved = slot;
+      halved.condition = static_cast<int16_t>(slot.condition / divisor);
+      contents.SetSlot(number, halved);
+    }
+    return;
+  }
+}
+
+void CTutorialSystemWorld::QueueFireMode(const std::string& name, int32_t fireMode) {
+  if (Logic::KS::CWorldCharacter* character = FindWorldCharacter(name)) character->SetFireMode(fireMode);
+}
+
+void CTutorialSystemWorld::HitCharacter(const std::string& name, int32_t /*hitKind*/, float fraction) {
+  Logic::KS::CWorldCharacter* character = FindWorldCharacter(name);
+  if (character == nullptr) return;
+  const auto damage = static_cast<int32_t>(fraction * static_cast<float>(character->GetPoolMaximum(0)));
+  character->SetHealth(std::max(character->GetHealth() - static_cast<float>(damage), 0.0f));
+}
+
+void CTutorialSystemWorld::WoundAttribute(const std::string& name, int32_t attribute) {
+  if (Logic::KS::CWorldCharacter* character = FindWorldCharacter(name)) character->ApplyWound(attribute);
 }
 
 bool CTutorialSystemWorld::GetCombatItem(int32_t id, CTutorialItem& out) const {

@@ -12,6 +12,7 @@ class CObject;
 namespace Logic::KS {
 class CCombat;
 class CCombatItem;
+class CWorldCharacter;
 }  // namespace Logic::KS
 
 namespace Game::KS {
@@ -40,7 +41,7 @@ class CTutorialSystemWorld final : public CTutorialWorld {
   bool IsPlanMode() const override;
   bool FindCharacter(const std::string& name, CTutorialCharacter& out) const override;
   void GetActivePlayers(std::vector<CTutorialCharacter>& out) const override;
-  float GetItemMaximumCondition(int32_t /*item*/) const override { return 0.0f; }
+  float GetItemMaximumCondition(int32_t item) const override;
   void GetQueuedCommands(const std::string& /*name*/, std::vector<CTutorialCommand>& out) const override {
     out.clear();
   }
@@ -54,14 +55,16 @@ class CTutorialSystemWorld final : public CTutorialWorld {
   bool BoxContains(const std::string& name, const CMatVector3& point) const override;
   bool FindVehicle(const std::string& /*name*/, CMatVector3& /*position*/) const override { return false; }
   std::vector<std::string> TakeVehicleDamagers(const std::string& /*name*/) override { return {}; }
-  void ScaleContainerItem(const std::string& /*container*/, int32_t /*item*/, int32_t /*divisor*/) override {}
+  // Divides the condition of the item in the named container.
+  void ScaleContainerItem(const std::string& container, int32_t item, int32_t divisor) override;
   void LearnDoor(int32_t number) override;
-  void QueueFireMode(const std::string& /*name*/, int32_t /*fireMode*/) override {}
-  void HitCharacter(const std::string& /*name*/, int32_t /*hitKind*/, float /*fraction*/) override {}
-  void WoundAttribute(const std::string& /*name*/, int32_t /*attribute*/) override {}
+  void QueueFireMode(const std::string& name, int32_t fireMode) override;
+  void HitCharacter(const std::string& name, int32_t hitKind, float fraction) override;
+  void WoundAttribute(const std::string& name, int32_t attribute) override;
 
  private:
   Logic::KS::CCombat* GetCombat() const;
+  Logic::KS::CWorldCharacter* FindWorldCharacter(const std::string& name) const;
   const Logic::CObject* FindBoxObject(const std::string& name) const;
   Logic::KS::CCombatItem* FindDoorItem(int32_t number) const;
 

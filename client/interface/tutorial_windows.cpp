@@ -98,7 +98,7 @@ CTutorial::CTutorial(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* 
   // What the player sees of the tutorial: the controller's step, status,
   // failed step, end and pause, then the step shown and which windows show.
   CBaseStateReport::Instance().Register(this, "tutorial", [this](CBaseStateReport::CLines& lines) {
-    const Game::KS::CTutorialController* tutorial = m_game != nullptr ? m_game->GetTutorial() : nullptr;
+    const Game::KS::CTutorialController* tutorial = GetController();
     if (tutorial == nullptr) return;
     lines.Add("tutorial", tutorial->GetCurrentStep(), tutorial->GetStatus(), tutorial->GetFailedStep(),
               tutorial->IsFinished(), tutorial->GetWaitTimer() > 0.0f, m_shownStep, m_main->IsVisible(),
@@ -107,6 +107,10 @@ CTutorial::CTutorial(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* 
 }
 
 CTutorial::~CTutorial() { CBaseStateReport::Instance().Unregister(this); }
+
+const Game::KS::CTutorialController* CTutorial::GetController() const {
+  return m_game != nullptr ? m_game->GetTutorial() : nullptr;
+}
 
 int32_t CTutorial::SpeechLine(int32_t step) {
   for (const tw::CSpeechEntry& entry : tw::kSpeech) {
@@ -170,7 +174,7 @@ void CTutorial::Update(float timeStep) {
     m_resultTimer -= timeStep;
     if (m_resultTimer < 0.0f) m_result->Close(false);
   }
-  const Game::KS::CTutorialController* tutorial = m_game != nullptr ? m_game->GetTutorial() : nullptr;
+  const Game::KS::CTutorialController* tutorial = GetController();
   if (tutorial == nullptr || tutorial->IsFinished()) {
     m_main->Close(false);
     m_result->Close(false);

@@ -11,6 +11,7 @@
 
 namespace Game::KS {
 class CSystem;
+class CTutorialController;
 }  // namespace Game::KS
 
 namespace Client::Interface {
@@ -90,7 +91,7 @@ class CTutorial {
   static constexpr float kFailureShown = 4.5f;
 
   CTutorial(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game);
-  ~CTutorial();
+  virtual ~CTutorial();
   CTutorial(const CTutorial&) = delete;
   CTutorial& operator=(const CTutorial&) = delete;
 
@@ -105,6 +106,10 @@ class CTutorial {
   int32_t GetShownStep() const { return m_shownStep; }
   // The speech line of group 0 for the step, -1 for none.
   static int32_t SpeechLine(int32_t step);
+
+ protected:
+  // The game system's tutorial controller, null while there is none.
+  virtual const Game::KS::CTutorialController* GetController() const;
 
  private:
   float PlaySpeech(int32_t group, int32_t line);

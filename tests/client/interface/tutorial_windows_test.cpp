@@ -72,6 +72,19 @@ class TutorialWindowsTest : public desktop_test::DesktopTest {
       m_tutorial->GetResultWindow()->OnMouse(input, kFrame);
     }
   }
+  // Passes the camera and selection lessons up to the follow lesson (step
+  // 5) and lets its instruction show; each lesson clears its counter when
+  // it starts, so the counter is set once the lesson runs.
+  void ReachFollowLesson() {
+    Run(1.2f);
+    const float usage[4] = {3.0f, 3.0f, 1.3f, 1.0f};
+    for (int32_t step = 0; step < 4; ++step) {
+      m_world.usage[step] = usage[step];
+      Run(4.0f);
+    }
+    m_world.selection = {"Joker"};
+    Run(8.0f);
+  }
   std::string MainText() const {
     return desktop_test::TextOf(m_tutorial->GetMainWindow()->GetElements().GetWindow(CTutorialMainWindow::kText));
   }
@@ -129,16 +142,7 @@ TEST_F(TutorialWindowsTest, APassedStepShowsItsSuccessThenTheNextInstruction) {
 }
 
 TEST_F(TutorialWindowsTest, AFailureIsShownOnceAndAnOpenOverlayHoldsEverything) {
-  // Up to the follow lesson (step 5); each lesson clears its counter when
-  // it starts.
-  Run(1.2f);
-  const float usage[4] = {3.0f, 3.0f, 1.3f, 1.0f};
-  for (int32_t step = 0; step < 4; ++step) {
-    m_world.usage[step] = usage[step];
-    Run(4.0f);
-  }
-  m_world.selection = {"Joker"};
-  Run(8.0f);
+  ReachFollowLesson();
   ASSERT_EQ(m_controller->GetCurrentStep(), 5);
   ASSERT_EQ(m_tutorial->GetShownStep(), 5);
   const int successes = Count(21);
@@ -166,14 +170,7 @@ TEST_F(TutorialWindowsTest, AFailureIsShownOnceAndAnOpenOverlayHoldsEverything) 
 TEST_F(TutorialWindowsTest, FailureTextsNameTheFailedStepAndLeavingTheTutorialClosesTheWindows) {
   Run(3.6f);
   ASSERT_TRUE(m_tutorial->GetMainWindow()->IsVisible());
-  // The follow lesson, reached by the camera lessons, then failed.
-  const float usage[4] = {3.0f, 3.0f, 1.3f, 1.0f};
-  for (int32_t step = 0; step < 4; ++step) {
-    m_world.usage[step] = usage[step];
-    Run(4.0f);
-  }
-  m_world.selection = {"Joker"};
-  Run(8.0f);
+  ReachFollowLesson();
   m_world.followed = "Stanley";
   Run(1.2f);
   EXPECT_TRUE(ResultShows(CTutorialResultWindow::kFail));

@@ -466,11 +466,13 @@ bool CGameApplication::RunLoopIteration() {
   // After the messages: their pump has also sent the frame's picture to the
   // display server, so a test acting while the program stands still sees
   // this frame.
-  if (frameRun) {
-    CBaseStateReport::Instance().OnFrameEnd();
-    if (m_stopAfterEachFrame) raise(SIGSTOP);
-  }
+  if (frameRun) EndOfFrame();
   return running;
+}
+
+void CGameApplication::EndOfFrame() {
+  CBaseStateReport::Instance().OnFrameEnd();
+  if (m_stopAfterEachFrame) raise(SIGSTOP);
 }
 
 void CGameApplication::DrawBlackFrame() {

@@ -122,6 +122,9 @@ class CGameApplication : public CCntrlSystemCursor {
   void SetExactTimeStep(float seconds) { m_exactTimeStep = seconds; }
   float GetExactTimeStep() const { return m_exactTimeStep; }
   void SetStopAfterEachFrame(bool stop) { m_stopAfterEachFrame = stop; }
+  // A frame has been shown: the state report is written and, when asked,
+  // the program stops until a test lets it go on.
+  void EndOfFrame();
   void SetNoSound(bool noSound) { m_noSound = noSound; }
   void RequestQuit() { m_quitRequested = true; }
 

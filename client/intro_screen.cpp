@@ -2,6 +2,7 @@
 
 #include "client/game_application.h"
 #include "client/interface/video.h"
+#include "code_shared/base/state_report.h"
 #include "code_shared/base/timer.h"
 #include "code_shared/display/main.h"
 #include "code_shared/display/view.h"
@@ -44,6 +45,10 @@ void CIntroScreen::Play() {
   m_index = 0;
   m_videos[0]->Play(false);
   float elapsed = 0.0f;
+  // The video playing and for how long, for a test watching the window.
+  CBaseStateReport::Instance().Register(this, "intro", [this, &elapsed](CBaseStateReport::CLines& lines) {
+    if (m_index != kNoVideo) lines.Add("intro", m_index, elapsed);
+  });
   double previous = Clock();
   while (m_index != kNoVideo) {
     const double t = Clock();
@@ -73,8 +78,10 @@ void CIntroScreen::Play() {
       }
       main->EndFrame();
     }
+    if (AfterFrame) AfterFrame();
     previous = t;
   }
+  CBaseStateReport::Instance().Unregister(this);
 }
 
 void CIntroScreen::Render(float width, float height) { m_desktop->GetDisplay().Render(width, height); }

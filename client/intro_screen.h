@@ -43,6 +43,9 @@ class CIntroScreen final : public CDspPostRender {
   // its own), and a hook called once per pass (tests press keys there).
   std::function<double()> Clock;
   std::function<void(int32_t index, float elapsed)> OnPass;
+  // Called after each pass's picture is shown (the program's frame end:
+  // its state report, a stop between frames under a test).
+  std::function<void()> AfterFrame;
 
   int32_t GetIndex() const { return m_index; }
   // How long each video ran before it ended or was skipped.

@@ -137,6 +137,15 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
     client_system::CPhysXLoader loader;
     if (disableIntro == 0) {
       CIntroScreen intro(dataRoot);
+      // The intro's passes are the program's frames: under a fixed step
+      // they advance its clock by that step, and each ends as a frame of the
+      // run loop does (state report, stop between frames).
+      if (CGameApplication* app = CGameApplication::Instance(); app != nullptr) {
+        if (const float step = app->GetExactTimeStep(); step > 0.0f) {
+          intro.Clock = [step, now = 0.0]() mutable { return now += step; };
+        }
+        intro.AfterFrame = [app] { app->EndOfFrame(); };
+      }
       intro.Play();
       m_introPlayed = true;
     }

@@ -1,6 +1,8 @@
 #include "client/test_item_screen.h"
 
 #include <cstdlib>
+#include <optional>
+#include <sstream>
 
 #include "client/interface/desktop.h"
 #include "client/interface/inventory_panel.h"
@@ -17,6 +19,9 @@
 #include "rules/campaign/world_character.h"
 #include "rules/campaign/world_locations.h"
 #include "rules/campaign/world_map.h"
+#include "rules/campaign/world_map_setting.h"
+#include "rules/campaign/character_inventory.h"
+#include "rules/campaign/item_slot.h"
 #include "rules/campaign/world_object_location.h"
 #include "rules/campaign/world_object_player.h"
 #include "rules/campaign/world_object_player_squad.h"
@@ -44,6 +49,11 @@ int32_t MilitiaTown(Logic::KS::CWorld& world) {
   return -1;
 }
 
+// The chest the demo's Old Mine is written with.
+constexpr const char* kChestSector = "Old_Mine";
+constexpr int32_t kChestNumber = 1;
+constexpr int32_t kWeaponPlace = 0;
+
 Logic::KS::CWorldTrader* FirstTrader(Logic::KS::CWorld& world) {
   return world.GetTraders().empty() ? nullptr : world.GetTraders().front().get();
 }
@@ -53,8 +63,12 @@ Logic::KS::CWorldTrader* FirstTrader(Logic::KS::CWorld& world) {
 namespace Client {
 
 CTestItemScreen::CTestItemScreen() {
-  if (const char* kind = std::getenv(kVariable)) m_kind = kind;
-  if (m_kind.empty()) return;
+  if (const char* kinds = std::getenv(kVariable)) {
+    std::stringstream list(kinds);
+    for (std::string kind; std::getline(list, kind, ',');)
+      if (!kind.empty()) m_kinds.push_back(kind);
+  }
+  if (m_kinds.empty()) return;
   CBaseStateReport::Instance().Register(this, "item_screens", [this](CBaseStateReport::CLines& lines) {
     if (m_world == nullptr) return;
     const Logic::KS::CCatalogue& catalogue = m_world->GetCatalogue();
@@ -65,7 +79,10 @@ CTestItemScreen::CTestItemScreen() {
       lines.Add("trader_money", trader->GetMoney());
     }
     lines.Add("items", "container", Logic::KS::CountItemUnits(catalogue, m_world->GetContainer()));
-    if (m_militia != nullptr) lines.Add("items", "militia", Logic::KS::CountItemUnits(catalogue, m_militia->GetInventory()));
+    if (m_militia != nullptr) {
+      lines.Add("items", "militia", Logic::KS::CountItemUnits(catalogue, m_militia->GetInventory()));
+      lines.Add("weapon", "militia", m_militia->GetInventory().GetSlot(test_item_screen::kWeaponPlace, 0).itemIndex);
+    }
     const int32_t open = m_desktop != nullptr ? m_desktop->GetOpenOverlayKind() : Interface::CDesktop::kNoOverlay;
     if (open == Interface::CDesktop::kTrade) {
       const auto* trade = dynamic_cast<const Interface::CPlayerTrade*>(m_desktop->GetOpenOverlay());
@@ -87,23 +104,28 @@ CTestItemScreen::CTestItemScreen() {
 }
 
 CTestItemScreen::~CTestItemScreen() {
-  if (!m_kind.empty()) CBaseStateReport::Instance().Unregister(this);
+  if (!m_kinds.empty()) CBaseStateReport::Instance().Unregister(this);
 }
 
 void CTestItemScreen::Update(Interface::CDesktop& desktop, Logic::KS::CWorld& world) {
   m_desktop = &desktop;
   m_world = &world;
-  if (m_opened || m_kind.empty() || !world.IsCampaignStarted() || desktop.GetOpenOverlay() != nullptr) return;
+  if (desktop.GetOpenOverlay() != nullptr) m_closedFrames = 0;
+  if (m_next >= m_kinds.size() || !world.IsCampaignStarted() || desktop.GetOpenOverlay() != nullptr) return;
+  // A screen after the first waits a moment, so that the one before is seen
+  // closed.
+  if (m_next > 0 && ++m_closedFrames < kFramesBetweenScreens) return;
   Logic::KS::CWorldCharacter* character = test_item_screen::FirstSquadMember(world);
   if (character == nullptr) return;
-  m_opened = true;
-  if (m_kind == "trade") {
+  FillContainer(world);
+  const std::string& kind = m_kinds[m_next++];
+  if (kind == "trade") {
     Logic::KS::CWorldTrader* trader = test_item_screen::FirstTrader(world);
     Logic::KS::CWorldCharacter* traderCharacter = trader != nullptr ? world.FindCharacter(trader->GetName()) : nullptr;
     if (traderCharacter != nullptr) desktop.OpenTrade(*character, *traderCharacter, *trader);
-  } else if (m_kind == "loot") {
+  } else if (kind == "loot") {
     desktop.OpenLooting(*character, world.GetContainer());
-  } else if (m_kind == "militia") {
+  } else if (kind == "militia") {
     // A recruit joins the town's militia, as training would bring one.
     const int32_t town = test_item_screen::MilitiaTown(world);
     Logic::KS::CWorldCharacter* recruit = town >= 0 ? world.CreateCharacter(test_item_screen::kRecruit, -1) : nullptr;
@@ -112,6 +134,24 @@ void CTestItemScreen::Update(Interface::CDesktop& desktop, Logic::KS::CWorld& wo
       desktop.OpenMilitia(*character, *recruit, CMatVector3{});
     }
   }
+}
+
+void CTestItemScreen::FillContainer(Logic::KS::CWorld& world) {
+  if (m_filled) return;
+  m_filled = true;
+  const std::optional<int32_t> sector = world.GetMap().FindSectorByName(test_item_screen::kChestSector);
+  Logic::KS::CWorldMapSetting* setting = sector.has_value() ? world.GetMap().GetSectorSetting(*sector) : nullptr;
+  if (setting == nullptr || setting->IsPrepared()) return;
+  // The chest's written contents, made into stacks apart from the sector's
+  // record, move into the world's container: the chest keeps none of them,
+  // so nothing exists twice.
+  std::vector<Logic::KS::CItemSlot>& written = setting->GetContainerState(test_item_screen::kChestNumber).items;
+  Logic::KS::CWorldMapSetting chest;
+  chest.GetContainerState(test_item_screen::kChestNumber).items = written;
+  chest.PrepareContainers(world.GetCatalogue());
+  written.clear();
+  for (const Logic::KS::CItemSlot& slot : chest.GetContainerState(test_item_screen::kChestNumber).items)
+    world.GetContainer().AddItem(slot);
 }
 
 }  // namespace Client

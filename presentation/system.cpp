@@ -1,5 +1,7 @@
 #include "presentation/system.h"
 
+#include <cstdio>
+
 #include "code_shared/base/progress.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/display/light.h"
@@ -103,10 +105,25 @@ void CSystem::CreateWorld(uint8_t visualFlag) {
 void CSystem::LoadConfiguration(CBaseProgress* /*progress*/) {
   const Visual::CTemplateManager& templates = GetVisualSystem()->GetTemplateManager();
   m_dynamics = std::make_unique<CDynamics>(templates);
+  LoadEquipment(templates);
   m_combatEffects = std::make_unique<CCombatEffectsTable>(templates, GetDynamicDecals());
   auto marker = std::make_unique<CWorldMarker>(templates, CWorldMarker::kTutorialPoint, kMatIdentityTransform);
   marker->Restart();
   m_worldMarkers.push_back(std::move(marker));
+}
+
+void CSystem::LoadEquipment(const Visual::CTemplateManager& templates) {
+  Logic::KS::CSystem* logic = GetCampaignLogicSystem();
+  if (logic == nullptr) return;
+  Logic::KS::CCatalogue& catalogue = logic->GetCatalogue();
+  // The catalogue outlives new games: its items are registered once.
+  if (!catalogue.GetItems().empty()) return;
+  std::string error;
+  if (!m_equipment.Load(GetDataRoot(), m_files, &templates, catalogue, error))
+    std::fprintf(stderr, "equipment: %s\n", error.c_str());
+  for (const std::string& issue : m_equipment.DescribeIssues()) std::fprintf(stderr, "equipment: %s\n", issue.c_str());
+  // The hiring prices count each mercenary's starting equipment.
+  catalogue.ComputeEquipmentValues();
 }
 
 void CSystem::LoadLevelResources(CBaseProgress* progress, const std::string& levelName) {

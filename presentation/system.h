@@ -12,6 +12,7 @@
 #include "presentation/event_camera.h"
 #include "presentation/action_camera.h"
 #include "presentation/camera_control.h"
+#include "presentation/equipment_table.h"
 #include "presentation/game_options.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/savegames.h"
@@ -114,6 +115,8 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   CCameraControl& GetCameraControl() { return m_cameraControl; }
   CActionCamera& GetActionCamera() const { return *m_actionCamera; }
   CDynamics* GetDynamics() const { return m_dynamics.get(); }
+  // The six equipment files of the campaign, read by LoadConfiguration.
+  const CEquipment& GetEquipment() const { return m_equipment; }
   CCombatEffectsTable* GetCombatEffects() const { return m_combatEffects.get(); }
   const std::vector<std::unique_ptr<CWorldMarker>>& GetWorldMarkers() const { return m_worldMarkers; }
   const std::vector<std::unique_ptr<CVehicle>>& GetVehicles() const { return m_vehicles; }
@@ -154,6 +157,7 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   CCameraControl m_cameraControl{m_cursor};
   std::unique_ptr<CActionCamera> m_actionCamera = MakeActionCamera();
   std::unique_ptr<CDynamics> m_dynamics;
+  CEquipment m_equipment;
   std::unique_ptr<CCombatEffectsTable> m_combatEffects;
   std::vector<std::unique_ptr<CWorldMarker>> m_worldMarkers;
   std::vector<CWorldViewItem*> m_oneFrameItems;
@@ -174,6 +178,8 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   void StartTutorial();
   void UpdateTutorial(float scaledStep, float timeStep);
   void EndTutorial();
+  // The six equipment files into the logic's catalogue, once.
+  void LoadEquipment(const Visual::CTemplateManager& templates);
 };
 
 }  // namespace Game::KS

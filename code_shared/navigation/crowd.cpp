@@ -199,11 +199,12 @@ void CNavCrowd::Update(float dt) {
   UpdateMoveRequests();
   UpdateTopologyOptimization(m_simulated, dt);
 
-  // Every agent on the mesh is an obstacle to the others, whatever its state.
+  // Walking and climbing agents are obstacles to the others; a parked one
+  // is taken off the mesh (a character lying on the ground) and is not.
   m_grid->clear();
   for (int32_t i = 0; i < GetMaxAgents(); ++i) {
     const CNavCrowdAgent& agent = m_agents[size_t(i)];
-    if (!agent.active || !agent.onMesh) continue;
+    if (!agent.active || !agent.onMesh || agent.state == kNavAgentParked) continue;
     const float r = agent.params.radius;
     m_grid->addItem(uint16_t(i), agent.npos[0] - r, agent.npos[2] - r, agent.npos[0] + r, agent.npos[2] + r);
   }

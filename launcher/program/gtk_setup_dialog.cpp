@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "code_shared/base/state_report.h"
 #include "launcher/win_setup_app.h"
 #include "launcher/win_setup_dlg.h"
 
@@ -73,6 +76,56 @@ GdkPixbuf* Picture(const uint8_t* (*bytesOf)(size_t&)) {
   g_object_unref(loader);
   return picture;
 }
+
+// What a test driving the dialog through its window reads (KST_STATE_FILE):
+// each control by name with its place inside the dialog, and the choices
+// shown. Reported every 50 ms while the dialog runs; nothing when the
+// variable is not set.
+class CDialogReport {
+ public:
+  CDialogReport(GtkWidget* window, std::vector<std::pair<const char*, GtkWidget*>> controls)
+      : m_window(window), m_controls(std::move(controls)) {
+    CBaseStateReport& report = CBaseStateReport::Instance();
+    if (!report.IsEnabled()) return;
+    report.Register(this, "launcher", [this](CBaseStateReport::CLines& lines) { Describe(lines); });
+    m_timer = g_timeout_add(50, +[](gpointer) -> gboolean {
+      CBaseStateReport::Instance().OnFrameEnd();
+      return G_SOURCE_CONTINUE;
+    }, nullptr);
+  }
+  ~CDialogReport() {
+    if (m_timer != 0) g_source_remove(m_timer);
+    CBaseStateReport::Instance().Unregister(this);
+  }
+  CDialogReport(const CDialogReport&) = delete;
+  CDialogReport& operator=(const CDialogReport&) = delete;
+
+ private:
+  void Describe(CBaseStateReport::CLines& lines) const {
+    lines.Add("program", "launcher");
+    for (const auto& [name, widget] : m_controls) {
+      if (!gtk_widget_get_mapped(widget)) continue;
+      int x = 0;
+      int y = 0;
+      gtk_widget_translate_coordinates(widget, m_window, 0, 0, &x, &y);
+      lines.Add("window", name, x, y, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget),
+                gtk_widget_is_sensitive(widget));
+      if (GTK_IS_COMBO_BOX_TEXT(widget)) {
+        gchar* text = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(widget));
+        lines.Add("choice", name, gtk_combo_box_get_active(GTK_COMBO_BOX(widget)), text != nullptr ? text : "");
+        g_free(text);
+      } else if (GTK_IS_TOGGLE_BUTTON(widget)) {
+        lines.Add("choice", name, gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget)) ? 1 : 0);
+      } else if (GTK_IS_ENTRY(widget)) {
+        lines.Add("choice", name, gtk_entry_get_text(GTK_ENTRY(widget)));
+      }
+    }
+  }
+
+  GtkWidget* m_window;
+  std::vector<std::pair<const char*, GtkWidget*>> m_controls;
+  guint m_timer = 0;
+};
 
 std::u16string FromUtf8(const char* text) {
   glong written = 0;
@@ -166,6 +219,15 @@ bool GtkSetupRunDialog(CWinSetupDlg& dialog) {
   gtk_window_set_default(GTK_WINDOW(window), ok);
 
   gtk_widget_show_all(window);
+  gsd::CDialogReport report(window, {{"LAUNCH_Adapter", adapters},
+                                     {"LAUNCH_FullScreen", fullScreen},
+                                     {"LAUNCH_Resolution", resolutions},
+                                     {"LAUNCH_Multisampling", multisampling},
+                                     {"LAUNCH_Anisotropy", anisotropy},
+                                     {"LAUNCH_VerticalSync", verticalSync},
+                                     {"LAUNCH_RefreshRate", refreshRate},
+                                     {"LAUNCH_Cancel", cancel},
+                                     {"LAUNCH_Ok", ok}});
   const bool accepted = gtk_dialog_run(GTK_DIALOG(window)) == GTK_RESPONSE_OK;
   if (accepted) {
     gsd::ReadList(adapters, dialog.m_adapterList);

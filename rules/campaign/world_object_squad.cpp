@@ -26,6 +26,8 @@ constexpr int32_t kAreaExtents = 0;
 constexpr int32_t kSnapExtents = 1;
 constexpr int32_t kUnfoundArea = 1;
 constexpr float kNearArrival = 1.0f;
+// The share of a step a squad must come nearer to its next route point by.
+constexpr float kLeastProgress = 0.01f;
 // A computer squad of the enemy is met at the encounter distance.
 constexpr float kEnemyArrival = 81.0f;
 constexpr int32_t kCamouflageOfArea[7] = {4, 2, 1, 3, 1, 3, 2};
@@ -238,11 +240,17 @@ void CWorldObjectSquad::MoveAlongRoute(float distance) {
     const float length = Length(d);
     if (length >= remaining) {
       const float scale = length > kEpsilon ? distance / length : distance;
+      const float before = Length(CMatVector2(p.x - GetPosition().x, p.y - GetPosition().y));
       SetPosition(CMatVector2(start.x + d.x * scale, start.y + d.y * scale));
-      return;
+      // Toward a point across a hole in the mesh the step is snapped back
+      // to where the squad stands, and every later step would be too: a
+      // point the mesh cannot bring it nearer to is passed over.
+      const float after = Length(CMatVector2(p.x - GetPosition().x, p.y - GetPosition().y));
+      if (after < before - distance * kLeastProgress) return;
+    } else {
+      SetPosition(p);
+      remaining -= length;
     }
-    SetPosition(p);
-    remaining -= length;
     segment.pop_front();
     if (segment.empty()) m_route.pop_front();
     if (m_route.empty()) {
@@ -259,18 +267,9 @@ void CWorldObjectSquad::LeaveArea(int32_t sectorNumber) {
       const CMatVector2& p = GetPosition();
       return sector->area[0] <= p.x && p.x < sector->area[2] && sector->area[1] <= p.y && p.y < sector->area[3];
     };
-    // Each step must move the squad on: a step that cannot (a point off the
-    // mesh) would otherwise repeat for ever.
-    while (inside() && !m_route.empty()) {
-      const CMatVector2 before = GetPosition();
-      const size_t points = m_route.front().size() + m_route.size();
-      MoveAlongRoute(1.0f);
-      const CMatVector2 after = GetPosition();
-      if (before.x == after.x && before.y == after.y && !m_route.empty() &&
-          m_route.front().size() + m_route.size() == points) {
-        break;
-      }
-    }
+    // Every step takes the squad nearer to its next point or passes that
+    // point over, so the route runs out if the sector is never left.
+    while (inside() && !m_route.empty()) MoveAlongRoute(1.0f);
   }
   SetPosition(GetPosition());
 }

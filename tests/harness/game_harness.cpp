@@ -112,6 +112,43 @@ bool WriteSettings(const GameOptions& options, const fs::path& config, std::stri
   return true;
 }
 
+// What a program the harness starts sees: the run's display, folders and
+// state report, with a fixed frame step; nothing of the test runner's own
+// display or test switches.
+std::vector<std::string> ProgramEnvironment(const std::string& display, const std::string& runFolder) {
+  std::vector<std::string> environment = CurrentEnvironment();
+  std::erase_if(environment, [](const std::string& variable) { return variable.starts_with("KST_"); });
+  for (const char* name : {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "EGL_PLATFORM", "XAUTHORITY"}) {
+    SetVariable(environment, name, nullptr);
+  }
+  SetVariable(environment, "DISPLAY", display.c_str());
+  SetVariable(environment, "XDG_CONFIG_HOME", (runFolder + "/config").c_str());
+  SetVariable(environment, "XDG_DATA_HOME", (runFolder + "/data").c_str());
+  SetVariable(environment, "KST_STATE_FILE", (runFolder + "/state.txt").c_str());
+  SetVariable(environment, "KST_FIXED_STEP", "1");
+  SetVariable(environment, "SDL_AUDIODRIVER", "dummy");
+  SetVariable(environment, "LIBGL_ALWAYS_SOFTWARE", "1");
+  // Under the leak checker, what the display's libraries keep is theirs.
+  const char* leakOptions = std::getenv("LSAN_OPTIONS");
+  const std::string leaks = std::string(leakOptions != nullptr ? leakOptions : "") +
+                            ":suppressions=" KST_HARNESS_LEAK_SUPPRESSIONS ":print_suppressions=0";
+  SetVariable(environment, "LSAN_OPTIONS", leaks.c_str());
+  return environment;
+}
+
+// The run's folder emptied and made again, with its working folder.
+bool PrepareRunFolder(const std::string& runFolder, std::string& error) {
+  std::error_code code;
+  fs::remove_all(runFolder, code);
+  fs::create_directories(runFolder + "/config", code);
+  fs::create_directories(runFolder + "/data", code);
+  if (code) {
+    error = "cannot make " + runFolder + ": " + code.message();
+    return false;
+  }
+  return PrepareWorkingFolder(KST_HARNESS_DEMO_DIR, runFolder + "/work", error);
+}
+
 }  // namespace game_harness
 
 namespace gh = game_harness;
@@ -183,16 +220,10 @@ Game::~Game() {
 
 ::testing::AssertionResult Game::Start() {
   if (m_process->Pid() > 0) return ::testing::AssertionFailure() << "the game was started before";
-  std::error_code code;
-  gh::fs::remove_all(m_runFolder, code);
-  gh::fs::create_directories(m_runFolder, code);
-  if (code) return ::testing::AssertionFailure() << "cannot make " << m_runFolder << ": " << code.message();
   std::string error;
-  if (!gh::PrepareWorkingFolder(KST_HARNESS_DEMO_DIR, WorkingFolder(), error) ||
-      !gh::WriteSettings(m_options, ConfigFolder(), error)) {
+  if (!gh::PrepareRunFolder(m_runFolder, error) || !gh::WriteSettings(m_options, ConfigFolder(), error)) {
     return ::testing::AssertionFailure() << error;
   }
-  gh::fs::create_directories(DataFolder(), code);
   if (!m_screen->Start(m_options.screenWidth, m_options.screenHeight, m_runFolder + "/xvfb.log", error)) {
     return ::testing::AssertionFailure() << error;
   }
@@ -201,26 +232,8 @@ Game::~Game() {
   launch.arguments.push_back(KST_HARNESS_GAME);
   launch.arguments.insert(launch.arguments.end(), m_options.arguments.begin(), m_options.arguments.end());
   std::vector<std::string>& environment = launch.environment;
-  environment = CurrentEnvironment();
-  // Nothing of the test runner's own display or test switches reaches the
-  // game: it sees only this run's.
-  std::erase_if(environment, [](const std::string& variable) { return variable.starts_with("KST_"); });
-  for (const char* name : {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "EGL_PLATFORM", "XAUTHORITY"}) {
-    SetVariable(environment, name, nullptr);
-  }
-  SetVariable(environment, "DISPLAY", m_screen->DisplayName().c_str());
-  SetVariable(environment, "XDG_CONFIG_HOME", ConfigFolder().c_str());
-  SetVariable(environment, "XDG_DATA_HOME", DataFolder().c_str());
-  SetVariable(environment, "KST_STATE_FILE", (m_runFolder + "/state.txt").c_str());
-  SetVariable(environment, "KST_FIXED_STEP", "1");
+  environment = gh::ProgramEnvironment(m_screen->DisplayName(), m_runFolder);
   SetVariable(environment, "KST_STOP_EACH_FRAME", "1");
-  SetVariable(environment, "SDL_AUDIODRIVER", "dummy");
-  SetVariable(environment, "LIBGL_ALWAYS_SOFTWARE", "1");
-  // Under the leak checker, what the display's libraries keep is theirs.
-  const char* leakOptions = std::getenv("LSAN_OPTIONS");
-  const std::string leaks = std::string(leakOptions != nullptr ? leakOptions : "") +
-                            ":suppressions=" KST_HARNESS_LEAK_SUPPRESSIONS ":print_suppressions=0";
-  SetVariable(environment, "LSAN_OPTIONS", leaks.c_str());
   for (const auto& [name, value] : m_options.environment) SetVariable(environment, name, value.c_str());
   launch.workingFolder = WorkingFolder();
   launch.outputPath = m_runFolder + "/game.log";
@@ -483,5 +496,104 @@ pid_t Game::Pid() const { return m_process->Pid(); }
 int Game::ExitStatus() const { return m_process->HasEnded() ? m_process->ExitStatus() : -1; }
 
 std::string Game::StandardError() const { return gh::ReadWholeFile(m_runFolder + "/game.log"); }
+
+Launcher::Launcher(LauncherOptions options)
+    : m_options(std::move(options)),
+      m_screen(std::make_unique<VirtualScreen>()),
+      m_process(std::make_unique<ChildProcess>()) {
+  const std::string name = !m_options.name.empty() ? m_options.name : gh::RunName("") + ".launcher";
+  m_runFolder = (gh::fs::current_path() / "harness_runs" / gh::RunName(name)).string();
+}
+
+Launcher::~Launcher() {
+  m_process.reset();
+  m_screen.reset();
+}
+
+std::string Launcher::StandardError() const { return gh::ReadWholeFile(m_runFolder + "/launcher.log"); }
+
+::testing::AssertionResult Launcher::Failure(const std::string& what) const {
+  std::string output = gh::LastLines(StandardError(), gh::kOutputLinesShown);
+  ::testing::AssertionResult result = ::testing::AssertionFailure();
+  result << what << " (the launcher " << m_process->DescribeEnd() << ")";
+  if (!output.empty()) result << "\n--- the launcher's output (" << m_runFolder << "/launcher.log) ---\n" << output;
+  return result;
+}
+
+::testing::AssertionResult Launcher::Start() {
+  std::string error;
+  if (!gh::PrepareRunFolder(m_runFolder, error) ||
+      !m_screen->Start(m_options.screenWidth, m_options.screenHeight, m_runFolder + "/xvfb.log", error)) {
+    return ::testing::AssertionFailure() << error;
+  }
+  ChildProcess::Launch launch;
+  launch.arguments.push_back(KST_HARNESS_LAUNCHER);
+  launch.environment = gh::ProgramEnvironment(m_screen->DisplayName(), m_runFolder);
+  // The game it starts inherits these.
+  SetVariable(launch.environment, "KST_EXIT_AFTER_FRAMES", std::to_string(m_options.gameFrames).c_str());
+  launch.workingFolder = WorkingFolder();
+  launch.outputPath = m_runFolder + "/launcher.log";
+  if (!m_process->Start(launch, error)) return ::testing::AssertionFailure() << error;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(m_options.startSeconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (m_process->WaitForEnd(0.2) == ChildProcess::Wait::kEnded) return Failure("the launcher ended before its dialog");
+    m_state = StateReport::Parse(gh::ReadWholeFile(m_runFolder + "/state.txt"));
+    if (m_state.Has("program", {"launcher"}) && m_state.Window("LAUNCH_Ok").has_value()) {
+      if (!m_screen->FindWindowOf(m_process->Pid(), m_window, error) || !m_screen->Focus(m_window, error)) {
+        return Failure(error);
+      }
+      return ::testing::AssertionSuccess();
+    }
+  }
+  return Failure("no dialog within " + gh::Seconds(m_options.startSeconds));
+}
+
+::testing::AssertionResult Launcher::Refresh(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  m_state = StateReport::Parse(gh::ReadWholeFile(m_runFolder + "/state.txt"));
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Launcher::ClickWindow(std::string_view name) {
+  const std::optional<ReportedWindow> window = m_state.Window(name);
+  if (!window) return Failure("the dialog shows no control \"" + std::string(name) + "\"");
+  if (!window->enabled) return Failure("the control \"" + std::string(name) + "\" is disabled");
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  std::string error;
+  if (!m_screen->Geometry(m_window, left, top, width, height, error) ||
+      !m_screen->MovePointer(left + window->CentreX(), top + window->CentreY(), error) ||
+      !m_screen->Button(Game::kLeftButton, true, error) || !m_screen->Button(Game::kLeftButton, false, error)) {
+    return Failure(error);
+  }
+  return Refresh();
+}
+
+::testing::AssertionResult Launcher::PressKey(uint32_t keySymbol) {
+  std::string error;
+  if (!m_screen->Key(keySymbol, true, error) || !m_screen->Key(keySymbol, false, error)) return Failure(error);
+  return Refresh();
+}
+
+::testing::AssertionResult Launcher::ExpectGolden(const std::string& name, GoldenTolerance tolerance) {
+  std::string error;
+  Picture picture;
+  if (!m_screen->Capture(m_window, picture, error)) return Failure(error);
+  return MatchesGolden(picture, GoldenFolder() + "/" + name + ".png", tolerance, m_runFolder);
+}
+
+int Launcher::WaitForEnd(double seconds) {
+  return m_process->WaitForEnd(seconds) == ChildProcess::Wait::kEnded ? m_process->ExitStatus() : -1;
+}
+
+::testing::AssertionResult Launcher::WaitForGame(double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    m_state = StateReport::Parse(gh::ReadWholeFile(m_runFolder + "/state.txt"));
+    if (m_state.Has("module") && m_state.Frame() >= m_options.gameFrames) return ::testing::AssertionSuccess();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return Failure("the started game reported no frame " + std::to_string(m_options.gameFrames) + " within " +
+                 gh::Seconds(seconds) + "; its output is " + m_runFolder + "/work (standard error of the launcher)");
+}
 
 }  // namespace harness

@@ -212,6 +212,62 @@ class Game {
   bool m_killed = false;
 };
 
+// The settings launcher (the `Kestrano` program) as a player meets it: its
+// dialog on a virtual X server of its own, driven by XTEST input, read back
+// through its state report (`program launcher`, one `window <name> x y w h
+// enabled` per control, `choice <name> ...` per control's value). OK writes
+// the settings below ConfigFolder() and starts the game beside it; the game
+// started that way ends after `gameFrames` frames, so a test can check that
+// it started with the settings written and then drive its own Game with
+// XDG_CONFIG_HOME = ConfigFolder().
+struct LauncherOptions {
+  std::string name;  // the run's folder name below harness_runs/; empty: the test's + ".launcher"
+  int32_t screenWidth = 1024;
+  int32_t screenHeight = 768;
+  uint32_t gameFrames = 1;
+  double startSeconds = 120.0;
+};
+
+class Launcher {
+ public:
+  explicit Launcher(LauncherOptions options = {});
+  ~Launcher();
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+
+  // Starts the server and the launcher and waits until its dialog reports
+  // its OK button.
+  ::testing::AssertionResult Start();
+  // Reads the report again after waiting `seconds` (the dialog reports
+  // every 50 ms); the report is the launcher's until it ends, then the
+  // started game's.
+  ::testing::AssertionResult Refresh(double seconds = 0.3);
+  const StateReport& State() const { return m_state; }
+  ::testing::AssertionResult ClickWindow(std::string_view name);
+  ::testing::AssertionResult PressKey(uint32_t keySymbol);
+  ::testing::AssertionResult ExpectGolden(const std::string& name, GoldenTolerance tolerance = {});
+  // Waits until the launcher has ended; its exit status, -1 when it has not.
+  int WaitForEnd(double seconds);
+  // Waits until the report is the started game's (it has `module`) and
+  // its `frame` has reached `gameFrames`.
+  ::testing::AssertionResult WaitForGame(double seconds);
+
+  const std::string& RunFolder() const { return m_runFolder; }
+  std::string ConfigFolder() const { return m_runFolder + "/config"; }
+  std::string WorkingFolder() const { return m_runFolder + "/work"; }
+  std::string StandardError() const;
+
+ private:
+  ::testing::AssertionResult Failure(const std::string& what) const;
+
+  LauncherOptions m_options;
+  std::string m_runFolder;
+  std::unique_ptr<VirtualScreen> m_screen;
+  std::unique_ptr<ChildProcess> m_process;
+  unsigned long m_window = 0;
+  StateReport m_state;
+};
+
 // Compares a picture with the golden PNG at `goldenPath` (or records it
 // there under KST_RECORD_GOLDEN=1); on failure writes <stem>.actual.png and
 // <stem>.difference.png to `outputFolder`.

@@ -6,7 +6,10 @@
 #include "code_shared/sound/sound_group_fmodex.h"
 #include "presentation/game_options.h"
 #include "rules/campaign/system.h"
+#include "rules/campaign/trader.h"
 #include "rules/campaign/world.h"
+#include "rules/campaign/world_map.h"
+#include "rules/campaign/world_map_setting.h"
 #include "tests/presentation/audio_test_support.h"
 
 namespace campaign_system_test {
@@ -68,4 +71,55 @@ TEST_F(CampaignSystemTest, the_game_is_paused_while_plan_mode_is_on_or_an_overla
   EXPECT_FALSE(system.IsOverlayOpen()) << "a new game ends the overlay pause";
   EXPECT_TRUE(system.IsPaused()) << "plan mode stays";
   ASSERT_NE(system.GetCampaignLogicSystem()->GetWorld(), nullptr);
+}
+
+// The campaign's configuration over the built demo: the six equipment files
+// fill the logic's catalogue, and everything the new world makes from the
+// texts (the trader's stock, the Old Mine's chest) is an item the catalogue
+// knows.
+TEST_F(CampaignSystemTest, the_configuration_fills_the_catalogue_with_the_demos_equipment_by_kind) {
+  Game::KS::CSystem system(std::string(KST_DEMO_PACKAGES_DIR) + "/configs/bin_win32/", "", nullptr, nullptr);
+  system.CreateWorld(0);
+  system.LoadConfiguration(nullptr);
+  const Logic::KS::CCatalogue& catalogue = system.GetCampaignLogicSystem()->GetCatalogue();
+  // Weapons, ammunition, clothing, items with uses, attachments,
+  // consumables, collectibles.
+  const int32_t byKind[Logic::KS::kItemTypeCount] = {4, 3, 2, 7, 0, 1, 2};
+  for (uint32_t kind = 0; kind < Logic::KS::kItemTypeCount; ++kind)
+    EXPECT_EQ(catalogue.GetItemCount(kind), byKind[kind]) << kind;
+  EXPECT_EQ(catalogue.GetItems().size(), 19u);
+  EXPECT_EQ(system.GetEquipment().GetWeapons()->GetWeapons().size(), 4u);
+  EXPECT_EQ(system.GetEquipment().GetItems().GetCount(), 7u);
+  EXPECT_EQ(system.GetEquipment().DescribeIssues(), std::vector<std::string>());
+  // A second configuration (a campaign started again) registers nothing twice.
+  system.LoadConfiguration(nullptr);
+  EXPECT_EQ(catalogue.GetItems().size(), 19u);
+
+  system.StartNewGame(0);
+  Logic::KS::CWorld& world = *system.GetCampaignLogicSystem()->GetWorld();
+  Logic::KS::CWorldTrader* trader = world.FindTrader("Mira Holt");
+  ASSERT_NE(trader, nullptr);
+  EXPECT_EQ(trader->GetMoney(), 700);
+  std::vector<int32_t> stock;
+  for (const auto& [place, slot] : trader->GetStock().GetSlots()) {
+    stock.push_back(slot.itemIndex);
+    EXPECT_NE(catalogue.GetItem(slot.itemIndex), nullptr) << slot.itemIndex;
+  }
+  EXPECT_EQ(stock, (std::vector<int32_t>{1, 2, 10, 11, 22, 30, 6, 50}));
+  // The rifle at full condition, the rounds a full box, the medikit its
+  // five charges.
+  EXPECT_EQ(trader->GetStock().GetSlots().begin()->second.GetValue(catalogue), 1400);
+  // The agency's prices count the (empty) starting equipment.
+  EXPECT_EQ(Logic::KS::CWorld::GetHiringPrice(*catalogue.FindByName("Cora Lind")), 800);
+
+  // The Old Mine's chest: its written contents become stacks of the
+  // catalogue's sizes.
+  const std::optional<int32_t> mine = world.GetMap().FindSectorByName("Old_Mine");
+  ASSERT_TRUE(mine.has_value());
+  Logic::KS::CWorldMapSetting* setting = world.GetMap().GetSectorSetting(*mine);
+  ASSERT_NE(setting, nullptr);
+  ASSERT_TRUE(setting->PrepareContainers(catalogue));
+  std::vector<std::pair<int32_t, int32_t>> chest;
+  for (const Logic::KS::CItemSlot& slot : setting->GetContainerState(1).items) chest.emplace_back(slot.itemIndex, slot.amount);
+  EXPECT_EQ(chest, (std::vector<std::pair<int32_t, int32_t>>{{30, 1}, {10, 60}, {22, 1}, {5, 2}, {809, 250}}));
 }

@@ -761,7 +761,6 @@ uint64_t CFight::HashState() const {
   hash.AddValue(m_state->tick);
   hash.AddValue(HashCharacters());
   for (const auto& [id, item] : m_state->Combat().GetCombatItems()) {
-    if (getenv("KDBG")) fprintf(stderr, "item %d kind %d state %d %.2f %.2f %.2f\n", id, item->GetKind(), item->GetState(), item->GetPosition().x, item->GetPosition().y, item->GetPosition().z);
     hash.AddValue(id);
     hash.AddValue(item->GetKind());
     hash.AddValue(item->GetState());

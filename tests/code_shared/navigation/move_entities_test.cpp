@@ -235,7 +235,10 @@ TEST_F(NavMoveEntities, AnAgentWaitingAtALadderTakesANewTargetOnTheGround) {
   EXPECT_LT(HorizontalDistance(PositionOf(*e), back), 1.0f);
 }
 
-TEST_F(NavMoveEntities, WalkersSteerRoundAParkedAgentThatStaysWhereItIs) {
+// A parked agent is one taken off the mesh (a character lying on the
+// ground): walkers pass over its place as if it were not there, where one
+// in a doorway would otherwise bar the way for good, and it stays put.
+TEST_F(NavMoveEntities, WalkersPassOverAParkedAgentThatStaysWhereItIs) {
   CNavMoveEntity* parked = crowd->CreateEntity(0, CMatVector3(50, 0, 10));
   CNavMoveEntity* walker = crowd->CreateEntity(0, CMatVector3(10, 0, 10));
   ASSERT_NE(parked, nullptr);
@@ -249,7 +252,7 @@ TEST_F(NavMoveEntities, WalkersSteerRoundAParkedAgentThatStaysWhereItIs) {
     crowd->Update(kStep);
     closest = std::min(closest, HorizontalDistance(PositionOf(*walker), PositionOf(*parked)));
   }
-  EXPECT_GT(closest, 4.5f);  // two radii of 3: it went round, not through
+  EXPECT_LT(closest, 1.0f);  // straight over it, not round two radii of 3
   EXPECT_LT(HorizontalDistance(PositionOf(*walker), goal), 1.0f);
   EXPECT_EQ(PositionOf(*parked), parkedAt);
 }

@@ -1,6 +1,7 @@
 #include "rules/campaign/world_object_squad.h"
 
 #include <cmath>
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -306,6 +307,62 @@ TEST_F(WorldSquadTest, TheDemoWorldIsAMapToCampaignOn) {
     EXPECT_GE(hours, march.least) << march.to;
     EXPECT_LE(hours, march.most) << march.to;
   }
+}
+
+// The wall east of Varno leaves a hole in the world mesh, and a planned leg
+// may cut its corner or (straightened) run into it: a step toward a point
+// the mesh cannot bring the squad nearer to is snapped back to where it
+// stands, and so would every later one. Whatever the time steps (a loaded
+// machine hands the world uneven ones), the squad passes such a point over
+// and its march ends, told to the player, on the mesh.
+TEST_F(WorldSquadTest, MarchesByTheWallEastOfVarnoEndWhateverTheTimeSteps) {
+  const struct {
+    CMatVector2 from, to;
+    int32_t mode;
+  } marches[] = {
+      {{1110, 474}, {544, 506}, 1},  // round the wall's north end
+      {{496, 385}, {589, 580}, 0},   // a straightened leg into the wall
+  };
+  for (const auto& march : marches) {
+    // Whole game seconds, as the world hands them out: one at a time,
+    // batches of 64, and uneven remainders.
+    for (uint32_t pattern : {1u, 64u, 1329u, 2672u}) {
+      SCOPED_TRACE(testing::Message() << "from " << march.from.x << " " << march.from.y << ", steps " << pattern);
+      CBaseRandom uneven(pattern);
+      const auto step = [&]() {
+        return static_cast<float>(pattern <= 64 ? pattern : 1 + uneven.NextBelow(64));
+      };
+      events.Clear();
+      CTestSquad squad(CWorldObject::kTypePlayerSquad, 0, &events, map);
+      squad.SetSide(0);
+      squad.SetPosition(march.from);
+      ASSERT_TRUE(squad.PlanRoute(march.to, march.mode, 0));
+      squad.Update(1.0f);
+      // Long enough for the whole march at a second a step.
+      int32_t updates = 0;
+      while (squad.GetState() == CWorldObjectSquad::kStateTravelling && updates < 100000) {
+        squad.Update(step());
+        ++updates;
+      }
+      EXPECT_EQ(squad.GetState(), CWorldObjectSquad::kStateIdle);
+      EXPECT_TRUE(squad.IsRouteEmpty());
+      ASSERT_FALSE(events.GetEntries().empty());
+      EXPECT_EQ(events.GetEntries().back().kind, CWorldObjectSquad::kEventRouteFinished);
+      // Where it stopped is a place on the mesh: set there again, it stays.
+      const CMatVector2 end = squad.GetPosition();
+      squad.SetPosition(end);
+      EXPECT_EQ(squad.GetPosition().x, end.x);
+      EXPECT_EQ(squad.GetPosition().y, end.y);
+    }
+  }
+  // Leaving the hills' sector (x 500-1000, y below 500) by a route round
+  // the wall's end, one unit a step, ends as well.
+  CTestSquad leaving(CWorldObject::kTypePlayerSquad, 0, &events, map);
+  leaving.SetPosition({600, 300});
+  ASSERT_TRUE(leaving.PlanRoute({544, 506}, 1, 0));
+  leaving.LeaveArea(2);
+  const CMatVector2 left = leaving.GetPosition();
+  EXPECT_TRUE(leaving.IsRouteEmpty() || left.x < 500.0f || left.y >= 500.0f) << left.x << " " << left.y;
 }
 
 }  // namespace

@@ -151,18 +151,21 @@ TEST(Fight, the_same_seed_replays_the_same_fight) {
 // shoot and hit and throw grenades of every kind that go off, the squad
 // opens the door and climbs the lookout, every mercenary brought down falls
 // (the hill men die outright), friends are rarely hit, and nobody stands
-// idle for a minute with an enemy known. Seed 9 is one the squad loses.
-// (Seed 1 stands at a stalemate with one hill man left: kept out until that
-// is mended.)
+// idle for a minute with an enemy known. Seed 7 is one the squad loses.
+// In seed 1 a mercenary goes down in the doorway: the last one standing
+// walks past him after the hill man outside instead of waiting in the
+// doorway for good.
 TEST(Fight, the_demo_fights_shoot_throw_open_climb_and_fall) {
   Kit::Fight::CFightStats sum;
-  for (uint32_t seed : {2u, 3u, 4u, 5u, 6u, 7u, 9u}) {
+  int32_t wins[2] = {};
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u}) {
     SCOPED_TRACE(seed);
     CFightOptions options;
     options.seed = seed;
     const CRun run = RunFight(options);
     const Kit::Fight::CFightStats& stats = run.stats;
     ASSERT_NE(run.winner, CFight::kNoWinner);
+    ++wins[run.winner == 0 ? 0 : 1];
     // Three mercenaries or five enemies down, some perhaps twice.
     if (run.winner == 0) {
       EXPECT_GE(stats.downed[1], 5);
@@ -177,6 +180,9 @@ TEST(Fight, the_demo_fights_shoot_throw_open_climb_and_fall) {
     for (int32_t side = 0; side < 2; ++side) EXPECT_LE(stats.shotsHit[side], stats.shotsFired[side]);
     sum.Add(stats);
   }
+  // The squad wins most of them, not all.
+  EXPECT_GE(wins[0], 6);
+  EXPECT_GE(wins[1], 1);
   EXPECT_GT(sum.shotsHit[1], 0);
   EXPECT_GT(sum.grenadesThrown[0], 0);
   EXPECT_GT(sum.grenadesThrown[1], 0);

@@ -2,6 +2,7 @@
 
 #include "client/game_application.h"
 #include "client/interface/video.h"
+#include "client/loading_screen.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/base/timer.h"
 #include "code_shared/display/main.h"
@@ -70,14 +71,7 @@ void CIntroScreen::Play() {
       m_videos[static_cast<size_t>(m_index)]->FitToRect(*m_element, screen, 0, screen.Width(), screen.Height());
       elapsed += static_cast<float>(t - previous);
     }
-    CDspMain* main = CDspMain::Instance;
-    if (main != nullptr && m_view != nullptr && main->BeginFrame()) {
-      if (m_view->Begin(1, true, true)) {
-        m_view->Clear(0, 0);
-        m_view->End(this, true);
-      }
-      main->EndFrame();
-    }
+    PresentScreenFrame(m_view, this);
     if (AfterFrame) AfterFrame();
     previous = t;
   }

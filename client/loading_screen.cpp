@@ -25,6 +25,16 @@ const CUIRect kBackgroundRect(0, 0, 1920, 1080);
 
 namespace Client {
 
+void PresentScreenFrame(CDspView* view, CDspPostRender* screen) {
+  CDspMain* main = CDspMain::Instance;
+  if (main == nullptr || view == nullptr || !main->BeginFrame()) return;
+  if (view->Begin(1, true, true)) {
+    view->Clear(0, 0);
+    view->End(screen, true);
+  }
+  main->EndFrame();
+}
+
 CLoadingScreen::CLoadingScreen(CDspView* view, CScreenFader* fader, Interface::CDesktop* desktop,
                                Game::KS::CAudioManager* audio, CNetwork* network)
     : m_network(network), m_view(view), m_fader(fader), m_desktop(desktop), m_audio(audio) {
@@ -70,13 +80,7 @@ void CLoadingScreen::Redraw() {
   m_title->PrintAligned(m_desktop->GetText(Interface::CDesktop::kMainTexts, kTitleText),
                         CUIRect(80, height - 66, 280, height - 36), 0, 1);
   if (m_fader != nullptr) m_fader->Update(step);
-  CDspMain* main = CDspMain::Instance;
-  if (main == nullptr || m_view == nullptr || !main->BeginFrame()) return;
-  if (m_view->Begin(1, true, true)) {
-    m_view->Clear(0, 0);
-    m_view->End(this, true);
-  }
-  main->EndFrame();
+  PresentScreenFrame(m_view, this);
 }
 
 void CLoadingScreen::Render(float width, float height) {

@@ -27,6 +27,11 @@ class CAudioManager;
 
 namespace Client {
 
+// Draws and presents one frame outside the main loop: the view is begun,
+// cleared and ended with `screen` drawing over it. Nothing without a view
+// or when the device cannot begin a frame.
+void PresentScreenFrame(CDspView* view, CDspPostRender* screen);
+
 class CNetwork;
 class CScreenFader;
 

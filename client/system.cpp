@@ -1,7 +1,9 @@
 #include "client/system.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -10,9 +12,11 @@
 #include "client/game_application.h"
 #include "client/game_settings.h"
 #include "client/interface.h"
+#include "client/interface/combat_hud.h"
 #include "client/interface/options.h"
 #include "client/interface/wide_format.h"
 #include "client/intro_screen.h"
+#include "client/level_loading_screen.h"
 #include "client/loading_screen.h"
 #include "client/statistics_adaptor.h"
 #include "client/test_item_screen.h"
@@ -40,6 +44,7 @@
 #include "rules/campaign/world_character.h"
 #include "rules/campaign/world_locations.h"
 #include "rules/campaign/world_map.h"
+#include "rules/campaign/world_map_setting.h"
 #include "rules/campaign/world_object_location.h"
 
 namespace client_system {
@@ -66,6 +71,10 @@ constexpr float kLevelFadeDelay = 0.4f;
 constexpr float kLevelFadeIn = 0.3f;
 constexpr float kCalmSeconds = 2.0f;
 constexpr int32_t kEnterLocationMessage = 2228;
+// Main texts of the level loading screen's title: the sector's (this plus
+// the sector's number) and the tutorial's.
+constexpr int32_t kSectorTitleText = 323;
+constexpr int32_t kTutorialTitleText = 424;
 
 // Starts physics on a worker thread; its destructor waits for the start to
 // finish, so the main thread touches physics only afterwards.
@@ -119,11 +128,24 @@ std::vector<std::string> SplitNames(const char* text) {
 
 // The world map's sectors name their levels by map name; the level's file
 // carries the extension.
+// Where the name's extension begins; npos without one.
+size_t ExtensionDot(const std::string& name) {
+  const size_t folder = name.find_last_of("\\/");
+  const size_t dot = name.rfind('.');
+  return dot != std::string::npos && (folder == std::string::npos || dot > folder) ? dot : std::string::npos;
+}
+
 std::string LevelFile(const std::string& levelName) {
-  const size_t folder = levelName.find_last_of("\\/");
-  const size_t dot = levelName.rfind('.');
-  const bool extension = dot != std::string::npos && (folder == std::string::npos || dot > folder);
-  return extension ? levelName : levelName + ".lvl";
+  return ExtensionDot(levelName) != std::string::npos ? levelName : levelName + ".lvl";
+}
+
+// The world map names a sector's level by its map name, a save by its file:
+// the name of the sector whose level the file is, when one is.
+std::optional<int32_t> SectorOfLevel(const Logic::KS::CWorldMap& map, const std::string& levelName) {
+  if (std::optional<int32_t> sector = map.FindSectorByName(levelName)) return sector;
+  const size_t dot = ExtensionDot(levelName);
+  if (dot == std::string::npos) return std::nullopt;
+  return map.FindSectorByName(levelName.substr(0, dot));
 }
 
 }  // namespace client_system
@@ -187,6 +209,7 @@ CSystem::~CSystem() {
   m_testScreen.reset();
   CBaseStateReport::Instance().Unregister(this);
   m_game.reset();
+  m_levelLoading.reset();
   m_loading.reset();
   m_interface.reset();
   m_fader.reset();
@@ -204,6 +227,9 @@ bool CSystem::StartCampaign(uint8_t mode) {
   if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->PlayMusic(client_system::kMenuMusic);
   m_loading->EndStep();
   desktop.CreateScreens(m_loading.get());
+  if (m_levelLoading == nullptr)
+    m_levelLoading = std::make_unique<Interface::CLevelLoadingScreen>(m_view, m_fader.get(), &desktop,
+                                                                      m_game->GetAudioManager());
   if (!m_game->LoadCampaignTables(client_system::CampaignName(mode), m_loading.get(), true)) {
     m_startError = m_game->GetError();
     return false;
@@ -218,18 +244,18 @@ bool CSystem::StartCampaign(uint8_t mode) {
     m_loading->Advance(0.0f, true);
   }
   m_loading->EndStep();
-  CoverScreen(client_system::kFadeToMenu);
+  CoverScreen(client_system::kFadeToMenu, *m_loading);
   desktop.SetModule(Interface::CDesktop::kMainMenu, false);
   m_fader->FadeIn(client_system::kMenuFadeDelay, client_system::kMenuFadeIn);
   return true;
 }
 
-void CSystem::CoverScreen(float seconds) {
+void CSystem::CoverScreen(float seconds, CBaseProgress& screen) {
   CBaseTimer* timer = CBaseTimer::Instance();
   timer->Update();
   m_fader->FadeOut(seconds, client_system::kBlack);
   while (m_fader->GetState() != CScreenFader::kStateCovered) {
-    m_loading->Advance(0.0f, true);
+    screen.Advance(0.0f, true);
     m_fader->Update(static_cast<float>(timer->m_frameTime));
     timer->Update();
   }
@@ -314,7 +340,7 @@ bool CSystem::Update(float timeStep) {
         break;
       }
       ++m_frameCounter;
-      m_game->Update(timeStep, kLevelFarValue, m_frameCounter, false);
+      m_game->Update(m_testHoldClock ? 0.0f : timeStep, kLevelFarValue, m_frameCounter, false);
       CheckCampaignEnd(timeStep);
       break;
     case Interface::CDesktop::kGameStart:
@@ -352,11 +378,25 @@ void CSystem::OnDeviceRestored() {
   if (m_interface != nullptr) m_interface->GetDesktop().Refresh();
 }
 
-// Every level start goes through here and ends behind the same fade. The
-// start-up loading screen shows the load's progress; a level refused keeps
-// its reason in GetLevelError and no level runs.
-void CSystem::LoadLevel(const std::string& levelName, CBaseStreamIn* /*stream*/) {
-  if (m_game == nullptr || m_loading == nullptr) return;
+// Every level start goes through here and ends behind the same fade. A
+// level refused keeps its reason in GetLevelError and no level runs.
+void CSystem::LoadLevel(const std::string& levelName, CBaseStreamIn* stream) { StartLevel(levelName, stream); }
+
+std::u16string CSystem::LevelTitle(const std::string& levelName) const {
+  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
+  const Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+  const Interface::CDesktop* desktop = GetDesktop();
+  if (world != nullptr && desktop != nullptr) {
+    if (const std::optional<int32_t> sector = client_system::SectorOfLevel(world->GetMap(), levelName))
+      return desktop->GetText(Interface::CDesktop::kMainTexts, client_system::kSectorTitleText + *sector);
+  }
+  if (logic != nullptr && logic->GetCampaignMode() != 0 && desktop != nullptr)
+    return desktop->GetText(Interface::CDesktop::kMainTexts, client_system::kTutorialTitleText);
+  return u"<unknown map is loading>";
+}
+
+bool CSystem::StartLevel(const std::string& levelName, CBaseStreamIn* stream) {
+  if (m_game == nullptr || m_levelLoading == nullptr) return false;
   m_levelError.clear();
   Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
   const uint8_t campaignMode = logic != nullptr ? logic->GetCampaignMode() : 0;
@@ -365,15 +405,28 @@ void CSystem::LoadLevel(const std::string& levelName, CBaseStreamIn* /*stream*/)
     audio->FadeOutMusic(campaignMode != 0 ? client_system::kLevelMusicFadeTutorial : client_system::kLevelMusicFade);
   const Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
   const bool night = world != nullptr && world->GetTime().IsNight();
+  Interface::CLevelLoadingScreen& screen = *m_levelLoading;
+  screen.Reset();
+  screen.Start(LevelTitle(levelName));
   m_game->SetTimeScale(0.0f);
-  m_loading->Reset();
-  m_loading->SetBackground(client_system::kLoadingPicture);
-  if (!m_game->LoadLevel(client_system::LevelFile(levelName), CMatVector3(0.0f, 0.0f, 0.0f), kLevelFarValue, night, m_loading.get())) {
+  if (!m_game->LoadLevel(client_system::LevelFile(levelName), CMatVector3(0.0f, 0.0f, 0.0f), kLevelFarValue, night,
+                         &screen)) {
+    screen.Finish();
     m_levelError = m_game->GetError();
     std::fprintf(stderr, "%s\n", m_levelError.c_str());
-    return;
+    return false;
   }
-  m_game->InitLogicLevel(m_loading.get());
+  if (stream == nullptr) {
+    m_game->InitLogicLevel(&screen);
+  } else if (std::string error; !m_game->InitLogicLevelFromStream(&screen, *stream, error)) {
+    screen.Finish();
+    // The saved fight cannot go on: its level goes, the loaded world waits
+    // on the map.
+    m_levelError = "the saved fight in " + levelName + " cannot continue: " + error;
+    std::fprintf(stderr, "saves: %s\n", m_levelError.c_str());
+    m_game->UnloadLevel();
+    return false;
+  }
   m_game->SetOverlayPause(false);
   ++m_frameCounter;
   m_game->Update(0.0f, kLevelFarValue, m_frameCounter, true);
@@ -382,12 +435,14 @@ void CSystem::LoadLevel(const std::string& levelName, CBaseStreamIn* /*stream*/)
   Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;
   const bool fighting = combat != nullptr && combat->GetCalmTime() < client_system::kCalmSeconds;
   if (fighting) m_game->TogglePlanMode();
-  CoverScreen(client_system::kLevelFadeOut);
+  CoverScreen(client_system::kLevelFadeOut, screen);
+  screen.Finish();
   if (campaignMode == 0 && audio != nullptr) {
     audio->NextMusicVariant();
     audio->PlayCombatMusic(fighting);
   }
   m_fader->FadeIn(client_system::kLevelFadeDelay, client_system::kLevelFadeIn);
+  return true;
 }
 
 void CSystem::SaveGame(int32_t key, int32_t slot) {
@@ -447,8 +502,23 @@ void CSystem::LoadGame(int32_t slot) {
   if (logic->HasLevelInStream()) {
     // A save made in a fight goes on in its level, which reads the rest of
     // the stream.
-    LoadLevel(logic->GetLevelFileInStream(), &in);
-    desktop.SetModule(Interface::CDesktop::kCombatHUD, false);
+    const std::string levelName = logic->GetLevelFileInStream();
+    if (StartLevel(levelName, &in)) {
+      if (Interface::CCombatHUD* hud = desktop.GetCombatHUD()) {
+        Logic::KS::CWorldMap& map = logic->GetWorld()->GetMap();
+        const std::optional<int32_t> sector = client_system::SectorOfLevel(map, levelName);
+        const Logic::KS::CWorldMapSetting* setting =
+            sector.has_value() ? map.GetSectorSetting(*sector) : map.GetSettingForLevel(levelName);
+        if (setting != nullptr) {
+          const std::array<float, 4>& area = setting->GetArea();
+          hud->SetLevelBounds(area[0], area[1], area[2], area[3]);
+        }
+      }
+      desktop.SetModule(Interface::CDesktop::kCombatHUD, false);
+      return;
+    }
+    desktop.SetModule(Interface::CDesktop::kStrategicMap, true);
+    ShowSaveNotice(kLoadFailedText, m_levelError);
     return;
   }
   desktop.SetModule(Interface::CDesktop::kStrategicMap, true);

@@ -12,6 +12,7 @@
 
 #include "client/interface/desktop.h"
 #include "client/screen_fader.h"
+#include "code_shared/base/progress.h"
 #include "code_shared/display/post_render.h"
 
 class CDspView;
@@ -27,6 +28,10 @@ class CInterface;
 class CLoadingScreen;
 class CNetwork;
 class CTestItemScreen;
+
+namespace Interface {
+class CLevelLoadingScreen;
+}  // namespace Interface
 
 class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks {
  public:
@@ -47,8 +52,8 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   static constexpr int32_t kSaveFailedText = 4701;
   // Test only: the mail kind of an unread e-mail that a new campaign gets.
   static constexpr const char* kTestMailVariable = "KST_TEST_MAIL";
-  // Test only: "1" holds the campaign clock on the strategic map, so that a
-  // world loaded there saves again unchanged.
+  // Test only: "1" holds the campaign clock on the strategic map and the
+  // level's, so that a game loaded there saves again unchanged.
   static constexpr const char* kTestHoldClockVariable = "KST_TEST_HOLD_CLOCK";
   // Test only: the name of a world-map location entered as soon as the
   // campaign has begun, standing in for the strategic map's entry.
@@ -90,6 +95,8 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // Null before the interface exists.
   Interface::CDesktop* GetDesktop() const;
   CLoadingScreen* GetLoadingScreen() const { return m_loading.get(); }
+  // Null before the campaign has started.
+  Interface::CLevelLoadingScreen* GetLevelLoadingScreen() const { return m_levelLoading.get(); }
   CScreenFader& GetFader() { return *m_fader; }
   CDspView* GetScreenView() const { return m_view; }
   int32_t GetFrameCounter() const { return m_frameCounter; }
@@ -100,10 +107,14 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   CNetwork* GetNetwork() const { return m_network; }
 
  private:
+  // LoadLevel's work; false when the level or its saved state was refused.
+  bool StartLevel(const std::string& levelName, CBaseStreamIn* stream);
   void CheckCampaignEnd(float timeStep);
   // Fades the screen to black over that time, the loading screen redrawn
   // each step, and returns when it is covered.
-  void CoverScreen(float seconds);
+  void CoverScreen(float seconds, CBaseProgress& screen);
+  // The level loading screen's title for a level.
+  std::u16string LevelTitle(const std::string& levelName) const;
   void HireTestMercenaries();
   // The notice of a refused load or save: the text, with the detail for %s.
   void ShowSaveNotice(int32_t textId, const std::string& detail);
@@ -118,6 +129,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   CCursor* m_cursor;
   std::unique_ptr<CInterface> m_interface;
   std::unique_ptr<CLoadingScreen> m_loading;
+  std::unique_ptr<Interface::CLevelLoadingScreen> m_levelLoading;
   std::unique_ptr<Game::KS::CSystem> m_game;
   int32_t m_frameCounter = kFirstFrame;
   float m_campaignEndTime = 0.0f;

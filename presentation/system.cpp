@@ -32,6 +32,7 @@
 #include "presentation/world_marker.h"
 #include "rules/ai/vehicle_tank.h"
 #include "rules/campaign/combat.h"
+#include "rules/campaign/network.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
 
@@ -173,6 +174,20 @@ void CSystem::InitLogicLevel(CBaseProgress* progress) {
   FinishGameSystem(&steps);
 }
 
+bool CSystem::InitLogicLevelFromStream(CBaseProgress* progress, CBaseStreamIn& stream, std::string& error) {
+  CBaseProgress unwatched;
+  CBaseProgress& steps = progress != nullptr ? *progress : unwatched;
+  steps.BeginStep(kResourceStep, "Init logic level");
+  Logic::KS::CSystem* logic = GetCampaignLogicSystem();
+  if (logic == nullptr) {
+    error = "no campaign to continue the fight in";
+    return false;
+  }
+  const bool loaded = logic->InitLevelFromStream(std::move(m_pendingLevel), stream, error);
+  FinishGameSystem(&steps);
+  return loaded;
+}
+
 void CSystem::FinishGameSystem(CBaseProgress* progress) {
   progress->BeginStep(kResourceStep, "Finish game system");
   m_planMode = false;
@@ -201,7 +216,10 @@ void CSystem::FinishGameSystem(CBaseProgress* progress) {
 }
 
 void CSystem::OnUnloadLevel() {
+  // What the fight counted is stored before its level goes.
+  if (m_network != nullptr) m_network->StoreStats();
   EndTutorial();
+  if (m_audio != nullptr) m_audio->StopAll();
   m_levelName.clear();
   m_vehicles.clear();
   m_pendingLevel.reset();

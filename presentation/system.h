@@ -17,6 +17,8 @@
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/savegames.h"
 
+class CBaseStreamIn;
+
 namespace Logic::KS {
 class CLevelInstance;
 class CNetwork;
@@ -86,6 +88,11 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   // After LoadLevel: the logic of a new tactical level starts, then the
   // presentation of its characters and vehicles is made.
   void InitLogicLevel(CBaseProgress* progress);
+  // After LoadLevel for a saved game: the level's logic continues from the
+  // level state that the logic's load left in the stream. False with
+  // `error` set, and no logic level running, when that state is damaged or
+  // the level has no logic to continue it in.
+  bool InitLogicLevelFromStream(CBaseProgress* progress, CBaseStreamIn& stream, std::string& error);
 
   // A new campaign world; the overlay pause ends.
   void StartNewGame(uint8_t campaignMode);

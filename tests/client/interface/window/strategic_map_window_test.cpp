@@ -13,10 +13,10 @@
 #include <string>
 
 #include "tests/harness/game_harness.h"
+#include "tests/harness/world_map.h"
 
 namespace strategic_map_window_test {
 
-constexpr float kMapSize = 2880.0f;
 // The Old Mine's yard in the demo campaign's world, and its location number.
 constexpr float kMineX = 240.0f;
 constexpr float kMineY = 740.0f;
@@ -48,19 +48,6 @@ std::optional<Squad> FirstSquad(const harness::StateReport& state) {
 double Value(const harness::StateReport& state, const char* key, size_t index) {
   const std::vector<std::string>* line = state.Find(key);
   return line != nullptr && line->size() > index ? std::stod((*line)[index]) : -1.0;
-}
-
-// Where a world-map point lies on the screen, from the view the map reports
-// (`map_view centre-x centre-y zoom size left top width`).
-bool ScreenOf(const harness::StateReport& state, double x, double y, int32_t& sx, int32_t& sy) {
-  const std::vector<std::string>* view = state.Find("map_view");
-  if (view == nullptr || view->size() < 7) return false;
-  const double cx = std::stod((*view)[0]), cy = std::stod((*view)[1]), zoom = std::stod((*view)[2]);
-  const double size = std::stod((*view)[3]), left = std::stod((*view)[4]), top = std::stod((*view)[5]);
-  const double width = std::stod((*view)[6]);
-  sx = static_cast<int32_t>(left + width / 2.0 + size * zoom * (x - cx) / kMapSize);
-  sy = static_cast<int32_t>(top + size / 2.0 + size * zoom * (y - cy) / kMapSize);
-  return true;
 }
 
 ::testing::AssertionResult ReachTheMap(harness::Game& game) {
@@ -182,7 +169,7 @@ TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndIsOfferedTheMines
   ASSERT_TRUE(game.PressKey(XK_1));
   EXPECT_TRUE(game.State().Has("map_selection", {"2", "0"}));
   int32_t mineX = 0, mineY = 0;
-  ASSERT_TRUE(ScreenOf(game.State(), kMineX, kMineY, mineX, mineY));
+  ASSERT_TRUE(harness::WorldMapScreenPoint(game.State(), kMineX, kMineY, mineX, mineY));
   ASSERT_TRUE(game.Click(mineX, mineY, harness::Game::kRightButton));
   ASSERT_TRUE(game.RunUntil("the mine's fight offered", [](const harness::StateReport& state) {
     return state.Has("offer", {std::to_string(kOldMine)}) && state.Window("MapStartLevel").has_value();

@@ -35,9 +35,11 @@
 #include "engine/visual/ks_system.h"
 #include "presentation/audio_manager.h"
 #include "presentation/system.h"
+#include "rules/campaign/catalogue.h"
 #include "rules/campaign/character_definition.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/finances.h"
+#include "rules/campaign/item_record.h"
 #include "rules/campaign/message_log.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
@@ -192,6 +194,7 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
   m_testScreen = std::make_unique<CTestItemScreen>();
   if (const char* hold = std::getenv(kTestHoldClockVariable)) m_testHoldClock = std::string_view(hold) == "1";
   if (const char* location = std::getenv(kTestEnterVariable); location != nullptr) m_testLocation = location;
+  if (const char* item = std::getenv(kTestShopItemVariable); item != nullptr) m_testShopItem = item;
   CBaseStateReport::Instance().Register(this, "campaign", [this](CBaseStateReport::CLines& lines) {
     lines.Add("fader", m_fader->GetState());
     if (!m_levelError.empty()) lines.Add("level_refused", m_levelError);
@@ -282,6 +285,24 @@ void CSystem::PostTestMail() {
   m_testMail = -1;
 }
 
+void CSystem::AddTestShopItem() {
+  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
+  Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+  if (world == nullptr) return;
+  int32_t index = 0, price = 0, weight = 0;
+  if (std::sscanf(m_testShopItem.c_str(), "%d,%d,%d", &index, &price, &weight) == 3 && index > 0 && index < 32768 &&
+      logic->GetCatalogue().GetItem(index) == nullptr) {
+    auto record = std::make_unique<Logic::KS::CItemRecord>();
+    record->InitItem(Logic::KS::CItemUsesData{}, static_cast<int16_t>(index), -1);
+    record->SetPrice(price);
+    record->SetWeight(weight);
+    record->SetFlag(Logic::KS::kItemFlagDeliverable, true);
+    logic->GetCatalogue().RegisterItem(index, std::move(record));
+    world->GetFinances().RestockShop();
+  }
+  m_testShopItem.clear();
+}
+
 void CSystem::OpenTestScreen() {
   Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
   Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
@@ -346,6 +367,7 @@ bool CSystem::Update(float timeStep) {
     case Interface::CDesktop::kGameStart:
       if (!m_testHires.empty()) HireTestMercenaries();
       if (m_testMail >= 0) PostTestMail();
+      if (!m_testShopItem.empty()) AddTestShopItem();
       break;
     default:
       break;

@@ -58,6 +58,11 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // Test only: the name of a world-map location entered as soon as the
   // campaign has begun, standing in for the strategic map's entry.
   static constexpr const char* kTestEnterVariable = "KST_TEST_ENTER_LOCATION";
+  // Test only: "<item index>,<price>,<weight in grams>" registers an item
+  // with uses of that index in the campaign's catalogue, deliverable, so
+  // that the laptop's shop offers it (an index the catalogue holds already
+  // is left as it is).
+  static constexpr const char* kTestShopItemVariable = "KST_TEST_SHOP_ITEM";
 
   // Starts physics and, unless the settings disable it, plays the intro;
   // then creates the game system, the interface and the loading screen.
@@ -121,6 +126,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // The event log's line after a save.
   void ShowSavedMessage(int32_t key);
   void PostTestMail();
+  void AddTestShopItem();
   void OpenTestScreen();
   void EnterTestLocation();
 
@@ -141,6 +147,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   std::unique_ptr<CTestItemScreen> m_testScreen;
   bool m_testHoldClock = false;
   std::string m_testLocation;
+  std::string m_testShopItem;
   std::string m_levelError;
   std::string m_startError;
 };

@@ -4,6 +4,8 @@
 
 #include "client/interface/desktop.h"
 #include "client/interface/laptop_agency.h"
+#include "client/interface/laptop_files.h"
+#include "client/interface/laptop_shop.h"
 #include "client/interface/wide_format.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/ui/font_output.h"
@@ -66,8 +68,11 @@ CLaptopBrowserWindow::CLaptopBrowserWindow(CDesktop* desktop, const CUIRect& rec
   m_plain = new CLaptopBrowserURLWindow(desktop, rect, -1, pageDepth);
   m_agency = new CLaptopBrowserKVRWindow(desktop, rect, game, pageDepth);
   m_details = new CLaptopBrowserKVRMercDetailsWindow(desktop, rect, game, pageDepth, m_agency);
+  m_shop = new CLaptopBrowserWeaponShopWindow(desktop, rect, game, pageDepth);
+  m_order = new CLaptopBrowserShopOrderWindow(desktop, rect, game, 0, pageDepth);
   for (CUIWindow* page : {static_cast<CUIWindow*>(m_plain), static_cast<CUIWindow*>(m_agency),
-                          static_cast<CUIWindow*>(m_details)}) {
+                          static_cast<CUIWindow*>(m_details), static_cast<CUIWindow*>(m_shop),
+                          static_cast<CUIWindow*>(m_order)}) {
     AddChild(page);
     page->SetVisible(false);
   }
@@ -77,7 +82,6 @@ void CLaptopBrowserWindow::Navigate(int32_t page) {
   CUIWindow* pages[5] = {m_plain, m_shop, m_order, m_agency, m_details};
   CUIWindow* lastVisible = nullptr;
   for (CUIWindow* window : pages) {
-    if (window == nullptr) continue;
     if (window->IsVisible()) lastVisible = window;
     window->SetVisible(false);
   }
@@ -86,10 +90,10 @@ void CLaptopBrowserWindow::Navigate(int32_t page) {
       m_agency->SetVisible(true);
       break;
     case kShopPage:
-      if (m_shop != nullptr) m_shop->SetVisible(true);
+      m_shop->SetVisible(true);
       break;
     case kOrderPage:
-      if (m_order != nullptr) m_order->SetVisible(true);
+      m_order->SetVisible(true);
       break;
     case kDetailsPage:
       if (auto* address = dynamic_cast<CLaptopBrowserURLWindow*>(lastVisible)) m_details->SetURL(address->GetURL());
@@ -352,9 +356,10 @@ CLaptopWindow::CLaptopWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::C
   m_pages[kAgencyBrowser] = m_agency;
   m_pages[kShopBrowser] = m_shop;
   m_pages[kTransactionsPage] = m_transactions;
-  // The quest log and the personnel page come with their own screens.
-  m_pages[kQuestLogPage] = new CUIWindow(rect, UIW_TRANSPARENT);
-  m_pages[kPersonnelPage] = new CUIWindow(rect, UIW_TRANSPARENT);
+  m_questLog = new CLaptopQuestLogWindow(desktop, rect, game, kDepth);
+  m_personnel = new CLaptopPersonnelManagerWindow(desktop, rect, game, kDepth);
+  m_pages[kQuestLogPage] = m_questLog;
+  m_pages[kPersonnelPage] = m_personnel;
   for (CUIWindow* page : m_pages) {
     AddChild(page);
     page->SetVisible(false);
@@ -363,6 +368,7 @@ CLaptopWindow::CLaptopWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::C
     if (Logic::KS::CWorld* world = m_desktop->GetWorld()) ReportCampaign(*world, lines);
     if (!IsVisible()) return;
     lines.Add("laptop_page", GetShownPage());
+    ReportPages(lines);
     if (GetShownPage() != kAgencyBrowser) return;
     lines.Add("browser_page", m_agency->GetCurrentPage());
     if (m_agency->GetAgencyPage()->IsVisible()) {
@@ -379,11 +385,51 @@ void CLaptopWindow::ReportCampaign(Logic::KS::CWorld& world, CBaseStateReport::C
   int32_t unread = 0;
   for (const Logic::KS::CMessage& email : world.GetMessages().GetMessages()) unread += email.read == 0 ? 1 : 0;
   lines.Add("unread_mail", unread);
-  lines.Add("transactions", static_cast<int64_t>(world.GetFinances().GetTransactions().GetCount()));
+  const Logic::KS::CWorldFinances& finances = world.GetFinances();
+  lines.Add("transactions", static_cast<int64_t>(finances.GetTransactions().GetCount()));
+  if (!finances.GetTransactions().GetEntries().empty()) {
+    const Logic::KS::CTransaction& last = finances.GetTransactions().GetEntries().back();
+    lines.Add("last_transaction", last.kind, last.amount);
+  }
+  // The open cart of the laptop's shop, the parcels on their way and the
+  // goods waiting at the base for the next air-mail drop.
+  if (const Logic::KS::CShopOrder* cart = world.GetFinances().GetCart(0))
+    lines.Add("shop_cart", cart->GetPieceCount(), cart->GetGoodsPrice(), cart->GetShippingCost());
+  lines.Add("player_base", world.HasPlayerBase());
+  lines.Add("orders_in_transit", static_cast<int64_t>(finances.GetOrdersInTransit().size()));
+  lines.Add("delivered_items", static_cast<int64_t>(finances.GetDeliveredItems().size()));
   const Logic::KS::CWorldTroopManager& troops = world.GetTroops();
   for (int32_t i = 0; i < troops.GetPlayerCount(); ++i) {
     if (const Logic::KS::CWorldObjectPlayer* player = troops.GetPlayer(i))
       lines.Add("hired_name", player->GetCharacter().GetName());
+  }
+}
+
+void CLaptopWindow::ReportPages(CBaseStateReport::CLines& lines) const {
+  if (m_shop->IsVisible()) {
+    lines.Add("browser_page", m_shop->GetCurrentPage());
+    if (const CLaptopBrowserWeaponShopWindow* shop = m_shop->GetShopPage(); shop->IsVisible()) {
+      lines.Add("shop_category", shop->GetCategory());
+      for (const CLaptopBrowserWeaponShopWindow::CArticle& article : shop->GetArticles())
+        lines.Add("shop_article", article.itemIndex, article.price);
+      lines.Add("shop_selected", shop->GetSelection());
+    }
+    if (const CLaptopBrowserShopOrderWindow* order = m_shop->GetOrderPage(); order->IsVisible()) {
+      int32_t shown = 0;
+      for (const CLaptopShopOrderItemWindow* line : order->GetLines()) shown += line->IsVisible() ? 1 : 0;
+      lines.Add("order_lines_shown", shown);
+    }
+  }
+  if (m_questLog->IsVisible()) {
+    for (int32_t i = 0; i < CLaptopQuestLogWindow::kHeaders; ++i) {
+      if (m_questLog->GetHeader(i)->IsVisible()) lines.Add("quest_listed", m_questLog->GetHeader(i)->GetQuestId());
+    }
+    lines.Add("quest_selected", m_questLog->GetSelectedQuest());
+  }
+  if (m_personnel->IsVisible()) {
+    for (int32_t i = 0; i < CLaptopPersonnelManagerWindow::kRows; ++i) {
+      if (m_personnel->GetRow(i)->IsVisible()) lines.Add("personnel", m_personnel->GetRow(i)->GetName());
+    }
   }
 }
 

@@ -29,6 +29,10 @@ namespace Client::Interface {
 
 class CLaptopBrowserKVRMercDetailsWindow;
 class CLaptopBrowserKVRWindow;
+class CLaptopBrowserShopOrderWindow;
+class CLaptopBrowserWeaponShopWindow;
+class CLaptopPersonnelManagerWindow;
+class CLaptopQuestLogWindow;
 
 // Applies a template of the desktop's, when it has templates.
 void ApplyLaptopTemplate(CDesktop* desktop, int32_t id, CUITemplatesVisitor& visitor, CUIWindow* parent,
@@ -70,14 +74,15 @@ class CLaptopBrowserWindow : public CUIWindow, public CUITemplatesVisitor {
   CLaptopBrowserURLWindow* GetPlainPage() const { return m_plain; }
   CLaptopBrowserKVRWindow* GetAgencyPage() const { return m_agency; }
   CLaptopBrowserKVRMercDetailsWindow* GetDetailsPage() const { return m_details; }
+  CLaptopBrowserWeaponShopWindow* GetShopPage() const { return m_shop; }
+  CLaptopBrowserShopOrderWindow* GetOrderPage() const { return m_order; }
 
  private:
   CDesktop* m_desktop;
   int32_t m_page;
   CLaptopBrowserURLWindow* m_plain;
-  // The shop's pages come with the shop; their places stay empty until then.
-  CUIWindow* m_shop = nullptr;
-  CUIWindow* m_order = nullptr;
+  CLaptopBrowserWeaponShopWindow* m_shop;
+  CLaptopBrowserShopOrderWindow* m_order;
   CLaptopBrowserKVRWindow* m_agency;
   CLaptopBrowserKVRMercDetailsWindow* m_details;
 };
@@ -238,12 +243,18 @@ class CLaptopWindow : public COverlayWindow, public CUITemplatesVisitor {
   CLaptopEmailsWindow* GetEmailPage() const { return m_emails; }
   CLaptopBrowserWindow* GetAgencyBrowser() const { return m_agency; }
   CLaptopTransactionsWindow* GetTransactionsPage() const { return m_transactions; }
+  CLaptopBrowserWindow* GetShopBrowser() const { return m_shop; }
+  CLaptopQuestLogWindow* GetQuestLogPage() const { return m_questLog; }
+  CLaptopPersonnelManagerWindow* GetPersonnelPage() const { return m_personnel; }
   CElementList& GetTabs() { return m_tabs; }
 
  private:
   // What a player of the campaign would notice: unread mail, the money
   // log's length, the mercenaries hired.
   static void ReportCampaign(Logic::KS::CWorld& world, CBaseStateReport::CLines& lines);
+  // What the shown page lists: the shop's articles and the order's lines,
+  // the quests, the team.
+  void ReportPages(CBaseStateReport::CLines& lines) const;
 
   CElementList m_tabs;
   CBalancePanel m_balance;
@@ -252,6 +263,8 @@ class CLaptopWindow : public COverlayWindow, public CUITemplatesVisitor {
   CLaptopBrowserWindow* m_agency;
   CLaptopBrowserWindow* m_shop;
   CLaptopTransactionsWindow* m_transactions;
+  CLaptopQuestLogWindow* m_questLog;
+  CLaptopPersonnelManagerWindow* m_personnel;
 };
 
 }  // namespace Client::Interface

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/client/window/laptop_window.h"
 #include "tests/harness/game_harness.h"
 
 namespace laptop_hiring_test {
@@ -45,28 +46,15 @@ std::vector<harness::ReportedWindow> Windows(const harness::StateReport& state, 
   return found;
 }
 
-std::vector<std::string> Values(const harness::StateReport& state, const char* key, size_t index = 0) {
-  std::vector<std::string> values;
-  for (const auto* line : state.FindAll(key))
-    if (line->size() > index) values.push_back((*line)[index]);
-  return values;
-}
-
-::testing::AssertionResult ClickNth(harness::Game& game, const std::string& name, size_t n) {
-  const std::vector<harness::ReportedWindow> windows = Windows(game.State(), name);
-  if (windows.size() <= n) return ::testing::AssertionFailure() << "no window " << name << " #" << n;
-  return game.Click(windows[n].CentreX(), windows[n].CentreY());
-}
-
 ::testing::AssertionResult WaitForLaptopPage(harness::Game& game, const char* page) {
-  return game.RunUntil(std::string("laptop page ") + page, [page](const harness::StateReport& state) {
-    return state.Has("overlay", {"5"}) && state.Has("laptop_page", {page});
-  }, kFadeFrames);
+  return laptop_window::WaitForLaptopPage(game, page, kFadeFrames);
 }
 
 }  // namespace laptop_hiring_test
 
 using namespace laptop_hiring_test;
+using laptop_window::ClickNth;
+using laptop_window::Values;
 
 TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   harness::Game game(LaptopOptions());

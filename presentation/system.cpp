@@ -39,6 +39,8 @@
 #include "presentation/player_feedback_sink.h"
 #include "presentation/sight_cones.h"
 #include "presentation/target_context.h"
+#include "presentation/tutorial_controller.h"
+#include "presentation/tutorial_system_world.h"
 #include "presentation/vehicle.h"
 #include "presentation/world_marker.h"
 #include "presentation/world_overlays.h"
@@ -179,6 +181,7 @@ CSystem::~CSystem() {
   m_hudMarkers.reset();
   m_mouse.reset();
   m_sightCones.reset();
+  EndTutorial();
   ReleaseCombat();
   m_audio.reset();
   m_vehicles.clear();
@@ -348,6 +351,7 @@ bool CSystem::InitLogicLevelFromStream(CBaseProgress* progress, CBaseStreamIn& s
 void CSystem::FinishGameSystem(CBaseProgress* progress) {
   progress->BeginStep(kResourceStep, "Finish game system");
   m_planMode = false;
+  StartTutorial();
   if (GetWorldView() != nullptr) GetWorldView()->SetOverlayPass(false);
   SetPaused(m_overlayOpen);
   for (auto& marker : m_worldMarkers) marker->Restart();
@@ -439,6 +443,7 @@ void CSystem::OnUnloadLevel() {
   if (m_mouse != nullptr) m_mouse->ResetForLevel();
   // What the fight counted is stored before its level goes.
   if (m_network != nullptr) m_network->StoreStats();
+  EndTutorial();
   ReleaseCombat();
   if (m_audio != nullptr) m_audio->StopAll();
   m_levelName.clear();
@@ -474,6 +479,7 @@ void CSystem::UpdateCamera(float timeStep, int32_t /*frame*/) {
 void CSystem::UpdateWorld(float scaledStep, float timeStep, int32_t frame) {
   Logic::CSystem* logic = GetLogicSystem();
   if (logic == nullptr || logic->GetLevel() == nullptr) return;
+  UpdateTutorial(scaledStep, timeStep);
   if (m_sightCones != nullptr) m_sightCones->Update(timeStep);
   if (m_dynamics != nullptr) m_dynamics->Update(scaledStep);
   Logic::KS::CCombat* combat = LevelOfLogic(GetCampaignLogicSystem()).combat;

@@ -47,6 +47,8 @@ class CHudModeMaterials;
 class CPlayerControlMouse;
 class CSightCones;
 struct PlayerControlLevel;
+class CTutorialController;
+class CTutorialSystemWorld;
 class CVehicle;
 class CWorldMarker;
 
@@ -163,6 +165,8 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   CEventCamera& GetEventCamera() { return m_eventCamera; }
   Logic::KS::CNetwork* GetNetwork() const { return m_network; }
   float GetRunningTime() const { return m_runningTime; }
+  // The tutorial of a game started as the tutorial, while its level runs.
+  CTutorialController* GetTutorial() const { return m_tutorial.get(); }
 
  private:
   CCursor* m_cursor;
@@ -202,6 +206,9 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   std::string m_levelName;
   std::unique_ptr<Logic::KS::CLevelInstance> m_pendingLevel;
 
+  std::unique_ptr<CTutorialSystemWorld> m_tutorialWorld;
+  std::unique_ptr<CTutorialController> m_tutorial;
+
   static std::unique_ptr<CActionCamera> MakeActionCamera();
   void FinishGameSystem(CBaseProgress* progress);
   // The character presentations of the level's fight, placed and settled.
@@ -210,6 +217,11 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   void ReleaseCombat();
   void MakeMouseControl();
   void UpdateMarkersAndCones();
+  // In tutorial_system_world.cpp: a new tutorial for the level when the game
+  // was started as the tutorial, and its frame with the markers of its step.
+  void StartTutorial();
+  void UpdateTutorial(float scaledStep, float timeStep);
+  void EndTutorial();
   // The six equipment files into the logic's catalogue, once.
   void LoadEquipment(const Visual::CTemplateManager& templates);
 };

@@ -21,6 +21,7 @@
 #include "client/interface/trade.h"
 #include "client/interface/wide_format.h"
 #include "client/interface/widgets.h"
+#include "client/interface/tutorial_windows.h"
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/memory_stream_out.h"
 #include "code_shared/base/progress.h"
@@ -300,6 +301,7 @@ void CDesktop::CreateScreens(CBaseProgress* progress) {
 
   m_questUpdates = new CQuestUpdateWindow(this, rect);
   AddChild(m_questUpdates);
+  m_tutorial = std::make_unique<CTutorial>(this, rect, m_game);
 
   if (CUIElementStyle* bars = GetElementStyle(dd::kBarsStyle)) {
     bars->PressedOffsetX = bars->PressedOffsetY = 0;
@@ -371,7 +373,7 @@ int32_t CDesktop::GetTextTableId(int32_t slot) const {
 }
 
 void CDesktop::StopTutorial() {
-  // The tutorial presenter comes with the tutorial; nothing runs before.
+  if (m_tutorial != nullptr) m_tutorial->Stop();
 }
 
 void CDesktop::SetModule(int32_t index, bool force) {
@@ -498,6 +500,7 @@ bool CDesktop::OnMouse(CUIControls& input, float timeStep) {
     quests.ClearChanged();
   }
   const bool result = CUIWindow::OnMouse(input, timeStep);
+  if (m_tutorial != nullptr && m_currentModule == kCombatHUD) m_tutorial->Update(timeStep);
   if (m_toolTip != nullptr) {
     m_toolTip->UpdateFade(timeStep);
     if (m_toolTip->IsVisible()) {

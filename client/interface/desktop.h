@@ -54,6 +54,7 @@ class CMainMenu;
 class CModule;
 class COverlayWindow;
 class CQuestUpdateWindow;
+class CTutorial;
 class CToolTipView;
 
 // The interface's view of the client system.
@@ -164,6 +165,7 @@ class CDesktop : public CUIDesktop {
   CCombatHUD* GetCombatHUD() const;
   CToolTipView* GetToolTipView() const { return m_toolTip; }
   CQuestUpdateWindow* GetQuestUpdateWindow() const { return m_questUpdates; }
+  CTutorial* GetTutorial() const { return m_tutorial.get(); }
   // Screens of later issues take their place in the table here.
   void SetModuleWindow(int32_t index, CModule* module);
   void SetOverlayWindow(int32_t kind, COverlayWindow* overlay);
@@ -235,6 +237,7 @@ class CDesktop : public CUIDesktop {
   int32_t m_currentModule = kNoModule;
   std::unique_ptr<CUITemplates> m_templates;
   CQuestUpdateWindow* m_questUpdates = nullptr;
+  std::unique_ptr<CTutorial> m_tutorial;
   std::unique_ptr<CButtonGroups> m_buttonGroups;
   CToolTipView* m_toolTip = nullptr;
   std::array<COverlayWindow*, kOverlayCount> m_overlays{};

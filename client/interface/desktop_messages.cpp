@@ -2,8 +2,10 @@
 #include "client/interface/combat_hud.h"
 #include "client/interface/desktop.h"
 #include "client/interface/overlay_window.h"
+#include "client/interface/tutorial_windows.h"
 #include "presentation/audio_manager.h"
 #include "presentation/system.h"
+#include "presentation/tutorial_controller.h"
 #include "rules/campaign/game_time.h"
 #include "rules/campaign/level_map_placement.h"
 #include "rules/campaign/system.h"
@@ -35,6 +37,7 @@ enum : int32_t {
 constexpr uint32_t kTutorialStartTime = 43200;
 constexpr const char* kTutorialLevel = "tutorial.lvl";
 constexpr const char* kTutorialMap = "map_tutorial_kst";
+constexpr float kTutorialOpeningPause = 5.0f;
 constexpr int32_t kAutosave = 1;
 constexpr int32_t kMenuMusic = 0;
 constexpr int32_t kMapMusic = 1;
@@ -117,6 +120,12 @@ bool CDesktop::OnMessage(int32_t /*action*/, int32_t message, int32_t parameter)
         }
       }
       SwitchModule(kCombatHUD);
+      if (m_tutorial != nullptr) {
+        // The first step waits for the opening speech and five seconds more.
+        const float speech = m_tutorial->Reset();
+        if (Game::KS::CTutorialController* tutorial = m_game != nullptr ? m_game->GetTutorial() : nullptr)
+          tutorial->SetWaitTimer(speech + dm::kTutorialOpeningPause);
+      }
       break;
     case dm::kResetToolTips:
       if (m_buttonGroups != nullptr) m_buttonGroups->Reset();

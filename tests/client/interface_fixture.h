@@ -60,11 +60,11 @@ inline void WriteInterface(const std::filesystem::path& root, const Options& opt
   const std::filesystem::path ui = data / "interface";
   std::filesystem::create_directories(ui);
   if (options.templates) {
-    // The laptop's and the item screens' templates follow the others, as the
-    // demo's build joins them.
+    // The laptop's, the item screens' and the tutorial's templates follow the
+    // others, as the demo's build joins them.
     Kit::CuiFile file;
     bool read = true;
-    for (const char* source : {"interface.txt", "laptop.txt", "items.txt"}) {
+    for (const char* source : {"interface.txt", "laptop.txt", "items.txt", "tutorial.txt"}) {
       Kit::CuiFile part;
       std::string error;
       read = read && Kit::ParseCuiSource(ReadText(kDemo / "interface" / source), part, error);

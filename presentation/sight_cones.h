@@ -172,7 +172,7 @@ class CSightCones : public CWorldViewItem {
   // Every frame with the real step: collects finished waves and fades.
   void Update(float timeStep);
   using CWorldViewItem::Render;
-  void Render(CDspView& view, CDspContext& context);
+  void Render(CDspView& view, CDspContext& context) override;
   void Clear();
   // Slot 0 tints friendly cones, slot 2 hostile ones; the colour's bytes
   // are doubled (held to 255).

@@ -1,9 +1,8 @@
 // Entering and leaving the Old Mine as a player does it: the squad marches
 // to the mine on the strategic map and enters its level; while the level
 // loads, its loading screen shows the sector's title, a picture, the first
-// hint and the turning ring; the combat HUD's Exit then brings the player
-// back to the map, where the squad still stands at the mine and the
-// campaign's clock runs on.
+// hint and the turning ring; while the raiders hold the mine the combat
+// HUD's Exit is not available.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -118,7 +117,7 @@ std::vector<int> Loading(const harness::StateReport& state) {
   }, 6000);
 }
 
-TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitReturnsToTheMapWithTheSquadAtTheMine) {
+TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitIsUnavailableWhileTheRaidersHoldIt) {
   harness::Game game(Options());
   ASSERT_TRUE(game.Start());
   ASSERT_TRUE(ReachTheMap(game));
@@ -147,25 +146,18 @@ TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitReturnsToT
   }, 3000));
   EXPECT_TRUE(game.State().Has("module", {"1"}));
 
-  // Exit on the action bar: back on the map, the squad where it was, the
-  // clock running again.
-  ASSERT_TRUE(game.RunUntil("the action bar's Exit", [](const harness::StateReport& state) {
-    const auto exit = state.Window("CMD_LeaveLevel");
-    return exit.has_value() && exit->enabled;
-  }, 60));
-  ASSERT_TRUE(game.ClickWindow("CMD_LeaveLevel"));
-  ASSERT_TRUE(game.RunUntil("the strategic map", [](const harness::StateReport& state) {
-    return state.Has("module", {"0"}) && state.Has("squad");
-  }, 60));
-  EXPECT_FALSE(game.State().Has("level")) << "the level is unloaded";
-  const std::optional<Squad> left = FirstSquad(game.State());
-  ASSERT_TRUE(left.has_value());
-  EXPECT_TRUE(AtTheMine(*left)) << left->x << " " << left->y;
-  EXPECT_EQ(left->members, 2);
-  EXPECT_EQ(game.State().Number("mercenaries"), 2);
-  const int64_t clock = game.State().Number("map_time").value_or(0);
-  ASSERT_TRUE(game.RunFrames(30));
-  EXPECT_GT(game.State().Number("map_time").value_or(0), clock) << "the campaign goes on";
+  // While the raiders hold the mine no squad may leave: the action bar's
+  // Exit stays unavailable, marked so, as long as its garrison stands.
+  ASSERT_TRUE(game.RunFrames(60));
+  int garrison = 0;
+  for (const auto* line : game.State().FindAll("side"))
+    if (line->size() >= 3 && (*line)[0] == "2") garrison = std::stoi((*line)[2]);
+  EXPECT_EQ(garrison, 5) << "the garrison stands in the level";
+  const auto exit = game.State().Window("CMD_LeaveLevel");
+  ASSERT_TRUE(exit.has_value());
+  EXPECT_FALSE(exit->enabled);
+  EXPECT_TRUE(game.State().Window("CMD_LeaveLevelUnavailable").has_value());
+  EXPECT_TRUE(game.State().Has("level", {kLevel, "loaded"}));
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(60));

@@ -219,6 +219,10 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
 CSystem::~CSystem() {
   m_testScreen.reset();
   CBaseStateReport::Instance().Unregister(this);
+  // The combat HUD listens to the game's mouse control: it lets go of the
+  // game before the game goes.
+  if (Interface::CCombatHUD* hud = m_interface != nullptr ? m_interface->GetDesktop().GetCombatHUD() : nullptr)
+    hud->SetLinks({});
   m_game.reset();
   m_levelStart.reset();
   m_levelLoading.reset();

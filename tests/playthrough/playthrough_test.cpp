@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "tests/harness/game_harness.h"
+#include "tests/harness/world_map.h"
 
 namespace playthrough_test {
 
-// The demo world's map and the Old Mine's yard on it.
-constexpr float kMapSize = 2880.0f;
+// The Old Mine's yard on the demo world's map.
 constexpr float kMineX = 240.0f;
 constexpr float kMineY = 740.0f;
 constexpr int kOldMine = 4;
@@ -49,19 +49,6 @@ std::string SaveFile(const std::string& dataFolder, int slot) {
   char name[32];
   std::snprintf(name, sizeof(name), "savegame%04d.dat", slot);
   return dataFolder + "/Kestrano/" + name;
-}
-
-// Where a world-map point lies on the screen, from the view the map reports
-// (`map_view centre-x centre-y zoom size left top width`).
-bool ScreenOf(const harness::StateReport& state, double x, double y, int32_t& sx, int32_t& sy) {
-  const std::vector<std::string>* view = state.Find("map_view");
-  if (view == nullptr || view->size() < 7) return false;
-  const double cx = std::stod((*view)[0]), cy = std::stod((*view)[1]), zoom = std::stod((*view)[2]);
-  const double size = std::stod((*view)[3]), left = std::stod((*view)[4]), top = std::stod((*view)[5]);
-  const double width = std::stod((*view)[6]);
-  sx = static_cast<int32_t>(left + width / 2.0 + size * zoom * (x - cx) / kMapSize);
-  sy = static_cast<int32_t>(top + size / 2.0 + size * zoom * (y - cy) / kMapSize);
-  return true;
 }
 
 // The game of a run, on the settings the launcher wrote and the user
@@ -261,18 +248,18 @@ TEST(Playthrough, FromTheLauncherToTheOldMineAndBackThroughASave) {
   ASSERT_TRUE(game.KeyDown(XK_Left));
   ASSERT_TRUE(game.RunUntil("the mine in view", [](const harness::StateReport& state) {
     int32_t x = 0, y = 0;
-    return ScreenOf(state, kMineX, kMineY, x, y) && x > 200;
+    return harness::WorldMapScreenPoint(state, kMineX, kMineY, x, y) && x > 200;
   }, 600));
   ASSERT_TRUE(game.KeyUp(XK_Left));
   ASSERT_TRUE(game.KeyDown(XK_Down));
   ASSERT_TRUE(game.RunUntil("the mine above the window's bottom", [height](const harness::StateReport& state) {
     int32_t x = 0, y = 0;
-    return ScreenOf(state, kMineX, kMineY, x, y) && y < height - 200;
+    return harness::WorldMapScreenPoint(state, kMineX, kMineY, x, y) && y < height - 200;
   }, 600));
   ASSERT_TRUE(game.KeyUp(XK_Down));
   ASSERT_TRUE(game.RunFrames(60));
   int32_t mineX = 0, mineY = 0;
-  ASSERT_TRUE(ScreenOf(game.State(), kMineX, kMineY, mineX, mineY));
+  ASSERT_TRUE(harness::WorldMapScreenPoint(game.State(), kMineX, kMineY, mineX, mineY));
   ASSERT_TRUE(mineY > 60 && mineY < height - 60) << mineY;
   ASSERT_TRUE(game.Click(mineX, mineY, harness::Game::kRightButton));
   ASSERT_TRUE(game.ClickWindow("MAP_Speed24"));

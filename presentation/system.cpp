@@ -291,6 +291,7 @@ void CSystem::LoadLevelResources(CBaseProgress* progress, const std::string& lev
   steps.BeginStep(kResourceStep, "Load combat resources");
   if (m_combatEffects != nullptr) m_combatEffects->RequestAssets();
   steps.BeginStep(kResourceStep, "Load weapon resources");
+  m_weaponNodes.RequestAssets();
   steps.BeginStep(kResourceStep, "Creating combat");
   Visual::CTemplateManager& templates = GetVisualSystem()->GetTemplateManager();
   if (m_animations == nullptr) m_animations = std::make_unique<CAnimationSet>(templates);
@@ -397,7 +398,7 @@ void CSystem::CreatePlayers() {
     if (character == nullptr) continue;
     const Logic::KS::CWorldCharacter& person = character->GetWorldCharacter();
     auto player = std::make_unique<CPlayer>(*character, Logic::KS::GetSideRelation(0, person.GetSide()),
-                                            m_animations.get(), *m_bodies, nullptr, nullptr, nullptr);
+                                            m_animations.get(), *m_bodies, &m_weaponNodes, nullptr, nullptr);
     character->AddListener(player.get());
     character->BindRagdoll(player->GetHitRagdoll());
     CPlayer& shown = *player;

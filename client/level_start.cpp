@@ -22,7 +22,11 @@ namespace {
 // seed in every level: the logic system's own generator is the one a save
 // keeps.
 constexpr uint32_t kGroundSeed = 7u;
+// The squad arrives from the map (its mercenaries get their map objects);
+// everybody else stands at an ordinary spawn, so that no garrison takes the
+// story antagonist's name and role.
 constexpr int32_t kSpawnFromWorld = 1;
+constexpr int32_t kSpawnAtLevel = 0;
 // The statistics counters of bullets fired, single and in bursts.
 constexpr int32_t kCounterShots = 6;
 constexpr int32_t kCounterBurstShots = 7;
@@ -101,7 +105,7 @@ std::unique_ptr<Logic::KS::CLevelInstance> CLevelStart::Create(CBaseProgress* /*
   environment.random = &logic->GetRandom();
   environment.statistics = m_game.GetNetwork();
   environment.prepareCharacter = [logic](const std::string& name, int32_t side, Logic::KS::CPlacementRole& role) {
-    return logic->PrepareCombatCharacter(name, side, role, kSpawnFromWorld);
+    return logic->PrepareCombatCharacter(name, side, role, side == 0 ? kSpawnFromWorld : kSpawnAtLevel);
   };
   std::unique_ptr<Logic::KS::CSystemLevelInstance> instance = ground->StartLevel(environment, error);
   if (!instance) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,8 +172,9 @@ class CStrategicMapSatellite : public CUIWindow {
   void DrawCharacters(CUIDisplay& display);
   void DrawFights(CUIDisplay& display);
   // False when the icon is missing or would cross the window's edge.
+  // An angle turns the icon about its middle.
   bool DrawIcon(CUIDisplay& display, const CIcon& icon, const CMatVector2& world, const CUIColorGradient& colour,
-                int32_t dropPixels);
+                int32_t dropPixels, std::optional<float> angle = std::nullopt);
   void Smooth();
 
   CDesktop* m_desktop;

@@ -4,6 +4,7 @@
 // fights on the campaign map.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,16 +64,20 @@ namespace sl = satellite_layers;
 namespace Client::Interface {
 
 bool CStrategicMapSatellite::DrawIcon(CUIDisplay& display, const CIcon& icon, const CMatVector2& world,
-                                      const CUIColorGradient& colour, int32_t dropPixels) {
+                                      const CUIColorGradient& colour, int32_t dropPixels, std::optional<float> angle) {
   if (icon.texture == nullptr) return false;
   const CUIPoint p = Project(world, false, false);
   const int32_t w = icon.source.Width(), h = icon.source.Height();
   const int32_t left = p.x - w / 2, top = p.y - h / 2 + dropPixels;
   // Only whole icons: one that would cross the window's edge is left out.
   if (left <= 0 || top <= 0 || left + w >= m_rect.Width() || top + h >= m_rect.Height()) return false;
-  display.DrawImageGradient(icon.texture,
-                            CUIRect(m_rect.left + left, m_rect.top + top, m_rect.left + left + w, m_rect.top + top + h),
-                            icon.source, colour, 1, static_cast<uint8_t>(kDepth + 4), CUIPoint{});
+  const CUIRect destination(m_rect.left + left, m_rect.top + top, m_rect.left + left + w, m_rect.top + top + h);
+  if (angle.has_value()) {
+    display.DrawImageRotated(icon.texture, destination, icon.source, colour, *angle, 1, static_cast<uint8_t>(kDepth + 4),
+                             CUIPoint{});
+  } else {
+    display.DrawImageGradient(icon.texture, destination, icon.source, colour, 1, static_cast<uint8_t>(kDepth + 4), CUIPoint{});
+  }
   return true;
 }
 
@@ -175,7 +180,12 @@ void CStrategicMapSatellite::DrawCharacters(CUIDisplay& display) {
     }
     const CIcon& icon = m_iconsA[static_cast<size_t>(2 * kind + (quest ? 1 : 0))];
     const CMatVector2 at = placement.LevelToMap(player->GetPosition());
-    if (DrawIcon(display, icon, at, sl::Blink(colour, blink), 0))
+    // A character's arrow points where it faces on the turned map; a quest
+    // mark stays upright.
+    std::optional<float> angle;
+    if (const auto* body = dynamic_cast<const Logic::KS::CTacticalPlayer*>(player); body != nullptr && !quest)
+      angle = body->GetHeading() - m_rotation;
+    if (DrawIcon(display, icon, at, sl::Blink(colour, blink), 0, angle))
       m_drawnCharacters.push_back({character.GetId(), Project(at, false, false)});
   }
   for (const auto& [id, vehicle] : combat->GetVehicles()) {

@@ -150,7 +150,9 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
   });
   // What the player commands: plan mode, the selected characters with the
   // orders queued for each (count, then the kinds in order), and the kind of
-  // order the cursor would give over the world (-1: none).
+  // order the cursor would give over the world (-1: none) with the cursor's
+  // shape, the orders queued for each of the player's characters, and where
+  // the characters and doors are on the screen.
   CBaseStateReport::Instance().Register(this, "player_control", [this](CBaseStateReport::CLines& lines) {
     if (GetLevel() == nullptr || m_levelName.empty() || m_mouse == nullptr) return;
     lines.Add("plan", m_planMode);
@@ -172,6 +174,11 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
     }
     const bool aimed = m_mouse->HasTarget() && m_mouse->GetTarget().valid;
     lines.Add("cursor_order", aimed ? static_cast<int64_t>(m_mouse->GetTarget().kind) : int64_t{-1});
+    if (m_cursor != nullptr) lines.Add("cursor_shape", m_cursor->GetShape());
+    const PlayerControlLevel level = GetPlayerControlLevel();
+    ReportPlayerControl(*m_mouse, level, lines);
+    CDspView* view = GetWorldView() != nullptr ? GetWorldView()->GetMainView() : nullptr;
+    if (level.combat != nullptr && view != nullptr) ReportScreenPoints(*level.combat, view->GetMatrices(), lines);
   });
 }
 

@@ -18,11 +18,6 @@ namespace Client {
 
 namespace {
 
-// The generators of blast pushes and shot directions start from the same
-// seed in every level: the logic system's own generator is the one a save
-// keeps.
-constexpr uint32_t kGroundSeed = 7u;
-constexpr int32_t kSpawnFromWorld = 1;
 // The statistics counters of bullets fired, single and in bursts.
 constexpr int32_t kCounterShots = 6;
 constexpr int32_t kCounterBurstShots = 7;
@@ -85,7 +80,7 @@ std::unique_ptr<Logic::KS::CLevelInstance> CLevelStart::Create(CBaseProgress* /*
 
   // The ground of the level from what the game ships beside its file: the
   // navigation mesh and the walls and solids that shots and sight meet.
-  auto ground = std::make_unique<Logic::KS::CCombatGround>(kGroundSeed);
+  auto ground = std::make_unique<Logic::KS::CCombatGround>();
   std::string error;
   if (!ground->OpenLevel(m_dataRoot, levelFile, m_files, error)) {
     std::fprintf(stderr, "%s: %s; the level runs without a fight\n", levelFile.c_str(), error.c_str());
@@ -100,8 +95,13 @@ std::unique_ptr<Logic::KS::CLevelInstance> CLevelStart::Create(CBaseProgress* /*
   environment.catalogue = &logic->GetCatalogue();
   environment.random = &logic->GetRandom();
   environment.statistics = m_game.GetNetwork();
-  environment.prepareCharacter = [logic](const std::string& name, int32_t side, Logic::KS::CPlacementRole& role) {
-    return logic->PrepareCombatCharacter(name, side, role, kSpawnFromWorld);
+  // The story's rules for named characters apply at named spots only: the
+  // spot's kind is the spawn's.
+  environment.prepareSpawnedCharacter = [this, logic](const std::string& name, int32_t side,
+                                                      Logic::KS::CPlacementRole& role, int32_t spawnKind) {
+    Logic::KS::CWorldCharacter* character = logic->PrepareCombatCharacter(name, side, role, spawnKind);
+    if (character != nullptr && m_prepared) m_prepared(*character);
+    return character;
   };
   std::unique_ptr<Logic::KS::CSystemLevelInstance> instance = ground->StartLevel(environment, error);
   if (!instance) {

@@ -46,7 +46,6 @@ constexpr int32_t kMineReward = 2500;
 constexpr int32_t kRaidersQuest = 3;
 // An hour of play at most.
 constexpr int32_t kFightLimit = 60 * 60 * 60;
-constexpr uint32_t kRuntimeSeed = 3;
 // Item ids of the demo equipment.
 constexpr int16_t kMedikit = 30;
 constexpr int16_t kFragmentation = 22;
@@ -64,7 +63,7 @@ Bytes WorldBytes(CWorld& world) { return CampaignFixture::SaveRecord(world); }
 // world, catalogue and generator.
 class CMineLevel {
  public:
-  explicit CMineLevel(const Kit::Fight::CFightFiles& files) : m_ground(kRuntimeSeed) {
+  explicit CMineLevel(const Kit::Fight::CFightFiles& files) : m_ground(CCombatGround::kSeed) {
     std::string error;
     EXPECT_TRUE(m_ground.Load(files, error)) << error;
   }

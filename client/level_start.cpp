@@ -18,6 +18,11 @@ namespace Client {
 
 namespace {
 
+// The squad arrives from the map (its mercenaries get their map objects);
+// everybody else stands at an ordinary spawn, so that no garrison takes the
+// story antagonist's name and role.
+constexpr int32_t kSpawnFromWorld = 1;
+constexpr int32_t kSpawnAtLevel = 0;
 // The statistics counters of bullets fired, single and in bursts.
 constexpr int32_t kCounterShots = 6;
 constexpr int32_t kCounterBurstShots = 7;
@@ -95,11 +100,10 @@ std::unique_ptr<Logic::KS::CLevelInstance> CLevelStart::Create(CBaseProgress* /*
   environment.catalogue = &logic->GetCatalogue();
   environment.random = &logic->GetRandom();
   environment.statistics = m_game.GetNetwork();
-  // The story's rules for named characters apply at named spots only: the
-  // spot's kind is the spawn's.
-  environment.prepareSpawnedCharacter = [this, logic](const std::string& name, int32_t side,
-                                                      Logic::KS::CPlacementRole& role, int32_t spawnKind) {
-    Logic::KS::CWorldCharacter* character = logic->PrepareCombatCharacter(name, side, role, spawnKind);
+  environment.prepareCharacter = [this, logic](const std::string& name, int32_t side,
+                                               Logic::KS::CPlacementRole& role) {
+    Logic::KS::CWorldCharacter* character =
+        logic->PrepareCombatCharacter(name, side, role, side == 0 ? kSpawnFromWorld : kSpawnAtLevel);
     if (character != nullptr && m_prepared) m_prepared(*character);
     return character;
   };

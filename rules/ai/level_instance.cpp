@@ -293,12 +293,7 @@ int32_t CSystemLevelInstance::CreateCombatPlayer(const std::string& name, int32_
   role.kind = orders.Role;
   role.groupId = orders.Unused;
   role.targetId = orders.TargetId;
-  CWorldCharacter* character = nullptr;
-  if (m_env.prepareSpawnedCharacter) {
-    character = m_env.prepareSpawnedCharacter(name, side, role, assignment.Slot);
-  } else if (m_env.prepareCharacter) {
-    character = m_env.prepareCharacter(name, side, role);
-  }
+  CWorldCharacter* character = m_env.prepareCharacter ? m_env.prepareCharacter(name, side, role) : nullptr;
   if (character == nullptr) return -1;
   const int32_t id = character->GetId();
   if (m_combat->GetPlayerById(id) != nullptr) return -1;

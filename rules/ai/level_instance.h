@@ -77,11 +77,6 @@ struct CLevelEnvironment {
   // The world character that stands for a placed character (made when
   // missing); null leaves the character out.
   std::function<CWorldCharacter*(const std::string& name, int32_t side, CPlacementRole& role)> prepareCharacter;
-  // The same with the kind of spot the character is placed at (1 a named
-  // spot, where the story's rules for named characters apply; 3 free
-  // ground; else the guard post's kind); when given, it is asked instead.
-  std::function<CWorldCharacter*(const std::string& name, int32_t side, CPlacementRole& role, int32_t spawnKind)>
-      prepareSpawnedCharacter;
 };
 
 // A running tactical level: its description, the combat with its human

@@ -65,11 +65,6 @@ void ReportFight(const Logic::KS::CCombat& combat, CBaseStateReport::CLines& lin
   }
 }
 
-std::string MeshPath(const std::string& dataRoot, const std::string& levelFile) {
-  const size_t dot = levelFile.rfind('.');
-  return dataRoot + "levels\\" + levelFile.substr(0, dot) + ".nav";
-}
-
 }  // namespace
 
 CLevelStart::CLevelStart(std::string dataRoot, Game::KS::CSystem& game)
@@ -92,20 +87,15 @@ std::unique_ptr<Logic::KS::CLevelInstance> CLevelStart::Create(CBaseProgress* /*
   if (logic->GetLevelInstance() != nullptr) logic->ReleaseLevel();
   m_ground.reset();
 
-  std::string text;
-  if (!m_files.ReadWholeFile(MeshPath(m_dataRoot, levelFile), text)) {
-    std::fprintf(stderr, "%s: no navigation mesh; the level runs without a fight\n", levelFile.c_str());
-    return nullptr;
-  }
+  // The ground of the level from what the game ships beside its file: the
+  // navigation mesh and the walls and solids that shots and sight meet.
   auto ground = std::make_unique<Logic::KS::CCombatGround>(kGroundSeed);
-  ground->LoadWeights(m_dataRoot, m_files);
   std::string error;
-  if (!ground->Open(std::vector<uint8_t>(text.begin(), text.end()), error)) {
-    std::fprintf(stderr, "%s: %s\n", levelFile.c_str(), error.c_str());
+  if (!ground->OpenLevel(m_dataRoot, levelFile, m_files, error)) {
+    std::fprintf(stderr, "%s: %s; the level runs without a fight\n", levelFile.c_str(), error.c_str());
     return nullptr;
   }
   Logic::KS::CLevelEnvironment environment;
-  ground->FillEnvironment(environment);
   environment.dataPath = m_dataRoot;
   environment.levelFile = levelFile;
   environment.level = logic->GetLevel();
@@ -117,12 +107,11 @@ std::unique_ptr<Logic::KS::CLevelInstance> CLevelStart::Create(CBaseProgress* /*
   environment.prepareCharacter = [logic](const std::string& name, int32_t side, Logic::KS::CPlacementRole& role) {
     return logic->PrepareCombatCharacter(name, side, role, side == 0 ? kSpawnFromWorld : kSpawnAtLevel);
   };
-  std::unique_ptr<Logic::KS::CSystemLevelInstance> instance = Logic::KS::CSystemLevelInstance::Create(environment, error);
+  std::unique_ptr<Logic::KS::CSystemLevelInstance> instance = ground->StartLevel(environment, error);
   if (!instance) {
     std::fprintf(stderr, "%s: %s\n", levelFile.c_str(), error.c_str());
     return nullptr;
   }
-  Logic::KS::CCombatGround::LightByDay(*instance);
   m_ground = std::move(ground);
   return instance;
 }

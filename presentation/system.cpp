@@ -300,6 +300,7 @@ void CSystem::LoadLevelResources(CBaseProgress* progress, const std::string& lev
   steps.BeginStep(kResourceStep, "Load combat resources");
   if (m_combatEffects != nullptr) m_combatEffects->RequestAssets();
   steps.BeginStep(kResourceStep, "Load weapon resources");
+  m_weaponNodes.RequestAssets();
   steps.BeginStep(kResourceStep, "Creating combat");
   Visual::CTemplateManager& templates = GetVisualSystem()->GetTemplateManager();
   if (m_animations == nullptr) m_animations = std::make_unique<CAnimationSet>(templates);
@@ -409,7 +410,7 @@ void CSystem::CreatePlayers() {
     const int32_t relation = Logic::KS::GetSideRelation(0, person.GetSide());
     auto feedback = std::make_unique<CPlayerFeedbackDisplay>(person.GetSide() == 0, relation);
     m_feedbackShown.push_back(&feedback->GetFeedback());
-    auto player = std::make_unique<CPlayer>(*character, relation, m_animations.get(), *m_bodies, nullptr, nullptr,
+    auto player = std::make_unique<CPlayer>(*character, relation, m_animations.get(), *m_bodies, &m_weaponNodes, nullptr,
                                             std::move(feedback));
     character->AddListener(player.get());
     character->BindRagdoll(player->GetHitRagdoll());

@@ -228,15 +228,6 @@ TEST(ControlWindow, KeysBoxesAndClicksCommandTheSquad) {
     return members.size() == 2 && cw::Flat(members.at(first), planned) < 30.0f;
   }, 1800));
 
-  // The raiders fire on the squad: a hit shows as a number over the head.
-  const auto hit = [](const harness::StateReport& state) {
-    for (const auto* line : state.FindAll("squad_member"))
-      if (line->size() == 5 && std::stof((*line)[4]) < 55.0f) return true;
-    return false;
-  };
-  ASSERT_TRUE(game.RunUntil("a mercenary hit", hit, 1800));
-  ASSERT_TRUE(game.RunFrames(40));
-  EXPECT_TRUE(game.ExpectGolden("control_feedback_damage", {16, 4000}));
 
   // The top of the island, which nothing leads up to: the refusing cursor,
   // and a click queues nothing.

@@ -353,4 +353,14 @@ bool DrawPlayerFeedbackDisplay(CPlayerFeedback& feedback, CUIDesktop& desktop, c
   return true;
 }
 
+void CPlayerFeedbackDisplay::AddFloatingEvent(int32_t kind, int32_t first, int32_t second) {
+  switch (kind) {
+    case kFloatDamage: m_feedback.AddDamage(first, static_cast<uint32_t>(second)); break;
+    case kFloatHealing: m_feedback.AddHealing(first, static_cast<uint32_t>(second)); break;
+    case kFloatExperience: m_feedback.AddExperience(first); break;
+    case kFloatDefaultText: m_feedback.AddDefaultText(); break;
+    default: break;
+  }
+}
+
 }  // namespace Game::KS

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "code_shared/math/vector3.h"
+#include "presentation/player_feedback_sink.h"
 
 class CDspView;
 class CUIDesktop;
@@ -152,5 +153,24 @@ const std::u16string& GetFeedbackDefaultText();
 // shows every health bar.
 bool DrawPlayerFeedbackDisplay(CPlayerFeedback& feedback, CUIDesktop& desktop, const CUITemplates& templates,
                                const CDspView& view, bool showBars);
+
+// The feedback display as a character presentation tells it what happens:
+// what the character reports goes to the display the game system draws.
+class CPlayerFeedbackDisplay final : public CPlayerFeedbackSink {
+ public:
+  CPlayerFeedbackDisplay(bool own, int32_t relation) : m_feedback(own, relation) {}
+  void SetBarValue(float value) override { m_feedback.SetBarValue(value); }
+  void AddEvent(int32_t progressKind, float duration) override { m_feedback.AddEvent(progressKind, duration); }
+  void FinishEvent(int32_t progressKind) override { m_feedback.FinishEvent(progressKind); }
+  void SetStateMarker(int32_t marker) override { m_feedback.ShowStateMarker(marker); }
+  void AddFloatingEvent(int32_t kind, int32_t first, int32_t second) override;
+  void SetPosition(const CMatVector3& point) override { m_feedback.SetWorldPosition(point); }
+  void SetMarker(int32_t kind, int32_t squad) override { m_feedback.SetIcon(kind, squad); }
+  void Update(float dt, float realDt) override { m_feedback.Update(dt, realDt); }
+  CPlayerFeedback& GetFeedback() { return m_feedback; }
+
+ private:
+  CPlayerFeedback m_feedback;
+};
 
 }  // namespace Game::KS

@@ -36,6 +36,7 @@
 #include "presentation/player.h"
 #include "presentation/player_bodies.h"
 #include "presentation/player_control_mouse.h"
+#include "presentation/player_feedback.h"
 #include "presentation/player_feedback_sink.h"
 #include "presentation/sight_cones.h"
 #include "presentation/target_context.h"
@@ -295,6 +296,7 @@ void CSystem::LoadLevelResources(CBaseProgress* progress, const std::string& lev
   CBaseProgress& steps = progress != nullptr ? *progress : unwatched;
   Game::CLevel* level = GetLevel();
   m_levelName = levelName;
+  m_feedbackShown.clear();
   if (m_combat != nullptr) m_combat->ReleaseItems();
   m_combat.reset();
   // Each step stays open: the next one nests inside it.
@@ -404,13 +406,17 @@ void CSystem::CreatePlayers() {
   Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
   Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;
   if (combat == nullptr || m_combat == nullptr || m_bodies == nullptr) return;
+  m_feedbackShown.clear();
   using Inventory = Logic::KS::CWorldCharacterInventory;
   for (const auto& [id, logicPlayer] : combat->GetPlayers()) {
     auto* character = dynamic_cast<Logic::KS::CTacticalCharacter*>(logicPlayer.get());
     if (character == nullptr) continue;
     const Logic::KS::CWorldCharacter& person = character->GetWorldCharacter();
-    auto player = std::make_unique<CPlayer>(*character, Logic::KS::GetSideRelation(0, person.GetSide()),
-                                            m_animations.get(), *m_bodies, &m_weaponNodes, nullptr, nullptr);
+    const int32_t relation = Logic::KS::GetSideRelation(0, person.GetSide());
+    auto feedback = std::make_unique<CPlayerFeedbackDisplay>(person.GetSide() == 0, relation);
+    m_feedbackShown.push_back(&feedback->GetFeedback());
+    auto player = std::make_unique<CPlayer>(*character, relation, m_animations.get(), *m_bodies, &m_weaponNodes, nullptr,
+                                            std::move(feedback));
     character->AddListener(player.get());
     character->BindRagdoll(player->GetHitRagdoll());
     CPlayer& shown = *player;
@@ -445,6 +451,7 @@ void CSystem::ReleaseCombat() {
   // The logic's characters and combat tell the presentation until they go.
   if (Logic::KS::CSystem* logic = GetCampaignLogicSystem(); logic != nullptr && logic->GetLevelInstance() != nullptr)
     logic->ReleaseLevel();
+  m_feedbackShown.clear();
   if (m_combat != nullptr) m_combat->ReleaseItems();
   m_combat.reset();
 }
@@ -547,9 +554,7 @@ void CSystem::CollectObjects(const CCamBase* /*camera*/, std::vector<CWorldViewI
 void CSystem::DrawWorldOverlays(CUIDesktop& desktop, const CUITemplates& templates) {
   CDspView* mainView = GetWorldView() != nullptr ? GetWorldView()->GetMainView() : nullptr;
   if (mainView == nullptr) return;
-  // The feedback displays come with the characters' presentations.
-  static const std::vector<CPlayerFeedback*> kNoFeedback;
-  Game::KS::DrawWorldOverlays(desktop, templates, *mainView, m_mouse.get(), kNoFeedback, m_planMode, m_runningTime);
+  Game::KS::DrawWorldOverlays(desktop, templates, *mainView, m_mouse.get(), m_feedbackShown, m_planMode, m_runningTime);
 }
 
 void CSystem::RenderFogOfWar() {

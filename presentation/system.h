@@ -41,6 +41,7 @@ class CAudioManager;
 class CCombat;
 class CCombatEffectsTable;
 class CCursor;
+class CPlayerFeedback;
 class CDynamics;
 class CPlayerBodies;
 class CFogOfWar;
@@ -201,6 +202,9 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   std::unique_ptr<CCombat> m_combat;
   std::vector<std::unique_ptr<CWorldMarker>> m_worldMarkers;
   std::vector<CWorldViewItem*> m_oneFrameItems;
+  // The feedback displays over the characters' heads; their presentations
+  // own them.
+  std::vector<CPlayerFeedback*> m_feedbackShown;
   // The level's vehicles, kept here until the combat presentation owns them.
   std::vector<std::unique_ptr<CVehicle>> m_vehicles;
   LevelInstanceFactory m_levelFactory;

@@ -1,8 +1,8 @@
 // The player's hand on the Old Mine through the game's window: number keys
 // and Shift select mercenaries, a box dragged around them selects several,
-// a right-click on open ground shows where they will go and sends them, a
-// right-click on the building's door has it opened, space plans while the
-// fight waits, and a place nobody can reach is refused. Where to point comes
+// a right-click on open ground sends them there, space plans while the
+// fight waits (the queued walk shown with the health bars over heads), and
+// a place nobody can reach is refused. Where to point comes
 // from the game's own projection (`screen_point`, `view_projection`), never
 // from pixels written here.
 #include <X11/keysym.h>
@@ -227,6 +227,7 @@ TEST(ControlWindow, KeysBoxesAndClicksCommandTheSquad) {
     const std::map<int32_t, cw::Point> members = cw::Members(state);
     return members.size() == 2 && cw::Flat(members.at(first), planned) < 30.0f;
   }, 1800));
+
 
   // The top of the island, which nothing leads up to: the refusing cursor,
   // and a click queues nothing.

@@ -33,6 +33,10 @@ constexpr const char* kOptionsOverlay = "6";
 constexpr const char* kCallOverlay = "7";
 // Frames of an overlay's fade (0.3 s) and a little more.
 constexpr uint32_t kFadeFrames = 30;
+// What each hire costs: the fee and the value of what the mercenary
+// brings (a rifle, rounds, grenades, Ilse a medikit).
+constexpr int64_t kIlsePrice = 2452;
+constexpr int64_t kCoraPrice = 2502;
 
 bool Enabled(const harness::StateReport& state, std::string_view window) {
   const auto found = state.Window(window);
@@ -204,7 +208,7 @@ TEST(Playthrough, FromTheLauncherToTheOldMineAndBackThroughASave) {
   ASSERT_TRUE(WaitForLaptopPage(game, "1"));
   ASSERT_TRUE(HireOffer(game, 0, "Ilse_Varga"));
   ASSERT_TRUE(HireOffer(game, 1, "Cora_Lind"));
-  EXPECT_EQ(game.State().Number("money"), money - 700 - 800);
+  EXPECT_EQ(game.State().Number("money"), money - kIlsePrice - kCoraPrice);
   ASSERT_TRUE(game.ClickWindow("LT_Close"));
   ASSERT_TRUE(game.RunUntil("two hired on the game start screen", [](const harness::StateReport& state) {
     return state.Has("module", {"3"}) && state.Number("hired") == 2 && Enabled(state, "GSTART_StartButton");

@@ -127,8 +127,9 @@ TEST_F(CampaignSystemTest, the_configuration_fills_the_catalogue_with_the_demos_
   // The rifle at full condition, the rounds a full box, the medikit its
   // five charges.
   EXPECT_EQ(trader->GetStock().GetSlots().begin()->second.GetValue(catalogue), 1400);
-  // The agency's prices count the (empty) starting equipment.
-  EXPECT_EQ(Logic::KS::CWorld::GetHiringPrice(*catalogue.FindByName("Cora Lind")), 800);
+  // The agency's prices count the starting equipment: Cora's fee, her
+  // rifle, two grenades and two boxes of rounds.
+  EXPECT_EQ(Logic::KS::CWorld::GetHiringPrice(*catalogue.FindByName("Cora Lind")), 800 + 1400 + 2 * 150 + 2);
 
   // The Old Mine's chest: its written contents become stacks of the
   // catalogue's sizes.

@@ -22,7 +22,11 @@ namespace {
 // seed in every level: the logic system's own generator is the one a save
 // keeps.
 constexpr uint32_t kGroundSeed = 7u;
+// The squad arrives from the map (its mercenaries get their map objects);
+// everybody else stands at an ordinary spawn, so that no garrison takes the
+// story antagonist's name and role.
 constexpr int32_t kSpawnFromWorld = 1;
+constexpr int32_t kSpawnAtLevel = 0;
 // The statistics counters of bullets fired, single and in bursts.
 constexpr int32_t kCounterShots = 6;
 constexpr int32_t kCounterBurstShots = 7;
@@ -61,11 +65,6 @@ void ReportFight(const Logic::KS::CCombat& combat, CBaseStateReport::CLines& lin
   }
 }
 
-std::string MeshPath(const std::string& dataRoot, const std::string& levelFile) {
-  const size_t dot = levelFile.rfind('.');
-  return dataRoot + "levels\\" + levelFile.substr(0, dot) + ".nav";
-}
-
 }  // namespace
 
 CLevelStart::CLevelStart(std::string dataRoot, Game::KS::CSystem& game)
@@ -88,20 +87,15 @@ std::unique_ptr<Logic::KS::CLevelInstance> CLevelStart::Create(CBaseProgress* /*
   if (logic->GetLevelInstance() != nullptr) logic->ReleaseLevel();
   m_ground.reset();
 
-  std::string text;
-  if (!m_files.ReadWholeFile(MeshPath(m_dataRoot, levelFile), text)) {
-    std::fprintf(stderr, "%s: no navigation mesh; the level runs without a fight\n", levelFile.c_str());
-    return nullptr;
-  }
+  // The ground of the level from what the game ships beside its file: the
+  // navigation mesh and the walls and solids that shots and sight meet.
   auto ground = std::make_unique<Logic::KS::CCombatGround>(kGroundSeed);
-  ground->LoadWeights(m_dataRoot, m_files);
   std::string error;
-  if (!ground->Open(std::vector<uint8_t>(text.begin(), text.end()), error)) {
-    std::fprintf(stderr, "%s: %s\n", levelFile.c_str(), error.c_str());
+  if (!ground->OpenLevel(m_dataRoot, levelFile, m_files, error)) {
+    std::fprintf(stderr, "%s: %s; the level runs without a fight\n", levelFile.c_str(), error.c_str());
     return nullptr;
   }
   Logic::KS::CLevelEnvironment environment;
-  ground->FillEnvironment(environment);
   environment.dataPath = m_dataRoot;
   environment.levelFile = levelFile;
   environment.level = logic->GetLevel();
@@ -111,14 +105,13 @@ std::unique_ptr<Logic::KS::CLevelInstance> CLevelStart::Create(CBaseProgress* /*
   environment.random = &logic->GetRandom();
   environment.statistics = m_game.GetNetwork();
   environment.prepareCharacter = [logic](const std::string& name, int32_t side, Logic::KS::CPlacementRole& role) {
-    return logic->PrepareCombatCharacter(name, side, role, kSpawnFromWorld);
+    return logic->PrepareCombatCharacter(name, side, role, side == 0 ? kSpawnFromWorld : kSpawnAtLevel);
   };
-  std::unique_ptr<Logic::KS::CSystemLevelInstance> instance = Logic::KS::CSystemLevelInstance::Create(environment, error);
+  std::unique_ptr<Logic::KS::CSystemLevelInstance> instance = ground->StartLevel(environment, error);
   if (!instance) {
     std::fprintf(stderr, "%s: %s\n", levelFile.c_str(), error.c_str());
     return nullptr;
   }
-  Logic::KS::CCombatGround::LightByDay(*instance);
   m_ground = std::move(ground);
   return instance;
 }

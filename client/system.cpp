@@ -9,6 +9,7 @@
 
 #include "client/application.h"
 #include "client/cursor.h"
+#include "client/economy_report.h"
 #include "client/game_application.h"
 #include "client/game_settings.h"
 #include "client/interface.h"
@@ -200,6 +201,7 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
   if (const char* mail = std::getenv(kTestMailVariable); mail != nullptr && *mail >= '0' && *mail <= '9')
     m_testMail = static_cast<int32_t>(std::strtol(mail, nullptr, 10));
   m_testScreen = std::make_unique<CTestItemScreen>();
+  m_economy = std::make_unique<CEconomyReport>(*m_game);
   if (const char* hold = std::getenv(kTestHoldClockVariable)) m_testHoldClock = std::string_view(hold) == "1";
   if (const char* location = std::getenv(kTestEnterVariable); location != nullptr) m_testLocation = location;
   if (const char* item = std::getenv(kTestShopItemVariable); item != nullptr) m_testShopItem = item;
@@ -218,6 +220,7 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
 
 CSystem::~CSystem() {
   m_testScreen.reset();
+  m_economy.reset();
   CBaseStateReport::Instance().Unregister(this);
   // The combat HUD listens to the game's mouse control: it lets go of the
   // game before the game goes.

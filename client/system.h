@@ -24,6 +24,7 @@ class CSystem;
 namespace Client {
 
 class CCursor;
+class CEconomyReport;
 class CInterface;
 class CLevelStart;
 class CLoadingScreen;
@@ -150,6 +151,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   std::vector<std::string> m_testHires;
   int32_t m_testMail = -1;
   std::unique_ptr<CTestItemScreen> m_testScreen;
+  std::unique_ptr<CEconomyReport> m_economy;
   bool m_testHoldClock = false;
   std::string m_testLocation;
   std::string m_testShopItem;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "code_shared/base/state_report.h"
 #include "code_shared/network/orphanable.h"
 #include "engine/game/entity.h"
 #include "engine/game/ground_decals.h"
@@ -20,6 +21,7 @@
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
 #include "rules/campaign/combat_rays.h"
+#include "rules/campaign/character_inventory.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/combat_services.h"
@@ -71,9 +73,14 @@ CCombatRayCaster* RaysOf(const Logic::KS::CCombatItem& item) {
 
 CCombat::CCombat(Game::CLevel& level, const CCombatEffectsTable& effects, CDynamics& dynamics, CActionCamera* camera,
                  CAudioManager* audio)
-    : m_level(level), m_effects(effects), m_dynamics(dynamics), m_camera(camera), m_audio(audio) {}
+    : m_level(level), m_effects(effects), m_dynamics(dynamics), m_camera(camera), m_audio(audio) {
+  CBaseStateReport::Instance().Register(this, "squad_items", [this](CBaseStateReport::CLines& lines) {
+    ReportSquadItems(lines);
+  });
+}
 
 CCombat::~CCombat() {
+  CBaseStateReport::Instance().Unregister(this);
   ReleaseItems();
   m_items.clear();
 }
@@ -87,6 +94,23 @@ void CCombat::AddPlayer(int32_t id, std::unique_ptr<CPlayer> player) {
   if (player == nullptr) return;
   player->GetDeathSignal().Connect(this, &CCombat::OnPlayerDied);
   m_players[id] = std::move(player);
+}
+
+void CCombat::ReportSquadItems(CBaseStateReport::CLines& lines) const {
+  // What each member of the player's squad carries in the level: the body
+  // places by number, the bag's places after them.
+  using Inventory = Logic::KS::CWorldCharacterInventory;
+  for (const auto& [id, player] : m_players) {
+    const Logic::KS::CWorldCharacter& character = player->GetLogicCharacter().GetWorldCharacter();
+    if (character.GetSide() != 0) continue;
+    const Inventory& inventory = character.GetInventory();
+    for (int32_t place = 0; place < Inventory::kBodySlotCount + Inventory::kBagSlotCount; ++place) {
+      const bool bag = place >= Inventory::kBodySlotCount;
+      const Logic::KS::CItemSlot& slot =
+          bag ? inventory.GetSlot(Inventory::kSlotBag, place - Inventory::kBodySlotCount) : inventory.GetSlot(place, -1);
+      if (slot.IsOccupied()) lines.Add("squad_item", id, place, slot.itemIndex, slot.amount);
+    }
+  }
 }
 
 void CCombat::AddVehicle(int32_t id, std::unique_ptr<CVehicle> vehicle) { m_vehicles[id] = std::move(vehicle); }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "code_shared/base/state_report.h"
 #include "engine/game/world_view.h"
 #include "rules/campaign/combat_interfaces.h"
 
@@ -79,6 +80,10 @@ class CCombat : public Logic::KS::CCombatListener {
   void OnCombatEnded() override;
 
  private:
+  // One line `squad_item <character> <place> <item> <count>` per item a
+  // member of the player's squad carries (places 0 to 9 on the body, 10 to
+  // 27 in the bag).
+  void ReportSquadItems(CBaseStateReport::CLines& lines) const;
   static void OnPlayerDied(void* receiver, void* emitter, uint64_t createdInactive);
   void ShowImpact(const Logic::KS::CCombatItem& item);
   void ShowExplosion(const Logic::KS::CCombatItem& item);

@@ -721,4 +721,17 @@ void CPlayerControlMouse::CollectPreviews(std::vector<CWorldViewItem*>& items) c
   }
 }
 
+void ReportPlayerControl(const CPlayerControlMouse& mouse, const PlayerControlLevel& level,
+                         CBaseStateReport::CLines& lines) {
+  if (mouse.HasTarget()) {
+    const CMatVector3& point = mouse.GetTarget().point;
+    lines.Add("cursor_point", point.x, point.y, point.z);
+  }
+  if (level.controls == nullptr) return;
+  for (const Logic::KS::CPlayerControlQueue* queue : level.controls->GetLocalControls()) {
+    if (queue == nullptr) continue;
+    lines.Add("queued", queue->GetBody().GetWorldCharacter().GetId(), queue->GetQueue().size());
+  }
+}
+
 }  // namespace Game::KS

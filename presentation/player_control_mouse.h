@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "code_shared/base/state_report.h"
 #include "code_shared/math/color.h"
 #include "code_shared/math/transform.h"
 #include "code_shared/math/vector3.h"
@@ -289,5 +290,12 @@ class CPlayerControlMouse : public CPlayerControl {
 // The world point at a screen pixel on the near (depth 0) or far (depth 1)
 // plane of the view.
 CMatVector3 ScreenToWorldPoint(const CDspViewMatrices& view, float x, float y, float depth);
+
+// For the state report: `cursor_point <x> <y> <z>`, the world point under
+// the cursor the control aims at (when it aims at one), and `queued
+// <characterId> <count>` for each of the player's characters, the orders
+// waiting in its queue.
+void ReportPlayerControl(const CPlayerControlMouse& mouse, const PlayerControlLevel& level,
+                         CBaseStateReport::CLines& lines);
 
 }  // namespace Game::KS

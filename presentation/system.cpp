@@ -164,7 +164,9 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
   });
   // What the player commands: plan mode, the selected characters with the
   // orders queued for each (count, then the kinds in order), and the kind of
-  // order the cursor would give over the world (-1: none).
+  // order the cursor would give over the world (-1: none) with the cursor's
+  // shape, the orders queued for each of the player's characters, and where
+  // the characters and doors are on the screen.
   CBaseStateReport::Instance().Register(this, "player_control", [this](CBaseStateReport::CLines& lines) {
     if (GetLevel() == nullptr || m_levelName.empty() || m_mouse == nullptr) return;
     lines.Add("plan", m_planMode);
@@ -186,6 +188,11 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
     }
     const bool aimed = m_mouse->HasTarget() && m_mouse->GetTarget().valid;
     lines.Add("cursor_order", aimed ? static_cast<int64_t>(m_mouse->GetTarget().kind) : int64_t{-1});
+    if (m_cursor != nullptr) lines.Add("cursor_shape", m_cursor->GetShape());
+    const PlayerControlLevel level = GetPlayerControlLevel();
+    ReportPlayerControl(*m_mouse, level, lines);
+    CDspView* view = GetWorldView() != nullptr ? GetWorldView()->GetMainView() : nullptr;
+    if (level.combat != nullptr && view != nullptr) ReportScreenPoints(*level.combat, view->GetMatrices(), lines);
   });
 }
 
@@ -305,6 +312,7 @@ void CSystem::LoadLevelResources(CBaseProgress* progress, const std::string& lev
   steps.BeginStep(kResourceStep, "Load combat resources");
   if (m_combatEffects != nullptr) m_combatEffects->RequestAssets();
   steps.BeginStep(kResourceStep, "Load weapon resources");
+  m_weaponNodes.RequestAssets();
   steps.BeginStep(kResourceStep, "Creating combat");
   Visual::CTemplateManager& templates = GetVisualSystem()->GetTemplateManager();
   if (m_animations == nullptr) m_animations = std::make_unique<CAnimationSet>(templates);
@@ -411,7 +419,7 @@ void CSystem::CreatePlayers() {
     if (character == nullptr) continue;
     const Logic::KS::CWorldCharacter& person = character->GetWorldCharacter();
     auto player = std::make_unique<CPlayer>(*character, Logic::KS::GetSideRelation(0, person.GetSide()),
-                                            m_animations.get(), *m_bodies, nullptr, nullptr, nullptr);
+                                            m_animations.get(), *m_bodies, &m_weaponNodes, nullptr, nullptr);
     character->AddListener(player.get());
     character->BindRagdoll(player->GetHitRagdoll());
     CPlayer& shown = *player;

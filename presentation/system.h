@@ -14,6 +14,7 @@
 #include "presentation/camera_control.h"
 #include "presentation/equipment_table.h"
 #include "presentation/game_options.h"
+#include "presentation/weapon_factory.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/savegames.h"
 
@@ -189,6 +190,8 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   std::unique_ptr<CActionCamera> m_actionCamera = MakeActionCamera();
   std::unique_ptr<CDynamics> m_dynamics;
   CEquipment m_equipment;
+  // Each character's weapon model and shot effects, from the weapons file.
+  CWeaponFactory m_weaponNodes{m_equipment};
   std::unique_ptr<CCombatEffectsTable> m_combatEffects;
   std::unique_ptr<CAnimationSet> m_animations;
   std::unique_ptr<CPlayerBodies> m_bodies;

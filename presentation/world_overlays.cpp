@@ -4,6 +4,7 @@
 #include <string>
 
 #include "code_shared/display/depth_only_material.h"
+#include "code_shared/display/view_matrices.h"
 #include "code_shared/materials/ghostly.h"
 #include "code_shared/scene/material_modifier.h"
 #include "code_shared/ui/desktop.h"
@@ -12,6 +13,7 @@
 #include "presentation/player_feedback.h"
 #include "presentation/sight_cones.h"
 #include "rules/campaign/combat.h"
+#include "rules/campaign/combat_item.h"
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/knowledge.h"
@@ -24,6 +26,24 @@ namespace Game::KS {
 namespace {
 
 const char* const kKindWords[3] = {"pc", "npc", "enemy"};
+// The middle of a standing body above its feet, and of a door above its
+// threshold.
+constexpr float kBodyMiddle = 9.0f;
+constexpr float kDoorMiddle = 12.0f;
+
+// The pixel of the view a world point falls on; false behind the camera or
+// outside the view.
+bool ProjectToView(const CDspViewMatrices& view, const CMatVector3& p, float& x, float& y) {
+  const CMatMatrix44& m = view.ViewProjection;
+  const float w = p.x * m.m03 + p.y * m.m13 + p.z * m.m23 + m.m33;
+  if (w <= 1e-4f) return false;
+  const float cx = (p.x * m.m00 + p.y * m.m10 + p.z * m.m20 + m.m30) / w;
+  const float cy = (p.x * m.m01 + p.y * m.m11 + p.z * m.m21 + m.m31) / w;
+  if (std::fabs(cx) > 1.0f || std::fabs(cy) > 1.0f) return false;
+  x = (cx + 1.0f) * 0.5f * view.ViewportWidth;
+  y = (1.0f - cy) * 0.5f * view.ViewportHeight;
+  return true;
+}
 
 std::unique_ptr<CMtlGhostly> MakeGhost(const std::string& prefix, const std::string& word) {
   const std::string stem = prefix + word;
@@ -165,6 +185,25 @@ int32_t UpdateMarkersAndCones(Logic::KS::CCombat& combat, bool planMode, CSightC
     materials->Update(characters, byId, selectedId, planMode, knowledge);
   }
   return selectedId;
+}
+
+void ReportScreenPoints(const Logic::KS::CCombat& combat, const CDspViewMatrices& view,
+                        CBaseStateReport::CLines& lines) {
+  const CMatMatrix44& m = view.ViewProjection;
+  lines.Add("view_projection", view.ViewportWidth, view.ViewportHeight, m.m00, m.m01, m.m03, m.m10, m.m11, m.m13, m.m20,
+            m.m21, m.m23, m.m30, m.m31, m.m33);
+  float x = 0.0f;
+  float y = 0.0f;
+  for (const auto& [id, player] : combat.GetPlayers()) {
+    if (!player->IsActive()) continue;
+    if (ProjectToView(view, player->GetPosition() + CMatVector3(0.0f, kBodyMiddle, 0.0f), x, y))
+      lines.Add("screen_point", "character", id, std::lround(x), std::lround(y));
+  }
+  for (const auto& [id, item] : combat.GetCombatItems()) {
+    if (item->GetKind() != Logic::KS::CCombatItem::kKindDoor) continue;
+    if (ProjectToView(view, item->GetPosition() + CMatVector3(0.0f, kDoorMiddle, 0.0f), x, y))
+      lines.Add("screen_point", "door", id, std::lround(x), std::lround(y));
+  }
 }
 
 }  // namespace Game::KS

@@ -15,9 +15,12 @@
 #include <memory>
 #include <vector>
 
+#include "code_shared/base/state_report.h"
+
 class CDspDepthOnlyMaterial;
 class CDspMaterial;
 class CDspView;
+class CDspViewMatrices;
 class CMtlGhostly;
 class CMtlMaterialModifier;
 class CUIDesktop;
@@ -99,5 +102,17 @@ void DrawWorldOverlays(CUIDesktop& desktop, const CUITemplates& templates, const
 int32_t UpdateMarkersAndCones(Logic::KS::CCombat& combat, bool planMode, CSightCones* cones,
                               const CMatFrustum& camera, const CPlayerControlMouse* mouse,
                               CHudModeMaterials* materials, const std::vector<CHudModeTarget*>& characters);
+
+// Where the player finds the level's characters and doors on the screen, for
+// the state report: `screen_point character <id> <x> <y>` at the middle of
+// each standing body and `screen_point door <id> <x> <y>` at each door, in
+// pixels of the view, for those in front of the camera and inside the view;
+// before them `view_projection <width> <height>` and the view-projection
+// matrix's columns that give the pixel of any world point (m00 m01 m03, m10
+// m11 m13, m20 m21 m23, m30 m31 m33: x = p.x*m00 + p.y*m10 + p.z*m20 + m30,
+// likewise y with m?1 and w with m?3; pixel ((x/w + 1) width/2,
+// (1 - y/w) height/2)).
+void ReportScreenPoints(const Logic::KS::CCombat& combat, const CDspViewMatrices& view,
+                        CBaseStateReport::CLines& lines);
 
 }  // namespace Game::KS

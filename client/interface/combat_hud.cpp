@@ -13,7 +13,12 @@
 #include "client/interface/event_log.h"
 #include "client/interface/live_portrait.h"
 #include "client/interface/mini_map.h"
+#include "client/interface/satellite.h"
 #include "client/interface/quick_bar.h"
+#include "rules/campaign/item_slot.h"
+#include "rules/campaign/character_inventory.h"
+#include "client/interface/widgets.h"
+#include "client/interface/inventory_slots.h"
 #include "client/interface/target_info.h"
 #include "rules/campaign/world_object_location.h"
 #include "rules/campaign/world.h"
@@ -77,6 +82,34 @@ constexpr uint32_t kFlagRecruitable = 0x100;
 bool Downed(const Logic::KS::CWorldCharacter& character) {
   return character.HasFlags(Logic::KS::CWorldCharacter::kFlagDead) ||
          character.HasFlags(Logic::KS::CWorldCharacter::kFlagDowned);
+}
+
+// What the player reads off a member's quick bar and carries: the health
+// and ammunition the bar shows; the weapon and hand items, the loaded
+// rounds, and every occupied slot with the amounts counted, so that a
+// moved item can be seen neither lost nor doubled.
+void ReportMember(const Client::Interface::CPlayerQuickbar& bar, const Logic::KS::CWorldCharacter& character,
+                  CBaseStateReport::CLines& lines) {
+  using Inventory = Logic::KS::CWorldCharacterInventory;
+  const Inventory& inventory = character.GetInventory();
+  const Client::Interface::CPlayerInventorySlot* ammo = bar.GetSlot(2);
+  const Client::Interface::CBarButton* health = bar.GetHealthBar();
+  lines.Add("quickbar", bar.GetIndex(), character.GetId(), health != nullptr ? health->GetCurrent() : -1,
+            ammo != nullptr && !ammo->GetAmountText().empty() ? ammo->GetAmountText() : std::string("-"));
+  int32_t slots = 0;
+  int32_t units = 0;
+  const auto count = [&](int32_t slot, int32_t bagIndex) {
+    const Logic::KS::CItemSlot& value = inventory.GetSlot(slot, bagIndex);
+    if (!value.IsOccupied()) return;
+    ++slots;
+    units += std::max<int32_t>(1, value.amount);
+    lines.Add("member_slot", character.GetId(), slot, bagIndex, value.itemIndex, value.amount);
+  };
+  for (int32_t slot = 0; slot < Inventory::kBodySlotCount; ++slot) count(slot, -1);
+  for (int32_t bag = 0; bag < Inventory::kBagSlotCount; ++bag) count(Inventory::kSlotBag, bag);
+  lines.Add("member_items", character.GetId(), inventory.GetSlot(Inventory::kSlotWeapon, -1).itemIndex,
+            inventory.GetSlot(Inventory::kSlotHand, -1).itemIndex,
+            inventory.GetSlot(Inventory::kSlotAmmunition, -1).amount, slots, units);
 }
 
 }  // namespace combat_hud
@@ -243,6 +276,19 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
     if (!IsVisible()) return;
     lines.Add("plan_mode", m_planMode ? 1 : 0);
     lines.Add("action_bar", m_actionBarShown ? 1 : 0);
+    // Where the mini-map looks and the characters it shows, in screen pixels.
+    const CStrategicMapSatellite& map = *m_miniMap->GetSatellite();
+    const CUIRect& area = map.GetRect();
+    lines.Add("minimap", area.left, area.top, area.right, area.bottom, map.GetCentre().x, map.GetCentre().y, map.GetZoom(),
+              map.GetRotation());
+    for (const auto& drawn : map.GetDrawnCharacters())
+      lines.Add("minimap_character", drawn.id, map.GetRect().left + drawn.point.x, map.GetRect().top + drawn.point.y);
+    const Logic::KS::CPlayerSquad* squad = GetSquad();
+    for (int32_t row = 0; squad != nullptr && row < std::min(squad->GetMemberCount(), kRows); ++row) {
+      const CPlayerQuickbar* bar = m_quickbars[static_cast<size_t>(row)];
+      if (const Logic::KS::CPlayerControlQueue* member = squad->GetMember(row); member != nullptr && bar->IsVisible())
+        ch::ReportMember(*bar, member->GetPlayer().GetWorldCharacter(), lines);
+    }
   });
 }
 

@@ -10,7 +10,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "client/interface/monitor_frame.h"
 #include "code_shared/math/vector2.h"
@@ -142,6 +144,12 @@ class CStrategicMapSatellite : public CUIWindow {
   // name the ground by it.
   static int32_t TerrainAreaAt(const Logic::KS::CWorld* world, const CMatVector2& point);
   CDspTexture* GetOffscreenTexture() const;
+  // The level's characters the last frame drew: character id and window pixel.
+  struct CDrawnCharacter {
+    int32_t id;
+    CUIPoint point;
+  };
+  const std::vector<CDrawnCharacter>& GetDrawnCharacters() const { return m_drawnCharacters; }
 
  private:
   struct COffscreen;
@@ -163,8 +171,10 @@ class CStrategicMapSatellite : public CUIWindow {
   void DrawLevelContent(CUIDisplay& display);
   void DrawCharacters(CUIDisplay& display);
   void DrawFights(CUIDisplay& display);
-  void DrawIcon(CUIDisplay& display, const CIcon& icon, const CMatVector2& world, const CUIColorGradient& colour,
-                int32_t dropPixels);
+  // False when the icon is missing or would cross the window's edge.
+  // An angle turns the icon about its middle.
+  bool DrawIcon(CUIDisplay& display, const CIcon& icon, const CMatVector2& world, const CUIColorGradient& colour,
+                int32_t dropPixels, std::optional<float> angle = std::nullopt);
   void Smooth();
 
   CDesktop* m_desktop;
@@ -204,6 +214,7 @@ class CStrategicMapSatellite : public CUIWindow {
   Logic::KS::CWorldObject* m_selection = nullptr;
   float m_frameStep = 0.0f;
   std::array<CIcon, 20> m_iconsA;
+  std::vector<CDrawnCharacter> m_drawnCharacters;
   std::array<CIcon, 5> m_iconsB;
 
   Logic::KS::CWorldObjectSquad::CSegment m_planned;

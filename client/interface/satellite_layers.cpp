@@ -4,6 +4,7 @@
 // fights on the campaign map.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@
 #include "code_shared/display/texture.h"
 #include "code_shared/ui/display.h"
 #include "code_shared/ui/templates.h"
+#include "presentation/combat.h"
+#include "presentation/player.h"
+#include "presentation/player_control_mouse.h"
+#include "presentation/system.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/quest_manager.h"
 #include "rules/campaign/side_relations.h"
@@ -25,6 +30,8 @@
 #include "rules/campaign/world_map.h"
 #include "rules/campaign/world_object_combat.h"
 #include "rules/campaign/world_object_location.h"
+#include "rules/tactical/player_control_queue.h"
+#include "rules/tactical/tactical_player.h"
 
 namespace satellite_layers {
 
@@ -56,17 +63,22 @@ namespace sl = satellite_layers;
 
 namespace Client::Interface {
 
-void CStrategicMapSatellite::DrawIcon(CUIDisplay& display, const CIcon& icon, const CMatVector2& world,
-                                      const CUIColorGradient& colour, int32_t dropPixels) {
-  if (icon.texture == nullptr) return;
+bool CStrategicMapSatellite::DrawIcon(CUIDisplay& display, const CIcon& icon, const CMatVector2& world,
+                                      const CUIColorGradient& colour, int32_t dropPixels, std::optional<float> angle) {
+  if (icon.texture == nullptr) return false;
   const CUIPoint p = Project(world, false, false);
   const int32_t w = icon.source.Width(), h = icon.source.Height();
   const int32_t left = p.x - w / 2, top = p.y - h / 2 + dropPixels;
   // Only whole icons: one that would cross the window's edge is left out.
-  if (left <= 0 || top <= 0 || left + w >= m_rect.Width() || top + h >= m_rect.Height()) return;
-  display.DrawImageGradient(icon.texture,
-                            CUIRect(m_rect.left + left, m_rect.top + top, m_rect.left + left + w, m_rect.top + top + h),
-                            icon.source, colour, 1, static_cast<uint8_t>(kDepth + 4), CUIPoint{});
+  if (left <= 0 || top <= 0 || left + w >= m_rect.Width() || top + h >= m_rect.Height()) return false;
+  const CUIRect destination(m_rect.left + left, m_rect.top + top, m_rect.left + left + w, m_rect.top + top + h);
+  if (angle.has_value()) {
+    display.DrawImageRotated(icon.texture, destination, icon.source, colour, *angle, 1, static_cast<uint8_t>(kDepth + 4),
+                             CUIPoint{});
+  } else {
+    display.DrawImageGradient(icon.texture, destination, icon.source, colour, 1, static_cast<uint8_t>(kDepth + 4), CUIPoint{});
+  }
+  return true;
 }
 
 void CStrategicMapSatellite::DrawLocationAreas(CUIDisplay& display) {
@@ -124,19 +136,33 @@ void CStrategicMapSatellite::DrawCharacters(CUIDisplay& display) {
   const auto listed = [](const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   };
+  // Whether the player sees a character is the game's record of it; a
+  // level without one (no presentation running) shows the player's own side.
+  const Game::KS::CCombat* shown = m_game != nullptr ? m_game->GetCombat() : nullptr;
+  const Game::KS::CPlayerControlMouse* mouse = m_game != nullptr ? m_game->GetMouseControl() : nullptr;
+  const Logic::KS::CPlayerControlQueue* selected = mouse != nullptr ? mouse->GetSelectedControl() : nullptr;
+  const int32_t selectedId = selected != nullptr ? selected->GetPlayer().GetWorldCharacter().GetId() : -1;
+  m_drawnCharacters.clear();
   std::vector<Logic::KS::CPlayer*> players;
   combat->GetActivePlayers(players);
   for (Logic::KS::CPlayer* player : players) {
     const Logic::KS::CWorldCharacter& character = player->GetWorldCharacter();
     const int32_t relation = Logic::KS::GetSideRelation(0, character.GetSide());
-    // Whether the player sees a character of another side is the game's
-    // record of the level's presentation; until it draws the level, the
-    // map shows the player's own side.
-    if (relation != Logic::KS::kRelationFriendly) continue;
+    if (shown != nullptr) {
+      const Game::KS::CPlayer* record = shown->FindPlayer(character.GetId());
+      if (record == nullptr || (record->GetFlags() & Game::KS::CPlayer::kShown) == 0) continue;
+    } else if (relation != Logic::KS::kRelationFriendly) {
+      continue;
+    }
     int32_t kind = 0;
     CUIColorGradient colour = templates->GetColorGradient(character.GetSide() == 1 ? sl::kMilitia : sl::kFriendly);
     int32_t blink = p3;
     bool quest = false;
+    if (character.GetId() == selectedId) {
+      kind = 1;
+      colour = templates->GetColorGradient(sl::kSelected);
+      blink = p10;
+    }
     if (relation == Logic::KS::kRelationHostile) {
       kind = 2;
       colour = templates->GetColorGradient(sl::kHostile);
@@ -153,7 +179,14 @@ void CStrategicMapSatellite::DrawCharacters(CUIDisplay& display) {
       }
     }
     const CIcon& icon = m_iconsA[static_cast<size_t>(2 * kind + (quest ? 1 : 0))];
-    DrawIcon(display, icon, placement.LevelToMap(player->GetPosition()), sl::Blink(colour, blink), 0);
+    const CMatVector2 at = placement.LevelToMap(player->GetPosition());
+    // A character's arrow points where it faces on the turned map; a quest
+    // mark stays upright.
+    std::optional<float> angle;
+    if (const auto* body = dynamic_cast<const Logic::KS::CTacticalPlayer*>(player); body != nullptr && !quest)
+      angle = body->GetHeading() - m_rotation;
+    if (DrawIcon(display, icon, at, sl::Blink(colour, blink), 0, angle))
+      m_drawnCharacters.push_back({character.GetId(), Project(at, false, false)});
   }
   for (const auto& [id, vehicle] : combat->GetVehicles()) {
     if (vehicle->GetVehicleType() != sl::kTankKind || vehicle->GetHitPoints() <= 0) continue;

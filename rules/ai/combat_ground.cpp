@@ -1,5 +1,8 @@
 #include "rules/ai/combat_ground.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/physics/actor.h"
 #include "code_shared/physics/actor_layout.h"
@@ -7,6 +10,7 @@
 #include "code_shared/physics/material.h"
 #include "rules/ai/combat_lights.h"
 #include "rules/ai/level_instance.h"
+#include "rules/campaign/catalogue.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
 #include "rules/campaign/combat_physics_kit.h"
@@ -23,6 +27,7 @@ constexpr float kGravity = -92.0f;
 constexpr float kAmbientLight = 0.35f;
 constexpr float kSunStrength = 0.65f;
 const CMatVector3 kSunDirection(0.4f, -1.0f, 0.3f);
+constexpr float kTiny = 1.1920929e-7f;
 
 // Collision groups of the scene as the rays' masks name them: building
 // parts, doors and other interactive objects, characters' hit zones.
@@ -97,6 +102,68 @@ void CCombatGround::AddSolid(const CMatVector3& halfSize, const CMatTransform& p
   layout->AddBox(m_material, halfSize, pose);
   if (CPskActor* actor = m_physics->CreateActor(layout, kMatIdentityTransform)) actor->m_userValue = userValue;
   layout->Release();
+}
+
+void CCombatGround::AddLevelCollision(const std::vector<CLevelSolid>& solids) {
+  for (size_t i = 0; i < solids.size(); ++i) {
+    const CLevelSolid& solid = solids[i];
+    const CMatVector3 c0(solid.corners[0][0], 0.0f, solid.corners[0][1]);
+    const CMatVector3 side1 = CMatVector3(solid.corners[1][0], 0.0f, solid.corners[1][1]) - c0;
+    const CMatVector3 side2 = CMatVector3(solid.corners[3][0], 0.0f, solid.corners[3][1]) - c0;
+    CMatVector3 centre = c0 + (side1 + side2) * 0.5f;
+    centre.y = (solid.y0 + solid.y1) * 0.5f;
+    CMatVector3 half(side1.Length() * 0.5f, (solid.y1 - solid.y0) * 0.5f, side2.Length() * 0.5f);
+    CMatTransform pose = kMatIdentityTransform;
+    const bool square = half.x > kTiny && half.z > kTiny &&
+                        std::fabs(side1.GetNormalized().Dot(side2.GetNormalized())) < 1e-3f;
+    if (square) {
+      pose = Turned(side1, centre);
+    } else {
+      float low[2] = {solid.corners[0][0], solid.corners[0][1]};
+      float high[2] = {low[0], low[1]};
+      for (const auto& corner : solid.corners) {
+        for (int32_t axis = 0; axis < 2; ++axis) {
+          low[axis] = std::min(low[axis], corner[axis]);
+          high[axis] = std::max(high[axis], corner[axis]);
+        }
+      }
+      pose.position = CMatVector3((low[0] + high[0]) * 0.5f, centre.y, (low[1] + high[1]) * 0.5f);
+      half = CMatVector3((high[0] - low[0]) * 0.5f, half.y, (high[1] - low[1]) * 0.5f);
+    }
+    AddSolid(half, pose, static_cast<int32_t>(i));
+  }
+}
+
+bool CCombatGround::OpenLevel(const std::string& dataRoot, const std::string& levelFile,
+                              const CCatalogueFileSource& files, std::string& error) {
+  Close();
+  const std::string base = dataRoot + "levels\\" + levelFile.substr(0, levelFile.rfind('.'));
+  std::string mesh;
+  if (!files.ReadWholeFile(base + ".nav", mesh)) {
+    error = "no navigation mesh " + base + ".nav";
+    return false;
+  }
+  std::vector<CLevelSolid> solids;
+  std::string collision;
+  if (files.ReadWholeFile(LevelCollisionPath(dataRoot, levelFile), collision) &&
+      !ReadLevelCollision(reinterpret_cast<const uint8_t*>(collision.data()), collision.size(), solids, error)) {
+    error = base + ".col: " + error;
+    return false;
+  }
+  LoadWeights(dataRoot, files);
+  if (!Open(std::vector<uint8_t>(mesh.begin(), mesh.end()), error)) {
+    error = base + ".nav: " + error;
+    return false;
+  }
+  AddLevelCollision(solids);
+  return true;
+}
+
+std::unique_ptr<CSystemLevelInstance> CCombatGround::StartLevel(CLevelEnvironment& environment, std::string& error) {
+  FillEnvironment(environment);
+  std::unique_ptr<CSystemLevelInstance> instance = CSystemLevelInstance::Create(environment, error);
+  if (instance) LightByDay(*instance);
+  return instance;
 }
 
 void CCombatGround::FillEnvironment(CLevelEnvironment& environment) {

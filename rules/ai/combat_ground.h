@@ -16,6 +16,7 @@
 #include "code_shared/math/transform.h"
 #include "code_shared/navigation/mesh_recast.h"
 #include "code_shared/navigation/move_entity.h"
+#include "rules/ai/level_collision.h"
 
 class CPskActor;
 class CPskMainNX;
@@ -41,15 +42,30 @@ class CCombatGround {
 
   // Reads the perception weights below the data path.
   void LoadWeights(const std::string& dataPath, const CCatalogueFileSource& files);
+  // The ground of a level from the files the game ships beside its level
+  // file below the data root: the perception weights, the navigation mesh
+  // ("levels\" + name + ".nav") and the level's collision (".col"; a level
+  // without one has only its ground plane). False with the reason when the
+  // mesh is missing or a file is refused.
+  bool OpenLevel(const std::string& dataRoot, const std::string& levelFile, const CCatalogueFileSource& files,
+                 std::string& error);
   // A fresh mesh, crowd and scene with the ground plane at height 0; false
   // with the reason when the mesh's bytes are refused.
   bool Open(const std::vector<uint8_t>& meshBytes, std::string& error);
   void Close();
   // A static box of the level's collision (a wall or solid) in the scene.
   void AddSolid(const CMatVector3& halfSize, const CMatTransform& pose, int32_t userValue);
+  // Each solid as a box along its footprint's sides (a footprint that is no
+  // rectangle as its bounding box), the solid's index as its user value.
+  void AddLevelCollision(const std::vector<CLevelSolid>& solids);
   // The mesh, crowd, generators, weights, rays and physics into the
   // environment; the caller adds the rest.
   void FillEnvironment(CLevelEnvironment& environment);
+  // The running level over this ground: the ground's parts go into the
+  // environment (the caller has given the level, world, catalogue,
+  // generator and character preparation), the instance is made and lit by
+  // day. Null with the reason when the rules refuse it.
+  std::unique_ptr<CSystemLevelInstance> StartLevel(CLevelEnvironment& environment, std::string& error);
   // Daylight: the sun high in the south-west, and the sky's ambient light.
   static void LightByDay(CSystemLevelInstance& instance);
   // Brings the scene in step with the combat: a door leaf for each door,

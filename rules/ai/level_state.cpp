@@ -30,6 +30,7 @@ constexpr uint8_t kFirstVehicleVersion = 2;
 constexpr uint8_t kFirstControlVersion = 3;
 constexpr uint8_t kFirstDoorVersion = 4;
 constexpr uint8_t kFirstItemIdVersion = 5;
+constexpr uint8_t kFirstPostKindVersion = 6;
 constexpr int32_t kPlainVehicleSide = 2;
 constexpr int32_t kPlainVehicleHitPoints = 100;
 constexpr int32_t kNoRoleKind = 8;
@@ -44,9 +45,9 @@ int32_t GroupOf(const CCombat& combat, int32_t id) {
   return -1;
 }
 
-// The post the character holds: the building's group, the building's index
-// and the post's place in the list of its kind.
-bool FindHeldPost(const CBrainAssignment& assignment, int32_t id, int32_t& group, int32_t& building,
+// The post the character holds: the building's group, the building's index,
+// the post's kind and its place in the list of that kind.
+bool FindHeldPost(const CBrainAssignment& assignment, int32_t id, int32_t& group, int32_t& building, int32_t& kind,
                   int32_t& slot) {
   const CBuildingTarget* target = assignment.Building;
   if (target == nullptr || target->Group == nullptr) return false;
@@ -56,10 +57,18 @@ bool FindHeldPost(const CBrainAssignment& assignment, int32_t id, int32_t& group
     if (post->AssignedId != id) continue;
     group = target->Group->Id;
     building = target->Index;
+    kind = assignment.Slot;
     slot = post->ListIndex;
     return true;
   }
   return false;
+}
+
+// The kind of post a computer character holds by its saved role. A building
+// defender whose post has a patrol route, or stands away from its building,
+// guards as an area defender; it still holds the building's guard post.
+int32_t HeldPostKind(int32_t role) {
+  return GetPostKindOfRole(role == Role::kAreaDefender ? Role::kBuildingDefender : role);
 }
 
 void WritePlace(CRecordOut& out, int32_t id, const CTacticalCharacter& character) {
@@ -229,9 +238,10 @@ bool CLevelState::Save(const CLevelStateParts& parts, CBaseStreamOut& stream) {
     out.F32(assignment.GuardHeading);
     int32_t group = -1;
     int32_t building = -1;
+    int32_t kind = -1;
     int32_t slot = -1;
-    if (FindHeldPost(assignment, id, group, building, slot)) {
-      out.U8(1).I32(group).I32(building).I32(slot);
+    if (FindHeldPost(assignment, id, group, building, kind, slot)) {
+      out.U8(1).I32(group).I32(building).I32(kind).I32(slot);
     } else {
       out.U8(0);
     }
@@ -314,16 +324,18 @@ bool CLevelState::Load(const CLevelStateParts& parts, CBaseStreamIn& stream, std
     const uint8_t hasPost = in.U8();
     int32_t postGroup = -1;
     int32_t postBuilding = -1;
+    // Older blocks name no kind: the one the role stands at.
+    int32_t postKind = HeldPostKind(orders.Role);
     int32_t postSlot = -1;
     if (hasPost != 0) {
       postGroup = in.I32();
       postBuilding = in.I32();
+      if (version >= kFirstPostKindVersion) postKind = in.I32();
       postSlot = in.I32();
     }
     if (!in.Ok("the block ends inside a computer character")) return false;
     // The post is taken again before the army gives the brain, so that it
-    // is this post the brain guards.
-    const int32_t postKind = GetPostKindOfRole(orders.Role);
+    // is this post the brain guards, whatever role its brain took since.
     CCombatGroup* postOwner = parts.groups != nullptr ? parts.groups->FindGroup(postGroup) : nullptr;
     CBuildingTarget* building = postOwner != nullptr ? postOwner->GetBuilding(postBuilding) : nullptr;
     CGuardPost* post = building != nullptr ? building->GetPost(postKind, postSlot) : nullptr;

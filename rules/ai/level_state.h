@@ -46,7 +46,7 @@ struct CLevelStateParts {
 // doors.
 class CLevelState {
  public:
-  static constexpr uint8_t kVersion = 5;
+  static constexpr uint8_t kVersion = 6;
   // No level holds more characters, vehicles, doors or route points than
   // this; a larger count is a damaged save.
   static constexpr uint32_t kMaxEntries = 4096;

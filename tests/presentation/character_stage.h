@@ -292,8 +292,9 @@ class CCharacterStage {
     world->combat->AddPlayer(std::move(logic), 0);
     auto feedback = std::make_unique<CCountingFeedback>();
     feedbacks[id] = feedback.get();
-    auto player = std::make_unique<Game::KS::CPlayer>(body, side == 0 ? 0 : 2, animations.get(), *bodies,
-                                                      weapons.get(), &steps, std::move(feedback));
+    Game::KS::CWeaponNodeFactory* factory = weaponNodes != nullptr ? weaponNodes : weapons.get();
+    auto player = std::make_unique<Game::KS::CPlayer>(body, side == 0 ? 0 : 2, animations.get(), *bodies, factory,
+                                                      &steps, std::move(feedback));
     Game::KS::CPlayer& stored = *player;
     // As the game system does when a level is ready: the character listens
     // (the logic tells it its armament, stance and place), the logic keeps
@@ -388,6 +389,9 @@ class CCharacterStage {
   std::unique_ptr<Game::KS::CAnimationSet> animations;
   std::unique_ptr<Game::KS::CPlayerBodies> bodies;
   std::unique_ptr<CDemoWeapons> weapons;
+  // Makes the weapon nodes of characters added when set, in place of
+  // `weapons`.
+  Game::KS::CWeaponNodeFactory* weaponNodes = nullptr;
   CGroundSteps steps;
   std::unique_ptr<CNavMeshRECAST> mesh;
   std::unique_ptr<CNavMoveEntities> crowd;

@@ -358,9 +358,8 @@ bool CFightState::OpenLevel(std::string& error) {
     return PrepareCharacter(name, side);
   };
   environment.hitObserver = &teamHits;
-  instance = CSystemLevelInstance::Create(environment, error);
+  instance = ground.Start(environment, error);
   if (!instance) return false;
-  CFightGround::LightByDay(*instance);
   Combat().AddListener(&log);
   teamHits.SetCombat(&Combat());
   return true;

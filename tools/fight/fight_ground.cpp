@@ -32,6 +32,7 @@
 #include "rules/tactical/player_pose.h"
 #include "rules/tactical/tactical_character.h"
 #include "rules/tactical/target_selector.h"
+#include "tools/level_collision/level_collision_writer.h"
 
 namespace Kit::Fight {
 
@@ -42,8 +43,6 @@ namespace {
 constexpr uint16_t kLayerCount = 16;
 // How high the level's box reaches above its ground.
 constexpr float kLevelHeight = 40.0f;
-
-constexpr float kTiny = 1.1920929e-7f;
 
 // The player's squad thinks twice a second, each member on its own frame.
 constexpr int32_t kScriptPeriod = 30;
@@ -93,13 +92,6 @@ constexpr CLoadout kLoadouts[] = {
     {"Morvane", kPistol, {kSmoke, kFragmentation}, false, true},
 };
 constexpr CLoadout kDefaultLoadout = {"", kRifle, {kFragmentation, -1}, false, false};
-
-// A turn of the kit's transforms by a heading about the vertical axis, the
-// rules' convention: heading h faces (cos h, 0, sin h).
-CMatTransform Turned(const CMatVector3& xAxis, const CMatVector3& position) {
-  const CMatVector3 x = xAxis.GetNormalized();
-  return CMatTransform(x, CMatVector3(0.0f, 1.0f, 0.0f), CMatVector3(-x.z, 0.0f, x.x), position);
-}
 
 }  // namespace
 
@@ -183,42 +175,19 @@ bool CFightGround::Load(const CFightFiles& in, std::string& error) {
   // The grid is read from where the level's description says it lies.
   m_files.texts[CLevelInfo(kFightDataPath, kFightLevelFile, nullptr).GetGridPath()] =
       std::string(in.grid.begin(), in.grid.end());
-  m_ground.LoadWeights(kFightDataPath, m_files);
   m_logicBytes = in.logic;
-  m_meshBytes = in.navMesh;
   if (!ParseNavMeshSource(in.navSource, ".", m_navSource, error)) {
     error = "fight.navsrc: " + error;
     return false;
   }
+  // The mesh and the collision lie beside the level file, as the game
+  // ships them: the ground opens them as the game's level start does.
+  const std::string level = std::string(kFightDataPath) + "levels\\" + kFightLevelFile;
+  m_files.texts[level.substr(0, level.rfind('.')) + ".nav"] = std::string(in.navMesh.begin(), in.navMesh.end());
+  const std::vector<uint8_t> collision =
+      Kit::LevelCollision::WriteLevelCollision(Kit::LevelCollision::CollisionOfNavSource(m_navSource));
+  m_files.texts[LevelCollisionPath(kFightDataPath, kFightLevelFile)] = std::string(collision.begin(), collision.end());
   return true;
-}
-
-void CFightGround::AddLevelCollision() {
-  // Each solid of the level as a box along its footprint's sides; the
-  // ground's plane stands for the floors at ground height.
-  for (size_t i = 0; i < m_navSource.solids.size(); ++i) {
-    const NavSolid& solid = m_navSource.solids[i];
-    const CMatVector3 c0(solid.corners[0][0], 0.0f, solid.corners[0][1]);
-    const CMatVector3 side1 = CMatVector3(solid.corners[1][0], 0.0f, solid.corners[1][1]) - c0;
-    const CMatVector3 side2 = CMatVector3(solid.corners[3][0], 0.0f, solid.corners[3][1]) - c0;
-    CMatVector3 centre = c0 + (side1 + side2) * 0.5f;
-    centre.y = (solid.y0 + solid.y1) * 0.5f;
-    CMatVector3 half(side1.Length() * 0.5f, (solid.y1 - solid.y0) * 0.5f, side2.Length() * 0.5f);
-    CMatTransform pose = kMatIdentityTransform;
-    const bool square = half.x > kTiny && half.z > kTiny &&
-                        std::fabs(side1.GetNormalized().Dot(side2.GetNormalized())) < 1e-3f;
-    if (square) {
-      pose = Turned(side1, centre);
-    } else {
-      // A footprint that is no rectangle: its bounding box.
-      float low[2];
-      float high[2];
-      FootprintBounds(solid.corners, low, high);
-      pose.position = CMatVector3((low[0] + high[0]) * 0.5f, centre.y, (low[1] + high[1]) * 0.5f);
-      half = CMatVector3((high[0] - low[0]) * 0.5f, half.y, (high[1] - low[1]) * 0.5f);
-    }
-    m_ground.AddSolid(half, pose, static_cast<int32_t>(i));
-  }
 }
 
 bool CFightGround::Open(CLevelEnvironment& environment, std::string& error) {
@@ -241,11 +210,10 @@ bool CFightGround::Open(CLevelEnvironment& environment, std::string& error) {
       m_level->bounds.Extend(high);
     }
   }
-  if (!m_ground.Open(m_meshBytes, error)) {
+  if (!m_ground.OpenLevel(kFightDataPath, kFightLevelFile, m_files, error)) {
     error = "fight.nav: " + error;
     return false;
   }
-  AddLevelCollision();
   environment.dataPath = kFightDataPath;
   environment.levelFile = kFightLevelFile;
   environment.level = m_level.get();

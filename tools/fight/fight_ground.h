@@ -87,6 +87,12 @@ class CFightGround {
   // adds the world, catalogue, generator and character preparation.
   bool Open(Logic::KS::CLevelEnvironment& environment, std::string& error);
   void Close();
+  // The running level over the opened ground, made as the game's level
+  // start makes it; null with the reason when the rules refuse it.
+  std::unique_ptr<Logic::KS::CSystemLevelInstance> Start(Logic::KS::CLevelEnvironment& environment,
+                                                         std::string& error) {
+    return m_ground.StartLevel(environment, error);
+  }
   // Daylight: the sun high in the south-west, and the sky's ambient light.
   static void LightByDay(Logic::KS::CSystemLevelInstance& instance) { Logic::KS::CCombatGround::LightByDay(instance); }
   // Brings the scene in step with the combat: a door leaf for each door,
@@ -101,11 +107,8 @@ class CFightGround {
   const NavMeshSource& GetNavSource() const { return m_navSource; }
 
  private:
-  void AddLevelCollision();
-
   CMemoryFiles m_files;
   std::vector<uint8_t> m_logicBytes;
-  std::vector<uint8_t> m_meshBytes;
   NavMeshSource m_navSource;
   std::unique_ptr<Logic::CLevel> m_level;
   Logic::KS::CCombatGround m_ground;

@@ -17,6 +17,9 @@ namespace laptop_hiring_test {
 constexpr uint32_t kFadeFrames = 30;
 // The gift mail the test campaign gets unread.
 constexpr const char* kTestMail = "9";
+// Cora Lind's price: her fee and what she brings (a rifle, two fragmentation
+// grenades and two boxes of rounds, each box half a stack at 2 a stack).
+constexpr int64_t kCoraPrice = 800 + 1400 + 2 * 150 + 2 * 1;
 
 harness::GameOptions LaptopOptions() {
   harness::GameOptions options;
@@ -84,7 +87,8 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   EXPECT_EQ(game.State().Number("browser_page"), 22);
   EXPECT_EQ(Values(game.State(), "agency_offer"),
             (std::vector<std::string>{"Ilse_Varga", "Cora_Lind", "Brann_Tolle", "Otto_Kern"}));
-  EXPECT_EQ(Values(game.State(), "agency_offer", 1), (std::vector<std::string>{"700", "800", "900", "1100"}));
+  // Each price is the fee and the starting equipment's value.
+  EXPECT_EQ(Values(game.State(), "agency_offer", 1), (std::vector<std::string>{"2452", "2502", "2652", "2802"}));
   EXPECT_EQ(Windows(game.State(), "MITEM_Portrait").size(), 4u);
   EXPECT_TRUE(Windows(game.State(), "MITEM_Status").empty()) << "nobody is hired or gone yet";
   EXPECT_TRUE(game.ExpectGolden("laptop_agency"));
@@ -100,6 +104,10 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   EXPECT_FALSE(game.State().Window("MDET_Trait3").has_value()) << "she has two traits";
   EXPECT_EQ(Windows(game.State(), "MDET_Inventory").size(), 6u);
   EXPECT_TRUE(WindowEnabled(game.State(), "MDET_ContactButton"));
+  // Her rifle, her grenades and rounds lie in the places; the costs split
+  // into fee and equipment.
+  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+  EXPECT_TRUE(game.ExpectGolden("laptop_agency_cora"));
   // Next and previous step through the offers.
   ASSERT_TRUE(game.ClickWindow("MDET_Next"));
   EXPECT_TRUE(game.State().Has("agency_selected", {"Brann_Tolle"}));
@@ -117,7 +125,7 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   EXPECT_EQ(game.State().Number("money"), money) << "nothing is paid before the answer";
   ASSERT_TRUE(game.ClickWindow("DIALOG_Option1"));
   EXPECT_TRUE(game.State().Has("hiring_step", {"3"}));
-  EXPECT_EQ(game.State().Number("money"), money - 800);
+  EXPECT_EQ(game.State().Number("money"), money - kCoraPrice);
   EXPECT_EQ(Values(game.State(), "hired_name"), std::vector<std::string>{"Cora_Lind"});
   // The call ends by itself after her line; hanging up closes it.
   ASSERT_TRUE(game.RunUntil("the call ended", [](const harness::StateReport& state) {

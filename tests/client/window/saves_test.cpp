@@ -15,9 +15,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/client/window/save_list.h"
 #include "tests/harness/game_harness.h"
 
 namespace saves_window_test {
+
+using save_list::NextSecond;
+using save_list::ReadFile;
+using save_list::SaveFile;
+using save_list::WaitForPage;
 
 constexpr uint32_t kFadeFrames = 60;
 constexpr uint32_t kOverlayFrames = 20;
@@ -44,13 +50,6 @@ bool Enabled(const harness::StateReport& state, const char* window) {
   return found.has_value() && found->enabled;
 }
 
-::testing::AssertionResult WaitForPage(harness::Game& game, int page) {
-  const std::string wanted = std::to_string(page);
-  return game.RunUntil("options page " + wanted, [&wanted](const harness::StateReport& state) {
-    return state.Has("options_page", {wanted});
-  }, kOverlayFrames);
-}
-
 // Opens the options over the map on a page of the main page's.
 ::testing::AssertionResult OpenFromMap(harness::Game& game, const char* button, int page) {
   ::testing::AssertionResult result = game.ClickWindow("GLOB_Options");
@@ -75,41 +74,15 @@ std::vector<int> Rows(const harness::StateReport& state) {
   return slots;
 }
 
-// Clicks row `row` of the list shown, then the list's action button, and
-// waits until the options have closed.
+// Clicks row `row` of the list shown, then the list's action button.
 ::testing::AssertionResult Choose(harness::Game& game, size_t row, const char* button = "LOAD_ButtonLoad") {
-  std::vector<harness::ReportedWindow> rows;
-  for (const auto* line : game.State().FindAll("window")) {
-    if (line->size() < 6 || (*line)[0] != "LOADITEM_MouseOver") continue;
-    harness::ReportedWindow window;
-    window.x = std::stoi((*line)[1]);
-    window.y = std::stoi((*line)[2]);
-    window.width = std::stoi((*line)[3]);
-    window.height = std::stoi((*line)[4]);
-    rows.push_back(window);
-  }
-  if (rows.size() <= row) return ::testing::AssertionFailure() << "the list has no row " << row;
-  ::testing::AssertionResult result = game.Click(rows[row].CentreX(), rows[row].CentreY());
-  if (!result) return result;
-  return game.ClickWindow(button);
+  return save_list::Choose(game, row, button);
 }
 
 ::testing::AssertionResult WaitUntilClosed(harness::Game& game) {
   return game.RunUntil("the options closed", [](const harness::StateReport& state) {
     return !state.Has("options_page");
   }, 10);
-}
-
-std::string SaveFile(const harness::Game& game, int slot) {
-  char name[32];
-  std::snprintf(name, sizeof(name), "savegame%04d.dat", slot);
-  return game.DataFolder() + "/Kestrano/" + name;
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Gives the index's entries, oldest first, the times 14:05, 14:06... of
@@ -135,10 +108,6 @@ bool FixDates(const std::string& index) {
   out << *bytes;
   return static_cast<bool>(out);
 }
-
-// The save index keeps the time of a save in whole seconds: saves a second
-// apart order for certain.
-void NextSecond() { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); }
 
 TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSavedToTheSameBytes) {
   harness::Game game(Options("SavesWindow.First"));

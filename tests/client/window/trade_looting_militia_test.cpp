@@ -25,6 +25,9 @@ constexpr const char* kOverlayMilitia = "3";
 constexpr int64_t kRifle = 1;
 constexpr int64_t kRiflePrice = 1400;
 constexpr int64_t kTraderStartMoney = 700;
+// What Cora Lind costs and brings: her rifle, two grenades and 60 rounds.
+constexpr int64_t kCoraPrice = 2502;
+constexpr int64_t kCoraItems = 1 + 2 + 60;
 // The Old Mine's chest: a medikit, 60 rifle rounds, a grenade, two lumps of
 // ore and 250 in money.
 constexpr int64_t kChestUnits = 1 + 60 + 1 + 2 + 250;
@@ -118,9 +121,9 @@ TEST(TradeScreen, BuyingTheRifleFromTheStockedTraderSettlesItsPriceOnClosing) {
   ASSERT_TRUE(tlt::OpenScreen(game, tlt::kOverlayTrade));
   const harness::StateReport& state = game.State();
   const tlt::Holdings before = tlt::Count(state);
-  EXPECT_EQ(before.money, 40000 - 800) << "Cora's fee is paid";
+  EXPECT_EQ(before.money, 40000 - tlt::kCoraPrice) << "Cora's price is paid";
   EXPECT_EQ(before.traderMoney, tlt::kTraderStartMoney);
-  EXPECT_EQ(before.playerItems, 0);
+  EXPECT_EQ(before.playerItems, tlt::kCoraItems);
   // Rifle, handgun, 30 and 24 rounds, a grenade, a medikit, a vest, a ration.
   EXPECT_EQ(before.traderItems, 1 + 1 + 30 + 24 + 1 + 1 + 1 + 1);
   EXPECT_EQ(state.Number("pending"), 0);
@@ -137,7 +140,7 @@ TEST(TradeScreen, BuyingTheRifleFromTheStockedTraderSettlesItsPriceOnClosing) {
   // stays pending until the screen closes.
   ASSERT_TRUE(tlt::RightClick(game, game.State().Windows("TRADER_Inv").front()));
   EXPECT_EQ(game.State().Number("pending"), tlt::kRiflePrice);
-  EXPECT_EQ(tlt::Count(game.State(), "working_items", "player"), 1);
+  EXPECT_EQ(tlt::Count(game.State(), "working_items", "player"), before.playerItems + 1);
   EXPECT_EQ(tlt::Count(game.State(), "working_items", "trader"), before.traderItems - 1);
   EXPECT_EQ(game.State().Number("money"), before.money) << "nothing is paid before the screen closes";
   ASSERT_TRUE(game.ClickWindow("TRADER_CloseButton"));
@@ -147,7 +150,7 @@ TEST(TradeScreen, BuyingTheRifleFromTheStockedTraderSettlesItsPriceOnClosing) {
   const tlt::Holdings bought = tlt::Count(game.State());
   EXPECT_EQ(bought.money, before.money - tlt::kRiflePrice);
   EXPECT_EQ(bought.traderMoney, before.traderMoney + tlt::kRiflePrice);
-  EXPECT_EQ(bought.playerItems, 1);
+  EXPECT_EQ(bought.playerItems, before.playerItems + 1);
   EXPECT_EQ(bought.traderItems, before.traderItems - 1);
   EXPECT_FALSE(game.State().Has("pending"));
 
@@ -185,7 +188,7 @@ TEST(LootingScreen, TakingFromTheOldMinesChestCommitsOnClosingWithNothingLostOrG
   ASSERT_TRUE(tlt::OpenScreen(game, tlt::kOverlayLooting));
   const tlt::Holdings before = tlt::Count(game.State());
   EXPECT_EQ(before.containerItems, tlt::kChestUnits);
-  EXPECT_EQ(before.playerItems, 0);
+  EXPECT_EQ(before.playerItems, tlt::kCoraItems);
   EXPECT_EQ(tlt::Count(game.State(), "working_items", "container"), before.containerItems);
   ASSERT_EQ(game.State().Windows("LOOT_PlayerInv").size(), 18u);
   ASSERT_EQ(game.State().Windows("LOOT_ContainerInv").size(), 18u);
@@ -196,7 +199,7 @@ TEST(LootingScreen, TakingFromTheOldMinesChestCommitsOnClosingWithNothingLostOrG
   // One right-click takes the medikit into the bag, for now only on the
   // screen.
   ASSERT_TRUE(tlt::RightClick(game, game.State().Windows("LOOT_ContainerInv").front()));
-  EXPECT_EQ(tlt::Count(game.State(), "working_items", "player"), 1);
+  EXPECT_EQ(tlt::Count(game.State(), "working_items", "player"), before.playerItems + 1);
   EXPECT_EQ(tlt::Count(game.State(), "working_items", "container"), before.containerItems - 1);
   // The rest: money reaches the balance at once, items only on closing.
   for (const auto& window : game.State().Windows("LOOT_ContainerInv")) ASSERT_TRUE(tlt::RightClick(game, window));
@@ -211,7 +214,7 @@ TEST(LootingScreen, TakingFromTheOldMinesChestCommitsOnClosingWithNothingLostOrG
   const tlt::Holdings after = tlt::Count(game.State());
   EXPECT_EQ(after.money, before.money + taken);
   EXPECT_EQ(after.containerItems, 0) << "everything fits Cora's bag";
-  EXPECT_EQ(after.playerItems, tlt::kChestUnits - tlt::kChestMoney);
+  EXPECT_EQ(after.playerItems, before.playerItems + tlt::kChestUnits - tlt::kChestMoney);
   EXPECT_EQ(after.playerItems + after.containerItems + taken, before.playerItems + before.containerItems);
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));
@@ -226,7 +229,7 @@ TEST(MilitiaScreen, ARifleBoughtFromTheTraderArmsATownsRecruitWithNothingLostOrG
   const int64_t money = game.State().Number("money").value_or(-1);
   const int64_t player = tlt::Count(game.State(), "items", "player");
   const int64_t militia = tlt::Count(game.State(), "items", "militia");
-  EXPECT_EQ(player, 1) << "the rifle";
+  EXPECT_EQ(player, tlt::kCoraItems + 1) << "her own things and the rifle";
   ASSERT_EQ(militia, 0) << "a recruit joined the town's militia, unarmed";
   EXPECT_EQ(tlt::Count(game.State(), "weapon", "militia"), -1) << "an empty weapon place";
   EXPECT_EQ(tlt::Count(game.State(), "working_items", "militia"), militia);

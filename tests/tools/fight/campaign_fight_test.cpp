@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "rules/campaign/world_map.h"
 #include "rules/campaign/world_object_combat.h"
 #include "rules/campaign/world_object_location.h"
+#include "rules/campaign/world_object_npc_squad.h"
 #include "rules/campaign/world_object_player.h"
 #include "rules/campaign/world_object_player_squad.h"
 #include "tests/rules/campaign/campaign_fixture.h"
@@ -64,7 +66,9 @@ Bytes WorldBytes(CWorld& world) { return CampaignFixture::SaveRecord(world); }
 // world, catalogue and generator.
 class CMineLevel {
  public:
-  explicit CMineLevel(const Kit::Fight::CFightFiles& files) : m_ground(kRuntimeSeed) {
+  // The raiders stand at an ordinary spawn (0) unless told otherwise.
+  explicit CMineLevel(const Kit::Fight::CFightFiles& files, int32_t raiderSpawn = 0)
+      : m_ground(kRuntimeSeed), m_raiderSpawn(raiderSpawn) {
     std::string error;
     EXPECT_TRUE(m_ground.Load(files, error)) << error;
   }
@@ -85,11 +89,12 @@ class CMineLevel {
     environment.catalogue = &logic.GetCatalogue();
     environment.random = &logic.GetRandom();
     CSystem* system = &logic;
-    environment.prepareCharacter = [system](const std::string& name, int32_t side, CPlacementRole& role) {
+    const int32_t raiderSpawn = m_raiderSpawn;
+    environment.prepareCharacter = [system, raiderSpawn](const std::string& name, int32_t side, CPlacementRole& role) {
       // The world's own characters, armed for the fight; the mercenaries
-      // arrive from the map (spawn kind 1), the garrison stands at ordinary
-      // spawns.
-      CWorldCharacter* character = system->PrepareCombatCharacter(name, side, role, side == 0 ? 1 : 0);
+      // arrive from the map (spawn kind 1), the garrison stands at the
+      // spawn kind the level was made with.
+      CWorldCharacter* character = system->PrepareCombatCharacter(name, side, role, side == 0 ? 1 : raiderSpawn);
       if (character == nullptr) return character;
       Kit::Fight::ArmCharacter(system->GetCatalogue(), *character, side);
       // The squad has spent its first pay at the trader: a med kit and two
@@ -148,6 +153,7 @@ class CMineLevel {
  private:
   CFightGround m_ground;
   CSquadScript m_script;
+  int32_t m_raiderSpawn;
   CSystem* m_logic = nullptr;
   CSystemLevelInstance* m_instance = nullptr;
   int32_t m_tick = 0;
@@ -332,5 +338,68 @@ TEST_F(CampaignFightTest, AFightSavedInTheLevelContinuesInAFreshSystem) {
   again.Release(*fresh);
   EXPECT_EQ(fresh->GetLevelInstance(), nullptr);
 }
+
+
+// The mine's garrison as the world keeps it: its members and its place.
+struct CGarrison {
+  std::vector<std::string> members;
+  float x = 0.0f;
+  float y = 0.0f;
+  bool operator==(const CGarrison&) const = default;
+};
+
+std::optional<CGarrison> MineGarrison(CWorld& world) {
+  const CWorldObjectLocation& mine = *world.GetMap().GetLocations().GetLocation(kOldMine);
+  const auto* squad = dynamic_cast<const CWorldObjectNPCSquad*>(mine.GetGarrison());
+  if (squad == nullptr) return std::nullopt;
+  return CGarrison{squad->GetMembers(), squad->GetPosition().x, squad->GetPosition().y};
+}
+
+// Frames of the game while its clock stands: the level and its world link
+// are stepped by nothing.
+void HeldFrames(CSystem& logic, int32_t frames) {
+  for (int32_t frame = 0; frame < frames; ++frame) logic.Update(0.0f, 0, 0);
+}
+
+// The raiders as building defenders at their posts (an ordinary spawn), and
+// at the same posts under the role a spawn of kind 1 gives side 2 (a role
+// that stands at no post of its own).
+class LevelRoundTripTest : public CampaignFightTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(LevelRoundTripTest, ALevelLoadedAgainSavesToTheSameBytesWithItsGarrisonAtItsPosts) {
+  std::unique_ptr<CSystem> logic = MakeSystem();
+  ASSERT_NE(MarchOnTheMine(*logic), nullptr);
+  CMineLevel mine(fightFiles, GetParam());
+  logic->InitLevel(mine.Make(*logic));
+  ASSERT_NE(logic->GetLevelInstance(), nullptr);
+  mine.Entered();
+  HeldFrames(*logic, 3);
+  const std::optional<CGarrison> garrison = MineGarrison(*logic->GetWorld());
+  ASSERT_TRUE(garrison.has_value());
+  EXPECT_EQ(garrison->members.size(), 5u);
+  // Each save draws the world's next seed: the second save is what a save
+  // right after loading the first must be.
+  const Bytes first = Saved(*logic);
+  const Bytes second = Saved(*logic);
+  ASSERT_NE(first, second);
+  mine.Release(*logic);
+  logic.reset();
+
+  std::unique_ptr<CSystem> fresh = MakeSystem();
+  CBaseMemoryStreamIn in(first.data(), static_cast<uint32_t>(first.size()), false, false);
+  ASSERT_TRUE(fresh->Load(in));
+  CMineLevel again(fightFiles, GetParam());
+  std::string error;
+  ASSERT_TRUE(fresh->InitLevelFromStream(again.Make(*fresh), in, error)) << error;
+  HeldFrames(*fresh, 3);
+  EXPECT_EQ(MineGarrison(*fresh->GetWorld()), garrison) << "the garrison keeps its members and its place";
+  EXPECT_FALSE(fresh->CanLeaveLevel()) << "the raiders still hold the mine";
+  const Bytes resaved = Saved(*fresh);
+  EXPECT_EQ(resaved.size(), second.size());
+  EXPECT_TRUE(resaved == second) << "the loaded level saves to the same bytes";
+  again.Release(*fresh);
+}
+
+INSTANTIATE_TEST_SUITE_P(RaiderSpawns, LevelRoundTripTest, ::testing::Values(0, 1));
 
 }  // namespace

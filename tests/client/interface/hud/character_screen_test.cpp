@@ -3,11 +3,14 @@
 // mercenary's inventory at once; no item is lost or doubled on the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client/interface/character_screen.h"
 #include "client/interface/combat_hud.h"
 #include "client/interface/desktop.h"
 #include "client/interface/inventory_slots.h"
 #include "client/interface/quick_bar.h"
+#include "client/interface/widgets.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/item_record.h"
 #include "rules/tactical/player_command.h"
@@ -41,6 +44,28 @@ class CharacterScreenTest : public CombatHudTest {
     ClickWindow(slot, hud_test::kRightButton);
   }
   Inventory& Bag(int32_t member) const { return Character(member).GetInventory(); }
+  // A drag with the left button from one of the screen's slots to another.
+  void DragSlot(int32_t fromArea, int32_t fromIndex, int32_t toArea, int32_t toIndex) {
+    const int32_t from = Screen().FindSlot(fromArea, fromIndex), to = Screen().FindSlot(toArea, toIndex);
+    ASSERT_NE(from, -1);
+    ASSERT_NE(to, -1);
+    const CUIRect& a = Screen().GetSlots()[static_cast<size_t>(from)].first->GetRect();
+    const CUIRect& b = Screen().GetSlots()[static_cast<size_t>(to)].first->GetRect();
+    Drag((a.left + a.right) / 2, (a.top + a.bottom) / 2, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
+  }
+  // Every unit the mercenary carries, of every kind.
+  int32_t Units(int32_t member) const {
+    int32_t units = 0;
+    for (int32_t slot = 0; slot < Inventory::kBodySlotCount; ++slot) {
+      const Logic::KS::CItemSlot& value = Bag(member).GetSlot(slot, -1);
+      if (value.IsOccupied()) units += std::max<int32_t>(1, value.amount);
+    }
+    for (int32_t bag = 0; bag < Inventory::kBagSlotCount; ++bag) {
+      const Logic::KS::CItemSlot& value = Bag(member).GetSlot(Inventory::kSlotBag, bag);
+      if (value.IsOccupied()) units += std::max<int32_t>(1, value.amount);
+    }
+    return units;
+  }
 };
 
 TEST_F(CharacterScreenTest, OpensOverTheFightForTheMemberAndPausesIt) {
@@ -85,6 +110,40 @@ TEST_F(CharacterScreenTest, ARightClickOnFoodEatsOneUnitAndRestoresEnergy) {
   UseBagSlot(bagIndex);
   EXPECT_EQ(Bag(0).CountItem(fixtures::kFood), 2);
   EXPECT_GT(Character(0).GetEnergy(), 10.0f);
+}
+
+TEST_F(CharacterScreenTest, AMedikitDraggedIntoTheHandHealsAWoundedMercenaryOnceTheScreenCloses) {
+  const int32_t kit = Bag(0).FindInBag(fixtures::kMedikit);
+  ASSERT_NE(kit, -1);
+  const int32_t units = Units(0);
+  Open(0);
+  // Dropped on the weapon's slot the medikit is refused: nothing moves.
+  DragSlot(CPlayerCharacter::kBagArea, kit, Inventory::kSlotWeapon, 0);
+  EXPECT_EQ(Bag(0).GetSlot(Inventory::kSlotWeapon, -1).itemIndex, fixtures::kRifle);
+  EXPECT_EQ(Bag(0).FindInBag(fixtures::kMedikit), kit);
+  // Into the hand: the grenade held there goes to the bag.
+  DragSlot(CPlayerCharacter::kBagArea, kit, Inventory::kSlotHand, 0);
+  EXPECT_EQ(Bag(0).GetSlot(Inventory::kSlotHand, -1).itemIndex, fixtures::kMedikit);
+  EXPECT_EQ(Bag(0).CountItem(fixtures::kFragGrenade), 2);
+  EXPECT_EQ(Bag(0).CountItem(fixtures::kMedikit), 1);
+  EXPECT_EQ(Units(0), units) << "moved, neither lost nor doubled";
+  PressKey(kEscapeKey);
+  Frames(2);
+  ASSERT_EQ(m_desktop->GetOpenOverlay(), nullptr);
+  EXPECT_EQ(m_hud->GetQuickbar(0)->GetSlot(1)->GetShownSlot().itemIndex, fixtures::kMedikit);
+
+  // The wounded mercenary beside him is treated with it: health comes back
+  // and the quick bar shows it.
+  Logic::KS::CWorldCharacter& patient = Character(1);
+  const int32_t full = patient.GetValueRounded(0);
+  patient.SetHealth(patient.GetHealth() / 2.0f);
+  const int32_t wounded = patient.GetValueRounded(0);
+  ASSERT_LT(wounded, full);
+  ASSERT_TRUE(Member(0).QueueHeal(patient.GetId()));
+  for (int32_t frame = 0; frame < 60 * 60 && patient.GetValueRounded(0) <= wounded; ++frame) Frame();
+  Frames(2);
+  EXPECT_GT(patient.GetValueRounded(0), wounded) << "treated within a minute";
+  EXPECT_EQ(m_hud->GetQuickbar(1)->GetHealthBar()->GetCurrent(), patient.GetValueRounded(0));
 }
 
 }  // namespace

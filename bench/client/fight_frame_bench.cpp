@@ -1,0 +1,212 @@
+// Frame times of the demo's fight in the Old Mine as the game runs it: the
+// client system started with two mercenaries hired and the mine entered
+// (the test switches stand in for the main menu, the laptop and the map),
+// the camera over the middle of every character at its widest, then one
+// game frame after another (update, world, interface, present, finished on
+// the device) on the OpenGL device (headless, software) at 1280 x 720,
+// against a frame that only clears and presents. Each case reports its
+// median and worst frame in milliseconds; "on_screen" counts the
+// characters inside the picture, beside "characters" in the level.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "bench/client/demo_environment.h"
+#include "client/interface/desktop.h"
+#include "client/system.h"
+#include "code_shared/display/dx9/main_dx9.h"
+#include "code_shared/display/main.h"
+#include "code_shared/display/view.h"
+#include "code_shared/display/view_matrices.h"
+#include "code_shared/math/matrix44.h"
+#include "code_shared/math/vector4.h"
+#include "code_shared/physics/main.h"
+#include "engine/game/world_view.h"
+#include "presentation/camera_control.h"
+#include "presentation/system.h"
+#include "rules/campaign/combat.h"
+#include "rules/campaign/combat_interfaces.h"
+#include "rules/campaign/system.h"
+
+namespace fight_frame_bench {
+
+constexpr int32_t kWidth = 1280;
+constexpr int32_t kHeight = 720;
+constexpr float kFrame = 1.0f / 60.0f;
+// Frames until the level is in (a load runs inside a frame) and until the
+// camera has come to rest over the fight.
+constexpr int32_t kMaxStartFrames = 2000;
+constexpr int32_t kSettleFrames = 90;
+constexpr int64_t kFrames = 300;
+// The main menu's New Game and the game start screen's Start, as the
+// interface's templates send them.
+constexpr int32_t kNewGameMessage = 3200;
+constexpr int32_t kBeginCampaignMessage = 3232;
+// A character's middle above its feet, in the game's units.
+constexpr float kBodyMiddle = 9.0f;
+
+struct Environment : CDemoBenchEnvironment {
+  Environment() : CDemoBenchEnvironment(kWidth, kHeight) {}
+};
+
+Environment& Shared() {
+  static Environment environment;
+  return environment;
+}
+
+Logic::KS::CCombat* Combat(Client::CSystem& system) {
+  Logic::KS::CSystem* logic = system.GetGame() != nullptr ? system.GetGame()->GetCampaignLogicSystem() : nullptr;
+  Logic::KS::CLevelInstance* level = logic != nullptr ? logic->GetLevelInstance() : nullptr;
+  return level != nullptr ? level->GetCombat() : nullptr;
+}
+
+class Frames {
+ public:
+  explicit Frames(CDspMain& main) : m_main(static_cast<CDspMainDX9&>(main)) {
+    if (m_main.GetDeviceObject()->CreateQuery(D3DQUERYTYPE_EVENT, &m_query) != D3D_OK) m_query = nullptr;
+  }
+  ~Frames() {
+    if (m_query != nullptr) m_query->Release();
+  }
+  Frames(const Frames&) = delete;
+  Frames& operator=(const Frames&) = delete;
+
+  bool Ready() const { return m_query != nullptr; }
+  // The device has finished every command given so far.
+  void Finish() {
+    m_query->Issue(D3DISSUE_END);
+    while (m_query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
+    }
+  }
+
+ private:
+  CDspMainDX9& m_main;
+  IDirect3DQuery9* m_query = nullptr;
+};
+
+void GameFrame(Client::CSystem& system, Frames& frames) {
+  system.Update(kFrame);
+  if (!CDspMain::Instance->BeginFrame()) return;
+  system.Render();
+  frames.Finish();
+  CDspMain::Instance->EndFrame();
+}
+
+// The fight with the camera over every character.
+struct Fight {
+  explicit Fight(Environment& environment) : frames(*CDspMain::Instance) {
+    setenv(Client::CSystem::kTestHireVariable, "Brann Tolle,Ilse Varga", 1);
+    setenv(Client::CSystem::kTestEnterVariable, "Old Mine", 1);
+    system = std::make_unique<Client::CSystem>("bin_win32\\", environment.UserFolder(), nullptr, nullptr);
+    unsetenv(Client::CSystem::kTestHireVariable);
+    unsetenv(Client::CSystem::kTestEnterVariable);
+    Client::Interface::CDesktop* desktop = system->GetDesktop();
+    if (!frames.Ready() || desktop == nullptr || !system->StartCampaign(1)) return;
+    desktop->OnMessage(0, kNewGameMessage, 0);
+    GameFrame(*system, frames);
+    desktop->OnMessage(0, kBeginCampaignMessage, 0);
+    for (int32_t frame = 0; frame < kMaxStartFrames && Combat(*system) == nullptr; ++frame) GameFrame(*system, frames);
+    Logic::KS::CCombat* combat = Combat(*system);
+    if (combat == nullptr || combat->GetPlayers().empty()) return;
+    CMatVector3 middle(0.0f, 0.0f, 0.0f);
+    for (const auto& [id, player] : combat->GetPlayers()) middle = middle + player->GetPosition();
+    middle = middle * (1.0f / static_cast<float>(combat->GetPlayers().size()));
+    Game::KS::CCameraControl& camera = system->GetGame()->GetCameraControl();
+    camera.LookAt(middle, false);
+    camera.Reset();
+    for (int32_t frame = 0; frame < kSettleFrames; ++frame) GameFrame(*system, frames);
+    ready = true;
+  }
+  ~Fight() {
+    system.reset();
+    if (CPskMain::Instance != nullptr) CPskMain::Instance->Release();
+  }
+  Fight(const Fight&) = delete;
+  Fight& operator=(const Fight&) = delete;
+
+  // Characters whose middle projects inside the picture.
+  int64_t OnScreen() const {
+    Logic::KS::CCombat* combat = Combat(*system);
+    Game::CWorldView* view = system->GetGame()->GetWorldView();
+    if (combat == nullptr || view == nullptr || view->GetMainView() == nullptr) return 0;
+    const CDspViewMatrices& matrices = view->GetMainView()->GetMatrices();
+    int64_t inside = 0;
+    for (const auto& [id, player] : combat->GetPlayers()) {
+      const CMatVector3 at = player->GetPosition();
+      const CMatVector4 clip = TransformVector4ByMatrix4(CMatVector4(at.x, at.y + kBodyMiddle, at.z, 1.0f),
+                                                         matrices.ViewProjection);
+      if (clip.w > 0.0f && std::abs(clip.x) <= clip.w && std::abs(clip.y) <= clip.w) ++inside;
+    }
+    return inside;
+  }
+
+  Frames frames;
+  std::unique_ptr<Client::CSystem> system;
+  bool ready = false;
+};
+
+void Report(benchmark::State& state, std::vector<double>& milliseconds) {
+  if (milliseconds.empty()) return;
+  std::sort(milliseconds.begin(), milliseconds.end());
+  state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
+  state.counters["worst_ms"] = milliseconds.back();
+}
+
+void OursFightFrame(benchmark::State& state) {
+  Environment& environment = Shared();
+  if (!environment.ready) return state.SkipWithError("no OpenGL device");
+  Fight fight(environment);
+  if (!fight.ready) return state.SkipWithError("the Old Mine's fight did not come up (build demo_content)");
+  const Logic::KS::CCombat* combat = Combat(*fight.system);
+  state.counters["characters"] = static_cast<double>(combat->GetPlayers().size());
+  state.counters["on_screen"] = static_cast<double>(fight.OnScreen());
+  std::vector<double> milliseconds;
+  milliseconds.reserve(kFrames);
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    GameFrame(*fight.system, fight.frames);
+    milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+  }
+  Report(state, milliseconds);
+}
+
+void BaseClearAndPresent(benchmark::State& state) {
+  if (!Shared().ready) return state.SkipWithError("no OpenGL device");
+  Frames frames(*CDspMain::Instance);
+  if (!frames.Ready()) return state.SkipWithError("no event query");
+  CDspView* view = CDspMain::Instance->CreateScreenView(4, 1);
+  std::vector<double> milliseconds;
+  milliseconds.reserve(kFrames);
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    if (CDspMain::Instance->BeginFrame()) {
+      if (view->Begin(1, true, true)) {
+        view->Clear(3, 0);
+        view->End(nullptr, true);
+      }
+      frames.Finish();
+      CDspMain::Instance->EndFrame();
+    }
+    milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+  }
+  view->Release();
+  Report(state, milliseconds);
+}
+
+}  // namespace fight_frame_bench
+
+BENCHMARK(fight_frame_bench::OursFightFrame)
+    ->Name("ours/old_mine_fight_frame")
+    ->Iterations(fight_frame_bench::kFrames)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(fight_frame_bench::BaseClearAndPresent)
+    ->Name("base/old_mine_fight_frame")
+    ->Iterations(fight_frame_bench::kFrames)
+    ->Unit(benchmark::kMillisecond);

@@ -1,0 +1,65 @@
+#pragma once
+// The player's economy in the state report, so that a run driven from
+// outside can check that nothing was made or lost on the way:
+//   economy money <balance>
+//   economy money_logged <starting balance + every logged transaction>
+//   economy trader_money <all traders' money>
+//   economy traded_money <the balance's changes through trades>
+//   economy items <units the player owns or may still get: the hired
+//                  mercenaries, the world's container, the sectors'
+//                  containers, the traders' stock, the goods on their way>
+//   economy items_bought <units of the shop orders placed since this world
+//                         was first seen>
+//   economy items_hired <units mercenaries hired since then brought along>
+//   economy items_dismissed <units mercenaries who left since then took>
+//   economy world <a number that changes when another campaign begins: the
+//                  totals above start again>
+// Nothing is written while the campaign has no world.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+
+namespace Game::KS {
+class CSystem;
+}  // namespace Game::KS
+
+namespace Logic::KS {
+class CShopOrder;
+class CWorld;
+}  // namespace Logic::KS
+
+namespace Client {
+
+class CEconomyReport {
+ public:
+  // The game outlives the report.
+  explicit CEconomyReport(Game::KS::CSystem& game);
+  ~CEconomyReport();
+  CEconomyReport(const CEconomyReport&) = delete;
+  CEconomyReport& operator=(const CEconomyReport&) = delete;
+
+ private:
+  // A new world, or a campaign begun again in the same one (its clock or
+  // its transaction log went back): the totals start again.
+  void FollowWorld(Logic::KS::CWorld& world);
+  // Adds the pieces of orders placed since the last look.
+  void CountNewOrders(const Logic::KS::CWorld& world);
+  // Adds what mercenaries hired or gone since the last look carry.
+  void CountMercenaries(Logic::KS::CWorld& world);
+
+  Game::KS::CSystem& m_game;
+  const Logic::KS::CWorld* m_world = nullptr;
+  uint64_t m_lastSeconds = 0;
+  size_t m_lastTransactions = 0;
+  bool m_fresh = true;
+  int64_t m_generation = 0;
+  std::set<const Logic::KS::CShopOrder*> m_orders;
+  std::map<const void*, int64_t> m_mercenaries;  // a mercenary's units at the last look
+  int64_t m_bought = 0;
+  int64_t m_hired = 0;
+  int64_t m_dismissed = 0;
+};
+
+}  // namespace Client

@@ -1,0 +1,80 @@
+// A game saved in the Old Mine and loaded after a restart goes on in the
+// Old Mine: the save is made from the options over the combat HUD, the game
+// is quit, started again and the save loaded from the main menu's list; the
+// level and its camera come back, and a save made right after the load is
+// the same file, byte for byte, as the one made right after the first.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/client/window/save_list.h"
+#include "tests/harness/game_harness.h"
+
+namespace level_save_test {
+
+constexpr const char* kLevel = "Old_Mine.lvl";
+// Frames of the level fade: covered 0.7 s, uncovered 0.4 s later over 0.3 s.
+constexpr uint32_t kFadeFrames = 150;
+
+harness::GameOptions Options(const std::string& name) {
+  harness::GameOptions options;
+  options.name = name;
+  options.settings.push_back({"gamesettings", "disable_intro", 1});
+  options.environment.push_back({"KST_TEST_HIRE", "Brann Tolle,Ilse Varga"});
+  // The campaign's and the level's clocks stand, so that a loaded game
+  // saves again unchanged.
+  options.environment.push_back({"KST_TEST_HOLD_CLOCK", "1"});
+  // The level loads inside one frame, on the software device.
+  options.frameSeconds = 600.0;
+  return options;
+}
+
+::testing::AssertionResult InTheOldMine(harness::Game& game) {
+  return game.RunUntil("the Old Mine, uncovered", [](const harness::StateReport& state) {
+    return state.Has("module", {"1"}) && state.Has("level", {kLevel, "loaded"}) && state.Has("fader", {"0"});
+  }, kFadeFrames);
+}
+
+TEST(LevelSaveWindow, ASaveMadeInTheOldMineLoadsBackIntoItAndSavesAgainToTheSameBytes) {
+  harness::GameOptions first = Options("LevelSaveWindow.First");
+  first.environment.push_back({"KST_TEST_ENTER_LOCATION", "Old Mine"});
+  harness::Game game(first);
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(save_list::StartANewGame(game));
+  ASSERT_TRUE(InTheOldMine(game));
+  const std::vector<std::string>* entered = game.State().Find("camera");
+  ASSERT_NE(entered, nullptr);
+  const std::vector<std::string> camera = *entered;
+  const int64_t money = game.State().Number("money").value_or(-1);
+
+  save_list::CSavedTwice saved;
+  ASSERT_TRUE(save_list::SaveTwice(game, saved));
+  EXPECT_TRUE(game.State().Has("level", {kLevel, "loaded"})) << "saving leaves the level running";
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(60));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+
+  // A new start: the main menu's list loads the first save into the mine.
+  harness::Game second(save_list::Again(Options("LevelSaveWindow.Second"), game));
+  ASSERT_TRUE(second.Start());
+  ASSERT_TRUE(save_list::LoadTheOlderFromTheMainMenu(second));
+  ASSERT_TRUE(InTheOldMine(second));
+  EXPECT_FALSE(second.State().Has("level_refused"));
+  const std::vector<std::string>* loaded = second.State().Find("camera");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(*loaded, camera) << "the camera starts where it started in the level";
+  EXPECT_EQ(second.State().Number("money"), money);
+  EXPECT_EQ(second.State().Number("mercenaries"), 2);
+
+  std::string resaved;
+  ASSERT_TRUE(save_list::SaveAgain(second, game, saved, resaved));
+  EXPECT_EQ(resaved.size(), saved.bytes.size());
+  EXPECT_TRUE(resaved == saved.bytes) << "the loaded level saves to the same bytes";
+  ASSERT_TRUE(second.RequestClose());
+  ASSERT_TRUE(second.RunUntilExit(60));
+  EXPECT_EQ(second.ExitStatus(), 0) << second.StandardError();
+}
+
+}  // namespace level_save_test

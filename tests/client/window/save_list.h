@@ -1,0 +1,186 @@
+#pragma once
+
+// Saving and loading through the options as a player does it: the options'
+// list of saves as the state report places its rows, a save made from the
+// options over the map or a level, and the save files it leaves.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/harness/game_harness.h"
+
+namespace save_list {
+
+constexpr const char* kOptionsOverlay = "6";
+constexpr uint32_t kOverlayFrames = 20;
+
+// From the main menu a new game, the two mercenaries the test hires, and
+// its start.
+inline ::testing::AssertionResult StartANewGame(harness::Game& game) {
+  if (auto r = game.RunUntil("the main menu", [](const harness::StateReport& state) {
+        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
+      }, 600);
+      !r)
+    return r;
+  if (auto r = game.ClickWindow("MAIN_NewGame"); !r) return r;
+  if (auto r = game.RunUntil("two hired", [](const harness::StateReport& state) {
+        return state.Has("module", {"3"}) && state.Number("hired") == 2;
+      }, 60);
+      !r)
+    return r;
+  return game.ClickWindow("GSTART_StartButton");
+}
+
+// Clicks row `row` of the list shown, then the list's button.
+inline ::testing::AssertionResult Choose(harness::Game& game, size_t row, const char* button) {
+  std::vector<harness::ReportedWindow> rows;
+  for (const auto* line : game.State().FindAll("window")) {
+    if (line->size() < 6 || (*line)[0] != "LOADITEM_MouseOver") continue;
+    harness::ReportedWindow window;
+    window.x = std::stoi((*line)[1]);
+    window.y = std::stoi((*line)[2]);
+    window.width = std::stoi((*line)[3]);
+    window.height = std::stoi((*line)[4]);
+    rows.push_back(window);
+  }
+  if (rows.size() <= row) return ::testing::AssertionFailure() << "the list has no row " << row;
+  if (auto r = game.Click(rows[row].CentreX(), rows[row].CentreY()); !r) return r;
+  return game.ClickWindow(button);
+}
+
+inline ::testing::AssertionResult WaitForPage(harness::Game& game, int page) {
+  const std::string wanted = std::to_string(page);
+  return game.RunUntil("options page " + wanted, [&wanted](const harness::StateReport& state) {
+    return state.Has("options_page", {wanted});
+  }, kOverlayFrames);
+}
+
+// The slot of the list's first saved row.
+inline std::optional<int> FirstSavedSlot(const harness::StateReport& state) {
+  for (const auto* line : state.FindAll("save_row"))
+    if (line->size() >= 2 && (*line)[1] != "new") return std::stoi((*line)[1]);
+  return std::nullopt;
+}
+
+// From the options (over the map or a level): a new save; returns with the
+// options closed.
+inline ::testing::AssertionResult SaveFromTheOptions(harness::Game& game) {
+  if (auto r = game.ClickWindow("GLOB_Options"); !r) return r;
+  if (auto r = game.RunUntil("the options open", [](const harness::StateReport& state) {
+        return state.Has("overlay", {kOptionsOverlay}) && state.Has("options_page", {"0"});
+      }, 10);
+      !r)
+    return r;
+  if (auto r = game.RunFrames(kOverlayFrames); !r) return r;
+  if (auto r = game.ClickWindow("MMENU_SaveGame"); !r) return r;
+  if (auto r = WaitForPage(game, 6); !r) return r;
+  if (auto r = Choose(game, 0, "LOAD_ButtonLoad"); !r) return r;
+  return game.RunUntil("the options closed", [](const harness::StateReport& state) {
+    return !state.Has("options_page");
+  }, 10);
+}
+
+// The slot of the newest save, from the options' load list, which closes.
+inline std::optional<int> NewestSlot(harness::Game& game) {
+  if (!game.ClickWindow("GLOB_Options") || !game.RunFrames(kOverlayFrames) || !game.ClickWindow("MMENU_LoadGame") ||
+      !WaitForPage(game, 5))
+    return std::nullopt;
+  const std::optional<int> slot = FirstSavedSlot(game.State());
+  if (!game.ClickWindow("MMENU_Close") || !game.RunFrames(kOverlayFrames)) return std::nullopt;
+  return slot;
+}
+
+inline std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The file of a slot in the user folder that `game` was given.
+inline std::string SaveFile(const harness::Game& game, int slot) {
+  char name[32];
+  std::snprintf(name, sizeof(name), "savegame%04d.dat", slot);
+  return game.DataFolder() + "/Kestrano/" + name;
+}
+
+// The save index keeps whole seconds: saves a second apart order for certain.
+inline void NextSecond() { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); }
+
+// Two saves from the options, one right after the other: what a save made
+// right after loading the first must be (each save draws the world's next
+// seed). The slot of the first and the bytes of the second.
+struct CSavedTwice {
+  int first = -1;
+  int second = -1;
+  std::string bytes;
+};
+
+inline ::testing::AssertionResult SaveTwice(harness::Game& game, CSavedTwice& out) {
+  if (auto r = SaveFromTheOptions(game); !r) return r;
+  const std::optional<int> first = NewestSlot(game);
+  if (!first.has_value()) return ::testing::AssertionFailure() << "no first save listed";
+  NextSecond();
+  if (auto r = SaveFromTheOptions(game); !r) return r;
+  const std::optional<int> second = NewestSlot(game);
+  if (!second.has_value() || *second == *first) return ::testing::AssertionFailure() << "no second save listed";
+  const std::optional<std::string> bytes = ReadFile(SaveFile(game, *second));
+  if (!bytes.has_value()) return ::testing::AssertionFailure() << "the second save cannot be read";
+  out = CSavedTwice{*first, *second, *bytes};
+  return ::testing::AssertionSuccess();
+}
+
+// A new start with the first run's folders, at the main menu.
+inline harness::GameOptions Again(harness::GameOptions options, const harness::Game& first) {
+  options.environment.push_back({"XDG_CONFIG_HOME", first.ConfigFolder()});
+  options.environment.push_back({"XDG_DATA_HOME", first.DataFolder()});
+  return options;
+}
+
+// The row of the list's first save made with that key (0 a player's, 1 the
+// autosave on entering a location).
+inline std::optional<size_t> RowOfKey(const harness::StateReport& state, int key) {
+  size_t row = 0;
+  for (const auto* line : state.FindAll("save_row")) {
+    if (line->size() < 3 || (*line)[1] == "new") continue;
+    if (std::stoi((*line)[2]) == key) return row;
+    ++row;
+  }
+  return std::nullopt;
+}
+
+// The main menu's Load list loads its second row (the older of two saves).
+inline ::testing::AssertionResult LoadTheOlderFromTheMainMenu(harness::Game& game) {
+  if (auto r = game.RunUntil("the main menu", [](const harness::StateReport& state) {
+        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_LoadGame").has_value();
+      }, 120);
+      !r)
+    return r;
+  if (auto r = game.ClickWindow("MAIN_LoadGame"); !r) return r;
+  if (auto r = WaitForPage(game, 5); !r) return r;
+  if (auto r = game.RunFrames(kOverlayFrames); !r) return r;
+  return Choose(game, 1, "LOAD_ButtonLoad");
+}
+
+// Saved again right after the load: the bytes of that save, which is a
+// slot of neither earlier save, in the user folder of the first run.
+inline ::testing::AssertionResult SaveAgain(harness::Game& game, const harness::Game& first, const CSavedTwice& before,
+                                            std::string& bytes) {
+  NextSecond();
+  if (auto r = SaveFromTheOptions(game); !r) return r;
+  const std::optional<int> slot = NewestSlot(game);
+  if (!slot.has_value() || *slot == before.first || *slot == before.second)
+    return ::testing::AssertionFailure() << "the new save is not listed first";
+  const std::optional<std::string> read = ReadFile(SaveFile(first, *slot));
+  if (!read.has_value()) return ::testing::AssertionFailure() << "the new save cannot be read";
+  bytes = *read;
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace save_list

@@ -30,14 +30,24 @@ int64_t CountSlots(const Logic::KS::CCatalogue& catalogue, const std::vector<Log
   return units;
 }
 
+// The player's people: the hired mercenaries and the militia.
+std::set<const Logic::KS::CWorldCharacter*> People(const Logic::KS::CWorld& world) {
+  std::set<const Logic::KS::CWorldCharacter*> people;
+  const Logic::KS::CWorldTroopManager& troops = world.GetTroops();
+  for (int32_t i = 0; i < troops.GetPlayerCount(); ++i) {
+    if (const Logic::KS::CWorldObjectPlayer* player = troops.GetPlayer(i)) people.insert(&player->GetCharacter());
+  }
+  for (const auto& character : world.GetCharacters()) {
+    if (character != nullptr && character->GetSide() == Logic::KS::CWorld::kSideMilitia) people.insert(character.get());
+  }
+  return people;
+}
+
 int64_t CountItems(Logic::KS::CWorld& world) {
   const Logic::KS::CCatalogue& catalogue = world.GetCatalogue();
   int64_t units = CountItemUnits(catalogue, world.GetContainer());
-  const Logic::KS::CWorldTroopManager& troops = world.GetTroops();
-  for (int32_t i = 0; i < troops.GetPlayerCount(); ++i) {
-    if (const Logic::KS::CWorldObjectPlayer* player = troops.GetPlayer(i))
-      units += CountItemUnits(catalogue, player->GetCharacter().GetInventory());
-  }
+  for (const Logic::KS::CWorldCharacter* character : People(world))
+    units += CountItemUnits(catalogue, character->GetInventory());
   for (const auto& trader : world.GetTraders()) {
     if (trader != nullptr) units += CountItemUnits(catalogue, trader->GetStock());
   }
@@ -66,7 +76,7 @@ CEconomyReport::CEconomyReport(Game::KS::CSystem& game) : m_game(game) {
     if (world == nullptr) return;
     FollowWorld(*world);
     CountNewOrders(*world);
-    CountMercenaries(*world);
+    CountPeople(*world);
     m_fresh = false;
     const Logic::KS::CWorldFinances& finances = world->GetFinances();
     int64_t logged = Logic::KS::CWorldFinances::kStartingBalance;
@@ -117,23 +127,20 @@ void CEconomyReport::CountNewOrders(const Logic::KS::CWorld& world) {
   m_orders = std::move(current);
 }
 
-void CEconomyReport::CountMercenaries(Logic::KS::CWorld& world) {
+void CEconomyReport::CountPeople(Logic::KS::CWorld& world) {
   const Logic::KS::CCatalogue& catalogue = world.GetCatalogue();
-  const Logic::KS::CWorldTroopManager& troops = world.GetTroops();
-  std::map<const void*, int64_t> current;
-  for (int32_t i = 0; i < troops.GetPlayerCount(); ++i) {
-    const Logic::KS::CWorldObjectPlayer* player = troops.GetPlayer(i);
-    if (player == nullptr) continue;
-    const int64_t units = Logic::KS::CountItemUnits(catalogue, player->GetCharacter().GetInventory());
-    current[player] = units;
-    if (!m_fresh && !m_mercenaries.contains(player)) m_hired += units;
+  std::map<const Logic::KS::CWorldCharacter*, int64_t> current;
+  for (const Logic::KS::CWorldCharacter* character : economy_report::People(world)) {
+    const int64_t units = Logic::KS::CountItemUnits(catalogue, character->GetInventory());
+    current[character] = units;
+    if (!m_fresh && !m_people.contains(character)) m_hired += units;
   }
   if (!m_fresh) {
-    for (const auto& [player, units] : m_mercenaries) {
-      if (!current.contains(player)) m_dismissed += units;
+    for (const auto& [character, units] : m_people) {
+      if (!current.contains(character)) m_dismissed += units;
     }
   }
-  m_mercenaries = std::move(current);
+  m_people = std::move(current);
 }
 
 }  // namespace Client

@@ -6,12 +6,14 @@
 //   economy trader_money <all traders' money>
 //   economy traded_money <the balance's changes through trades>
 //   economy items <units the player owns or may still get: the hired
-//                  mercenaries, the world's container, the sectors'
-//                  containers, the traders' stock, the goods on their way>
+//                  mercenaries and the militia, the world's container, the
+//                  sectors' containers, the traders' stock, the goods on
+//                  their way>
 //   economy items_bought <units of the shop orders placed since this world
 //                         was first seen>
-//   economy items_hired <units mercenaries hired since then brought along>
-//   economy items_dismissed <units mercenaries who left since then took>
+//   economy items_hired <units that mercenaries hired and militia recruited
+//                        since then brought along>
+//   economy items_dismissed <units that those who left since then took>
 //   economy world <a number that changes when another campaign begins: the
 //                  totals above start again>
 // Nothing is written while the campaign has no world.
@@ -28,6 +30,7 @@ class CSystem;
 namespace Logic::KS {
 class CShopOrder;
 class CWorld;
+class CWorldCharacter;
 }  // namespace Logic::KS
 
 namespace Client {
@@ -46,8 +49,9 @@ class CEconomyReport {
   void FollowWorld(Logic::KS::CWorld& world);
   // Adds the pieces of orders placed since the last look.
   void CountNewOrders(const Logic::KS::CWorld& world);
-  // Adds what mercenaries hired or gone since the last look carry.
-  void CountMercenaries(Logic::KS::CWorld& world);
+  // Adds what mercenaries and militia who came or went since the last look
+  // carry.
+  void CountPeople(Logic::KS::CWorld& world);
 
   Game::KS::CSystem& m_game;
   const Logic::KS::CWorld* m_world = nullptr;
@@ -56,7 +60,7 @@ class CEconomyReport {
   bool m_fresh = true;
   int64_t m_generation = 0;
   std::set<const Logic::KS::CShopOrder*> m_orders;
-  std::map<const void*, int64_t> m_mercenaries;  // a mercenary's units at the last look
+  std::map<const Logic::KS::CWorldCharacter*, int64_t> m_people;  // units at the last look
   int64_t m_bought = 0;
   int64_t m_hired = 0;
   int64_t m_dismissed = 0;

@@ -18,10 +18,6 @@ namespace Client {
 
 namespace {
 
-// The generators of blast pushes and shot directions start from the same
-// seed in every level: the logic system's own generator is the one a save
-// keeps.
-constexpr uint32_t kGroundSeed = 7u;
 // The squad arrives from the map (its mercenaries get their map objects);
 // everybody else stands at an ordinary spawn, so that no garrison takes the
 // story antagonist's name and role.
@@ -89,7 +85,7 @@ std::unique_ptr<Logic::KS::CLevelInstance> CLevelStart::Create(CBaseProgress* /*
 
   // The ground of the level from what the game ships beside its file: the
   // navigation mesh and the walls and solids that shots and sight meet.
-  auto ground = std::make_unique<Logic::KS::CCombatGround>(kGroundSeed);
+  auto ground = std::make_unique<Logic::KS::CCombatGround>();
   std::string error;
   if (!ground->OpenLevel(m_dataRoot, levelFile, m_files, error)) {
     std::fprintf(stderr, "%s: %s; the level runs without a fight\n", levelFile.c_str(), error.c_str());
@@ -104,8 +100,12 @@ std::unique_ptr<Logic::KS::CLevelInstance> CLevelStart::Create(CBaseProgress* /*
   environment.catalogue = &logic->GetCatalogue();
   environment.random = &logic->GetRandom();
   environment.statistics = m_game.GetNetwork();
-  environment.prepareCharacter = [logic](const std::string& name, int32_t side, Logic::KS::CPlacementRole& role) {
-    return logic->PrepareCombatCharacter(name, side, role, side == 0 ? kSpawnFromWorld : kSpawnAtLevel);
+  environment.prepareCharacter = [this, logic](const std::string& name, int32_t side,
+                                               Logic::KS::CPlacementRole& role) {
+    Logic::KS::CWorldCharacter* character =
+        logic->PrepareCombatCharacter(name, side, role, side == 0 ? kSpawnFromWorld : kSpawnAtLevel);
+    if (character != nullptr && m_prepared) m_prepared(*character);
+    return character;
   };
   std::unique_ptr<Logic::KS::CSystemLevelInstance> instance = ground->StartLevel(environment, error);
   if (!instance) {

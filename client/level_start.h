@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@ namespace Logic::KS {
 class CCombatGround;
 class CLevelInstance;
 class CSystem;
+class CWorldCharacter;
 }  // namespace Logic::KS
 
 namespace Client {
@@ -30,6 +32,11 @@ class CLevelStart {
   // Null when the level has no navigation mesh or grid (it then runs
   // without characters); the reason is printed.
   std::unique_ptr<Logic::KS::CLevelInstance> Create(CBaseProgress* progress, const std::string& levelFile);
+  // Told of every character the level prepares, before its body is made
+  // (runs that fight with a fixed equipment give it here); none by default.
+  void SetCharacterPrepared(std::function<void(Logic::KS::CWorldCharacter&)> prepared) {
+    m_prepared = std::move(prepared);
+  }
   // After the game's frame (the fight's step, 0 while paused): the ground's
   // scene steps, door leaves and hit zones follow the fight.
   void AfterFrame(float scaledStep);
@@ -39,6 +46,7 @@ class CLevelStart {
   Game::KS::CSystem& m_game;
   Game::KS::CFileSystemFiles m_files;
   std::unique_ptr<Logic::KS::CCombatGround> m_ground;
+  std::function<void(Logic::KS::CWorldCharacter&)> m_prepared;
 };
 
 }  // namespace Client

@@ -78,6 +78,8 @@ constexpr float kLevelFadeDelay = 0.4f;
 constexpr float kLevelFadeIn = 0.3f;
 constexpr float kCalmSeconds = 2.0f;
 constexpr int32_t kEnterLocationMessage = 2228;
+// The save key of the autosave taken when a location is entered.
+constexpr int32_t kLocationAutosave = 1;
 // Main texts of the level loading screen's title: the sector's (this plus
 // the sector's number) and the tutorial's.
 constexpr int32_t kSectorTitleText = 323;
@@ -205,6 +207,8 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
   if (const char* hold = std::getenv(kTestHoldClockVariable)) m_testHoldClock = std::string_view(hold) == "1";
   if (const char* location = std::getenv(kTestEnterVariable); location != nullptr) m_testLocation = location;
   if (const char* item = std::getenv(kTestShopItemVariable); item != nullptr) m_testShopItem = item;
+  if (const char* side = std::getenv(kTestDefeatSideVariable); side != nullptr && *side >= '0' && *side <= '9')
+    m_testDefeatSide = static_cast<int32_t>(std::strtol(side, nullptr, 10));
   CBaseStateReport::Instance().Register(this, "campaign", [this](CBaseStateReport::CLines& lines) {
     lines.Add("fader", m_fader->GetState());
     if (!m_levelError.empty()) lines.Add("level_refused", m_levelError);
@@ -215,6 +219,11 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
     lines.Add("mercenaries", world->GetTroops().GetPlayerCount());
     lines.Add("money", world->GetFinances().GetBalance());
     lines.Add("game_time", world->GetTime().GetSeconds());
+    // Who holds each location, and how many its garrison counts.
+    for (const auto& [number, location] : world->GetMap().GetLocations().GetLocations()) {
+      const Logic::KS::CLocationGarrison* garrison = location->GetGarrison();
+      lines.Add("location", number, location->GetSide(), garrison != nullptr ? garrison->GetMemberCount() : 0);
+    }
   });
 }
 
@@ -342,6 +351,18 @@ void CSystem::EnterTestLocation() {
     }
     GetDesktop()->OnMessage(0, client_system::kEnterLocationMessage, number);
     return;
+  }
+}
+
+void CSystem::DefeatTestSide() {
+  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
+  Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
+  Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;
+  if (combat == nullptr) return;
+  // Out of health they fall by the rules on the fight's next step.
+  for (const auto& [id, player] : combat->GetPlayers()) {
+    Logic::KS::CWorldCharacter& character = player->GetWorldCharacter();
+    if (character.GetSide() == m_testDefeatSide) character.SetHealth(0.0f);
   }
 }
 
@@ -473,6 +494,7 @@ bool CSystem::StartLevel(const std::string& levelName, CBaseStreamIn* stream) {
   }
   if (stream == nullptr) {
     m_game->InitLogicLevel(&screen);
+    if (m_testDefeatSide >= 0) DefeatTestSide();
   } else if (std::string error; !m_game->InitLogicLevelFromStream(&screen, *stream, error)) {
     screen.Finish();
     // The saved fight cannot go on: its level goes, the loaded world waits
@@ -576,8 +598,27 @@ void CSystem::LoadGame(int32_t slot) {
     ShowSaveNotice(kLoadFailedText, m_levelError);
     return;
   }
+  // A world saved while a level waited to be entered enters it now.
+  if (const auto& pending = logic->GetWorld()->GetPendingEntry(); pending.has_value()) {
+    if (EnterLocation(CMatVector2(pending->x, pending->y), false)) return;
+  }
   desktop.SetModule(Interface::CDesktop::kStrategicMap, true);
   if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->PlayMusic(client_system::kMapMusic);
+}
+
+bool CSystem::EnterLocation(const CMatVector2& point, bool autosave) {
+  Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr;
+  Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+  if (world == nullptr || m_interface == nullptr) return false;
+  const Logic::KS::CWorldMap::CSector* sector = world->GetMap().FindSectorAt(point);
+  if (sector == nullptr) return false;
+  if (autosave && logic->GetCampaignMode() == 0) SaveGame(client_system::kLocationAutosave, -1);
+  Interface::CDesktop& desktop = m_interface->GetDesktop();
+  if (Interface::CCombatHUD* hud = desktop.GetCombatHUD())
+    hud->SetLevelBounds(sector->area[0], sector->area[1], sector->area[2], sector->area[3]);
+  StartLevel(sector->name, nullptr);
+  desktop.SetModule(Interface::CDesktop::kCombatHUD, false);
+  return true;
 }
 
 void CSystem::ShowSaveNotice(int32_t textId, const std::string& detail) {

@@ -14,6 +14,7 @@
 #include "client/screen_fader.h"
 #include "code_shared/base/progress.h"
 #include "code_shared/display/post_render.h"
+#include "code_shared/math/vector2.h"
 
 class CDspView;
 
@@ -65,6 +66,9 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // that the laptop's shop offers it (an index the catalogue holds already
   // is left as it is).
   static constexpr const char* kTestShopItemVariable = "KST_TEST_SHOP_ITEM";
+  // Test only: a side number whose characters fall as soon as a level is
+  // entered (not when a saved fight goes on), standing in for a fight won.
+  static constexpr const char* kTestDefeatSideVariable = "KST_TEST_DEFEAT_SIDE";
 
   // Starts physics and, unless the settings disable it, plays the intro;
   // then creates the game system, the interface and the loading screen.
@@ -116,6 +120,9 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
  private:
   // LoadLevel's work; false when the level or its saved state was refused.
   bool StartLevel(const std::string& levelName, CBaseStreamIn* stream);
+  // Enters the level of the sector at a world-map point, after an autosave
+  // when asked (never in the tutorial); false when no sector lies there.
+  bool EnterLocation(const CMatVector2& point, bool autosave);
   void CheckCampaignEnd(float timeStep);
   // The combat HUD commands through the game's mouse control and camera.
   void LinkCombatHUD();
@@ -133,6 +140,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   void AddTestShopItem();
   void OpenTestScreen();
   void EnterTestLocation();
+  void DefeatTestSide();
 
   CNetwork* m_network;
   std::string m_dataRoot;
@@ -155,6 +163,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   bool m_testHoldClock = false;
   std::string m_testLocation;
   std::string m_testShopItem;
+  int32_t m_testDefeatSide = -1;
   std::string m_levelError;
   std::string m_startError;
 };

@@ -196,6 +196,11 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
   });
 }
 
+CPlayerBodies* CSystem::GetBodies() {
+  if (m_bodies == nullptr) m_bodies = std::make_unique<CPlayerBodies>(GetDataRoot(), nullptr);
+  return m_bodies.get();
+}
+
 CSystem::~CSystem() {
   CBaseStateReport::Instance().Unregister(this);
   m_fogOfWar.reset();

@@ -159,6 +159,9 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   Logic::KS::CSystem* GetCampaignLogicSystem() const;
   // The music, voices and event sounds of the campaign.
   CAudioManager* GetAudioManager() const { return m_audio.get(); }
+  // The characters' body data, loaded by the first level or the first live
+  // portrait that needs it.
+  CPlayerBodies* GetBodies();
   // Where the camera hears from.
   CMatVector3 GetListenerPosition() const;
   CCursor* GetCursor() const { return m_cursor; }

@@ -582,6 +582,10 @@ CDialogWindow::CDialogWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::C
     if (!IsVisible() || m_current != m_hiring.get()) return;
     lines.Add("hiring_phase", m_hiring->GetPhase());
     lines.Add("hiring_step", m_hiring->GetStep());
+    // The caller's face: the expression it shows, and how many renders drew
+    // the head.
+    const CLivePortrait& face = *m_callPortrait;
+    lines.Add("call_portrait", face.GetShownExpression(), face.GetHeadCount());
   });
 }
 

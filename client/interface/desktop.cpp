@@ -5,6 +5,7 @@
 
 #include "client/interface/button_groups.h"
 #include "client/interface/conversation.h"
+#include "client/interface/live_portrait.h"
 #include "client/interface/character_screen.h"
 #include "client/interface/combat_hud.h"
 #include "client/interface/event_log.h"
@@ -39,6 +40,7 @@
 #include "code_shared/ui/text.h"
 #include "platform/win32/whole_file.h"
 #include "presentation/cursor.h"
+#include "presentation/player_bodies.h"
 #include "presentation/system.h"
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/quest_definition.h"
@@ -456,9 +458,17 @@ void CDesktop::OpenMilitia(Logic::KS::CWorldCharacter& character, Logic::KS::CWo
   ShowOverlay(kMilitia);
 }
 
+CLivePortraitBodies* CDesktop::GetPortraitBodies() {
+  if (m_portraitBodies == nullptr && m_game != nullptr)
+    if (const Game::KS::CPlayerBodies* bodies = m_game->GetBodies())
+      m_portraitBodies = std::make_unique<CPlayerPortraitBodies>(*bodies);
+  return m_portraitBodies.get();
+}
+
 void CDesktop::OpenHiringDialog(const Logic::KS::CWorldCharacter& character) {
   auto* dialog = dynamic_cast<CDialogWindow*>(GetOverlay(kDialog));
   if (dialog == nullptr) return;
+  dialog->SetBodies(GetPortraitBodies());
   dialog->OpenHiring(character);
   ShowOverlay(kDialog);
 }
@@ -467,6 +477,7 @@ void CDesktop::OpenQuestDialog(int32_t targetId, const Logic::KS::CWorldCharacte
                                const Logic::KS::CQuestState& entry) {
   auto* dialog = dynamic_cast<CDialogWindow*>(GetOverlay(kDialog));
   if (dialog == nullptr) return;
+  dialog->SetBodies(GetPortraitBodies());
   dialog->OpenQuest(targetId, character, entry);
   ShowOverlay(kDialog);
 }
@@ -474,6 +485,7 @@ void CDesktop::OpenQuestDialog(int32_t targetId, const Logic::KS::CWorldCharacte
 void CDesktop::OpenRecruitingDialog(const Logic::KS::CWorldCharacter& character, const std::string& mercenaryName) {
   auto* dialog = dynamic_cast<CDialogWindow*>(GetOverlay(kDialog));
   if (dialog == nullptr) return;
+  dialog->SetBodies(GetPortraitBodies());
   dialog->OpenRecruiting(character, mercenaryName);
   ShowOverlay(kDialog);
 }

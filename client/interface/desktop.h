@@ -50,7 +50,9 @@ class CButtonGroups;
 class CCombatHUD;
 class CGameOver;
 class CGameStart;
+class CLivePortraitBodies;
 class CMainMenu;
+class CPlayerPortraitBodies;
 class CModule;
 class COverlayWindow;
 class CQuestUpdateWindow;
@@ -175,6 +177,8 @@ class CDesktop : public CUIDesktop {
   CUIDisplayQuad3DElement* GetQuad3DElement() const { return m_quad3D.get(); }
   CUIDisplayVideoElement* GetVideoElement() const { return m_video.get(); }
   Game::KS::CSystem* GetGame() const { return m_game; }
+  // The body data live portraits draw heads from; null without a game.
+  CLivePortraitBodies* GetPortraitBodies();
   Logic::KS::CSystem* GetLogic() const;
   // Null before a campaign exists.
   Logic::KS::CWorld* GetWorld() const;
@@ -239,6 +243,7 @@ class CDesktop : public CUIDesktop {
   CQuestUpdateWindow* m_questUpdates = nullptr;
   std::unique_ptr<CTutorial> m_tutorial;
   std::unique_ptr<CButtonGroups> m_buttonGroups;
+  std::unique_ptr<CPlayerPortraitBodies> m_portraitBodies;
   CToolTipView* m_toolTip = nullptr;
   std::array<COverlayWindow*, kOverlayCount> m_overlays{};
   int32_t m_openOverlayKind = kNoOverlay;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "code_shared/math/vector3.h"
 
@@ -17,6 +19,7 @@ class CDspView;
 
 namespace Game::KS {
 class CAudioManager;
+class CPlayerBodies;
 }  // namespace Game::KS
 
 namespace Logic::KS {
@@ -39,9 +42,11 @@ struct CPortraitSkin {
   float sheen = 0.0f;
 };
 
+class CLivePortrait;
+
 // What a portrait needs of the character bodies. The game's bodies registry
-// answers through an adapter; a portrait without bodies draws an empty
-// picture.
+// answers through CPlayerPortraitBodies; a portrait without bodies draws an
+// empty picture.
 class CLivePortraitBodies {
  public:
   virtual ~CLivePortraitBodies() = default;
@@ -49,11 +54,13 @@ class CLivePortraitBodies {
   // still shorter than the length (the first when none is).
   virtual CPortraitClip PickPortraitClip(int32_t gender, int32_t expression, int32_t facialType,
                                          float length) const = 0;
+  // Whether the character has a head model and its skin set.
+  virtual bool HasHead(const Logic::KS::CWorldCharacter& character) const = 0;
   // Draws the character's head, its headgear and face accessory with the
-  // clip at the time into the view begun by the portrait; false when the
-  // character has no head to draw.
-  virtual bool DrawHead(const Logic::KS::CWorldCharacter& character, const CPortraitClip& clip, float clipTime,
-                        const CPortraitSkin& skin, CDspView& view) = 0;
+  // portrait's clip, skin and lighting into the view the portrait began;
+  // false when the character has no head to draw.
+  virtual bool DrawHead(const CLivePortrait& portrait, const Logic::KS::CWorldCharacter& character,
+                        CDspView& view) = 0;
 };
 
 class CLivePortrait {
@@ -103,9 +110,13 @@ class CLivePortrait {
   int32_t GetHeight() const { return m_height; }
   const std::string& GetName() const { return m_name; }
   bool IsPaused() const { return m_paused; }
+  int32_t GetGender() const { return m_gender; }
+  int32_t GetFacialType() const { return m_facialType; }
   int32_t GetIdleExpression() const { return m_idle; }
   int32_t GetCurrentExpression() const { return m_current; }
   int32_t GetQueuedExpression() const { return m_queued; }
+  // The expression whose clip plays now (none before the first).
+  int32_t GetShownExpression() const { return m_shown; }
   float GetExpressionTime() const { return m_expressionTime; }
   int32_t GetLightingPreset() const { return m_preset; }
   const CLighting& GetLighting() const { return m_lighting; }
@@ -119,6 +130,8 @@ class CLivePortrait {
   // The number of clips started, for tests of the expression logic.
   int32_t GetClipsStarted() const { return m_clipsStarted; }
   int32_t GetRenderCount() const { return m_renders; }
+  // Renders that drew a head.
+  int32_t GetHeadCount() const { return m_heads; }
 
  private:
   bool IsPlaybackReady() const;
@@ -134,6 +147,7 @@ class CLivePortrait {
   int32_t m_idle = 0;
   int32_t m_current = kNoExpression;
   int32_t m_queued = kNoExpression;
+  int32_t m_shown = kNoExpression;
   float m_expressionTime = 1.0f;
   bool m_paused = false;
   int32_t m_preset = 0;
@@ -144,7 +158,33 @@ class CLivePortrait {
   bool m_playing = false;
   int32_t m_clipsStarted = 0;
   int32_t m_renders = 0;
+  int32_t m_heads = 0;
   const Logic::KS::CWorldCharacter* m_character = nullptr;
+};
+
+// The game's bodies registry as portraits see it: the head part of the
+// description's "Portrait" (its "Head" when it has none), the headgear and
+// face accessory it wears, skin and eye materials, the facial clips, drawn
+// through a small scene list lit by the portrait's preset. Each portrait's
+// view keeps its own skeleton pose and clip playback here (a handful of
+// screens' portraits; a view's record is reused for the next character).
+//
+// Main thread only; must outlive the portraits it draws.
+class CPlayerPortraitBodies final : public CLivePortraitBodies {
+ public:
+  explicit CPlayerPortraitBodies(const Game::KS::CPlayerBodies& bodies);
+  ~CPlayerPortraitBodies() override;
+  CPlayerPortraitBodies(const CPlayerPortraitBodies&) = delete;
+  CPlayerPortraitBodies& operator=(const CPlayerPortraitBodies&) = delete;
+
+  CPortraitClip PickPortraitClip(int32_t gender, int32_t expression, int32_t facialType, float length) const override;
+  bool HasHead(const Logic::KS::CWorldCharacter& character) const override;
+  bool DrawHead(const CLivePortrait& portrait, const Logic::KS::CWorldCharacter& character, CDspView& view) override;
+
+ private:
+  struct CHead;
+  const Game::KS::CPlayerBodies& m_bodies;
+  std::vector<std::pair<const CDspView*, std::unique_ptr<CHead>>> m_heads;
 };
 
 // Plays a character's voice reactions to the events of the frame and shows

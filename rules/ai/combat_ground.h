@@ -33,9 +33,12 @@ struct CLevelEnvironment;
 
 class CCombatGround {
  public:
+  // The seed the game starts both generators from in every level: the
+  // logic system's own generator is the one a save keeps.
+  static constexpr uint32_t kSeed = 7u;
   // Seeds the generator of blast pushes and grenade spin and the generator
   // of shot directions; both are kept across levels.
-  explicit CCombatGround(uint32_t runtimeSeed);
+  explicit CCombatGround(uint32_t runtimeSeed = kSeed);
   ~CCombatGround();
   CCombatGround(const CCombatGround&) = delete;
   CCombatGround& operator=(const CCombatGround&) = delete;

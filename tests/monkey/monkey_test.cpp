@@ -3,7 +3,8 @@
 // screens and the Old Mine's level, for a span of wall time. The program
 // must neither crash nor stop answering frames, its error output must carry
 // no sanitizer report, no money may change without a logged transaction,
-// and no item may appear or vanish beyond what purchases and hirings bring.
+// and outside levels no item may appear or vanish beyond what purchases and
+// hirings bring, nor the traders' money beyond the player's trades.
 //
 // KST_MONKEY_SEED=<n> replays a run (the seed is printed at the start and
 // with every failure, together with the last inputs); KST_MONKEY_SECONDS=<s>
@@ -314,6 +315,14 @@ class Monkey {
     if (economy["money"] != economy["money_logged"]) {
       return Fault(game, "the balance " + std::to_string(economy["money"]) + " is not the logged " +
                              std::to_string(economy["money_logged"]));
+    }
+    // In a level the fight spends rounds, grenades and kits and the squad
+    // takes what the fallen carried, which the totals do not account for:
+    // items and the traders' money are checked outside levels, from anew
+    // after each level.
+    if (game.State().Has("level")) {
+      m_baseline.world = -1;
+      return ::testing::AssertionSuccess();
     }
     const int64_t day = game.State().Number("game_time").value_or(0) / 86400;
     if (economy["world"] != m_baseline.world) {

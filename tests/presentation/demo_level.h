@@ -78,7 +78,7 @@ class CDemoFolder {
     std::vector<uint8_t> sky;
     if (!Kit::SceneResource::ImportModel(demo + "world/sky.obj", sky, error)) return false;
     WriteBytes(Data() / "environment" / "environment_sky_01.crf", sky);
-    for (const char* effect : {"smoke", "explosion", "muzzle_flash"}) {
+    for (const char* effect : {"smoke", "explosion", "muzzle_flash", "bullet_impact"}) {
       Smx::EffectDescription description;
       if (!Kit::Effect::ParseEffectSource(ReadText(demo + "effects/" + effect + ".txt"), description, error)) return false;
       WriteBytes(Data() / "effects" / (std::string(effect) + ".eft"), Kit::Effect::WriteEffect(description));

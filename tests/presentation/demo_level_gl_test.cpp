@@ -462,15 +462,15 @@ TEST_F(DemoLevelGl, TheDynamicsReuseTheirEffectsAndKeepTheirDelays) {
   ASSERT_TRUE(LoadDemo(progress)) << m_system->GetError();
   Game::KS::CDynamics* dynamics = m_system->GetDynamics();
   ASSERT_NE(dynamics, nullptr);
-  // Only the explosion's template is in the demo: the other kinds play
-  // nothing.
-  EXPECT_EQ(dynamics->GetTemplate(0), nullptr);
-  dynamics->Spawn(0, kMatIdentityTransform, 0.0f);
+  // Only the explosion's and the bullets' first impact's templates are in
+  // the demo: the other kinds play nothing.
+  EXPECT_EQ(dynamics->GetTemplate(1), nullptr);
+  dynamics->Spawn(1, kMatIdentityTransform, 0.0f);
   dynamics->Spawn(-1, kMatIdentityTransform, 0.0f);
   dynamics->Spawn(Game::KS::CDynamics::kKindCount, kMatIdentityTransform, 0.0f);
   EXPECT_EQ(dynamics->GetActiveCount(), 0);
   const size_t poolSize = dynamics->GetPool().size();
-  ASSERT_EQ(poolSize, 5u);
+  ASSERT_EQ(poolSize, 5u + 45u);
   const std::vector<uint32_t> free = dynamics->GetFreeList(44);
   dynamics->Spawn(44, kMatIdentityTransform, 0.0f);
   EXPECT_TRUE(dynamics->GetPool()[free.back()].active);
@@ -484,7 +484,7 @@ TEST_F(DemoLevelGl, TheDynamicsReuseTheirEffectsAndKeepTheirDelays) {
   EXPECT_EQ(dynamics->GetActiveCount(), 6);
   for (int i = 0; i < 150; ++i) dynamics->Update(kFrame);
   EXPECT_EQ(dynamics->GetActiveCount(), 0);
-  EXPECT_EQ(dynamics->GetFreeList(44).size(), poolSize + 1);
+  EXPECT_EQ(dynamics->GetFreeList(44).size(), free.size() + 1);
 }
 
 // Level files of the older layouts load (0 without a logic part, 1 with

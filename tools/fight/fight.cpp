@@ -240,9 +240,10 @@ class CFightState {
  public:
   explicit CFightState(const CFightOptions& options)
       : options(options),
-        combatRandom(options.seed),
-        ground(options.seed + 2u),
-        worldRandom(options.seed + 4u),
+        random(options.seed),
+        // The ground's generators start where the game's do: the seed feeds
+        // the logic's generator alone, as it does a game.
+        ground(CCombatGround::kSeed),
         log(tick),
         teamHits(log.stats.teamHits) {}
   ~CFightState() { CloseLevel(); }
@@ -272,9 +273,10 @@ class CFightState {
 
   CFightOptions options;
   int32_t tick = 0;
-  CBaseRandom combatRandom;
+  // The logic's one generator, as the game's logic system keeps it: the
+  // level's combat draws from it and the world's characters roll on it.
+  CBaseRandom random;
   CFightGround ground;
-  CBaseRandom worldRandom;
   CFightLog log;
   CTeamHits teamHits;
   CMemoryFiles files;
@@ -339,12 +341,14 @@ bool CFightState::Load(const CFightFiles& in, std::string& error) {
       return false;
     }
   }
-  world = std::make_unique<CWorld>(kFightDataPath, *catalogue, files, worldRandom, nullptr, nullptr);
+  world = std::make_unique<CWorld>(kFightDataPath, *catalogue, files, random, nullptr, nullptr);
   mapName = CLevelInfo(kFightDataPath, kFightLevelFile, nullptr).GetLevelName();
   if (!world->GetMap().FindSectorByName(mapName).has_value()) {
     error = "main_sectors.txt: no sector \"" + mapName + "\"";
     return false;
   }
+  // The seed is fed once the world is made, before the level loads.
+  random.Seed(options.seed);
   return OpenLevel(error);
 }
 
@@ -353,7 +357,7 @@ bool CFightState::OpenLevel(std::string& error) {
   if (!ground.Open(environment, error)) return false;
   environment.world = world.get();
   environment.catalogue = catalogue.get();
-  environment.random = &combatRandom;
+  environment.random = &random;
   environment.prepareCharacter = [this](const std::string& name, int32_t side, CPlacementRole&) {
     return PrepareCharacter(name, side);
   };

@@ -19,6 +19,7 @@ struct CFightFiles {
   std::vector<uint8_t> navMesh;  // "fight.nav": the navigation data block
   std::vector<uint8_t> grid;     // "fight.ngrid": the AI position grid
   std::string navSource;         // "fight.navsrc": the solids, for collision
+  std::string visualSource;      // "fight_visual.txt": its terrain spans the level's box
   std::string characters;        // "characters.txt"
   std::string perception;        // "perception.txt"
   std::string templates;         // "templatesAIdescription.txt"
@@ -30,7 +31,7 @@ struct CFightFiles {
 };
 
 // The names of those files in a built level folder, in the order above.
-extern const char* const kFightFileNames[15];
+extern const char* const kFightFileNames[16];
 
 // Reads the files from a folder kst-fight was pointed at.
 bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& error);

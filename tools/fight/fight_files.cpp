@@ -19,15 +19,15 @@ constexpr const char* kEquipmentFolder = "configs/";
 
 }  // namespace
 
-const char* const kFightFileNames[15] = {
-    "fight.lvl",        "fight.nav",        "fight.ngrid",      "fight.navsrc",  "characters.txt",
+const char* const kFightFileNames[16] = {
+    "fight.lvl",        "fight.nav",        "fight.ngrid",      "fight.navsrc",  "fight_visual.txt", "characters.txt",
     "perception.txt",   "templatesAIdescription.txt",           "main_sectors.txt", "main_locations.txt",
     "weapons.txt",      "clothings.txt",    "items.txt",        "ammunition.txt", "consumables.txt",
     "collectibles.txt"};
 
 bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& error) {
-  std::string texts[15];
-  for (int i = 0; i < 15; ++i) {
+  std::string texts[16];
+  for (int i = 0; i < 16; ++i) {
     const std::string path = folder + "/" + kFightFileNames[i];
     if (!ReadInputFile(path, texts[i], error)) return false;
   }
@@ -35,12 +35,13 @@ bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& 
   files.navMesh = Bytes(texts[1]);
   files.grid = Bytes(texts[2]);
   files.navSource = texts[3];
-  files.characters = texts[4];
-  files.perception = texts[5];
-  files.templates = texts[6];
-  files.sectors = texts[7];
-  files.locations = texts[8];
-  for (int i = 0; i < 6; ++i) files.equipment[i] = texts[9 + i];
+  files.visualSource = texts[4];
+  files.characters = texts[5];
+  files.perception = texts[6];
+  files.templates = texts[7];
+  files.sectors = texts[8];
+  files.locations = texts[9];
+  for (int i = 0; i < 6; ++i) files.equipment[i] = texts[10 + i];
   return true;
 }
 
@@ -50,6 +51,7 @@ bool BuildFightFiles(const std::string& contentFolder, CFightFiles& files, std::
   std::string logicSource;
   if (!ReadInputFile(world + "fight_logic.txt", logicSource, error) ||
       !ReadInputFile(world + "fight.navsrc", files.navSource, error) ||
+      !ReadInputFile(world + "fight_visual.txt", files.visualSource, error) ||
       !ReadInputFile(configs + "main_characters.txt", files.characters, error) ||
       !ReadInputFile(configs + "perception.txt", files.perception, error) ||
       !ReadInputFile(configs + "templatesAIdescription.txt", files.templates, error) ||

@@ -33,6 +33,7 @@
 #include "rules/tactical/tactical_character.h"
 #include "rules/tactical/target_selector.h"
 #include "tools/level_collision/level_collision_writer.h"
+#include "tools/visual_level/visual_level_source.h"
 
 namespace Kit::Fight {
 
@@ -180,6 +181,25 @@ bool CFightGround::Load(const CFightFiles& in, std::string& error) {
     error = "fight.navsrc: " + error;
     return false;
   }
+  // The game gives the logic level the box of the terrain the level file
+  // holds: the union of its patches' boxes as the kit writes them.
+  Kit::VisualLevel::Source visual;
+  if (!Kit::VisualLevel::ParseSource(in.visualSource, visual, error)) {
+    error = "fight_visual.txt: " + error;
+    return false;
+  }
+  m_hasTerrain = false;
+  for (const auto& patch : visual.terrain.terrain.patches) {
+    const CMatVector3 low(patch.boundsMin[0], patch.boundsMin[1], patch.boundsMin[2]);
+    const CMatVector3 high(patch.boundsMax[0], patch.boundsMax[1], patch.boundsMax[2]);
+    if (!m_hasTerrain) {
+      m_terrainBox = CMatBoundingBox(low, high);
+    } else {
+      m_terrainBox.Extend(low);
+      m_terrainBox.Extend(high);
+    }
+    m_hasTerrain = true;
+  }
   // The mesh and the collision lie beside the level file, as the game
   // ships them: the ground opens them as the game's level start does.
   const std::string level = std::string(kFightDataPath) + "levels\\" + kFightLevelFile;
@@ -198,8 +218,8 @@ bool CFightGround::Open(CLevelEnvironment& environment, std::string& error) {
     error = "fight.lvl: " + m_level->GetLoadError();
     return false;
   }
-  // Without a visual world the level's box is its ground.
-  for (size_t i = 0; i < m_navSource.floors.size(); ++i) {
+  // Without a terrain the level's box is its ground.
+  for (size_t i = 0; !m_hasTerrain && i < m_navSource.floors.size(); ++i) {
     const NavFloorRect& floor = m_navSource.floors[i];
     const CMatVector3 low(std::min(floor.x0, floor.x1), floor.y - 1.0f, std::min(floor.z0, floor.z1));
     const CMatVector3 high(std::max(floor.x0, floor.x1), floor.y + kLevelHeight, std::max(floor.z0, floor.z1));
@@ -210,6 +230,7 @@ bool CFightGround::Open(CLevelEnvironment& environment, std::string& error) {
       m_level->bounds.Extend(high);
     }
   }
+  if (m_hasTerrain) m_level->bounds = m_terrainBox;
   if (!m_ground.OpenLevel(kFightDataPath, kFightLevelFile, m_files, error)) {
     error = "fight.nav: " + error;
     return false;

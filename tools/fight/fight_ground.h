@@ -110,6 +110,9 @@ class CFightGround {
   CMemoryFiles m_files;
   std::vector<uint8_t> m_logicBytes;
   NavMeshSource m_navSource;
+  // The level's box as the game's level loading sets it: the terrain's.
+  bool m_hasTerrain = false;
+  CMatBoundingBox m_terrainBox;
   std::unique_ptr<Logic::CLevel> m_level;
   Logic::KS::CCombatGround m_ground;
 };

@@ -1,6 +1,6 @@
 // kst-fight FOLDER [--seed N] [--ticks N] [--save-at TICK] [--quiet] [--stats]: runs the
 // demo fight level built into FOLDER (fight.lvl, fight.nav, fight.ngrid,
-// fight.navsrc, characters.txt, perception.txt, templatesAIdescription.txt,
+// fight.navsrc, fight_visual.txt, characters.txt, perception.txt, templatesAIdescription.txt,
 // the strategic map and the six equipment files) headless at 1/60 s until one
 // side is down or the tick limit, checking every frame; prints the event
 // log, how it ended, what the fight came to (with --stats) and a hash of

@@ -1,20 +1,25 @@
 // A live portrait's frame on the OpenGL device (headless): the portrait
 // renders into its 170 x 170 target (expression logic, camera, clear, the
-// head the bodies draw) and the interface shows that target as one quad;
-// against the same frame showing a plain texture as that quad.
+// demo mercenary's head drawn from the character bodies with a facial clip)
+// and the interface shows that target as one quad; against the same frame
+// showing a plain texture as that quad.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <memory>
 
+#include "bench/client/demo_environment.h"
+#include "client/interface/desktop.h"
 #include "client/interface/live_portrait.h"
+#include "client/system.h"
 #include "code_shared/display/main.h"
 #include "code_shared/display/post_render.h"
 #include "code_shared/display/texture.h"
 #include "code_shared/display/view.h"
+#include "code_shared/physics/main.h"
 #include "code_shared/ui/display.h"
-#include "platform/d3d9/gl/gl_direct3d.h"
+#include "rules/campaign/world.h"
+#include "rules/campaign/world_character.h"
 
 namespace portrait_bench {
 
@@ -22,40 +27,36 @@ constexpr int32_t kWidth = 1280;
 constexpr int32_t kHeight = 720;
 constexpr int32_t kPortrait = 170;
 constexpr float kFrame = 1.0f / 60.0f;
+constexpr const char* kMercenary = "Brann Tolle";
 
-struct Environment {
-  Environment() {
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    SetDirect3DFactory(GlDirect3DCreate9);
-    CDspDisplaySettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    ready = CreateDspMain(0, nullptr, nullptr, false) && CDspMain::Instance->CreateDevice(settings);
+// The demo's campaign begun, for its character bodies and a mercenary.
+struct Environment : CDemoBenchEnvironment {
+  Environment() : CDemoBenchEnvironment(kWidth, kHeight) {
+    if (!ready) return;
+    ready = false;
+    system = std::make_unique<Client::CSystem>("bin_win32\\", UserFolder(), nullptr, nullptr);
+    if (!system->StartCampaign(1) || system->GetDesktop() == nullptr) return;
+    Client::Interface::CDesktop& desktop = *system->GetDesktop();
+    desktop.OnMessage(0, 3200, 0);
+    Logic::KS::CWorld* world = desktop.GetWorld();
+    bodies = desktop.GetPortraitBodies();
+    character = world != nullptr ? world->FindCharacter(kMercenary) : nullptr;
+    ready = bodies != nullptr && character != nullptr && bodies->HasHead(*character);
   }
   ~Environment() {
-    DestroyDspMain();
-    SetDirect3DFactory(nullptr);
+    system.reset();
+    if (CPskMain::Instance != nullptr) CPskMain::Instance->Release();
   }
-  bool ready = false;
+
+  std::unique_ptr<Client::CSystem> system;
+  Client::Interface::CLivePortraitBodies* bodies = nullptr;
+  const Logic::KS::CWorldCharacter* character = nullptr;
 };
 
 Environment& Shared() {
   static Environment environment;
   return environment;
 }
-
-// Bodies whose clips last a second and who have no head to draw: the
-// portrait's own work is what the frame measures.
-class Bodies final : public Client::Interface::CLivePortraitBodies {
- public:
-  Client::Interface::CPortraitClip PickPortraitClip(int32_t, int32_t, int32_t, float) const override {
-    return {this, 1.0f};
-  }
-  bool DrawHead(const Logic::KS::CWorldCharacter&, const Client::Interface::CPortraitClip&, float,
-                const Client::Interface::CPortraitSkin&, CDspView&) override {
-    return false;
-  }
-};
 
 // The screen's frame: cleared, then the interface with one quad of the
 // texture, as the dialog shows its portrait.
@@ -85,21 +86,22 @@ class Frame final : public CDspPostRender {
 };
 
 void OursLivePortraitFrame(benchmark::State& state) {
-  if (!Shared().ready) return state.SkipWithError("no OpenGL device");
+  Environment& environment = Shared();
+  if (!environment.ready) return state.SkipWithError("the demo mercenary's head is not there");
   Client::Interface::CLivePortrait portrait(kPortrait, kPortrait);
   portrait.SetLightingPreset(2);
   portrait.SetIdleExpression(0);
-  Bodies bodies;
+  portrait.SetCharacter(environment.bodies, *environment.character);
   Frame frame;
   for (auto _ : state) {
-    portrait.Render(&bodies, kFrame);
+    portrait.Render(environment.bodies, kFrame);
     frame.Draw(portrait.GetTexture());
   }
-  if (portrait.GetRenderCount() == 0) state.SkipWithError("the portrait did not render");
+  if (portrait.GetHeadCount() == 0) state.SkipWithError("the portrait drew no head");
 }
 
 void BaseTexturedQuadFrame(benchmark::State& state) {
-  if (!Shared().ready) return state.SkipWithError("no OpenGL device");
+  if (!Shared().ready) return state.SkipWithError("the demo did not start");
   CDspStdTexture texture(kPortrait, kPortrait, 0, 0);
   Frame frame;
   for (auto _ : state) frame.Draw(&texture);

@@ -20,16 +20,14 @@ class Bodies final : public CLivePortraitBodies {
     picks.emplace_back(expression, length);
     return {this, 1.2f};
   }
-  bool DrawHead(const Logic::KS::CWorldCharacter&, const CPortraitClip&, float, const CPortraitSkin&,
-                CDspView&) override {
-    return true;
-  }
+  bool HasHead(const Logic::KS::CWorldCharacter&) const override { return true; }
+  bool DrawHead(const CLivePortrait&, const Logic::KS::CWorldCharacter&, CDspView&) override { return true; }
   mutable std::vector<std::pair<int32_t, float>> picks;
 };
 
-// Renders at 1/60 s until `seconds` have passed.
+// Animates at 1/60 s until `seconds` have passed.
 void RunFor(CLivePortrait& portrait, Bodies& bodies, float seconds) {
-  for (float t = 0.0f; t < seconds; t += 1.0f / 60.0f) portrait.Render(&bodies, 1.0f / 60.0f);
+  for (float t = 0.0f; t < seconds; t += 1.0f / 60.0f) portrait.Animate(bodies, 1.0f / 60.0f);
 }
 
 class PortraitTest : public desktop_test::DesktopTest {

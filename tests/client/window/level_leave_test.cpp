@@ -2,7 +2,9 @@
 // to the mine on the strategic map and enters its level; while the level
 // loads, its loading screen shows the sector's title, a picture, the first
 // hint and the turning ring; while the raiders hold the mine the combat
-// HUD's Exit is not available.
+// HUD's Exit is not available. Once they have fallen, Exit leads back to
+// the map with the mine taken, and a save made there loads after a restart
+// and saves again to the same bytes.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/client/window/save_list.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/world_map.h"
 
@@ -29,6 +32,8 @@ constexpr uint32_t kWheelDown = 5;
 // The mine's yard.
 constexpr double kMineX = 240.0;
 constexpr double kMineY = 740.0;
+constexpr int kRaiders = 2;
+constexpr int kPlayer = 0;
 
 harness::GameOptions Options() {
   harness::GameOptions options;
@@ -66,18 +71,7 @@ std::vector<int> Loading(const harness::StateReport& state) {
 
 
 ::testing::AssertionResult ReachTheMap(harness::Game& game) {
-  if (auto r = game.RunUntil("the main menu", [](const harness::StateReport& state) {
-        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
-      }, 600);
-      !r)
-    return r;
-  if (auto r = game.ClickWindow("MAIN_NewGame"); !r) return r;
-  if (auto r = game.RunUntil("two hired", [](const harness::StateReport& state) {
-        return state.Has("module", {"3"}) && state.Number("hired") == 2;
-      }, 60);
-      !r)
-    return r;
-  if (auto r = game.ClickWindow("GSTART_StartButton"); !r) return r;
+  if (auto r = save_list::StartANewGame(game); !r) return r;
   return game.RunUntil("the strategic map", [](const harness::StateReport& state) {
     return state.Has("module", {"0"}) && state.Has("squad");
   }, 60);
@@ -117,6 +111,20 @@ std::vector<int> Loading(const harness::StateReport& state) {
   }, 6000);
 }
 
+// The `location <number> <side> <garrison members>` line of the mine.
+std::optional<std::pair<int, int>> Mine(const harness::StateReport& state) {
+  for (const auto* line : state.FindAll("location"))
+    if (line->size() >= 3 && std::stoi((*line)[0]) == kOldMine) return std::make_pair(std::stoi((*line)[1]), std::stoi((*line)[2]));
+  return std::nullopt;
+}
+
+// The `side <side> <present> <standing> <shots>` line's standing count.
+int Standing(const harness::StateReport& state, int side) {
+  for (const auto* line : state.FindAll("side"))
+    if (line->size() >= 3 && std::stoi((*line)[0]) == side) return std::stoi((*line)[2]);
+  return 0;
+}
+
 TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitIsUnavailableWhileTheRaidersHoldIt) {
   harness::Game game(Options());
   ASSERT_TRUE(game.Start());
@@ -149,10 +157,8 @@ TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitIsUnavaila
   // While the raiders hold the mine no squad may leave: the action bar's
   // Exit stays unavailable, marked so, as long as its garrison stands.
   ASSERT_TRUE(game.RunFrames(60));
-  int garrison = 0;
-  for (const auto* line : game.State().FindAll("side"))
-    if (line->size() >= 3 && (*line)[0] == "2") garrison = std::stoi((*line)[2]);
-  EXPECT_EQ(garrison, 5) << "the garrison stands in the level";
+  EXPECT_EQ(Standing(game.State(), kRaiders), 5) << "the garrison stands in the level";
+  EXPECT_EQ(Mine(game.State()), std::make_pair(kRaiders, 5)) << "the raiders' troop holds the mine";
   const auto exit = game.State().Window("CMD_LeaveLevel");
   ASSERT_TRUE(exit.has_value());
   EXPECT_FALSE(exit->enabled);
@@ -162,6 +168,84 @@ TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitIsUnavaila
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(60));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}
+
+// The fight won: the raiders fall as the level starts (the test's stand-in
+// for the squad's fight). The map is paused once the squad is back, so that
+// the saves made there are of one moment.
+TEST(LevelLeaveWindow, OnceTheGarrisonHasFallenExitLeadsBackToTheMapWithTheMineTakenAndItsSaveLoadsToTheSameBytes) {
+  harness::GameOptions options;
+  options.name = "LevelLeaveWindow.Won";
+  options.settings.push_back({"gamesettings", "disable_intro", 1});
+  options.environment.push_back({"KST_TEST_HIRE", "Brann Tolle,Ilse Varga"});
+  options.environment.push_back({"KST_TEST_ENTER_LOCATION", "Old Mine"});
+  options.environment.push_back({"KST_TEST_DEFEAT_SIDE", std::to_string(kRaiders)});
+  harness::Game game(options);
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(save_list::StartANewGame(game));
+  ASSERT_TRUE(game.RunUntil("the Old Mine, uncovered", [](const harness::StateReport& state) {
+    return state.Has("module", {"1"}) && state.Has("level", {kLevel, "loaded"}) && state.Has("fader", {"0"});
+  }, 600));
+
+  // The raiders down, the mine changes hands in the level and Exit becomes
+  // available once the fight has run its first seconds.
+  ASSERT_TRUE(game.RunUntil("Exit available", [](const harness::StateReport& state) {
+    const auto exit = state.Window("CMD_LeaveLevel");
+    return exit.has_value() && exit->enabled;
+  }, 600));
+  EXPECT_EQ(Standing(game.State(), kRaiders), 0);
+  EXPECT_EQ(Standing(game.State(), kPlayer), 2);
+  EXPECT_EQ(Mine(game.State()), std::make_pair(kPlayer, 0)) << "the raiders' troop is gone from the mine";
+  const auto unavailable = game.State().Window("CMD_LeaveLevelUnavailable");
+  EXPECT_TRUE(!unavailable.has_value() || !unavailable->enabled) << "no longer marked unavailable";
+
+  ASSERT_TRUE(game.ClickWindow("CMD_LeaveLevel"));
+  ASSERT_TRUE(game.RunUntil("back on the map", [](const harness::StateReport& state) {
+    return state.Has("module", {"0"}) && !state.Has("level", {kLevel, "loaded"}) && state.Has("squad");
+  }, 120));
+  ASSERT_TRUE(game.ClickWindow("MAP_Pause"));
+  ASSERT_TRUE(game.RunUntil("the map's clock stopped", [](const harness::StateReport& state) {
+    return state.Number("map_speed") == 0;
+  }, 20));
+  const std::optional<Squad> back = FirstSquad(game.State());
+  ASSERT_TRUE(back.has_value());
+  EXPECT_TRUE(AtTheMine(*back)) << back->x << " " << back->y;
+  EXPECT_EQ(back->members, 2);
+  EXPECT_EQ(game.State().Number("mercenaries"), 2);
+  EXPECT_EQ(Mine(game.State()), std::make_pair(kPlayer, 0)) << "the mine stays taken";
+  EXPECT_FALSE(game.State().Has("pending_entry"));
+  EXPECT_TRUE(game.ExpectGolden("map_after_the_mine_taken", {12, 1500}));
+  const int64_t money = game.State().Number("money").value_or(-1);
+
+  save_list::CSavedTwice saved;
+  ASSERT_TRUE(save_list::SaveTwice(game, saved));
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(60));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+
+  // A new start loads the first save onto the map: the mine still the
+  // squad's, and saved again the same bytes.
+  harness::GameOptions plain;
+  plain.name = "LevelLeaveWindow.Loaded";
+  plain.settings.push_back({"gamesettings", "disable_intro", 1});
+  // The loaded world runs at its first speed (the speed is not saved): the
+  // map's clock stands instead.
+  plain.environment.push_back({"KST_TEST_HOLD_CLOCK", "1"});
+  harness::Game second(save_list::Again(plain, game));
+  ASSERT_TRUE(second.Start());
+  ASSERT_TRUE(save_list::LoadTheOlderFromTheMainMenu(second));
+  ASSERT_TRUE(second.RunUntil("the loaded map", [](const harness::StateReport& state) {
+    return state.Has("module", {"0"}) && state.Has("fader", {"0"}) && state.Has("squad");
+  }, 120));
+  EXPECT_EQ(Mine(second.State()), std::make_pair(kPlayer, 0));
+  EXPECT_EQ(second.State().Number("money"), money);
+  std::string resaved;
+  ASSERT_TRUE(save_list::SaveAgain(second, game, saved, resaved));
+  EXPECT_EQ(resaved.size(), saved.bytes.size());
+  EXPECT_TRUE(resaved == saved.bytes) << "the loaded map saves to the same bytes";
+  ASSERT_TRUE(second.RequestClose());
+  ASSERT_TRUE(second.RunUntilExit(60));
+  EXPECT_EQ(second.ExitStatus(), 0) << second.StandardError();
 }
 
 }  // namespace level_leave_test

@@ -2,7 +2,9 @@
 // Old Mine: the save is made from the options over the combat HUD, the game
 // is quit, started again and the save loaded from the main menu's list; the
 // level and its camera come back, and a save made right after the load is
-// the same file, byte for byte, as the one made right after the first.
+// the same file, byte for byte, as the one made right after the first. The
+// autosave taken as the mine was entered holds the world on the map with
+// the entry pending: loading it enters the mine at once.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -75,6 +77,30 @@ TEST(LevelSaveWindow, ASaveMadeInTheOldMineLoadsBackIntoItAndSavesAgainToTheSame
   ASSERT_TRUE(second.RequestClose());
   ASSERT_TRUE(second.RunUntilExit(60));
   EXPECT_EQ(second.ExitStatus(), 0) << second.StandardError();
+
+  harness::Game third(save_list::Again(Options("LevelSaveWindow.Third"), game));
+  ASSERT_TRUE(third.Start());
+  ASSERT_TRUE(third.RunUntil("the main menu", [](const harness::StateReport& state) {
+    return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_LoadGame").has_value();
+  }, 120));
+  ASSERT_TRUE(third.ClickWindow("MAIN_LoadGame"));
+  ASSERT_TRUE(save_list::WaitForPage(third, 5));
+  ASSERT_TRUE(third.RunFrames(save_list::kOverlayFrames));
+  const std::optional<size_t> autosave = save_list::RowOfKey(third.State(), 1);
+  ASSERT_TRUE(autosave.has_value());
+  ASSERT_TRUE(save_list::Choose(third, *autosave, "LOAD_ButtonLoad"));
+  ASSERT_TRUE(third.RunUntil("not on the map", [](const harness::StateReport& state) {
+    return state.Has("module", {"1"}) || state.Has("module", {"0"});
+  }, kFadeFrames));
+  EXPECT_TRUE(third.State().Has("module", {"1"})) << "the pending entry is entered, not left on the map";
+  ASSERT_TRUE(InTheOldMine(third));
+  int raiders = 0;
+  for (const auto* line : third.State().FindAll("side"))
+    if (line->size() >= 3 && (*line)[0] == "2") raiders = std::stoi((*line)[2]);
+  EXPECT_EQ(raiders, 5) << "the mine's garrison stands in the level entered";
+  ASSERT_TRUE(third.RequestClose());
+  ASSERT_TRUE(third.RunUntilExit(60));
+  EXPECT_EQ(third.ExitStatus(), 0) << third.StandardError();
 }
 
 }  // namespace level_save_test

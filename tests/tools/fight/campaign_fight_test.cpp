@@ -48,7 +48,6 @@ constexpr int32_t kMineReward = 2500;
 constexpr int32_t kRaidersQuest = 3;
 // An hour of play at most.
 constexpr int32_t kFightLimit = 60 * 60 * 60;
-constexpr uint32_t kRuntimeSeed = 3;
 // Item ids of the demo equipment.
 constexpr int16_t kMedikit = 30;
 constexpr int16_t kFragmentation = 22;
@@ -68,7 +67,7 @@ class CMineLevel {
  public:
   // The raiders stand at an ordinary spawn (0) unless told otherwise.
   explicit CMineLevel(const Kit::Fight::CFightFiles& files, int32_t raiderSpawn = 0)
-      : m_ground(kRuntimeSeed), m_raiderSpawn(raiderSpawn) {
+      : m_ground(CCombatGround::kSeed), m_raiderSpawn(raiderSpawn) {
     std::string error;
     EXPECT_TRUE(m_ground.Load(files, error)) << error;
   }

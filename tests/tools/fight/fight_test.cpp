@@ -181,7 +181,7 @@ TEST(Fight, the_demo_fights_shoot_throw_open_climb_and_fall) {
     sum.Add(stats);
   }
   // The squad wins most of them, not all.
-  EXPECT_GE(wins[0], 6);
+  EXPECT_GT(wins[0], wins[1]);
   EXPECT_GE(wins[1], 1);
   EXPECT_GT(sum.shotsHit[1], 0);
   EXPECT_GT(sum.grenadesThrown[0], 0);

@@ -1,0 +1,243 @@
+// The combat HUD in the Old Mine as a player uses it in the game's window:
+// the mini-map in the bottom-left corner shows the level with the squad's
+// markers, which move as the mercenaries walk; the character screen opens
+// from the quick bar's key, an item dragged from the bag into the hand is
+// held in the fight afterwards, and a drop the slot cannot take changes
+// nothing. Nothing is lost or doubled on the way.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/harness/game_harness.h"
+#include "tests/presentation/window/old_mine_entry.h"
+
+namespace hud_window_test {
+
+constexpr const char* kCharacterOverlay = "4";
+// The demo's grenade, medikit and box of rifle rounds.
+constexpr int32_t kGrenade = 22;
+constexpr int32_t kMedikit = 30;
+constexpr int32_t kRifleRounds = 10;
+constexpr int32_t kBodySlotHand = 1;
+constexpr int32_t kBagSlot = 10;
+
+struct MapMarker {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+struct Items {
+  int32_t weapon = -1;
+  int32_t hand = -1;
+  int32_t loaded = 0;
+  int32_t slots = 0;
+  int32_t units = 0;
+};
+
+// `minimap <left> <top> <right> <bottom> ...`.
+std::optional<std::vector<int32_t>> MiniMapArea(const harness::StateReport& state) {
+  const std::vector<std::string>* line = state.Find("minimap");
+  if (line == nullptr || line->size() < 4) return std::nullopt;
+  return std::vector<int32_t>{std::stoi((*line)[0]), std::stoi((*line)[1]), std::stoi((*line)[2]), std::stoi((*line)[3])};
+}
+
+// `minimap_character <id> <x> <y>` by id.
+std::map<int32_t, MapMarker> MapMarkers(const harness::StateReport& state) {
+  std::map<int32_t, MapMarker> markers;
+  for (const auto* line : state.FindAll("minimap_character")) {
+    if (line->size() != 3) continue;
+    markers[std::stoi((*line)[0])] = MapMarker{std::stoi((*line)[1]), std::stoi((*line)[2])};
+  }
+  return markers;
+}
+
+// `squad_member <id> <x> <y> <z> <health>`: x and z by id.
+std::map<int32_t, std::pair<float, float>> Members(const harness::StateReport& state) {
+  std::map<int32_t, std::pair<float, float>> members;
+  for (const auto* line : state.FindAll("squad_member")) {
+    if (line->size() != 5) continue;
+    members[std::stoi((*line)[0])] = {std::stof((*line)[1]), std::stof((*line)[3])};
+  }
+  return members;
+}
+
+// `member_items <id> <weapon> <hand> <loaded> <slots> <units>`.
+std::optional<Items> MemberItems(const harness::StateReport& state, int32_t id) {
+  for (const auto* line : state.FindAll("member_items")) {
+    if (line->size() != 6 || std::stoi((*line)[0]) != id) continue;
+    return Items{std::stoi((*line)[1]), std::stoi((*line)[2]), std::stoi((*line)[3]), std::stoi((*line)[4]),
+                 std::stoi((*line)[5])};
+  }
+  return std::nullopt;
+}
+
+// The bag index holding the item, from `member_slot <id> <slot> <bag> <item> <amount>`; -1 for none.
+int32_t BagIndexOf(const harness::StateReport& state, int32_t id, int32_t item) {
+  for (const auto* line : state.FindAll("member_slot")) {
+    if (line->size() != 5 || std::stoi((*line)[0]) != id) continue;
+    if (std::stoi((*line)[1]) == kBagSlot && std::stoi((*line)[3]) == item) return std::stoi((*line)[2]);
+  }
+  return -1;
+}
+
+// The first squad member's id (the quick bar of row 0).
+int32_t FirstMember(const harness::StateReport& state) {
+  for (const auto* line : state.FindAll("quickbar"))
+    if (line->size() == 4 && (*line)[0] == "0") return std::stoi((*line)[1]);
+  return -1;
+}
+
+// A drag with the left button from the middle of one window to the middle
+// of another, in steps as a hand moves.
+::testing::AssertionResult Drag(harness::Game& game, const harness::ReportedWindow& from, const harness::ReportedWindow& to) {
+  if (auto r = game.MoveMouse(from.CentreX(), from.CentreY()); !r) return r;
+  if (auto r = game.MouseButton(harness::Game::kLeftButton, true); !r) return r;
+  for (int32_t step = 1; step <= 6; ++step) {
+    const int32_t x = from.CentreX() + (to.CentreX() - from.CentreX()) * step / 6;
+    const int32_t y = from.CentreY() + (to.CentreY() - from.CentreY()) * step / 6;
+    if (auto r = game.MoveMouse(x, y); !r) return r;
+  }
+  if (auto r = game.MouseButton(harness::Game::kLeftButton, false); !r) return r;
+  return game.RunFrames(4);
+}
+
+::testing::AssertionResult OpenCharacterScreen(harness::Game& game) {
+  if (auto r = game.PressKey(XK_c); !r) return r;
+  // Nothing on the screen takes input while it fades in.
+  if (auto r = game.RunUntil("the character screen", [](const harness::StateReport& state) {
+        return state.Has("overlay", {kCharacterOverlay}) && state.Windows("CD_INV_Bag").size() == 18 &&
+               state.Window("CD_INV_Secondary").has_value();
+      }, 120);
+      !r)
+    return r;
+  return game.RunFrames(40);
+}
+
+}  // namespace hud_window_test
+
+namespace hwt = hud_window_test;
+
+TEST(HudWindow, TheMiniMapShowsTheSquadWhereItStandsAndMovesItsMarkersWithIt) {
+  harness::Game game(old_mine_entry::Options());
+  ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
+  ASSERT_TRUE(game.RunFrames(30));
+
+  // Both mercenaries are marked inside the mini-map's square.
+  const auto area = hwt::MiniMapArea(game.State());
+  ASSERT_TRUE(area.has_value()) << game.State().Text();
+  const std::map<int32_t, std::pair<float, float>> members = hwt::Members(game.State());
+  ASSERT_EQ(members.size(), 2u);
+  std::map<int32_t, hwt::MapMarker> markers = hwt::MapMarkers(game.State());
+  for (const auto& [id, at] : members) {
+    ASSERT_EQ(markers.count(id), 1u) << id << "\n" << game.State().Text();
+    const hwt::MapMarker& marker = markers[id];
+    EXPECT_GT(marker.x, (*area)[0]) << id;
+    EXPECT_LT(marker.x, (*area)[2]) << id;
+    EXPECT_GT(marker.y, (*area)[1]) << id;
+    EXPECT_LT(marker.y, (*area)[3]) << id;
+  }
+  // Each quick bar shows its mercenary's health as the logic has it.
+  for (const auto* line : game.State().FindAll("squad_member")) {
+    ASSERT_EQ(line->size(), 5u);
+    bool found = false;
+    for (const auto* bar : game.State().FindAll("quickbar")) {
+      if (bar->size() != 4 || (*bar)[1] != (*line)[0]) continue;
+      found = true;
+      EXPECT_EQ(std::stoi((*bar)[2]), static_cast<int>(std::lround(std::stof((*line)[4])))) << (*line)[0];
+    }
+    EXPECT_TRUE(found) << (*line)[0];
+  }
+  EXPECT_TRUE(game.ExpectGolden("hud_minimap", {12, 3000}));
+
+  // The first mercenary, selected with its key, is sent some way off with a
+  // right click on the ground; its marker goes with it.
+  const int32_t walker = hwt::FirstMember(game.State());
+  ASSERT_NE(walker, -1);
+  const hwt::MapMarker before = markers[walker];
+  const auto start = members.at(walker);
+  ASSERT_TRUE(game.PressKey(XK_1));
+  int32_t width = 0, height = 0, x = 0, y = 0;
+  ASSERT_TRUE(game.WindowGeometry(x, y, width, height));
+  ASSERT_TRUE(game.Click(width / 2 + width / 6, height / 2 - height / 8, harness::Game::kRightButton));
+  ASSERT_TRUE(game.RunUntil("the mercenary walked", [&](const harness::StateReport& state) {
+    const auto now = hwt::Members(state);
+    const auto found = now.find(walker);
+    return found != now.end() && std::hypot(found->second.first - start.first, found->second.second - start.second) > 40.0f;
+  }, 900));
+  ASSERT_TRUE(game.RunFrames(120));
+  markers = hwt::MapMarkers(game.State());
+  ASSERT_EQ(markers.count(walker), 1u) << game.State().Text();
+  const hwt::MapMarker& after = markers[walker];
+  EXPECT_GT(std::abs(after.x - before.x) + std::abs(after.y - before.y), 2) << "the marker moved with the mercenary";
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}
+
+TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
+  harness::Game game(old_mine_entry::Options());
+  ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
+  ASSERT_TRUE(game.RunFrames(10));
+  const int32_t member = hwt::FirstMember(game.State());
+  ASSERT_NE(member, -1) << game.State().Text();
+  const std::optional<hwt::Items> start = hwt::MemberItems(game.State(), member);
+  ASSERT_TRUE(start.has_value());
+  ASSERT_GT(start->weapon, 0) << "the mercenary starts armed";
+
+  ASSERT_TRUE(hwt::OpenCharacterScreen(game));
+  EXPECT_TRUE(game.ExpectGolden("hud_character_screen", {12, 3000}));
+  const std::vector<harness::ReportedWindow> bag = game.State().Windows("CD_INV_Bag");
+
+  // A box of rounds dropped on the weapon's slot is refused: it goes back
+  // to the bag and nothing changes.
+  const int32_t rounds = hwt::BagIndexOf(game.State(), member, hwt::kRifleRounds);
+  ASSERT_NE(rounds, -1) << game.State().Text();
+  ASSERT_TRUE(hwt::Drag(game, bag[static_cast<size_t>(rounds)], *game.State().Window("CD_INV_Primary")));
+  std::optional<hwt::Items> now = hwt::MemberItems(game.State(), member);
+  ASSERT_TRUE(now.has_value());
+  EXPECT_EQ(now->weapon, start->weapon);
+  EXPECT_EQ(now->slots, start->slots);
+  EXPECT_EQ(now->units, start->units);
+  EXPECT_EQ(hwt::BagIndexOf(game.State(), member, hwt::kRifleRounds), rounds);
+
+  // The medikit dragged from the bag into the hand.
+  int32_t item = hwt::kMedikit;
+  int32_t from = hwt::BagIndexOf(game.State(), member, item);
+  if (from == -1) {
+    item = hwt::kGrenade;
+    from = hwt::BagIndexOf(game.State(), member, item);
+  }
+  ASSERT_NE(from, -1) << game.State().Text();
+  const int32_t heldBefore = now->hand;
+  ASSERT_TRUE(hwt::Drag(game, bag[static_cast<size_t>(from)], *game.State().Window("CD_INV_Secondary")));
+  now = hwt::MemberItems(game.State(), member);
+  ASSERT_TRUE(now.has_value());
+  EXPECT_EQ(now->hand, item);
+  EXPECT_EQ(now->weapon, start->weapon);
+  EXPECT_EQ(now->units, start->units) << "moved, neither lost nor doubled";
+  EXPECT_EQ(now->slots, start->slots);
+  if (heldBefore > 0) {
+    EXPECT_NE(hwt::BagIndexOf(game.State(), member, heldBefore), -1) << "the old hand item is in the bag";
+  }
+
+  // Closed, the fight goes on with the item in the hand.
+  ASSERT_TRUE(game.PressKey(XK_Escape));
+  ASSERT_TRUE(game.RunUntil("the screen closed", [](const harness::StateReport& state) {
+    return !state.Has("overlay", {hwt::kCharacterOverlay});
+  }, 120));
+  ASSERT_TRUE(game.RunFrames(60));
+  now = hwt::MemberItems(game.State(), member);
+  ASSERT_TRUE(now.has_value());
+  EXPECT_EQ(now->hand, item);
+  EXPECT_EQ(now->units, start->units);
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}

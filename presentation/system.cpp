@@ -49,6 +49,9 @@
 #include "rules/ai/vehicle_tank.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_interfaces.h"
+#include "rules/campaign/combat_item.h"
+#include "rules/campaign/item_container.h"
+#include "rules/campaign/item_units.h"
 #include "rules/campaign/network.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/side_relations.h"
@@ -148,6 +151,17 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
     lines.Add("level", m_levelName, "loaded");
     const CCamTarget& camera = m_cameraControl.GetCurrentCamera();
     lines.Add("camera", camera.target.x, camera.target.y, camera.target.z, camera.yaw, camera.distance);
+    // The level's containers: number, stacks and item units held.
+    Logic::KS::CSystem* logic = GetCampaignLogicSystem();
+    Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
+    const Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;
+    if (combat == nullptr) return;
+    for (const auto& [id, item] : combat->GetCombatItems()) {
+      const auto* container = dynamic_cast<const Logic::KS::CCombatItemContainer*>(item.get());
+      if (container == nullptr) continue;
+      lines.Add("container", container->GetContainerNumber(), container->GetContainer().GetSlots().size(),
+                Logic::KS::CountItemUnits(logic->GetCatalogue(), container->GetContainer()));
+    }
   });
   // What the player commands: plan mode, the selected characters with the
   // orders queued for each (count, then the kinds in order), and the kind of

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ class CObject;
 namespace Logic::KS {
 class CCombat;
 class CCombatItem;
+class CPlayerControlQueue;
+class CVehicle;
 class CWorldCharacter;
 }  // namespace Logic::KS
 
@@ -28,24 +31,35 @@ class CTutorialSystemWorld final : public CTutorialWorld {
  public:
   // The logic layer of the level's trigger boxes.
   static constexpr int16_t kTriggerLayer = 9;
+  // The logic layer of the camp's people: an object's name names the
+  // character, its type the side.
+  static constexpr int16_t kCharacterLayer = 3;
+  // The logic layer of doors and target dummies.
+  static constexpr int16_t kFixtureLayer = 6;
 
-  explicit CTutorialSystemWorld(CSystem& game) : m_game(game) {}
+  // Reports where the current lesson's markers are on the screen.
+  explicit CTutorialSystemWorld(CSystem& game);
+  ~CTutorialSystemWorld() override;
+  CTutorialSystemWorld(const CTutorialSystemWorld&) = delete;
+  CTutorialSystemWorld& operator=(const CTutorialSystemWorld&) = delete;
+
+  // Brings the camp's people the level names into the running fight, each
+  // once; the squad's controls are rebuilt when mercenaries joined.
+  void PlaceCharacters();
 
   float GetCameraUsage(int32_t counter) const override;
   void ClearCameraUsage(int32_t counter) override;
   std::string GetFollowedName() const override;
   void StopFollowing() override;
-  std::vector<std::string> GetSelectedNames() const override { return {}; }
-  void ClearSelection() override {}
-  bool GetTargetContext(std::string& /*selectedName*/, int32_t& /*kind*/) const override { return false; }
+  std::vector<std::string> GetSelectedNames() const override;
+  void ClearSelection() override;
+  bool GetTargetContext(std::string& selectedName, int32_t& kind) const override;
   bool IsPlanMode() const override;
   bool FindCharacter(const std::string& name, CTutorialCharacter& out) const override;
   void GetActivePlayers(std::vector<CTutorialCharacter>& out) const override;
   float GetItemMaximumCondition(int32_t item) const override;
-  void GetQueuedCommands(const std::string& /*name*/, std::vector<CTutorialCommand>& out) const override {
-    out.clear();
-  }
-  int32_t GetGroupedCommandKind(const std::string& /*name*/) const override { return -1; }
+  void GetQueuedCommands(const std::string& name, std::vector<CTutorialCommand>& out) const override;
+  int32_t GetGroupedCommandKind(const std::string& name) const override;
   void GetCombatItemsOfKind(int32_t kind, std::vector<CTutorialItem>& out) const override;
   bool GetCombatItem(int32_t id, CTutorialItem& out) const override;
   bool FindDoor(int32_t number, CTutorialItem& out) const override;
@@ -53,8 +67,8 @@ class CTutorialSystemWorld final : public CTutorialWorld {
   void PlayEventSound(int32_t row, const CMatVector3& position) override;
   bool FindBox(const std::string& name, CMatVector3& markerPoint) const override;
   bool BoxContains(const std::string& name, const CMatVector3& point) const override;
-  bool FindVehicle(const std::string& /*name*/, CMatVector3& /*position*/) const override { return false; }
-  std::vector<std::string> TakeVehicleDamagers(const std::string& /*name*/) override { return {}; }
+  bool FindVehicle(const std::string& name, CMatVector3& position) const override;
+  std::vector<std::string> TakeVehicleDamagers(const std::string& name) override;
   // Divides the condition of the item in the named container.
   void ScaleContainerItem(const std::string& container, int32_t item, int32_t divisor) override;
   void LearnDoor(int32_t number) override;
@@ -67,8 +81,12 @@ class CTutorialSystemWorld final : public CTutorialWorld {
   Logic::KS::CWorldCharacter* FindWorldCharacter(const std::string& name) const;
   const Logic::CObject* FindBoxObject(const std::string& name) const;
   Logic::KS::CCombatItem* FindDoorItem(int32_t number) const;
+  Logic::KS::CPlayerControlQueue* FindControl(const std::string& name) const;
+  const Logic::KS::CVehicle* FindVehicleByName(const std::string& name) const;
 
   CSystem& m_game;
+  // Per target dummy, how many of its recorded attackers were taken.
+  std::map<int32_t, size_t> m_damagersTaken;
 };
 
 }  // namespace Game::KS

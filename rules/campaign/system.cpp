@@ -39,6 +39,13 @@ CWorld& CSystem::NewWorld(uint8_t campaignMode) {
   m_levelFileInStream.clear();
   m_world.reset();
   m_random.Seed(kSeed);
+  // The tutorial's people are known only once a game starts as the
+  // tutorial, so that they never turn up in a campaign's lists before.
+  if (campaignMode != 0 && !m_tutorialCharactersRead) {
+    std::string text;
+    if (m_files.ReadWholeFile(m_dataPath + kTutorialCharacters, text)) m_catalogue->ReadCharacters(text);
+    m_tutorialCharactersRead = true;
+  }
   m_world = std::make_unique<CWorld>(m_dataPath, *m_catalogue, m_files, m_random, m_statistics, nullptr);
   return *m_world;
 }

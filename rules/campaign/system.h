@@ -74,6 +74,8 @@ class CSystem : public Logic::CSystem {
  public:
   static constexpr uint32_t kSeed = 0xDEADBEEFu;
   static constexpr const char* kCampaignPrefix = "main_";
+  // The characters of a game started as the tutorial, beside the campaign's.
+  static constexpr const char* kTutorialCharacters = "configs\\tutorial_characters.txt";
   static constexpr uint16_t kLevelLayers = 10;
 
   // The data path ends with its separator ("data\"); the files are read
@@ -153,6 +155,7 @@ class CSystem : public Logic::CSystem {
   std::string m_dataPath;
   const CCatalogueFileSource& m_files;
   uint8_t m_campaignMode = 0;
+  bool m_tutorialCharactersRead = false;
   CBaseRandom m_random{kSeed};
   CSavegames m_savegames;
   std::unique_ptr<CCatalogue> m_catalogue;

@@ -1,14 +1,17 @@
-// The tutorial as a player starts it in the game's window: Play Tutorial on
-// the main menu, the confirmation, the tutorial level with the instruction
-// of the first step, and the camera lessons passed with the keys and the
-// mouse wheel. The lessons after them need the camp's characters in the
-// level; the test ends where the selection lesson begins.
+// The tutorial as a player plays it in the game's window: Play Tutorial on
+// the main menu, the confirmation, the tutorial level with the camp's four
+// mercenaries and the instruction of the first step, the camera lessons
+// passed with the keys and the mouse wheel, then the selection lessons with
+// the number keys and the first walk with the right button on the lesson's
+// marker (found on the screen from the state report, the camera panned with
+// the keys until it is in view).
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "tests/harness/game_harness.h"
 
@@ -45,6 +48,97 @@ std::function<bool(const harness::StateReport&)> Evaluating(int step) {
   };
 }
 
+// The controller has moved past `step`.
+std::function<bool(const harness::StateReport&)> Reached(int step) {
+  return [step](const harness::StateReport& state) {
+    const std::optional<Tutorial> tutorial = ReadTutorial(state);
+    return tutorial && tutorial->step >= step;
+  };
+}
+
+// The pixel of the current lesson's marker `index` in the view's plane;
+// nothing when the lesson has no such marker.
+std::optional<std::pair<int, int>> MarkerPixel(const harness::StateReport& state, size_t index) {
+  const auto markers = state.FindAll("tutorial_marker");
+  if (index >= markers.size() || markers[index]->size() != 5) return std::nullopt;
+  return std::make_pair(std::stoi((*markers[index])[3]), std::stoi((*markers[index])[4]));
+}
+
+// The part of the screen where a click reaches the world: right of the
+// squad's panel, left of the order bar, below the lesson's window.
+constexpr int kWorldLeft = 300;
+constexpr int kWorldRight = 940;
+constexpr int kWorldTop = 320;
+constexpr int kWorldBottom = 720;
+
+constexpr uint32_t kPanFrames = 6;
+
+// Holds a pan key for a few frames.
+::testing::AssertionResult Pan(harness::Game& game, uint32_t key) {
+  if (auto r = game.KeyDown(key); !r) return r;
+  if (auto r = game.RunFrames(kPanFrames); !r) return r;
+  if (auto r = game.KeyUp(key); !r) return r;
+  return game.RunFrames(2);
+}
+
+// Pans the camera with the keys until the marker lies where a click
+// reaches the world: each key's push is measured on the marker first, then
+// the key that moves it most towards the middle of that part is held.
+::testing::AssertionResult BringIntoView(harness::Game& game, size_t index) {
+  const uint32_t keys[] = {XK_w, XK_a, XK_s, XK_d};
+  std::pair<int, int> push[4] = {};
+  bool measured = false;
+  for (int attempt = 0; attempt < 60; ++attempt) {
+    const auto pixel = MarkerPixel(game.State(), index);
+    if (!pixel) return ::testing::AssertionFailure() << "no marker " << index << "\n" << game.State().Text();
+    const auto [x, y] = *pixel;
+    if (x >= kWorldLeft && x <= kWorldRight && y >= kWorldTop && y <= kWorldBottom)
+      return ::testing::AssertionSuccess();
+    if (!measured) {
+      for (size_t k = 0; k < 4; ++k) {
+        const auto before = *MarkerPixel(game.State(), index);
+        if (auto r = Pan(game, keys[k]); !r) return r;
+        const auto after = *MarkerPixel(game.State(), index);
+        push[k] = {after.first - before.first, after.second - before.second};
+      }
+      measured = true;
+      continue;
+    }
+    const int wantX = (kWorldLeft + kWorldRight) / 2 - x;
+    const int wantY = (kWorldTop + kWorldBottom) / 2 - y;
+    size_t best = 0;
+    int64_t bestGain = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      const int64_t gain = int64_t{push[k].first} * wantX + int64_t{push[k].second} * wantY;
+      if (gain > bestGain) {
+        bestGain = gain;
+        best = k;
+      }
+    }
+    if (bestGain <= 0) return ::testing::AssertionFailure() << "no key brings marker " << index << " nearer";
+    if (auto r = Pan(game, keys[best]); !r) return r;
+  }
+  return ::testing::AssertionFailure() << "marker " << index << " stays out of view\n" << game.State().Text();
+}
+
+// Orders the selection to the lesson's marker with the right button.
+::testing::AssertionResult OrderToMarker(harness::Game& game, size_t index) {
+  if (auto shown = BringIntoView(game, index); !shown) return shown;
+  const auto [x, y] = *MarkerPixel(game.State(), index);
+  return game.Click(x, y, harness::Game::kRightButton);
+}
+
+// Selects the squad's four members with their number keys, Shift held
+// from the second on.
+::testing::AssertionResult SelectSquad(harness::Game& game) {
+  if (auto r = game.PressKey(XK_1); !r) return r;
+  if (auto r = game.KeyDown(XK_Shift_L); !r) return r;
+  for (uint32_t key : {XK_2, XK_3, XK_4}) {
+    if (auto r = game.PressKey(key); !r) return r;
+  }
+  return game.KeyUp(XK_Shift_L);
+}
+
 harness::GameOptions Options() {
   harness::GameOptions options;
   options.settings.push_back({"gamesettings", "disable_intro", 1});
@@ -57,7 +151,7 @@ harness::GameOptions Options() {
 
 namespace tw = tutorial_window_test;
 
-TEST(TutorialWindow, PlayTutorialStartsTheLevelAndTheCameraLessonsPassWithKeysAndWheel) {
+TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWalkLessons) {
   harness::Game game(tw::Options());
   ASSERT_TRUE(game.Start());
   ASSERT_TRUE(game.RunUntil("the main menu", [](const harness::StateReport& state) {
@@ -141,6 +235,38 @@ TEST(TutorialWindow, PlayTutorialStartsTheLevelAndTheCameraLessonsPassWithKeysAn
   ASSERT_TRUE(tutorial);
   EXPECT_EQ(tutorial->failed, 0) << "no lesson failed";
   EXPECT_FALSE(tutorial->finished);
+
+  // The camp's four mercenaries stand in the level.
+  EXPECT_EQ(game.State().FindAll("squad_member").size(), 4u) << game.State().Text();
+
+  // Lesson 4: exactly Joker selected; the number key of the squad's first
+  // member selects him alone.
+  ASSERT_TRUE(game.RunUntil("the selection lesson", tw::Evaluating(4), 120));
+  ASSERT_TRUE(game.PressKey(XK_1));
+  ASSERT_TRUE(game.RunUntil("the selection lesson passed", tw::Reached(5), 120)) << game.State().Text();
+
+  // Lesson 5: the camera follows Hartman; his number key selects him, and
+  // pressed again sends the camera after him.
+  ASSERT_TRUE(game.RunUntil("the follow lesson", tw::Evaluating(5), 120));
+  ASSERT_TRUE(game.PressKey(XK_4));
+  ASSERT_TRUE(game.RunFrames(5));
+  ASSERT_TRUE(game.PressKey(XK_4));
+  ASSERT_TRUE(game.RunUntil("the follow lesson passed", tw::Reached(6), 120)) << game.State().Text();
+
+  // Lesson 6: all four selected, one number key after the other with Shift.
+  ASSERT_TRUE(game.RunUntil("the squad lesson", tw::Evaluating(6), 120));
+  ASSERT_TRUE(tw::SelectSquad(game));
+  ASSERT_TRUE(game.RunUntil("the squad lesson passed", tw::Reached(7), 120)) << game.State().Text();
+
+  // Lesson 7: the squad walks into the junkyard, sent there with the right
+  // button on the lesson's marker.
+  ASSERT_TRUE(game.RunUntil("the junkyard lesson", tw::Evaluating(7), 120));
+  ASSERT_TRUE(tw::OrderToMarker(game, 0));
+  ASSERT_TRUE(game.RunUntil("the junkyard lesson passed", tw::Reached(8), 1200)) << game.State().Text();
+
+  tutorial = tw::ReadTutorial(game.State());
+  ASSERT_TRUE(tutorial);
+  EXPECT_EQ(tutorial->failed, 0) << "no lesson failed";
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

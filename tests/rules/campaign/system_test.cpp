@@ -63,6 +63,28 @@ TEST_F(CampaignTest, TheCampaignsLogicLevelsHaveTenLayers) {
   EXPECT_EQ(logic->GetLevel()->GetLayerCount(), 10u);
 }
 
+// The tutorial's people come from their own file, read only once a game
+// starts as the tutorial; a campaign started before does not know them.
+TEST_F(CampaignTest, TheTutorialsCharactersAreKnownOnlyInAGameStartedAsTheTutorial) {
+  files.PutPlain("data\\configs\\tutorial_characters.txt",
+                 "Character(\"Trainee\", 0)\n{\n    Level 2\n    AddItem 30\n}\n");
+  std::unique_ptr<CSystem> logic = MakeSystem();
+  logic->NewWorld(0);
+  EXPECT_EQ(logic->GetCatalogue().FindByName("Trainee"), nullptr);
+  CWorld& tutorial = logic->NewWorld(1);
+  EXPECT_EQ(logic->GetCampaignMode(), 1);
+  const CCharacterDefinition* trainee = logic->GetCatalogue().FindByName("Trainee");
+  ASSERT_NE(trainee, nullptr);
+  EXPECT_EQ(trainee->level, 2);
+  EXPECT_EQ(trainee->startingItems, std::vector<int16_t>{30});
+  CWorldCharacter* character = tutorial.GetOrCreateCharacter("Trainee", CWorld::kKeepSide, false);
+  ASSERT_NE(character, nullptr);
+  EXPECT_EQ(character->GetSide(), 0);
+  // A second tutorial reads nothing twice.
+  logic->NewWorld(1);
+  EXPECT_NE(logic->GetCatalogue().FindByName("Trainee"), nullptr);
+}
+
 TEST_F(CampaignTest, HeadlessCampaignFromNewGameToAReloadedSave) {
   std::unique_ptr<CSystem> logic = MakeSystem();
   CWorld& world = logic->NewWorld(0);

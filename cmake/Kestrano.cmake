@@ -21,13 +21,37 @@ endfunction()
 # kst_test(NAME LIBS targets...): one GoogleTest program from the .cpp files of
 # the current folder, registered with ctest as one test.
 function(kst_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600
-    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;EGL_PLATFORM=surfaceless")
+  set(environment "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;EGL_PLATFORM=surfaceless")
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${environment}")
+    return()
+  endif()
+  # A long program runs as SHARDS ctest entries (<name>_1 ... <name>_SHARDS),
+  # each a share of its tests, so that ctest runs them side by side.
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    add_test(NAME ${name}_${number} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}_${number} PROPERTIES TIMEOUT 600
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
+endfunction()
+
+# The ctest names of a program that kst_test made (one, or one per shard).
+function(kst_test_names name out)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  set(names "")
+  foreach(test ${tests})
+    if(test STREQUAL name OR test MATCHES "^${name}_[0-9]+$")
+      list(APPEND names ${test})
+    endif()
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
 # kst_bench(NAME [SOURCES files...] LIBS targets...): a Google Benchmark

@@ -3,13 +3,15 @@
 // garrison at its posts. Sent south of the building's door, the squad is
 // seen and the raiders of the door posts come for it; an order to attack
 // the first of them fires the rifle and brings it down, and a grenade
-// thrown at the other flies and goes off.
+// thrown at the other flies and goes off. On guard, facing the door, the
+// squad fires of its own accord.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "rules/ai/level_instance.h"
 #include "rules/campaign/character_inventory.h"
@@ -138,6 +140,40 @@ TEST_F(OldMineFight, TheSquadShootsARaiderWhoComesForItAndThrowsAGrenadeAtAnothe
   EXPECT_GT(explosions(), 0);
   EXPECT_EQ(grenades(), carried - 1);
   EXPECT_EQ(cora.GetStatistics().GetCounter(kCounterBullets), 0) << "thrown, not shot";
+}
+
+// Set on guard facing the door, the two shoot the raiders who come for
+// them, each of their own accord, and stand.
+TEST_F(OldMineFight, GuardsFacingTheDoorShootTheRaidersWhoComeForThem) {
+  Logic::KS::CSystemLevelInstance* instance = Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine");
+  ASSERT_NE(instance, nullptr);
+  m_combat = instance->GetCombat();
+  const std::vector<Logic::KS::CPlayerControlQueue*> squad = instance->GetControls().GetLocalControls();
+  ASSERT_EQ(squad.size(), 2u);
+  const CMatVector3 places[] = {kSouthGround, kSouthGround + CMatVector3(35.0f, 0.0f, 0.0f)};
+  const CMatVector3 door(0.0f, 0.0f, 40.0f);
+  for (size_t i = 0; i < squad.size(); ++i) {
+    squad[i]->QueueGoto(places[i], 0, 1.5f);
+    squad[i]->SetAppendMode(true);
+    squad[i]->QueueRotateTo(door, places[i]);
+    squad[i]->SetAppendMode(false);
+    squad[i]->ToggleAiming();
+  }
+  const auto raidersDown = [&] {
+    int32_t down = 0;
+    for (const auto& [id, player] : m_combat->GetPlayers())
+      down += player->GetWorldCharacter().GetSide() != 0 && !IsUp(*player) ? 1 : 0;
+    return down;
+  };
+  RunUntil([&] { return raidersDown() >= 2; }, 1200);
+  EXPECT_GE(raidersDown(), 2);
+  for (Logic::KS::CPlayerControlQueue* member : squad) {
+    const Logic::KS::CWorldCharacter& character = member->GetPlayer().GetWorldCharacter();
+    SCOPED_TRACE(character.GetDefinition().name);
+    EXPECT_TRUE(IsUp(member->GetPlayer()));
+    EXPECT_GE(character.GetStatistics().GetCounter(kCounterBullets), 1);
+    EXPECT_GE(character.GetStatistics().GetCounter(kCounterHits), 1);
+  }
 }
 
 }  // namespace old_mine_fight_test

@@ -25,17 +25,7 @@ bool CGuardTargetSelection::ChooseBest(CTacticalPlayer& guard, CKnowledgeAI& kno
   const CCombatServices* services = GetCombatServices(combat);
   if (services == nullptr || services->rays == nullptr) return false;
   const std::vector<CKnowledgePlayer>& records = knowledge.Players();
-  std::vector<CKnownTarget> targets;
-  targets.reserve(records.size());
-  for (const CKnowledgePlayer& record : records) {
-    CKnownTarget target;
-    target.pose = record.pose;
-    target.age = record.age;
-    target.flags = record.flags;
-    target.side = record.side;
-    target.proximityScore = record.proximityScore;
-    targets.push_back(target);
-  }
+  const std::vector<CKnownTarget> targets = MakeKnownTargets(records);
   CTargetSelector selector(guard);
   const CTargetEvaluation best = selector.ChooseBestTarget(*services->rays, targets, *combat, true);
   if (best.record == nullptr) return false;

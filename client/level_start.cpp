@@ -23,9 +23,11 @@ namespace {
 // story antagonist's name and role.
 constexpr int32_t kSpawnFromWorld = 1;
 constexpr int32_t kSpawnAtLevel = 0;
-// The statistics counters of bullets fired, single and in bursts.
+// The statistics counters of rockets and bullets fired, and of shots that
+// hit.
 constexpr int32_t kCounterShots = 6;
 constexpr int32_t kCounterBurstShots = 7;
+constexpr int32_t kCounterShotsHit = 8;
 constexpr int32_t kSideCount = 8;
 
 bool IsStanding(const Logic::KS::CPlayer& player) {
@@ -36,7 +38,8 @@ bool IsStanding(const Logic::KS::CPlayer& player) {
 // What a player sees of the fight: each character's side, place on the
 // ground, whether it stands and how alert it is; per side the characters in the level, those
 // standing and the shots they fired; each member of the squad's place and
-// health; each door's state.
+// health; each character's health, shots fired and shots that hit; each
+// door's state.
 void ReportFight(const Logic::KS::CCombat& combat, CBaseStateReport::CLines& lines) {
   int32_t present[kSideCount] = {};
   int32_t standing[kSideCount] = {};
@@ -47,10 +50,12 @@ void ReportFight(const Logic::KS::CCombat& combat, CBaseStateReport::CLines& lin
     if (side < 0 || side >= kSideCount) continue;
     ++present[side];
     if (IsStanding(*player)) ++standing[side];
-    shots[side] += character.GetStatistics().GetCounter(kCounterShots) +
-                   character.GetStatistics().GetCounter(kCounterBurstShots);
+    const Logic::KS::CWorldCharacterStatistics& statistics = character.GetStatistics();
+    const int32_t fired = statistics.GetCounter(kCounterShots) + statistics.GetCounter(kCounterBurstShots);
+    shots[side] += fired;
     const CMatVector3 at = player->GetPosition();
     lines.Add("character", id, side, at.x, at.z, IsStanding(*player) ? 1 : 0, player->GetAlertState());
+    lines.Add("fighter", id, character.GetHealth(), fired, statistics.GetCounter(kCounterShotsHit));
     if (side == 0) lines.Add("squad_member", id, at.x, at.y, at.z, character.GetHealth());
   }
   for (int32_t side = 0; side < kSideCount; ++side) {

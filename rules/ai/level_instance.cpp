@@ -416,17 +416,7 @@ CAITargetChoice CSystemLevelInstance::ChooseBestTarget(CTacticalCharacter& chara
   auto* view = dynamic_cast<CKnowledgeAIView*>(&knowledge);
   if (view == nullptr) return choice;
   const std::vector<CKnowledgePlayer>& records = view->GetRecord().Players();
-  std::vector<CKnownTarget> targets;
-  targets.reserve(records.size());
-  for (const CKnowledgePlayer& record : records) {
-    CKnownTarget target;
-    target.pose = record.pose;
-    target.age = record.age;
-    target.flags = record.flags;
-    target.side = record.side;
-    target.proximityScore = record.proximityScore;
-    targets.push_back(target);
-  }
+  const std::vector<CKnownTarget> targets = MakeKnownTargets(records);
   CTargetSelector selector(character, pose.GetPosition(), pose.GetStance(), distance);
   const CTargetEvaluation best = selector.ChooseBestTarget(m_caster, targets, *m_combat, indirect);
   if (best.record == nullptr) return choice;

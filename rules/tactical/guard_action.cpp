@@ -1,14 +1,50 @@
 #include "rules/tactical/guard_action.h"
 
 #include <cmath>
+#include <vector>
 
 #include "rules/campaign/combat.h"
+#include "rules/tactical/attack_actions.h"
+#include "rules/tactical/combat_services.h"
 #include "rules/tactical/knowledge_ai.h"
+#include "rules/tactical/melee_actions.h"
 #include "rules/tactical/perception_sensor.h"
 #include "rules/tactical/rotate_action.h"
 #include "rules/tactical/tactical_character.h"
+#include "rules/tactical/target_selector.h"
 
 namespace Logic::KS {
+
+CGuardTargetSelection& CGuardTargetSelection::Instance() {
+  static CGuardTargetSelection selection;
+  return selection;
+}
+
+bool CGuardTargetSelection::ChooseBest(CTacticalPlayer& guard, CKnowledgeAI& knowledge, CTarget& out) {
+  CCombat* combat = knowledge.GetCombat();
+  const CCombatServices* services = GetCombatServices(combat);
+  if (services == nullptr || services->rays == nullptr) return false;
+  const std::vector<CKnowledgePlayer>& records = knowledge.Players();
+  const std::vector<CKnownTarget> targets = MakeKnownTargets(records);
+  CTargetSelector selector(guard);
+  const CTargetEvaluation best = selector.ChooseBestTarget(*services->rays, targets, *combat, true);
+  if (best.record == nullptr) return false;
+  out.record = &records[static_cast<size_t>(best.record - targets.data())];
+  out.hitValue = best.score;
+  out.attackable = best.fireable;
+  out.visibleZones = best.zoneVisible;
+  return true;
+}
+
+std::unique_ptr<CPlayerAction> CGuardTargetSelection::MakeCharacterAttack(CCombat* combat, CTacticalPlayer* guard,
+                                                                          int32_t targetId, int32_t zone) {
+  return std::make_unique<CPlayerActionAttackPlayer>(combat, guard, targetId, zone);
+}
+
+std::unique_ptr<CPlayerAction> CGuardTargetSelection::MakePointAttack(CCombat* combat, CTacticalPlayer* guard,
+                                                                      const CMatVector3& point) {
+  return std::make_unique<CPlayerActionAttack>(combat, guard, point, false);
+}
 
 CPlayerActionGuard::CPlayerActionGuard(CCombat* combat, CTacticalPlayer* player, CGuardTargeting* targeting)
     : CPlayerAction(combat, player, ActionType::kGuard, kOpenEnded),

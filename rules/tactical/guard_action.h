@@ -36,6 +36,21 @@ class CGuardTargeting {
                                                          const CMatVector3& point) = 0;
 };
 
+// The guard's target choice by the combat rules: the target selector of the
+// guarding character over what it knows, an aimed attack on a character it
+// can hit, a shot at the chest where one it cannot see was last known.
+class CGuardTargetSelection final : public CGuardTargeting {
+ public:
+  // Keeps nothing between calls: one serves every guard.
+  static CGuardTargetSelection& Instance();
+
+  bool ChooseBest(CTacticalPlayer& guard, CKnowledgeAI& knowledge, CTarget& out) override;
+  std::unique_ptr<CPlayerAction> MakeCharacterAttack(CCombat* combat, CTacticalPlayer* guard, int32_t targetId,
+                                                     int32_t zone) override;
+  std::unique_ptr<CPlayerAction> MakePointAttack(CCombat* combat, CTacticalPlayer* guard,
+                                                 const CMatVector3& point) override;
+};
+
 // Holds a heading, looks around once a second through a scope, tells the
 // player side what it saw and attacks what it can; it never ends by itself.
 class CPlayerActionGuard : public CPlayerAction {

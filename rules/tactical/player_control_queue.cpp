@@ -294,7 +294,8 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
       m_player->SetAction(std::make_unique<CPlayerActionRotateTo>(m_combat, m_player, command.GetPointParam(0)));
       return;
     case CommandKind::kGuard:
-      m_player->SetAction(std::make_unique<CPlayerActionGuard>(m_combat, m_player));
+      m_player->SetAction(
+          std::make_unique<CPlayerActionGuard>(m_combat, m_player, &CGuardTargetSelection::Instance()));
       return;
     case CommandKind::kWait:
       m_player->SetAction(std::make_unique<CPlayerActionWait>(m_combat, m_player, command.GetFloatParam(0)));

@@ -10,12 +10,28 @@
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/combat_ray_caster.h"
+#include "rules/tactical/knowledge.h"
 #include "rules/tactical/line_of_fire.h"
 #include "rules/tactical/tactical_character.h"
 #include "rules/tactical/tactical_player.h"
 #include "rules/tactical/weapon_fire.h"
 
 namespace Logic::KS {
+
+std::vector<CKnownTarget> MakeKnownTargets(std::span<const CKnowledgePlayer> records) {
+  std::vector<CKnownTarget> targets;
+  targets.reserve(records.size());
+  for (const CKnowledgePlayer& record : records) {
+    CKnownTarget target;
+    target.pose = record.pose;
+    target.age = record.age;
+    target.flags = record.flags;
+    target.side = record.side;
+    target.proximityScore = record.proximityScore;
+    targets.push_back(target);
+  }
+  return targets;
+}
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "code_shared/math/vector3.h"
 #include "rules/tactical/player_pose.h"
@@ -11,6 +12,7 @@ namespace Logic::KS {
 
 class CCombat;
 class CCombatRayCaster;
+class CKnowledgePlayer;
 class CTacticalPlayer;
 
 // What target choice reads of one enemy its side knows about: where and how
@@ -23,6 +25,9 @@ struct CKnownTarget {
   int32_t side = 6;
   float proximityScore = 0.0f;
 };
+
+// The target choice's view of a side's records, in their order.
+std::vector<CKnownTarget> MakeKnownTargets(std::span<const CKnowledgePlayer> records);
 
 struct CTargetEvaluation {
   const CKnownTarget* record = nullptr;

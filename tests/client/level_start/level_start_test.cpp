@@ -35,13 +35,11 @@
 #include "tests/code_shared/display/gl_display.h"
 #include "tools/fight/fight.h"
 #include "tools/fight/fight_ground.h"
+#include "tests/client/level_start/level_start_fixture.h"
 
 namespace level_start_test {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr float kFrame = 1.0f / 60.0f;
 constexpr int32_t kTicks = 10800;
 // kst-fight's squad and enemies, where the world sends them in.
 const char* const kMercenaries[] = {"Brann Tolle", "Ilse Varga", "Otto Kern"};
@@ -99,93 +97,17 @@ COutcome RunKstFight(uint32_t seed) {
   return outcome;
 }
 
-// The demo's unpacked packages under one data root, as the game mounts
-// them: folders made, files linked.
-void LinkPackages(const fs::path& packages, const fs::path& root) {
-  for (const fs::directory_entry& package : fs::directory_iterator(packages)) {
-    const fs::path from = package.path() / "bin_win32";
-    if (!fs::is_directory(from)) continue;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from)) {
-      const fs::path target = root / fs::relative(entry.path(), from);
-      if (entry.is_directory()) {
-        fs::create_directories(target);
-      } else if (!fs::exists(target)) {
-        fs::create_symlink(entry.path(), target);
-      }
-    }
-  }
-}
-
 }  // namespace
 
-class GameLevelStart : public ::testing::Test {
+class GameLevelStart : public level_start_fixture::GameLevelStart {
  protected:
-  class NullCursor final : public Game::KS::CCursor {
-   public:
-    void ApplyShape(int32_t) override {}
-    void ApplyFrozen(bool) override {}
-    void ApplyHidden(bool) override {}
-  };
-
-  void SetUp() override {
-    char name[] = "/tmp/kst_level_start_XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    m_folder = name;
-    m_previous = fs::current_path();
-    fs::create_directories(m_folder / "user");
-    LinkPackages(KST_DEMO_PACKAGES_DIR, m_folder / "bin_win32");
-    fs::current_path(m_folder);
-    m_physics = new CPskMainNX(CMatVector3(0.0f, -92.0f, 0.0f));
-    CPskMain::Instance = m_physics;
-    m_screen = dsp_test::OpenGlDisplay(640, 480);
-    ASSERT_NE(m_screen, nullptr);
-    CEftManager::Create(false, 10.0f);
-  }
-
-  void TearDown() override {
-    if (m_game != nullptr) m_game->UnloadLevel();
-    m_game.reset();
-    m_start.reset();
-    CEftManager::Destroy();
-    if (m_screen != nullptr) dsp_test::CloseGlDisplay(m_screen);
-    if (m_physics != nullptr) m_physics->Release();
-    CPskMain::Instance = nullptr;
-    if (CFsFileSystem::Instance() != nullptr) CFsFileSystem::Instance()->DestroyInstance();
-    fs::current_path(m_previous);
-    fs::remove_all(m_folder);
-  }
-
-  Logic::KS::CSystem& Logic() const { return *m_game->GetCampaignLogicSystem(); }
-
-  // The campaign game system as the client makes it, with its level start;
-  // the squad hired and given kst-fight's equipment; the seed fed to the
-  // logic system's generator, which the level's combat draws from.
+  // kst-fight's squad, armed and at full health as kst-fight makes them.
   Logic::KS::CSystemLevelInstance* Enter(uint32_t seed) {
-    m_game = std::make_unique<Game::KS::CSystem>("bin_win32\\", (m_folder / "user").string() + "/", &m_cursor, nullptr);
-    m_game->CreateWorld(0);
-    m_start = std::make_unique<Client::CLevelStart>("bin_win32\\", *m_game);
-    // kst-fight's fighters: full health and its equipment, before their
-    // bodies are made.
-    m_start->SetCharacterPrepared([this](Logic::KS::CWorldCharacter& character) {
-      character.SetHealth(kHealth);
-      Kit::Fight::ArmCharacter(Logic().GetCatalogue(), character, character.GetSide());
-    });
-    m_game->SetLevelInstanceFactory(
-        [this](CBaseProgress* progress, const std::string& file) { return m_start->Create(progress, file); });
-    EXPECT_TRUE(m_game->LoadCampaignTables("main", nullptr, true)) << m_game->GetError();
-    m_game->StartNewGame(0);
-    Logic::KS::CWorld& world = *Logic().GetWorld();
-    for (const char* name : kMercenaries) {
-      Logic::KS::CWorldCharacter* character = world.FindCharacter(name);
-      EXPECT_NE(character, nullptr) << name;
-      if (character == nullptr) return nullptr;
-      if (!world.HireMercenary(*character, 1)) return nullptr;
-    }
-    world.StartCampaign();
-    Logic().GetRandom().Seed(seed);
-    EXPECT_TRUE(m_game->LoadLevel("Old_Mine.lvl", CMatVector3(), 100000.0f, false, nullptr)) << m_game->GetError();
-    m_game->InitLogicLevel(nullptr);
-    return dynamic_cast<Logic::KS::CSystemLevelInstance*>(Logic().GetLevelInstance());
+    return level_start_fixture::GameLevelStart::Enter(
+        seed, {kMercenaries[0], kMercenaries[1], kMercenaries[2]}, [this](Logic::KS::CWorldCharacter& character) {
+          character.SetHealth(kHealth);
+          Kit::Fight::ArmCharacter(Logic().GetCatalogue(), character, character.GetSide());
+        });
   }
 
   // kst-fight's groups on the game's level instance: the squad south of the
@@ -238,8 +160,7 @@ class GameLevelStart : public ::testing::Test {
     int32_t frame = 1000;
     while (outcome.tick < kTicks && Kit::Fight::WinningSide(combat) == -1) {
       script.Run(instance, outcome.tick, [](const std::string&) {});
-      m_game->Update(kFrame, 100000.0f, frame++, false);
-      m_start->AfterFrame(m_game->IsPaused() ? 0.0f : kFrame * m_game->GetTimeScale());
+      Step(frame++);
       ++outcome.tick;
       count();
     }
@@ -251,14 +172,6 @@ class GameLevelStart : public ::testing::Test {
     }
     return outcome;
   }
-
-  fs::path m_folder;
-  fs::path m_previous;
-  CPskMainNX* m_physics = nullptr;
-  CDspView* m_screen = nullptr;
-  NullCursor m_cursor;
-  std::unique_ptr<Client::CLevelStart> m_start;
-  std::unique_ptr<Game::KS::CSystem> m_game;
 };
 
 // The same winner and the same characters down in every seed. Shots and
@@ -291,9 +204,7 @@ TEST_F(GameLevelStart, the_game_fed_a_kst_fight_runs_seed_characters_and_orders_
       EXPECT_EQ(game.shots, headless.shots) << "kst-fight: " << headless << "; the game: " << game;
       EXPECT_EQ(game.tick, headless.tick) << "kst-fight: " << headless << "; the game: " << game;
     }
-    m_game->UnloadLevel();
-    m_game.reset();
-    m_start.reset();
+    Leave();
   }
 }
 

@@ -1,0 +1,179 @@
+// The squad's orders in the Old Mine as the game sets the level up: the
+// hired mercenaries with what the agency sent along, the location's
+// garrison at its posts. Sent south of the building's door, the squad is
+// seen and the raiders of the door posts come for it; an order to attack
+// the first of them fires the rifle and brings it down, and a grenade
+// thrown at the other flies and goes off. On guard, facing the door, the
+// squad fires of its own accord.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "rules/ai/level_instance.h"
+#include "rules/campaign/character_inventory.h"
+#include "rules/campaign/character_statistics.h"
+#include "rules/campaign/combat.h"
+#include "rules/campaign/combat_item.h"
+#include "rules/campaign/item_slot.h"
+#include "rules/campaign/world_character.h"
+#include "rules/tactical/combat_ray_caster.h"
+#include "rules/tactical/combat_services.h"
+#include "rules/tactical/player_control_manager.h"
+#include "rules/tactical/player_control_queue.h"
+#include "rules/tactical/player_pose.h"
+#include "rules/tactical/tactical_character.h"
+#include "tests/client/level_start/level_start_fixture.h"
+
+namespace old_mine_fight_test {
+namespace {
+
+// Statistics counters: bullets fired, shots that hit.
+constexpr int32_t kCounterBullets = 7;
+constexpr int32_t kCounterHits = 8;
+constexpr int32_t kGrenadeKind = 1;
+constexpr int32_t kGrenade = 22;
+const CMatVector3 kSouthGround(-60.0f, 0.0f, 110.0f);
+const CMatVector3 kDoorPosts[] = {CMatVector3(-18.0f, 0.0f, 42.0f), CMatVector3(18.0f, 0.0f, 42.0f)};
+
+float Ground(const CMatVector3& a, const CMatVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+bool IsUp(const Logic::KS::CPlayer& player) {
+  constexpr uint32_t kOut = Logic::KS::CWorldCharacter::kFlagDead | Logic::KS::CWorldCharacter::kFlagDowned;
+  return player.IsActive() && (player.GetWorldCharacter().GetFlags() & kOut) == 0;
+}
+
+}  // namespace
+
+class OldMineFight : public level_start_fixture::GameLevelStart {
+ protected:
+  // The raider that holds, or held, the door post.
+  Logic::KS::CPlayer* RaiderOfPost(const CMatVector3& post) {
+    for (const auto& [id, player] : m_combat->GetPlayers())
+      if (player->GetWorldCharacter().GetSide() != 0 && Ground(m_posts.at(id), post) < 1.0f) return player.get();
+    return nullptr;
+  }
+
+  void RunUntil(const std::function<bool()>& done, int32_t frames) {
+    for (int32_t i = 0; i < frames && !done(); ++i) Step(m_frame++);
+  }
+
+  Logic::KS::CCombat* m_combat = nullptr;
+  std::map<int32_t, CMatVector3> m_posts;
+  int32_t m_frame = 1000;
+};
+
+TEST_F(OldMineFight, TheSquadShootsARaiderWhoComesForItAndThrowsAGrenadeAtAnother) {
+  Logic::KS::CSystemLevelInstance* instance = Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine");
+  ASSERT_NE(instance, nullptr);
+  m_combat = instance->GetCombat();
+  for (const auto& [id, player] : m_combat->GetPlayers()) m_posts[id] = player->GetPosition();
+  Logic::KS::CPlayerControlQueue* shooter = nullptr;
+  Logic::KS::CPlayerControlQueue* thrower = nullptr;
+  for (Logic::KS::CPlayerControlQueue* control : instance->GetControls().GetLocalControls()) {
+    const std::string& name = control->GetPlayer().GetWorldCharacter().GetDefinition().name;
+    if (name == "Ilse Varga") shooter = control;
+    if (name == "Cora Lind") thrower = control;
+  }
+  ASSERT_TRUE(shooter != nullptr && thrower != nullptr);
+  Logic::KS::CPlayer* west = RaiderOfPost(kDoorPosts[0]);
+  Logic::KS::CPlayer* east = RaiderOfPost(kDoorPosts[1]);
+  ASSERT_TRUE(west != nullptr && east != nullptr);
+  const Logic::KS::CWorldCharacter& ilse = shooter->GetPlayer().GetWorldCharacter();
+  const Logic::KS::CWorldCharacter& cora = thrower->GetPlayer().GetWorldCharacter();
+
+  // South of the door the squad is seen; a raider leaves its post for it.
+  shooter->QueueGoto(kSouthGround, 0, 1.5f);
+  thrower->QueueGoto(kSouthGround + CMatVector3(35.0f, 0.0f, 0.0f), 0, 1.5f);
+  Logic::KS::CPlayer* coming = nullptr;
+  RunUntil([&] {
+    for (Logic::KS::CPlayer* raider : {west, east})
+      if (Ground(raider->GetPosition(), m_posts.at(raider->GetWorldCharacter().GetId())) > 8.0f) coming = raider;
+    return coming != nullptr;
+  }, 900);
+  ASSERT_NE(coming, nullptr) << "no raider came for the squad";
+
+  // The attack ordered on it: the rifle fires, shots hit, the raider falls.
+  const float health = coming->GetWorldCharacter().GetHealth();
+  const int32_t rounds = ilse.GetInventory().GetSlot(Logic::KS::CWorldCharacterInventory::kSlotAmmunition, -1).amount;
+  ASSERT_TRUE(shooter->QueueAttackRepeated(coming->GetWorldCharacter().GetId(), 1));
+  RunUntil([&] { return !IsUp(*coming); }, 600);
+  EXPECT_FALSE(IsUp(*coming));
+  EXPECT_LT(coming->GetWorldCharacter().GetHealth(), health);
+  const int32_t fired = ilse.GetStatistics().GetCounter(kCounterBullets);
+  EXPECT_GE(fired, 1);
+  EXPECT_GE(ilse.GetStatistics().GetCounter(kCounterHits), 1);
+  EXPECT_EQ(ilse.GetInventory().GetSlot(Logic::KS::CWorldCharacterInventory::kSlotAmmunition, -1).amount,
+            rounds - fired);
+
+  // A grenade at the other raider, wherever it stands now.
+  Logic::KS::CPlayer* other = coming == west ? east : west;
+  ASSERT_TRUE(IsUp(*other));
+  auto& body = dynamic_cast<Logic::KS::CTacticalCharacter&>(thrower->GetPlayer());
+  Logic::KS::CPlayerPose pose = body.MakePose();
+  pose.LookAt(other->GetPosition());
+  float elevation = 0.0f;
+  ASSERT_TRUE(pose.FindClearThrowAngle(*Logic::KS::GetCombatServices(m_combat)->rays, other->GetPosition(), elevation));
+  ASSERT_TRUE(body.GetWorldCharacter().GetInventory().ReadyItemOfKind(kGrenadeKind, -1));
+  const auto grenades = [&] {
+    int32_t count = 0;
+    const Logic::KS::CWorldCharacterInventory& inventory = cora.GetInventory();
+    for (int32_t slot = 0; slot < Logic::KS::CWorldCharacterInventory::kBodySlotCount; ++slot)
+      count += inventory.GetSlot(slot, -1).itemIndex == kGrenade ? 1 : 0;
+    for (int32_t bag = 0; bag < Logic::KS::CWorldCharacterInventory::kBagSlotCount; ++bag)
+      count += inventory.GetSlot(Logic::KS::CWorldCharacterInventory::kSlotBag, bag).itemIndex == kGrenade ? 1 : 0;
+    return count;
+  };
+  const int32_t carried = grenades();
+  ASSERT_TRUE(thrower->QueueThrowGrenade(body.GetPosition(), other->GetPosition(), elevation));
+  // It flies and goes off within its fuse.
+  const auto explosions = [&] {
+    int32_t count = 0;
+    for (const auto& [id, item] : m_combat->GetCombatItems())
+      count += item->GetKind() == Logic::KS::CCombatItem::kKindExplosion ? 1 : 0;
+    return count;
+  };
+  RunUntil([&] { return explosions() > 0; }, 480);
+  EXPECT_GT(explosions(), 0);
+  EXPECT_EQ(grenades(), carried - 1);
+  EXPECT_EQ(cora.GetStatistics().GetCounter(kCounterBullets), 0) << "thrown, not shot";
+}
+
+// Set on guard facing the door, the two shoot the raiders who come for
+// them, each of their own accord, and stand.
+TEST_F(OldMineFight, GuardsFacingTheDoorShootTheRaidersWhoComeForThem) {
+  Logic::KS::CSystemLevelInstance* instance = Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine");
+  ASSERT_NE(instance, nullptr);
+  m_combat = instance->GetCombat();
+  const std::vector<Logic::KS::CPlayerControlQueue*> squad = instance->GetControls().GetLocalControls();
+  ASSERT_EQ(squad.size(), 2u);
+  const CMatVector3 places[] = {kSouthGround, kSouthGround + CMatVector3(35.0f, 0.0f, 0.0f)};
+  const CMatVector3 door(0.0f, 0.0f, 40.0f);
+  for (size_t i = 0; i < squad.size(); ++i) {
+    squad[i]->QueueGoto(places[i], 0, 1.5f);
+    squad[i]->SetAppendMode(true);
+    squad[i]->QueueRotateTo(door, places[i]);
+    squad[i]->SetAppendMode(false);
+    squad[i]->ToggleAiming();
+  }
+  const auto raidersDown = [&] {
+    int32_t down = 0;
+    for (const auto& [id, player] : m_combat->GetPlayers())
+      down += player->GetWorldCharacter().GetSide() != 0 && !IsUp(*player) ? 1 : 0;
+    return down;
+  };
+  RunUntil([&] { return raidersDown() >= 2; }, 1200);
+  EXPECT_GE(raidersDown(), 2);
+  for (Logic::KS::CPlayerControlQueue* member : squad) {
+    const Logic::KS::CWorldCharacter& character = member->GetPlayer().GetWorldCharacter();
+    SCOPED_TRACE(character.GetDefinition().name);
+    EXPECT_TRUE(IsUp(member->GetPlayer()));
+    EXPECT_GE(character.GetStatistics().GetCounter(kCounterBullets), 1);
+    EXPECT_GE(character.GetStatistics().GetCounter(kCounterHits), 1);
+  }
+}
+
+}  // namespace old_mine_fight_test

@@ -514,6 +514,10 @@ bool CSystem::StartLevel(const std::string& levelName, CBaseStreamIn* stream) {
   if (fighting) m_game->TogglePlanMode();
   CoverScreen(client_system::kLevelFadeOut, screen);
   screen.Finish();
+  // Behind the cover the HUD takes the level's light: a fight entered or
+  // loaded at night shows its portraits and mini-map by night.
+  if (Interface::CCombatHUD* hud = GetDesktop() != nullptr ? GetDesktop()->GetCombatHUD() : nullptr)
+    hud->SetLightingPreset(night ? Interface::CCombatHUD::kNightLighting : Interface::CCombatHUD::kDayLighting);
   if (campaignMode == 0 && audio != nullptr) {
     audio->NextMusicVariant();
     audio->PlayCombatMusic(fighting);

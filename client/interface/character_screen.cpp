@@ -80,7 +80,7 @@ void CPlayerMercItem::RegisterButton(const std::string& name, CUIWindowButtonEle
 void CPlayerMercItem::SetCharacter(int32_t id, const Logic::KS::CWorldCharacter& character,
                                    const std::u16string& location) {
   if (character.GetName() != m_name) {
-    m_portrait->SetCharacter(nullptr, character);
+    m_portrait->SetCharacter(PortraitBodies(m_desktop), character);
     m_portraitRequested = true;
     m_name = character.GetName();
     m_elements.SetText(kName, character.GetCharacterNameWide());
@@ -91,13 +91,13 @@ void CPlayerMercItem::SetCharacter(int32_t id, const Logic::KS::CWorldCharacter&
 
 void CPlayerMercItem::RenderPortrait(float time) {
   if (!m_portraitRequested) return;
-  m_portrait->Render(nullptr, time);
+  m_portrait->Render(PortraitBodies(m_desktop), time);
   m_elements.SetImage(kPortrait, m_portrait->GetTexture(), CUIRect(0, 0, m_portrait->GetWidth(), m_portrait->GetHeight()));
   m_portraitRequested = false;
 }
 
 void CPlayerMercItem::ReloadPortraitModel(const Logic::KS::CWorldCharacter& character) {
-  m_portrait->LoadCharacterModel(nullptr, character);
+  m_portrait->LoadCharacterModel(PortraitBodies(m_desktop), character);
   m_portraitRequested = true;
 }
 
@@ -267,7 +267,7 @@ void CPlayerCharacter::SetCharacter(Logic::KS::CWorldCharacter& character, const
   UpdateLoad();
   m_stats->SetCharacter(&character);
   m_statistics->SetStatistics(character.GetStatistics());
-  m_portrait->SetCharacter(nullptr, character);
+  m_portrait->SetCharacter(PortraitBodies(COverlayWindow::m_desktop), character);
   m_portraitRequested = true;
   for (CPlayerMercItem* row : m_rows) row->SetSelected(row->IsVisible() && row->GetCharacterName() == character.GetName());
 }
@@ -400,7 +400,7 @@ void CPlayerCharacter::ApplyInventoryChanges() {
                                     [this](int32_t slot) { return !m_snapshot->IsSlotEqual(*m_working, slot); });
   if (clothing) {
     SetCharacterFlag(kChangedClothing);
-    m_portrait->LoadCharacterModel(nullptr, *m_character);
+    m_portrait->LoadCharacterModel(PortraitBodies(COverlayWindow::m_desktop), *m_character);
     m_portraitRequested = true;
     for (CPlayerMercItem* row : m_rows) {
       if (row->IsVisible() && row->GetCharacterName() == m_character->GetName()) row->ReloadPortraitModel(*m_character);
@@ -521,7 +521,7 @@ bool CPlayerCharacter::OnMouse(CUIControls& input, float timeStep) {
 void CPlayerCharacter::PreRender(float timeStep) {
   for (CPlayerMercItem* row : m_rows) row->RenderPortrait(timeStep);
   if (!m_portraitRequested) return;
-  m_portrait->Render(nullptr, timeStep);
+  m_portrait->Render(PortraitBodies(COverlayWindow::m_desktop), timeStep);
   m_elements.SetImage(kPortrait, m_portrait->GetTexture(), CUIRect(0, 0, m_portrait->GetWidth(), m_portrait->GetHeight()));
   m_portraitRequested = false;
 }

@@ -276,6 +276,9 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
     if (!IsVisible()) return;
     lines.Add("plan_mode", m_planMode ? 1 : 0);
     lines.Add("action_bar", m_actionBarShown ? 1 : 0);
+    // How the portraits are lit and whether the mini-map is tinted for the night.
+    lines.Add("hud_lighting", m_portraits[0]->GetLightingPreset(),
+              (m_miniMap->GetSatellite()->GetOptions() & CMiniMap::kNightOption) != 0 ? 1 : 0);
     // Where the mini-map looks and the characters it shows, in screen pixels.
     const CStrategicMapSatellite& map = *m_miniMap->GetSatellite();
     const CUIRect& area = map.GetRect();
@@ -286,8 +289,11 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
     const Logic::KS::CPlayerSquad* squad = GetSquad();
     for (int32_t row = 0; squad != nullptr && row < std::min(squad->GetMemberCount(), kRows); ++row) {
       const CPlayerQuickbar* bar = m_quickbars[static_cast<size_t>(row)];
-      if (const Logic::KS::CPlayerControlQueue* member = squad->GetMember(row); member != nullptr && bar->IsVisible())
+      if (const Logic::KS::CPlayerControlQueue* member = squad->GetMember(row); member != nullptr && bar->IsVisible()) {
         ch::ReportMember(*bar, member->GetPlayer().GetWorldCharacter(), lines);
+        // How many of the row portrait's renders drew the head.
+        lines.Add("quickbar_portrait", row, m_portraits[static_cast<size_t>(row)]->GetHeadCount());
+      }
     }
   });
 }
@@ -338,7 +344,7 @@ void CCombatHUD::SetLevelBoundsWithImage(float x0, float y0, float x1, float y1,
 
 void CCombatHUD::SetLightingPreset(int32_t preset) {
   for (auto& portrait : m_portraits) portrait->SetLightingPreset(preset);
-  m_miniMap->SetNight(preset == 1);
+  m_miniMap->SetNight(preset == kNightLighting);
 }
 
 void CCombatHUD::OnPortraitExpression(int32_t expression, float duration) {
@@ -355,9 +361,10 @@ void CCombatHUD::OnPortraitExpression(int32_t expression, float duration) {
 
 void CCombatHUD::PreRender(float timeStep) {
   m_miniMap->RenderToTexture();
+  CLivePortraitBodies* bodies = PortraitBodies(m_desktop);
   for (int32_t i = 0; i < kRows; ++i) {
     if (m_quickbars[static_cast<size_t>(i)]->IsVisible())
-      m_portraits[static_cast<size_t>(i)]->Render(m_links.bodies, timeStep);
+      m_portraits[static_cast<size_t>(i)]->Render(bodies, timeStep);
   }
 }
 
@@ -539,7 +546,8 @@ void CCombatHUD::UpdateQuickbars() {
     const bool rowSelected = m_planMode ? member == selected : squad->GetSelection().ContainsCharacter(player);
     bar.SetIconVisible(rowSelected);
     if (!rowSelected || pending == 0) bar.ClearToggles();
-    if (m_links.bodies != nullptr) m_portraits[static_cast<size_t>(i)]->SetCharacter(m_links.bodies, character);
+    if (CLivePortraitBodies* bodies = PortraitBodies(m_desktop))
+      m_portraits[static_cast<size_t>(i)]->SetCharacter(bodies, character);
   }
 }
 
@@ -572,7 +580,7 @@ void CCombatHUD::OnOverlayClosed(int32_t kind) {
       if (member == nullptr) continue;
       const Logic::KS::CWorldCharacter& character = member->GetPlayer().GetWorldCharacter();
       if (screen->HasCharacterFlag(character.GetName(), CPlayerCharacter::kChangedClothing))
-        m_portraits[static_cast<size_t>(i)]->LoadCharacterModel(m_links.bodies, character);
+        m_portraits[static_cast<size_t>(i)]->LoadCharacterModel(PortraitBodies(m_desktop), character);
     }
   }
   const Game::KS::PlayerControlLevel level = GetLevel();

@@ -51,7 +51,6 @@ class CCommentPicker;
 class CEventLog;
 class CGlobal;
 class CLivePortrait;
-class CLivePortraitBodies;
 class CMiniMap;
 class CPlayerCommandLines;
 class CPlayerCommandStack;
@@ -67,7 +66,6 @@ struct CCombatHUDLinks {
   // The level's combat, controls (squads and command groups) and rays.
   Game::KS::PlayerControlLevelSource level;
   CCombatHUDPresentation* presentation = nullptr;
-  CLivePortraitBodies* bodies = nullptr;
   // Moves the camera's focus to the point, keeping its target.
   std::function<void(const CMatVector3& point)> lookAt;
   // Where the camera looks.
@@ -232,6 +230,9 @@ class CCombatHUD : public CModule, public Game::KS::CPlayerControlListener {
   const CCombatHUDLinks& GetLinks() const { return m_links; }
   void SetLevelBounds(float x0, float y0, float x1, float y1);
   void SetLevelBoundsWithImage(float x0, float y0, float x1, float y1, const std::string& image);
+  // The portraits' lighting; the night kind also tints the mini-map.
+  static constexpr int32_t kDayLighting = 0;
+  static constexpr int32_t kNightLighting = 1;
   void SetLightingPreset(int32_t preset);
 
   // Formats and adds one event-log line.

@@ -252,4 +252,10 @@ class CDesktop : public CUIDesktop {
   std::string m_startError;
 };
 
+// The body data of the desktop's live portraits; null without a desktop or a
+// game (the portraits then stay empty).
+inline CLivePortraitBodies* PortraitBodies(CDesktop* desktop) {
+  return desktop != nullptr ? desktop->GetPortraitBodies() : nullptr;
+}
+
 }  // namespace Client::Interface

@@ -61,7 +61,7 @@ void CPlayerInventoryPanel::CreateSlotContainers(CUIWindow* owner, bool sellPric
 }
 
 void CPlayerInventoryPanel::SetCharacter(Logic::KS::CWorldCharacter& character) {
-  m_portrait->SetCharacter(nullptr, character);
+  m_portrait->SetCharacter(PortraitBodies(m_desktop), character);
   m_renderRequested = true;
   m_capacity = static_cast<int32_t>(character.GetDerivedAttribute(Logic::KS::CWorldCharacter::kDerivedCarryingCapacity,
                                                                   nullptr));
@@ -88,7 +88,7 @@ void CPlayerInventoryPanel::UpdateWeight() {
 
 void CPlayerInventoryPanel::RenderPortrait() {
   if (!m_renderRequested) return;
-  m_portrait->Render(nullptr, static_cast<float>(BaseRand() % 100) * 0.01f);
+  m_portrait->Render(PortraitBodies(m_desktop), static_cast<float>(BaseRand() % 100) * 0.01f);
   m_renderRequested = false;
 }
 

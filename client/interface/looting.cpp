@@ -25,18 +25,19 @@ constexpr int32_t kWorkingKind = 1;
 
 namespace Client::Interface {
 
-CPlayerScreenPortrait::CPlayerScreenPortrait() : m_portrait(std::make_unique<CLivePortrait>(kSize, kSize)) {}
+CPlayerScreenPortrait::CPlayerScreenPortrait(CDesktop* desktop)
+    : m_desktop(desktop), m_portrait(std::make_unique<CLivePortrait>(kSize, kSize)) {}
 
 CPlayerScreenPortrait::~CPlayerScreenPortrait() = default;
 
 void CPlayerScreenPortrait::SetCharacter(const Logic::KS::CWorldCharacter& character) {
-  m_portrait->SetCharacter(nullptr, character);
+  m_portrait->SetCharacter(PortraitBodies(m_desktop), character);
   m_requested = true;
 }
 
 void CPlayerScreenPortrait::Render(CElementList& elements, uint32_t element) {
   if (!m_requested) return;
-  m_portrait->Render(nullptr, static_cast<float>(BaseRand() % 100) * 0.01f);
+  m_portrait->Render(PortraitBodies(m_desktop), static_cast<float>(BaseRand() % 100) * 0.01f);
   m_requested = false;
   elements.SetImage(element, m_portrait->GetTexture(), CUIRect(0, 0, m_portrait->GetWidth(), m_portrait->GetHeight()));
 }

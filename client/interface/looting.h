@@ -38,7 +38,7 @@ class CPlayerScreenPortrait {
  public:
   static constexpr int32_t kSize = 168;
 
-  CPlayerScreenPortrait();
+  explicit CPlayerScreenPortrait(CDesktop* desktop);
   ~CPlayerScreenPortrait();
   CPlayerScreenPortrait(const CPlayerScreenPortrait&) = delete;
   CPlayerScreenPortrait& operator=(const CPlayerScreenPortrait&) = delete;
@@ -49,6 +49,7 @@ class CPlayerScreenPortrait {
   void Render(CElementList& elements, uint32_t element);
 
  private:
+  CDesktop* m_desktop;
   std::unique_ptr<CLivePortrait> m_portrait;
   bool m_requested = false;
 };

@@ -33,7 +33,7 @@ int32_t AreaOf(const std::string& name) {
 namespace Client::Interface {
 
 CPlayerMilitia::CPlayerMilitia(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game)
-    : COverlayWindow(desktop, rect, game, true), CUITemplatesVisitor(desktop), m_elements(6, kNames), m_slots(desktop) {
+    : COverlayWindow(desktop, rect, game, true), CUITemplatesVisitor(desktop), m_elements(6, kNames), m_portrait(desktop), m_slots(desktop) {
   const Logic::KS::CCatalogue& catalogue = GetItemCatalogue(desktop);
   m_working = std::make_unique<Logic::KS::CWorldCharacterInventory>(catalogue);
   m_snapshot = std::make_unique<Logic::KS::CWorldCharacterInventory>(catalogue);

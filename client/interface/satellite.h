@@ -150,6 +150,10 @@ class CStrategicMapSatellite : public CUIWindow {
     CUIPoint point;
   };
   const std::vector<CDrawnCharacter>& GetDrawnCharacters() const { return m_drawnCharacters; }
+  // Whether a level character's mark blinks fast (else slowly): the
+  // selected character's, and a hostile's once it is no longer unalerted
+  // (alert state 1).
+  static bool BlinksFast(int32_t relation, bool selected, int32_t alertState);
 
  private:
   struct COffscreen;

@@ -47,6 +47,8 @@ constexpr int32_t kHatchPhase = 8;
 constexpr int32_t kHatchPiece = 240;
 constexpr float kFightSquare = 128.0f;
 constexpr int32_t kTankKind = 1;
+// The alert state of a character that has noticed nothing.
+constexpr int32_t kUnalerted = 1;
 
 // Towards opaque black by |p| when p is negative, else towards (240, 240, 240).
 CUIColorGradient Blink(CUIColorGradient gradient, int32_t p) {
@@ -156,17 +158,16 @@ void CStrategicMapSatellite::DrawCharacters(CUIDisplay& display) {
     }
     int32_t kind = 0;
     CUIColorGradient colour = templates->GetColorGradient(character.GetSide() == 1 ? sl::kMilitia : sl::kFriendly);
-    int32_t blink = p3;
+    const bool selected = character.GetId() == selectedId;
+    const int32_t blink = BlinksFast(relation, selected, player->GetAlertState()) ? p10 : p3;
     bool quest = false;
-    if (character.GetId() == selectedId) {
+    if (selected) {
       kind = 1;
       colour = templates->GetColorGradient(sl::kSelected);
-      blink = p10;
     }
     if (relation == Logic::KS::kRelationHostile) {
       kind = 2;
       colour = templates->GetColorGradient(sl::kHostile);
-      blink = p10;
     } else if (relation == Logic::KS::kRelationNeutral) {
       kind = 3;
       colour = templates->GetColorGradient(sl::kNeutral);
@@ -200,6 +201,12 @@ void CStrategicMapSatellite::DrawCharacters(CUIDisplay& display) {
     }
     DrawIcon(display, m_iconsA[18], placement.LevelToMap(vehicle->GetPosition()), sl::Blink(colour, blink), 0);
   }
+}
+
+bool CStrategicMapSatellite::BlinksFast(int32_t relation, bool selected, int32_t alertState) {
+  // An enemy that has not yet noticed anything keeps the blinking of its
+  // other marks.
+  return selected || (relation == Logic::KS::kRelationHostile && alertState != sl::kUnalerted);
 }
 
 void CStrategicMapSatellite::DrawFights(CUIDisplay& display) {

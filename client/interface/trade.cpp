@@ -54,7 +54,7 @@ constexpr CPlayerContainerScreen::CLayout kTradeLayout{CPlayerTrade::kTemplate,
 }  // namespace
 
 CPlayerTrade::CPlayerTrade(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game)
-    : CPlayerContainerScreen(desktop, rect, game, kTradeLayout) {
+    : CPlayerContainerScreen(desktop, rect, game, kTradeLayout), m_portrait(desktop) {
   m_traderMoney.Reset();
   m_playerMoney.Reset();
   m_panel->GetAccess().SetCallbacks(this);

@@ -14,6 +14,27 @@ bool Picture::IsUniform(uint32_t color) const {
   return std::all_of(pixels.begin(), pixels.end(), [color](uint32_t pixel) { return pixel == color; });
 }
 
+Picture Picture::Crop(int32_t x, int32_t y, int32_t w, int32_t h) const {
+  Picture part;
+  const int32_t left = std::clamp(x, 0, width), top = std::clamp(y, 0, height);
+  part.width = std::clamp(x + w, 0, width) - left;
+  part.height = std::clamp(y + h, 0, height) - top;
+  for (int32_t row = 0; row < part.height; ++row)
+    for (int32_t column = 0; column < part.width; ++column) part.pixels.push_back(At(left + column, top + row));
+  return part;
+}
+
+int32_t Picture::CountBrighterThanCorner(int32_t margin) const {
+  if (pixels.empty()) return 0;
+  auto brightness = [](uint32_t pixel) {
+    return static_cast<int32_t>((pixel >> 16) & 0xFF) + static_cast<int32_t>((pixel >> 8) & 0xFF) +
+           static_cast<int32_t>(pixel & 0xFF);
+  };
+  const int32_t backdrop = brightness(pixels.front());
+  return static_cast<int32_t>(
+      std::count_if(pixels.begin(), pixels.end(), [&](uint32_t pixel) { return brightness(pixel) > backdrop + margin; }));
+}
+
 bool WritePng(const std::string& path, const Picture& picture, std::string& error) {
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height) {

@@ -15,6 +15,11 @@ struct Picture {
   uint32_t At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
   // True when every pixel has that colour.
   bool IsUniform(uint32_t color) const;
+  // The part of the picture in the rectangle (held inside the picture).
+  Picture Crop(int32_t x, int32_t y, int32_t width, int32_t height) const;
+  // Pixels whose red + green + blue exceed the top left pixel's by more than
+  // `margin`: what was drawn brighter than a backdrop starting in the corner.
+  int32_t CountBrighterThanCorner(int32_t margin) const;
 };
 
 bool WritePng(const std::string& path, const Picture& picture, std::string& error);

@@ -1,8 +1,9 @@
 // A game saved in the Old Mine and loaded after a restart goes on in the
 // Old Mine: the save is made from the options over the combat HUD, the game
 // is quit, started again and the save loaded from the main menu's list; the
-// level and its camera come back, and a save made right after the load is
-// the same file, byte for byte, as the one made right after the first. The
+// level and its camera come back, lit for the night it was saved in, and a
+// save made right after the load is the same file, byte for byte, as the one
+// made right after the first. The
 // autosave taken as the mine was entered holds the world on the map with
 // the entry pending: loading it enters the mine at once.
 #include <gtest/gtest.h>
@@ -50,6 +51,9 @@ TEST(LevelSaveWindow, ASaveMadeInTheOldMineLoadsBackIntoItAndSavesAgainToTheSame
   ASSERT_NE(entered, nullptr);
   const std::vector<std::string> camera = *entered;
   const int64_t money = game.State().Number("money").value_or(-1);
+  // The squad lands at 03:00: the HUD's portraits take the night's light and
+  // the mini-map its night tint.
+  EXPECT_TRUE(game.State().Has("hud_lighting", {"1", "1"})) << game.State().Text();
 
   save_list::CSavedTwice saved;
   ASSERT_TRUE(save_list::SaveTwice(game, saved));
@@ -69,6 +73,7 @@ TEST(LevelSaveWindow, ASaveMadeInTheOldMineLoadsBackIntoItAndSavesAgainToTheSame
   EXPECT_EQ(*loaded, camera) << "the camera starts where it started in the level";
   EXPECT_EQ(second.State().Number("money"), money);
   EXPECT_EQ(second.State().Number("mercenaries"), 2);
+  EXPECT_TRUE(second.State().Has("hud_lighting", {"1", "1"})) << "loaded at night, the HUD is lit for the night";
 
   std::string resaved;
   ASSERT_TRUE(save_list::SaveAgain(second, game, saved, resaved));

@@ -26,30 +26,6 @@ int64_t PortraitValue(const harness::StateReport& state, size_t index) {
   return state.Number("call_portrait", index).value_or(-1);
 }
 
-// The part of the picture a window covers.
-harness::Picture Crop(const harness::Picture& picture, const harness::ReportedWindow& window) {
-  harness::Picture part;
-  part.width = window.width;
-  part.height = window.height;
-  for (int32_t y = 0; y < window.height; ++y)
-    for (int32_t x = 0; x < window.width; ++x) part.pixels.push_back(picture.At(window.x + x, window.y + y));
-  return part;
-}
-
-// Pixels clearly brighter than the corner (the call's backdrop): what the
-// head lit by the call's lights put there.
-int32_t LitPixels(const harness::Picture& picture) {
-  auto brightness = [](uint32_t pixel) {
-    return static_cast<int32_t>((pixel >> 16) & 0xFF) + static_cast<int32_t>((pixel >> 8) & 0xFF) +
-           static_cast<int32_t>(pixel & 0xFF);
-  };
-  const int32_t backdrop = brightness(picture.At(0, 0));
-  int32_t lit = 0;
-  for (uint32_t pixel : picture.pixels)
-    if (brightness(pixel) > backdrop + 60) ++lit;
-  return lit;
-}
-
 }  // namespace live_portrait_window_test
 
 namespace lpw = live_portrait_window_test;
@@ -95,8 +71,8 @@ TEST(LivePortraitWindow, TheHiringCallShowsTheMercenarysLitHeadWhoseFaceFollowsH
   ASSERT_TRUE(face.has_value());
   harness::Picture screen;
   ASSERT_TRUE(game.TakePicture(screen));
-  const harness::Picture portrait = lpw::Crop(screen, *face);
-  EXPECT_GT(lpw::LitPixels(portrait), face->width * face->height / 10) << "a tenth of the picture is the lit face";
+  const harness::Picture portrait = screen.Crop(face->x, face->y, face->width, face->height);
+  EXPECT_GT(portrait.CountBrighterThanCorner(60), face->width * face->height / 10) << "a tenth of the picture is the lit face";
   EXPECT_TRUE(harness::MatchesGolden(portrait, harness::GoldenFolder() + "/live_portrait.png", {8, 400},
                                      game.RunFolder()));
 

@@ -194,6 +194,13 @@ TEST(LootingScreen, TakingFromTheOldMinesChestCommitsOnClosingWithNothingLostOrG
   ASSERT_EQ(game.State().Windows("LOOT_ContainerInv").size(), 18u);
   for (const char* shown : {"LOOT_ContainerName", "LOOT_TotalBalance", "LOOT_PlayerName", "LOOT_Portrait"})
     EXPECT_TRUE(game.State().Window(shown).has_value()) << shown;
+  // The mercenary's portrait is her head, lit brighter than its backdrop.
+  if (const auto portrait = game.State().Window("LOOT_Portrait")) {
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    EXPECT_GT(screen.Crop(portrait->x, portrait->y, portrait->width, portrait->height).CountBrighterThanCorner(60),
+              portrait->width * portrait->height / 10);
+  }
   EXPECT_TRUE(game.ExpectGolden("looting_screen"));
 
   // One right-click takes the medikit into the bag, for now only on the

@@ -1,6 +1,8 @@
 // The combat HUD in the Old Mine as a player uses it in the game's window:
-// the mini-map in the bottom-left corner shows the level with the squad's
-// markers, which move as the mercenaries walk; the character screen opens
+// each quick bar shows its mercenary's lit head; the mini-map in the
+// bottom-left corner shows the level with the squad's markers, which move
+// as the mercenaries walk; the character screen, with the mercenary's head
+// in its portrait, opens
 // from the quick bar's key, an item dragged from the bag into the hand is
 // held in the fight afterwards, and a drop the slot cannot take changes
 // nothing. Nothing is lost or doubled on the way.
@@ -25,6 +27,9 @@ constexpr int32_t kMedikit = 30;
 constexpr int32_t kRifleRounds = 10;
 constexpr int32_t kBodySlotHand = 1;
 constexpr int32_t kBagSlot = 10;
+// Brighter than a portrait's backdrop by this much (red + green + blue) is
+// the lit head.
+constexpr int32_t kLitMargin = 60;
 
 struct MapMarker {
   int32_t x = 0;
@@ -92,6 +97,14 @@ int32_t FirstMember(const harness::StateReport& state) {
   return -1;
 }
 
+// Pixels of a window's part of the screen that a portrait's head lit
+// brighter than the backdrop in its corner.
+int32_t LitPortraitPixels(harness::Game& game, const harness::ReportedWindow& window) {
+  harness::Picture screen;
+  if (!game.TakePicture(screen)) return -1;
+  return screen.Crop(window.x, window.y, window.width, window.height).CountBrighterThanCorner(kLitMargin);
+}
+
 // A drag with the left button from the middle of one window to the middle
 // of another, in steps as a hand moves.
 ::testing::AssertionResult Drag(harness::Game& game, const harness::ReportedWindow& from, const harness::ReportedWindow& to) {
@@ -152,6 +165,17 @@ TEST(HudWindow, TheMiniMapShowsTheSquadWhereItStandsAndMovesItsMarkersWithIt) {
     }
     EXPECT_TRUE(found) << (*line)[0];
   }
+  // Each quick bar's portrait is its mercenary's head, drawn and lit.
+  const std::vector<harness::ReportedWindow> portraits = game.State().Windows("PQUICK_Portrait");
+  ASSERT_GE(portraits.size(), 2u) << game.State().Text();
+  for (const auto* line : game.State().FindAll("quickbar_portrait")) {
+    ASSERT_EQ(line->size(), 2u);
+    EXPECT_GT(std::stoi((*line)[1]), 0) << "row " << (*line)[0] << " draws its head";
+  }
+  for (size_t row = 0; row < 2; ++row) {
+    const harness::ReportedWindow& portrait = portraits[row];
+    EXPECT_GT(hwt::LitPortraitPixels(game, portrait), portrait.width * portrait.height / 10) << "row " << row;
+  }
   EXPECT_TRUE(game.ExpectGolden("hud_minimap", {12, 3000}));
 
   // The first mercenary, selected with its key, is sent some way off with a
@@ -191,6 +215,10 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
   ASSERT_GT(start->weapon, 0) << "the mercenary starts armed";
 
   ASSERT_TRUE(hwt::OpenCharacterScreen(game));
+  // The screen's portrait is the mercenary's lit head.
+  const std::optional<harness::ReportedWindow> portrait = game.State().Window("CD_Portrait");
+  ASSERT_TRUE(portrait.has_value()) << game.State().Text();
+  EXPECT_GT(hwt::LitPortraitPixels(game, *portrait), portrait->width * portrait->height / 10);
   EXPECT_TRUE(game.ExpectGolden("hud_character_screen", {12, 3000}));
   const std::vector<harness::ReportedWindow> bag = game.State().Windows("CD_INV_Bag");
 

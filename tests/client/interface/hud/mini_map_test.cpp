@@ -11,6 +11,7 @@
 #include "client/interface/satellite.h"
 #include "rules/ai/level_instance.h"
 #include "rules/campaign/level_map_placement.h"
+#include "rules/campaign/side_relations.h"
 #include "tests/client/interface/hud/hud_fixture.h"
 
 namespace {
@@ -98,6 +99,24 @@ TEST_F(MiniMapTest, ALevelWithItsOwnPictureIsFramedToItsWidth) {
   m_hud->SetLevelBounds(1000.0f, 1000.0f, 1200.0f, 1200.0f);
   EXPECT_FLOAT_EQ(Map().GetMapSize().x, Client::Interface::CMiniMap::kMapSize);
   EXPECT_FLOAT_EQ(Map().GetTargetZoom(), 35.0f);
+}
+
+TEST(MiniMapMarks, AnEnemyBlinksFastOnceAlertedAndTheSelectedCharacterAlways) {
+  // Alert state 1: nothing noticed; 5: near the fight.
+  struct Case {
+    int32_t relation;
+    bool selected;
+    int32_t alert;
+    bool fast;
+  };
+  const Case cases[] = {
+      {Logic::KS::kRelationHostile, false, 1, false}, {Logic::KS::kRelationHostile, false, 5, true},
+      {Logic::KS::kRelationHostile, true, 1, true},   {Logic::KS::kRelationFriendly, false, 6, false},
+      {Logic::KS::kRelationFriendly, true, 6, true},  {Logic::KS::kRelationNeutral, false, 5, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CStrategicMapSatellite::BlinksFast(c.relation, c.selected, c.alert), c.fast)
+        << c.relation << " " << c.selected << " " << c.alert;
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 
 #include "code_shared/base/state_report.h"
 #include "code_shared/network/orphanable.h"
+#include "code_shared/physics/actor.h"
 #include "engine/game/entity.h"
 #include "engine/game/ground_decals.h"
 #include "engine/game/level.h"
 #include "engine/visual/effect.h"
 #include "engine/visual/entity.h"
+#include "engine/visual/physic.h"
 #include "presentation/action_camera.h"
 #include "presentation/audio_manager.h"
 #include "presentation/combat_effects.h"
@@ -17,6 +19,7 @@
 #include "presentation/dynamics.h"
 #include "presentation/player.h"
 #include "presentation/player_display.h"
+#include "presentation/target_context.h"
 #include "presentation/vehicle.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
@@ -313,16 +316,22 @@ void CCombat::OnObjectStateChanged(Logic::KS::CCombatItem& item, int32_t oldStat
 }
 
 void CCombat::OnObjectAdded(Logic::KS::CCombatItem& item) {
-  auto* door = dynamic_cast<Logic::KS::CCombatItemDoor*>(&item);
-  if (door == nullptr) return;
-  // The door's leaves turn about where the level placed them.
-  std::vector<const CMatTransform*> leaves;
+  std::vector<const CMatTransform*> parts;
   for (uint32_t id : item.GetSourceObjectStrings()) {
     const Game::CStaticEntity* entity = m_level.FindStaticEntity(id);
-    if (entity != nullptr && entity->GetVisualEntity() != nullptr)
-      leaves.push_back(&entity->GetVisualEntity()->GetBaseTransform());
+    Visual::CStaticEntity* visual = entity != nullptr ? entity->GetVisualEntity() : nullptr;
+    if (visual == nullptr) continue;
+    // The object's own parts are what the cursor finds it by.
+    CPskActor* actor = visual->GetPhysic() != nullptr ? visual->GetPhysic()->GetActor() : nullptr;
+    if (actor != nullptr) {
+      actor->m_userValue = item.GetId();
+      actor->SetGroup(CPlayerTargetContext::kGroupObject);
+    }
+    parts.push_back(&visual->GetBaseTransform());
   }
-  if (!leaves.empty()) door->SetLeaves(leaves);
+  // A door's leaves turn about where the level placed them.
+  if (auto* door = dynamic_cast<Logic::KS::CCombatItemDoor*>(&item); door != nullptr && !parts.empty())
+    door->SetLeaves(parts);
 }
 
 void CCombat::MarkGround(const CPlayer& player, int32_t decal, float below, float above, bool skipFadeIn,

@@ -1,5 +1,6 @@
 #include "presentation/system.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "code_shared/base/progress.h"
@@ -14,12 +15,14 @@
 #include "code_shared/physics/main.h"
 #include "code_shared/sound/main.h"
 #include "code_shared/sound/sound_group.h"
+#include "engine/game/entity.h"
 #include "engine/game/level.h"
 #include "engine/game/world_view.h"
 #include "engine/logic/level.h"
 #include "engine/terrain/main.h"
 #include "engine/terrain/world.h"
 #include "engine/visual/asset_manager.h"
+#include "engine/visual/entity.h"
 #include "engine/visual/ks_system.h"
 #include "engine/visual/level.h"
 #include "engine/visual/light_scene.h"
@@ -80,6 +83,7 @@ constexpr int32_t kSettleSteps = 100;
 constexpr uint32_t kCharacterDead = 0x4;
 // A character's sounds are heard while the camera's target is this near.
 constexpr float kHearingDistance = 600.0f;
+constexpr float kDegreesPerRadian = 57.29578f;
 constexpr uint32_t kFogOfWarSize = 1024;
 
 // A selection marker of the mouse control drawn as one of the world's
@@ -161,6 +165,18 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
       if (container == nullptr) continue;
       lines.Add("container", container->GetContainerNumber(), container->GetContainer().GetSlots().size(),
                 Logic::KS::CountItemUnits(logic->GetCatalogue(), container->GetContainer()));
+    }
+    // The leaves of the level's doors: the door's item id, the leaf's entity
+    // and how far it has turned from where the level placed it, in whole
+    // degrees.
+    for (const auto& [id, item] : combat->GetCombatItems()) {
+      if (item->GetKind() != Logic::KS::CCombatItem::kKindDoor) continue;
+      for (uint32_t leaf : item->GetSourceObjectStrings()) {
+        const Game::CStaticEntity* entity = GetLevel()->FindStaticEntity(leaf);
+        if (entity == nullptr || entity->GetVisualEntity() == nullptr) continue;
+        const float turn = entity->GetVisualEntity()->GetMotion().angles.y;
+        lines.Add("door_leaf", id, leaf, std::lround(turn * kDegreesPerRadian));
+      }
     }
   });
   // What the player commands: plan mode, the selected characters with the
@@ -327,8 +343,14 @@ void CSystem::LoadLevelResources(CBaseProgress* progress, const std::string& lev
   if (level != nullptr && m_combatEffects != nullptr && m_dynamics != nullptr)
     m_combat = std::make_unique<CCombat>(*level, *m_combatEffects, *m_dynamics, m_actionCamera.get(), m_audio.get());
   m_pendingLevel = m_levelFactory ? m_levelFactory(progress, levelName) : nullptr;
-  if (m_pendingLevel != nullptr && m_pendingLevel->GetCombat() != nullptr && m_combat != nullptr)
-    m_pendingLevel->GetCombat()->AddListener(m_combat.get());
+  if (m_pendingLevel != nullptr && m_pendingLevel->GetCombat() != nullptr && m_combat != nullptr) {
+    Logic::KS::CCombat& logicCombat = *m_pendingLevel->GetCombat();
+    logicCombat.AddListener(m_combat.get());
+    // The level's objects (doors, containers...) were registered while the
+    // level was made, before anyone listened: the presentation meets them
+    // now, so that it can find their parts and doors know their leaves.
+    for (const auto& [id, item] : logicCombat.GetCombatItems()) m_combat->OnObjectAdded(*item);
+  }
 
   m_actionCamera->Reset();
   Visual::KS::CSystem* visual = GetCampaignVisualSystem();

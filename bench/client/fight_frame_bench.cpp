@@ -1,6 +1,6 @@
 // Frame times of the demo's fight in the Old Mine as the game runs it: the
 // client system started with two mercenaries hired and the mine entered
-// (the test switches stand in for the main menu, the laptop and the map),
+// (through the messages of the main menu, the game start and the map),
 // the camera over the middle of every character at its widest, then one
 // game frame after another (update, world, interface, present, finished on
 // the device) on the OpenGL device (headless, software) at 1280 x 720,
@@ -9,7 +9,6 @@
 // characters inside the picture, beside "characters" in the level.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "bench/client/demo_campaign.h"
 #include "bench/client/demo_environment.h"
-#include "client/interface/desktop.h"
 #include "client/system.h"
 #include "code_shared/display/dx9/main_dx9.h"
 #include "code_shared/display/main.h"
@@ -27,7 +26,6 @@
 #include "code_shared/display/view_matrices.h"
 #include "code_shared/math/matrix44.h"
 #include "code_shared/math/vector4.h"
-#include "code_shared/physics/main.h"
 #include "engine/game/world_view.h"
 #include "presentation/camera_control.h"
 #include "presentation/system.h"
@@ -45,10 +43,6 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int32_t kMaxStartFrames = 2000;
 constexpr int32_t kSettleFrames = 90;
 constexpr int64_t kFrames = 300;
-// The main menu's New Game and the game start screen's Start, as the
-// interface's templates send them.
-constexpr int32_t kNewGameMessage = 3200;
-constexpr int32_t kBeginCampaignMessage = 3232;
 // A character's middle above its feet, in the game's units.
 constexpr float kBodyMiddle = 9.0f;
 
@@ -101,40 +95,30 @@ void GameFrame(Client::CSystem& system, Frames& frames) {
 
 // The fight with the camera over every character.
 struct Fight {
-  explicit Fight(Environment& environment) : frames(*CDspMain::Instance) {
-    setenv(Client::CSystem::kTestHireVariable, "Brann Tolle,Ilse Varga", 1);
-    setenv(Client::CSystem::kTestEnterVariable, "Old Mine", 1);
-    system = std::make_unique<Client::CSystem>("bin_win32\\", environment.UserFolder(), nullptr, nullptr);
-    unsetenv(Client::CSystem::kTestHireVariable);
-    unsetenv(Client::CSystem::kTestEnterVariable);
-    Client::Interface::CDesktop* desktop = system->GetDesktop();
-    if (!frames.Ready() || desktop == nullptr || !system->StartCampaign(1)) return;
-    desktop->OnMessage(0, kNewGameMessage, 0);
-    GameFrame(*system, frames);
-    desktop->OnMessage(0, kBeginCampaignMessage, 0);
-    for (int32_t frame = 0; frame < kMaxStartFrames && Combat(*system) == nullptr; ++frame) GameFrame(*system, frames);
-    Logic::KS::CCombat* combat = Combat(*system);
+  explicit Fight(Environment& environment) : frames(*CDspMain::Instance), campaign(environment) {
+    if (!frames.Ready() || !campaign.NewGame() || !campaign.Hire({"Brann Tolle", "Ilse Varga"}, true)) return;
+    campaign.Begin();
+    if (!campaign.EnterLocation("Old Mine")) return;
+    Client::CSystem& system = *campaign.system;
+    for (int32_t frame = 0; frame < kMaxStartFrames && Combat(system) == nullptr; ++frame) GameFrame(system, frames);
+    Logic::KS::CCombat* combat = Combat(system);
     if (combat == nullptr || combat->GetPlayers().empty()) return;
     CMatVector3 middle(0.0f, 0.0f, 0.0f);
     for (const auto& [id, player] : combat->GetPlayers()) middle = middle + player->GetPosition();
     middle = middle * (1.0f / static_cast<float>(combat->GetPlayers().size()));
-    Game::KS::CCameraControl& camera = system->GetGame()->GetCameraControl();
+    Game::KS::CCameraControl& camera = system.GetGame()->GetCameraControl();
     camera.LookAt(middle, false);
     camera.Reset();
-    for (int32_t frame = 0; frame < kSettleFrames; ++frame) GameFrame(*system, frames);
+    for (int32_t frame = 0; frame < kSettleFrames; ++frame) GameFrame(system, frames);
     ready = true;
-  }
-  ~Fight() {
-    system.reset();
-    if (CPskMain::Instance != nullptr) CPskMain::Instance->Release();
   }
   Fight(const Fight&) = delete;
   Fight& operator=(const Fight&) = delete;
 
   // Characters whose middle projects inside the picture.
   int64_t OnScreen() const {
-    Logic::KS::CCombat* combat = Combat(*system);
-    Game::CWorldView* view = system->GetGame()->GetWorldView();
+    Logic::KS::CCombat* combat = Combat(*campaign.system);
+    Game::CWorldView* view = campaign.system->GetGame()->GetWorldView();
     if (combat == nullptr || view == nullptr || view->GetMainView() == nullptr) return 0;
     const CDspViewMatrices& matrices = view->GetMainView()->GetMatrices();
     int64_t inside = 0;
@@ -148,7 +132,7 @@ struct Fight {
   }
 
   Frames frames;
-  std::unique_ptr<Client::CSystem> system;
+  CDemoBenchCampaign campaign;
   bool ready = false;
 };
 
@@ -164,14 +148,14 @@ void OursFightFrame(benchmark::State& state) {
   if (!environment.ready) return state.SkipWithError("no OpenGL device");
   Fight fight(environment);
   if (!fight.ready) return state.SkipWithError("the Old Mine's fight did not come up (build demo_content)");
-  const Logic::KS::CCombat* combat = Combat(*fight.system);
+  const Logic::KS::CCombat* combat = Combat(*fight.campaign.system);
   state.counters["characters"] = static_cast<double>(combat->GetPlayers().size());
   state.counters["on_screen"] = static_cast<double>(fight.OnScreen());
   std::vector<double> milliseconds;
   milliseconds.reserve(kFrames);
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
-    GameFrame(*fight.system, fight.frames);
+    GameFrame(*fight.campaign.system, fight.frames);
     milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
   }
   Report(state, milliseconds);

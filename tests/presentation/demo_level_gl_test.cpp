@@ -22,6 +22,7 @@
 #include "code_shared/physics/main_nx.h"
 #include "code_shared/scene/texture_set.h"
 #include "engine/game/dynamic_decal_rules.h"
+#include "engine/game/entity.h"
 #include "engine/game/ground_decals.h"
 #include "engine/game/move_effects.h"
 #include "engine/game/level.h"
@@ -32,7 +33,9 @@
 #include "engine/terrain/dynamic_decal.h"
 #include "engine/terrain/main.h"
 #include "engine/terrain/world.h"
+#include "engine/visual/entity.h"
 #include "engine/visual/ks_system.h"
+#include "engine/visual/physic.h"
 #include "engine/visual/level.h"
 #include "engine/visual/water_scene.h"
 #include "presentation/action_camera.h"
@@ -178,6 +181,17 @@ TEST_F(DemoLevelGl, TheOldMineLoadsInItsStepsAndDrawsFromTheDefaultCamera) {
   EXPECT_NE(level->FindStaticEntity(12), nullptr);
   EXPECT_NE(level->FindStaticEntity(40), nullptr);
   EXPECT_EQ(level->GetPendingStateCount(), 0u);
+  // The door's leaf, with the solid that the cursor finds the door by.
+  const Game::CStaticEntity* leaf = level->FindStaticEntity(30);
+  ASSERT_NE(leaf, nullptr);
+  ASSERT_NE(leaf->GetVisualEntity(), nullptr);
+  ASSERT_NE(leaf->GetVisualEntity()->GetPhysic(), nullptr);
+  EXPECT_NE(leaf->GetVisualEntity()->GetPhysic()->GetActor(), nullptr);
+  // A ray along the middle of the building meets the shut leaf in the doorway.
+  const CPskRayHit hit = m_physics->Raycast({0.0f, 11.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0xFFFFFFFFu, 100.0f, false);
+  ASSERT_TRUE(hit.m_hit);
+  EXPECT_EQ(hit.m_actor, leaf->GetVisualEntity()->GetPhysic()->GetActor());
+  EXPECT_NEAR(hit.m_point.z, 28.6f, 0.1f);
   ASSERT_NE(m_system->GetLogicSystem()->GetLevel(), nullptr);
   std::vector<Logic::CObject*> buildings;
   EXPECT_EQ(m_system->GetLogicSystem()->GetLevel()->GetObjectsOfLayer(7, buildings), 1u);

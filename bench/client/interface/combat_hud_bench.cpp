@@ -11,34 +11,23 @@
 #include <memory>
 #include <string>
 
+#include "bench/client/demo_campaign.h"
 #include "bench/client/demo_environment.h"
 #include "client/interface/combat_hud.h"
 #include "client/interface/desktop.h"
 #include "client/interface/quick_bar.h"
-#include "client/system.h"
 #include "code_shared/display/main.h"
 #include "code_shared/display/view.h"
-#include "code_shared/physics/main.h"
 #include "code_shared/ui/controls.h"
-#include "rules/campaign/character_definition.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_character.h"
-#include "rules/campaign/world_locations.h"
-#include "rules/campaign/world_map.h"
-#include "rules/campaign/world_object_location.h"
-#include "rules/campaign/world_object_player_squad.h"
 
 namespace combat_hud_bench {
 
 constexpr int32_t kWidth = 1280;
 constexpr int32_t kHeight = 720;
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr int32_t kNewGame = 3200;
-constexpr int32_t kBeginCampaign = 3232;
-constexpr int32_t kEnterLocation = 2228;
-constexpr const char* kOldMine = "Old Mine";
-// The demo's four mercenaries and two more made from their descriptions.
-constexpr const char* kHired[4] = {"Brann Tolle", "Ilse Varga", "Otto Kern", "Cora Lind"};
+// Two more mercenaries beside the demo's four, made from their descriptions.
 constexpr const char* kExtra[2][2] = {{"Brann Tolle", "Jasper Tolle"}, {"Ilse Varga", "Nadia Varga"}};
 
 // The demo's campaign begun with six mercenaries in one squad, which has
@@ -47,36 +36,21 @@ struct Environment : CDemoBenchEnvironment {
   Environment() : CDemoBenchEnvironment(kWidth, kHeight) {
     if (!ready) return;
     ready = false;
-    system = std::make_unique<Client::CSystem>("bin_win32\\", UserFolder(), nullptr, nullptr);
-    if (!system->StartCampaign(1) || system->GetDesktop() == nullptr) return;
-    Client::Interface::CDesktop& desktop = *system->GetDesktop();
-    desktop.OnMessage(0, kNewGame, 0);
-    Logic::KS::CWorld* world = desktop.GetWorld();
-    if (world == nullptr) return;
-    for (const char* name : kHired) {
-      Logic::KS::CWorldCharacter* character = world->FindCharacter(name);
-      if (character == nullptr || !world->HireMercenary(*character, 0)) return;
-    }
+    campaign = std::make_unique<CDemoBenchCampaign>(*this);
+    if (!campaign->NewGame() || !campaign->Hire({"Brann Tolle", "Ilse Varga", "Otto Kern", "Cora Lind"}, false))
+      return;
+    Logic::KS::CWorld& world = *campaign->world;
     for (const auto& [definition, name] : kExtra) {
-      Logic::KS::CWorldCharacter* character = world->CreateCharacter(definition, -1);
+      Logic::KS::CWorldCharacter* character = world.CreateCharacter(definition, -1);
       if (character == nullptr) return;
       character->SetName(name);
-      if (!world->HireMercenary(*character, 0)) return;
+      if (!world.HireMercenary(*character, 0)) return;
     }
-    desktop.OnMessage(0, kBeginCampaign, 0);
-    Logic::KS::CWorldObjectPlayerSquad* squad = world->GetTroops().GetPlayerSquadCount() > 0
-                                                    ? world->GetTroops().GetPlayerSquad(0)
-                                                    : nullptr;
-    if (squad == nullptr) return;
-    for (const auto& [number, location] : world->GetMap().GetLocations().GetLocations()) {
-      if (location->GetName() != kOldMine) continue;
-      squad->SetPosition(location->GetPosition());
-      world->SetPendingEntry({location->GetPosition().x, location->GetPosition().y, squad});
-      desktop.OnMessage(0, kEnterLocation, number);
-      break;
-    }
+    campaign->Begin();
+    if (!campaign->EnterLocation("Old Mine")) return;
+    Client::Interface::CDesktop& desktop = *campaign->desktop;
     hud = desktop.GetCombatHUD();
-    if (!desktop.IsLevelLoaded() || hud == nullptr) return;
+    if (hud == nullptr) return;
     view = CDspMain::Instance->CreateScreenView(4, 1);
     desktop.GetControls().values = values.data();
     desktop.GetControls().x = kWidth / 2;
@@ -89,13 +63,12 @@ struct Environment : CDemoBenchEnvironment {
   }
   ~Environment() {
     if (view != nullptr) view->Release();
-    system.reset();
-    if (CPskMain::Instance != nullptr) CPskMain::Instance->Release();
+    campaign.reset();
   }
 
   // The interface's frame over the level, with or without its update.
   void Frame(bool update) {
-    Client::Interface::CDesktop& desktop = *system->GetDesktop();
+    Client::Interface::CDesktop& desktop = *campaign->desktop;
     if (update) {
       desktop.Update(kFrame);
       desktop.PreRender();
@@ -109,7 +82,7 @@ struct Environment : CDemoBenchEnvironment {
     CDspMain::Instance->EndFrame();
   }
 
-  std::unique_ptr<Client::CSystem> system;
+  std::unique_ptr<CDemoBenchCampaign> campaign;
   Client::Interface::CCombatHUD* hud = nullptr;
   CDspView* view = nullptr;
   std::array<int32_t, 217> values{};

@@ -8,17 +8,15 @@
 
 #include <memory>
 
+#include "bench/client/demo_campaign.h"
 #include "bench/client/demo_environment.h"
 #include "client/interface/desktop.h"
 #include "client/interface/live_portrait.h"
-#include "client/system.h"
 #include "code_shared/display/main.h"
 #include "code_shared/display/post_render.h"
 #include "code_shared/display/texture.h"
 #include "code_shared/display/view.h"
-#include "code_shared/physics/main.h"
 #include "code_shared/ui/display.h"
-#include "rules/campaign/world.h"
 #include "rules/campaign/world_character.h"
 
 namespace portrait_bench {
@@ -34,21 +32,15 @@ struct Environment : CDemoBenchEnvironment {
   Environment() : CDemoBenchEnvironment(kWidth, kHeight) {
     if (!ready) return;
     ready = false;
-    system = std::make_unique<Client::CSystem>("bin_win32\\", UserFolder(), nullptr, nullptr);
-    if (!system->StartCampaign(1) || system->GetDesktop() == nullptr) return;
-    Client::Interface::CDesktop& desktop = *system->GetDesktop();
-    desktop.OnMessage(0, 3200, 0);
-    Logic::KS::CWorld* world = desktop.GetWorld();
-    bodies = desktop.GetPortraitBodies();
-    character = world != nullptr ? world->FindCharacter(kMercenary) : nullptr;
+    campaign = std::make_unique<CDemoBenchCampaign>(*this);
+    if (!campaign->NewGame()) return;
+    bodies = campaign->desktop->GetPortraitBodies();
+    character = campaign->world->FindCharacter(kMercenary);
     ready = bodies != nullptr && character != nullptr && bodies->HasHead(*character);
   }
-  ~Environment() {
-    system.reset();
-    if (CPskMain::Instance != nullptr) CPskMain::Instance->Release();
-  }
+  ~Environment() { campaign.reset(); }
 
-  std::unique_ptr<Client::CSystem> system;
+  std::unique_ptr<CDemoBenchCampaign> campaign;
   Client::Interface::CLivePortraitBodies* bodies = nullptr;
   const Logic::KS::CWorldCharacter* character = nullptr;
 };

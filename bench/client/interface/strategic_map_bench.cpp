@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/client/demo_campaign.h"
 #include "bench/client/demo_environment.h"
 #include "client/interface/desktop.h"
 #include "client/interface/satellite.h"
@@ -19,10 +20,8 @@
 #include "client/system.h"
 #include "code_shared/display/main.h"
 #include "code_shared/display/view.h"
-#include "code_shared/physics/main.h"
 #include "code_shared/ui/controls.h"
 #include "presentation/system.h"
-#include "rules/campaign/character_definition.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_character.h"
@@ -48,17 +47,11 @@ struct Environment : CDemoBenchEnvironment {
   Environment() : CDemoBenchEnvironment(kWidth, kHeight) {
     if (!ready) return;
     ready = false;
-    system = std::make_unique<Client::CSystem>("bin_win32\\", UserFolder(), nullptr, nullptr);
-    if (!system->StartCampaign(1) || system->GetDesktop() == nullptr) return;
-    Client::Interface::CDesktop& desktop = *system->GetDesktop();
-    desktop.OnMessage(0, 3200, 0);
-    Logic::KS::CWorld* world = desktop.GetWorld();
-    if (world == nullptr) return;
-    for (const char* name : {"Brann Tolle", "Ilse Varga", "Otto Kern"}) {
-      Logic::KS::CWorldCharacter* character = world->FindCharacter(name);
-      if (character == nullptr || !world->HireMercenary(*character, character->GetDefinition().hiringFee)) return;
-    }
-    desktop.OnMessage(0, 3232, 0);
+    campaign = std::make_unique<CDemoBenchCampaign>(*this);
+    if (!campaign->NewGame() || !campaign->Hire({"Brann Tolle", "Ilse Varga", "Otto Kern"}, true)) return;
+    campaign->Begin();
+    Client::Interface::CDesktop& desktop = *campaign->desktop;
+    Logic::KS::CWorld* world = campaign->world;
     map = dynamic_cast<Client::Interface::CStrategicMap*>(desktop.GetModule(Client::Interface::CDesktop::kStrategicMap));
     if (map == nullptr) return;
     Logic::KS::CWorldTroopManager& troops = world->GetTroops();
@@ -86,23 +79,19 @@ struct Environment : CDemoBenchEnvironment {
     for (int32_t i = 0; i < 120; ++i) Frame();
     ready = !world->GetFights().empty() && map->GetWindow()->GetSatellite()->GetSelection() == &walkers;
   }
-  ~Environment() {
-    system.reset();
-    if (CPskMain::Instance != nullptr) CPskMain::Instance->Release();
-  }
+  ~Environment() { campaign.reset(); }
 
   // The map's frame as the client runs it: the interface takes the input,
   // the world runs at its speed, then the screen is drawn and presented.
   void Frame() {
-    Client::Interface::CDesktop& desktop = *system->GetDesktop();
-    desktop.OnMouse(controls, kFrame);
-    system->GetGame()->UpdateLogicWorld(kFrame);
+    campaign->desktop->OnMouse(controls, kFrame);
+    campaign->system->GetGame()->UpdateLogicWorld(kFrame);
     if (!CDspMain::Instance->BeginFrame()) return;
-    system->Render();
+    campaign->system->Render();
     CDspMain::Instance->EndFrame();
   }
 
-  std::unique_ptr<Client::CSystem> system;
+  std::unique_ptr<CDemoBenchCampaign> campaign;
   Client::Interface::CStrategicMap* map = nullptr;
   std::array<int32_t, 217> values{};
   CUIControls controls;

@@ -1,0 +1,107 @@
+// The Old Mine's door through the game's window: shut at first with its leaf
+// in the doorway; a mercenary ordered to the door (a right-click on it) walks
+// there and opens it, the door passes through its moving state and the leaf
+// swings a quarter turn, and the open doorway is what the player sees. The
+// raiders fall as the level starts, so that nobody shoots the mercenary on
+// the way.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/harness/game_harness.h"
+#include "tests/harness/level_view.h"
+#include "tests/presentation/window/old_mine_entry.h"
+
+namespace door_window_test {
+namespace {
+
+constexpr int32_t kRaiders = 2;
+constexpr int32_t kDoorClosed = 2;
+constexpr int32_t kDoorOpen = 1;
+constexpr int32_t kDoorMoving = 4;
+// The cursor's order over a door.
+constexpr int32_t kDoorOrder = 18;
+// The leaf's entity in the level.
+constexpr int32_t kLeaf = 30;
+// The middle of the leaf in the building's south wall.
+constexpr harness::WorldPoint kDoorway{0.0f, 12.0f, 29.0f};
+
+struct Door {
+  int32_t id = -1;
+  int32_t state = -1;
+  int32_t leafTurn = 0;
+  bool leafShown = false;
+};
+
+// The level's one door: `door <id> <state>` and its leaf's
+// `door_leaf <door> <entity> <degrees>`.
+std::optional<Door> ReadDoor(const harness::StateReport& state) {
+  const auto* line = state.Find("door");
+  if (line == nullptr || line->size() < 2) return std::nullopt;
+  Door door;
+  door.id = std::stoi((*line)[0]);
+  door.state = std::stoi((*line)[1]);
+  for (const std::vector<std::string>* leaf : state.FindAll("door_leaf")) {
+    if (leaf->size() != 3 || std::stoi((*leaf)[0]) != door.id || std::stoi((*leaf)[1]) != kLeaf) continue;
+    door.leafShown = true;
+    door.leafTurn = std::stoi((*leaf)[2]);
+  }
+  return door;
+}
+
+}  // namespace
+}  // namespace door_window_test
+
+namespace dw = door_window_test;
+
+TEST(DoorWindow, AMercenaryOrderedToTheDoorOpensItAndItsLeafSwingsAQuarterTurn) {
+  harness::GameOptions options = old_mine_entry::Options();
+  options.environment.push_back({"KST_TEST_DEFEAT_SIDE", std::to_string(dw::kRaiders)});
+  harness::Game game(options);
+  ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
+
+  // Shut, the leaf where the level placed it.
+  const std::optional<dw::Door> shut = dw::ReadDoor(game.State());
+  ASSERT_TRUE(shut.has_value()) << game.State().Text();
+  EXPECT_EQ(shut->state, dw::kDoorClosed);
+  ASSERT_TRUE(shut->leafShown) << "the door's leaf stands in the level";
+  EXPECT_EQ(shut->leafTurn, 0);
+
+  // The first mercenary, the door brought onto the screen: the cursor over
+  // it offers the door's order, and the right-click gives it.
+  ASSERT_TRUE(game.PressKey(XK_1));
+  ASSERT_TRUE(harness::CentreOn(game, dw::kDoorway));
+  // The camera glides a little after the keys are let go.
+  ASSERT_TRUE(game.RunFrames(20));
+  const std::optional<harness::Pixel> door = harness::Project(game.State(), dw::kDoorway);
+  ASSERT_TRUE(door.has_value()) << game.State().Text();
+  ASSERT_TRUE(game.MoveMouse(door->x, door->y));
+  ASSERT_TRUE(game.RunFrames(2));
+  ASSERT_EQ(game.State().Number("cursor_order"), dw::kDoorOrder) << game.State().Text();
+  ASSERT_TRUE(game.Click(door->x, door->y, harness::Game::kRightButton));
+
+  // The mercenary walks up and pushes: the door moves, then stands open with
+  // its leaf turned a quarter.
+  ASSERT_TRUE(game.RunUntil("the door moving", [](const harness::StateReport& state) {
+    const std::optional<dw::Door> now = dw::ReadDoor(state);
+    return now && now->state == dw::kDoorMoving;
+  }, 600));
+  ASSERT_TRUE(game.RunUntil("the door open", [](const harness::StateReport& state) {
+    const std::optional<dw::Door> now = dw::ReadDoor(state);
+    return now && now->state == dw::kDoorOpen;
+  }, 120));
+  ASSERT_TRUE(game.RunFrames(2));
+  const std::optional<dw::Door> open = dw::ReadDoor(game.State());
+  ASSERT_TRUE(open.has_value());
+  EXPECT_EQ(std::abs(open->leafTurn), 90) << game.State().Text();
+  EXPECT_TRUE(game.ExpectGolden("presentation_door_open", {12, 3000}));
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}

@@ -727,6 +727,7 @@ void ReportPlayerControl(const CPlayerControlMouse& mouse, const PlayerControlLe
     const CMatVector3& point = mouse.GetTarget().point;
     lines.Add("cursor_point", point.x, point.y, point.z);
   }
+  for (const Visual::CGroup* group : mouse.GetHiddenGroups()) lines.Add("hidden_group", group->GetName());
   if (level.controls == nullptr) return;
   for (const Logic::KS::CPlayerControlQueue* queue : level.controls->GetLocalControls()) {
     if (queue == nullptr) continue;

@@ -294,7 +294,8 @@ CMatVector3 ScreenToWorldPoint(const CDspViewMatrices& view, float x, float y, f
 // For the state report: `cursor_point <x> <y> <z>`, the world point under
 // the cursor the control aims at (when it aims at one), and `queued
 // <characterId> <count>` for each of the player's characters, the orders
-// waiting in its queue.
+// waiting in its queue, and `hidden_group <name>` for each building group
+// the control hides (a roof over someone inside).
 void ReportPlayerControl(const CPlayerControlMouse& mouse, const PlayerControlLevel& level,
                          CBaseStateReport::CLines& lines);
 

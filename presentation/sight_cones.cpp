@@ -153,6 +153,7 @@ uint32_t CSightConesWorker::GetPendingCount() {
 }
 
 bool CSightConesWorker::ComputeNext() {
+  CBaseCriticalSectionLock computing(m_computing);
   SightConeRequest request;
   {
     CBaseCriticalSectionLock lock(m_lock);
@@ -221,6 +222,13 @@ void CSightConesWorker::ClearRequests() {
   for (SightConeRequest& request : m_results) DropBuffers(request);
   m_pending.clear();
   m_results.clear();
+}
+
+void CSightConesWorker::DropEverything() {
+  ClearRequests();
+  // The thread holds m_computing for the whole of a computation.
+  CBaseCriticalSectionLock computing(m_computing);
+  ClearRequests();
 }
 
 // ---------------------------------------------------------------------------
@@ -353,6 +361,11 @@ void CSightCones::Render(CDspView& view, CDspContext& context) {
     }
     states->SetDepthBias(0.0f, 0.0f);
   }
+}
+
+void CSightCones::ReleaseLevel() {
+  m_worker->DropEverything();
+  Clear();
 }
 
 void CSightCones::Clear() {

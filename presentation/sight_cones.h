@@ -123,6 +123,9 @@ class CSightConesWorker : public CBaseThread {
   void CollectResults(SightConeBatch& batch);
   // Drops every pending and finished request with its buffers.
   void ClearRequests();
+  // As ClearRequests, and also waits for the request being computed and
+  // drops its result: afterwards the thread touches nothing of the level.
+  void DropEverything();
   void SignalStop() { m_stop.Set(); }
 
   // The worker's own step, for tests: the newest pending request, if any,
@@ -139,6 +142,8 @@ class CSightConesWorker : public CBaseThread {
   std::vector<SightConeRequest> m_pending;
   std::vector<SightConeRequest> m_results;
   CBaseCriticalSection m_lock;
+  // Held by the thread while it computes a cone (taken before m_lock).
+  CBaseCriticalSection m_computing;
   CBaseEvent m_stop{false, false};
 };
 
@@ -174,6 +179,10 @@ class CSightCones : public CWorldViewItem {
   using CWorldViewItem::Render;
   void Render(CDspView& view, CDspContext& context) override;
   void Clear();
+  // When the level goes: as Clear, but a cone being computed is waited for
+  // and thrown away rather than collected later, so that nothing of the
+  // level's characters or physics is used once it returns.
+  void ReleaseLevel();
   // Slot 0 tints friendly cones, slot 2 hostile ones; the colour's bytes
   // are doubled (held to 255).
   void SetColor(int32_t slot, uint32_t packed);

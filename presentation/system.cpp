@@ -495,7 +495,7 @@ void CSystem::ReleaseCombat() {
 void CSystem::OnUnloadLevel() {
   // The cones and the mouse control hold the level's characters and
   // building groups; none may outlive them.
-  if (m_sightCones != nullptr) m_sightCones->Clear();
+  if (m_sightCones != nullptr) m_sightCones->ReleaseLevel();
   if (m_mouse != nullptr) m_mouse->ResetForLevel();
   // What the fight counted is stored before its level goes.
   if (m_network != nullptr) m_network->StoreStats();

@@ -1,9 +1,14 @@
 #include "presentation/target_context.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "code_shared/physics/actor.h"
 #include "code_shared/physics/main.h"
+#include "engine/logic/object.h"
 #include "engine/visual/groups.h"
 #include "presentation/player.h"
 #include "rules/campaign/character_inventory.h"
@@ -81,6 +86,35 @@ bool IsTargetableClass(int32_t kind) {
          kind == Item::kKindLadder || kind == Item::kKindExplosivesSpot;
 }
 
+// Where the ray enters a door's doorway box (the door's level object: a
+// box from its position along its axes over twice its extents), or a
+// negative distance when it misses. The level's doors stand in the fight's
+// own physics, which the cursor's ray does not reach.
+float DoorwayDistance(const Logic::CObject& object, const CMatVector3& origin, const CMatVector3& direction) {
+  float nearest = 0.0f;
+  float farthest = std::numeric_limits<float>::max();
+  const CMatVector3 offset = origin - object.position;
+  const float half[3] = {object.extents.x, object.extents.y, object.extents.z};
+  for (int32_t axis = 0; axis < 3; ++axis) {
+    const CMatVector3 row = object.orientation.GetRow(axis);
+    const float start = offset.Dot(row);
+    const float speed = direction.Dot(row);
+    const float low = 0.0f;
+    const float high = 2.0f * half[axis];
+    if (std::fabs(speed) < 1e-6f) {
+      if (start < low || start > high) return -1.0f;
+      continue;
+    }
+    float t0 = (low - start) / speed;
+    float t1 = (high - start) / speed;
+    if (t0 > t1) std::swap(t0, t1);
+    nearest = std::max(nearest, t0);
+    farthest = std::min(farthest, t1);
+    if (nearest > farthest) return -1.0f;
+  }
+  return nearest;
+}
+
 // Who may be attacked: not one already down.
 bool IsAttackable(const Logic::KS::CWorldCharacter& character) {
   return (character.GetFlags() & (Logic::KS::CWorldCharacter::kFlagDead | Logic::KS::CWorldCharacter::kFlagDowned)) == 0;
@@ -142,6 +176,24 @@ CPlayerTargetContext::CPlayerTargetContext(const std::map<int32_t, std::unique_p
       break;
     }
   }
+  // A doorway nearer than what the rays met stands for the door.
+  if (row.objectClass == Logic::KS::CCombatItem::kKindAny || row.objectClass == Logic::KS::CCombatItem::kKindDoor) {
+    float nearest = result.m_hit ? result.m_distance : kRayLength;
+    std::vector<Logic::KS::CCombatItem*> doors;
+    combat.GetCombatItemsOfKind(doors, Logic::KS::CCombatItem::kKindDoor);
+    for (const Logic::KS::CCombatItem* door : doors) {
+      if (door->GetSourceObject() == nullptr) continue;
+      const float distance = DoorwayDistance(*door->GetSourceObject(), origin, direction);
+      if (distance < 0.0f || distance >= nearest) continue;
+      nearest = distance;
+      m_doorwayId = door->GetId();
+      m_point = origin + direction * distance;
+    }
+    if (m_doorwayId != -1) {
+      SettleObject(row, result, handClass, handSubtype);
+      return;
+    }
+  }
   if (!result.m_hit) return;
   m_point = result.m_point;
 
@@ -184,7 +236,9 @@ bool CPlayerTargetContext::SettleObject(const CRow& row, const CPskRayHit& hit, 
                                         int32_t handSubtype) {
   using Item = Logic::KS::CCombatItem;
   Item* object = nullptr;
-  if (hit.m_shapeGroup == kGroupObject && hit.m_actor != nullptr) {
+  if (m_doorwayId != -1) {
+    object = m_combat.GetCombatItemById(m_doorwayId);
+  } else if (hit.m_shapeGroup == kGroupObject && hit.m_actor != nullptr) {
     object = m_combat.GetCombatItemById(hit.m_actor->m_userValue);
     if (object != nullptr && row.objectClass != Item::kKindAny && object->GetKind() != row.objectClass) object = nullptr;
   } else {

@@ -88,6 +88,8 @@ class CPlayerTargetContext : public CBaseSmallObject<> {
   uint8_t m_bodyPart = 0;
   int32_t m_objectId = -1;
   bool m_throughHidden = false;
+  // The door whose doorway the ray met first (-1 none).
+  int32_t m_doorwayId = -1;
 };
 
 }  // namespace Game::KS

@@ -32,6 +32,7 @@ constexpr float kTiny = 1.1920929e-7f;
 // Collision groups of the scene as the rays' masks name them: building
 // parts, doors and other interactive objects, characters' hit zones.
 constexpr int32_t kGroupBuildingPart = 8;
+constexpr uint8_t kSolidKind = 2;
 constexpr int32_t kGroupInteractive = 6;
 constexpr int32_t kGroupHitZone = 3;
 // Radius of the sphere around each hit-zone point: head, torso, legs.
@@ -100,7 +101,12 @@ void CCombatGround::AddSolid(const CMatVector3& halfSize, const CMatTransform& p
   if (m_physics == nullptr) return;
   CPskActorLayout* layout = m_physics->CreateActorLayout("solid", true, false, kGroupBuildingPart);
   layout->AddBox(m_material, halfSize, pose);
-  if (CPskActor* actor = m_physics->CreateActor(layout, kMatIdentityTransform)) actor->m_userValue = userValue;
+  if (CPskActor* actor = m_physics->CreateActor(layout, kMatIdentityTransform)) {
+    actor->m_userValue = userValue;
+    // Not a visual entity (0) nor a terrain patch (1): a solid's number must
+    // never be taken for the id of an entity in a hidden building group.
+    actor->m_userByte0 = kSolidKind;
+  }
   layout->Release();
 }
 

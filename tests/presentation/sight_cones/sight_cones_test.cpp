@@ -249,7 +249,7 @@ class SightConesOnAScene : public SightConesTest {
   }
   void TearDown() override {
     SightConesTest::TearDown();
-    m_wall->Release();
+    if (m_wall != nullptr) m_wall->Release();
     m_physics->Release();
   }
   CPskMainNX* m_physics = nullptr;
@@ -300,6 +300,31 @@ TEST_F(SightConesOnAScene, TheWorkerCastsRaysWhileTheMainThreadStepsRequestsAndC
   m_cones->Clear();
   m_cones->RequestCones(characters, m_view->GetFrustum());
   m_cones.reset();
+}
+
+// The level going while the worker casts rays for its characters: once the
+// cones let go of the level, no cone of it arrives any more and its physics
+// may go at once, with the worker thread still running.
+TEST_F(SightConesOnAScene, TheLevelGoesWhileTheWorkerCasts) {
+  std::vector<Logic::KS::CPlayer*> characters;
+  for (int32_t i = 0; i < 6; ++i)
+    characters.push_back(&Add(i + 1, 2, CMatVector3(0, 0, -15.0f + 6.0f * static_cast<float>(i))));
+  for (int32_t round = 0; round < 8; ++round) {
+    m_cones->RequestCones(characters, m_view->GetFrustum());
+    std::this_thread::sleep_for(std::chrono::microseconds(250 * round));
+    m_cones->ReleaseLevel();
+    EXPECT_EQ(m_cones->GetWorker().GetPendingCount(), 0u) << round;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    m_cones->Update(1.0f / 60.0f);
+    EXPECT_TRUE(m_cones->GetBatches().empty()) << round;
+  }
+  m_cones->RequestCones(characters, m_view->GetFrustum());
+  m_cones->ReleaseLevel();
+  m_wall->Release();
+  m_wall = nullptr;
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  m_cones->Update(1.0f / 60.0f);
+  EXPECT_TRUE(m_cones->GetBatches().empty());
 }
 
 }  // namespace

@@ -25,7 +25,14 @@ namespace control_window_test {
 namespace {
 
 constexpr int32_t kMoveOrder = 10;
+constexpr int32_t kAttackOrder = 1;
+constexpr int32_t kDoorOrder = 18;
 constexpr int32_t kImpossibleCursor = 2;
+constexpr int32_t kAttackCursor = 3;
+constexpr int32_t kDoorCursor = 16;
+// Queued command kinds.
+constexpr int32_t kAttackPlayer = 19;
+constexpr int32_t kDoorClosed = 2;
 
 ::testing::AssertionResult PointAt(harness::Game& game, const harness::WorldPoint& point, harness::Pixel& at) {
   const std::optional<harness::Pixel> pixel = harness::Project(game.State(), point);
@@ -36,6 +43,57 @@ constexpr int32_t kImpossibleCursor = 2;
 
 ::testing::AssertionResult RightClick(harness::Game& game, const harness::Pixel& at) {
   return game.Click(at.x, at.y, harness::Game::kRightButton);
+}
+
+// The kinds queued for a selected character, in order.
+std::vector<int32_t> QueuedKinds(const harness::StateReport& state, int32_t id) {
+  for (const auto* line : state.FindAll("selected_character")) {
+    if (line->size() < 3 || std::stoi((*line)[0]) != id) continue;
+    std::vector<int32_t> kinds;
+    std::string list = (*line)[2];
+    for (size_t at = 0; at < list.size();) {
+      const size_t comma = std::min(list.find(',', at), list.size());
+      if (list.substr(at, comma - at) != "-") kinds.push_back(std::stoi(list.substr(at, comma - at)));
+      at = comma + 1;
+    }
+    return kinds;
+  }
+  return {};
+}
+
+int64_t DoorState(const harness::StateReport& state, int32_t id) {
+  for (const auto* line : state.FindAll("door")) {
+    if (line->size() >= 2 && std::stoi((*line)[0]) == id) return std::stoi((*line)[1]);
+  }
+  return -1;
+}
+
+// The raider standing nearest a point (`character <id> <side> <x> <z> ...`).
+int32_t RaiderNear(const harness::StateReport& state, float x, float z) {
+  int32_t best = -1;
+  float bestDistance = 1e9f;
+  for (const auto* line : state.FindAll("character")) {
+    if (line->size() < 4 || (*line)[1] != "2") continue;
+    const float d = std::hypot(std::stof((*line)[2]) - x, std::stof((*line)[3]) - z);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = std::stoi((*line)[0]);
+    }
+  }
+  return best;
+}
+
+// Alt held while the mouse moves sideways turns the camera.
+::testing::AssertionResult TurnCamera(harness::Game& game) {
+  if (auto moved = game.MoveMouse(300, 400); !moved) return moved;
+  if (auto ran = game.RunFrames(1); !ran) return ran;
+  if (auto down = game.KeyDown(XK_Alt_L); !down) return down;
+  for (int32_t step = 1; step <= 8; ++step) {
+    if (auto moved = game.MoveMouse(300 + step * 49, 400); !moved) return moved;
+    if (auto ran = game.RunFrames(1); !ran) return ran;
+  }
+  if (auto up = game.KeyUp(XK_Alt_L); !up) return up;
+  return game.RunFrames(20);
 }
 
 }  // namespace
@@ -140,3 +198,53 @@ TEST(ControlWindow, KeysBoxesAndClicksCommandTheSquad) {
   ASSERT_TRUE(game.RunUntilExit(30));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
 }
+
+// The door of the Old Mine's building faces away from the camera the level
+// starts with; turned, the camera shows it and the pointer on it offers the
+// door. A right-click sends the selected mercenary to open it; a raider
+// inside can then be attacked.
+TEST(ControlWindow, DoorsAndRaidersInside) {
+  harness::Game game(old_mine_entry::Options());
+  ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
+  const std::map<int32_t, harness::WorldPoint> entered = harness::SquadMembers(game.State());
+  ASSERT_EQ(entered.size(), 2u) << game.State().Text();
+  const int32_t first = entered.begin()->first;
+  ASSERT_TRUE(game.PressKey(XK_1));
+  EXPECT_FALSE(game.State().Has("hidden_group")) << "nobody is inside yet";
+
+  ASSERT_TRUE(cw::TurnCamera(game));
+  const harness::WorldPoint door{0.0f, 11.0f, 29.0f};
+  ASSERT_TRUE(harness::CentreOn(game, door));
+  // The camera comes to rest before the pointer goes onto the door.
+  ASSERT_TRUE(game.RunFrames(30));
+  harness::Pixel at;
+  ASSERT_TRUE(cw::PointAt(game, door, at));
+  ASSERT_TRUE(game.RunFrames(2));
+  EXPECT_EQ(game.State().Number("cursor_order"), cw::kDoorOrder) << game.State().Text();
+  EXPECT_EQ(game.State().Number("cursor_shape"), cw::kDoorCursor);
+  ASSERT_EQ(cw::DoorState(game.State(), 1), cw::kDoorClosed);
+  ASSERT_TRUE(cw::RightClick(game, at));
+  ASSERT_TRUE(game.RunUntil("the door open", [](const harness::StateReport& state) {
+    return cw::DoorState(state, 1) != cw::kDoorClosed;
+  }, 900));
+
+  // Plan mode: the orders wait in the queue. A raider inside, seen
+  // through the roof, offers the attack; the right-click queues it for the
+  // selected mercenary.
+  ASSERT_TRUE(game.PressKey(XK_space));
+  ASSERT_EQ(game.State().Number("plan"), 1);
+  const int32_t raider = cw::RaiderNear(game.State(), -25.0f, -15.0f);
+  const std::optional<harness::Pixel> inside = harness::ScreenPoint(game.State(), "character", raider);
+  ASSERT_TRUE(inside.has_value()) << game.State().Text();
+  ASSERT_TRUE(game.MoveMouse(inside->x, inside->y));
+  ASSERT_TRUE(game.RunFrames(2));
+  EXPECT_EQ(game.State().Number("cursor_order"), cw::kAttackOrder) << game.State().Text();
+  EXPECT_EQ(game.State().Number("cursor_shape"), cw::kAttackCursor);
+  ASSERT_TRUE(cw::RightClick(game, *inside));
+  EXPECT_EQ(cw::QueuedKinds(game.State(), first), (std::vector<int32_t>{cw::kAttackPlayer})) << game.State().Text();
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}
+

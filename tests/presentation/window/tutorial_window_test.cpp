@@ -320,6 +320,15 @@ TEST(TutorialWindow, WarehouseAndCrouchingLessons) {
   ASSERT_TRUE(tutorial);
   EXPECT_EQ(tutorial->failed, 0) << "no lesson failed";
 
+  // The success notice gives way to the next instruction, with the first
+  // shed's marker.
+  ASSERT_TRUE(game.RunUntil("the crouching instruction", [](const harness::StateReport& state) {
+    const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+    return t && t->shown == 9 && t->mainShown && !t->resultShown;
+  }, 600));
+  ASSERT_TRUE(game.RunFrames(30));
+  EXPECT_TRUE(game.ExpectGolden("tutorial_crouching_step", {12, 3000}));
+
   // Lesson 9: Joker crouches (the order bar's ducked stance) and walks into
   // the first shed.
   ASSERT_TRUE(game.RunUntil("the crouching lesson", tw::Evaluating(9), 120));

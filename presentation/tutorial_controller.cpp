@@ -218,6 +218,11 @@ void CTutorialController::Update(float timeStep) {
   m_waitTimer = kPause;
 }
 
+void CTutorialController::StartAt(int32_t step) {
+  if (m_started != 0 || step < 0 || step >= kStepCount) return;
+  m_currentStep = step;
+}
+
 void CTutorialController::CollectMarkerPositions(std::vector<CMatVector3>& out) const {
   m_steps[static_cast<size_t>(m_currentStep)].CollectMarkerPositions(m_world, out);
 }

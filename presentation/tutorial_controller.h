@@ -35,6 +35,10 @@ class CTutorialController {
   float GetWaitTimer() const { return m_waitTimer; }
   // The interface holds the first step back while the opening speech runs.
   void SetWaitTimer(float seconds) { m_waitTimer = seconds; }
+  // Makes `step` the one the first update starts (tests begin a lesson
+  // without playing the ones before it); ignored once a step has started or
+  // out of range.
+  void StartAt(int32_t step);
   const CTutorialStep& GetStep(int32_t index) const { return m_steps[static_cast<size_t>(index)]; }
 
  private:

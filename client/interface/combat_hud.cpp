@@ -634,9 +634,11 @@ void CCombatHUD::ProcessCharacterEvents() {
           ReachCharacter(*member, event.value);
         } else if (event.kind == ch::kReachedContainer && (m_game == nullptr || !m_game->IsOverlayOpen()) &&
                    level.combat != nullptr) {
-          // The looting screen opens here once it exists; the container shows as opened.
+          // The container shows as opened, and its looting screen opens.
           if (Logic::KS::CCombatItem* item = level.combat->GetCombatItemById(event.value))
             item->SetState(ch::kOpenedContainerState, -1);
+          if (Logic::KS::CContainer* container = level.combat->GetContainerById(event.value))
+            m_desktop->OpenLooting(character, *container);
         } else if (event.kind == ch::kReachedExchange && (m_game == nullptr || !m_game->IsOverlayOpen()) &&
                    event.value != -1 && level.combat != nullptr) {
           Logic::KS::CPlayer* other = level.combat->GetPlayerById(event.value);

@@ -123,8 +123,12 @@ bool CDesktop::OnMessage(int32_t /*action*/, int32_t message, int32_t parameter)
       if (m_tutorial != nullptr) {
         // The first step waits for the opening speech and five seconds more.
         const float speech = m_tutorial->Reset();
-        if (Game::KS::CTutorialController* tutorial = m_game != nullptr ? m_game->GetTutorial() : nullptr)
-          tutorial->SetWaitTimer(speech + dm::kTutorialOpeningPause);
+        if (Game::KS::CTutorialController* tutorial = m_game != nullptr ? m_game->GetTutorial() : nullptr) {
+          const int32_t testStep = CTutorial::TestStartStep();
+          tutorial->StartAt(testStep);
+          tutorial->SetWaitTimer(testStep >= 0 ? Game::KS::CTutorialController::kPause
+                                               : speech + dm::kTutorialOpeningPause);
+        }
       }
       break;
     case dm::kResetToolTips:

@@ -52,6 +52,8 @@ class Reader {
   }
   bool Face(std::string& reason);
   bool Include(std::string& reason);
+  bool IncludeSource(std::string& reason);
+  bool ReadNamedFile(const char* statement, std::string& name, std::string& contents, std::string& reason);
 
   std::string m_folder;
   NavMeshSource& m_source;
@@ -60,7 +62,11 @@ class Reader {
   uint8_t m_area = 1;
   uint16_t m_flags = 1;
   int m_depth = 0;
+  int m_sourceDepth = 0;
 };
+
+// Sources that include each other are cut off here.
+constexpr int kMaxSourceDepth = 8;
 
 bool Reader::Parse(const std::string& text, const std::string& where, bool objOnly, std::string& error) {
   std::istringstream lines(text);
@@ -115,26 +121,48 @@ bool Reader::Face(std::string& reason) {
   return true;
 }
 
-bool Reader::Include(std::string& reason) {
-  std::string name;
+bool Reader::ReadNamedFile(const char* statement, std::string& name, std::string& contents, std::string& reason) {
   std::getline(m_line >> std::ws, name);
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r')) name.pop_back();
   if (name.empty()) {
-    reason = "obj needs a file name";
+    reason = std::string(statement) + " needs a file name";
     return false;
   }
+  const std::string path = name.front() == '/' || m_folder.empty() ? name : m_folder + "/" + name;
+  return Kit::ReadInputFile(path, contents, reason);
+}
+
+bool Reader::Include(std::string& reason) {
   if (m_depth > 0) {
     reason = "obj inside an OBJ file";
     return false;
   }
-  const std::string path = name.front() == '/' || m_folder.empty() ? name : m_folder + "/" + name;
+  std::string name;
   std::string contents;
-  if (!Kit::ReadInputFile(path, contents, reason)) return false;
+  if (!ReadNamedFile("obj", name, contents, reason)) return false;
   Reader inner(m_folder, m_source);
   inner.m_area = m_area;
   inner.m_depth = m_depth + 1;
   std::string error;
   if (!inner.Parse(contents, name + " ", true, error)) {
+    reason = error;
+    return false;
+  }
+  return true;
+}
+
+bool Reader::IncludeSource(std::string& reason) {
+  std::string name;
+  std::string contents;
+  if (!ReadNamedFile("include", name, contents, reason)) return false;
+  if (m_sourceDepth >= kMaxSourceDepth) {
+    reason = "includes nested too deep";
+    return false;
+  }
+  Reader inner(m_folder, m_source);
+  inner.m_sourceDepth = m_sourceDepth + 1;
+  std::string error;
+  if (!inner.Parse(contents, name + " ", false, error)) {
     reason = error;
     return false;
   }
@@ -180,6 +208,8 @@ bool Reader::Statement(const std::string& key, bool objOnly, std::string& reason
     if (ok) m_area = uint8_t(n);
   } else if (key == "obj") {
     return Include(reason);
+  } else if (key == "include") {
+    return IncludeSource(reason);
   } else if (key == "ground") {
     ok = Floats(f, 5) && AtEnd();
     if (ok) m_source.floors.push_back({f[0], f[1], f[2], f[3], f[4], m_area});

@@ -17,6 +17,9 @@
 //                                  negative counts back, "a/b/c" forms allowed)
 //   obj FILE                      (the v and f lines of an OBJ file, relative
 //                                  to the source's folder; other lines skipped)
+//   include FILE                  (every statement of another source, relative
+//                                  to the source's folder; the area and flags
+//                                  it sets end with it)
 //   ground X0 Z0 X1 Z1 Y          (a flat rectangle of floor)
 //   box X0 Y0 Z0 X1 Y1 Z1 [TOP]   (a solid box; floor of area TOP on top, or
 //                                  of the current area when TOP is left out;

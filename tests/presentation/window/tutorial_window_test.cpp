@@ -64,12 +64,13 @@ std::optional<std::pair<int, int>> MarkerPixel(const harness::StateReport& state
   return std::make_pair(std::stoi((*markers[index])[3]), std::stoi((*markers[index])[4]));
 }
 
-// The part of the screen where a click reaches the world: right of the
-// squad's panel, left of the order bar, below the lesson's window.
-constexpr int kWorldLeft = 300;
-constexpr int kWorldRight = 940;
-constexpr int kWorldTop = 320;
-constexpr int kWorldBottom = 720;
+// The part of the screen where a click reaches the world whoever is
+// selected: right of the squad's panel, left of the order bar, below the
+// lesson's window, above the selected character's item panels.
+constexpr int kWorldLeft = 400;
+constexpr int kWorldRight = 840;
+constexpr int kWorldTop = 340;
+constexpr int kWorldBottom = 600;
 
 constexpr uint32_t kPanFrames = 6;
 
@@ -85,7 +86,8 @@ constexpr uint32_t kPanFrames = 6;
 // reaches the world: each key's push is measured on the marker first, then
 // the key that moves it most towards the middle of that part is held.
 ::testing::AssertionResult BringIntoView(harness::Game& game, size_t index) {
-  const uint32_t keys[] = {XK_w, XK_a, XK_s, XK_d};
+  // The arrow keys: W also readies the selected mercenary's weapon.
+  const uint32_t keys[] = {XK_Up, XK_Left, XK_Down, XK_Right};
   std::pair<int, int> push[4] = {};
   bool measured = false;
   for (int attempt = 0; attempt < 60; ++attempt) {
@@ -121,11 +123,23 @@ constexpr uint32_t kPanFrames = 6;
   return ::testing::AssertionFailure() << "marker " << index << " stays out of view\n" << game.State().Text();
 }
 
-// Orders the selection to the lesson's marker with the right button.
+// Orders the selection to the lesson's marker with the right button, as a
+// player does: the camera brought to rest with the marker in view, the
+// pointer on it until the cursor offers the walk, then the click.
 ::testing::AssertionResult OrderToMarker(harness::Game& game, size_t index) {
   if (auto shown = BringIntoView(game, index); !shown) return shown;
-  const auto [x, y] = *MarkerPixel(game.State(), index);
-  return game.Click(x, y, harness::Game::kRightButton);
+  std::pair<int, int> pixel = *MarkerPixel(game.State(), index);
+  for (int settle = 0; settle < 30; ++settle) {
+    if (auto r = game.RunFrames(2); !r) return r;
+    const std::pair<int, int> now = *MarkerPixel(game.State(), index);
+    if (now == pixel) break;
+    pixel = now;
+  }
+  if (auto r = game.MoveMouse(pixel.first, pixel.second); !r) return r;
+  if (auto r = game.RunUntil("the walk offered at the marker", [](const harness::StateReport& state) {
+        return state.Has("cursor_order", {"10"});
+      }, 10); !r) return r;
+  return game.Click(pixel.first, pixel.second, harness::Game::kRightButton);
 }
 
 // Selects the squad's four members with their number keys, Shift held
@@ -139,12 +153,39 @@ constexpr uint32_t kPanFrames = 6;
   return game.KeyUp(XK_Shift_L);
 }
 
-harness::GameOptions Options() {
+// `firstStep` >= 0 begins the tutorial at that lesson, without the opening
+// speech.
+harness::GameOptions Options(int firstStep = -1) {
   harness::GameOptions options;
   options.settings.push_back({"gamesettings", "disable_intro", 1});
+  if (firstStep >= 0) options.environment.push_back({"KST_TEST_TUTORIAL_STEP", std::to_string(firstStep)});
   // The level loads inside one frame, on the software device.
   options.frameSeconds = 600.0;
   return options;
+}
+
+// Play Tutorial on the main menu, the confirmation, the level loaded.
+::testing::AssertionResult EnterTutorial(harness::Game& game) {
+  if (auto r = game.Start(); !r) return r;
+  if (auto r = game.RunUntil("the main menu", [](const harness::StateReport& state) {
+        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_PlayTutorial").has_value();
+      }, 120); !r) return r;
+  if (auto r = game.ClickWindow("MAIN_PlayTutorial"); !r) return r;
+  if (auto r = game.RunUntil("the question whether to start the tutorial", [](const harness::StateReport& state) {
+        return state.Window("CONFIRM_Yes").has_value();
+      }, 60); !r) return r;
+  // The options window takes no clicks while it fades in.
+  if (auto r = game.RunFrames(30); !r) return r;
+  if (auto r = game.ClickWindow("CONFIRM_Yes"); !r) return r;
+  return game.RunUntil("the tutorial level loaded", [](const harness::StateReport& state) {
+    return state.Has("level", {kLevel, "loaded"}) && ReadTutorial(state).has_value();
+  }, 60);
+}
+
+// The step number of the report's tutorial line, -1 without one.
+int StepOf(const harness::StateReport& state) {
+  const std::optional<Tutorial> tutorial = ReadTutorial(state);
+  return tutorial ? tutorial->step : -1;
 }
 
 }  // namespace tutorial_window_test
@@ -153,20 +194,7 @@ namespace tw = tutorial_window_test;
 
 TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWalkLessons) {
   harness::Game game(tw::Options());
-  ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(game.RunUntil("the main menu", [](const harness::StateReport& state) {
-    return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_PlayTutorial").has_value();
-  }, 120));
-  ASSERT_TRUE(game.ClickWindow("MAIN_PlayTutorial"));
-  ASSERT_TRUE(game.RunUntil("the question whether to start the tutorial", [](const harness::StateReport& state) {
-    return state.Window("CONFIRM_Yes").has_value();
-  }, 60));
-  // The options window takes no clicks while it fades in.
-  ASSERT_TRUE(game.RunFrames(30));
-  ASSERT_TRUE(game.ClickWindow("CONFIRM_Yes"));
-  ASSERT_TRUE(game.RunUntil("the tutorial level loaded", [](const harness::StateReport& state) {
-    return state.Has("level", {tw::kLevel, "loaded"}) && tw::ReadTutorial(state).has_value();
-  }, 60));
+  ASSERT_TRUE(tw::EnterTutorial(game));
   EXPECT_TRUE(game.State().Has("module", {"1"})) << "the combat module shows the level";
   std::optional<tw::Tutorial> tutorial = tw::ReadTutorial(game.State());
   ASSERT_TRUE(tutorial);
@@ -271,4 +299,45 @@ TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWal
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}
+
+// Begun at the warehouse lesson (the test switch): one mercenary sent into
+// each warehouse, each selected with his number key and ordered to his
+// warehouse's marker; then Joker, crouched, into the first of the smaller
+// sheds behind them.
+TEST(TutorialWindow, WarehouseAndCrouchingLessons) {
+  harness::Game game(tw::Options(8));
+  ASSERT_TRUE(tw::EnterTutorial(game));
+  ASSERT_TRUE(game.RunUntil("the warehouse lesson", tw::Evaluating(8), 120)) << game.State().Text();
+  EXPECT_EQ(game.State().FindAll("tutorial_marker").size(), 4u) << "one marker for each warehouse";
+  const uint32_t keys[] = {XK_1, XK_2, XK_3, XK_4};
+  for (size_t member = 0; member < 4; ++member) {
+    ASSERT_TRUE(game.PressKey(keys[member]));
+    ASSERT_TRUE(tw::OrderToMarker(game, member)) << "mercenary " << member + 1;
+  }
+  ASSERT_TRUE(game.RunUntil("the warehouse lesson passed", tw::Reached(9), 600)) << game.State().Text();
+  std::optional<tw::Tutorial> tutorial = tw::ReadTutorial(game.State());
+  ASSERT_TRUE(tutorial);
+  EXPECT_EQ(tutorial->failed, 0) << "no lesson failed";
+
+  // The success notice gives way to the next instruction, with the first
+  // shed's marker.
+  ASSERT_TRUE(game.RunUntil("the crouching instruction", [](const harness::StateReport& state) {
+    const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+    return t && t->shown == 9 && t->mainShown && !t->resultShown;
+  }, 600));
+  ASSERT_TRUE(game.RunFrames(30));
+  EXPECT_TRUE(game.ExpectGolden("tutorial_crouching_step", {12, 3000}));
+
+  // Lesson 9: Joker crouches (the order bar's ducked stance) and walks into
+  // the first shed.
+  ASSERT_TRUE(game.RunUntil("the crouching lesson", tw::Evaluating(9), 120));
+  ASSERT_TRUE(game.PressKey(XK_1));
+  ASSERT_TRUE(game.RunFrames(2));
+  ASSERT_TRUE(game.ClickWindow("CMD_StanceDucked"));
+  ASSERT_TRUE(tw::OrderToMarker(game, 0));
+  ASSERT_TRUE(game.RunUntil("the crouching lesson passed", tw::Reached(10), 900)) << game.State().Text();
+  tutorial = tw::ReadTutorial(game.State());
+  ASSERT_TRUE(tutorial);
+  EXPECT_EQ(tutorial->failed, 0) << "no lesson failed";
 }

@@ -169,6 +169,35 @@ TEST(NavMeshBuilder, AMarksFlagsGoToThePolygonsReachingIntoIt) {
   EXPECT_FALSE(ParseNavMeshSource("mark 0 0 0 1 1 1 4 70000\n", "", source, error));
 }
 
+// A source that includes another builds the other's floor with its own
+// marks over it (a level's doorways over a shared ground); a source that
+// includes itself is refused instead of recursing without end.
+TEST(NavMeshBuilder, AnIncludedSourceBuildsUnderTheIncludingOnesMarks) {
+  char folder[] = "/tmp/kst_navmesh_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string base = std::string(folder) + "/base.navsrc";
+  const std::string self = std::string(folder) + "/self.navsrc";
+  std::ofstream(base) << "agent 1 4 1\nground 0 0 60 20 0\n";
+  std::ofstream(self) << "include self.navsrc\n";
+  const std::unique_ptr<CNavMeshRECAST> mesh =
+      BuildFromText("include base.navsrc\nmark 28 -1 0 32 5 20 4 8\n", folder);
+  ASSERT_NE(mesh, nullptr);
+  const float extents[3] = {0.5f, 4.0f, 0.5f};
+  for (const auto& [x, flags] : {std::make_pair(10.0f, 1), std::make_pair(30.0f, 9), std::make_pair(50.0f, 1)}) {
+    CMatVector3 point(x, 0, 10);
+    NavPolyRef ref = 0;
+    ASSERT_TRUE(mesh->FindNearestPoint(point, ref, 0, extents)) << x;
+    EXPECT_EQ(int(mesh->GetPolyFlags(ref)), flags) << x;
+  }
+  NavMeshSource source;
+  std::string error;
+  EXPECT_FALSE(ParseNavMeshSource("include self.navsrc\n", folder, source, error));
+  EXPECT_NE(error.find("includes nested too deep"), std::string::npos) << error;
+  std::remove(base.c_str());
+  std::remove(self.c_str());
+  rmdir(folder);
+}
+
 TEST(NavMeshBuilder, SourceErrorsNameTheirLine) {
   const struct {
     const char* text;
@@ -182,6 +211,8 @@ TEST(NavMeshBuilder, SourceErrorsNameTheirLine) {
       {"ground 0 0 nan 10 0\n", "line 1: bad ground statement"},
       {"link 0 0 0 1 1 1 2 5 both\n", "line 1: bad link statement"},
       {"obj missing.obj\n", "line 1: cannot read /nonexistent/missing.obj: no such file"},
+      {"include missing.navsrc\n", "line 1: cannot read /nonexistent/missing.navsrc: no such file"},
+      {"include\n", "line 1: include needs a file name"},
       {"cell 0 0.5\n", "line 1: bad cell statement"},
       {"strip 0 0 10 10 0 2\n", "line 1: bad strip statement"},
       {"strip 0 0 10 10 4\n", "line 1: bad strip statement"},

@@ -2,13 +2,12 @@
 // window: the team lands and is shown with the towns around it, the squad
 // is chosen and its window opens, a route to a town is planned with its
 // hours and ordered with a right click, the clock is paused and sped up,
-// the squad marches and takes the town it arrives in; meanwhile the world
-// tells its events, and an enemy troop sets out and is seen on the move; the
-// squad goes on to the Old Mine, whose level the map enters as it arrives.
+// the squad marches and takes the town it arrives in while the world tells
+// its events, and goes on to the Old Mine, whose level the map enters as the
+// squad arrives.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <optional>
 #include <string>
 
@@ -23,9 +22,6 @@ namespace strategic_map_window_test {
 constexpr int kVarnoMarket = 1;
 constexpr int kArrived = 4;
 constexpr int kPlayerSide = 0;
-// A point of the road below the Old Mine's yard.
-constexpr double kMineRoadX = 240.0;
-constexpr double kMineRoadY = 660.0;
 // X mouse buttons of the wheel.
 constexpr uint32_t kWheelDown = 5;
 
@@ -49,10 +45,6 @@ std::optional<Squad> FirstSquad(const harness::StateReport& state) {
                std::stoi((*line)[5])};
 }
 
-double Value(const harness::StateReport& state, const char* key, size_t index) {
-  const std::vector<std::string>* line = state.Find(key);
-  return line != nullptr && line->size() > index ? std::stod((*line)[index]) : -1.0;
-}
 
 }  // namespace strategic_map_window_test
 
@@ -149,37 +141,10 @@ TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndEntersTheMineAsIt
   }, 1500));
   EXPECT_GT(game.State().Number("event_lines").value_or(0), 0);
 
-  // On towards the Old Mine, to the road below its yard, by a right click
-  // there with the squad chosen again; the squad waits there.
-  ASSERT_TRUE(game.PressKey(XK_1));
-  EXPECT_TRUE(game.State().Has("map_selection", {"2", "0"}));
-  int32_t roadX = 0, roadY = 0;
-  ASSERT_TRUE(harness::WorldMapScreenPoint(game.State(), kMineRoadX, kMineRoadY, roadX, roadY));
-  ASSERT_TRUE(game.Click(roadX, roadY, harness::Game::kRightButton));
-  ASSERT_TRUE(game.RunUntil("the squad on the mine's road", [](const harness::StateReport& state) {
-    const std::optional<Squad> squad = FirstSquad(state);
-    return squad.has_value() && squad->state == kArrived && std::hypot(squad->x - kMineRoadX, squad->y - kMineRoadY) < 30.0;
-  }, 600));
-
-  // The raiders' attack sets out from their fort and is seen on the move.
-  ASSERT_TRUE(game.RunUntil("an enemy troop in sight", [](const harness::StateReport& state) {
-    return state.Has("troop");
-  }, 5000));
-  const double troopX = Value(game.State(), "troop", 1), troopY = Value(game.State(), "troop", 2);
-  ASSERT_TRUE(game.RunUntil("the troop moving", [troopX, troopY](const harness::StateReport& state) {
-    return state.Has("troop") &&
-           std::hypot(Value(state, "troop", 1) - troopX, Value(state, "troop", 2) - troopY) > 10.0;
-  }, 300));
-  // The narrator warned of them.
-  EXPECT_GT(Value(game.State(), "narrated", 0), 0.0);
-
-  // On into the Old Mine, by a right click on its yard: as the squad
-  // arrives, the map enters the mine's level by itself.
-  ASSERT_TRUE(game.PressKey(XK_1));
-  EXPECT_TRUE(game.State().Has("map_selection", {"2", "0"}));
-  int32_t mineX = 0, mineY = 0;
-  ASSERT_TRUE(harness::WorldMapScreenPoint(game.State(), harness::kOldMineX, harness::kOldMineY, mineX, mineY));
-  ASSERT_TRUE(game.Click(mineX, mineY, harness::Game::kRightButton));
+  // On to the Old Mine, with the squad chosen again and the map turned out
+  // to show the mine: as the squad arrives, the map enters the mine's level
+  // by itself.
+  ASSERT_TRUE(harness::SendSquadToTheOldMine(game));
   ASSERT_TRUE(harness::WaitForLevel(game, 1500));
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

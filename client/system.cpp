@@ -35,6 +35,7 @@
 #include "code_shared/display/view.h"
 #include "code_shared/network/main.h"
 #include "code_shared/physics/main.h"
+#include "engine/logic/system.h"
 #include "engine/visual/ks_system.h"
 #include "presentation/audio_manager.h"
 #include "presentation/system.h"
@@ -77,7 +78,6 @@ constexpr float kLevelFadeOut = 0.7f;
 constexpr float kLevelFadeDelay = 0.4f;
 constexpr float kLevelFadeIn = 0.3f;
 constexpr float kCalmSeconds = 2.0f;
-constexpr int32_t kEnterLocationMessage = 2228;
 // The save key of the autosave taken when a location is entered.
 constexpr int32_t kLocationAutosave = 1;
 // Main texts of the level loading screen's title: the sector's (this plus
@@ -341,17 +341,36 @@ void CSystem::EnterTestLocation() {
   if (world == nullptr || !world->IsCampaignStarted()) return;
   const std::string name = std::move(m_testLocation);
   m_testLocation.clear();
-  for (const auto& [number, location] : world->GetMap().GetLocations().GetLocations()) {
+  if (world->GetTroops().GetPlayerSquadCount() == 0) return;
+  for (const auto& entry : world->GetMap().GetLocations().GetLocations()) {
+    const auto& location = entry.second;
     if (location->GetName() != name) continue;
-    // As if the first squad had arrived there: it enters the level.
-    if (world->GetTroops().GetPlayerSquadCount() > 0) {
-      Logic::KS::CWorldObjectPlayerSquad* squad = world->GetTroops().GetPlayerSquad(0);
-      squad->SetPosition(location->GetPosition());
-      world->SetPendingEntry({location->GetPosition().x, location->GetPosition().y, squad});
-    }
-    GetDesktop()->OnMessage(0, client_system::kEnterLocationMessage, number);
+    // As if the first squad had arrived there: the map enters the level as
+    // it enters any pending entry.
+    Logic::KS::CWorldObjectPlayerSquad* squad = world->GetTroops().GetPlayerSquad(0);
+    squad->SetPosition(location->GetPosition());
+    world->SetPendingEntry({location->GetPosition().x, location->GetPosition().y, squad});
     return;
   }
+}
+
+void CSystem::EnterPendingEntry() {
+  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
+  const Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+  if (world == nullptr || !world->GetPendingEntry().has_value()) {
+    m_refusedEntry.reset();
+    return;
+  }
+  if (const Logic::CSystem* levels = m_game->GetLogicSystem(); levels != nullptr && levels->GetLevel() != nullptr)
+    return;
+  const Logic::KS::CWorld::CPendingEntry& pending = *world->GetPendingEntry();
+  const CRefusedEntry entry{pending.object != nullptr ? pending.object->GetType() : -1,
+                            pending.object != nullptr ? pending.object->GetId() : -1, pending.x, pending.y};
+  // A fight stays pending until it is fought: a level refused once would be
+  // tried again on every frame on the map, an autosave each time.
+  if (m_refusedEntry == entry) return;
+  m_refusedEntry.reset();
+  if (EnterLocation(CMatVector2(entry.x, entry.y), true) && !m_levelError.empty()) m_refusedEntry = entry;
 }
 
 void CSystem::DefeatTestSide() {
@@ -400,6 +419,7 @@ bool CSystem::Update(float timeStep) {
       CheckCampaignEnd(timeStep);
       if (m_testScreen != nullptr && m_testScreen->IsWanted()) OpenTestScreen();
       if (!m_testLocation.empty()) EnterTestLocation();
+      EnterPendingEntry();
       break;
     }
     case Interface::CDesktop::kCombatHUD:

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,19 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   void OpenTestScreen();
   void EnterTestLocation();
   void DefeatTestSide();
+  // On the map: the world's pending entry is entered, with an autosave,
+  // once no level is held.
+  void EnterPendingEntry();
+
+  // The pending entry whose level was last refused (its object's type and
+  // id, and its point).
+  struct CRefusedEntry {
+    int32_t type = -1;
+    int32_t id = -1;
+    float x = 0.0f;
+    float y = 0.0f;
+    bool operator==(const CRefusedEntry&) const = default;
+  };
 
   CNetwork* m_network;
   std::string m_dataRoot;
@@ -166,6 +180,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   int32_t m_testDefeatSide = -1;
   std::string m_levelError;
   std::string m_startError;
+  std::optional<CRefusedEntry> m_refusedEntry;
 };
 
 }  // namespace Client

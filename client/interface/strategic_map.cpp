@@ -187,7 +187,6 @@ bool CStrategicMapWindow::OnMouse(CUIControls& input, float timeStep) {
     } else {
       m_elements.SetText(0, m_desktop->GetText(CDesktop::kMainTexts, kPausedText));
     }
-    OfferPendingEntry(*world);
   }
   if (const Logic::KS::CWorldObject* selection = m_satellite->GetSelection();
       selection != nullptr && !selection->IsPresent()) {
@@ -261,28 +260,6 @@ void CStrategicMapWindow::TellWorldEvents(Logic::KS::CWorld& world) {
     if (narrator != nullptr && narrator->Play(group) >= 0.0f) ++m_narratorLines;
   }
   events.Clear();
-}
-
-void CStrategicMapWindow::OfferPendingEntry(Logic::KS::CWorld& world) {
-  // A fight waits to be entered, or a squad arrived where a level may be
-  // played: the map shows that place's name and its "START LEVEL" button.
-  const auto& pending = world.GetPendingEntry();
-  const Logic::KS::CWorldObject* object = pending.has_value() ? pending->object : nullptr;
-  const COffer offer = object != nullptr ? COffer{object->GetType(), object->GetId()} : COffer{};
-  if (offer == m_offered) return;
-  m_offered = offer;
-  if (object == nullptr) return;
-  const Logic::KS::CWorldObjectLocation* location =
-      world.GetMap().GetLocations().GetLocationAt(CMatVector2(pending->x, pending->y));
-  if (location == nullptr) return;
-  const CStrategicMapObjectLayer& layer = m_satellite->GetObjectLayer();
-  for (size_t i = 0; i < layer.GetMarkers().size(); ++i) {
-    const CStrategicMapObjectWindow& marker = *layer.GetMarkers()[i];
-    if (marker.GetUse() == CStrategicMapObjectWindow::kLocation && marker.GetObjectNumber() == location->GetId()) {
-      m_satellite->SelectMarker(static_cast<int32_t>(i));
-      return;
-    }
-  }
 }
 
 bool CStrategicMapWindow::OnMessage(int32_t action, int32_t message, int32_t parameter) {

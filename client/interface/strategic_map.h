@@ -100,7 +100,6 @@ class CStrategicMapWindow : public CUIWindow, public CUITemplatesVisitor {
   void HandleKeys(CUIControls& input, float timeStep);
   void FollowSelection();
   void TellWorldEvents(Logic::KS::CWorld& world);
-  void OfferPendingEntry(Logic::KS::CWorld& world);
   void ReportState(CBaseStateReport::CLines& lines) const;
 
   CDesktop* m_desktop;
@@ -116,13 +115,6 @@ class CStrategicMapWindow : public CUIWindow, public CUITemplatesVisitor {
   CStrategicMapSquadListWindow* m_squadList = nullptr;
   CStrategicMapSquadWindow* m_squadWindow = nullptr;
 
-  // The pending entry offered last (its object's type and id; -1 for none),
-  // so that each is offered once.
-  struct COffer {
-    int32_t type = -1;
-    int32_t id = -1;
-    friend bool operator==(const COffer&, const COffer&) = default;
-  } m_offered;
   int32_t m_narrations = 0;
   int32_t m_narratorLines = 0;
   int32_t m_lastGroup = -1;

@@ -2,35 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include "client/interface/desktop.h"
-#include "client/screen_fader.h"
-#include "code_shared/display/view.h"
-#include "tests/client/client_fixture.h"
+#include "tests/client/loading_screen_fixture.h"
 
 namespace level_loading_screen_test {
 
 using Client::Interface::CLevelLoadingScreen;
 
-class LevelLoadingScreenTest : public client_test::ClientWorld {
+class LevelLoadingScreenTest : public client_test::LoadingScreenFixture {
  protected:
   void SetUp() override {
-    ClientWorld::SetUp();
-    m_desktop = std::make_unique<Client::Interface::CDesktop>("bin_win32\\", UserFolder(), CUIRect(0, 0, 1280, 720),
-                                                              nullptr, &m_fader, nullptr, nullptr);
-    ASSERT_EQ(m_desktop->GetStartError(), "");
-    m_view = Main()->CreateScreenView(4, 1);
+    LoadingScreenFixture::SetUp();
     m_screen = std::make_unique<CLevelLoadingScreen>(m_view, &m_fader, m_desktop.get(), nullptr);
   }
-  void TearDown() override {
-    m_screen.reset();
-    if (m_view != nullptr) m_view->Release();
-    m_desktop.reset();
-    ClientWorld::TearDown();
-  }
+  void ReleaseScreen() override { m_screen.reset(); }
 
-  Client::CScreenFader m_fader;
-  std::unique_ptr<Client::Interface::CDesktop> m_desktop;
-  CDspView* m_view = nullptr;
   std::unique_ptr<CLevelLoadingScreen> m_screen;
 };
 
@@ -71,10 +56,9 @@ TEST_F(LevelLoadingScreenTest, the_ring_steps_once_per_call_however_late_and_wra
 
 TEST_F(LevelLoadingScreenTest, every_progress_change_of_a_load_presents_a_frame) {
   m_screen->Start(u"Loading the Old Mine");
-  Device()->ClearLog();
-  m_screen->BeginStep(0.5f, "Init Level");
-  m_screen->Advance(0.25f, true);
-  m_screen->EndStep();
-  EXPECT_EQ(m_screen->GetRedrawCount(), 3u);
-  EXPECT_EQ(Device()->LogEntries("Present").size(), 3u);
+  EXPECT_TRUE(PresentsFrames(*m_screen, 3, [&] {
+    m_screen->BeginStep(0.5f, "Init Level");
+    m_screen->Advance(0.25f, true);
+    m_screen->EndStep();
+  }));
 }

@@ -2,33 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "client/interface/desktop.h"
-#include "client/screen_fader.h"
-#include "code_shared/display/view.h"
-#include "tests/client/client_fixture.h"
+#include "tests/client/loading_screen_fixture.h"
 
 namespace loading_screen_test {
 
-class LoadingScreenTest : public client_test::ClientWorld {
+class LoadingScreenTest : public client_test::LoadingScreenFixture {
  protected:
   void SetUp() override {
-    ClientWorld::SetUp();
-    m_desktop = std::make_unique<Client::Interface::CDesktop>("bin_win32\\", UserFolder(), CUIRect(0, 0, 1280, 720),
-                                                              nullptr, &m_fader, nullptr, nullptr);
-    ASSERT_EQ(m_desktop->GetStartError(), "");
-    m_view = Main()->CreateScreenView(4, 1);
+    LoadingScreenFixture::SetUp();
     m_screen = std::make_unique<Client::CLoadingScreen>(m_view, &m_fader, m_desktop.get(), nullptr, nullptr);
   }
-  void TearDown() override {
-    m_screen.reset();
-    if (m_view != nullptr) m_view->Release();
-    m_desktop.reset();
-    ClientWorld::TearDown();
-  }
+  void ReleaseScreen() override { m_screen.reset(); }
 
-  Client::CScreenFader m_fader;
-  std::unique_ptr<Client::Interface::CDesktop> m_desktop;
-  CDspView* m_view = nullptr;
   std::unique_ptr<Client::CLoadingScreen> m_screen;
 };
 
@@ -47,16 +32,10 @@ TEST_F(LoadingScreenTest, every_progress_step_draws_a_frame_with_a_dot_for_each_
   for (const auto& c : cases) {
     m_screen->Reset();
     m_screen->BeginStep(1.0f, "Load");
-    Device()->ClearLog();
-    const uint32_t before = m_screen->GetRedrawCount();
-    m_screen->Advance(c.total, true);
-    EXPECT_EQ(m_screen->GetRedrawCount(), before + 1);
-    EXPECT_EQ(Device()->LogEntries("Present").size(), 1u);
+    EXPECT_TRUE(PresentsFrames(*m_screen, 1, [&] { m_screen->Advance(c.total, true); })) << c.total;
     EXPECT_EQ(DrawnPrimitives(), 2 * c.dots) << c.total;
   }
-  const uint32_t before = m_screen->GetRedrawCount();
-  m_screen->EndStep();
-  EXPECT_EQ(m_screen->GetRedrawCount(), before + 1);
+  EXPECT_TRUE(PresentsFrames(*m_screen, 1, [&] { m_screen->EndStep(); }));
 }
 
 TEST_F(LoadingScreenTest, the_background_is_loaded_once_per_name_and_the_fade_runs_meanwhile) {

@@ -13,15 +13,26 @@
 #include "code_shared/physics/main_nx.h"
 #include "presentation/system.h"
 #include "rules/campaign/finances.h"
+#include "rules/campaign/savegames.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_character.h"
+#include "rules/campaign/world_locations.h"
+#include "rules/campaign/world_map.h"
+#include "rules/campaign/world_object_location.h"
+#include "rules/campaign/world_object_player_squad.h"
+#include "rules/campaign/world_troop_manager.h"
 #include "tests/client/client_fixture.h"
+#include "tests/client/world_mesh.h"
 
 namespace client_system_test {
 
 class ClientSystemTest : public client_test::ClientWorld {
  protected:
+  void SetUp() override {
+    ClientWorld::SetUp();
+    ui_fixture::WriteDemoWorldMesh(m_root);
+  }
   void TearDown() override {
     m_system.reset();
     if (CPskMain::Instance != nullptr) CPskMain::Instance->Release();
@@ -115,6 +126,40 @@ TEST_F(ClientSystemTest, a_lost_campaign_shows_the_game_over_after_six_seconds_i
   EXPECT_EQ(desktop.GetCurrentModule(), Client::Interface::CDesktop::kStrategicMap);
   system.Update(0.1f);
   EXPECT_EQ(desktop.GetCurrentModule(), Client::Interface::CDesktop::kGameOver);
+}
+
+TEST_F(ClientSystemTest, a_fight_on_the_map_is_entered_by_itself_once_with_an_autosave_even_when_its_level_is_refused) {
+  using Client::Interface::CDesktop;
+  constexpr int32_t kOldMine = 4;
+  constexpr int32_t kLocationAutosave = 1;
+  Client::CSystem& system = Make();
+  ASSERT_TRUE(system.StartCampaign(1));
+  CDesktop& desktop = *system.GetDesktop();
+  desktop.OnMessage(0, 3200, 0);
+  ASSERT_TRUE(World()->HireMercenary(*World()->FindCharacter("Brann Tolle"), 1000));
+  desktop.OnMessage(0, 3232, 0);
+  ASSERT_EQ(desktop.GetCurrentModule(), CDesktop::kStrategicMap);
+  const Logic::KS::CSavegames& saves = m_system->GetGame()->GetCampaignLogicSystem()->GetSavegames();
+  const uint32_t loads = desktop.GetHintCounter();
+  for (int frame = 0; frame < 5; ++frame) system.Update(0.02f);
+  EXPECT_EQ(desktop.GetHintCounter(), loads) << "nothing waits to be entered";
+  EXPECT_EQ(saves.CountEntriesOfType(kLocationAutosave), 0);
+
+  // The squad attacks the raiders in the mine. The fixture has no level
+  // files: the mine's level is refused.
+  Logic::KS::CWorldObjectPlayerSquad* squad = World()->GetTroops().GetPlayerSquad(0);
+  Logic::KS::CWorldObjectLocation* mine = World()->GetMap().GetLocations().GetLocation(kOldMine);
+  ASSERT_NE(squad, nullptr);
+  ASSERT_NE(mine, nullptr);
+  squad->SetPosition(mine->GetPosition());
+  World()->StartOrJoinFight(*squad, *mine);
+  for (int frame = 0; frame < 10; ++frame) system.Update(0.02f);
+  EXPECT_EQ(desktop.GetHintCounter(), loads + 1) << "the level's load began once";
+  EXPECT_NE(system.GetLevelError().find("Old_Mine"), std::string::npos) << system.GetLevelError();
+  EXPECT_EQ(saves.CountEntriesOfType(kLocationAutosave), 1);
+  EXPECT_EQ(desktop.GetCurrentModule(), CDesktop::kStrategicMap) << "the map stays in use";
+  ASSERT_TRUE(World()->GetPendingEntry().has_value()) << "the fight still waits";
+  EXPECT_EQ(World()->GetPendingEntry()->object->GetType(), Logic::KS::CWorldObject::kTypeFight);
 }
 
 TEST_F(ClientSystemTest, test_runs_name_the_mercenaries_hired_on_the_game_start_screen) {

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
 
 namespace monkey_test {
@@ -37,6 +38,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kDefaultSeconds = 120.0;
 constexpr size_t kRememberedInputs = 40;
+// Frames the way into a campaign or a level may take under the sanitizers.
+constexpr uint32_t kPreludeFrames = 600;
 constexpr uint32_t kWheelUp = 4;
 constexpr uint32_t kWheelDown = 5;
 // How the starts follow each other; each gets an equal share of the time.
@@ -153,28 +156,11 @@ class Monkey {
   // From the main menu through New Game (two mercenaries hired by the test
   // switch) to the campaign, and for the level start into the loaded level.
   ::testing::AssertionResult Prelude(harness::Game& game, Start start) {
-    if (auto r = game.RunUntil("the main menu", [](const harness::StateReport& state) {
-          return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
-        }, 600);
-        !r)
-      return r;
-    if (auto r = game.ClickWindow("MAIN_NewGame"); !r) return r;
-    if (auto r = game.RunUntil("two mercenaries hired", [](const harness::StateReport& state) {
-          return state.Has("module", {"3"}) && state.Number("hired") == 2;
-        }, 60);
-        !r)
-      return r;
-    if (auto r = game.ClickWindow("GSTART_StartButton"); !r) return r;
-    if (start == Start::kLevel) {
-      if (auto r = game.RunUntil("the Old Mine loaded", [](const harness::StateReport& state) {
-            return state.Has("level", {"Old_Mine.lvl", "loaded"});
-          }, 60);
-          !r)
-        return r;
-    }
-    return game.RunUntil("the campaign begun", [](const harness::StateReport& state) {
-      return state.Has("campaign_started", {"1"}) && state.Has("fader", {"0"});
-    }, 600);
+    if (auto r = harness::StartCampaign(game); !r) return r;
+    if (start == Start::kLevel) return harness::WaitForLevel(game, kPreludeFrames);
+    return game.RunUntil("the campaign uncovered", [](const harness::StateReport& state) {
+      return state.Has("fader", {"0"});
+    }, kPreludeFrames);
   }
 
   ::testing::AssertionResult Episode(size_t episode, Start start, double seconds) {

@@ -16,17 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
-#include "tests/harness/world_map.h"
 
 namespace playthrough_test {
 
-// The Old Mine's yard on the demo world's map.
-constexpr float kMineX = 240.0f;
-constexpr float kMineY = 740.0f;
-constexpr int kOldMine = 4;
-// X mouse buttons of the wheel.
-constexpr uint32_t kWheelDown = 5;
 // Overlay kinds the report names.
 constexpr const char* kLaptopOverlay = "5";
 constexpr const char* kOptionsOverlay = "6";
@@ -77,9 +71,7 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
     if (auto r = game.PressKey(XK_Escape); !r) return r;
   }
   if (game.State().Has("intro")) return ::testing::AssertionFailure() << "Escape did not end the intro";
-  return game.RunUntil("the main menu", [](const harness::StateReport& state) {
-    return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
-  }, 600);
+  return harness::ReachMainMenu(game);
 }
 
 ::testing::AssertionResult WaitForLaptopPage(harness::Game& game, const char* page) {
@@ -194,10 +186,7 @@ TEST(Playthrough, FromTheLauncherToTheOldMineAndBackThroughASave) {
   EXPECT_TRUE(game.ExpectGolden("main_menu", {8, 400}));
 
   // A new campaign; two mercenaries hired on the laptop's agency.
-  ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
-  ASSERT_TRUE(game.RunUntil("the game start screen", [](const harness::StateReport& state) {
-    return state.Has("module", {"3"});
-  }, 10));
+  ASSERT_TRUE(harness::NewGame(game));
   const int64_t money = game.State().Number("money").value_or(-1);
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
   ASSERT_TRUE(game.RunUntil("the laptop", [](const harness::StateReport& state) {
@@ -210,17 +199,12 @@ TEST(Playthrough, FromTheLauncherToTheOldMineAndBackThroughASave) {
   ASSERT_TRUE(HireOffer(game, 1, "Cora_Lind"));
   EXPECT_EQ(game.State().Number("money"), money - kIlsePrice - kCoraPrice);
   ASSERT_TRUE(game.ClickWindow("LT_Close"));
-  ASSERT_TRUE(game.RunUntil("two hired on the game start screen", [](const harness::StateReport& state) {
-    return state.Has("module", {"3"}) && state.Number("hired") == 2 && Enabled(state, "GSTART_StartButton");
-  }, kFadeFrames));
+  ASSERT_TRUE(harness::WaitForHired(game, 2));
   EXPECT_TRUE(game.ExpectGolden("playthrough_two_hired", {8, 400}));
 
-  // The strategic map: the squad is sent to the Old Mine at the fastest
-  // speed and offered its fight.
-  ASSERT_TRUE(game.ClickWindow("GSTART_StartButton"));
-  ASSERT_TRUE(game.RunUntil("the strategic map", [](const harness::StateReport& state) {
-    return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"}) && state.Has("squad");
-  }, 60));
+  // The strategic map, with the squad landed.
+  ASSERT_TRUE(harness::BeginCampaign(game, 2));
+  ASSERT_TRUE(harness::WaitForStrategicMap(game));
   EXPECT_EQ(game.State().Number("mercenaries"), 2);
   const std::optional<int64_t> mapMoney = game.State().Number("money");
 
@@ -238,46 +222,10 @@ TEST(Playthrough, FromTheLauncherToTheOldMineAndBackThroughASave) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   ASSERT_TRUE(SaveToANewSlot(game));
 
-  ASSERT_TRUE(game.PressKey(XK_1));
-  // Out to the widest view, then west with the arrow key until the mine's
-  // yard lies well inside the window.
-  const auto squadMarker = game.State().Window("MapSquad0");
-  ASSERT_TRUE(squadMarker.has_value());
-  ASSERT_TRUE(game.MoveMouse(squadMarker->CentreX() - 200, squadMarker->CentreY() + 100));
-  for (int notch = 0; notch < 6; ++notch) {
-    ASSERT_TRUE(game.MouseButton(kWheelDown, true));
-    ASSERT_TRUE(game.MouseButton(kWheelDown, false));
-  }
-  ASSERT_TRUE(game.RunFrames(120));
-  ASSERT_TRUE(game.KeyDown(XK_Left));
-  ASSERT_TRUE(game.RunUntil("the mine in view", [](const harness::StateReport& state) {
-    int32_t x = 0, y = 0;
-    return harness::WorldMapScreenPoint(state, kMineX, kMineY, x, y) && x > 200;
-  }, 600));
-  ASSERT_TRUE(game.KeyUp(XK_Left));
-  ASSERT_TRUE(game.KeyDown(XK_Down));
-  ASSERT_TRUE(game.RunUntil("the mine above the window's bottom", [height](const harness::StateReport& state) {
-    int32_t x = 0, y = 0;
-    return harness::WorldMapScreenPoint(state, kMineX, kMineY, x, y) && y < height - 200;
-  }, 600));
-  ASSERT_TRUE(game.KeyUp(XK_Down));
-  ASSERT_TRUE(game.RunFrames(60));
-  int32_t mineX = 0, mineY = 0;
-  ASSERT_TRUE(harness::WorldMapScreenPoint(game.State(), kMineX, kMineY, mineX, mineY));
-  ASSERT_TRUE(mineY > 60 && mineY < height - 60) << mineY;
-  ASSERT_TRUE(game.Click(mineX, mineY, harness::Game::kRightButton));
-  ASSERT_TRUE(game.ClickWindow("MAP_Speed24"));
-  ASSERT_TRUE(game.ClickWindow("MAP_Faster"));
-  ASSERT_TRUE(game.ClickWindow("MAP_Faster"));
-  ASSERT_TRUE(game.RunUntil("the mine's fight offered", [](const harness::StateReport& state) {
-    return state.Has("offer", {std::to_string(kOldMine)}) && state.Window("MapStartLevel").has_value();
-  }, 3000));
-
-  // The Old Mine: its level loads behind the loading screen.
-  ASSERT_TRUE(game.ClickWindow("MapStartLevel"));
-  ASSERT_TRUE(game.RunUntil("the Old Mine loaded", [](const harness::StateReport& state) {
-    return state.Has("module", {"1"}) && state.Has("level") && state.Has("fader", {"0"});
-  }, 600));
+  // The squad is sent to the Old Mine at the fastest speed; as it arrives
+  // the map enters the mine's level, which loads behind the loading screen.
+  ASSERT_TRUE(harness::SendSquadToTheOldMine(game));
+  ASSERT_TRUE(harness::WaitForLevel(game, 3000));
 
   // Quit to the main menu and end the game.
   ASSERT_TRUE(OpenOptions(game, "MMENU_QuitGame", 7));

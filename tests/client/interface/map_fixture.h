@@ -19,8 +19,7 @@
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_object_player_squad.h"
 #include "tests/client/interface/desktop_fixture.h"
-#include "tools/navmesh/navmesh_source.h"
-#include "tools/navmesh/navmesh_writer.h"
+#include "tests/client/world_mesh.h"
 
 namespace map_test {
 
@@ -79,27 +78,11 @@ class CInput {
   std::array<int32_t, 217> m_values{};
 };
 
-// The demo's world mesh, built once.
-inline const std::vector<uint8_t>& DemoWorldMesh() {
-  static const std::vector<uint8_t> mesh = [] {
-    NavMeshSource source;
-    std::vector<uint8_t> tile;
-    std::string error;
-    if (!ReadNavMeshSourceFile((ui_fixture::kDemo / "world" / "main_worldnavmesh.navsrc").string(), source, error) ||
-        !BuildNavTile(source, tile, error)) {
-      ADD_FAILURE() << error;
-      return std::vector<uint8_t>();
-    }
-    return MakeNavMeshBlock(tile);
-  }();
-  return mesh;
-}
-
 class MapTest : public desktop_test::DesktopTest {
  protected:
   void SetUp() override {
     DesktopTest::SetUp();
-    ui_fixture::WriteBytes(m_root / "bin_win32" / "configs" / "main_worldnavmesh.nav", DemoWorldMesh());
+    ui_fixture::WriteDemoWorldMesh(m_root);
   }
 
   // A new game with the mercenaries hired and the team landed: the map shows.

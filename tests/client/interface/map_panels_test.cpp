@@ -1,6 +1,6 @@
 // The strategic map's panels and what the world tells the player: the
 // location window, the squad list and the squad window, event-log lines
-// and the narrator, the level offered where a fight waits, and a month of
+// and the narrator, a location's start button, and a month of
 // travel at the highest speed against the world's own update.
 #include <gtest/gtest.h>
 
@@ -253,36 +253,24 @@ TEST_F(MapTest, world_events_are_logged_and_the_alarming_ones_spoken) {
   EXPECT_EQ(CStrategicMapWindow::EventLogImage(15), -1);
 }
 
-TEST_F(MapTest, a_fight_at_the_mine_offers_its_level_and_the_button_enters_it) {
+TEST_F(MapTest, a_chosen_location_shows_its_name_and_start_button_which_enters_its_level) {
   BeginCampaign(kTeam);
   Logic::KS::CWorld& world = *World();
-  Logic::KS::CWorldObjectPlayerSquad& squad = Squad(0);
   Logic::KS::CWorldObjectLocation& mine = *world.GetMap().GetLocations().GetLocation(kOldMine);
-  // The squad comes up the mine road from the south and attacks.
-  squad.SetPosition({230.0f, 900.0f});
-  ASSERT_TRUE(squad.SetDestination(&mine, 1, 0));
-  world.SetSpeed(16);
-  for (int32_t frame = 0; frame < 4000 && !world.GetPendingEntry().has_value(); ++frame) Frame(true);
-  ASSERT_TRUE(world.GetPendingEntry().has_value());
-  EXPECT_EQ(world.GetPendingEntry()->object->GetType(), CWorldObject::kTypeFight);
+  // Seen once, the mine has its marker on the map.
+  mine.SetKnown(true);
   Frame();
-  // The mine is selected with its name and the start button.
+  EXPECT_FALSE(Satellite().GetStartButton()->IsVisible()) << "nothing chosen yet";
+  const auto& markers = Satellite().GetObjectLayer().GetMarkers();
+  for (size_t i = 0; i < markers.size(); ++i)
+    if (markers[i]->GetObjectType() == CWorldObject::kTypeLocation && markers[i]->GetObjectNumber() == kOldMine)
+      Satellite().SelectMarker(static_cast<int32_t>(i));
+  Frame();
   ASSERT_EQ(Satellite().GetSelection(), &mine);
   EXPECT_TRUE(Satellite().GetStartButton()->IsVisible());
   EXPECT_EQ(Satellite().GetStartButton()->Parameter, kOldMine);
   EXPECT_EQ(MapText(Satellite().GetNameView()), "Old Mine");
   EXPECT_TRUE(Map().GetLocationWindow()->IsVisible());
-  // The offer is made once: another selection stays.
-  Map().OnMessage(0, CStrategicMapWindow::kClearSelection, 0);
-  Frame(true);
-  EXPECT_EQ(Satellite().GetSelection(), nullptr);
-
-  EXPECT_FALSE(Satellite().GetStartButton()->IsVisible());
-  // Choosing the mine on the map offers it again; the button enters it.
-  const auto& markers = Satellite().GetObjectLayer().GetMarkers();
-  for (size_t i = 0; i < markers.size(); ++i)
-    if (markers[i]->GetObjectType() == CWorldObject::kTypeLocation && markers[i]->GetObjectNumber() == kOldMine)
-      Satellite().SelectMarker(static_cast<int32_t>(i));
   Satellite().GetStartButton()->Activate(false);
   EXPECT_EQ(m_callbacks.calls, (std::vector<std::string>{"save 1 -1", "level Old_Mine"}));
 }

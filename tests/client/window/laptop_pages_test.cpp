@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/client/window/laptop_window.h"
+#include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
 
 namespace laptop_pages_test {
@@ -54,22 +55,6 @@ std::vector<int64_t> Cart(const harness::StateReport& state) {
   return laptop_window::WaitForLaptopPage(game, page, kFadeFrames);
 }
 
-::testing::AssertionResult ReachMap(harness::Game& game) {
-  ::testing::AssertionResult result = game.RunUntil("the main menu", [](const harness::StateReport& state) {
-    return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
-  }, 120);
-  if (!result) return result;
-  if (!(result = game.ClickWindow("MAIN_NewGame"))) return result;
-  result = game.RunUntil("two hired on the game start screen", [](const harness::StateReport& state) {
-    return state.Has("module", {"3"}) && state.Number("hired") == 2;
-  }, 10);
-  if (!result) return result;
-  if (!(result = game.ClickWindow("GSTART_StartButton"))) return result;
-  return game.RunUntil("the strategic map", [](const harness::StateReport& state) {
-    return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"}) && state.Window("GLOB_Laptop").has_value();
-  }, 60);
-}
-
 // The team, landed by Cape Camp, marches in and takes the camp: the
 // player's base, without which there is no shop.
 ::testing::AssertionResult TakeTheBase(harness::Game& game) {
@@ -88,7 +73,7 @@ std::vector<int64_t> Cart(const harness::StateReport& state) {
 TEST(LaptopPages, AnOrderIsPaidAndArrivesTheQuestLogAndPersonnelListTheCampaign) {
   harness::Game game(PagesOptions());
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(ReachMap(game));
+  ASSERT_TRUE(harness::ReachStrategicMap(game));
   EXPECT_TRUE(game.State().Has("player_base", {"0"}));
   ASSERT_TRUE(TakeTheBase(game));
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));

@@ -1,11 +1,10 @@
 // Entering and leaving the Old Mine as a player does it: the squad marches
-// to the mine on the strategic map and enters its level; while the level
-// loads, its loading screen shows the sector's title, a picture, the first
-// hint and the turning ring; while the raiders hold the mine the combat
-// HUD's Exit is not available. Once they have fallen, Exit leads back to
-// the map with the mine taken, and a save made there loads after a restart
-// and saves again to the same bytes.
-#include <X11/keysym.h>
+// to the mine on the strategic map, and as it arrives the map enters the
+// mine's level by itself; while the level loads, its loading screen shows
+// the sector's title, a picture, the first hint and the turning ring; while
+// the raiders hold the mine the combat HUD's Exit is not available. Once
+// they have fallen, Exit leads back to the map with the mine taken, and a
+// save made there loads after a restart and saves again to the same bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,12 +14,12 @@
 #include <vector>
 
 #include "tests/client/window/save_list.h"
+#include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
-#include "tests/harness/world_map.h"
 
 namespace level_leave_test {
 
-constexpr const char* kLevel = "Old_Mine.lvl";
+constexpr const char* kLevel = harness::kOldMineLevel;
 constexpr int kOldMine = 4;
 // The mine's area on the world map: x0, y0, x1, y1.
 constexpr double kMineArea[4] = {200.0, 700.0, 280.0, 780.0};
@@ -28,10 +27,6 @@ constexpr double kMineArea[4] = {200.0, 700.0, 280.0, 780.0};
 // pictures.
 constexpr int kFirstHint = 324;
 constexpr int kPictures[4] = {385, 403, 404, 405};
-constexpr uint32_t kWheelDown = 5;
-// The mine's yard.
-constexpr double kMineX = 240.0;
-constexpr double kMineY = 740.0;
 constexpr int kRaiders = 2;
 constexpr int kPlayer = 0;
 
@@ -70,47 +65,6 @@ std::vector<int> Loading(const harness::StateReport& state) {
 }
 
 
-::testing::AssertionResult ReachTheMap(harness::Game& game) {
-  if (auto r = save_list::StartANewGame(game); !r) return r;
-  return game.RunUntil("the strategic map", [](const harness::StateReport& state) {
-    return state.Has("module", {"0"}) && state.Has("squad");
-  }, 60);
-}
-
-// Out to the widest view and west until the mine's yard shows; the squad
-// chosen marches there at the fastest speed until the mine's level is
-// offered.
-::testing::AssertionResult MarchToTheMine(harness::Game& game) {
-  if (auto r = game.PressKey(XK_1); !r) return r;
-  if (auto r = game.RunFrames(30); !r) return r;
-  const auto squadMarker = game.State().Window("MapSquad0");
-  if (!squadMarker.has_value()) return ::testing::AssertionFailure() << "no squad marker";
-  if (auto r = game.MoveMouse(squadMarker->CentreX() - 200, squadMarker->CentreY() + 100); !r) return r;
-  for (int notch = 0; notch < 6; ++notch) {
-    if (auto r = game.MouseButton(kWheelDown, true); !r) return r;
-    if (auto r = game.MouseButton(kWheelDown, false); !r) return r;
-  }
-  if (auto r = game.RunFrames(120); !r) return r;
-  if (auto r = game.KeyDown(XK_Left); !r) return r;
-  if (auto r = game.RunUntil("the mine in view", [](const harness::StateReport& state) {
-        int32_t x = 0, y = 0;
-        return harness::WorldMapScreenPoint(state, kMineX, kMineY, x, y) && x > 300;
-      }, 600);
-      !r)
-    return r;
-  if (auto r = game.KeyUp(XK_Left); !r) return r;
-  if (auto r = game.RunFrames(60); !r) return r;
-  int32_t mineX = 0, mineY = 0;
-  if (!harness::WorldMapScreenPoint(game.State(), kMineX, kMineY, mineX, mineY)) return ::testing::AssertionFailure() << "no map view";
-  if (auto r = game.Click(mineX, mineY, harness::Game::kRightButton); !r) return r;
-  if (auto r = game.ClickWindow("MAP_Speed24"); !r) return r;
-  if (auto r = game.ClickWindow("MAP_Faster"); !r) return r;
-  if (auto r = game.ClickWindow("MAP_Faster"); !r) return r;
-  return game.RunUntil("the mine's level offered", [](const harness::StateReport& state) {
-    return state.Has("offer", {std::to_string(kOldMine)}) && state.Window("MapStartLevel").has_value();
-  }, 6000);
-}
-
 // The `location <number> <side> <garrison members>` line of the mine.
 std::optional<std::pair<int, int>> Mine(const harness::StateReport& state) {
   for (const auto* line : state.FindAll("location"))
@@ -128,17 +82,17 @@ int Standing(const harness::StateReport& state, int side) {
 TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitIsUnavailableWhileTheRaidersHoldIt) {
   harness::Game game(Options());
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(ReachTheMap(game));
-  ASSERT_TRUE(MarchToTheMine(game));
+  ASSERT_TRUE(harness::ReachStrategicMap(game));
+  ASSERT_TRUE(harness::SendSquadToTheOldMine(game));
+
+  // The level loading screen, as soon as the squad has arrived and the
+  // level's load begins.
+  ASSERT_TRUE(game.RunUntil("the level loading screen", [](const harness::StateReport& state) {
+    return state.Has("level_loading");
+  }, 6000));
   const std::optional<Squad> arrived = FirstSquad(game.State());
   ASSERT_TRUE(arrived.has_value());
   EXPECT_TRUE(AtTheMine(*arrived)) << arrived->x << " " << arrived->y;
-
-  // The level loading screen, as soon as the level's load begins.
-  ASSERT_TRUE(game.ClickWindow("MapStartLevel"));
-  ASSERT_TRUE(game.RunUntil("the level loading screen", [](const harness::StateReport& state) {
-    return state.Has("level_loading");
-  }, 20));
   const std::vector<int> first = Loading(game.State());
   ASSERT_EQ(first.size(), 4u);
   EXPECT_NE(std::find(std::begin(kPictures), std::end(kPictures), first[1]), std::end(kPictures));
@@ -182,10 +136,7 @@ TEST(LevelLeaveWindow, OnceTheGarrisonHasFallenExitLeadsBackToTheMapWithTheMineT
   options.environment.push_back({"KST_TEST_DEFEAT_SIDE", std::to_string(kRaiders)});
   harness::Game game(options);
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(save_list::StartANewGame(game));
-  ASSERT_TRUE(game.RunUntil("the Old Mine, uncovered", [](const harness::StateReport& state) {
-    return state.Has("module", {"1"}) && state.Has("level", {kLevel, "loaded"}) && state.Has("fader", {"0"});
-  }, 600));
+  ASSERT_TRUE(harness::EnterOldMine(game));
 
   // The raiders down, the mine changes hands in the level and Exit becomes
   // available once the fight has run its first seconds.

@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "tests/client/window/save_list.h"
+#include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
 
 namespace level_save_test {
 
-constexpr const char* kLevel = "Old_Mine.lvl";
-// Frames of the level fade: covered 0.7 s, uncovered 0.4 s later over 0.3 s.
-constexpr uint32_t kFadeFrames = 150;
+constexpr const char* kLevel = harness::kOldMineLevel;
 
 harness::GameOptions Options(const std::string& name) {
   harness::GameOptions options;
@@ -35,9 +34,7 @@ harness::GameOptions Options(const std::string& name) {
 }
 
 ::testing::AssertionResult InTheOldMine(harness::Game& game) {
-  return game.RunUntil("the Old Mine, uncovered", [](const harness::StateReport& state) {
-    return state.Has("module", {"1"}) && state.Has("level", {kLevel, "loaded"}) && state.Has("fader", {"0"});
-  }, kFadeFrames);
+  return harness::WaitForLevel(game, harness::kLevelFadeFrames);
 }
 
 TEST(LevelSaveWindow, ASaveMadeInTheOldMineLoadsBackIntoItAndSavesAgainToTheSameBytes) {
@@ -45,8 +42,7 @@ TEST(LevelSaveWindow, ASaveMadeInTheOldMineLoadsBackIntoItAndSavesAgainToTheSame
   first.environment.push_back({"KST_TEST_ENTER_LOCATION", "Old Mine"});
   harness::Game game(first);
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(save_list::StartANewGame(game));
-  ASSERT_TRUE(InTheOldMine(game));
+  ASSERT_TRUE(harness::EnterOldMine(game));
   const std::vector<std::string>* entered = game.State().Find("camera");
   ASSERT_NE(entered, nullptr);
   const std::vector<std::string> camera = *entered;
@@ -85,9 +81,7 @@ TEST(LevelSaveWindow, ASaveMadeInTheOldMineLoadsBackIntoItAndSavesAgainToTheSame
 
   harness::Game third(save_list::Again(Options("LevelSaveWindow.Third"), game));
   ASSERT_TRUE(third.Start());
-  ASSERT_TRUE(third.RunUntil("the main menu", [](const harness::StateReport& state) {
-    return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_LoadGame").has_value();
-  }, 120));
+  ASSERT_TRUE(harness::ReachMainMenu(third));
   ASSERT_TRUE(third.ClickWindow("MAIN_LoadGame"));
   ASSERT_TRUE(save_list::WaitForPage(third, 5));
   ASSERT_TRUE(third.RunFrames(save_list::kOverlayFrames));
@@ -96,7 +90,7 @@ TEST(LevelSaveWindow, ASaveMadeInTheOldMineLoadsBackIntoItAndSavesAgainToTheSame
   ASSERT_TRUE(save_list::Choose(third, *autosave, "LOAD_ButtonLoad"));
   ASSERT_TRUE(third.RunUntil("not on the map", [](const harness::StateReport& state) {
     return state.Has("module", {"1"}) || state.Has("module", {"0"});
-  }, kFadeFrames));
+  }, harness::kLevelFadeFrames));
   EXPECT_TRUE(third.State().Has("module", {"1"})) << "the pending entry is entered, not left on the map";
   ASSERT_TRUE(InTheOldMine(third));
   int raiders = 0;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
 
 namespace options_window_test {
@@ -19,12 +20,6 @@ harness::GameOptions Options() {
   harness::GameOptions options;
   options.settings.push_back({"gamesettings", "disable_intro", 1});
   return options;
-}
-
-::testing::AssertionResult ReachMainMenu(harness::Game& game) {
-  return game.RunUntil("the main menu, uncovered", [](const harness::StateReport& state) {
-    return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
-  }, kFadeFrames);
 }
 
 // Clicks a page's button and waits until the page shows.
@@ -54,7 +49,7 @@ std::string Value(const harness::StateReport& state, const char* key, const char
 TEST(OptionsWindow, VolumesAreHeardAtOnceDisplaySettingsKeptOnLeavingAndBothSurviveARestart) {
   harness::Game game(Options());
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(ReachMainMenu(game));
+  ASSERT_TRUE(harness::ReachMainMenu(game, kFadeFrames));
   EXPECT_EQ(Value(game.State(), "option", "5"), "50");
   EXPECT_EQ(Value(game.State(), "sound_group", "3"), "0.5");
 
@@ -100,7 +95,7 @@ TEST(OptionsWindow, VolumesAreHeardAtOnceDisplaySettingsKeptOnLeavingAndBothSurv
   again.environment.push_back({"XDG_DATA_HOME", game.DataFolder()});
   harness::Game restarted(again);
   ASSERT_TRUE(restarted.Start());
-  ASSERT_TRUE(ReachMainMenu(restarted));
+  ASSERT_TRUE(harness::ReachMainMenu(restarted, kFadeFrames));
   EXPECT_EQ(Value(restarted.State(), "option", "5"), "65");
   EXPECT_EQ(Value(restarted.State(), "sound_group", "3"), "0.65");
   EXPECT_EQ(Value(restarted.State(), "option", "1"), "0");

@@ -14,29 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
 
 namespace save_list {
 
 constexpr const char* kOptionsOverlay = "6";
 constexpr uint32_t kOverlayFrames = 20;
-
-// From the main menu a new game, the two mercenaries the test hires, and
-// its start.
-inline ::testing::AssertionResult StartANewGame(harness::Game& game) {
-  if (auto r = game.RunUntil("the main menu", [](const harness::StateReport& state) {
-        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
-      }, 600);
-      !r)
-    return r;
-  if (auto r = game.ClickWindow("MAIN_NewGame"); !r) return r;
-  if (auto r = game.RunUntil("two hired", [](const harness::StateReport& state) {
-        return state.Has("module", {"3"}) && state.Number("hired") == 2;
-      }, 60);
-      !r)
-    return r;
-  return game.ClickWindow("GSTART_StartButton");
-}
 
 // Clicks row `row` of the list shown, then the list's button.
 inline ::testing::AssertionResult Choose(harness::Game& game, size_t row, const char* button) {
@@ -157,11 +141,7 @@ inline std::optional<size_t> RowOfKey(const harness::StateReport& state, int key
 
 // The main menu's Load list loads its second row (the older of two saves).
 inline ::testing::AssertionResult LoadTheOlderFromTheMainMenu(harness::Game& game) {
-  if (auto r = game.RunUntil("the main menu", [](const harness::StateReport& state) {
-        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_LoadGame").has_value();
-      }, 120);
-      !r)
-    return r;
+  if (auto r = harness::ReachMainMenu(game); !r) return r;
   if (auto r = game.ClickWindow("MAIN_LoadGame"); !r) return r;
   if (auto r = WaitForPage(game, 5); !r) return r;
   if (auto r = game.RunFrames(kOverlayFrames); !r) return r;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/client/window/save_list.h"
+#include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
 
 namespace saves_window_test {
@@ -37,12 +38,6 @@ harness::GameOptions Options(const std::string& name) {
   // The map's clock stands, so that a loaded world saves again unchanged.
   options.environment.push_back({"KST_TEST_HOLD_CLOCK", "1"});
   return options;
-}
-
-::testing::AssertionResult ReachMainMenu(harness::Game& game) {
-  return game.RunUntil("the main menu, uncovered", [](const harness::StateReport& state) {
-    return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
-  }, kFadeFrames);
 }
 
 bool Enabled(const harness::StateReport& state, const char* window) {
@@ -112,16 +107,11 @@ bool FixDates(const std::string& index) {
 TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSavedToTheSameBytes) {
   harness::Game game(Options("SavesWindow.First"));
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(ReachMainMenu(game));
+  ASSERT_TRUE(harness::ReachMainMenu(game, kFadeFrames));
   EXPECT_FALSE(Enabled(game.State(), "MAIN_ContinueGame")) << "no saved game yet";
-  ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
-  ASSERT_TRUE(game.RunUntil("two hired on the game start screen", [](const harness::StateReport& state) {
-    return state.Has("module", {"3"}) && state.Number("hired") == 2;
-  }, 10));
-  ASSERT_TRUE(game.ClickWindow("GSTART_StartButton"));
-  ASSERT_TRUE(game.RunUntil("the strategic map", [](const harness::StateReport& state) {
-    return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"});
-  }, 10));
+  ASSERT_TRUE(harness::NewGame(game));
+  ASSERT_TRUE(harness::BeginCampaign(game, 2));
+  ASSERT_TRUE(harness::WaitForStrategicMap(game));
   const int64_t money = game.State().Number("money").value_or(-1);
 
   // Three new saves: the list shows the newest first.
@@ -167,7 +157,7 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   // Quit to the menu and end the game.
   ASSERT_TRUE(OpenFromMap(game, "MMENU_QuitGame", 7));
   ASSERT_TRUE(game.ClickWindow("CONFIRM_Yes"));
-  ASSERT_TRUE(ReachMainMenu(game));
+  ASSERT_TRUE(harness::ReachMainMenu(game, kFadeFrames));
   ASSERT_TRUE(game.ClickWindow("MAIN_BackToWindows"));
   ASSERT_TRUE(game.RunUntilExit(10));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
@@ -182,7 +172,7 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   again.environment.push_back({"XDG_DATA_HOME", game.DataFolder()});
   harness::Game second(again);
   ASSERT_TRUE(second.Start());
-  ASSERT_TRUE(ReachMainMenu(second));
+  ASSERT_TRUE(harness::ReachMainMenu(second, kFadeFrames));
   EXPECT_TRUE(Enabled(second.State(), "MAIN_ContinueGame"));
   ASSERT_TRUE(second.ClickWindow("MAIN_LoadGame"));
   ASSERT_TRUE(WaitForPage(second, 5));
@@ -217,7 +207,7 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   ASSERT_TRUE(second.ClickWindow("MMENU_QuitGame"));
   ASSERT_TRUE(WaitForPage(second, 7));
   ASSERT_TRUE(second.ClickWindow("CONFIRM_Yes"));
-  ASSERT_TRUE(ReachMainMenu(second));
+  ASSERT_TRUE(harness::ReachMainMenu(second, kFadeFrames));
   ASSERT_TRUE(second.ClickWindow("MAIN_ContinueGame"));
   ASSERT_TRUE(second.RunUntil("the continued world on the map", [](const harness::StateReport& state) {
     return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"});

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
 
 namespace start_path_test {
@@ -26,13 +27,6 @@ bool Enabled(const harness::StateReport& state, const char* window) {
   return found.has_value() && found->enabled;
 }
 
-// The menu is up and the start's fade has ended.
-::testing::AssertionResult ReachMainMenu(harness::Game& game) {
-  return game.RunUntil("the main menu, uncovered", [](const harness::StateReport& state) {
-    return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
-  }, kFadeFrames);
-}
-
 }  // namespace start_path_test
 
 using namespace start_path_test;
@@ -41,7 +35,7 @@ TEST(StartPath, TheMainMenuLeadsToTheGameStartAndBackAndQuitEndsTheGame) {
   harness::Game game(Options(nullptr));
   ASSERT_TRUE(game.Start());
   EXPECT_TRUE(game.State().Has("module", {"2"}));
-  ASSERT_TRUE(ReachMainMenu(game));
+  ASSERT_TRUE(harness::ReachMainMenu(game, start_path_test::kFadeFrames));
   const harness::StateReport& menu = game.State();
   for (const char* button : {"MAIN_NewGame", "MAIN_LoadGame", "MAIN_Options", "MAIN_PlayTutorial", "MAIN_BackToWindows"})
     EXPECT_TRUE(Enabled(menu, button)) << button;
@@ -79,7 +73,7 @@ TEST(StartPath, TheMainMenuLeadsToTheGameStartAndBackAndQuitEndsTheGame) {
 TEST(StartPath, WithMercenariesHiredStartBeginsTheCampaignOnTheStrategicMap) {
   harness::Game game(Options("Brann Tolle,Ilse Varga"));
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(ReachMainMenu(game));
+  ASSERT_TRUE(harness::ReachMainMenu(game, start_path_test::kFadeFrames));
   ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
   ASSERT_TRUE(game.RunUntil("two mercenaries on the game start screen", [](const harness::StateReport& state) {
     return state.Has("module", {"3"}) && state.Number("hired") == 2;

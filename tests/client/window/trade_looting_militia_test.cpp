@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
 
 namespace trade_looting_test {
@@ -84,18 +85,8 @@ Holdings Count(const harness::StateReport& state) {
 // From the main menu through the game start to the screen over the map.
 ::testing::AssertionResult OpenScreen(harness::Game& game, const char* overlay) {
   if (auto started = game.Start(); !started) return started;
-  if (auto menu = game.RunUntil("the main menu", [](const harness::StateReport& state) {
-        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
-      }, 120);
-      !menu)
-    return menu;
-  if (auto clicked = game.ClickWindow("MAIN_NewGame"); !clicked) return clicked;
-  if (auto hired = game.RunUntil("the game start screen with Cora hired", [](const harness::StateReport& state) {
-        return state.Has("module", {"3"}) && state.Number("hired") == 1;
-      }, 20);
-      !hired)
-    return hired;
-  if (auto clicked = game.ClickWindow("GSTART_StartButton"); !clicked) return clicked;
+  // Cora hired.
+  if (auto begun = harness::StartCampaign(game, 1); !begun) return begun;
   return WaitForScreen(game, overlay);
 }
 

@@ -1,18 +1,15 @@
 #pragma once
 
 // The way into the Old Mine the window tests share: a new campaign with two
-// mercenaries hired, the location entered as soon as the campaign begins
-// (the strategic map's entry is stood in for by KST_TEST_ENTER_LOCATION),
-// the level drawn behind the loading screen's fade.
+// mercenaries hired, the squad standing at the mine as soon as the campaign
+// begins (KST_TEST_ENTER_LOCATION stands in for its march), the level
+// entered by the map and drawn behind the loading screen's fade.
 #include <gtest/gtest.h>
 
+#include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
 
 namespace old_mine_entry {
-
-inline constexpr const char* kLevel = "Old_Mine.lvl";
-// Frames of the level fade: covered 0.7 s, uncovered 0.4 s later over 0.3 s.
-inline constexpr uint32_t kFadeFrames = 150;
 
 inline harness::GameOptions Options() {
   harness::GameOptions options;
@@ -24,29 +21,10 @@ inline harness::GameOptions Options() {
   return options;
 }
 
-// From the main menu through the game start to the loaded level, uncovered.
+// From the program's start to the loaded level, uncovered.
 inline ::testing::AssertionResult EnterOldMine(harness::Game& game) {
   if (auto started = game.Start(); !started) return started;
-  if (auto menu = game.RunUntil("the main menu", [](const harness::StateReport& state) {
-        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
-      }, 120);
-      !menu)
-    return menu;
-  if (auto click = game.ClickWindow("MAIN_NewGame"); !click) return click;
-  if (auto hired = game.RunUntil("two mercenaries hired", [](const harness::StateReport& state) {
-        return state.Has("module", {"3"}) && state.Number("hired") == 2;
-      }, 20);
-      !hired)
-    return hired;
-  if (auto click = game.ClickWindow("GSTART_StartButton"); !click) return click;
-  if (auto level = game.RunUntil("the Old Mine loaded", [](const harness::StateReport& state) {
-        return state.Has("level", {kLevel, "loaded"});
-      }, 20);
-      !level)
-    return level;
-  return game.RunUntil("the level uncovered", [](const harness::StateReport& state) {
-    return state.Has("fader", {"0"});
-  }, kFadeFrames);
+  return harness::EnterOldMine(game);
 }
 
 }  // namespace old_mine_entry

@@ -1,7 +1,7 @@
 // The squad in the Old Mine as a player meets it in the game's window: a
 // new campaign with two mercenaries hired, the location entered as soon as
-// the campaign begins (KST_TEST_ENTER_LOCATION stands in for the strategic
-// map's entry), the mercenaries and the mine's garrison placed in the level
+// the campaign begins (KST_TEST_ENTER_LOCATION stands in for the squad's
+// march there), the mercenaries and the mine's garrison placed in the level
 // and shown, and the fight run for some seconds of game time.
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Old Mine as a player reaches it in the game's window: a new campaign
 // with two mercenaries, the location entered as soon as the campaign begins
-// (the strategic map's entry is stood in for by KST_TEST_ENTER_LOCATION),
+// (KST_TEST_ENTER_LOCATION stands in for the squad's march there),
 // the level drawn behind the loading screen's fade, and the camera moved
 // with the keys, the mouse and its wheel.
 #include <X11/keysym.h>

@@ -2,26 +2,26 @@
 // window: the team lands and is shown with the towns around it, the squad
 // is chosen and its window opens, a route to a town is planned with its
 // hours and ordered with a right click, the clock is paused and sped up,
-// the squad marches, arrives and goes on to the Old Mine, where the fight
-// waits and its level is offered; meanwhile the world tells its events and
-// an enemy troop sets out and is seen on the move.
+// the squad marches and takes the town it arrives in while the world tells
+// its events, and goes on to the Old Mine, whose level the map enters as the
+// squad arrives.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <optional>
 #include <string>
 
+#include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/world_map.h"
 
 namespace strategic_map_window_test {
 
-// The Old Mine's yard in the demo campaign's world, and its location number.
-constexpr float kMineX = 240.0f;
-constexpr float kMineY = 740.0f;
-constexpr int kOldMine = 4;
+// Varno's market: its location number. A squad's state once it has
+// arrived, and the player's side.
 constexpr int kVarnoMarket = 1;
+constexpr int kArrived = 4;
+constexpr int kPlayerSide = 0;
 // X mouse buttons of the wheel.
 constexpr uint32_t kWheelDown = 5;
 
@@ -45,39 +45,15 @@ std::optional<Squad> FirstSquad(const harness::StateReport& state) {
                std::stoi((*line)[5])};
 }
 
-double Value(const harness::StateReport& state, const char* key, size_t index) {
-  const std::vector<std::string>* line = state.Find(key);
-  return line != nullptr && line->size() > index ? std::stod((*line)[index]) : -1.0;
-}
-
-::testing::AssertionResult ReachTheMap(harness::Game& game) {
-  if (auto r = game.RunUntil("the main menu", [](const harness::StateReport& state) {
-        return state.Has("module", {"2"}) && state.Window("MAIN_NewGame").has_value();
-      }, 600); !r) {
-    return r;
-  }
-  if (auto r = game.RunFrames(60); !r) return r;  // the start's fade
-  if (auto r = game.ClickWindow("MAIN_NewGame"); !r) return r;
-  if (auto r = game.RunUntil("three hired on the game start screen", [](const harness::StateReport& state) {
-        const auto start = state.Window("GSTART_StartButton");
-        return state.Has("module", {"3"}) && start.has_value() && start->enabled;
-      }, 60); !r) {
-    return r;
-  }
-  if (auto r = game.ClickWindow("GSTART_StartButton"); !r) return r;
-  return game.RunUntil("the strategic map", [](const harness::StateReport& state) {
-    return state.Has("module", {"0"}) && state.Has("squad");
-  }, 60);
-}
 
 }  // namespace strategic_map_window_test
 
 using namespace strategic_map_window_test;
 
-TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndIsOfferedTheMinesFight) {
+TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndEntersTheMineAsItArrives) {
   harness::Game game(Options());
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(ReachTheMap(game));
+  ASSERT_TRUE(harness::ReachStrategicMap(game, 3));
 
   // The team stands at the landing point by Cape Camp, at 1 x, the clock
   // running a game minute a second.
@@ -157,41 +133,19 @@ TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndIsOfferedTheMines
   EXPECT_EQ(game.State().Number("map_time").value_or(0) - fast, 60 * 64);
 
   // Arriving in Varno: the log and the narrator tell it, and the town is
-  // offered to enter.
+  // the player's from then on.
   ASSERT_TRUE(game.RunUntil("the squad in Varno", [](const harness::StateReport& state) {
-    return state.Has("offer", {std::to_string(kVarnoMarket)});
+    const std::optional<Squad> squad = FirstSquad(state);
+    return state.Has("module", {"0"}) && squad.has_value() && squad->state == kArrived &&
+           state.Has("location", {std::to_string(kVarnoMarket), std::to_string(kPlayerSide)});
   }, 1500));
   EXPECT_GT(game.State().Number("event_lines").value_or(0), 0);
 
-  // On to the Old Mine, by a right click on its yard, with the squad chosen
-  // again: seen on the way, the mine then holds the fight and offers its
-  // level.
-  ASSERT_TRUE(game.PressKey(XK_1));
-  EXPECT_TRUE(game.State().Has("map_selection", {"2", "0"}));
-  int32_t mineX = 0, mineY = 0;
-  ASSERT_TRUE(harness::WorldMapScreenPoint(game.State(), kMineX, kMineY, mineX, mineY));
-  ASSERT_TRUE(game.Click(mineX, mineY, harness::Game::kRightButton));
-  ASSERT_TRUE(game.RunUntil("the mine's fight offered", [](const harness::StateReport& state) {
-    return state.Has("offer", {std::to_string(kOldMine)}) && state.Window("MapStartLevel").has_value();
-  }, 1500));
-  EXPECT_TRUE(game.State().Window("MapLocation4").has_value());
-  EXPECT_TRUE(game.State().Has("pending_entry"));
-
-  // The raiders' attack sets out from their fort and is seen on the move.
-  ASSERT_TRUE(game.RunUntil("an enemy troop in sight", [](const harness::StateReport& state) {
-    return state.Has("troop");
-  }, 5000));
-  const double troopX = Value(game.State(), "troop", 1), troopY = Value(game.State(), "troop", 2);
-  ASSERT_TRUE(game.RunUntil("the troop moving", [troopX, troopY](const harness::StateReport& state) {
-    return state.Has("troop") &&
-           std::hypot(Value(state, "troop", 1) - troopX, Value(state, "troop", 2) - troopY) > 10.0;
-  }, 300));
-  // The narrator warned of them.
-  EXPECT_GT(Value(game.State(), "narrated", 0), 0.0);
-
-  // The start button enters the mine's level.
-  ASSERT_TRUE(game.ClickWindow("MapStartLevel"));
-  EXPECT_TRUE(game.State().Has("module", {"1"}));
+  // On to the Old Mine, with the squad chosen again and the map turned out
+  // to show the mine: as the squad arrives, the map enters the mine's level
+  // by itself.
+  ASSERT_TRUE(harness::SendSquadToTheOldMine(game));
+  ASSERT_TRUE(harness::WaitForLevel(game, 1500));
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();

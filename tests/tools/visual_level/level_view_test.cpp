@@ -39,24 +39,25 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
   VL::Source source;
   std::string error;
   ASSERT_TRUE(VL::ParseSource(ReadText(std::string(KST_DEMO_DIR) + "/world/fight_visual.txt"), source, error)) << error;
-  ASSERT_EQ(source.templates.size(), 3u);
-  EXPECT_EQ(source.templates[0].templates.size(), 3u);
-  EXPECT_EQ(source.templates[1].kind, 4u);
-  EXPECT_EQ(source.templates[2].kind, 2u);
-  EXPECT_EQ(source.entities[1].templates[4], 4u);
+  ASSERT_EQ(source.templates.size(), 4u);
+  EXPECT_EQ(source.templates[0].templates.size(), 5u);
+  EXPECT_EQ(source.templates[1].kind, 3u);
+  EXPECT_EQ(source.templates[2].kind, 4u);
+  EXPECT_EQ(source.templates[3].kind, 2u);
+  EXPECT_EQ(source.entities[2].templates[4], 4u);
   EXPECT_TRUE(source.sunLightMaps.requested);
   EXPECT_EQ(source.sunLightMaps.firstId, 100u);
-  EXPECT_EQ(source.entities.size(), 6u);
-  EXPECT_EQ(source.entities[5].templates[2], 40u);
+  EXPECT_EQ(source.entities.size(), 8u);
+  EXPECT_EQ(source.entities[7].templates[2], 40u);
   ASSERT_EQ(source.part.volumes.templates.size(), 1u);
   EXPECT_EQ(source.part.volumes.templates[0].typeCode, 0x5646u);
   EXPECT_EQ(source.part.volumes.instances.size(), 1u);
-  ASSERT_EQ(source.part.groups.records.size(), 3u);
-  EXPECT_EQ(source.part.groups.records[2].patchIds, std::vector<uint32_t>{5});
+  ASSERT_EQ(source.part.groups.records.size(), 4u);
+  EXPECT_EQ(source.part.groups.records[3].patchIds, std::vector<uint32_t>{5});
   EXPECT_EQ(source.terrain.terrain.patches.size(), 9u);
   EXPECT_EQ(VL::WriteGroundTextures(source.terrain).size(), 9u);
-  EXPECT_EQ(source.entities[1].templates[0], 2u);
-  EXPECT_EQ(source.entities[1].templates[1], ~0u);
+  EXPECT_EQ(source.entities[2].templates[0], 2u);
+  EXPECT_EQ(source.entities[2].templates[1], ~0u);
   EXPECT_EQ(source.lights.instances.size(), 2u);
   ASSERT_EQ(source.lightMaps.size(), 1u);
   EXPECT_EQ(source.lightMaps[0].maps.size(), 8u);
@@ -126,7 +127,7 @@ std::filesystem::path BuildDemoFolder(VL::Source& source, const std::string& tag
       std::filesystem::temp_directory_path() / ("kst_level_view_" + tag + std::to_string(::getpid()));
   std::filesystem::create_directories(folder / "models" / "demo");
   std::filesystem::create_directories(folder / "textures");
-  for (const char* model : {"building", "building_shadow", "crate", "crate_shadow", "rifle"}) {
+  for (const char* model : {"building", "building_roof", "building_shadow", "crate", "crate_shadow", "door_leaf", "rifle"}) {
     std::vector<uint8_t> bytes;
     std::string error;
     EXPECT_TRUE(Kit::SceneResource::ImportModel(std::string(KST_DEMO_DIR) + "/models/" + model + ".obj", bytes, error))

@@ -27,6 +27,14 @@ Result BuildTextureImage(const Image& file, const TextureRequest& request, Image
   std::vector<Color4> colors;
   for (uint32_t face = 0; face < result.Faces(); ++face) {
     const uint32_t fileFace = face < file.Faces() ? face : 0;
+    if (face > 0 && fileFace == 0) {
+      // A face the file lacks is built from its first face, as face 0 was.
+      for (uint32_t level = 0; level < result.Levels(); ++level) {
+        const LevelView from = result.Level(0, level), to = result.Level(face, level);
+        std::memcpy(to.data, from.data, size_t{to.slicePitch} * to.depth);
+      }
+      continue;
+    }
     uint32_t level = 0;
     // Take over file levels while their sizes match.
     for (; level < result.Levels() && skip + level < file.Levels(); ++level) {

@@ -333,7 +333,10 @@ void CSystem::LoadLevelResources(CBaseProgress* progress, const std::string& lev
   m_combat.reset();
   // Each step stays open: the next one nests inside it.
   steps.BeginStep(kResourceStep, "Load dynamics");
-  if (m_dynamics != nullptr && level != nullptr) m_dynamics->SetLevel(level->GetWaterManager(), level->GetMoveEffectManager());
+  if (m_dynamics != nullptr && level != nullptr) {
+    m_dynamics->SetLevel(level->GetWaterManager(), level->GetMoveEffectManager());
+    m_dynamics->SetMoveTypes(GetMoveEffects());
+  }
   steps.BeginStep(kResourceStep, "Load combat resources");
   if (m_combatEffects != nullptr) m_combatEffects->RequestAssets();
   steps.BeginStep(kResourceStep, "Load weapon resources");
@@ -454,8 +457,8 @@ void CSystem::CreatePlayers() {
     const int32_t relation = Logic::KS::GetSideRelation(0, person.GetSide());
     auto feedback = std::make_unique<CPlayerFeedbackDisplay>(person.GetSide() == 0, relation);
     m_feedbackShown.push_back(&feedback->GetFeedback());
-    auto player = std::make_unique<CPlayer>(*character, relation, m_animations.get(), *m_bodies, &m_weaponNodes, nullptr,
-                                            std::move(feedback));
+    auto player = std::make_unique<CPlayer>(*character, relation, m_animations.get(), *m_bodies, &m_weaponNodes,
+                                            m_dynamics.get(), std::move(feedback));
     character->AddListener(player.get());
     character->BindRagdoll(player->GetHitRagdoll());
     CPlayer& shown = *player;

@@ -1,8 +1,9 @@
 // What the game's combat presentation makes of the level's start and of
 // hard hits, in the demo's Old Mine loaded through the campaign game system
 // on the headless GL device: a door the level opened before the presentation
-// listened shows its leaf open from the first frame, and a hit worth it sends
-// the camera on its flight, unless walls hide the view.
+// listened shows its leaf open from the first frame, a hit worth it sends
+// the camera on its flight unless walls hide the view, and the characters'
+// steps print on the ground.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,11 +17,13 @@
 #include "code_shared/fs/file_system.h"
 #include "code_shared/physics/main_nx.h"
 #include "engine/game/entity.h"
+#include "engine/game/ground_decals.h"
 #include "engine/game/level.h"
 #include "engine/logic/object.h"
 #include "engine/visual/entity.h"
 #include "presentation/action_camera.h"
 #include "presentation/combat.h"
+#include "presentation/dynamics.h"
 #include "presentation/system.h"
 #include "rules/campaign/combat_item.h"
 #include "rules/campaign/world_character.h"
@@ -181,6 +184,34 @@ TEST_F(CombatPresenceGl, a_hard_hit_sends_the_camera_flying_where_the_player_wan
     EXPECT_LT(camera.GetTimeFactor(), 1.0f);
   }
   shown.SetRayCaster(nullptr);
+}
+
+// The characters' steps reach the level's move effects through its dynamics:
+// a toe set down on the Old Mine's ground prints a footprint there, the
+// other toe its own.
+TEST_F(CombatPresenceGl, a_characters_steps_leave_footprints_through_the_levels_dynamics) {
+  Game::KS::CPlayerStepEffects& steps = *m_system->GetDynamics();
+  Game::Ground::CManager* decals = m_system->GetLevel()->GetGroundManager();
+  ASSERT_NE(decals, nullptr);
+  const int32_t walking = steps.FindMoveType("HumanStanding");
+  ASSERT_GE(walking, 0);
+  EXPECT_EQ(steps.FindMoveType("Hovering"), -1);
+  const int32_t left = steps.TakeFootKey();
+  const int32_t right = steps.TakeFootKey();
+  EXPECT_NE(left, right);
+  const CMatTransform body(kMatIdentityMatrix33, CMatVector3(-60.0f, 0.0f, 60.0f));
+  const CMatTransform toe(kMatIdentityMatrix33, CMatVector3(-60.0f, 1.0f, 60.0f));
+  const CMatBoundingBox box(CMatVector3(-65.0f, 0.0f, 55.0f), CMatVector3(-55.0f, 18.0f, 65.0f));
+  const CMatVector3 step(2.0f, 0.0f, 0.0f);
+  const size_t before = decals->GetActiveCount();
+  steps.EvaluateWater(steps.TakeWaterKey(), box, body, step, 10.0f, -1.5707964f);
+  steps.EvaluateFoot(walking, left, 0, toe, box, body, step, 10.0f, false);
+  EXPECT_EQ(decals->GetActiveCount(), before + 1);
+  steps.EvaluateFoot(walking, right, 1, toe, box, body, step, 10.0f, false);
+  EXPECT_EQ(decals->GetActiveCount(), before + 2);
+  // Standing still prints nothing.
+  steps.EvaluateFoot(walking, steps.TakeFootKey(), 0, toe, box, body, CMatVector3(), 0.0f, false);
+  EXPECT_EQ(decals->GetActiveCount(), before + 2);
 }
 
 }  // namespace

@@ -539,7 +539,7 @@ void CSystem::UpdateCamera(float timeStep, int32_t /*frame*/) {
       CEventSpeaker speaker;
       speaker.side = person.GetSide();
       speaker.voiceId = person.GetDefinition().voiceType;
-      speaker.controlled = controls != nullptr && controls->GetControl(id) != nullptr;
+      speaker.controlled = controls != nullptr && controls->FindLocalControl(id) != nullptr;
       speaker.position = at;
       const int32_t reaction = DeliverGameEvents(player->GetCommandEvents(), speaker, *m_actionCamera, m_audio.get());
       if (reaction != CActionCamera::kNoSlot) player->SetReaction(reaction, 0.0f);

@@ -48,6 +48,9 @@ class CActionCamera {
   // True when the game must enter plan mode now.
   bool Update(CCameraControl& control, float timeStep);
 
+  // The options' switch of the flights at the player's own characters' hits.
+  bool IsOn() const { return (m_flags & kFlightsAtOwnHits) != 0; }
+  void SetOn(bool on) { m_flags = on ? (m_flags | kFlightsAtOwnHits) : (m_flags & ~kFlightsAtOwnHits); }
   uint32_t GetFlags() const { return m_flags; }
   void SetFlags(uint32_t flags) { m_flags = flags; }
   void SetSwitch(int32_t slot, bool on);

@@ -26,6 +26,7 @@
 #include "rules/campaign/combat_rays.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/combat_hit_record.h"
 #include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/combat_services.h"
 
@@ -53,6 +54,11 @@ constexpr float kDropToGround = 50.0f;
 constexpr float kMarkRange = 20.0f;
 constexpr int32_t kQuerySolid = 1;
 constexpr float kDoorOpacityLimit = 0.97f;
+// Camera flights at hits.
+constexpr int32_t kSideVeteranWatch = 2;
+constexpr int32_t kVeteranLevel = 5;
+constexpr float kFlightSeconds = 4.0f;
+constexpr float kFlightLead = 15.0f;
 
 CMatTransform At(const CMatVector3& position) {
   CMatTransform place = kMatIdentityTransform;
@@ -275,11 +281,21 @@ void CCombat::OnItemStateChanged(Logic::KS::CCombatItem& item, int32_t /*oldStat
 }
 
 void CCombat::OnObjectStateChanged(Logic::KS::CCombatItem& item, int32_t oldState, int32_t newState) {
-  const bool door = item.GetKind() == Logic::KS::CCombatItem::kKindDoor;
-  const auto* doorItem = door ? dynamic_cast<const Logic::KS::CCombatItemDoor*>(&item) : nullptr;
+  if (item.GetKind() == Logic::KS::CCombatItem::kKindDoor) {
+    MoveDoor(item, oldState, newState, false);
+    return;
+  }
+  if (newState < 0 || newState >= 6) return;
+  for (uint32_t id : item.GetSourceObjectStrings()) {
+    if (Game::CStaticEntity* entity = m_level.FindStaticEntity(id)) entity->ShowOnlyPart(kObjectStateNames[newState]);
+  }
+}
+
+void CCombat::MoveDoor(Logic::KS::CCombatItem& item, int32_t fromState, int32_t toState, bool atOnce) {
+  const auto* door = dynamic_cast<const Logic::KS::CCombatItemDoor*>(&item);
   const auto motion = [&](uint32_t leaf) {
-    return doorItem != nullptr ? doorItem->GetLeafMotion(oldState, newState, static_cast<int32_t>(leaf))
-                               : Logic::KS::CCombatItemMotion{};
+    return door != nullptr ? door->GetLeafMotion(fromState, toState, static_cast<int32_t>(leaf))
+                           : Logic::KS::CCombatItemMotion{};
   };
   const auto toRotMove = [](const Logic::KS::CCombatItemMotion& m) {
     Visual::CRotMove move;
@@ -292,16 +308,11 @@ void CCombat::OnObjectStateChanged(Logic::KS::CCombatItem& item, int32_t oldStat
   for (uint32_t id : entities) {
     Game::CStaticEntity* entity = m_level.FindStaticEntity(id);
     if (entity == nullptr) continue;
-    if (!door) {
-      if (newState >= 0 && newState < 6) entity->ShowOnlyPart(kObjectStateNames[newState]);
-      continue;
-    }
     const Logic::KS::CCombatItemMotion m = motion(id);
     const Visual::CRotMove move = toRotMove(m);
     if (Visual::CRotMove::IsZero(move, m.duration) || entity->GetVisualEntity() == nullptr) continue;
-    entity->GetVisualEntity()->QueueAction(new Visual::CEntityActionRotMove(move, m.duration));
+    entity->GetVisualEntity()->QueueAction(new Visual::CEntityActionRotMove(move, atOnce ? 0.0f : m.duration));
   }
-  if (!door) return;
   Ground::CManager* marks = m_level.GetGroundManager();
   if (marks == nullptr) return;
   for (uint32_t decal : item.GetSourceObjectExtraKeys()) {
@@ -309,10 +320,19 @@ void CCombat::OnObjectStateChanged(Logic::KS::CCombatItem& item, int32_t oldStat
     if (Visual::CRotMove::IsZero(toRotMove(m), m.duration)) continue;
     Ground::CManager::FadeRequest fade;
     fade.targetOpacity = std::fmin(std::fmax(m.opening, 0.0f), kDoorOpacityLimit);
-    fade.duration = m.duration;
+    fade.duration = atOnce ? 0.0f : m.duration;
     fade.value = 1;
     marks->FadeLevelDecal(decal, fade);
   }
+}
+
+void CCombat::MeetObject(Logic::KS::CCombatItem& item) {
+  OnObjectAdded(item);
+  // The level opened it before anyone watched: its leaves stand open from
+  // the first frame instead of staying drawn shut.
+  const auto* door = dynamic_cast<const Logic::KS::CCombatItemDoor*>(&item);
+  if (door != nullptr && door->IsOpen())
+    MoveDoor(item, Logic::KS::CCombatItem::kStateClosed, Logic::KS::CCombatItem::kStateActive, true);
 }
 
 void CCombat::OnObjectAdded(Logic::KS::CCombatItem& item) {
@@ -347,11 +367,45 @@ void CCombat::MarkGround(const CPlayer& player, int32_t decal, float below, floa
                   ground + above, 1.0f, 0.0f, 0, skipFadeIn, startTime);
 }
 
-void CCombat::OnHit(Logic::KS::CPlayer* /*shooter*/, Logic::KS::CPlayer* hit,
-                    const Logic::KS::CCombatHitRecord& /*record*/) {
+void CCombat::OnHit(Logic::KS::CPlayer* shooter, Logic::KS::CPlayer* hit, const Logic::KS::CCombatHitRecord& record) {
   if (hit == nullptr) return;
-  if (const CPlayer* victim = FindPlayer(hit->GetWorldCharacter().GetId()))
+  const Logic::KS::CWorldCharacter& person = hit->GetWorldCharacter();
+  if (const CPlayer* victim = FindPlayer(person.GetId()))
     MarkGround(*victim, CCombatEffectsTable::kBloodPreDeath, kMarkRange, kMarkRange, false, 0.0f);
+  if (shooter == nullptr || m_camera == nullptr) return;
+  // A veteran enemy's hit is always worth a look; a hard hit on one of the
+  // player's own only when the player wants those flights.
+  const bool veteran = person.GetSide() == kSideVeteranWatch && person.GetExperience().GetLevel() > kVeteranLevel;
+  const bool ownHit =
+      (m_camera->GetFlags() & CActionCamera::kFlightsAtOwnHits) != 0 && person.GetSide() == 0 && record.critical;
+  if (!veteran && !ownHit) return;
+  const CMatVector3 from = shooter->GetPosition();
+  const CMatVector3 to = hit->GetPosition();
+  if (HasFlightView(from, to)) m_camera->StartMove(kFlightSeconds, from, to);
+}
+
+bool CCombat::HasFlightView(const CMatVector3& from, const CMatVector3& to) const {
+  if (m_rays == nullptr) return true;
+  const CMatVector3 d = to - from;
+  const float length = d.Length();
+  const CMatVector3 u = length > kTiny ? d * (1.0f / length) : d;
+  const float s = std::fmin(length, kFlightLead);
+  const float reach = length - s + 1.0f;
+  const CMatVector3 side = u.CrossProduct3(CMatVector3(0.0f, 1.0f, 0.0f));
+  int32_t blocked = 0;
+  int32_t free = 0;
+  for (float offset = -3.0f; offset < 3.1f; offset += 3.0f) {
+    for (float height = 15.0f; height < 20.1f; height += 5.0f) {
+      Logic::KS::CCombatRayHit hit;
+      const CMatVector3 start = from + u * s + CMatVector3(0.0f, height, 0.0f) + side * offset;
+      if (m_rays->CastCombatRay(hit, kQuerySolid, -1, CCombatRayCaster::kNoExclusion, start, u, reach)) {
+        ++blocked;
+      } else {
+        ++free;
+      }
+    }
+  }
+  return free >= blocked;
 }
 
 void CCombat::OnPlayerDied(void* receiver, void* emitter, uint64_t createdInactive) {

@@ -15,6 +15,10 @@ namespace Game {
 class CLevel;
 }  // namespace Game
 
+namespace Logic::KS {
+class CCombatRayCaster;
+}  // namespace Logic::KS
+
 namespace Visual {
 class CGroup;
 }  // namespace Visual
@@ -50,6 +54,13 @@ class CCombat : public Logic::KS::CCombatListener {
   CCombat(const CCombat&) = delete;
   CCombat& operator=(const CCombat&) = delete;
 
+  // The rules' rays, through which a strong hit checks that the camera has
+  // a free view for its flight; null sees everything free.
+  void SetRayCaster(Logic::KS::CCombatRayCaster* rays) { m_rays = rays; }
+  // A world object the level made before the presentation listened: as
+  // when it is registered, and a door the level wants open shows its leaves
+  // already open.
+  void MeetObject(Logic::KS::CCombatItem& item);
   // The character presentations and vehicles go.
   void ReleaseItems();
   void AddPlayer(int32_t id, std::unique_ptr<CPlayer> player);
@@ -89,12 +100,19 @@ class CCombat : public Logic::KS::CCombatListener {
   void ShowExplosion(const Logic::KS::CCombatItem& item);
   // A ground mark of the table's decal under the character.
   void MarkGround(const CPlayer& player, int32_t decal, float below, float above, bool skipFadeIn, float startTime);
+  // The door's leaves (and its level decals) take the move from one state
+  // to another, over the move's own time or at once.
+  void MoveDoor(Logic::KS::CCombatItem& item, int32_t fromState, int32_t toState, bool atOnce);
+  // True when at least as many of the six rays beside the line of fire,
+  // well above it, run free as are blocked.
+  bool HasFlightView(const CMatVector3& from, const CMatVector3& to) const;
 
   Game::CLevel& m_level;
   const CCombatEffectsTable& m_effects;
   CDynamics& m_dynamics;
   CActionCamera* m_camera;
   CAudioManager* m_audio;
+  Logic::KS::CCombatRayCaster* m_rays = nullptr;
   std::map<int32_t, std::unique_ptr<CPlayer>> m_players;
   std::map<int32_t, std::unique_ptr<CVehicle>> m_vehicles;
   std::map<int32_t, std::unique_ptr<CCombatItem>> m_items;

@@ -1,7 +1,9 @@
 #include "presentation/dynamics.h"
 
 #include "code_shared/math/transform.h"
+#include "engine/game/move_effects.h"
 #include "engine/game/rule_text.h"
+#include "engine/game/water_effects.h"
 #include "engine/visual/effect.h"
 #include "engine/visual/template_manager.h"
 
@@ -54,6 +56,24 @@ void CDynamics::SetLevel(CWaterManager* water, CMoveEffectManager* moves) {
   m_water = water;
   m_moves = moves;
   for (Entry& entry : m_pool) entry.effect->AddPart("default");
+}
+
+int32_t CDynamics::FindMoveType(const std::string& name) {
+  return m_moveTypes != nullptr ? m_moveTypes->FindMoveType(name) : -1;
+}
+
+void CDynamics::EvaluateWater(int32_t key, const CMatBoundingBox& bounds, const CMatTransform& transform,
+                              const CMatVector3& displacement, float speed, float angle) {
+  if (m_water != nullptr)
+    m_water->Evaluate(static_cast<uint32_t>(key), bounds, transform, displacement, speed, angle);
+}
+
+void CDynamics::EvaluateFoot(int32_t moveType, int32_t footKey, int32_t foot, const CMatTransform& contact,
+                             const CMatBoundingBox& bounds, const CMatTransform& transform,
+                             const CMatVector3& displacement, float speed, bool seeThrough) {
+  if (m_moves != nullptr)
+    m_moves->Evaluate(moveType, static_cast<uint32_t>(footKey), static_cast<uint32_t>(foot), contact, bounds,
+                      transform, displacement, speed, seeThrough ? 1u : 0u);
 }
 
 void CDynamics::Spawn(int32_t kind, const CMatTransform& transform, float delay) {

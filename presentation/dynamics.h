@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/game/world_view.h"
+#include "presentation/player_footsteps.h"
 
 struct CMatTransform;
 
@@ -16,6 +18,7 @@ class CTemplateManager;
 
 namespace Game {
 class CMoveEffectManager;
+class CMoveEffectTable;
 class CWaterManager;
 }  // namespace Game
 
@@ -24,7 +27,9 @@ namespace Game::KS {
 // Pools of ready-made one-shot combat effects (impacts, smoke, emissions,
 // explosions, tank fire), 57 kinds, played on request and reused once they
 // end.
-class CDynamics : public CWorldViewItem {
+// Also the way the characters' steps reach the level's water and move
+// effects: splashes, footprints and dust by the ground's material.
+class CDynamics : public CWorldViewItem, public CPlayerStepEffects {
  public:
   static constexpr int32_t kKindCount = 57;
   static constexpr uint32_t kNodeFlag = 256;
@@ -50,10 +55,22 @@ class CDynamics : public CWorldViewItem {
   CDynamics& operator=(const CDynamics&) = delete;
 
   void SetLevel(CWaterManager* water, CMoveEffectManager* moves);
+  // The campaign's move-effect rules, which name the steps' move types.
+  void SetMoveTypes(const CMoveEffectTable* table) { m_moveTypes = table; }
   // Plays one effect of the kind at the transform, after the delay.
   void Spawn(int32_t kind, const CMatTransform& transform, float delay);
   void Update(float timeStep);
   void CollectNodes(const CCamBase& camera, CScnList& list, int32_t frame, const CWorldViewContexts& contexts) override;
+
+  // CPlayerStepEffects
+  int32_t TakeWaterKey() override { return m_nextWaterKey++; }
+  int32_t TakeFootKey() override { return m_nextFootKey++; }
+  int32_t FindMoveType(const std::string& name) override;
+  void EvaluateWater(int32_t key, const CMatBoundingBox& bounds, const CMatTransform& transform,
+                     const CMatVector3& displacement, float speed, float angle) override;
+  void EvaluateFoot(int32_t moveType, int32_t footKey, int32_t foot, const CMatTransform& contact,
+                    const CMatBoundingBox& bounds, const CMatTransform& transform, const CMatVector3& displacement,
+                    float speed, bool seeThrough) override;
 
   int32_t GetActiveCount() const { return m_activeCount; }
   const std::vector<Entry>& GetPool() const { return m_pool; }
@@ -66,6 +83,9 @@ class CDynamics : public CWorldViewItem {
   std::array<Visual::CEffectTemplate*, kKindCount> m_templates{};
   CWaterManager* m_water = nullptr;
   CMoveEffectManager* m_moves = nullptr;
+  const CMoveEffectTable* m_moveTypes = nullptr;
+  int32_t m_nextWaterKey = 0;
+  int32_t m_nextFootKey = 0;
   std::vector<Entry> m_pool;
   std::array<std::vector<uint32_t>, kKindCount> m_free;
   int32_t m_activeCount = 0;

@@ -31,6 +31,7 @@
 #include "presentation/animation_set.h"
 #include "presentation/audio_events.h"
 #include "presentation/audio_manager.h"
+#include "presentation/character_events.h"
 #include "presentation/combat.h"
 #include "presentation/combat_effects.h"
 #include "presentation/cursor.h"
@@ -60,6 +61,7 @@
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/player_control_manager.h"
 #include "rules/tactical/combat_services.h"
 #include "rules/tactical/player_control_queue.h"
 #include "rules/tactical/player_squad.h"
@@ -331,7 +333,10 @@ void CSystem::LoadLevelResources(CBaseProgress* progress, const std::string& lev
   m_combat.reset();
   // Each step stays open: the next one nests inside it.
   steps.BeginStep(kResourceStep, "Load dynamics");
-  if (m_dynamics != nullptr && level != nullptr) m_dynamics->SetLevel(level->GetWaterManager(), level->GetMoveEffectManager());
+  if (m_dynamics != nullptr && level != nullptr) {
+    m_dynamics->SetLevel(level->GetWaterManager(), level->GetMoveEffectManager());
+    m_dynamics->SetMoveTypes(GetMoveEffects());
+  }
   steps.BeginStep(kResourceStep, "Load combat resources");
   if (m_combatEffects != nullptr) m_combatEffects->RequestAssets();
   steps.BeginStep(kResourceStep, "Load weapon resources");
@@ -348,8 +353,9 @@ void CSystem::LoadLevelResources(CBaseProgress* progress, const std::string& lev
     logicCombat.AddListener(m_combat.get());
     // The level's objects (doors, containers...) were registered while the
     // level was made, before anyone listened: the presentation meets them
-    // now, so that it can find their parts and doors know their leaves.
-    for (const auto& [id, item] : logicCombat.GetCombatItems()) m_combat->OnObjectAdded(*item);
+    // now, so that it can find their parts, doors know their leaves and a
+    // door the level opened shows open.
+    for (const auto& [id, item] : logicCombat.GetCombatItems()) m_combat->MeetObject(*item);
   }
 
   m_actionCamera->Reset();
@@ -451,12 +457,14 @@ void CSystem::CreatePlayers() {
     const int32_t relation = Logic::KS::GetSideRelation(0, person.GetSide());
     auto feedback = std::make_unique<CPlayerFeedbackDisplay>(person.GetSide() == 0, relation);
     m_feedbackShown.push_back(&feedback->GetFeedback());
-    auto player = std::make_unique<CPlayer>(*character, relation, m_animations.get(), *m_bodies, &m_weaponNodes, nullptr,
-                                            std::move(feedback));
+    auto player = std::make_unique<CPlayer>(*character, relation, m_animations.get(), *m_bodies, &m_weaponNodes,
+                                            m_dynamics.get(), std::move(feedback));
     character->AddListener(player.get());
     character->BindRagdoll(player->GetHitRagdoll());
     CPlayer& shown = *player;
     m_combat->AddPlayer(id, std::move(player));
+    // Each speaking character's lines load with its level.
+    if (m_audio != nullptr) m_audio->GetVoice(person.GetDefinition().voiceType);
     if ((person.GetFlags() & kCharacterDead) != 0) {
       shown.OnDeath(CMatVector3(), 5);
     } else {
@@ -521,8 +529,20 @@ void CSystem::UpdateCamera(float timeStep, int32_t /*frame*/) {
   if (m_combat != nullptr) {
     const CMatVector3& target = m_cameraControl.GetCurrentCamera().target;
     CAudioEvents* sounds = m_audio != nullptr ? m_audio->GetEventPlayer() : nullptr;
+    const PlayerControlLevel running = LevelOfLogic(GetCampaignLogicSystem());
+    const Logic::KS::CPlayerControlManager* controls = running.controls;
+    // The level's rays, for the hits of this frame's logic update.
+    m_combat->SetRayCaster(running.rays);
     for (const auto& [id, player] : m_combat->GetPlayers()) {
       const CMatVector3 at = player->GetLogicCharacter().GetPosition();
+      const Logic::KS::CWorldCharacter& person = player->GetLogicCharacter().GetWorldCharacter();
+      CEventSpeaker speaker;
+      speaker.side = person.GetSide();
+      speaker.voiceId = person.GetDefinition().voiceType;
+      speaker.controlled = controls != nullptr && controls->FindLocalControl(id) != nullptr;
+      speaker.position = at;
+      const int32_t reaction = DeliverGameEvents(player->GetCommandEvents(), speaker, *m_actionCamera, m_audio.get());
+      if (reaction != CActionCamera::kNoSlot) player->SetReaction(reaction, 0.0f);
       if (sounds != nullptr && (target - at).Length() < kHearingDistance) {
         for (uint32_t event : player->GetSoundEvents()) sounds->PlayAt(static_cast<int32_t>(event), at);
       }

@@ -167,7 +167,7 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   CMatVector3 GetListenerPosition() const;
   CCursor* GetCursor() const { return m_cursor; }
   // What the camera flies to; the options' gameplay page sets it.
-  CEventCamera& GetEventCamera() { return m_eventCamera; }
+  CEventCamera& GetEventCamera() { return *m_actionCamera; }
   Logic::KS::CNetwork* GetNetwork() const { return m_network; }
   float GetRunningTime() const { return m_runningTime; }
   // The tutorial of a game started as the tutorial, while its level runs.
@@ -187,7 +187,6 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   bool m_planMode = false;
   float m_runningTime = 0.0f;
   uint32_t m_interfaceColors[4] = {};
-  CEventCamera m_eventCamera;
   std::unique_ptr<CAudioManager> m_audio;
   // The current camera is the system's camera target.
   CCameraControl m_cameraControl{m_cursor};

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "code_shared/base/state_report.h"
+#include "presentation/combat.h"
 #include "presentation/system.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/finances.h"
@@ -98,6 +99,13 @@ CEconomyReport::CEconomyReport(Game::KS::CSystem& game) : m_game(game) {
     lines.Add("economy", "items_bought", m_bought);
     lines.Add("economy", "items_hired", m_hired);
     lines.Add("economy", "items_dismissed", m_dismissed);
+    const Logic::KS::CWorldTroopManager& troops = world->GetTroops();
+    for (int32_t i = 0; i < troops.GetPlayerCount(); ++i) {
+      if (const Logic::KS::CWorldObjectPlayer* player = troops.GetPlayer(i)) {
+        const Logic::KS::CWorldCharacter& character = player->GetCharacter();
+        Game::KS::ReportCarriedItems("mercenary_item", character.GetId(), character.GetInventory(), lines);
+      }
+    }
   });
 }
 

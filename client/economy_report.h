@@ -16,6 +16,9 @@
 //   economy items_dismissed <units that those who left since then took>
 //   economy world <a number that changes when another campaign begins: the
 //                  totals above start again>
+//   mercenary_item <character> <place> <item> <count> for each occupied
+//                  place of each hired mercenary's inventory (places 0 to 9
+//                  on the body, 10 to 27 in the bag)
 // Nothing is written while the campaign has no world.
 
 #include <cstddef>

@@ -105,20 +105,22 @@ void CCombat::AddPlayer(int32_t id, std::unique_ptr<CPlayer> player) {
   m_players[id] = std::move(player);
 }
 
-void CCombat::ReportSquadItems(CBaseStateReport::CLines& lines) const {
-  // What each member of the player's squad carries in the level: the body
-  // places by number, the bag's places after them.
+void ReportCarriedItems(const char* key, int32_t character, const Logic::KS::CWorldCharacterInventory& inventory,
+                        CBaseStateReport::CLines& lines) {
   using Inventory = Logic::KS::CWorldCharacterInventory;
+  for (int32_t place = 0; place < Inventory::kBodySlotCount + Inventory::kBagSlotCount; ++place) {
+    const bool bag = place >= Inventory::kBodySlotCount;
+    const Logic::KS::CItemSlot& slot =
+        bag ? inventory.GetSlot(Inventory::kSlotBag, place - Inventory::kBodySlotCount) : inventory.GetSlot(place, -1);
+    if (slot.IsOccupied()) lines.Add(key, character, place, slot.itemIndex, slot.amount);
+  }
+}
+
+void CCombat::ReportSquadItems(CBaseStateReport::CLines& lines) const {
+  // What each member of the player's squad carries in the level.
   for (const auto& [id, player] : m_players) {
     const Logic::KS::CWorldCharacter& character = player->GetLogicCharacter().GetWorldCharacter();
-    if (character.GetSide() != 0) continue;
-    const Inventory& inventory = character.GetInventory();
-    for (int32_t place = 0; place < Inventory::kBodySlotCount + Inventory::kBagSlotCount; ++place) {
-      const bool bag = place >= Inventory::kBodySlotCount;
-      const Logic::KS::CItemSlot& slot =
-          bag ? inventory.GetSlot(Inventory::kSlotBag, place - Inventory::kBodySlotCount) : inventory.GetSlot(place, -1);
-      if (slot.IsOccupied()) lines.Add("squad_item", id, place, slot.itemIndex, slot.amount);
-    }
+    if (character.GetSide() == 0) ReportCarriedItems("squad_item", id, character.GetInventory(), lines);
   }
 }
 

@@ -23,7 +23,16 @@ namespace Visual {
 class CGroup;
 }  // namespace Visual
 
+namespace Logic::KS {
+class CWorldCharacterInventory;
+}  // namespace Logic::KS
+
 namespace Game::KS {
+
+// One line `<key> <character> <place> <item> <count>` per occupied place of
+// a character's inventory: places 0 to 9 on the body, 10 to 27 in the bag.
+void ReportCarriedItems(const char* key, int32_t character, const Logic::KS::CWorldCharacterInventory& inventory,
+                        CBaseStateReport::CLines& lines);
 
 class CActionCamera;
 class CAudioManager;

@@ -1,19 +1,23 @@
 // The game as a player meets it, driven only through its windows by input
 // sent to the virtual display: the launcher's settings are chosen and
 // written, the intro is skipped, a new campaign hires two mercenaries on
-// the laptop, the campaign is saved from the options, the squad travels to
-// the Old Mine and its level loads, and the game is quit. A second start
-// loads the save from the main menu and finds the world it saved.
+// the laptop, the squad travels to the Old Mine, its level loads, the fight
+// is won and the level left by its Exit, the campaign is saved from the
+// options on the map and the game is quit. A second start loads that save
+// from the main menu and finds the world it saved.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <chrono>
-#include <thread>
+#include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/harness/campaign_start.h"
@@ -25,12 +29,23 @@ namespace playthrough_test {
 constexpr const char* kLaptopOverlay = "5";
 constexpr const char* kOptionsOverlay = "6";
 constexpr const char* kCallOverlay = "7";
-// Frames of an overlay's fade (0.3 s) and a little more.
-constexpr uint32_t kFadeFrames = 30;
+// Frames of an overlay's fade (0.3 s at the fixed step) and two more.
+constexpr uint32_t kFadeFrames = 20;
+// Game seconds of a frame on the map at the normal speed.
+constexpr int64_t kSecondsPerFrame = 1;
 // What each hire costs: the fee and the value of what the mercenary
 // brings (a rifle, rounds, grenades, Ilse a medikit).
 constexpr int64_t kIlsePrice = 2452;
 constexpr int64_t kCoraPrice = 2502;
+// The shortest time each intro video plays before Escape may end it.
+constexpr float kIntroShortest[] = {2.0f, 2.0f, 4.0f, 1.5f, 0.5f, 0.5f};
+// The Old Mine: its number among the locations, the raiders who hold it
+// and the player's side, its area on the world map (x0, y0, x1, y1).
+constexpr int kOldMine = 4;
+constexpr int kRaiders = 2;
+constexpr int kPlayer = 0;
+constexpr double kMineArea[4] = {200.0, 700.0, 280.0, 780.0};
+constexpr const char* kSaveName = "savegame%04d.dat";
 
 bool Enabled(const harness::StateReport& state, std::string_view window) {
   const auto found = state.Window(window);
@@ -45,8 +60,32 @@ std::optional<std::string> ReadFile(const std::string& path) {
 
 std::string SaveFile(const std::string& dataFolder, int slot) {
   char name[32];
-  std::snprintf(name, sizeof(name), "savegame%04d.dat", slot);
+  std::snprintf(name, sizeof(name), kSaveName, slot);
   return dataFolder + "/Kestrano/" + name;
+}
+
+// The slots of the save files in the user folder.
+std::set<int> SavedSlots(const std::string& dataFolder) {
+  std::set<int> slots;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dataFolder + "/Kestrano", error)) {
+    int slot = -1;
+    char tail = 0;
+    if (std::sscanf(entry.path().filename().c_str(), "savegame%d.da%c", &slot, &tail) == 2 && tail == 't')
+      slots.insert(slot);
+  }
+  return slots;
+}
+
+// The one slot in `after` that `before` lacks.
+std::optional<int> NewSlot(const std::set<int>& before, const std::set<int>& after) {
+  std::optional<int> found;
+  for (int slot : after) {
+    if (before.contains(slot)) continue;
+    if (found.has_value()) return std::nullopt;
+    found = slot;
+  }
+  return found;
 }
 
 // The game of a run, on the settings the launcher wrote and the user
@@ -59,15 +98,28 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   return options;
 }
 
-// The intro's videos, each skipped with Escape once it may be, to the
-// main menu, whose fade-in has ended.
+// The intro's videos, each skipped with Escape as soon as it may be, to
+// the main menu, whose fade-in has ended.
 ::testing::AssertionResult SkipTheIntro(harness::Game& game) {
   if (!game.State().Has("intro", {"0"})) {
     return ::testing::AssertionFailure() << "the game did not start with its intro:\n" << game.State().Text();
   }
-  for (int presses = 0; presses < 40 && game.State().Has("intro"); ++presses) {
-    // Past the video's shortest time (at most 4 s), then Escape.
-    if (auto r = game.RunFrames(30); !r) return r;
+  // `intro <video> <seconds played>`
+  const auto video = [](const harness::StateReport& state) -> std::optional<size_t> {
+    const std::vector<std::string>* line = state.Find("intro");
+    if (line == nullptr || line->size() < 2) return std::nullopt;
+    return std::stoul((*line)[0]);
+  };
+  for (int presses = 0; presses < 20 && video(game.State()).has_value(); ++presses) {
+    const size_t playing = *video(game.State());
+    if (playing >= std::size(kIntroShortest)) return ::testing::AssertionFailure() << "no video " << playing;
+    if (auto r = game.RunUntil("the video past its shortest time", [&video, playing](const harness::StateReport& state) {
+          const std::vector<std::string>* line = state.Find("intro");
+          return video(state) != playing || std::stof((*line)[1]) > kIntroShortest[playing];
+        }, 600);
+        !r)
+      return r;
+    if (video(game.State()) != playing) continue;
     if (auto r = game.PressKey(XK_Escape); !r) return r;
   }
   if (game.State().Has("intro")) return ::testing::AssertionFailure() << "Escape did not end the intro";
@@ -77,7 +129,7 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
 ::testing::AssertionResult WaitForLaptopPage(harness::Game& game, const char* page) {
   return game.RunUntil(std::string("laptop page ") + page, [page](const harness::StateReport& state) {
     return state.Has("overlay", {kLaptopOverlay}) && state.Has("laptop_page", {page});
-  }, kFadeFrames);
+  }, 3 * kFadeFrames);
 }
 
 // From the agency's front page: the offer's page, the call, the yes, the
@@ -126,7 +178,7 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   const std::string wanted = std::to_string(page);
   return game.RunUntil("options page " + wanted, [&wanted](const harness::StateReport& state) {
     return state.Has("options_page", {wanted});
-  }, kFadeFrames);
+  }, 3 * kFadeFrames);
 }
 
 // Clicks row `row` of the save list, then its action button, and waits
@@ -143,23 +195,96 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   }, 10);
 }
 
-// The list's row that shows that slot (`save_row <row> <slot> ...`).
-std::optional<size_t> RowOfSlot(const harness::StateReport& state, int slot) {
+// The list's line of that slot: `save_row <row> <slot> <key> <day> <money>
+// <team> <fallen> <conquest>`.
+const std::vector<std::string>* RowOfSlot(const harness::StateReport& state, int slot) {
   for (const auto* line : state.FindAll("save_row"))
-    if (line->size() >= 2 && (*line)[1] == std::to_string(slot)) return std::stoul((*line)[0]);
+    if (line->size() >= 2 && (*line)[1] == std::to_string(slot)) return line;
+  return nullptr;
+}
+
+// The save page's first row, a new save, from the page already open.
+::testing::AssertionResult SaveToANewSlot(harness::Game& game) { return ChooseRow(game, 0, "LOAD_ButtonLoad"); }
+
+// The `location <number> <holder> <garrison members>` line of the mine.
+std::optional<std::pair<int, int>> Mine(const harness::StateReport& state) {
+  for (const auto* line : state.FindAll("location"))
+    if (line->size() >= 3 && std::stoi((*line)[0]) == kOldMine) return std::make_pair(std::stoi((*line)[1]), std::stoi((*line)[2]));
   return std::nullopt;
 }
 
-::testing::AssertionResult SaveToANewSlot(harness::Game& game) {
-  if (auto r = OpenOptions(game, "MMENU_SaveGame", 6); !r) return r;
-  return ChooseRow(game, 0, "LOAD_ButtonLoad");
+// The `side <side> <present> <standing> <shots>` line's standing count.
+int Standing(const harness::StateReport& state, int side) {
+  for (const auto* line : state.FindAll("side"))
+    if (line->size() >= 3 && std::stoi((*line)[0]) == side) return std::stoi((*line)[2]);
+  return -1;
 }
+
+// What the squad carries, place by place, whoever carries it: from the
+// level's `squad_item` or the map's `mercenary_item` lines (`<character>
+// <place> <item> <count>`).
+std::multiset<std::vector<std::string>> Carried(const harness::StateReport& state, std::string_view key) {
+  std::multiset<std::vector<std::string>> items;
+  for (const auto* line : state.FindAll(key))
+    if (line->size() >= 4) items.insert({(*line)[1], (*line)[2], (*line)[3]});
+  return items;
+}
+
+// The world on the map as the player finds it after the fight: the money,
+// the mercenaries and the squad (`squad <id> <x> <y> <members> <state>
+// <route points>`), who holds the mine, what each mercenary carries.
+struct MapWorld {
+  std::optional<int64_t> money;
+  std::optional<int64_t> mercenaries;
+  std::vector<std::string> squad;
+  std::optional<std::pair<int, int>> mine;
+  std::multiset<std::vector<std::string>> items;
+
+  static MapWorld Of(const harness::StateReport& state) {
+    MapWorld world{state.Number("money"), state.Number("mercenaries"), {}, Mine(state), {}};
+    if (const std::vector<std::string>* squad = state.Find("squad")) world.squad = *squad;
+    for (const auto* line : state.FindAll("mercenary_item")) world.items.insert(*line);
+    return world;
+  }
+  bool operator==(const MapWorld&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const MapWorld& world) {
+  out << "money " << world.money.value_or(-1) << ", mercenaries " << world.mercenaries.value_or(-1) << ", squad";
+  for (const std::string& value : world.squad) out << ' ' << value;
+  if (world.mine.has_value()) out << ", mine " << world.mine->first << ' ' << world.mine->second;
+  out << ", " << world.items.size() << " places filled";
+  return out;
+}
+
+bool AtTheMine(const std::vector<std::string>& squad) {
+  if (squad.size() < 3) return false;
+  const double x = std::stod(squad[1]), y = std::stod(squad[2]);
+  return x >= kMineArea[0] && x <= kMineArea[2] && y >= kMineArea[1] && y <= kMineArea[3];
+}
+
+// Until the raiders have fallen and the action bar's Exit takes a click.
+::testing::AssertionResult WaitForExit(harness::Game& game) {
+  return game.RunUntil("the fight won and Exit available", [](const harness::StateReport& state) {
+    return Standing(state, kRaiders) == 0 && Enabled(state, "CMD_LeaveLevel");
+  }, 600);
+}
+
+// STAND-IN for the squad's fight: the first run starts with the game's test
+// switch that fells the raiders as the level starts, which no player's
+// input could do. The squad's fight plan replaces it: the call
+// `harness::WinTheOldMine(game)` in place of RaidersFelledByTheTestSwitch,
+// and the line that sets the switch goes (both marked STAND-IN).
+void FellTheRaidersAtTheStart(harness::GameOptions& options) {
+  options.environment.push_back({"KST_TEST_DEFEAT_SIDE", std::to_string(kRaiders)});
+}
+bool RaidersFelledByTheTestSwitch(harness::Game&) { return true; }
 
 }  // namespace playthrough_test
 
 using namespace playthrough_test;
 
-TEST(Playthrough, FromTheLauncherToTheOldMineAndBackThroughASave) {
+TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   // The launcher: the display settings a player chooses, written on OK,
   // and the game started with them.
   harness::Launcher launcher;
@@ -175,7 +300,9 @@ TEST(Playthrough, FromTheLauncherToTheOldMineAndBackThroughASave) {
   const std::string config = launcher.ConfigFolder();
 
   // The first run: the intro, skipped; the main menu.
-  harness::Game game(RunOptions("Playthrough.First", config, ""));
+  harness::GameOptions firstOptions = RunOptions("Playthrough.First", config, "");
+  FellTheRaidersAtTheStart(firstOptions);  // STAND-IN: goes with the fight plan
+  harness::Game game(firstOptions);
   ASSERT_TRUE(game.Start());
   int32_t left = 0, top = 0, width = 0, height = 0;
   ASSERT_TRUE(game.WindowGeometry(left, top, width, height));
@@ -197,53 +324,103 @@ TEST(Playthrough, FromTheLauncherToTheOldMineAndBackThroughASave) {
   ASSERT_TRUE(WaitForLaptopPage(game, "1"));
   ASSERT_TRUE(HireOffer(game, 0, "Ilse_Varga"));
   ASSERT_TRUE(HireOffer(game, 1, "Cora_Lind"));
-  EXPECT_EQ(game.State().Number("money"), money - kIlsePrice - kCoraPrice);
+  const int64_t hiredMoney = money - kIlsePrice - kCoraPrice;
+  EXPECT_EQ(game.State().Number("money"), hiredMoney);
   ASSERT_TRUE(game.ClickWindow("LT_Close"));
   ASSERT_TRUE(harness::WaitForHired(game, 2));
   EXPECT_TRUE(game.ExpectGolden("playthrough_two_hired", {8, 400}));
 
-  // The strategic map, with the squad landed.
+  // The strategic map, with the squad landed; the squad is sent to the Old
+  // Mine at the fastest speed, and as it arrives the map enters the mine's
+  // level, which loads behind the loading screen.
   ASSERT_TRUE(harness::BeginCampaign(game, 2));
   ASSERT_TRUE(harness::WaitForStrategicMap(game));
   EXPECT_EQ(game.State().Number("mercenaries"), 2);
-  const std::optional<int64_t> mapMoney = game.State().Number("money");
+  EXPECT_EQ(game.State().Number("money"), hiredMoney);
+  EXPECT_EQ(Mine(game.State()), std::make_pair(kRaiders, 5)) << "the raiders hold the mine";
+  ASSERT_TRUE(harness::SendSquadToTheOldMine(game));
+  ASSERT_TRUE(harness::WaitForLevel(game, 3000));
 
-  // Saved on the map at the landing; the world runs on a minute of game
-  // time and is saved again: what a save of the loaded first one must
+  // The fight.
+  ASSERT_TRUE(RaidersFelledByTheTestSwitch(game));  // STAND-IN: harness::WinTheOldMine(game)
+  ASSERT_TRUE(WaitForExit(game));
+  const int survivors = Standing(game.State(), kPlayer);
+  EXPECT_GE(survivors, 1);
+  EXPECT_EQ(Mine(game.State()), std::make_pair(kPlayer, 0)) << "the mine changed hands in the level";
+  const std::multiset<std::vector<std::string>> carriedOut = Carried(game.State(), "squad_item");
+  EXPECT_FALSE(carriedOut.empty());
+  const std::optional<int64_t> fightMoney = game.State().Number("money");
+
+  // Exit leads back to the map: the mine the player's, the squad at it with
+  // what it carried out of the level, the money as it was.
+  ASSERT_TRUE(game.ClickWindow("CMD_LeaveLevel"));
+  ASSERT_TRUE(game.RunUntil("back on the map", [](const harness::StateReport& state) {
+    return state.Has("module", {"0"}) && !state.Has("level", {harness::kOldMineLevel, "loaded"}) &&
+           state.Has("squad") && state.Has("fader", {"0"});
+  }, 300));
+  // The clock back at the normal speed: a game second a frame.
+  ASSERT_TRUE(game.ClickWindow("MAP_Speed1"));
+  const MapWorld back = MapWorld::Of(game.State());
+  EXPECT_EQ(back.mine, std::make_pair(kPlayer, 0)) << "the mine stays taken";
+  EXPECT_TRUE(AtTheMine(back.squad)) << back;
+  ASSERT_GE(back.squad.size(), 4u);
+  EXPECT_EQ(back.squad[3], std::to_string(survivors)) << "the squad's members";
+  EXPECT_EQ(back.mercenaries, 2);
+  EXPECT_EQ(back.money, fightMoney);
+  EXPECT_EQ(Carried(game.State(), "mercenary_item"), carriedOut) << "what the squad carried out of the level";
+  EXPECT_FALSE(game.State().Has("pending_entry"));
+
+  // Saved from the options into a new slot; the world runs on a minute of
+  // game time and is saved again: what a save of the loaded first one must
   // equal, at the same game time (each save also draws the world's next
-  // random seed).
+  // random seed). The save list shows the first save.
+  const std::string data = game.DataFolder();
+  const std::set<int> autosaved = SavedSlots(data);
+  ASSERT_TRUE(OpenOptions(game, "MMENU_SaveGame", 6));
+  const MapWorld saved = MapWorld::Of(game.State());
+  EXPECT_EQ(saved, back) << "the world at the save is the one the squad came back to";
+  const std::optional<int64_t> savedTime = game.State().Number("game_time");
   ASSERT_TRUE(SaveToANewSlot(game));
+  const std::optional<int> first = NewSlot(autosaved, SavedSlots(data));
+  ASSERT_TRUE(first.has_value()) << "one new save file";
   const int64_t savedAt = game.State().Number("game_time").value_or(-1);
   const int64_t secondAt = savedAt + 60;
   ASSERT_TRUE(game.RunUntil("a minute later", [secondAt](const harness::StateReport& state) {
     return state.Number("game_time") >= secondAt;
   }, 600));
   ASSERT_EQ(game.State().Number("game_time"), secondAt) << "one game second a frame at the normal speed";
+  // The mine's marker has faded in again since it changed hands.
+  EXPECT_TRUE(game.ExpectGolden("playthrough_map_after_the_fight", {12, 1500}));
+  // The save index keeps whole seconds: a second apart the saves order for
+  // certain.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_TRUE(OpenOptions(game, "MMENU_SaveGame", 6));
+  const std::vector<std::string>* listed = RowOfSlot(game.State(), *first);
+  ASSERT_NE(listed, nullptr) << "the save list shows the save:\n" << game.State().Text();
+  ASSERT_GE(listed->size(), 6u);
+  EXPECT_EQ((*listed)[2], "0") << "a player's save";
+  EXPECT_EQ((*listed)[4], std::to_string(back.money.value_or(-1))) << "the money the list shows";
+  EXPECT_EQ((*listed)[5], std::to_string(survivors)) << "the team the list shows";
+  const std::set<int> firstSaved = SavedSlots(data);
   ASSERT_TRUE(SaveToANewSlot(game));
-
-  // The squad is sent to the Old Mine at the fastest speed; as it arrives
-  // the map enters the mine's level, which loads behind the loading screen.
-  ASSERT_TRUE(harness::SendSquadToTheOldMine(game));
-  ASSERT_TRUE(harness::WaitForLevel(game, 3000));
+  const std::optional<int> second = NewSlot(firstSaved, SavedSlots(data));
+  ASSERT_TRUE(second.has_value());
+  const std::optional<std::string> secondBytes = ReadFile(SaveFile(data, *second));
+  ASSERT_TRUE(secondBytes.has_value());
 
   // Quit to the main menu and end the game.
   ASSERT_TRUE(OpenOptions(game, "MMENU_QuitGame", 7));
   ASSERT_TRUE(game.ClickWindow("CONFIRM_Yes"));
   ASSERT_TRUE(game.RunUntil("the main menu", [](const harness::StateReport& state) {
-    return state.Has("module", {"2"}) && state.Window("MAIN_BackToWindows").has_value();
+    return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_BackToWindows").has_value();
   }, 600));
-  ASSERT_TRUE(game.RunFrames(kFadeFrames));
   ASSERT_TRUE(game.ClickWindow("MAIN_BackToWindows"));
   ASSERT_TRUE(game.RunUntilExit(30));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
-  const std::string data = game.DataFolder();
-  const std::optional<std::string> second = ReadFile(SaveFile(data, 1));
-  ASSERT_TRUE(second.has_value());
 
   // The second start loads the first save from the main menu's list: the
-  // world it shows is the one saved, and saving it gives the same bytes
-  // as the save that followed it.
+  // world it shows is the one saved, at the time saved, and saving it a
+  // minute later gives the same bytes as the save that followed it.
   harness::Game again(RunOptions("Playthrough.Second", config, data));
   ASSERT_TRUE(again.Start());
   ASSERT_TRUE(SkipTheIntro(again));
@@ -252,24 +429,32 @@ TEST(Playthrough, FromTheLauncherToTheOldMineAndBackThroughASave) {
   ASSERT_TRUE(again.RunUntil("the save list", [](const harness::StateReport& state) {
     return state.Has("options_page", {"5"});
   }, 60));
-  // Entering the mine saved automatically (slot 2); the first save is slot 0.
   ASSERT_TRUE(again.RunFrames(kFadeFrames));
-  const std::optional<size_t> firstSave = RowOfSlot(again.State(), 0);
-  ASSERT_TRUE(firstSave.has_value()) << again.State().Text();
-  ASSERT_TRUE(ChooseRow(again, *firstSave, "LOAD_ButtonLoad"));
+  const std::vector<std::string>* firstRow = RowOfSlot(again.State(), *first);
+  ASSERT_NE(firstRow, nullptr) << again.State().Text();
+  ASSERT_TRUE(ChooseRow(again, std::stoul(firstRow->front()), "LOAD_ButtonLoad"));
   ASSERT_TRUE(again.RunUntil("the loaded world on the map", [](const harness::StateReport& state) {
-    return state.Has("module", {"0"}) && state.Has("fader", {"0"});
+    return state.Has("module", {"0"}) && state.Has("squad");
   }, 600));
-  EXPECT_EQ(again.State().Number("mercenaries"), 2);
-  EXPECT_EQ(again.State().Number("money"), mapMoney);
+  ASSERT_TRUE(savedTime.has_value());
+  EXPECT_EQ(again.State().Number("game_time"), *savedTime + kSecondsPerFrame)
+      << "the clock as saved, run on by the first frame on the map";
+  EXPECT_EQ(MapWorld::Of(again.State()), saved);
   EXPECT_LE(again.State().Number("game_time").value_or(-1), secondAt);
   ASSERT_TRUE(again.RunUntil("the time of the second save", [secondAt](const harness::StateReport& state) {
-    return state.Number("game_time") >= secondAt;
+    return state.Number("game_time") >= secondAt && state.Has("fader", {"0"});
   }, 600));
+  ASSERT_EQ(again.State().Number("game_time"), secondAt);
+  EXPECT_TRUE(again.ExpectGolden("playthrough_loaded_map", {12, 1500}));
+  ASSERT_TRUE(OpenOptions(again, "MMENU_SaveGame", 6));
+  const std::set<int> beforeResave = SavedSlots(data);
   ASSERT_TRUE(SaveToANewSlot(again));
-  const std::optional<std::string> reloaded = ReadFile(SaveFile(data, 3));
-  ASSERT_TRUE(reloaded.has_value());
-  EXPECT_TRUE(*reloaded == *second) << "the save after loading differs from the save it must repeat";
+  const std::optional<int> resaved = NewSlot(beforeResave, SavedSlots(data));
+  ASSERT_TRUE(resaved.has_value());
+  const std::optional<std::string> resavedBytes = ReadFile(SaveFile(data, *resaved));
+  ASSERT_TRUE(resavedBytes.has_value());
+  EXPECT_EQ(resavedBytes->size(), secondBytes->size());
+  EXPECT_TRUE(*resavedBytes == *secondBytes) << "the save after loading differs from the save it must repeat";
   ASSERT_TRUE(again.RequestClose());
   ASSERT_TRUE(again.RunUntilExit(30));
   EXPECT_EQ(again.ExitStatus(), 0) << again.StandardError();

@@ -276,6 +276,19 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
     if (!IsVisible()) return;
     lines.Add("plan_mode", m_planMode ? 1 : 0);
     lines.Add("action_bar", m_actionBarShown ? 1 : 0);
+    // The plan's order icons, which a player drags onto one another to link
+    // orders: the character, the order's key and the icon's middle.
+    for (int32_t row = 0; m_lines->IsVisible() && row < CPlayerCommandLines::kLines; ++row) {
+      const CPlayerCommandLine* line = m_lines->GetLine(row);
+      for (int32_t k = 0; line != nullptr && line->IsVisible() && k < CPlayerCommandLine::kIcons; ++k) {
+        const CPlayerCommandLineElement* icon = line->GetIcon(k);
+        const CPlayerCommandLineDragDropContainer* order = line->GetContainer(k);
+        if (icon == nullptr || order == nullptr || !icon->IsVisible() || !order->HoldsCommand()) continue;
+        const CUIRect& r = icon->GetRect();
+        lines.Add("command_icon", order->GetCharacterId(), order->GetKey(), (r.left + r.right) / 2,
+                  (r.top + r.bottom) / 2);
+      }
+    }
     // How the portraits are lit and whether the mini-map is tinted for the night.
     lines.Add("hud_lighting", m_portraits[0]->GetLightingPreset(),
               (m_miniMap->GetSatellite()->GetOptions() & CMiniMap::kNightOption) != 0 ? 1 : 0);

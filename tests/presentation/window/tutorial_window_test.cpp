@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tests/harness/game_harness.h"
 
@@ -123,10 +126,11 @@ constexpr uint32_t kPanFrames = 6;
   return ::testing::AssertionFailure() << "marker " << index << " stays out of view\n" << game.State().Text();
 }
 
-// Orders the selection to the lesson's marker with the right button, as a
-// player does: the camera brought to rest with the marker in view, the
-// pointer on it until the cursor offers the walk, then the click.
-::testing::AssertionResult OrderToMarker(harness::Game& game, size_t index) {
+// Puts the pointer on the lesson's marker as a player does: the camera
+// brought to rest with the marker in view, the pointer on it until the
+// cursor offers the order `order` (10 the walk, 1 the attack); then the
+// right button gives it.
+::testing::AssertionResult OrderAtMarker(harness::Game& game, size_t index, const std::string& order) {
   if (auto shown = BringIntoView(game, index); !shown) return shown;
   std::pair<int, int> pixel = *MarkerPixel(game.State(), index);
   for (int settle = 0; settle < 30; ++settle) {
@@ -136,10 +140,15 @@ constexpr uint32_t kPanFrames = 6;
     pixel = now;
   }
   if (auto r = game.MoveMouse(pixel.first, pixel.second); !r) return r;
-  if (auto r = game.RunUntil("the walk offered at the marker", [](const harness::StateReport& state) {
-        return state.Has("cursor_order", {"10"});
+  if (auto r = game.RunUntil("the order " + order + " offered at the marker", [&](const harness::StateReport& state) {
+        return state.Has("cursor_order", {order});
       }, 10); !r) return r;
   return game.Click(pixel.first, pixel.second, harness::Game::kRightButton);
+}
+
+// Orders the selection to walk to the lesson's marker.
+::testing::AssertionResult OrderToMarker(harness::Game& game, size_t index) {
+  return OrderAtMarker(game, index, "10");
 }
 
 // Selects the squad's four members with their number keys, Shift held
@@ -180,6 +189,46 @@ harness::GameOptions Options(int firstStep = -1) {
   return game.RunUntil("the tutorial level loaded", [](const harness::StateReport& state) {
     return state.Has("level", {kLevel, "loaded"}) && ReadTutorial(state).has_value();
   }, 60);
+}
+
+// Waits for lesson `step` to be evaluated, lets `play` meet its condition
+// and waits until the tutorial moves past it, no lesson failed on the way.
+::testing::AssertionResult PlayLesson(harness::Game& game, int step, uint32_t frames,
+                                      const std::function<::testing::AssertionResult()>& play) {
+  if (auto r = game.RunUntil("lesson " + std::to_string(step), Evaluating(step), 300); !r) return r;
+  if (auto r = play(); !r) return r;
+  if (auto r = game.RunUntil("lesson " + std::to_string(step) + " passed", Reached(step + 1), frames); !r)
+    return r << "\n" << game.State().Text();
+  const std::optional<Tutorial> tutorial = ReadTutorial(game.State());
+  if (!tutorial || tutorial->step != step + 1 || tutorial->failed != 0)
+    return ::testing::AssertionFailure() << "lesson " << step << " did not pass cleanly\n" << game.State().Text();
+  return ::testing::AssertionSuccess();
+}
+
+// Waits until the mercenary stands within `reach` (a tenth of a metre) of
+// the lesson's marker `index` on the ground.
+::testing::AssertionResult ArriveAtMarker(harness::Game& game, const std::string& name, size_t index, float reach,
+                                          uint32_t frames) {
+  return game.RunUntil(name + " at the marker", [=](const harness::StateReport& state) {
+    const auto markers = state.FindAll("tutorial_marker");
+    if (index >= markers.size()) return false;
+    const float mx = std::stof((*markers[index])[0]);
+    const float mz = std::stof((*markers[index])[2]);
+    for (const auto* merc : state.FindAll("tutorial_merc")) {
+      if (merc->size() != 4 || (*merc)[0] != name) continue;
+      const float dx = std::stof((*merc)[1]) - mx;
+      const float dz = std::stof((*merc)[2]) - mz;
+      return dx * dx + dz * dz < reach * reach;
+    }
+    return false;
+  }, frames);
+}
+
+// Clicks a stance or fire-mode button of the order bar and gives the
+// order a few frames.
+::testing::AssertionResult ClickBar(harness::Game& game, std::string_view button) {
+  if (auto r = game.ClickWindow(button); !r) return r;
+  return game.RunFrames(2);
 }
 
 // The step number of the report's tutorial line, -1 without one.
@@ -340,4 +389,140 @@ TEST(TutorialWindow, WarehouseAndCrouchingLessons) {
   tutorial = tw::ReadTutorial(game.State());
   ASSERT_TRUE(tutorial);
   EXPECT_EQ(tutorial->failed, 0) << "no lesson failed";
+}
+
+// Begun at the second shed (the test switch): Joker, crouched, into it;
+// down on the ground there; crawling into the third; then the whole squad
+// into the backyard. The camera's forward key pans the view and leaves the
+// order under the pointer alone; the weapon key readies the weapon.
+TEST(TutorialWindow, ShedLessonsAndTheBackyard) {
+  harness::Game game(tw::Options(10));
+  ASSERT_TRUE(tw::EnterTutorial(game));
+  // Joker crouches while the first lesson waits.
+  ASSERT_TRUE(game.PressKey(XK_1));
+  ASSERT_TRUE(game.RunFrames(2));
+  ASSERT_TRUE(tw::ClickBar(game, "CMD_StanceDucked"));
+
+  // Lesson 10: crouched into the second shed.
+  ASSERT_TRUE(tw::PlayLesson(game, 10, 900, [&] { return tw::OrderToMarker(game, 0); }));
+  // Lesson 11: prone in the same shed.
+  ASSERT_TRUE(tw::PlayLesson(game, 11, 300, [&] { return tw::ClickBar(game, "CMD_StanceProne"); }));
+  // Lesson 12: crawling into the third shed; the marker is the shed's.
+  ASSERT_TRUE(tw::PlayLesson(game, 12, 1500, [&] { return tw::OrderToMarker(game, 0); }));
+  // Lesson 13: all four into the backyard.
+  ASSERT_TRUE(tw::PlayLesson(game, 13, 1500, [&] {
+    if (auto r = tw::SelectSquad(game); !r) return r;
+    return tw::OrderToMarker(game, 0);
+  }));
+
+  // Joker alone, the pointer on open ground where it offers the walk.
+  ASSERT_TRUE(game.PressKey(XK_1));
+  ASSERT_TRUE(game.MoveMouse((tw::kWorldLeft + tw::kWorldRight) / 2, (tw::kWorldTop + tw::kWorldBottom) / 2));
+  ASSERT_TRUE(game.RunUntil("the walk offered", [](const harness::StateReport& state) {
+    return state.Has("cursor_order", {"10"});
+  }, 30));
+  const auto* before = game.State().Find("view_projection");
+  ASSERT_NE(before, nullptr);
+  const std::vector<std::string> viewBefore = *before;
+  ASSERT_TRUE(tw::Pan(game, XK_w));
+  const auto* after = game.State().Find("view_projection");
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(*after, viewBefore) << "W pans the camera";
+  EXPECT_TRUE(game.State().Has("cursor_order", {"10"})) << "W leaves the walk under the pointer";
+  ASSERT_TRUE(game.PressKey(XK_q));
+  EXPECT_TRUE(game.RunUntil("the weapon readied with Q", [](const harness::StateReport& state) {
+    return state.Has("cursor_order", {"1"});
+  }, 30));
+}
+
+// Begun at the shooting stands (the test switch): Hartman, standing, walks
+// to the first stand; the next lesson's instruction shows with the dummy to
+// shoot at. (The dummy takes the pointer's attack order, but the rules'
+// shots do not hit it yet, so the shooting lessons end here.)
+TEST(TutorialWindow, ShootingStandLesson) {
+  harness::Game game(tw::Options(14));
+  ASSERT_TRUE(tw::EnterTutorial(game));
+  ASSERT_TRUE(game.PressKey(XK_4));
+  ASSERT_TRUE(game.RunFrames(2));
+
+  // Lesson 14: standing at the first stand.
+  ASSERT_TRUE(tw::PlayLesson(game, 14, 1500, [&] { return tw::OrderToMarker(game, 0); }));
+  ASSERT_TRUE(game.RunUntil("the shooting instruction", [](const harness::StateReport& state) {
+    const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+    return t && t->shown == 15 && t->mainShown && !t->resultShown;
+  }, 600));
+  // The dummy, the lesson's second marker, offers the attack.
+  ASSERT_TRUE(tw::BringIntoView(game, 1));
+  ASSERT_TRUE(game.RunFrames(20));
+  const std::pair<int, int> dummy = *tw::MarkerPixel(game.State(), 1);
+  ASSERT_TRUE(game.MoveMouse(dummy.first, dummy.second));
+  EXPECT_TRUE(game.RunUntil("the attack offered on the dummy", [](const harness::StateReport& state) {
+    return state.Has("cursor_order", {"1"});
+  }, 10));
+  EXPECT_TRUE(game.ExpectGolden("tutorial_shooting_step", {12, 3000}));
+}
+
+// Begun at the backyard lessons (the test switch): the squad standing in
+// the backyard reloads; the plan mode on; Joker's and Hartman's planned
+// walks and shots at the dummies; the two shots linked by dragging one
+// order's icon onto the other; the plan run; the squad into the second
+// backyard.
+TEST(TutorialWindow, ReloadAndPlanLessons) {
+  harness::Game game(tw::Options(20));
+  ASSERT_TRUE(tw::EnterTutorial(game));
+
+  // Lesson 20: all four, standing, into the backyard.
+  ASSERT_TRUE(tw::PlayLesson(game, 20, 1500, [&] {
+    if (auto r = tw::SelectSquad(game); !r) return r;
+    return tw::OrderToMarker(game, 0);
+  }));
+  // Lesson 21: everyone's weapon reloaded (R).
+  ASSERT_TRUE(tw::PlayLesson(game, 21, 600, [&] { return game.PressKey(XK_r); }));
+  // Lesson 22: the plan mode (Space).
+  ASSERT_TRUE(tw::PlayLesson(game, 22, 300, [&] { return game.PressKey(XK_space); }));
+  EXPECT_TRUE(game.State().Has("plan_mode", {"1"}));
+
+  // Planned for one mercenary: the walk to the stand's marker, then the
+  // shot at the dummy's.
+  const auto planWalkAndShot = [&](uint32_t key, size_t stand, size_t dummy) {
+    if (auto r = game.PressKey(key); !r) return r;
+    if (auto r = game.RunFrames(2); !r) return r;
+    if (auto r = tw::OrderToMarker(game, stand); !r) return r;
+    return tw::OrderAtMarker(game, dummy, "1");
+  };
+  // Lessons 23 and 24: the backyard's marker comes first, then the stand
+  // and dummy of each lesson held or planned.
+  ASSERT_TRUE(tw::PlayLesson(game, 23, 300, [&] { return planWalkAndShot(XK_1, 1, 2); }));
+  ASSERT_TRUE(tw::PlayLesson(game, 24, 300, [&] { return planWalkAndShot(XK_4, 3, 4); }));
+
+  // Lesson 25: the last order icon of one line dragged onto the last of the
+  // other links the two shots.
+  ASSERT_TRUE(tw::PlayLesson(game, 25, 300, [&]() -> ::testing::AssertionResult {
+    std::map<std::string, std::pair<int, int>> lastIcon;
+    for (const auto* icon : game.State().FindAll("command_icon")) {
+      if (icon->size() == 4) lastIcon[(*icon)[0]] = {std::stoi((*icon)[2]), std::stoi((*icon)[3])};
+    }
+    if (lastIcon.size() != 2)
+      return ::testing::AssertionFailure() << "two lines of orders\n" << game.State().Text();
+    const auto from = lastIcon.begin()->second;
+    const auto to = lastIcon.rbegin()->second;
+    if (auto r = game.MoveMouse(from.first, from.second); !r) return r;
+    if (auto r = game.RunFrames(2); !r) return r;
+    if (auto r = game.MouseButton(harness::Game::kLeftButton, true); !r) return r;
+    if (auto r = game.RunFrames(2); !r) return r;
+    if (auto r = game.MoveMouse((from.first + to.first) / 2, (from.second + to.second) / 2); !r) return r;
+    if (auto r = game.RunFrames(2); !r) return r;
+    if (auto r = game.MoveMouse(to.first, to.second); !r) return r;
+    if (auto r = game.RunFrames(3); !r) return r;
+    if (auto r = game.MouseButton(harness::Game::kLeftButton, false); !r) return r;
+    return game.RunFrames(2);
+  }));
+  // Lesson 26: the plan mode off; the plan runs.
+  ASSERT_TRUE(tw::PlayLesson(game, 26, 300, [&] { return game.PressKey(XK_space); }));
+  EXPECT_TRUE(game.State().Has("plan_mode", {"0"}));
+  // Lesson 27: all four into the second backyard.
+  ASSERT_TRUE(tw::PlayLesson(game, 27, 1800, [&] {
+    if (auto r = tw::SelectSquad(game); !r) return r;
+    return tw::OrderToMarker(game, 0);
+  }));
 }

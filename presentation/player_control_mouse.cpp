@@ -372,7 +372,10 @@ void CPlayerControlMouse::ShowThrowPreview(float timeStep) {
       Logic::KS::CWorldCharacter::kDerivedThrowRange, nullptr);
   CMatVector3 target = m_target.point;
   const bool reaches = Logic::KS::CCombatRayCaster::ComputeThrowArc(strength, hand, target, elevation);
-  Logic::KS::CCombatRayCaster::BuildThrowArc(m_throwArc, hand, target, elevation);
+  const bool arc = Logic::KS::CCombatRayCaster::BuildThrowArc(m_throwArc, hand, target, elevation);
+  // Pulled in short of the point, or no arc at all: the throw cannot get
+  // there with her strength, and no grenade is sent.
+  m_throwInReach = arc && target == m_target.point;
   const bool clear = rays == nullptr || rays->IsArcClear(m_throwArc);
   m_curve->SetPoints(m_throwArc);
   m_curve->SetScroll(0.0f);
@@ -382,7 +385,7 @@ void CPlayerControlMouse::ShowThrowPreview(float timeStep) {
     m_curve->SetColor(CMatColor(0.35f, 0.3f, 0.1f), 0.3137255f);
   m_curve->SetVisible(true);
   m_curve->AdvanceScroll(timeStep);
-  SetCursor(PlayerCursor::kThrow);
+  SetCursor(m_throwInReach ? PlayerCursor::kThrow : PlayerCursor::kImpossible);
 }
 
 void CPlayerControlMouse::ActOnMove(const Buttons& right,
@@ -484,7 +487,7 @@ void CPlayerControlMouse::ActOnTarget(const Buttons& right, float timeStep,
     case 8:
     case 9:
       ShowThrowPreview(timeStep);
-      if (press) {
+      if (press && m_throwInReach) {
         selected->QueueThrowGrenade(selected->PredictFinalPose().GetPosition(), t.point, m_throwElevation);
         queued = true;
       }
@@ -728,6 +731,9 @@ void ReportPlayerControl(const CPlayerControlMouse& mouse, const PlayerControlLe
     lines.Add("cursor_point", point.x, point.y, point.z);
   }
   for (const Visual::CGroup* group : mouse.GetHiddenGroups()) lines.Add("hidden_group", group->GetName());
+  const CPlayerCurvePreview& curve = mouse.GetCurvePreview();
+  if (curve.IsVisible())
+    lines.Add("throw_arc", mouse.GetThrowArc().size(), mouse.IsThrowInReach() ? 1 : 0, curve.GetColor()[3]);
   if (level.controls == nullptr) return;
   for (const Logic::KS::CPlayerControlQueue* queue : level.controls->GetLocalControls()) {
     if (queue == nullptr) continue;

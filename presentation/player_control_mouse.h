@@ -223,6 +223,8 @@ class CPlayerControlMouse : public CPlayerControl {
   const CPlayerTarget& GetTarget() const { return m_target; }
   const std::vector<CMatVector3>& GetPlannedDestinations() const { return m_planned; }
   const std::vector<CMatVector3>& GetThrowArc() const { return m_throwArc; }
+  // Whether the throw under the cursor reaches its point (else it is refused).
+  bool IsThrowInReach() const { return m_throwInReach; }
   bool IsDragBoxActive() const { return m_dragBox != 0; }
   const std::array<float, 4>& GetDragRectangle() const { return m_dragRect; }
   CPlayerCurvePreview& GetCurvePreview() const { return *m_curve; }
@@ -281,6 +283,7 @@ class CPlayerControlMouse : public CPlayerControl {
   std::vector<Visual::CGroup*> m_hiddenGroups;
   std::vector<CMatVector3> m_throwArc;
   float m_throwElevation = 0.0f;
+  bool m_throwInReach = false;
   std::unique_ptr<CPlayerCurvePreview> m_curve;
   std::unique_ptr<CPlayerArrowPreview> m_arrow;
   std::array<std::unique_ptr<CSelectionMarkerSet>, kMarkerSets> m_markers;
@@ -295,7 +298,8 @@ CMatVector3 ScreenToWorldPoint(const CDspViewMatrices& view, float x, float y, f
 // the cursor the control aims at (when it aims at one), and `queued
 // <characterId> <count>` for each of the player's characters, the orders
 // waiting in its queue, and `hidden_group <name>` for each building group
-// the control hides (a roof over someone inside).
+// the control hides (a roof over someone inside), and `throw_arc <points>
+// <in reach> <alpha>` while the throw preview is shown.
 void ReportPlayerControl(const CPlayerControlMouse& mouse, const PlayerControlLevel& level,
                          CBaseStateReport::CLines& lines);
 

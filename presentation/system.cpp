@@ -72,6 +72,23 @@ namespace Game::KS {
 
 namespace {
 
+// A character's presentation as the plan mode's highlight reaches it: the
+// highlight's material replaces its own, the wrapper draws as an extra
+// pass.
+class CHudModeOfPlayer final : public CHudModeTarget {
+ public:
+  CHudModeOfPlayer(int32_t id, CPlayer& player) : m_id(id), m_player(&player) {}
+  int32_t GetHudModeId() const override { return m_id; }
+  bool IsInHiddenBuilding() const override { return (m_player->GetFlags() & CPlayer::kSeeThrough) != 0; }
+  void SetHudModeMaterials(CDspMaterial* material, CDspMaterial* wrapper) override {
+    m_player->SetOverlayMaterials(material, wrapper);
+  }
+
+ private:
+  int32_t m_id;
+  CPlayer* m_player;
+};
+
 constexpr float kResourceStep = 0.05f;
 // The static entities' shadows are cast by the sun, steepened, from far away.
 constexpr float kSunDistance = 500000.0f;
@@ -590,11 +607,17 @@ void CSystem::UpdateMarkersAndCones() {
   Logic::KS::CCombat* combat = LevelOfLogic(GetCampaignLogicSystem()).combat;
   CDspView* mainView = GetWorldView() != nullptr ? GetWorldView()->GetMainView() : nullptr;
   if (combat == nullptr || mainView == nullptr) return;
-  // The characters' presentations take the highlight once the combat
-  // presentation lists them.
-  static const std::vector<CHudModeTarget*> kNoTargets;
+  // Every character the combat presentation holds takes the highlight.
+  std::vector<CHudModeOfPlayer> players;
+  std::vector<CHudModeTarget*> targets;
+  if (m_combat != nullptr) {
+    players.reserve(m_combat->GetPlayers().size());
+    for (const auto& [id, player] : m_combat->GetPlayers())
+      if (player != nullptr) players.emplace_back(id, *player);
+    for (CHudModeOfPlayer& player : players) targets.push_back(&player);
+  }
   Game::KS::UpdateMarkersAndCones(*combat, m_planMode, m_sightCones.get(), mainView->GetFrustum(), m_mouse.get(),
-                                  m_hudMarkers.get(), kNoTargets);
+                                  m_hudMarkers.get(), targets);
 }
 
 void CSystem::CollectObjects(const CCamBase* /*camera*/, std::vector<CWorldViewItem*>& items) {

@@ -432,8 +432,10 @@ void CCombatHUD::UpdateWidgets() {
   const Game::KS::PlayerControlLevel level = GetLevel();
   Logic::KS::CSystem* logic = m_desktop->GetLogic();
   const bool leave = logic == nullptr || logic->GetWorldLink() == nullptr || logic->CanLeaveLevel();
-  const bool roofs = level.combat != nullptr && !level.combat->GetAreaWatch().GetAreaNames().empty();
-  if (!roofs && m_links.mouse != nullptr) m_links.mouse->SetGroupHiding(false);
+  // The roof button serves levels with roof sections; without any the
+  // switch stays on, so that it is on when a level with roofs comes.
+  const bool roofs = level.combat != nullptr && level.combat->GetAreaWatch().GetAreaCount() > 0;
+  if (!roofs && m_links.mouse != nullptr) m_links.mouse->SetGroupHiding(true);
   m_actionBar->SetLeaveLevelAvailable(leave);
   m_actionBar->SetRoofToggleAvailable(roofs);
 

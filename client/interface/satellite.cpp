@@ -17,6 +17,7 @@
 #include "code_shared/ui/font_output.h"
 #include "code_shared/ui/templates.h"
 #include "presentation/cursor.h"
+#include "presentation/fog_of_war.h"
 #include "presentation/system.h"
 #include "rules/campaign/level_map_placement.h"
 #include "rules/campaign/system.h"
@@ -59,6 +60,8 @@ constexpr int32_t kTerrainExtents = 6;
 constexpr float kZoomSmoothing = 7.0f;
 constexpr float kCentreSmoothing = 12.0f;
 constexpr uint8_t kVeilAlpha = 140;
+// How dark the thickest fog of war lies over the map.
+constexpr uint8_t kFogAlpha = 170;
 constexpr int32_t kGridLines = 37;
 constexpr int32_t kCrosshairGap = 8;
 // Sixteen tiles and the four quads of the darkening.
@@ -478,6 +481,7 @@ void CStrategicMapSatellite::DrawMap(CUIDisplay& display) {
                         source, colour, 1, kDepth, CUIPoint{});
     }
   }
+  if ((m_options & kCampaign) != 0) DrawFogOfWar(display, mapX - 2.0f * ts, mapY - 2.0f * ts, 4.0f * ts);
   if ((m_options & kVeil) != 0) {
     const float l = std::max(mapX - 2.0f * ts, static_cast<float>(left)), t = std::max(mapY - 2.0f * ts, static_cast<float>(top));
     const float r = std::min(mapX + 2.0f * ts, static_cast<float>(right)), b = std::min(mapY + 2.0f * ts, static_cast<float>(bottom));
@@ -487,6 +491,28 @@ void CStrategicMapSatellite::DrawMap(CUIDisplay& display) {
                 CUIColor::FromArgb(sat::kVeilAlpha, 0, 0, 0), static_cast<uint8_t>(kDepth + 1));
     }
   }
+}
+
+void CStrategicMapSatellite::DrawFogOfWar(CUIDisplay& display, float x0, float y0, float span) {
+  Game::KS::CFogOfWar* fog = m_game != nullptr ? m_game->GetFogOfWar() : nullptr;
+  CDspTexture* target = fog != nullptr ? fog->GetTarget() : nullptr;
+  if (target == nullptr || span <= 0.0f || m_mapSize.x <= 0.0f || m_mapSize.y <= 0.0f) return;
+  // The fog's target covers its own square of the world from the origin;
+  // its alpha is how thick the fog lies there.
+  const float w = span * Game::KS::CFogOfWar::kMapSize / m_mapSize.x;
+  const float h = span * Game::KS::CFogOfWar::kMapSize / m_mapSize.y;
+  const float cl = std::max(x0, static_cast<float>(m_rect.left)), ct = std::max(y0, static_cast<float>(m_rect.top));
+  const float cr = std::min(x0 + w, static_cast<float>(m_rect.right));
+  const float cb = std::min(y0 + h, static_cast<float>(m_rect.bottom));
+  if (cr <= cl || cb <= ct) return;
+  const auto tw = static_cast<float>(fog->GetWidth()), th = static_cast<float>(fog->GetHeight());
+  const CUIRect source(static_cast<int32_t>((cl - x0) / w * tw), static_cast<int32_t>((ct - y0) / h * th),
+                       static_cast<int32_t>((cr - x0) / w * tw), static_cast<int32_t>((cb - y0) / h * th));
+  display.DrawImage(target,
+                    CUIRect(static_cast<int32_t>(cl), static_cast<int32_t>(ct), static_cast<int32_t>(cr),
+                            static_cast<int32_t>(cb)),
+                    source, CUIColor::FromArgb(sat::kFogAlpha, 255, 255, 255), 1, static_cast<uint8_t>(kDepth + 1),
+                    CUIPoint{});
 }
 
 void CStrategicMapSatellite::DrawGrid(CUIDisplay& display) {

@@ -168,6 +168,9 @@ class CStrategicMapSatellite : public CUIWindow {
 
   // Base layers and smoothing (satellite.cpp), content layers (satellite_layers.cpp).
   void DrawMap(CUIDisplay& display);
+  // The fog of war's target over the map's square (left, top, side in
+  // pixels), where the squads and the player's locations do not see.
+  void DrawFogOfWar(CUIDisplay& display, float x0, float y0, float span);
   void DrawGrid(CUIDisplay& display);
   void DrawCrosshair(CUIDisplay& display);
   void DrawDarkening(CUIDisplay& display);

@@ -35,6 +35,7 @@ class CCombatAreaWatch : public CAreaWatch {
   // CAreaWatch: once a frame.
   void Update(CCombat& combat) override { RefreshOccupiedAreas(combat); }
   const std::vector<std::string>& GetAreaNames() const override { return m_occupiedAreaNames; }
+  size_t GetAreaCount() const override { return m_entries.size(); }
 
   const std::vector<CAreaWatchEntry>& GetEntries() const { return m_entries; }
 

@@ -26,6 +26,7 @@ class CIdleAreaWatch : public CAreaWatch {
  public:
   void Update(CCombat&) override {}
   const std::vector<std::string>& GetAreaNames() const override { return m_names; }
+  size_t GetAreaCount() const override { return 0; }
 
  private:
   std::vector<std::string> m_names;

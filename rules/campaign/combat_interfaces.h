@@ -91,6 +91,8 @@ class CAreaWatch {
   virtual ~CAreaWatch() = default;
   virtual void Update(CCombat& combat) = 0;
   virtual const std::vector<std::string>& GetAreaNames() const = 0;
+  // The level's areas (its roof sections), occupied or not.
+  virtual size_t GetAreaCount() const = 0;
 };
 
 // Per-character records of recent combat events.

@@ -344,10 +344,15 @@ TEST_F(MouseControlTest, ThrowsShowTheirArcAndQueueFromThePredictedPose) {
   std::vector<Game::CWorldViewItem*> items;
   m_mouse->CollectPreviews(items);
   EXPECT_NE(std::find(items.begin(), items.end(), &curve), items.end());
-  // Beyond the thrower's strength the arc is dim.
+  // Beyond the thrower's strength the arc is dim, falls short of the
+  // point, the cursor refuses and a press sends nothing.
   Aim(6, CMatVector3(-40, 0, 1900));
-  Frame();
+  Press(In::kRightButton);
   EXPECT_NEAR(curve.GetColor()[3], 0.3137255f, 1e-6f);
+  EXPECT_FALSE(m_mouse->IsThrowInReach());
+  EXPECT_LT(m_mouse->GetThrowArc().back().z, 1900.0f);
+  EXPECT_EQ(m_cursor.GetShape(), Cursor::kImpossible);
+  EXPECT_TRUE(m_mercenaries[0]->GetQueue().empty());
   Aim(7, CMatVector3(-40, 0, 30));
   Press(In::kRightButton);
   ASSERT_EQ(Kinds(*m_mercenaries[0]), (std::vector<int32_t>{kThrowGrenade}));

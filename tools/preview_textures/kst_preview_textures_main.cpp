@@ -1,6 +1,7 @@
 // kst-preview-textures FOLDER: writes the preview and fog-of-war textures
 // into the folder.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -12,6 +13,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (made) {
+    std::fprintf(stderr, "kst-preview-textures: cannot make %s\n", folder.c_str());
+    return 1;
+  }
   for (const Kit::PreviewTextures::NamedTexture& named : Kit::PreviewTextures::AllTextures()) {
     const std::vector<uint8_t> bytes = Kit::Dds::WriteDds(named.texture);
     const std::string path = folder + "/" + named.fileName;

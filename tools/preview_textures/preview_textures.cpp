@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace Kit::PreviewTextures {
 
@@ -106,11 +107,63 @@ Kit::Dds::Texture FogCircle() {
   });
 }
 
+Kit::Dds::Texture HighlightLayer(float r, float g, float b) {
+  return Paint(64, 64, [r, g, b](float u, float v) {
+    // Soft diagonal bands with a fine grain: the layer scrolls over the
+    // body and reads as moving light.
+    const float band = 0.5f + 0.5f * std::sin((u + v) * 6.2831853f * 2.0f);
+    const float grain = 0.5f + 0.5f * std::sin(u * 6.2831853f * 8.0f) * std::sin(v * 6.2831853f * 8.0f);
+    const float cover = 0.35f + 0.45f * band * band + 0.2f * grain;
+    return Rgba{r, g, b, std::clamp(cover, 0.0f, 1.0f)};
+  });
+}
+
+Kit::Dds::Texture HighlightDepth(float r, float g, float b) {
+  return Paint(64, 4, [r, g, b](float u, float /*v*/) {
+    // Near parts of the body full, the far side fading out.
+    const float t = std::clamp(1.0f - u, 0.0f, 1.0f);
+    return Rgba{r, g, b, 0.25f + 0.75f * t};
+  });
+}
+
+Kit::Dds::Texture HighlightVelvet(float r, float g, float b) {
+  return Paint(64, 4, [r, g, b](float u, float /*v*/) {
+    // Faces turned from the eye glow: a bright rim round the silhouette.
+    const float t = std::clamp((u - 0.45f) / 0.55f, 0.0f, 1.0f);
+    return Rgba{r, g, b, t * t};
+  });
+}
+
+std::vector<NamedTexture> HighlightTextures() {
+  struct Kind {
+    const char* stem;
+    float r, g, b;
+  };
+  // Own characters green (the selected one brighter and warmer), neutral
+  // ones yellow, hostile ones red (those seen brighter); behind roofs the
+  // same kinds paler.
+  static constexpr Kind kKinds[] = {{"hud_mode_pc", 0.35f, 0.9f, 0.4f},     {"hud_mode_pc_s", 0.75f, 1.0f, 0.45f},
+                                    {"hud_mode_npc", 0.95f, 0.85f, 0.3f},   {"hud_mode_enemy", 0.9f, 0.25f, 0.2f},
+                                    {"hud_mode_enemy_a", 1.0f, 0.45f, 0.3f}, {"behind_roof_pc", 0.6f, 0.95f, 0.65f},
+                                    {"behind_roof_npc", 0.95f, 0.9f, 0.6f}, {"behind_roof_enemy", 0.95f, 0.55f, 0.5f}};
+  std::vector<NamedTexture> textures;
+  for (const Kind& kind : kKinds) {
+    const std::string stem = kind.stem;
+    textures.push_back({stem + "_layer_a.dds", HighlightLayer(kind.r, kind.g, kind.b)});
+    textures.push_back({stem + "_depth.dds", HighlightDepth(kind.r, kind.g, kind.b)});
+    textures.push_back({stem + "_velvet.dds", HighlightVelvet(kind.r, kind.g, kind.b)});
+    textures.push_back({stem + "_layer_b.dds", HighlightLayer(kind.r * 0.8f, kind.g * 0.8f, kind.b * 0.8f)});
+  }
+  return textures;
+}
+
 std::vector<NamedTexture> AllTextures() {
-  return {{"path_cursor.dds", PathCursor()},
-          {"curve_display.dds", CurveDisplay()},
-          {"curve_arrow_display.dds", CurveArrowDisplay()},
-          {"fow_circle.dds", FogCircle()}};
+  std::vector<NamedTexture> textures = {{"path_cursor.dds", PathCursor()},
+                                        {"curve_display.dds", CurveDisplay()},
+                                        {"curve_arrow_display.dds", CurveArrowDisplay()},
+                                        {"fow_circle.dds", FogCircle()}};
+  for (NamedTexture& named : HighlightTextures()) textures.push_back(std::move(named));
+  return textures;
 }
 
 }  // namespace Kit::PreviewTextures

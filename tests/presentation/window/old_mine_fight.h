@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
@@ -101,6 +102,13 @@ inline ::testing::AssertionResult OrderMove(harness::Game& game, const harness::
   if (auto r = game.MoveMouse(pixel->x, pixel->y); !r) return r;
   if (auto r = game.RunFrames(2); !r) return r;
   return game.Click(pixel->x, pixel->y, harness::Game::kRightButton);
+}
+
+// The quick bar that shows a member (`quickbar <bar> <character> ...`).
+inline size_t BarOf(const harness::StateReport& state, int32_t member) {
+  for (const auto* line : state.FindAll("quickbar"))
+    if (line->size() >= 2 && std::stoi((*line)[1]) == member) return std::stoul((*line)[0]);
+  return 0;
 }
 
 // The grenade readied on member `bar`'s quick bar (its second slot).

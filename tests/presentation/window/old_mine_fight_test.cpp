@@ -39,13 +39,6 @@ int64_t Carried(const harness::StateReport& state, int32_t member, int64_t item)
   return count;
 }
 
-// The quick bar that shows a member (`quickbar <bar> <character> ...`).
-size_t BarOf(const harness::StateReport& state, int32_t member) {
-  for (const auto* line : state.FindAll("quickbar"))
-    if (line->size() >= 2 && std::stoi((*line)[1]) == member) return std::stoul((*line)[0]);
-  return 0;
-}
-
 }  // namespace old_mine_fight_test
 
 namespace omf = old_mine_fight;
@@ -107,7 +100,7 @@ TEST(OldMineFight, ARaiderRightClickedIsShotDownAndAGrenadeIsThrownFromTheQuickB
   ASSERT_GE(grenades, 1);
   ASSERT_TRUE(game.PressKey(XK_space));
   ASSERT_TRUE(game.PressKey(XK_2));
-  ASSERT_TRUE(omf::ReadyGrenade(game, omft::BarOf(game.State(), thrower)));
+  ASSERT_TRUE(omf::ReadyGrenade(game, omf::BarOf(game.State(), thrower)));
   ASSERT_TRUE(omf::OrderAt(game, other, omf::kFirstThrowOrder, omf::kLastThrowOrder));
   ASSERT_TRUE(game.PressKey(XK_space));
   ASSERT_TRUE(game.RunUntil("the grenade thrown", [&](const harness::StateReport& state) {

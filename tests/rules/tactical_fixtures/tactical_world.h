@@ -161,6 +161,7 @@ class CLoggedAreaWatch : public Logic::KS::CAreaWatch {
   explicit CLoggedAreaWatch(CallLog* log) : m_log(log) {}
   void Update(Logic::KS::CCombat&) override { m_log->push_back("areas"); }
   const std::vector<std::string>& GetAreaNames() const override { return m_names; }
+  size_t GetAreaCount() const override { return 0; }
 
  private:
   CallLog* m_log;

@@ -1,0 +1,157 @@
+// What the player's orders can reach in the Old Mine, through the game's
+// window, in one run: the grenade readied on the quick bar draws its arc
+// to ground within the mercenary's throw and is refused beyond it; the
+// lookout's ladder takes the order and the mercenary climbs it; with the
+// building's door opened its roof hides over the fallen raiders the squad
+// knows inside, and the Roof button brings it back and hides it again. The
+// raiders fall as the level starts, so that nobody fights on the way.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/harness/game_harness.h"
+#include "tests/harness/level_view.h"
+#include "tests/presentation/window/old_mine_entry.h"
+#include "tests/presentation/window/old_mine_fight.h"
+
+namespace control_reach_window_test {
+namespace {
+
+constexpr int32_t kRaiders = 2;
+constexpr int64_t kThrowCursor = 7;
+constexpr int64_t kRefusingCursor = 2;
+constexpr int64_t kLadderOrder = 22;
+constexpr int64_t kLadderCursor = 17;
+constexpr int64_t kDoorOrder = 18;
+constexpr int32_t kDoorOpen = 1;
+// The lookout in the north-west corner: 3 metres high, its ladder on the
+// south face.
+const harness::WorldPoint kLadder{-145.0f, 15.0f, -130.0f};
+constexpr float kLookoutTop = 30.0f;
+// The building's doorway.
+const harness::WorldPoint kDoorway{0.0f, 12.0f, 29.0f};
+const char* const kRoof = "building_roof";
+
+struct ThrowArc {
+  int64_t points = 0;
+  bool inReach = false;
+  float alpha = 0.0f;
+};
+
+// `throw_arc <points> <in reach> <alpha>` while the arc is shown.
+std::optional<ThrowArc> ReadThrowArc(const harness::StateReport& state) {
+  const auto* line = state.Find("throw_arc");
+  if (line == nullptr || line->size() < 3) return std::nullopt;
+  return ThrowArc{std::stoll((*line)[0]), (*line)[1] == "1", std::stof((*line)[2])};
+}
+
+bool RoofHidden(const harness::StateReport& state) { return state.Has("hidden_group", {kRoof}); }
+
+// The pointer brought onto a world point (the camera moved there first).
+::testing::AssertionResult PointAt(harness::Game& game, const harness::WorldPoint& point, harness::Pixel& at) {
+  if (auto r = harness::CentreOn(game, point); !r) return r;
+  // The camera glides a little after the keys are let go.
+  if (auto r = game.RunFrames(20); !r) return r;
+  const std::optional<harness::Pixel> pixel = harness::Project(game.State(), point);
+  if (!pixel) return ::testing::AssertionFailure() << "the point is not on the screen";
+  at = *pixel;
+  if (auto r = game.MoveMouse(at.x, at.y); !r) return r;
+  return game.RunFrames(2);
+}
+
+::testing::AssertionResult RightClick(harness::Game& game, const harness::Pixel& at) {
+  return game.Click(at.x, at.y, harness::Game::kRightButton);
+}
+
+}  // namespace
+}  // namespace control_reach_window_test
+
+namespace crw = control_reach_window_test;
+
+TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
+  harness::GameOptions options = old_mine_entry::Options();
+  options.environment.push_back({"KST_TEST_DEFEAT_SIDE", std::to_string(crw::kRaiders)});
+  harness::Game game(options);
+  ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
+  const std::map<int32_t, harness::WorldPoint> entered = harness::SquadMembers(game.State());
+  ASSERT_EQ(entered.size(), 2u) << game.State().Text();
+  ASSERT_TRUE(game.PressKey(XK_1));
+  ASSERT_EQ(harness::SelectedCharacters(game.State()).size(), 1u);
+  const int32_t climber = *harness::SelectedCharacters(game.State()).begin();
+  const harness::WorldPoint start = entered.at(climber);
+
+  // The grenade readied, the pointer on the ground a few metres ahead: the
+  // arc is drawn bright to the point under the cursor.
+  ASSERT_TRUE(old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), climber)));
+  const harness::WorldPoint near{start.x, 0.0f, start.z - 50.0f};
+  harness::Pixel at;
+  ASSERT_TRUE(crw::PointAt(game, near, at));
+  std::optional<crw::ThrowArc> arc = crw::ReadThrowArc(game.State());
+  ASSERT_TRUE(arc.has_value()) << game.State().Text();
+  EXPECT_TRUE(arc->inReach);
+  EXPECT_GE(arc->points, 3);
+  EXPECT_FLOAT_EQ(arc->alpha, 0.75f);
+  EXPECT_EQ(game.State().Number("cursor_shape"), crw::kThrowCursor);
+  EXPECT_TRUE(game.ExpectGolden("control_throw_arc", {12, 3000}));
+
+  // Far beyond her throw the arc is dim and falls short, the cursor refuses
+  // and a right-click sends nothing: she keeps her grenade.
+  const harness::WorldPoint far{100.0f, 0.0f, 150.0f};
+  ASSERT_GT(harness::GroundDistance(far, start), 300.0f);
+  ASSERT_TRUE(crw::PointAt(game, far, at));
+  arc = crw::ReadThrowArc(game.State());
+  ASSERT_TRUE(arc.has_value()) << game.State().Text();
+  EXPECT_FALSE(arc->inReach);
+  EXPECT_LT(arc->alpha, 0.5f);
+  EXPECT_EQ(game.State().Number("cursor_shape"), crw::kRefusingCursor);
+  ASSERT_TRUE(crw::RightClick(game, at));
+  EXPECT_EQ(harness::Queued(game.State(), climber), 0) << game.State().Text();
+
+  // The ladder up the lookout: the pointer on it offers the ladder;
+  // the right-click sends her there and she climbs to the top.
+  ASSERT_TRUE(crw::PointAt(game, crw::kLadder, at));
+  EXPECT_EQ(game.State().Number("cursor_order"), crw::kLadderOrder) << game.State().Text();
+  EXPECT_EQ(game.State().Number("cursor_shape"), crw::kLadderCursor);
+  ASSERT_TRUE(crw::RightClick(game, at));
+  EXPECT_EQ(harness::Queued(game.State(), climber), 1);
+  float highest = 0.0f;
+  ASSERT_TRUE(game.RunUntil("her on the lookout", [&](const harness::StateReport& state) {
+    const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
+    if (members.count(climber) == 0) return false;
+    highest = std::max(highest, members.at(climber).y);
+    return members.at(climber).y > crw::kLookoutTop - 2.0f && harness::Queued(state, climber) == 0;
+  }, 1800)) << "highest " << highest;
+  const harness::WorldPoint top = harness::SquadMembers(game.State()).at(climber);
+  EXPECT_LT(harness::GroundDistance(top, crw::kLadder), 20.0f);
+
+  // The second to the building's door, which she opens.
+  ASSERT_TRUE(game.PressKey(XK_2));
+  const int32_t visitor = *harness::SelectedCharacters(game.State()).begin();
+  ASSERT_NE(visitor, climber);
+  ASSERT_TRUE(crw::PointAt(game, crw::kDoorway, at));
+  ASSERT_EQ(game.State().Number("cursor_order"), crw::kDoorOrder) << game.State().Text();
+  ASSERT_TRUE(crw::RightClick(game, at));
+  ASSERT_TRUE(game.RunUntil("the door open", [](const harness::StateReport& state) {
+    return state.Number("door", 1) == crw::kDoorOpen;
+  }, 900));
+
+  // The raiders fallen inside are known to the squad as clearly seen: the
+  // roof hides and the room shows from above.
+  ASSERT_TRUE(game.RunUntil("the roof hidden", crw::RoofHidden, 600));
+  EXPECT_TRUE(game.ExpectGolden("control_roof_hidden", {12, 3000}));
+
+  // The Roof button shows the roof, and hides it again.
+  ASSERT_TRUE(game.ClickWindow("CMD_ToggleRoof"));
+  EXPECT_FALSE(crw::RoofHidden(game.State())) << game.State().Text();
+  ASSERT_TRUE(game.ClickWindow("CMD_ToggleRoof"));
+  EXPECT_TRUE(crw::RoofHidden(game.State()));
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}

@@ -267,7 +267,8 @@ void CStrategicMapSatellite::SelectMarker(int32_t index) {
   m_nameView->SetText(m_desktop->GetText(CDesktop::kMainTexts, sat::kLocationName + m_selection->GetId()));
   m_startButton->Parameter = m_selection->GetId();
   m_nameView->SetVisible(true);
-  m_startButton->SetVisible(true);
+  // A place without a level of its own offers no level to start.
+  m_startButton->SetVisible(m_desktop->HasLevel(m_selection->GetId()));
 }
 
 void CStrategicMapSatellite::SelectPlayerSquad(int32_t number) {

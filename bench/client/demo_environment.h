@@ -2,12 +2,16 @@
 // What the client's benchmarks run in: the built demo's folder as the
 // working folder with its packages mounted, fresh settings without the
 // intro in a folder of their own, and the OpenGL display device (headless).
-// The including program defines KST_BENCH_DEMO_DIR.
+// The including program defines KST_BENCH_DEMO_DIR. The device, the mounted
+// packages and the settings are the process's own, so one environment lives
+// at a time: a benchmark takes its environment through
+// SharedDemoEnvironment, which ends the one an earlier benchmark made.
 
 #include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -38,7 +42,7 @@ struct CDemoBenchEnvironment {
     settings.height = height;
     ready = CreateDspMain(0, nullptr, nullptr, false) && CDspMain::Instance->CreateDevice(settings);
   }
-  ~CDemoBenchEnvironment() {
+  virtual ~CDemoBenchEnvironment() {
     DestroyDspMain();
     SetDirect3DFactory(nullptr);
     packages.Release();
@@ -54,3 +58,21 @@ struct CDemoBenchEnvironment {
   Client::CContentPackages packages;
   bool ready = false;
 };
+
+// The environment of that kind, made on first use and kept for the
+// benchmarks after it; one of another kind ends first.
+inline std::unique_ptr<CDemoBenchEnvironment>& CurrentDemoEnvironment() {
+  static std::unique_ptr<CDemoBenchEnvironment> current;
+  return current;
+}
+
+template <class Environment>
+Environment& SharedDemoEnvironment() {
+  std::unique_ptr<CDemoBenchEnvironment>& current = CurrentDemoEnvironment();
+  if (auto* same = dynamic_cast<Environment*>(current.get())) return *same;
+  current.reset();
+  auto made = std::make_unique<Environment>();
+  Environment& environment = *made;
+  current = std::move(made);
+  return environment;
+}

@@ -58,6 +58,10 @@ constexpr int32_t kTravelPreset = 6;
 constexpr int32_t kTerrainExtents = 6;
 constexpr float kZoomSmoothing = 7.0f;
 constexpr float kCentreSmoothing = 12.0f;
+// The offscreen map is cleared opaque: the interface writes colour but not
+// alpha, so a target cleared clear would be drawn over the screen as
+// nothing at all, whatever its tiles and tint.
+constexpr uint32_t kOffscreenClear = 0xFF000000u;
 constexpr uint8_t kVeilAlpha = 140;
 constexpr int32_t kGridLines = 37;
 constexpr int32_t kCrosshairGap = 8;
@@ -557,7 +561,7 @@ void CStrategicMapSatellite::RenderToTexture() {
   if (m_offscreen == nullptr) m_offscreen = std::make_unique<COffscreen>(static_cast<uint32_t>(m_size));
   COffscreen& offscreen = *m_offscreen;
   if (offscreen.view == nullptr || !offscreen.view->Begin(1, true, true)) return;
-  offscreen.view->Clear(3, 0);
+  offscreen.view->Clear(3, sat::kOffscreenClear);
   CUIDisplay& display = *offscreen.display;
   display.Clear();
   // A world quad, its corners projected without the inset, turned with the

@@ -9,9 +9,10 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <system_error>
 
@@ -60,19 +61,24 @@ struct CDemoBenchEnvironment {
 };
 
 // The environment of that kind, made on first use and kept for the
-// benchmarks after it; one of another kind ends first.
-inline std::unique_ptr<CDemoBenchEnvironment>& CurrentDemoEnvironment() {
-  static std::unique_ptr<CDemoBenchEnvironment> current;
+// benchmarks after it; one of another kind ends first. The last one ends at
+// exit, before the process-wide parts its making started.
+inline CDemoBenchEnvironment*& CurrentDemoEnvironment() {
+  static CDemoBenchEnvironment* current = nullptr;
   return current;
+}
+
+inline void EndDemoEnvironment() {
+  delete CurrentDemoEnvironment();
+  CurrentDemoEnvironment() = nullptr;
 }
 
 template <class Environment>
 Environment& SharedDemoEnvironment() {
-  std::unique_ptr<CDemoBenchEnvironment>& current = CurrentDemoEnvironment();
-  if (auto* same = dynamic_cast<Environment*>(current.get())) return *same;
-  current.reset();
-  auto made = std::make_unique<Environment>();
-  Environment& environment = *made;
-  current = std::move(made);
-  return environment;
+  if (auto* same = dynamic_cast<Environment*>(CurrentDemoEnvironment())) return *same;
+  EndDemoEnvironment();
+  auto* made = new Environment();
+  CurrentDemoEnvironment() = made;
+  std::atexit(EndDemoEnvironment);
+  return *made;
 }

@@ -137,24 +137,14 @@ std::vector<std::string> SplitNames(const char* text) {
 
 // The world map's sectors name their levels by map name; the level's file
 // carries the extension.
-// Where the name's extension begins; npos without one.
-size_t ExtensionDot(const std::string& name) {
-  const size_t folder = name.find_last_of("\\/");
-  const size_t dot = name.rfind('.');
-  return dot != std::string::npos && (folder == std::string::npos || dot > folder) ? dot : std::string::npos;
-}
-
-std::string LevelFile(const std::string& levelName) {
-  return ExtensionDot(levelName) != std::string::npos ? levelName : levelName + ".lvl";
-}
+std::string LevelFile(const std::string& levelName) { return Game::CSystem::LevelFileName(levelName); }
 
 // The world map names a sector's level by its map name, a save by its file:
 // the name of the sector whose level the file is, when one is.
 std::optional<int32_t> SectorOfLevel(const Logic::KS::CWorldMap& map, const std::string& levelName) {
   if (std::optional<int32_t> sector = map.FindSectorByName(levelName)) return sector;
-  const size_t dot = ExtensionDot(levelName);
-  if (dot == std::string::npos) return std::nullopt;
-  return map.FindSectorByName(levelName.substr(0, dot));
+  if (LevelFile(levelName) != levelName) return std::nullopt;
+  return map.FindSectorByName(levelName.substr(0, levelName.rfind('.')));
 }
 
 }  // namespace client_system
@@ -366,11 +356,11 @@ void CSystem::EnterPendingEntry() {
   const Logic::KS::CWorld::CPendingEntry& pending = *world->GetPendingEntry();
   const CRefusedEntry entry{pending.object != nullptr ? pending.object->GetType() : -1,
                             pending.object != nullptr ? pending.object->GetId() : -1, pending.x, pending.y};
-  // A fight stays pending until it is fought: a level refused once would be
-  // tried again on every frame on the map, an autosave each time.
+  // A fight stays pending until it is fought: a level refused once, or one
+  // that is not there, would be tried again on every frame on the map.
   if (m_refusedEntry == entry) return;
   m_refusedEntry.reset();
-  if (EnterLocation(CMatVector2(entry.x, entry.y), true) && !m_levelError.empty()) m_refusedEntry = entry;
+  if (!EnterLocation(CMatVector2(entry.x, entry.y), true) || !m_levelError.empty()) m_refusedEntry = entry;
 }
 
 void CSystem::DefeatTestSide() {
@@ -636,6 +626,10 @@ bool CSystem::EnterLocation(const CMatVector2& point, bool autosave) {
   if (world == nullptr || m_interface == nullptr) return false;
   const Logic::KS::CWorldMap::CSector* sector = world->GetMap().FindSectorAt(point);
   if (sector == nullptr) return false;
+  // A sector without a level of its own (the demo has only the mine's) is
+  // no place to fight: the squad stays on the map, with no autosave and no
+  // loading screen for a load bound to fail.
+  if (!m_game->HasLevelFile(client_system::LevelFile(sector->name))) return false;
   if (autosave && logic->GetCampaignMode() == 0) SaveGame(client_system::kLocationAutosave, -1);
   Interface::CDesktop& desktop = m_interface->GetDesktop();
   if (Interface::CCombatHUD* hud = desktop.GetCombatHUD())

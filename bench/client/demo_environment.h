@@ -2,9 +2,14 @@
 // What the client's benchmarks run in: the built demo's folder as the
 // working folder with its packages mounted, fresh settings without the
 // intro in a folder of their own, and the OpenGL display device (headless).
-// The including program defines KST_BENCH_DEMO_DIR.
+// The including program defines KST_BENCH_DEMO_DIR. The device, the mounted
+// packages and the settings are the process's own, so one environment lives
+// at a time: a benchmark takes its environment through
+// SharedDemoEnvironment, which ends the one an earlier benchmark made.
 
 #include <stdlib.h>
+
+#include <cstdlib>
 
 #include <cstdint>
 #include <filesystem>
@@ -38,7 +43,7 @@ struct CDemoBenchEnvironment {
     settings.height = height;
     ready = CreateDspMain(0, nullptr, nullptr, false) && CDspMain::Instance->CreateDevice(settings);
   }
-  ~CDemoBenchEnvironment() {
+  virtual ~CDemoBenchEnvironment() {
     DestroyDspMain();
     SetDirect3DFactory(nullptr);
     packages.Release();
@@ -54,3 +59,26 @@ struct CDemoBenchEnvironment {
   Client::CContentPackages packages;
   bool ready = false;
 };
+
+// The environment of that kind, made on first use and kept for the
+// benchmarks after it; one of another kind ends first. The last one ends at
+// exit, before the process-wide parts its making started.
+inline CDemoBenchEnvironment*& CurrentDemoEnvironment() {
+  static CDemoBenchEnvironment* current = nullptr;
+  return current;
+}
+
+inline void EndDemoEnvironment() {
+  delete CurrentDemoEnvironment();
+  CurrentDemoEnvironment() = nullptr;
+}
+
+template <class Environment>
+Environment& SharedDemoEnvironment() {
+  if (auto* same = dynamic_cast<Environment*>(CurrentDemoEnvironment())) return *same;
+  EndDemoEnvironment();
+  auto* made = new Environment();
+  CurrentDemoEnvironment() = made;
+  std::atexit(EndDemoEnvironment);
+  return *made;
+}

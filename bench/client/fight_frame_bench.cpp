@@ -50,10 +50,7 @@ struct Environment : CDemoBenchEnvironment {
   Environment() : CDemoBenchEnvironment(kWidth, kHeight) {}
 };
 
-Environment& Shared() {
-  static Environment environment;
-  return environment;
-}
+Environment& Shared() { return SharedDemoEnvironment<Environment>(); }
 
 Logic::KS::CCombat* Combat(Client::CSystem& system) {
   Logic::KS::CSystem* logic = system.GetGame() != nullptr ? system.GetGame()->GetCampaignLogicSystem() : nullptr;

@@ -32,10 +32,7 @@ struct Environment : CDemoBenchEnvironment {
   Environment() : CDemoBenchEnvironment(kWidth, kHeight) {}
 };
 
-Environment& Shared() {
-  static Environment environment;
-  return environment;
-}
+Environment& Shared() { return SharedDemoEnvironment<Environment>(); }
 
 std::unique_ptr<Client::CSystem> StartToMenu(Environment& environment) {
   auto system = std::make_unique<Client::CSystem>("bin_win32\\", environment.UserFolder(), nullptr, nullptr);

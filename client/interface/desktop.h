@@ -201,6 +201,9 @@ class CDesktop : public CUIDesktop {
   const CUIPoint& GetPointer() const { return m_pointer; }
   // True while a tactical level is loaded.
   bool IsLevelLoaded() const;
+  // Whether the location's sector has a level in the data; only such a
+  // place can be entered.
+  bool HasLevel(int32_t location) const;
   bool IsTutorialMode() const;
 
   // Writes the interface state file now (the destructor does too).

@@ -50,6 +50,13 @@ void PlayMusic(Game::KS::CSystem* game, int32_t track) {
 
 namespace Client::Interface {
 
+bool CDesktop::HasLevel(int32_t location) const {
+  const Logic::KS::CWorld* world = GetWorld();
+  const Logic::KS::CWorldObjectLocation* place = world != nullptr ? world->GetMap().GetLocations().GetLocation(location) : nullptr;
+  const auto* sector = place != nullptr ? world->GetMap().FindSector(place->GetSectorNumber()) : nullptr;
+  return sector != nullptr && m_game != nullptr && m_game->HasLevelFile(Game::KS::CSystem::LevelFileName(sector->name));
+}
+
 bool CDesktop::OnMessage(int32_t /*action*/, int32_t message, int32_t parameter) {
   namespace dm = desktop_messages;
   Logic::KS::CWorld* world = GetWorld();
@@ -82,7 +89,7 @@ bool CDesktop::OnMessage(int32_t /*action*/, int32_t message, int32_t parameter)
       if (world == nullptr) break;
       const Logic::KS::CWorldObjectLocation* location = world->GetMap().GetLocations().GetLocation(parameter);
       const auto* sector = location != nullptr ? world->GetMap().FindSector(location->GetSectorNumber()) : nullptr;
-      if (sector == nullptr) break;
+      if (sector == nullptr || !HasLevel(parameter)) break;
       if (!IsTutorialMode() && m_callbacks != nullptr) m_callbacks->SaveGame(dm::kAutosave, -1);
       if (CCombatHUD* hud = GetCombatHUD())
         hud->SetLevelBounds(sector->area[0], sector->area[1], sector->area[2], sector->area[3]);

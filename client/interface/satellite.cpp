@@ -59,6 +59,10 @@ constexpr int32_t kTravelPreset = 6;
 constexpr int32_t kTerrainExtents = 6;
 constexpr float kZoomSmoothing = 7.0f;
 constexpr float kCentreSmoothing = 12.0f;
+// The offscreen map is cleared opaque: the interface writes colour but not
+// alpha, so a target cleared clear would be drawn over the screen as
+// nothing at all, whatever its tiles and tint.
+constexpr uint32_t kOffscreenClear = 0xFF000000u;
 constexpr uint8_t kVeilAlpha = 140;
 // How dark the thickest fog of war lies over the map.
 constexpr uint8_t kFogAlpha = 170;
@@ -270,7 +274,8 @@ void CStrategicMapSatellite::SelectMarker(int32_t index) {
   m_nameView->SetText(m_desktop->GetText(CDesktop::kMainTexts, sat::kLocationName + m_selection->GetId()));
   m_startButton->Parameter = m_selection->GetId();
   m_nameView->SetVisible(true);
-  m_startButton->SetVisible(true);
+  // A place without a level of its own offers no level to start.
+  m_startButton->SetVisible(m_desktop->HasLevel(m_selection->GetId()));
 }
 
 void CStrategicMapSatellite::SelectPlayerSquad(int32_t number) {
@@ -582,7 +587,7 @@ void CStrategicMapSatellite::RenderToTexture() {
   if (m_offscreen == nullptr) m_offscreen = std::make_unique<COffscreen>(static_cast<uint32_t>(m_size));
   COffscreen& offscreen = *m_offscreen;
   if (offscreen.view == nullptr || !offscreen.view->Begin(1, true, true)) return;
-  offscreen.view->Clear(3, 0);
+  offscreen.view->Clear(3, sat::kOffscreenClear);
   CUIDisplay& display = *offscreen.display;
   display.Clear();
   // A world quad, its corners projected without the inset, turned with the

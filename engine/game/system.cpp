@@ -175,9 +175,8 @@ bool CSystem::LoadLevel(const std::string& levelName, const CMatVector3& lightMa
   CScnTextureSet& textures = m_worldView->GetTextureSet();
   textures.ClearLightMaps();
 
-  const std::string path = m_dataRoot + "levels\\" + levelName;
-  CFsFileSystem* files = CFsFileSystem::Instance();
-  if (files == nullptr || !files->FileExists(path)) return FailLevel(levelName, "the level file is missing");
+  const std::string path = LevelPath(levelName);
+  if (!HasLevelFile(levelName)) return FailLevel(levelName, "the level file is missing");
   CFsFileInput input(path, kQuietSeverity);
   if (!input.IsOpen()) return FailLevel(levelName, "the level file cannot be read");
 
@@ -237,6 +236,20 @@ bool CSystem::LoadLevel(const std::string& levelName, const CMatVector3& lightMa
   CollectObjects(GetCameraTarget(), items);
   m_worldView->WarmUp(items);
   return true;
+}
+
+std::string CSystem::LevelPath(const std::string& levelName) const { return m_dataRoot + "levels\\" + levelName; }
+
+std::string CSystem::LevelFileName(const std::string& levelName) {
+  const size_t folder = levelName.find_last_of("\\/");
+  const size_t dot = levelName.rfind('.');
+  const bool extension = dot != std::string::npos && (folder == std::string::npos || dot > folder);
+  return extension ? levelName : levelName + ".lvl";
+}
+
+bool CSystem::HasLevelFile(const std::string& levelName) const {
+  CFsFileSystem* files = CFsFileSystem::Instance();
+  return files != nullptr && files->FileExists(LevelPath(levelName));
 }
 
 void CSystem::UnloadLevel() {

@@ -87,6 +87,13 @@ class CSystem {
   // no level is then loaded (the visual and logic levels are released).
   bool LoadLevel(const std::string& levelName, const CMatVector3& lightMapPoint, float lightMapRange, bool night,
                  CBaseProgress* progress);
+  // Whether the data holds that level's file, so that a place without a
+  // level of its own is never sent into a load bound to fail.
+  bool HasLevelFile(const std::string& levelName) const;
+  // The file of a level the world map names without an extension (a
+  // sector's map name): the name with ".lvl"; a name with an extension is
+  // the file already.
+  static std::string LevelFileName(const std::string& levelName);
   void UnloadLevel();
   // One frame: camera, logic (scaled step, 0 while paused), physics (not
   // while paused), listener, level managers, world, visual world.
@@ -118,6 +125,7 @@ class CSystem {
   // be the level's own message.
   bool FailLevel(const std::string& levelName, std::string reason);
   void ReleaseLevels();
+  std::string LevelPath(const std::string& levelName) const;
 
   std::unique_ptr<Visual::CSystem> m_visual;
   std::unique_ptr<Logic::CSystem> m_logic;

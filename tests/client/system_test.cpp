@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "client/interface.h"
 #include "client/interface/desktop.h"
@@ -128,10 +130,19 @@ TEST_F(ClientSystemTest, a_lost_campaign_shows_the_game_over_after_six_seconds_i
   EXPECT_EQ(desktop.GetCurrentModule(), Client::Interface::CDesktop::kGameOver);
 }
 
-TEST_F(ClientSystemTest, a_fight_on_the_map_is_entered_by_itself_once_with_an_autosave_even_when_its_level_is_refused) {
+// A fight on the map at the mine, whose level file is there but damaged or
+// not there at all.
+class ClientSystemFightTest : public ClientSystemTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClientSystemFightTest, a_fight_on_the_map_is_tried_once_with_an_autosave_when_its_level_is_refused_and_not_at_all_without_one) {
   using Client::Interface::CDesktop;
   constexpr int32_t kOldMine = 4;
   constexpr int32_t kLocationAutosave = 1;
+  const bool levelFile = GetParam();
+  if (levelFile) {
+    std::filesystem::create_directories(m_root / "bin_win32" / "levels");
+    std::ofstream(m_root / "bin_win32" / "levels" / "Old_Mine.lvl") << "no level";
+  }
   Client::CSystem& system = Make();
   ASSERT_TRUE(system.StartCampaign(1));
   CDesktop& desktop = *system.GetDesktop();
@@ -145,8 +156,8 @@ TEST_F(ClientSystemTest, a_fight_on_the_map_is_entered_by_itself_once_with_an_au
   EXPECT_EQ(desktop.GetHintCounter(), loads) << "nothing waits to be entered";
   EXPECT_EQ(saves.CountEntriesOfType(kLocationAutosave), 0);
 
-  // The squad attacks the raiders in the mine. The fixture has no level
-  // files: the mine's level is refused.
+  // The squad attacks the raiders in the mine. A damaged level file is
+  // refused; without one the map does not try the level at all.
   Logic::KS::CWorldObjectPlayerSquad* squad = World()->GetTroops().GetPlayerSquad(0);
   Logic::KS::CWorldObjectLocation* mine = World()->GetMap().GetLocations().GetLocation(kOldMine);
   ASSERT_NE(squad, nullptr);
@@ -154,13 +165,22 @@ TEST_F(ClientSystemTest, a_fight_on_the_map_is_entered_by_itself_once_with_an_au
   squad->SetPosition(mine->GetPosition());
   World()->StartOrJoinFight(*squad, *mine);
   for (int frame = 0; frame < 10; ++frame) system.Update(0.02f);
-  EXPECT_EQ(desktop.GetHintCounter(), loads + 1) << "the level's load began once";
-  EXPECT_NE(system.GetLevelError().find("Old_Mine"), std::string::npos) << system.GetLevelError();
-  EXPECT_EQ(saves.CountEntriesOfType(kLocationAutosave), 1);
+  if (levelFile) {
+    EXPECT_EQ(desktop.GetHintCounter(), loads + 1) << "the level's load began once";
+    EXPECT_NE(system.GetLevelError().find("Old_Mine"), std::string::npos) << system.GetLevelError();
+    EXPECT_EQ(saves.CountEntriesOfType(kLocationAutosave), 1);
+  } else {
+    EXPECT_EQ(desktop.GetHintCounter(), loads) << "no load for a level that is not there";
+    EXPECT_EQ(system.GetLevelError(), "");
+    EXPECT_EQ(saves.CountEntriesOfType(kLocationAutosave), 0);
+  }
   EXPECT_EQ(desktop.GetCurrentModule(), CDesktop::kStrategicMap) << "the map stays in use";
   ASSERT_TRUE(World()->GetPendingEntry().has_value()) << "the fight still waits";
   EXPECT_EQ(World()->GetPendingEntry()->object->GetType(), Logic::KS::CWorldObject::kTypeFight);
 }
+
+INSTANTIATE_TEST_SUITE_P(LevelFile, ClientSystemFightTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "damaged" : "missing"; });
 
 TEST_F(ClientSystemTest, test_runs_name_the_mercenaries_hired_on_the_game_start_screen) {
   setenv(Client::CSystem::kTestHireVariable, "Brann Tolle,Nobody,Ilse Varga", 1);

@@ -11,9 +11,6 @@
 
 #include "code_shared/base/progress.h"
 #include "code_shared/base/random_source.h"
-#include "code_shared/effects/manager.h"
-#include "code_shared/fs/file_system.h"
-#include "code_shared/physics/main_nx.h"
 #include "engine/game/entity.h"
 #include "engine/game/level.h"
 #include "engine/logic/object.h"
@@ -22,8 +19,8 @@
 #include "presentation/dynamics.h"
 #include "presentation/system.h"
 #include "rules/campaign/combat_item.h"
-#include "tests/code_shared/display/gl_display.h"
 #include "tests/presentation/demo_level.h"
+#include "tests/presentation/gl_level_devices.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
 
 namespace combat_events_gl_test {
@@ -43,14 +40,7 @@ class CombatEventsGl : public ::testing::Test {
     BaseSrand(1);
     std::string error;
     ASSERT_TRUE(m_folder.Build(error)) << error;
-    std::filesystem::create_directories(m_folder.Root() / "user");
-    m_old = std::filesystem::current_path();
-    std::filesystem::current_path(m_folder.Root());
-    m_physics = new CPskMainNX(CMatVector3(0.0f, -92.0f, 0.0f));
-    CPskMain::Instance = m_physics;
-    m_screen = dsp_test::OpenGlDisplay(kWidth, kHeight);
-    ASSERT_NE(m_screen, nullptr);
-    CEftManager::Create(false, 10.0f);
+    ASSERT_TRUE(m_devices.Open(m_folder.Root(), kWidth, kHeight));
     m_system = std::make_unique<Game::KS::CSystem>(demo_level::kDataRoot, (m_folder.Root() / "user").string() + "/",
                                                    nullptr, nullptr);
     m_system->CreateWorld(0);
@@ -66,12 +56,7 @@ class CombatEventsGl : public ::testing::Test {
   }
   void TearDown() override {
     m_system.reset();
-    CEftManager::Destroy();
-    if (m_screen != nullptr) dsp_test::CloseGlDisplay(m_screen);
-    if (m_physics != nullptr) m_physics->Release();
-    CPskMain::Instance = nullptr;
-    if (CFsFileSystem::Instance() != nullptr) CFsFileSystem::Instance()->DestroyInstance();
-    std::filesystem::current_path(m_old);
+    m_devices.Close();
   }
 
   void Run(float seconds) {
@@ -79,9 +64,7 @@ class CombatEventsGl : public ::testing::Test {
   }
 
   demo_level::CDemoFolder m_folder{"events_"};
-  std::filesystem::path m_old;
-  CPskMainNX* m_physics = nullptr;
-  CDspView* m_screen = nullptr;
+  gl_level::CDevices m_devices;
   std::unique_ptr<Game::KS::CSystem> m_system;
   int32_t m_frame = 1;
 };

@@ -47,6 +47,8 @@
 #include "tests/code_shared/display/golden.h"
 #include "tests/code_shared/input/scripted_input.h"
 #include "tests/presentation/demo_level.h"
+#include "tests/presentation/gl_level_devices.h"
+#include "tests/presentation/picture_measures.h"
 
 namespace demo_level_test {
 namespace {
@@ -75,14 +77,7 @@ class DemoLevelGl : public ::testing::Test {
     BaseSrand(1);
     std::string error;
     ASSERT_TRUE(m_folder.Build(error)) << error;
-    std::filesystem::create_directories(m_folder.Root() / "user");
-    m_old = std::filesystem::current_path();
-    std::filesystem::current_path(m_folder.Root());
-    m_physics = new CPskMainNX(CMatVector3(0.0f, -92.0f, 0.0f));
-    CPskMain::Instance = m_physics;
-    m_screen = dsp_test::OpenGlDisplay(kWidth, kHeight);
-    ASSERT_NE(m_screen, nullptr);
-    CEftManager::Create(false, 10.0f);
+    ASSERT_TRUE(m_devices.Open(m_folder.Root(), kWidth, kHeight));
     m_input = new input_test::CScriptedInput();
     m_system = std::make_unique<Game::KS::CSystem>(demo_level::kDataRoot, (m_folder.Root() / "user").string() + "/",
                                                    nullptr, nullptr);
@@ -92,12 +87,7 @@ class DemoLevelGl : public ::testing::Test {
   void TearDown() override {
     m_system.reset();
     delete m_input;
-    CEftManager::Destroy();
-    if (m_screen != nullptr) dsp_test::CloseGlDisplay(m_screen);
-    if (m_physics != nullptr) m_physics->Release();
-    CPskMain::Instance = nullptr;
-    if (CFsFileSystem::Instance() != nullptr) CFsFileSystem::Instance()->DestroyInstance();
-    std::filesystem::current_path(m_old);
+    m_devices.Close();
   }
 
   bool LoadDemo(CBaseProgress& progress) {
@@ -131,31 +121,14 @@ class DemoLevelGl : public ::testing::Test {
 
   // The pixel where a world point lands in the main view.
   std::pair<int, int> Project(const CMatVector3& point) const {
-    const CDspView* view = m_system->GetWorldView()->GetMainView();
-    const CMatMatrix44& m = view->GetMatrices().ViewProjection;
-    const float x = point.x * m.m00 + point.y * m.m10 + point.z * m.m20 + m.m30;
-    const float y = point.x * m.m01 + point.y * m.m11 + point.z * m.m21 + m.m31;
-    const float w = point.x * m.m03 + point.y * m.m13 + point.z * m.m23 + m.m33;
-    return {static_cast<int>((x / w * 0.5f + 0.5f) * kWidth), static_cast<int>((0.5f - y / w * 0.5f) * kHeight)};
+    return gl_level::PixelOf(m_system->GetWorldView()->GetMainView()->GetMatrices().ViewProjection, point, kWidth, kHeight);
   }
   static float Brightness(const std::vector<uint32_t>& pixels, std::pair<int, int> at, int radius) {
-    float sum = 0.0f;
-    int count = 0;
-    for (int y = at.second - radius; y <= at.second + radius; ++y) {
-      for (int x = at.first - radius; x <= at.first + radius; ++x) {
-        if (x < 0 || y < 0 || x >= static_cast<int>(kWidth) || y >= static_cast<int>(kHeight)) continue;
-        const uint32_t p = pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)];
-        sum += static_cast<float>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3.0f;
-        ++count;
-      }
-    }
-    return count > 0 ? sum / static_cast<float>(count) : 0.0f;
+    return gl_level::Brightness(pixels, kWidth, kHeight, at, radius);
   }
 
   demo_level::CDemoFolder m_folder{"gl_"};
-  std::filesystem::path m_old;
-  CPskMainNX* m_physics = nullptr;
-  CDspView* m_screen = nullptr;
+  gl_level::CDevices m_devices;
   input_test::CScriptedInput* m_input = nullptr;
   std::unique_ptr<Game::KS::CSystem> m_system;
   int32_t m_frame = 1;
@@ -188,7 +161,7 @@ TEST_F(DemoLevelGl, TheOldMineLoadsInItsStepsAndDrawsFromTheDefaultCamera) {
   ASSERT_NE(leaf->GetVisualEntity()->GetPhysic(), nullptr);
   EXPECT_NE(leaf->GetVisualEntity()->GetPhysic()->GetActor(), nullptr);
   // A ray along the middle of the building meets the shut leaf in the doorway.
-  const CPskRayHit hit = m_physics->Raycast({0.0f, 11.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0xFFFFFFFFu, 100.0f, false);
+  const CPskRayHit hit = m_devices.physics->Raycast({0.0f, 11.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0xFFFFFFFFu, 100.0f, false);
   ASSERT_TRUE(hit.m_hit);
   EXPECT_EQ(hit.m_actor, leaf->GetVisualEntity()->GetPhysic()->GetActor());
   EXPECT_NEAR(hit.m_point.z, 28.6f, 0.1f);

@@ -24,6 +24,7 @@
 #include "rules/campaign/catalogue.h"
 #include "rules/tactical/attack_actions.h"
 #include "tests/presentation/character_stage.h"
+#include "tests/presentation/picture_measures.h"
 #include "tools/world_texts/world_demo_files.h"
 
 namespace weapon_factory_gl_test {
@@ -112,24 +113,10 @@ class GameWeaponsGl : public ::testing::Test {
 
   // The pixel where a world point lands.
   static std::pair<int, int> Project(const CMatVector3& point) {
-    const CMatMatrix44& m = Stage().view->GetMatrices().ViewProjection;
-    const float x = point.x * m.m00 + point.y * m.m10 + point.z * m.m20 + m.m30;
-    const float y = point.x * m.m01 + point.y * m.m11 + point.z * m.m21 + m.m31;
-    const float w = point.x * m.m03 + point.y * m.m13 + point.z * m.m23 + m.m33;
-    return {static_cast<int>((x / w * 0.5f + 0.5f) * kWidth), static_cast<int>((0.5f - y / w * 0.5f) * kHeight)};
+    return gl_level::PixelOf(Stage().view->GetMatrices().ViewProjection, point, kWidth, kHeight);
   }
   static float Brightness(const std::vector<uint32_t>& pixels, std::pair<int, int> at, int radius) {
-    float sum = 0.0f;
-    int count = 0;
-    for (int y = at.second - radius; y <= at.second + radius; ++y) {
-      for (int x = at.first - radius; x <= at.first + radius; ++x) {
-        if (x < 0 || y < 0 || x >= static_cast<int>(kWidth) || y >= static_cast<int>(kHeight)) continue;
-        const uint32_t p = pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)];
-        sum += static_cast<float>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3.0f;
-        ++count;
-      }
-    }
-    return count > 0 ? sum / static_cast<float>(count) : 0.0f;
+    return gl_level::Brightness(pixels, kWidth, kHeight, at, radius);
   }
 
   static inline CCharacterStage* s_stage = nullptr;

@@ -88,10 +88,7 @@ struct Environment : CDemoBenchEnvironment {
   std::array<int32_t, 217> values{};
 };
 
-Environment& Shared() {
-  static Environment environment;
-  return environment;
-}
+Environment& Shared() { return SharedDemoEnvironment<Environment>(); }
 
 void OursHudFrame(benchmark::State& state) {
   Environment& environment = Shared();

@@ -45,10 +45,7 @@ struct Environment : CDemoBenchEnvironment {
   const Logic::KS::CWorldCharacter* character = nullptr;
 };
 
-Environment& Shared() {
-  static Environment environment;
-  return environment;
-}
+Environment& Shared() { return SharedDemoEnvironment<Environment>(); }
 
 // The screen's frame: cleared, then the interface with one quad of the
 // texture, as the dialog shows its portrait.

@@ -97,10 +97,7 @@ struct Environment : CDemoBenchEnvironment {
   CUIControls controls;
 };
 
-Environment& Shared() {
-  static Environment environment;
-  return environment;
-}
+Environment& Shared() { return SharedDemoEnvironment<Environment>(); }
 
 void OursMapFrame(benchmark::State& state) {
   Environment& environment = Shared();

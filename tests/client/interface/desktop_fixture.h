@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,13 @@ class DesktopTest : public dsp_test::RecorderDisplay {
     RecorderDisplay::TearDown();
   }
   virtual ui_fixture::Options Files() const { return {}; }
+  // A level file below the data root: only a place whose level the data
+  // holds is entered.
+  void PlaceLevelFile(const std::string& name) const {
+    const std::filesystem::path levels = m_root / "bin_win32" / "levels";
+    std::filesystem::create_directories(levels);
+    std::ofstream(levels / name) << "level";
+  }
 
   std::string UserFolder() const { return (m_users.Root() / "user").string() + "/"; }
   Client::Interface::CDesktop& MakeDesktop() {

@@ -161,8 +161,11 @@ TEST_F(DesktopTest, the_campaign_begins_only_with_someone_hired) {
 TEST_F(DesktopTest, requests_to_load_and_save_reach_the_client_system) {
   CDesktop& desktop = MakeScreens();
   m_game->StartNewGame(0);
+  PlaceLevelFile("Old_Mine.lvl");
   desktop.OnMessage(0, 3228, 4);
   desktop.OnMessage(0, 3229, 2);
+  desktop.OnMessage(0, 2228, 1);  // Varno's market: its sector has no level
+  EXPECT_NE(desktop.GetCurrentModule(), CDesktop::kCombatHUD);
   desktop.OnMessage(0, 2228, 4);  // the Old Mine: its sector's level
   desktop.OnMessage(0, 2228, 99);  // no such location
   EXPECT_EQ(m_callbacks.calls, (std::vector<std::string>{"load 4", "save 0 2", "save 1 -1", "level Old_Mine"}));

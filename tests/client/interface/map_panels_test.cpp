@@ -253,19 +253,28 @@ TEST_F(MapTest, world_events_are_logged_and_the_alarming_ones_spoken) {
   EXPECT_EQ(CStrategicMapWindow::EventLogImage(15), -1);
 }
 
-TEST_F(MapTest, a_chosen_location_shows_its_name_and_start_button_which_enters_its_level) {
+TEST_F(MapTest, a_chosen_location_shows_its_name_and_where_it_has_a_level_the_start_button_which_enters_it) {
   BeginCampaign(kTeam);
+  PlaceLevelFile("Old_Mine.lvl");
   Logic::KS::CWorld& world = *World();
   Logic::KS::CWorldObjectLocation& mine = *world.GetMap().GetLocations().GetLocation(kOldMine);
-  // Seen once, the mine has its marker on the map.
+  // Seen once, the mine and Varno's market have their markers on the map.
   mine.SetKnown(true);
+  world.GetMap().GetLocations().GetLocation(kVarnoMarket)->SetKnown(true);
   Frame();
   EXPECT_FALSE(Satellite().GetStartButton()->IsVisible()) << "nothing chosen yet";
-  const auto& markers = Satellite().GetObjectLayer().GetMarkers();
-  for (size_t i = 0; i < markers.size(); ++i)
-    if (markers[i]->GetObjectType() == CWorldObject::kTypeLocation && markers[i]->GetObjectNumber() == kOldMine)
-      Satellite().SelectMarker(static_cast<int32_t>(i));
-  Frame();
+  const auto choose = [this](int32_t number) {
+    const auto& markers = Satellite().GetObjectLayer().GetMarkers();
+    for (size_t i = 0; i < markers.size(); ++i)
+      if (markers[i]->GetObjectType() == CWorldObject::kTypeLocation && markers[i]->GetObjectNumber() == number)
+        Satellite().SelectMarker(static_cast<int32_t>(i));
+    Frame();
+  };
+  // The market's sector has no level: no level to start there.
+  choose(kVarnoMarket);
+  EXPECT_TRUE(Satellite().GetNameView()->IsVisible());
+  EXPECT_FALSE(Satellite().GetStartButton()->IsVisible());
+  choose(kOldMine);
   ASSERT_EQ(Satellite().GetSelection(), &mine);
   EXPECT_TRUE(Satellite().GetStartButton()->IsVisible());
   EXPECT_EQ(Satellite().GetStartButton()->Parameter, kOldMine);

@@ -3,7 +3,6 @@
 // The game's level start without drawing: the campaign game system as the
 // client makes it, over the demo's packages, on the headless GL device.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -12,10 +11,6 @@
 #include <string>
 
 #include "client/level_start.h"
-#include "code_shared/effects/manager.h"
-#include "code_shared/fs/file_system.h"
-#include "code_shared/physics/main_nx.h"
-#include "presentation/cursor.h"
 #include "presentation/system.h"
 #include "rules/ai/level_instance.h"
 #include "rules/campaign/system.h"
@@ -26,7 +21,7 @@
 #include "rules/campaign/world_object_location.h"
 #include "rules/campaign/world_object_player_squad.h"
 #include "rules/campaign/world_troop_manager.h"
-#include "tests/code_shared/display/gl_display.h"
+#include "tests/presentation/gl_level_devices.h"
 
 namespace level_start_fixture {
 
@@ -34,55 +29,18 @@ namespace fs = std::filesystem;
 
 inline constexpr float kFrame = 1.0f / 60.0f;
 
-// The demo's unpacked packages under one data root, as the game mounts
-// them: folders made, files linked.
-inline void LinkPackages(const fs::path& packages, const fs::path& root) {
-  for (const fs::directory_entry& package : fs::directory_iterator(packages)) {
-    const fs::path from = package.path() / "bin_win32";
-    if (!fs::is_directory(from)) continue;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from)) {
-      const fs::path target = root / fs::relative(entry.path(), from);
-      if (entry.is_directory()) {
-        fs::create_directories(target);
-      } else if (!fs::exists(target)) {
-        fs::create_symlink(entry.path(), target);
-      }
-    }
-  }
-}
-
 class GameLevelStart : public ::testing::Test {
  protected:
-  class NullCursor final : public Game::KS::CCursor {
-   public:
-    void ApplyShape(int32_t) override {}
-    void ApplyFrozen(bool) override {}
-    void ApplyHidden(bool) override {}
-  };
-
   void SetUp() override {
-    char name[] = "/tmp/kst_level_start_XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    m_folder = name;
-    m_previous = fs::current_path();
-    fs::create_directories(m_folder / "user");
-    LinkPackages(KST_DEMO_PACKAGES_DIR, m_folder / "bin_win32");
-    fs::current_path(m_folder);
-    m_physics = new CPskMainNX(CMatVector3(0.0f, -92.0f, 0.0f));
-    CPskMain::Instance = m_physics;
-    m_screen = dsp_test::OpenGlDisplay(640, 480);
-    ASSERT_NE(m_screen, nullptr);
-    CEftManager::Create(false, 10.0f);
+    m_folder = gl_level::MakeFolder("kst_level_start_");
+    ASSERT_FALSE(m_folder.empty());
+    gl_level::LinkDemoPackages(m_folder / "bin_win32");
+    ASSERT_TRUE(m_devices.Open(m_folder, 640, 480));
   }
 
   void TearDown() override {
     Leave();
-    CEftManager::Destroy();
-    if (m_screen != nullptr) dsp_test::CloseGlDisplay(m_screen);
-    if (m_physics != nullptr) m_physics->Release();
-    CPskMain::Instance = nullptr;
-    if (CFsFileSystem::Instance() != nullptr) CFsFileSystem::Instance()->DestroyInstance();
-    fs::current_path(m_previous);
+    m_devices.Close();
     fs::remove_all(m_folder);
   }
 
@@ -142,10 +100,8 @@ class GameLevelStart : public ::testing::Test {
   }
 
   fs::path m_folder;
-  fs::path m_previous;
-  CPskMainNX* m_physics = nullptr;
-  CDspView* m_screen = nullptr;
-  NullCursor m_cursor;
+  gl_level::CDevices m_devices;
+  gl_level::CNullCursor m_cursor;
   std::unique_ptr<Client::CLevelStart> m_start;
   std::unique_ptr<Game::KS::CSystem> m_game;
 };

@@ -46,6 +46,7 @@
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/display/golden.h"
 #include "tests/code_shared/input/scripted_input.h"
+#include "tests/presentation/gl_level_devices.h"
 #include "tests/presentation/mouse_control_fixture.h"
 #include "tools/fight/fight.h"
 #include "tools/fight/fight_ground.h"
@@ -70,38 +71,6 @@ const CMatVector3 kRaiderAt(-260.0f, 0.0f, 60.0f);
 // Open ground east of the squad.
 const CMatVector3 kDestination(70.0f, 0.0f, 150.0f);
 
-class NullCursor final : public Game::KS::CCursor {
- public:
-  void ApplyShape(int32_t) override {}
-  void ApplyFrozen(bool) override {}
-  void ApplyHidden(bool) override {}
-};
-
-// Links every file of the demo's unpacked packages below one bin_win32
-// folder; folders that several packages share are made and filled.
-void LinkTree(const fs::path& from, const fs::path& to) {
-  if (!fs::exists(to)) {
-    fs::create_directory_symlink(from, to);
-    return;
-  }
-  if (!fs::is_directory(from) || !fs::is_directory(to)) return;
-  if (fs::is_symlink(to)) {
-    const fs::path earlier = fs::read_symlink(to);
-    fs::remove(to);
-    fs::create_directory(to);
-    for (const fs::directory_entry& entry : fs::directory_iterator(earlier)) {
-      const fs::path target = to / entry.path().filename();
-      if (entry.is_directory()) fs::create_directory_symlink(entry.path(), target);
-      else fs::create_symlink(entry.path(), target);
-    }
-  }
-  for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
-    const fs::path target = to / entry.path().filename();
-    if (entry.is_directory()) LinkTree(entry.path(), target);
-    else if (!fs::exists(target)) fs::create_symlink(entry.path(), target);
-  }
-}
-
 class PlayerControlGl : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -110,28 +79,10 @@ class PlayerControlGl : public ::testing::Test {
   }
 
   void SetUp() override {
-    char name[] = "/tmp/kst_control_XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    m_folder = name;
-    m_previous = fs::current_path();
-    fs::create_directories(m_folder / "bin_win32");
-    fs::create_directories(m_folder / "user");
-    for (const fs::directory_entry& package : fs::directory_iterator(KST_DEMO_PACKAGES_DIR)) {
-      const fs::path parts = package.path() / "bin_win32";
-      if (!fs::is_directory(parts)) continue;
-      for (const fs::directory_entry& entry : fs::directory_iterator(parts)) {
-        const fs::path target = m_folder / "bin_win32" / entry.path().filename();
-        if (entry.is_directory()) LinkTree(entry.path(), target);
-        else if (!fs::exists(target)) fs::create_symlink(entry.path(), target);
-      }
-    }
-    fs::current_path(m_folder);
-
-    m_physics = new CPskMainNX(CMatVector3(0.0f, -92.0f, 0.0f));
-    CPskMain::Instance = m_physics;
-    m_screen = dsp_test::OpenGlDisplay(kWidth, kHeight);
-    ASSERT_NE(m_screen, nullptr);
-    CEftManager::Create(false, 10.0f);
+    m_folder = gl_level::MakeFolder("kst_control_");
+    ASSERT_FALSE(m_folder.empty());
+    gl_level::LinkDemoPackages(m_folder / "bin_win32");
+    ASSERT_TRUE(m_devices.Open(m_folder, kWidth, kHeight));
     m_input = new input_test::CScriptedInput();
 
     m_game = std::make_unique<Game::KS::CSystem>("bin_win32\\", UserFolder(), &m_cursor, nullptr);
@@ -174,52 +125,21 @@ class PlayerControlGl : public ::testing::Test {
     m_ground.Close();
     m_game.reset();
     delete m_input;
-    CEftManager::Destroy();
-    if (m_screen != nullptr) dsp_test::CloseGlDisplay(m_screen);
-    if (m_physics != nullptr) m_physics->Release();
-    CPskMain::Instance = nullptr;
-    if (CFsFileSystem::Instance() != nullptr) CFsFileSystem::Instance()->DestroyInstance();
-    fs::current_path(m_previous);
+    m_devices.Close();
     fs::remove_all(m_folder);
   }
 
   // The level instance over the fight kit's ground of the same level, with
   // the squad and one raider placed, as the level start makes it.
   void EnterLevel() {
+    gl_level::CFightCast cast;
+    cast.squad = {kMercenaries[0], kMercenaries[1], kMercenaries[2]};
+    cast.squadAt = kSquadAt;
+    cast.raiders.names = {"Hill Raider"};
+    cast.raidersAt = kRaiderAt;
     std::string error;
-    ASSERT_TRUE(m_ground.Load(s_files, error)) << error;
-    Logic::KS::CLevelEnvironment environment;
-    ASSERT_TRUE(m_ground.Open(environment, error)) << error;
-    Logic::KS::CSystem& logic = Logic();
-    environment.world = logic.GetWorld();
-    environment.catalogue = &logic.GetCatalogue();
-    environment.random = &logic.GetRandom();
-    Logic::KS::CWorld* world = logic.GetWorld();
-    environment.prepareCharacter = [world](const std::string& name, int32_t side, Logic::KS::CPlacementRole&) {
-      Logic::KS::CWorldCharacter* character = side == 0 ? world->FindCharacter(name) : world->CreateCharacter(name, -1);
-      if (character != nullptr) character->SetSide(side);
-      return character;
-    };
-    auto instance = Logic::KS::CSystemLevelInstance::Create(environment, error);
-    ASSERT_NE(instance, nullptr) << error;
-    Kit::Fight::CFightGround::LightByDay(*instance);
-    m_instance = instance.get();
-    logic.InitLevel(std::move(instance));
-    const Logic::KS::CLevelMapPlacement& frame = m_instance->GetPlacement();
-    const auto onMap = [&frame](Logic::KS::CLevelGroup& group, const CMatVector3& at) {
-      const CMatVector2 point = frame.LevelToMap(at);
-      group.x = point.x;
-      group.y = point.y;
-    };
-    Logic::KS::CLevelGroup squad;
-    squad.side = 0;
-    squad.names = {kMercenaries[0], kMercenaries[1], kMercenaries[2]};
-    onMap(squad, kSquadAt);
-    Logic::KS::CLevelGroup raiders;
-    raiders.side = Kit::Fight::kEnemySide;
-    raiders.names = {"Hill Raider"};
-    onMap(raiders, kRaiderAt);
-    m_instance->PlaceGroups({squad, raiders});
+    m_instance = gl_level::EnterFight(m_ground, s_files, Logic(), cast, error);
+    ASSERT_NE(m_instance, nullptr) << error;
     m_ground.SyncScene(Combat());
   }
 
@@ -300,12 +220,10 @@ class PlayerControlGl : public ::testing::Test {
 
   static inline Kit::Fight::CFightFiles s_files;
   fs::path m_folder;
-  fs::path m_previous;
-  CPskMainNX* m_physics = nullptr;
-  CDspView* m_screen = nullptr;
+  gl_level::CDevices m_devices;
   input_test::CScriptedInput* m_input = nullptr;
   mouse_test::InputScript m_script;
-  NullCursor m_cursor;
+  gl_level::CNullCursor m_cursor;
   std::unique_ptr<Game::KS::CSystem> m_game;
   std::unique_ptr<Client::Interface::CDesktop> m_desktop;
   Kit::Fight::CFightGround m_ground{7};

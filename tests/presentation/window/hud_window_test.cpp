@@ -1,7 +1,7 @@
 // The combat HUD in the Old Mine as a player uses it in the game's window:
 // each quick bar shows its mercenary's lit head; the mini-map in the
-// bottom-left corner shows the level with the squad's markers, which move
-// as the mercenaries walk; the character screen, with the mercenary's head
+// bottom-left corner shows the world map's picture, tinted for the night,
+// with the squad's markers, which move as the mercenaries walk; the character screen, with the mercenary's head
 // in its portrait, opens
 // from the quick bar's key, an item dragged from the bag into the hand is
 // held in the fight afterwards, and a drop the slot cannot take changes
@@ -105,6 +105,23 @@ int32_t LitPortraitPixels(harness::Game& game, const harness::ReportedWindow& wi
   return screen.Crop(window.x, window.y, window.width, window.height).CountBrighterThanCorner(kLitMargin);
 }
 
+// Pixels of the mini-map's square, inside its frame, whose blue stands
+// well above their red: the map tinted for the night.
+int32_t NightTintedPixels(harness::Game& game, const std::vector<int32_t>& area) {
+  constexpr int32_t kFrame = 10;
+  constexpr int32_t kBluer = 60;
+  harness::Picture screen;
+  if (!game.TakePicture(screen)) return -1;
+  const harness::Picture map =
+      screen.Crop(area[0] + kFrame, area[1] + kFrame, area[2] - area[0] - 2 * kFrame, area[3] - area[1] - 2 * kFrame);
+  int32_t tinted = 0;
+  for (uint32_t pixel : map.pixels) {
+    const auto red = static_cast<int32_t>(pixel >> 16 & 0xFF), blue = static_cast<int32_t>(pixel & 0xFF);
+    if (blue - red > kBluer) ++tinted;
+  }
+  return tinted;
+}
+
 // A drag with the left button from the middle of one window to the middle
 // of another, in steps as a hand moves.
 ::testing::AssertionResult Drag(harness::Game& game, const harness::ReportedWindow& from, const harness::ReportedWindow& to) {
@@ -176,6 +193,10 @@ TEST(HudWindow, TheMiniMapShowsTheSquadWhereItStandsAndMovesItsMarkersWithIt) {
     const harness::ReportedWindow& portrait = portraits[row];
     EXPECT_GT(hwt::LitPortraitPixels(game, portrait), portrait.width * portrait.height / 10) << "row " << row;
   }
+  // The squad came at 03:00: the map under the markers is the world map's
+  // picture in the night's blue over most of the square.
+  const int32_t square = ((*area)[2] - (*area)[0] - 20) * ((*area)[3] - (*area)[1] - 20);
+  EXPECT_GT(hwt::NightTintedPixels(game, *area), square / 2);
   EXPECT_TRUE(game.ExpectGolden("hud_minimap", {12, 3000}));
 
   // The first mercenary, selected with its key, is sent some way off with a

@@ -50,6 +50,7 @@
 #include "rules/tactical/tactical_player.h"
 #include "platform/d3d9/back_buffer_readback.h"
 #include "tests/code_shared/display/gl_display.h"
+#include "tests/presentation/gl_level_devices.h"
 #include "tests/presentation/mouse_control_fixture.h"
 #include "tools/fight/fight.h"
 #include "tools/fight/fight_ground.h"
@@ -73,13 +74,7 @@ inline const CMatVector3 kSquadAt(0.0f, 0.0f, 170.0f);
 inline const CMatVector3 kRaiderAt(-70.0f, 0.0f, 160.0f);
 
 using mouse_test::InputScript;
-
-class NullCursor final : public Game::KS::CCursor {
- public:
-  void ApplyShape(int32_t) override {}
-  void ApplyFrozen(bool) override {}
-  void ApplyHidden(bool) override {}
-};
+using NullCursor = gl_level::CNullCursor;
 
 // The game-side records of the level's characters as the HUD reads them:
 // where the logic puts each character, shown, with the events a test posts.
@@ -238,51 +233,25 @@ class CombatHudTest : public ::testing::Test {
   // The fight level in the logic system with the squad and one raider, the
   // mouse control over it and the HUD linked to both.
   void EnterLevel(const std::vector<std::string>& names) {
+    gl_level::CFightCast cast;
+    cast.squad = names;
+    cast.squadAt = kSquadAt;
+    cast.raiders.role.kind = Logic::KS::Role::kAttacker;
+    cast.raiders.names = {"Hill Raider"};
+    cast.raidersAt = kRaiderAt;
+    const Logic::KS::CCatalogue* catalogue = &Logic().GetCatalogue();
+    cast.prepared = [catalogue](Logic::KS::CWorldCharacter& character, int32_t side) { Arm(*catalogue, character, side); };
     std::string error;
-    ASSERT_TRUE(m_ground.Load(s_files, error)) << error;
-    Logic::KS::CLevelEnvironment environment;
-    ASSERT_TRUE(m_ground.Open(environment, error)) << error;
-    Logic::KS::CSystem& logic = Logic();
-    environment.world = logic.GetWorld();
-    environment.catalogue = &logic.GetCatalogue();
-    environment.random = &logic.GetRandom();
-    Logic::KS::CWorld* world = logic.GetWorld();
-    const Logic::KS::CCatalogue* catalogue = &logic.GetCatalogue();
-    environment.prepareCharacter = [world, catalogue](const std::string& name, int32_t side, Logic::KS::CPlacementRole&) {
-      Logic::KS::CWorldCharacter* character = side == 0 ? world->FindCharacter(name) : world->CreateCharacter(name, -1);
-      if (character == nullptr) return character;
-      character->SetSide(side);
-      Arm(*catalogue, *character, side);
-      return character;
-    };
-    auto instance = Logic::KS::CSystemLevelInstance::Create(environment, error);
-    ASSERT_NE(instance, nullptr) << error;
-    Kit::Fight::CFightGround::LightByDay(*instance);
-    m_instance = instance.get();
-    logic.InitLevel(std::move(instance));
-    const Logic::KS::CLevelMapPlacement& frame = m_instance->GetPlacement();
-    const auto onMap = [&frame](Logic::KS::CLevelGroup& group, const CMatVector3& at) {
-      const CMatVector2 point = frame.LevelToMap(at);
-      group.x = point.x;
-      group.y = point.y;
-    };
-    Logic::KS::CLevelGroup squad;
-    squad.side = 0;
-    squad.names = names;
-    onMap(squad, kSquadAt);
-    Logic::KS::CLevelGroup raiders;
-    raiders.side = Kit::Fight::kEnemySide;
-    raiders.role.kind = Logic::KS::Role::kAttacker;
-    raiders.names = {"Hill Raider"};
-    onMap(raiders, kRaiderAt);
-    m_instance->PlaceGroups({squad, raiders});
+    Logic::KS::CCombatRays* rays = nullptr;
+    m_instance = gl_level::EnterFight(m_ground, s_files, Logic(), cast, error, &rays);
+    ASSERT_NE(m_instance, nullptr) << error;
     // As the level start has them: each takes its weapon in hand.
     for (const auto& [id, player] : Combat().GetPlayers()) {
       if (auto* body = dynamic_cast<Logic::KS::CTacticalCharacter*>(player.get()))
         body->SetArmament(body->GetHeldWeaponKind());
     }
     m_ground.SyncScene(Combat());
-    m_rays = std::make_unique<Logic::KS::CCombatRayCaster>(*environment.rays, std::vector<uint32_t>{});
+    m_rays = std::make_unique<Logic::KS::CCombatRayCaster>(*rays, std::vector<uint32_t>{});
 
     Game::KS::CPlayerControlMouse::Links links;
     links.squads = &Controls().GetSquadManager();

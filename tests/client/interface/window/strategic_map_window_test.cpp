@@ -3,11 +3,12 @@
 // is chosen and its window opens, a route to a town is planned with its
 // hours and ordered with a right click, the clock is paused and sped up,
 // the squad marches and takes the town it arrives in while the world tells
-// its events, and goes on to the Old Mine, whose level the map enters as the
-// squad arrives.
+// its events (Varno has no level, so the map stays), and goes on to the Old
+// Mine, whose level the map enters as the squad arrives.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,14 @@ std::optional<Squad> FirstSquad(const harness::StateReport& state) {
                std::stoi((*line)[5])};
 }
 
+// The save games in the user folder.
+int SaveFiles(const harness::Game& game) {
+  int saves = 0;
+  std::error_code missing;
+  for (const auto& entry : std::filesystem::directory_iterator(game.DataFolder() + "/Kestrano", missing))
+    if (entry.path().filename().string().rfind("savegame", 0) == 0) ++saves;
+  return saves;
+}
 
 }  // namespace strategic_map_window_test
 
@@ -133,12 +142,19 @@ TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndEntersTheMineAsIt
   EXPECT_EQ(game.State().Number("map_time").value_or(0) - fast, 60 * 64);
 
   // Arriving in Varno: the log and the narrator tell it, and the town is
-  // the player's from then on.
-  ASSERT_TRUE(game.RunUntil("the squad in Varno", [](const harness::StateReport& state) {
+  // the player's from then on. Varno has no level of its own: the map stays
+  // on every frame, with no load tried and no autosave made.
+  bool leftTheMap = false;
+  ASSERT_TRUE(game.RunUntil("the squad in Varno", [&leftTheMap](const harness::StateReport& state) {
+    leftTheMap = leftTheMap || !state.Has("module", {"0"});
     const std::optional<Squad> squad = FirstSquad(state);
-    return state.Has("module", {"0"}) && squad.has_value() && squad->state == kArrived &&
+    return squad.has_value() && squad->state == kArrived &&
            state.Has("location", {std::to_string(kVarnoMarket), std::to_string(kPlayerSide)});
   }, 1500));
+  ASSERT_TRUE(game.RunFrames(2));
+  EXPECT_FALSE(leftTheMap || !game.State().Has("module", {"0"})) << "the map is left for no level";
+  EXPECT_FALSE(game.State().Has("level_refused")) << game.State().Text();
+  EXPECT_EQ(SaveFiles(game), 0) << "an autosave for no level";
   EXPECT_GT(game.State().Number("event_lines").value_or(0), 0);
 
   // On to the Old Mine, with the squad chosen again and the map turned out

@@ -29,7 +29,15 @@
 #include "rules/campaign/level_map_placement.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
+#include "rules/campaign/character_inventory.h"
 #include "rules/campaign/world_character.h"
+#include "rules/campaign/world_locations.h"
+#include "rules/campaign/world_map.h"
+#include "rules/campaign/world_object_location.h"
+#include "rules/campaign/world_object_player_squad.h"
+#include "rules/campaign/world_troop_manager.h"
+#include "rules/tactical/player_control_manager.h"
+#include "rules/tactical/player_control_queue.h"
 #include "rules/tactical/npc_groups.h"
 #include "rules/tactical/tactical_character.h"
 #include "tests/code_shared/display/gl_display.h"
@@ -53,6 +61,11 @@ constexpr float kHealth = 100.0f;
 // The statistics counters of bullets fired, single and in bursts.
 constexpr int32_t kCounterShots = 6;
 constexpr int32_t kCounterBurstShots = 7;
+// The statistics counters of melee blows and of shots that hit.
+constexpr int32_t kCounterMelee = 0;
+constexpr int32_t kCounterHits = 8;
+// The yard before the building's door.
+const CMatVector3 kYard(-20.0f, 0.0f, 75.0f);
 
 // What a fight came to, by side (0 the squad, 1 the enemy).
 struct COutcome {
@@ -160,28 +173,42 @@ class GameLevelStart : public ::testing::Test {
   // The campaign game system as the client makes it, with its level start;
   // the squad hired and given kst-fight's equipment; the seed fed to the
   // logic system's generator, which the level's combat draws from.
-  Logic::KS::CSystemLevelInstance* Enter(uint32_t seed) {
+  //
+  // As the campaign enters it instead (`asCampaign`): the squad arrived at
+  // the Old Mine, so that the world sends in the location's garrison, and
+  // everybody keeps the health and the items the campaign gave them.
+  Logic::KS::CSystemLevelInstance* Enter(uint32_t seed, bool asCampaign = false,
+                                         std::initializer_list<const char*> hires = {kMercenaries[0], kMercenaries[1],
+                                                                                     kMercenaries[2]}) {
     m_game = std::make_unique<Game::KS::CSystem>("bin_win32\\", (m_folder / "user").string() + "/", &m_cursor, nullptr);
     m_game->CreateWorld(0);
     m_start = std::make_unique<Client::CLevelStart>("bin_win32\\", *m_game);
     // kst-fight's fighters: full health and its equipment, before their
     // bodies are made.
-    m_start->SetCharacterPrepared([this](Logic::KS::CWorldCharacter& character) {
-      character.SetHealth(kHealth);
-      Kit::Fight::ArmCharacter(Logic().GetCatalogue(), character, character.GetSide());
-    });
+    if (!asCampaign) {
+      m_start->SetCharacterPrepared([this](Logic::KS::CWorldCharacter& character) {
+        character.SetHealth(kHealth);
+        Kit::Fight::ArmCharacter(Logic().GetCatalogue(), character, character.GetSide());
+      });
+    }
     m_game->SetLevelInstanceFactory(
         [this](CBaseProgress* progress, const std::string& file) { return m_start->Create(progress, file); });
     EXPECT_TRUE(m_game->LoadCampaignTables("main", nullptr, true)) << m_game->GetError();
     m_game->StartNewGame(0);
     Logic::KS::CWorld& world = *Logic().GetWorld();
-    for (const char* name : kMercenaries) {
+    for (const char* name : hires) {
       Logic::KS::CWorldCharacter* character = world.FindCharacter(name);
       EXPECT_NE(character, nullptr) << name;
       if (character == nullptr) return nullptr;
       if (!world.HireMercenary(*character, 1)) return nullptr;
     }
     world.StartCampaign();
+    for (const auto& [number, location] : world.GetMap().GetLocations().GetLocations()) {
+      if (!asCampaign || location->GetName() != "Old Mine") continue;
+      Logic::KS::CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(0);
+      squad->SetPosition(location->GetPosition());
+      world.SetPendingEntry({location->GetPosition().x, location->GetPosition().y, squad});
+    }
     Logic().GetRandom().Seed(seed);
     EXPECT_TRUE(m_game->LoadLevel("Old_Mine.lvl", CMatVector3(), 100000.0f, false, nullptr)) << m_game->GetError();
     m_game->InitLogicLevel(nullptr);
@@ -295,6 +322,54 @@ TEST_F(GameLevelStart, the_game_fed_a_kst_fight_runs_seed_characters_and_orders_
     m_game.reset();
     m_start.reset();
   }
+}
+
+// The Old Mine as the campaign enters it with two mercenaries: the world
+// sends in the location's garrison of five, each holding a rifle with a
+// loaded magazine, and when the squad walks into the yard before the door
+// the soldiers there open fire and hit (unarmed, they could only charge
+// and strike).
+TEST_F(GameLevelStart, the_mines_garrison_holds_rifles_and_fires_at_a_squad_walking_into_the_yard) {
+  Logic::KS::CSystemLevelInstance* instance = Enter(1u, true, {"Brann Tolle", "Ilse Varga"});
+  ASSERT_NE(instance, nullptr);
+  Logic::KS::CCombat& combat = *instance->GetCombat();
+  int32_t soldiers = 0;
+  int32_t squad = 0;
+  for (const auto& [id, player] : combat.GetPlayers()) {
+    const Logic::KS::CWorldCharacter& character = player->GetWorldCharacter();
+    if (character.GetSide() == 0) {
+      // Side by side into the yard.
+      Logic::KS::CPlayerControlQueue* queue = instance->GetControls().GetControl(id);
+      ASSERT_NE(queue, nullptr);
+      queue->QueueGoto(kYard + CMatVector3(8.0f * static_cast<float>(squad++), 0.0f, 0.0f), 0, 1.5f);
+      continue;
+    }
+    ++soldiers;
+    const Logic::KS::CWorldCharacterInventory& inventory = character.GetInventory();
+    EXPECT_NE(inventory.GetWeapon(), nullptr) << character.GetName();
+    EXPECT_GT(inventory.GetSlot(Logic::KS::CWorldCharacterInventory::kSlotAmmunition, -1).amount, 0)
+        << character.GetName();
+  }
+  EXPECT_EQ(soldiers, 5);
+  EXPECT_EQ(squad, 2);
+  const auto counted = [&](int32_t counter, bool soldiersOnly) {
+    int32_t sum = 0;
+    for (const auto& [id, player] : combat.GetPlayers()) {
+      if ((player->GetWorldCharacter().GetSide() != 0) == soldiersOnly)
+        sum += player->GetWorldCharacter().GetStatistics().GetCounter(counter);
+    }
+    return sum;
+  };
+  // Twenty seconds: the walk takes five, the soldiers outside see the
+  // squad on its way.
+  int32_t frame = 1000;
+  for (int32_t tick = 0; tick < 1200 && counted(kCounterShots, true) + counted(kCounterBurstShots, true) < 2; ++tick) {
+    m_game->Update(kFrame, 100000.0f, frame++, false);
+    m_start->AfterFrame(kFrame);
+  }
+  EXPECT_GE(counted(kCounterShots, true) + counted(kCounterBurstShots, true), 2);
+  EXPECT_GT(counted(kCounterHits, true), 0);
+  EXPECT_EQ(counted(kCounterMelee, true), 0);
 }
 
 }  // namespace level_start_test

@@ -160,19 +160,30 @@ TEST_F(OldMineFight, AnAttackOrderedOnADoorPostRaiderBringsItDownAndAGrenadeGoes
 }
 
 // Set on guard facing the door, the two shoot the raiders they see, each of
-// their own accord, and stand.
-TEST_F(OldMineFight, GuardsFacingTheDoorShootTheRaidersTheySee) {
-  Logic::KS::CSystemLevelInstance* instance = Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine");
+// their own accord, and stand: from the open ground near the door posts by
+// day, and at night from 90 to 100 units, where the raiders' own sight
+// (alerted, about 240 units) reaches them well before they are in the
+// guards' reach (the scoped look of a rifleman, 120 units).
+struct GuardCase {
+  CMatVector3 places[2];
+  bool night;
+};
+
+class OldMineGuards : public OldMineFight, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(OldMineGuards, FacingTheDoorShootTheRaidersTheySee) {
+  const GuardCase& guard = GetParam();
+  Logic::KS::CSystemLevelInstance* instance =
+      Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine", guard.night);
   ASSERT_NE(instance, nullptr);
   m_combat = instance->GetCombat();
   const std::vector<Logic::KS::CPlayerControlQueue*> squad = instance->GetControls().GetLocalControls();
   ASSERT_EQ(squad.size(), 2u);
-  const CMatVector3 places[] = {kShooterGround, kThrowerGround};
   const CMatVector3 door(0.0f, 0.0f, 40.0f);
   for (size_t i = 0; i < squad.size(); ++i) {
-    squad[i]->QueueGoto(places[i], 0, 1.5f);
+    squad[i]->QueueGoto(guard.places[i], 0, 1.5f);
     squad[i]->SetAppendMode(true);
-    squad[i]->QueueRotateTo(door, places[i]);
+    squad[i]->QueueRotateTo(door, guard.places[i]);
     squad[i]->SetAppendMode(false);
     squad[i]->ToggleAiming();
   }
@@ -187,10 +198,18 @@ TEST_F(OldMineFight, GuardsFacingTheDoorShootTheRaidersTheySee) {
   for (Logic::KS::CPlayerControlQueue* member : squad) {
     const Logic::KS::CWorldCharacter& character = member->GetPlayer().GetWorldCharacter();
     SCOPED_TRACE(character.GetDefinition().name);
-    EXPECT_TRUE(IsUp(member->GetPlayer()));
     EXPECT_GE(character.GetStatistics().GetCounter(kCounterBullets), 1);
     EXPECT_GE(character.GetStatistics().GetCounter(kCounterHits), 1);
+    // At night, 95 units off, one of the two may fall in the exchange.
+    if (!guard.night) EXPECT_TRUE(IsUp(member->GetPlayer()));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    NearByDayFarAtNight, OldMineGuards,
+    ::testing::Values(GuardCase{{kShooterGround, kThrowerGround}, false},
+                      GuardCase{{CMatVector3(-15.0f, 0.0f, 135.0f), CMatVector3(15.0f, 0.0f, 138.0f)},
+                                true}),
+    [](const ::testing::TestParamInfo<GuardCase>& info) { return info.param.night ? "FarAtNight" : "NearByDay"; });
 
 }  // namespace old_mine_fight_test

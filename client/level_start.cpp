@@ -39,8 +39,8 @@ bool IsStanding(const Logic::KS::CPlayer& player) {
 // ground, whether it stands and how alert it is; per side the characters in the level, those
 // standing and the shots they fired; each member of the squad's place and
 // health; each character's health, shots fired and shots that hit; each
-// door's state.
-void ReportFight(const Logic::KS::CCombat& combat, CBaseStateReport::CLines& lines) {
+// door's state; how many explosions went off since the level began.
+void ReportFight(const Logic::KS::CCombat& combat, size_t explosions, CBaseStateReport::CLines& lines) {
   int32_t present[kSideCount] = {};
   int32_t standing[kSideCount] = {};
   int32_t shots[kSideCount] = {};
@@ -64,6 +64,7 @@ void ReportFight(const Logic::KS::CCombat& combat, CBaseStateReport::CLines& lin
   for (const auto& [id, item] : combat.GetCombatItems()) {
     if (item->GetKind() == Logic::KS::CCombatItem::kKindDoor) lines.Add("door", id, item->GetState());
   }
+  lines.Add("explosions", static_cast<int64_t>(explosions));
 }
 
 }  // namespace
@@ -74,7 +75,7 @@ CLevelStart::CLevelStart(std::string dataRoot, Game::KS::CSystem& game)
     Logic::KS::CSystem* logic = m_game.GetCampaignLogicSystem();
     Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
     if (const Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr)
-      ReportFight(*combat, lines);
+      ReportFight(*combat, m_explosions.size(), lines);
   });
 }
 
@@ -87,6 +88,7 @@ std::unique_ptr<Logic::KS::CLevelInstance> CLevelStart::Create(CBaseProgress* /*
   // The running instance refers to the ground: it goes first.
   if (logic->GetLevelInstance() != nullptr) logic->ReleaseLevel();
   m_ground.reset();
+  m_explosions.clear();
 
   // The ground of the level from what the game ships beside its file: the
   // navigation mesh and the walls and solids that shots and sight meet.
@@ -132,6 +134,8 @@ void CLevelStart::AfterFrame(float scaledStep) {
   }
   Logic::KS::CCombat* combat = instance->GetCombat();
   if (combat == nullptr) return;
+  for (const auto& [id, item] : combat->GetCombatItems())
+    if (item->GetKind() == Logic::KS::CCombatItem::kKindExplosion) m_explosions.insert(id);
   // Thrown things fly in the ground's scene while the fight runs.
   if (scaledStep > 0.0f) {
     m_ground->StepAfterLogic(*combat, scaledStep);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "presentation/system.h"
@@ -47,6 +48,8 @@ class CLevelStart {
   Game::KS::CFileSystemFiles m_files;
   std::unique_ptr<Logic::KS::CCombatGround> m_ground;
   std::function<void(Logic::KS::CWorldCharacter&)> m_prepared;
+  // The explosions the fight has made since the level began, by item id.
+  std::set<int32_t> m_explosions;
 };
 
 }  // namespace Client

@@ -27,9 +27,12 @@
 #include "rules/campaign/level_map_placement.h"
 #include "rules/campaign/level_info.h"
 #include "rules/campaign/world.h"
+#include "rules/campaign/world_locations.h"
 #include "rules/campaign/world_map.h"
 #include "rules/campaign/world_map_setting.h"
 #include "rules/campaign/world_character.h"
+#include "rules/campaign/world_object_location.h"
+#include "rules/campaign/world_object_npc_squad.h"
 #include "rules/tactical/combat_hit_record.h"
 #include "rules/tactical/npc_groups.h"
 #include "rules/tactical/player_control_local.h"
@@ -60,12 +63,18 @@ constexpr int32_t kQueueLimit = 8;
 constexpr int32_t kCounterEnemiesDown = 11;
 constexpr float kMeshTolerance = 2.0f;
 constexpr int32_t kRolePlayerSquad = 8;
+// The role the world gives a location's garrison in its level.
+constexpr int32_t kRoleGuard = 1;
 
 // Who the world sends in: the three mercenaries south of the building, the
 // mine's defenders for its posts and a squad attacking from the west.
 constexpr const char* kMercenaries[] = {"Brann Tolle", "Ilse Varga", "Otto Kern"};
 constexpr const char* kDefenderNames[] = {"Hill Raider", "Hill Gunner", "Hill Veteran"};
 constexpr const char* kAttackerNames[] = {"Morvane", "Hill Raider"};
+// The four mercenaries the agency offers, in the order the garrison fight
+// takes them, and where they stand: the yard before the building's door.
+constexpr const char* kHireable[] = {"Brann Tolle", "Ilse Varga", "Cora Lind", "Otto Kern"};
+const CMatVector3 kYard(-20.0f, 0.0f, 75.0f);
 const CMatVector3 kPlayerStart(0.0f, 0.0f, 170.0f);
 const CMatVector3 kAttackerStart(-150.0f, 0.0f, 60.0f);
 
@@ -254,6 +263,8 @@ class CFightState {
   bool OpenLevel(std::string& error);
   void CloseLevel();
   void Populate();
+  // The location's own garrison and a squad in its yard.
+  void PopulateGarrison();
   // Listens to every body.
   void WatchCharacters();
   bool Check(std::string& error);
@@ -335,6 +346,7 @@ bool CFightState::Load(const CFightFiles& in, std::string& error) {
   std::vector<const char*> names(std::begin(kMercenaries), std::end(kMercenaries));
   names.insert(names.end(), std::begin(kDefenderNames), std::end(kDefenderNames));
   names.insert(names.end(), std::begin(kAttackerNames), std::end(kAttackerNames));
+  names.insert(names.end(), std::begin(kHireable), std::end(kHireable));
   for (const char* name : names) {
     if (catalogue->FindByName(name) == nullptr) {
       error = std::string("characters.txt: no character \"") + name + "\"";
@@ -382,12 +394,60 @@ CWorldCharacter* CFightState::PrepareCharacter(const std::string& name, int32_t 
   CWorldCharacter* character = side == 0 ? world->FindCharacter(name) : world->CreateCharacter(name, -1);
   if (character == nullptr) return nullptr;
   character->SetSide(side);
+  // The campaign's own fighters keep what the campaign gave them.
+  if (options.garrisonSquad > 0) return character;
   character->SetHealth(kHealth);
   ArmCharacter(*catalogue, *character, side);
   return character;
 }
 
+void CFightState::PopulateGarrison() {
+  instance->SetUpLevel();
+  script.FindBuilding(*instance);
+  script.SetLookoutWatch(false);
+  // The mine's garrison as the world sends it in: at the location, on
+  // guard there.
+  std::vector<CLevelGroup> groups;
+  const std::optional<int32_t> sector = world->GetMap().FindSectorByName(mapName);
+  for (const CWorldObjectLocation* location :
+       world->GetMap().GetLocations().GetLocationsInSector(sector.value_or(-1))) {
+    const auto* garrison = location->GetGarrison() != nullptr
+                               ? dynamic_cast<const CWorldObjectNPCSquad*>(&location->GetGarrison()->GetWorldObject())
+                               : nullptr;
+    if (garrison == nullptr || garrison->GetMemberCount() == 0) continue;
+    CLevelGroup group;
+    group.side = garrison->GetSide();
+    group.x = garrison->GetPosition().x;
+    group.y = garrison->GetPosition().y;
+    group.names = garrison->GetMembers();
+    group.role.kind = kRoleGuard;
+    group.role.groupId = garrison->GetId();
+    group.role.targetId = location->GetId();
+    groups.push_back(std::move(group));
+  }
+  CLevelGroup squad;
+  squad.side = 0;
+  squad.role.kind = kRolePlayerSquad;
+  const int32_t size = std::clamp(options.garrisonSquad, 1, static_cast<int32_t>(std::size(kHireable)));
+  for (int32_t i = 0; i < size; ++i) squad.names.push_back(kHireable[i]);
+  const CMatVector2 yard = instance->GetPlacement().LevelToMap(kYard);
+  squad.x = yard.x;
+  squad.y = yard.y;
+  groups.push_back(squad);
+  instance->PlaceGroups(groups);
+  for (const auto& [id, player] : Combat().GetPlayers()) {
+    log.Add("%d %s side %d at %.0f %.0f", id, player->GetWorldCharacter().GetDefinition().name.c_str(),
+            player->GetWorldCharacter().GetSide(), player->GetPosition().x, player->GetPosition().z);
+  }
+  WatchCharacters();
+  ground.SyncScene(Combat());
+}
+
 void CFightState::Populate() {
+  if (options.garrisonSquad > 0) {
+    PopulateGarrison();
+    return;
+  }
   // Extra mercenaries are copies of the three under names of their own.
   CLevelGroup squad;
   squad.side = 0;

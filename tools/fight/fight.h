@@ -5,7 +5,8 @@
 // demo campaign's Old Mine with the squads the world sends in: the player's
 // three mercenaries, scripted through their command queues, against the
 // mine's defenders on the building's posts and attackers from the west, run
-// by the AI. Stepped at 1/60 s with every frame checked.
+// by the AI (or the mine's own garrison against a squad in its yard, see
+// CFightOptions::garrisonSquad). Stepped at 1/60 s with every frame checked.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +49,12 @@ struct CFightOptions {
   // The tick after which the level state is saved and loaded into a fresh
   // level that the fight continues in; -1 for none.
   int32_t saveAt = -1;
+  // 1 to 4: the Old Mine as a campaign enters it instead: the location's
+  // own garrison on its posts, and this many of the four mercenaries in the
+  // yard before the door, everybody with the health and the items the
+  // campaign gives them; the squad script plays the mercenaries. 0 for the
+  // fight above.
+  int32_t garrisonSquad = 0;
 };
 
 // What a fight came to, counted as it ran. Sides: 0 the player's squad, 1

@@ -1,7 +1,9 @@
-// kst-fight FOLDER [--seed N] [--ticks N] [--save-at TICK] [--quiet] [--stats]: runs the
+// kst-fight FOLDER [--seed N] [--ticks N] [--save-at TICK] [--garrison N] [--quiet] [--stats]: runs the
 // demo fight level built into FOLDER (fight.lvl, fight.nav, fight.ngrid,
 // fight.navsrc, fight_visual.txt, characters.txt, perception.txt, templatesAIdescription.txt,
-// the strategic map and the six equipment files) headless at 1/60 s until one
+// the strategic map and the six equipment files) headless at 1/60 s (with
+// --garrison, the mine's own garrison against N of the four mercenaries in
+// its yard) until one
 // side is down or the tick limit, checking every frame; prints the event
 // log, how it ended, what the fight came to (with --stats) and a hash of
 // the final state.
@@ -17,7 +19,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kst-fight FOLDER [--seed N] [--ticks N] [--save-at TICK] [--quiet] [--stats]\n";
+    "usage: kst-fight FOLDER [--seed N] [--ticks N] [--save-at TICK] [--garrison N] [--quiet] [--stats]\n";
 
 int Refuse(const std::string& why) {
   std::fprintf(stderr, "kst-fight: %s\n%s", why.c_str(), kUsage);
@@ -78,7 +80,7 @@ int main(int argc, char** argv) {
       long long high;
     };
     static const CNumberOption kNumbers[] = {
-        {"--seed", 0, UINT32_MAX}, {"--ticks", 1, INT32_MAX}, {"--save-at", 1, INT32_MAX}};
+        {"--seed", 0, UINT32_MAX}, {"--ticks", 1, INT32_MAX}, {"--save-at", 1, INT32_MAX}, {"--garrison", 1, 4}};
     const CNumberOption* number = nullptr;
     for (const CNumberOption& candidate : kNumbers) {
       if (option == candidate.name) number = &candidate;
@@ -94,6 +96,7 @@ int main(int argc, char** argv) {
     if (option == "--seed") options.seed = static_cast<uint32_t>(value);
     if (option == "--ticks") options.ticks = static_cast<int32_t>(value);
     if (option == "--save-at") options.saveAt = static_cast<int32_t>(value);
+    if (option == "--garrison") options.garrisonSquad = static_cast<int32_t>(value);
   }
   if (options.saveAt >= options.ticks) {
     std::fprintf(stderr, "kst-fight: --save-at %d lies at or past the last tick (%d): nothing will be saved\n",

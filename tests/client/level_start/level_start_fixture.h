@@ -54,7 +54,7 @@ class GameLevelStart : public ::testing::Test {
   // entry makes it arrive, and the level places the location's garrison.
   Logic::KS::CSystemLevelInstance* Enter(uint32_t seed, std::initializer_list<const char*> mercenaries,
                                          std::function<void(Logic::KS::CWorldCharacter&)> prepared,
-                                         const char* location = nullptr) {
+                                         const char* location = nullptr, bool night = false) {
     m_game = std::make_unique<Game::KS::CSystem>("bin_win32\\", (m_folder / "user").string() + "/", &m_cursor, nullptr);
     m_game->CreateWorld(0);
     m_start = std::make_unique<Client::CLevelStart>("bin_win32\\", *m_game);
@@ -81,7 +81,7 @@ class GameLevelStart : public ::testing::Test {
       EXPECT_TRUE(world.GetPendingEntry().has_value()) << location;
     }
     Logic().GetRandom().Seed(seed);
-    EXPECT_TRUE(m_game->LoadLevel("Old_Mine.lvl", CMatVector3(), 100000.0f, false, nullptr)) << m_game->GetError();
+    EXPECT_TRUE(m_game->LoadLevel("Old_Mine.lvl", CMatVector3(), 100000.0f, night, nullptr)) << m_game->GetError();
     m_game->InitLogicLevel(nullptr);
     return dynamic_cast<Logic::KS::CSystemLevelInstance*>(Logic().GetLevelInstance());
   }

@@ -29,7 +29,15 @@
 #include "rules/campaign/level_map_placement.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
+#include "rules/campaign/character_inventory.h"
 #include "rules/campaign/world_character.h"
+#include "rules/campaign/world_locations.h"
+#include "rules/campaign/world_map.h"
+#include "rules/campaign/world_object_location.h"
+#include "rules/campaign/world_object_player_squad.h"
+#include "rules/campaign/world_troop_manager.h"
+#include "rules/tactical/player_control_manager.h"
+#include "rules/tactical/player_control_queue.h"
 #include "rules/tactical/npc_groups.h"
 #include "rules/tactical/tactical_character.h"
 #include "tests/code_shared/display/gl_display.h"
@@ -51,6 +59,11 @@ constexpr float kHealth = 100.0f;
 // The statistics counters of bullets fired, single and in bursts.
 constexpr int32_t kCounterShots = 6;
 constexpr int32_t kCounterBurstShots = 7;
+// The statistics counters of melee blows and of shots that hit.
+constexpr int32_t kCounterMelee = 0;
+constexpr int32_t kCounterHits = 8;
+// The yard before the building's door.
+const CMatVector3 kYard(-20.0f, 0.0f, 75.0f);
 
 // What a fight came to, by side (0 the squad, 1 the enemy).
 struct COutcome {
@@ -206,6 +219,53 @@ TEST_F(GameLevelStart, the_game_fed_a_kst_fight_runs_seed_characters_and_orders_
     }
     Leave();
   }
+}
+
+// The Old Mine as the campaign enters it with two mercenaries: the world
+// sends in the location's garrison of five, each holding a rifle with a
+// loaded magazine, and when the squad walks into the yard before the door
+// the soldiers there open fire and hit (unarmed, they could only charge
+// and strike).
+TEST_F(GameLevelStart, the_mines_garrison_holds_rifles_and_fires_at_a_squad_walking_into_the_yard) {
+  Logic::KS::CSystemLevelInstance* instance = level_start_fixture::GameLevelStart::Enter(1u, {"Brann Tolle", "Ilse Varga"}, nullptr, "Old Mine");
+  ASSERT_NE(instance, nullptr);
+  Logic::KS::CCombat& combat = *instance->GetCombat();
+  int32_t soldiers = 0;
+  int32_t squad = 0;
+  for (const auto& [id, player] : combat.GetPlayers()) {
+    const Logic::KS::CWorldCharacter& character = player->GetWorldCharacter();
+    if (character.GetSide() == 0) {
+      // Side by side into the yard.
+      Logic::KS::CPlayerControlQueue* queue = instance->GetControls().GetControl(id);
+      ASSERT_NE(queue, nullptr);
+      queue->QueueGoto(kYard + CMatVector3(8.0f * static_cast<float>(squad++), 0.0f, 0.0f), 0, 1.5f);
+      continue;
+    }
+    ++soldiers;
+    const Logic::KS::CWorldCharacterInventory& inventory = character.GetInventory();
+    EXPECT_NE(inventory.GetWeapon(), nullptr) << character.GetName();
+    EXPECT_GT(inventory.GetSlot(Logic::KS::CWorldCharacterInventory::kSlotAmmunition, -1).amount, 0)
+        << character.GetName();
+  }
+  EXPECT_EQ(soldiers, 5);
+  EXPECT_EQ(squad, 2);
+  const auto counted = [&](int32_t counter, bool soldiersOnly) {
+    int32_t sum = 0;
+    for (const auto& [id, player] : combat.GetPlayers()) {
+      if ((player->GetWorldCharacter().GetSide() != 0) == soldiersOnly)
+        sum += player->GetWorldCharacter().GetStatistics().GetCounter(counter);
+    }
+    return sum;
+  };
+  // Twenty seconds: the walk takes five, the soldiers outside see the
+  // squad on its way.
+  int32_t frame = 1000;
+  for (int32_t tick = 0; tick < 1200 && counted(kCounterShots, true) + counted(kCounterBurstShots, true) < 2; ++tick) {
+    Step(frame++);
+  }
+  EXPECT_GE(counted(kCounterShots, true) + counted(kCounterBurstShots, true), 2);
+  EXPECT_GT(counted(kCounterHits, true), 0);
+  EXPECT_EQ(counted(kCounterMelee, true), 0);
 }
 
 }  // namespace level_start_test

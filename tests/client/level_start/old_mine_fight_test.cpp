@@ -1,15 +1,16 @@
 // The squad's orders in the Old Mine as the game sets the level up: the
 // hired mercenaries with what the agency sent along, the location's
-// garrison at its posts. Sent south of the building's door, the squad is
-// seen and the raiders of the door posts come for it; an order to attack
-// the first of them fires the rifle and brings it down, and a grenade
-// thrown at the other flies and goes off. On guard, facing the door, the
-// squad fires of its own accord.
+// garrison at its posts with its rifles. From the open ground south of the
+// building's door, an order to attack the raider of a door post fires the
+// rifle and brings it down, and a grenade thrown at the raider of the other
+// post flies and goes off. On guard, facing the door, the squad fires of
+// its own accord at the raiders it sees.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,10 @@ constexpr int32_t kCounterBullets = 7;
 constexpr int32_t kCounterHits = 8;
 constexpr int32_t kGrenadeKind = 1;
 constexpr int32_t kGrenade = 22;
-const CMatVector3 kSouthGround(-60.0f, 0.0f, 110.0f);
+// Where the two take position: the open ground 30 to 40 units south of the
+// door posts, in sight of them.
+const CMatVector3 kShooterGround(-30.0f, 0.0f, 75.0f);
+const CMatVector3 kThrowerGround(15.0f, 0.0f, 80.0f);
 const CMatVector3 kDoorPosts[] = {CMatVector3(-18.0f, 0.0f, 42.0f), CMatVector3(18.0f, 0.0f, 42.0f)};
 
 float Ground(const CMatVector3& a, const CMatVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
@@ -66,7 +70,7 @@ class OldMineFight : public level_start_fixture::GameLevelStart {
   int32_t m_frame = 1000;
 };
 
-TEST_F(OldMineFight, TheSquadShootsARaiderWhoComesForItAndThrowsAGrenadeAtAnother) {
+TEST_F(OldMineFight, AnAttackOrderedOnADoorPostRaiderBringsItDownAndAGrenadeGoesOffAtTheOther) {
   Logic::KS::CSystemLevelInstance* instance = Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine");
   ASSERT_NE(instance, nullptr);
   m_combat = instance->GetCombat();
@@ -85,32 +89,34 @@ TEST_F(OldMineFight, TheSquadShootsARaiderWhoComesForItAndThrowsAGrenadeAtAnothe
   const Logic::KS::CWorldCharacter& ilse = shooter->GetPlayer().GetWorldCharacter();
   const Logic::KS::CWorldCharacter& cora = thrower->GetPlayer().GetWorldCharacter();
 
-  // South of the door the squad is seen; a raider leaves its post for it.
-  shooter->QueueGoto(kSouthGround, 0, 1.5f);
-  thrower->QueueGoto(kSouthGround + CMatVector3(35.0f, 0.0f, 0.0f), 0, 1.5f);
-  Logic::KS::CPlayer* coming = nullptr;
+  // The two take position in the open south of the door.
+  shooter->QueueGoto(kShooterGround, 0, 1.5f);
+  thrower->QueueGoto(kThrowerGround, 0, 1.5f);
   RunUntil([&] {
-    for (Logic::KS::CPlayer* raider : {west, east})
-      if (Ground(raider->GetPosition(), m_posts.at(raider->GetWorldCharacter().GetId())) > 8.0f) coming = raider;
-    return coming != nullptr;
+    return Ground(shooter->GetPlayer().GetPosition(), kShooterGround) < 3.0f &&
+           Ground(thrower->GetPlayer().GetPosition(), kThrowerGround) < 3.0f;
   }, 900);
-  ASSERT_NE(coming, nullptr) << "no raider came for the squad";
+  ASSERT_TRUE(IsUp(*west)) << "the raider fell before it was attacked";
+  Logic::KS::CPlayer* target = west;
+  const float range = Ground(shooter->GetPlayer().GetPosition(), target->GetPosition());
+  EXPECT_GT(range, 15.0f) << "a rifle's attack, not a blow";
 
-  // The attack ordered on it: the rifle fires, shots hit, the raider falls.
-  const float health = coming->GetWorldCharacter().GetHealth();
+  // The attack ordered on the raider of the west post: the rifle fires,
+  // shots hit, the raider falls.
+  const float health = target->GetWorldCharacter().GetHealth();
   const int32_t rounds = ilse.GetInventory().GetSlot(Logic::KS::CWorldCharacterInventory::kSlotAmmunition, -1).amount;
-  ASSERT_TRUE(shooter->QueueAttackRepeated(coming->GetWorldCharacter().GetId(), 1));
-  RunUntil([&] { return !IsUp(*coming); }, 600);
-  EXPECT_FALSE(IsUp(*coming));
-  EXPECT_LT(coming->GetWorldCharacter().GetHealth(), health);
+  ASSERT_TRUE(shooter->QueueAttackRepeated(target->GetWorldCharacter().GetId(), 1));
+  RunUntil([&] { return !IsUp(*target); }, 600);
+  EXPECT_FALSE(IsUp(*target));
+  EXPECT_LT(target->GetWorldCharacter().GetHealth(), health);
   const int32_t fired = ilse.GetStatistics().GetCounter(kCounterBullets);
   EXPECT_GE(fired, 1);
   EXPECT_GE(ilse.GetStatistics().GetCounter(kCounterHits), 1);
   EXPECT_EQ(ilse.GetInventory().GetSlot(Logic::KS::CWorldCharacterInventory::kSlotAmmunition, -1).amount,
             rounds - fired);
 
-  // A grenade at the other raider, wherever it stands now.
-  Logic::KS::CPlayer* other = coming == west ? east : west;
+  // A grenade at the raider of the east post, wherever it stands now.
+  Logic::KS::CPlayer* other = east;
   ASSERT_TRUE(IsUp(*other));
   auto& body = dynamic_cast<Logic::KS::CTacticalCharacter&>(thrower->GetPlayer());
   Logic::KS::CPlayerPose pose = body.MakePose();
@@ -128,34 +134,56 @@ TEST_F(OldMineFight, TheSquadShootsARaiderWhoComesForItAndThrowsAGrenadeAtAnothe
     return count;
   };
   const int32_t carried = grenades();
-  ASSERT_TRUE(thrower->QueueThrowGrenade(body.GetPosition(), other->GetPosition(), elevation));
-  // It flies and goes off within its fuse.
+  const CMatVector3 aim = other->GetPosition();
+  ASSERT_TRUE(thrower->QueueThrowGrenade(body.GetPosition(), aim, elevation));
   const auto explosions = [&] {
     int32_t count = 0;
     for (const auto& [id, item] : m_combat->GetCombatItems())
       count += item->GetKind() == Logic::KS::CCombatItem::kKindExplosion ? 1 : 0;
     return count;
   };
-  RunUntil([&] { return explosions() > 0; }, 480);
+  // It comes down where it was thrown (its arc and launch are right, what
+  // it slides and rolls after is the ground's), and goes off within its
+  // fuse.
+  std::optional<CMatVector3> landed;
+  RunUntil([&] {
+    for (const auto& [id, item] : m_combat->GetCombatItems())
+      if (item->GetKind() == Logic::KS::CCombatItem::kKindGrenade && !landed && item->GetPosition().y < 2.0f)
+        landed = item->GetPosition();
+    return explosions() > 0;
+  }, 480);
+  ASSERT_TRUE(landed.has_value());
+  EXPECT_LT(Ground(*landed, aim), 4.0f);
   EXPECT_GT(explosions(), 0);
   EXPECT_EQ(grenades(), carried - 1);
   EXPECT_EQ(cora.GetStatistics().GetCounter(kCounterBullets), 0) << "thrown, not shot";
 }
 
-// Set on guard facing the door, the two shoot the raiders who come for
-// them, each of their own accord, and stand.
-TEST_F(OldMineFight, GuardsFacingTheDoorShootTheRaidersWhoComeForThem) {
-  Logic::KS::CSystemLevelInstance* instance = Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine");
+// Set on guard facing the door, the two shoot the raiders they see, each of
+// their own accord, and stand: from the open ground near the door posts by
+// day, and at night from 90 to 100 units, where the raiders' own sight
+// (alerted, about 240 units) reaches them well before they are in the
+// guards' reach (the scoped look of a rifleman, 120 units).
+struct GuardCase {
+  CMatVector3 places[2];
+  bool night;
+};
+
+class OldMineGuards : public OldMineFight, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(OldMineGuards, FacingTheDoorShootTheRaidersTheySee) {
+  const GuardCase& guard = GetParam();
+  Logic::KS::CSystemLevelInstance* instance =
+      Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine", guard.night);
   ASSERT_NE(instance, nullptr);
   m_combat = instance->GetCombat();
   const std::vector<Logic::KS::CPlayerControlQueue*> squad = instance->GetControls().GetLocalControls();
   ASSERT_EQ(squad.size(), 2u);
-  const CMatVector3 places[] = {kSouthGround, kSouthGround + CMatVector3(35.0f, 0.0f, 0.0f)};
   const CMatVector3 door(0.0f, 0.0f, 40.0f);
   for (size_t i = 0; i < squad.size(); ++i) {
-    squad[i]->QueueGoto(places[i], 0, 1.5f);
+    squad[i]->QueueGoto(guard.places[i], 0, 1.5f);
     squad[i]->SetAppendMode(true);
-    squad[i]->QueueRotateTo(door, places[i]);
+    squad[i]->QueueRotateTo(door, guard.places[i]);
     squad[i]->SetAppendMode(false);
     squad[i]->ToggleAiming();
   }
@@ -170,10 +198,18 @@ TEST_F(OldMineFight, GuardsFacingTheDoorShootTheRaidersWhoComeForThem) {
   for (Logic::KS::CPlayerControlQueue* member : squad) {
     const Logic::KS::CWorldCharacter& character = member->GetPlayer().GetWorldCharacter();
     SCOPED_TRACE(character.GetDefinition().name);
-    EXPECT_TRUE(IsUp(member->GetPlayer()));
     EXPECT_GE(character.GetStatistics().GetCounter(kCounterBullets), 1);
     EXPECT_GE(character.GetStatistics().GetCounter(kCounterHits), 1);
+    // At night, 95 units off, one of the two may fall in the exchange.
+    if (!guard.night) EXPECT_TRUE(IsUp(member->GetPlayer()));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    NearByDayFarAtNight, OldMineGuards,
+    ::testing::Values(GuardCase{{kShooterGround, kThrowerGround}, false},
+                      GuardCase{{CMatVector3(-15.0f, 0.0f, 135.0f), CMatVector3(15.0f, 0.0f, 138.0f)},
+                                true}),
+    [](const ::testing::TestParamInfo<GuardCase>& info) { return info.param.night ? "FarAtNight" : "NearByDay"; });
 
 }  // namespace old_mine_fight_test

@@ -192,6 +192,40 @@ TEST(Fight, the_demo_fights_shoot_throw_open_climb_and_fall) {
   EXPECT_LE(10 * (sum.teamHits[0] + sum.teamHits[1]), sum.shotsHit[0] + sum.shotsHit[1]);
 }
 
+// The mine's own garrison against mercenaries in its yard, everybody with
+// what the campaign gives them: the five soldiers stand on the building's
+// five posts and fight back with their rifles (a garrison without weapons
+// would only charge and strike), and four mercenaries fare better than two.
+TEST(Fight, the_mines_garrison_fires_its_rifles_at_a_squad_in_the_yard) {
+  Kit::Fight::CFightStats sum;
+  int32_t squadWins[5] = {};
+  for (int32_t squad : {2, 4}) {
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+      SCOPED_TRACE("squad of " + std::to_string(squad) + ", seed " + std::to_string(seed));
+      CFightOptions options;
+      options.seed = seed;
+      options.garrisonSquad = squad;
+      const CRun run = RunFight(options);
+      ASSERT_NE(run.winner, CFight::kNoWinner);
+      int32_t onPosts = 0;
+      for (const std::string& line : run.log) {
+        for (const char* post : {" side 2 at -25 -15", " side 2 at 25 -15", " side 2 at -18 42", " side 2 at 18 42",
+                                 " side 2 at 62 6"}) {
+          onPosts += line.find(post) != std::string::npos ? 1 : 0;
+        }
+      }
+      EXPECT_EQ(onPosts, 5);
+      for (int32_t side = 0; side < 2; ++side) EXPECT_LE(run.stats.shotsHit[side], run.stats.shotsFired[side]);
+      if (run.winner == 0) ++squadWins[squad];
+      sum.Add(run.stats);
+    }
+  }
+  EXPECT_GE(sum.shotsFired[1], 6);
+  EXPECT_GT(sum.shotsHit[1], 0);
+  EXPECT_GT(sum.downed[0], 0);
+  EXPECT_GT(squadWins[4], squadWins[2]);
+}
+
 // A save after tick 500 continues in a fresh level: the characters stand
 // as they stood, and the fight goes on to its end with every frame checked.
 // (The state block keeps no running action or grenade in flight, so the

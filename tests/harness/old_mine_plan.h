@@ -1,0 +1,59 @@
+#pragma once
+
+// A plan that wins the Old Mine with two mercenaries, given only through the
+// window: number keys to select, right clicks on the ground and on raiders,
+// the action bar's guard button. The garrison faces south from its posts; the
+// squad comes round the building's west side out of their sight, guards the
+// door posts from the flank, then takes the east post from behind the
+// building's north-east corner.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+
+#include "tests/harness/game_harness.h"
+#include "tests/harness/level_view.h"
+
+namespace harness {
+
+// What the state says of one character of the level (`character` and
+// `fighter` lines).
+struct FighterState {
+  int32_t side = -1;
+  WorldPoint at;
+  bool standing = false;
+  double health = 0.0;
+  int64_t shots = 0;
+  int64_t hits = 0;
+};
+
+std::map<int32_t, FighterState> FightersOf(const StateReport& state);
+// The garrison's characters still standing.
+int32_t RaidersStanding(const StateReport& state);
+// The standing raider nearest a point, -1 when none stands.
+int32_t RaiderNear(const StateReport& state, const WorldPoint& point);
+
+// The selected members sent to a point of the ground with a right click
+// (the camera brought onto it first).
+::testing::AssertionResult RightClickGround(Game& game, const WorldPoint& point);
+// Both members (keys 1 and 2) sent to their own points of the ground; waits
+// until both stand there.
+::testing::AssertionResult SendPair(Game& game, const WorldPoint& first, const WorldPoint& second,
+                                    uint32_t maxFrames);
+// Both members selected (1, Shift+2) and put on guard with the action bar's
+// button.
+::testing::AssertionResult GuardBoth(Game& game);
+// The selected members' order on a character, right-clicked once the
+// cursor offers an order in [firstOrder, lastOrder].
+::testing::AssertionResult RightClickCharacter(Game& game, int32_t id, int64_t firstOrder, int64_t lastOrder);
+
+// The plan's stages, each waiting for its own outcome.
+::testing::AssertionResult TakeTheDoorPosts(Game& game);
+::testing::AssertionResult TakeTheEastPost(Game& game);
+::testing::AssertionResult TakeTheBuilding(Game& game);
+
+// Every raider down, from the level just entered with Ilse Varga and Cora
+// Lind.
+::testing::AssertionResult WinTheOldMine(Game& game);
+
+}  // namespace harness

@@ -15,6 +15,7 @@
 #include "client/interface.h"
 #include "client/interface/combat_hud.h"
 #include "client/interface/combat_hud_game_links.h"
+#include "client/interface/combat_hud_presentation.h"
 #include "client/interface/options.h"
 #include "client/interface/wide_format.h"
 #include "client/intro_screen.h"
@@ -377,7 +378,7 @@ void CSystem::DefeatTestSide() {
 
 void CSystem::LinkCombatHUD() {
   Interface::CCombatHUD* hud = m_interface != nullptr ? m_interface->GetDesktop().GetCombatHUD() : nullptr;
-  if (hud != nullptr && m_game != nullptr) Interface::LinkCombatHUDToGame(*hud, *m_game);
+  if (hud != nullptr && m_game != nullptr) m_hudPresentation = Interface::LinkCombatHUDToGame(*hud, *m_game);
 }
 
 void CSystem::CheckCampaignEnd(float timeStep) {

@@ -34,6 +34,7 @@ class CNetwork;
 class CTestItemScreen;
 
 namespace Interface {
+class CCombatHUDPresentation;
 class CLevelLoadingScreen;
 }  // namespace Interface
 
@@ -165,6 +166,8 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // Outlives the game: the game's running level refers to its ground.
   std::unique_ptr<CLevelStart> m_levelStart;
   std::unique_ptr<Game::KS::CSystem> m_game;
+  // The characters' presentation as the combat HUD reads it.
+  std::unique_ptr<Interface::CCombatHUDPresentation> m_hudPresentation;
   int32_t m_frameCounter = kFirstFrame;
   float m_campaignEndTime = 0.0f;
   std::unique_ptr<CScreenFader> m_fader;

@@ -1,5 +1,6 @@
 #include "presentation/player.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "code_shared/display/skeleton.h"
@@ -211,9 +212,15 @@ void CPlayer::UpdateSeeThrough(const std::vector<Visual::CGroup*>& hiddenGroups)
   if (m_attachment != nullptr) m_attachment->SetModifier(settings);
 }
 
+void CPlayer::ShowSpeechBubble(const std::u16string& text, float seconds) {
+  m_bubbleText = text;
+  m_bubbleTime = std::max(0.0f, seconds);
+}
+
 void CPlayer::Update(float dt, float realDt, const CMatFrustum& view, const CMatFrustum* second,
                      const std::vector<Visual::CGroup*>& hiddenGroups, int32_t frame) {
   m_reactionTime += realDt;
+  if (m_bubbleTime > 0.0f) m_bubbleTime = std::max(0.0f, m_bubbleTime - realDt);
   m_display->UpdateBounds();
   const bool visible = view.ClassifyBoxInFrustum(m_display->worldBox) != 2 ||
                        (second != nullptr && second->ClassifyBoxInFrustum(m_display->worldBox) != 2);

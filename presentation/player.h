@@ -219,6 +219,12 @@ class CPlayer : public Game::CWorldViewItem, public Logic::KS::CPlayerListener {
     m_reactionSlot = slot;
     m_reactionTime = time;
   }
+  // A line the character says over its head for the given seconds; the
+  // update counts the time down and the bubble goes when it has run out.
+  void ShowSpeechBubble(const std::u16string& text, float seconds);
+  bool IsSpeechBubbleVisible() const { return m_bubbleTime > 0.0f; }
+  const std::u16string& GetSpeechBubbleText() const { return m_bubbleText; }
+  float GetSpeechBubbleTime() const { return m_bubbleTime; }
 
  private:
   class CHitRagdoll;
@@ -262,6 +268,8 @@ class CPlayer : public Game::CWorldViewItem, public Logic::KS::CPlayerListener {
   std::vector<uint32_t> m_soundEvents;
   int32_t m_reactionSlot = kNoReaction;
   float m_reactionTime = 0.0f;
+  std::u16string m_bubbleText;
+  float m_bubbleTime = 0.0f;
   std::unique_ptr<CPlayerLighting> m_lighting;
   std::array<int32_t, kBodyPointCount> m_bodyPointBones{};
   std::vector<CMatVector3> m_bodyPointPositions;

@@ -289,6 +289,8 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
                   (r.top + r.bottom) / 2);
       }
     }
+    // Lines written to the event log since the HUD was made.
+    lines.Add("event_log_lines", m_eventLogLines);
     // How the portraits are lit and whether the mini-map is tinted for the night.
     lines.Add("hud_lighting", m_portraits[0]->GetLightingPreset(),
               (m_miniMap->GetSatellite()->GetOptions() & CMiniMap::kNightOption) != 0 ? 1 : 0);
@@ -304,8 +306,10 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
       const CPlayerQuickbar* bar = m_quickbars[static_cast<size_t>(row)];
       if (const Logic::KS::CPlayerControlQueue* member = squad->GetMember(row); member != nullptr && bar->IsVisible()) {
         ch::ReportMember(*bar, member->GetPlayer().GetWorldCharacter(), lines);
-        // How many of the row portrait's renders drew the head.
-        lines.Add("quickbar_portrait", row, m_portraits[static_cast<size_t>(row)]->GetHeadCount());
+        // How many of the row portrait's renders drew the head, and the
+        // expression it shows.
+        const CLivePortrait& portrait = *m_portraits[static_cast<size_t>(row)];
+        lines.Add("quickbar_portrait", row, portrait.GetHeadCount(), portrait.GetShownExpression());
       }
     }
   });
@@ -625,6 +629,7 @@ void CCombatHUD::AddEventLogLine(int32_t logKind, const std::u16string& name, in
       FormatWide(m_desktop->GetText(CDesktop::kMainTexts, ch::kLogTexts + logKind), {std::u16string_view(name), argument},
                  ch::kLogBuffer);
   m_eventLog->AddEntry(EventLogImage(logKind), text, EventLogColorClass(logKind));
+  ++m_eventLogLines;
 }
 
 void CCombatHUD::ProcessCharacterEvents() {

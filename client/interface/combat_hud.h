@@ -297,6 +297,7 @@ class CCombatHUD : public CModule, public Game::KS::CPlayerControlListener {
   std::unique_ptr<CCommentPicker> m_comments;
   std::array<std::unique_ptr<CLivePortrait>, kRows> m_portraits;
   std::array<std::unique_ptr<CPortraitSpeaker>, kRows> m_speakers;
+  int32_t m_eventLogLines = 0;
   CGlobal* m_global = nullptr;
   CPlayerCommand* m_actionBar = nullptr;
   CPlayerCommandStack* m_stack = nullptr;

@@ -843,15 +843,11 @@ class Part:
         return m
 
 
-def body_parts(sk, female=False, prefix="m"):
+def head_part(sk, female, name):
     s = sk.scale
     j = sk.index
     R = sk.rest
-    shoulder = 0.85 if female else 1.0
-    hip = 1.08 if female else 1.0
-    parts = []
-
-    head = Part("%s_head" % prefix)
+    head = Part(name)
     skin = head.primitive("m_head")
     # The head's texture has the hair in its top rows, which the start of
     # the coordinates' v range reaches: the skull's upper rings fall there,
@@ -874,7 +870,37 @@ def body_parts(sk, female=False, prefix="m"):
     eyes = head.primitive("m_eyes_sh")
     for ex in (0.38, -0.38):
         box(eyes, add(R["Bone01_Head"], (ex * s, 1.4 * s, 1.2 * s)), (0.3 * s, 0.18 * s, 0.14 * s), j["Bone01_Head"])
-    parts.append(head)
+    return head
+
+
+# The live portraits' camera looks at a fixed point from the front and a
+# little from the side and below, framing about two units: the face of a
+# head a quarter smaller than the body's, a little behind the head bone, and
+# for women 0.89 lower. Scaled about the head bone, so that the portraits'
+# head motions turn it as they turn the body's head.
+PORTRAIT_SCALE = 0.75
+PORTRAIT_BACK = 0.45
+PORTRAIT_FEMALE_DROP = 0.89
+
+
+def portrait_part(sk, female, prefix):
+    part = head_part(sk, female, "%s_portrait" % prefix)
+    bx, by, bz = sk.rest["Bone01_Head"]
+    drop = PORTRAIT_FEMALE_DROP * sk.scale if female else 0.0
+    k = PORTRAIT_SCALE
+    for _, mesh in part.primitives:
+        mesh.positions = [(bx + k * (x - bx), by - drop + k * (y - by), bz - PORTRAIT_BACK * sk.scale + k * (z - bz))
+                          for x, y, z in mesh.positions]
+    return part
+
+
+def body_parts(sk, female=False, prefix="m"):
+    s = sk.scale
+    j = sk.index
+    R = sk.rest
+    shoulder = 0.85 if female else 1.0
+    hip = 1.08 if female else 1.0
+    parts = [head_part(sk, female, "%s_head" % prefix)]
 
     torso = Part("%s_torso" % prefix)
     cloth = torso.primitive("m_shirt")
@@ -1483,6 +1509,7 @@ def main():
     adult = Skeleton(adult_bones(), 1.0)
     parts = body_parts(adult, False, "m") + gear_parts(adult, "m") + body_parts(adult, True, "f")
     parts.append(shadow_part(adult, "m_shadow"))
+    parts += [portrait_part(adult, False, "m"), portrait_part(adult, True, "f")]
     clips = adult_clips(adult) + portrait_clips(adult)
     write_figure(os.path.join(models, "mercenary.gltf"), adult, parts, clips, generator)
 

@@ -17,6 +17,7 @@
 
 #include "client/interface/combat_hud.h"
 #include "client/interface/combat_hud_game_links.h"
+#include "client/interface/combat_hud_presentation.h"
 #include "client/interface/desktop.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/display/dx9/main_dx9.h"
@@ -95,7 +96,7 @@ class PlayerControlGl : public ::testing::Test {
     m_desktop->CreateScreens(nullptr);
     Client::Interface::CCombatHUD* hud = m_desktop->GetCombatHUD();
     ASSERT_NE(hud, nullptr);
-    Client::Interface::LinkCombatHUDToGame(*hud, *m_game);
+    m_hudPresentation = Client::Interface::LinkCombatHUDToGame(*hud, *m_game);
     ASSERT_TRUE(m_game->LoadCampaignTables("main", nullptr, true)) << m_game->GetError();
     m_game->StartNewGame(0);
 
@@ -226,6 +227,7 @@ class PlayerControlGl : public ::testing::Test {
   gl_level::CNullCursor m_cursor;
   std::unique_ptr<Game::KS::CSystem> m_game;
   std::unique_ptr<Client::Interface::CDesktop> m_desktop;
+  std::unique_ptr<Client::Interface::CCombatHUDPresentation> m_hudPresentation;
   Kit::Fight::CFightGround m_ground{7};
   Logic::KS::CSystemLevelInstance* m_instance = nullptr;
   int32_t m_frame = 1;

@@ -5,7 +5,9 @@
 // in its portrait, opens
 // from the quick bar's key, an item dragged from the bag into the hand is
 // held in the fight afterwards, and a drop the slot cannot take changes
-// nothing. Nothing is lost or doubled on the way.
+// nothing. Nothing is lost or doubled on the way. A mercenary struck by a
+// raider sees her quick bar's health fall with the blow and her portrait
+// react.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -16,7 +18,9 @@
 #include <vector>
 
 #include "tests/harness/game_harness.h"
+#include "tests/harness/level_view.h"
 #include "tests/presentation/window/old_mine_entry.h"
+#include "tests/presentation/window/old_mine_fight.h"
 
 namespace hud_window_test {
 
@@ -30,6 +34,12 @@ constexpr int32_t kBagSlot = 10;
 // Brighter than a portrait's backdrop by this much (red + green + blue) is
 // the lit head.
 constexpr int32_t kLitMargin = 60;
+// The faces a portrait makes as its mercenary reacts to what happens to
+// her (a blow, a sight, a sound) while she says so.
+constexpr int64_t kFirstReaction = 6;
+constexpr int64_t kLastReaction = 10;
+// Ground beside the east door post, where its raider meets whoever comes.
+const harness::WorldPoint kBesideEastPost{26.0f, 0.0f, 56.0f};
 
 struct MapMarker {
   int32_t x = 0;
@@ -87,6 +97,36 @@ int32_t BagIndexOf(const harness::StateReport& state, int32_t id, int32_t item) 
     if (line->size() != 5 || std::stoi((*line)[0]) != id) continue;
     if (std::stoi((*line)[1]) == kBagSlot && std::stoi((*line)[3]) == item) return std::stoi((*line)[2]);
   }
+  return -1;
+}
+
+// `quickbar <row> <character> <health shown> <rounds shown>/<magazine>` of
+// a member: the health and the rounds its bar shows.
+struct Shown {
+  int32_t row = -1;
+  int32_t health = -1;
+  int32_t rounds = -1;
+};
+std::optional<Shown> ShownOf(const harness::StateReport& state, int32_t id) {
+  for (const auto* line : state.FindAll("quickbar")) {
+    if (line->size() != 4 || std::stoi((*line)[1]) != id) continue;
+    const std::string& ammo = (*line)[3];
+    return Shown{std::stoi((*line)[0]), std::stoi((*line)[2]), ammo == "-" ? -1 : std::stoi(ammo.substr(0, ammo.find('/')))};
+  }
+  return std::nullopt;
+}
+
+// The health the logic gives a member, rounded as the bar shows it.
+int32_t LogicHealth(const harness::StateReport& state, int32_t id) {
+  for (const auto* line : state.FindAll("squad_member"))
+    if (line->size() == 5 && std::stoi((*line)[0]) == id) return static_cast<int32_t>(std::lround(std::stof((*line)[4])));
+  return -1;
+}
+
+// The expression the portrait of a quick bar row shows.
+int64_t PortraitExpression(const harness::StateReport& state, int32_t row) {
+  for (const auto* line : state.FindAll("quickbar_portrait"))
+    if (line->size() == 3 && std::stoi((*line)[0]) == row) return std::stoll((*line)[2]);
   return -1;
 }
 
@@ -186,7 +226,7 @@ TEST(HudWindow, TheMiniMapShowsTheSquadWhereItStandsAndMovesItsMarkersWithIt) {
   const std::vector<harness::ReportedWindow> portraits = game.State().Windows("PQUICK_Portrait");
   ASSERT_GE(portraits.size(), 2u) << game.State().Text();
   for (const auto* line : game.State().FindAll("quickbar_portrait")) {
-    ASSERT_EQ(line->size(), 2u);
+    ASSERT_EQ(line->size(), 3u);
     EXPECT_GT(std::stoi((*line)[1]), 0) << "row " << (*line)[0] << " draws its head";
   }
   for (size_t row = 0; row < 2; ++row) {
@@ -285,6 +325,48 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
   ASSERT_TRUE(now.has_value());
   EXPECT_EQ(now->hand, item);
   EXPECT_EQ(now->units, start->units);
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}
+
+TEST(HudWindow, TheQuickBarShowsTheBlowsAMercenaryTakes) {
+  harness::Game game(old_mine_entry::Options());
+  ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
+  ASSERT_TRUE(game.PressKey(XK_1));
+  ASSERT_EQ(harness::SelectedCharacters(game.State()).size(), 1u);
+  const int32_t member = *harness::SelectedCharacters(game.State()).begin();
+  const int32_t health = hwt::LogicHealth(game.State(), member);
+  ASSERT_GT(health, 0) << game.State().Text();
+  const int64_t linesBefore = game.State().Number("event_log_lines").value_or(-1);
+
+  // Beside the door post the raider there strikes her: the bar's health
+  // falls with the logic's, her portrait reacts as she cries out, and the
+  // log says the fight has begun.
+  ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kBesideEastPost));
+  ASSERT_TRUE(game.RunUntil("a blow taken", [&](const harness::StateReport& state) {
+    return hwt::LogicHealth(state, member) < health;
+  }, 1800));
+  ASSERT_TRUE(game.RunUntil("the portrait reacts", [&](const harness::StateReport& state) {
+    const std::optional<hwt::Shown> shown = hwt::ShownOf(state, member);
+    const int64_t face = shown ? hwt::PortraitExpression(state, shown->row) : -1;
+    return face >= hwt::kFirstReaction && face <= hwt::kLastReaction;
+  }, 120));
+  // The fight waits (plan mode) before the next blow.
+  ASSERT_TRUE(game.PressKey(XK_space));
+  std::optional<hwt::Shown> shown = hwt::ShownOf(game.State(), member);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->health, hwt::LogicHealth(game.State(), member));
+  EXPECT_LT(shown->health, health);
+  EXPECT_GT(game.State().Number("event_log_lines").value_or(-1), linesBefore);
+  harness::Picture screen;
+  ASSERT_TRUE(game.TakePicture(screen));
+  const std::vector<harness::ReportedWindow> portraits = game.State().Windows("PQUICK_Portrait");
+  ASSERT_GT(portraits.size(), static_cast<size_t>(shown->row));
+  const harness::ReportedWindow& face = portraits[static_cast<size_t>(shown->row)];
+  EXPECT_TRUE(harness::MatchesGolden(screen.Crop(0, face.y - 8, 262, face.height + 16),
+                                     harness::GoldenFolder() + "/hud_quickbar_hit.png", {12, 1500}, game.RunFolder()));
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

@@ -250,7 +250,7 @@ TEST(EquipmentFile, the_demo_equipment_fills_the_catalogue) {
   std::string error;
   ASSERT_TRUE(equipment.Load("data\\", texts, nullptr, catalogue, error)) << error;
   EXPECT_EQ(equipment.DescribeIssues(), std::vector<std::string>());
-  EXPECT_EQ(equipment.GetWeapons()->GetWeapons().size(), 4u);
+  EXPECT_EQ(equipment.GetWeapons()->GetWeapons().size(), 6u);
   for (int32_t kind = 1; kind <= 4; ++kind) {
     const CItemRecord* grenade = catalogue.FindItemOfKind(1, kind);
     ASSERT_NE(grenade, nullptr) << kind;

@@ -162,9 +162,9 @@ TEST_F(GameWeaponsGl, each_weapon_of_the_weapons_file_makes_its_model_and_shot_e
 
   // The level's weapon resources: one node per weapon, made once.
   m_factory->RequestAssets();
-  EXPECT_EQ(m_factory->GetPreloadedCount(), 4u);
+  EXPECT_EQ(m_factory->GetPreloadedCount(), 6u);
   m_factory->RequestAssets();
-  EXPECT_EQ(m_factory->GetPreloadedCount(), 4u);
+  EXPECT_EQ(m_factory->GetPreloadedCount(), 6u);
 
   // Without a weapons file nothing has a node.
   Game::KS::CEquipment unread;

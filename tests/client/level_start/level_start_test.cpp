@@ -191,13 +191,15 @@ class GameLevelStart : public level_start_fixture::GameLevelStart {
 // the last tick agree exactly where the two runs stay in step; in seeds 1
 // and 2 one shot still differs (most likely through the campaign world the
 // game's characters live in, whose clock and squads a character's morale
-// reads), which the test bounds rather than hides.
+// reads), which the test bounds rather than hides. In seed 6 the veteran is
+// hit, and the camera's flight to him slows the game's time for four
+// seconds, so the fight ends at a later tick.
 TEST_F(GameLevelStart, the_game_fed_a_kst_fight_runs_seed_characters_and_orders_ends_its_fight_the_same) {
   struct CSeed {
     uint32_t seed;
     bool inStep;
   };
-  for (const CSeed& run : {CSeed{5u, true}, CSeed{3u, true}, CSeed{4u, true}, CSeed{6u, true}, CSeed{1u, false},
+  for (const CSeed& run : {CSeed{5u, true}, CSeed{3u, true}, CSeed{4u, true}, CSeed{6u, false}, CSeed{1u, false},
                            CSeed{2u, false}}) {
     SCOPED_TRACE("seed " + std::to_string(run.seed));
     const COutcome headless = RunKstFight(run.seed);

@@ -28,8 +28,7 @@ namespace fixtures = tactical_fixtures;
 // Input codes of the keys the action bar's layout binds.
 constexpr int32_t kKeyE = 14;
 constexpr int32_t kKeyR = 27;
-constexpr int32_t kKeyW = 32;
-constexpr int32_t kKeyX = 33;
+constexpr int32_t kKeyQ = 26;
 constexpr int32_t kRightShift = 76;
 
 std::vector<int32_t> Kinds(const Logic::KS::CPlayerControlQueue& control) {
@@ -77,7 +76,7 @@ TEST_F(OrdersTest, TheHandItemKeyChoosesWhatTheNextClickDoesByTheItem) {
                         Case{fixtures::kRemoteCharge, 3}, Case{fixtures::kFragGrenade, 0}, Case{kRemoteTrigger, 0}}) {
     PutInHand(0, c.item);
     PressKey(1);
-    PressKey(kKeyW);
+    PressKey(kKeyQ);
     ASSERT_EQ(m_mouse->GetRequestedKind(), 1u) << "the rifle";
     const size_t queued = Member(0).GetQueue().size();
     PressKey(kKeyE);

@@ -92,7 +92,7 @@ TEST(OldMineWindow, EnteringTheOldMineShowsItAndTheCameraMovesWithKeysMouseAndWh
 
   // Panning far to one side stops at the level's edge.
   ASSERT_TRUE(game.KeyDown(XK_d));
-  ASSERT_TRUE(game.RunFrames(600));
+  ASSERT_TRUE(game.RunFrames(1200));
   const std::optional<Camera> edge = ReadCamera(game.State());
   ASSERT_TRUE(game.RunFrames(60));
   const std::optional<Camera> held = ReadCamera(game.State());

@@ -22,7 +22,6 @@
 namespace control_reach_window_test {
 namespace {
 
-constexpr int32_t kRaiders = 2;
 constexpr int64_t kThrowCursor = 7;
 constexpr int64_t kRefusingCursor = 2;
 constexpr int64_t kLadderOrder = 22;
@@ -74,9 +73,7 @@ bool RoofHidden(const harness::StateReport& state) { return state.Has("hidden_gr
 namespace crw = control_reach_window_test;
 
 TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
-  harness::GameOptions options = old_mine_entry::Options();
-  options.environment.push_back({"KST_TEST_DEFEAT_SIDE", std::to_string(crw::kRaiders)});
-  harness::Game game(options);
+  harness::Game game(old_mine_entry::OptionsWithTheRaidersDown());
   ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
   const std::map<int32_t, harness::WorldPoint> entered = harness::SquadMembers(game.State());
   ASSERT_EQ(entered.size(), 2u) << game.State().Text();

@@ -20,7 +20,6 @@
 namespace door_window_test {
 namespace {
 
-constexpr int32_t kRaiders = 2;
 constexpr int32_t kDoorClosed = 2;
 constexpr int32_t kDoorOpen = 1;
 constexpr int32_t kDoorMoving = 4;
@@ -60,9 +59,7 @@ std::optional<Door> ReadDoor(const harness::StateReport& state) {
 namespace dw = door_window_test;
 
 TEST(DoorWindow, AMercenaryOrderedToTheDoorOpensItAndItsLeafSwingsAQuarterTurn) {
-  harness::GameOptions options = old_mine_entry::Options();
-  options.environment.push_back({"KST_TEST_DEFEAT_SIDE", std::to_string(dw::kRaiders)});
-  harness::Game game(options);
+  harness::Game game(old_mine_entry::OptionsWithTheRaidersDown());
   ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
 
   // Shut, the leaf where the level placed it.

@@ -21,6 +21,14 @@ inline harness::GameOptions Options() {
   return options;
 }
 
+// The same, with the garrison (side 2) down from the first frame by the
+// test switch, for tests of what a player does in a quiet level.
+inline harness::GameOptions OptionsWithTheRaidersDown() {
+  harness::GameOptions options = Options();
+  options.environment.push_back({"KST_TEST_DEFEAT_SIDE", "2"});
+  return options;
+}
+
 // From the program's start to the loaded level, uncovered.
 inline ::testing::AssertionResult EnterOldMine(harness::Game& game) {
   if (auto started = game.Start(); !started) return started;

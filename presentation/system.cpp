@@ -32,6 +32,7 @@
 #include "presentation/animation_set.h"
 #include "presentation/audio_events.h"
 #include "presentation/audio_manager.h"
+#include "presentation/audio_voice.h"
 #include "presentation/character_events.h"
 #include "presentation/combat.h"
 #include "presentation/combat_effects.h"
@@ -200,6 +201,12 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
         lines.Add("body_parts", id, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5], counts[6],
                   counts[7]);
       }
+    }
+    // What the mercenaries' voices have said: each voice's id, the lines it
+    // has begun and the kind of the line the mixer plays now (-1: silent).
+    if (m_audio != nullptr) {
+      for (const auto& [voiceId, voice] : m_audio->GetVoices())
+        lines.Add("voice", voiceId, voice->GetLinesStarted(), voice->GetSoundingKind());
     }
     // The leaves of the level's doors: the door's item id, the leaf's entity
     // and how far it has turned from where the level placed it, in whole

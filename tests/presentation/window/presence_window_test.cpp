@@ -2,7 +2,7 @@
 // hired with is drawn on her head from the level's first frame; taken off
 // in the character screen (C) and put into the bag, it is gone from her head
 // once the screen has closed, and put back on, it is drawn again. Nothing is
-// lost or doubled on the way.
+// lost or doubled on the way. Given an order then, she answers it aloud.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -27,6 +27,10 @@ constexpr const char* kFieldCap = "40";
 constexpr int32_t kCapSlot = 2;
 constexpr int32_t kBagSlot = 10;
 constexpr size_t kFirstSmallBagPlace = 3;
+// Brann Tolle's voice (the first hired, the first quick bar) and the kind of
+// line that answers an order.
+constexpr int32_t kFirstVoice = 1;
+constexpr int32_t kAcknowledged = 8;
 // The body parts reported per character: cap first.
 constexpr size_t kCapPart = 0;
 // The mercenary's height in the level's units, and where her cap sits.
@@ -35,6 +39,17 @@ constexpr float kCapHeight = 16.5f;
 // The cap covers this many pixels of her head or more, at the distance the
 // level's camera starts from.
 constexpr int32_t kCapPixels = 6;
+
+// `voice <voice id> <lines begun> <kind of the line sounding, -1 for none>`.
+struct Voice {
+  int64_t started = 0;
+  int32_t sounding = -1;
+};
+std::optional<Voice> VoiceOf(const harness::StateReport& state, int32_t voiceId) {
+  for (const auto* line : state.FindAll("voice"))
+    if (line->size() == 3 && std::stoi((*line)[0]) == voiceId) return Voice{std::stoll((*line)[1]), std::stoi((*line)[2])};
+  return std::nullopt;
+}
 
 // `body_parts <id> <cap> <head> <glasses> <torso> <vest> <legs> <feet> <attachments>`.
 std::optional<std::vector<int32_t>> BodyParts(const harness::StateReport& state, int32_t id) {
@@ -106,7 +121,7 @@ int32_t CapPixels(harness::Game& game, int32_t id) {
 
 namespace pwt = presence_window_test;
 
-TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItOff) {
+TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItOffAndSheAnswersAnOrder) {
   harness::GameOptions options = old_mine_entry::OptionsWithTheRaidersDown();
   options.environment.push_back({"KST_TEST_GIVE_ITEM", pwt::kFieldCap});
   harness::Game game(options);
@@ -161,6 +176,20 @@ TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItO
   ASSERT_TRUE(game.RunFrames(10));
   EXPECT_GE(pwt::CapPixels(game, member), bareHead + pwt::kCapPixels);
   EXPECT_EQ(pwt::CountOf(game.State(), member, pwt::kFieldCap), 1) << "neither lost nor doubled";
+
+  // Sent off with a right click on the ground beside her, she answers the
+  // order aloud: her voice begins a line, and the mixer plays it.
+  const std::optional<pwt::Voice> before = pwt::VoiceOf(game.State(), pwt::kFirstVoice);
+  ASSERT_TRUE(before.has_value()) << game.State().Text();
+  ASSERT_TRUE(game.PressKey(XK_1));
+  const harness::WorldPoint stands = harness::SquadMembers(game.State()).at(member);
+  const auto ground = harness::Project(game.State(), {stands.x + 20.0f, stands.y, stands.z + 20.0f});
+  ASSERT_TRUE(ground.has_value());
+  ASSERT_TRUE(game.Click(ground->x, ground->y, harness::Game::kRightButton));
+  ASSERT_TRUE(game.RunUntil("the order answered aloud", [&](const harness::StateReport& state) {
+    const auto voice = pwt::VoiceOf(state, pwt::kFirstVoice);
+    return voice && voice->started > before->started && voice->sounding == pwt::kAcknowledged;
+  }, 60));
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

@@ -59,6 +59,7 @@ class CAudioManager {
   void GetVoice(int32_t voiceId);
   // The voice player of an id 0 to 199, or null.
   CAudioVoice* FindVoice(int32_t voiceId) const;
+  const std::map<int32_t, std::unique_ptr<CAudioVoice>>& GetVoices() const { return m_voices; }
   // The shout player of an id 200 and above, or null.
   CAudioShouting* FindShouting(int32_t voiceId) const;
 

@@ -20,7 +20,7 @@ float CAudioVoice::Play(int32_t lineKind, bool interrupt, int32_t index) {
   if (interrupt) StopAll();
   auto found = m_lineSets.find(lineKind);
   if (found == m_lineSets.end()) return -1.0f;
-  return Enqueue(found->second->Pick(index));
+  return Enqueue(found->second->Pick(index), lineKind);
 }
 
 float CAudioVoice::PlayLine(int32_t quest, int32_t slot, int32_t index) {
@@ -29,7 +29,7 @@ float CAudioVoice::PlayLine(int32_t quest, int32_t slot, int32_t index) {
   if (found == m_questSets.end() || slot < 0 || slot >= kQuestSlotCount) return -1.0f;
   const std::unique_ptr<CSoundSet>& set = found->second[static_cast<size_t>(slot)];
   if (set == nullptr) return -1.0f;
-  return Enqueue(set->Pick(index));
+  return Enqueue(set->Pick(index), kQuestLineKind);
 }
 
 void CAudioVoice::LoadQuestLines(int32_t quest, int32_t lineCount) {
@@ -46,26 +46,36 @@ void CAudioVoice::LoadQuestLines(int32_t quest, int32_t lineCount) {
   }
 }
 
-float CAudioVoice::Enqueue(CSndSound* sound) {
+float CAudioVoice::Enqueue(CSndSound* sound, int32_t kind) {
   if (sound == nullptr) return -1.0f;
-  m_queue.push_back(sound);
+  m_queue.push_back({sound, kind});
   if (m_queue.size() != 1) return -1.0f;
-  sound->Play(false, true, 0);
+  Start(sound);
   return sound->GetLength();
+}
+
+void CAudioVoice::Start(CSndSound* sound) {
+  sound->Play(false, true, 0);
+  ++m_linesStarted;
+}
+
+int32_t CAudioVoice::GetSoundingKind() const {
+  if (m_queue.empty() || !m_queue.front().sound->IsPlaying()) return -1;
+  return m_queue.front().kind;
 }
 
 void CAudioVoice::StopAll() {
   while (!m_queue.empty()) {
-    CSndSound* sound = m_queue.front();
+    CSndSound* sound = m_queue.front().sound;
     if (sound->IsPlaying()) sound->Stop(0);
     m_queue.pop_front();
   }
 }
 
 void CAudioVoice::Update() {
-  if (m_queue.empty() || m_queue.front()->IsPlaying()) return;
+  if (m_queue.empty() || m_queue.front().sound->IsPlaying()) return;
   m_queue.pop_front();
-  if (!m_queue.empty()) m_queue.front()->Play(false, true, 0);
+  if (!m_queue.empty()) Start(m_queue.front().sound);
 }
 
 }  // namespace Game::KS

@@ -49,9 +49,21 @@ class CAudioVoice {
 
   int32_t GetVoiceId() const { return m_voiceId; }
   size_t GetQueueLength() const { return m_queue.size(); }
+  // The kind of the line the mixer plays now (quest lines: kQuestLineKind);
+  // -1 while none sounds.
+  int32_t GetSoundingKind() const;
+  // How many lines have begun to sound since the voice was made.
+  uint32_t GetLinesStarted() const { return m_linesStarted; }
+
+  static constexpr int32_t kQuestLineKind = 100;
 
  private:
-  float Enqueue(CSndSound* sound);
+  struct CQueuedLine {
+    CSndSound* sound;
+    int32_t kind;
+  };
+  float Enqueue(CSndSound* sound, int32_t kind);
+  void Start(CSndSound* sound);
 
   std::string m_voiceRoot;
   int32_t m_voiceId;
@@ -60,7 +72,8 @@ class CAudioVoice {
   // Null where a slot has no file.
   std::map<int32_t, std::array<std::unique_ptr<CSoundSet>, kQuestSlotCount>> m_questSets;
   // The front is the line being spoken; the sounds belong to the sets.
-  std::deque<CSndSound*> m_queue;
+  std::deque<CQueuedLine> m_queue;
+  uint32_t m_linesStarted = 0;
 };
 
 }  // namespace Game::KS

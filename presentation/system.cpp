@@ -1,5 +1,6 @@
 #include "presentation/system.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -31,6 +32,7 @@
 #include "presentation/animation_set.h"
 #include "presentation/audio_events.h"
 #include "presentation/audio_manager.h"
+#include "presentation/audio_voice.h"
 #include "presentation/character_events.h"
 #include "presentation/combat.h"
 #include "presentation/combat_effects.h"
@@ -39,6 +41,7 @@
 #include "presentation/fog_of_war.h"
 #include "presentation/player.h"
 #include "presentation/player_bodies.h"
+#include "presentation/player_display.h"
 #include "presentation/player_control_mouse.h"
 #include "presentation/player_feedback.h"
 #include "presentation/player_feedback_sink.h"
@@ -55,6 +58,7 @@
 #include "rules/campaign/combat_interfaces.h"
 #include "rules/campaign/combat_item.h"
 #include "rules/campaign/item_container.h"
+#include "rules/campaign/item_record.h"
 #include "rules/campaign/item_units.h"
 #include "rules/campaign/network.h"
 #include "rules/campaign/system.h"
@@ -184,6 +188,25 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
       if (container == nullptr) continue;
       lines.Add("container", container->GetContainerNumber(), container->GetContainer().GetSlots().size(),
                 Logic::KS::CountItemUnits(logic->GetCatalogue(), container->GetContainer()));
+    }
+    // What each character is drawn wearing: its id and how many parts each
+    // body slot shows (cap, head, glasses, torso, vest, legs, feet,
+    // attachments).
+    if (m_combat != nullptr) {
+      for (const auto& [id, player] : m_combat->GetPlayers()) {
+        const CPlayerDisplay& display = player->GetDisplay();
+        std::array<size_t, CPlayerDisplay::kSlotCount> counts{};
+        for (int32_t slot = 0; slot < CPlayerDisplay::kSlotCount; ++slot)
+          counts[static_cast<size_t>(slot)] = display.GetPartCount(slot);
+        lines.Add("body_parts", id, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5], counts[6],
+                  counts[7]);
+      }
+    }
+    // What the mercenaries' voices have said: each voice's id, the lines it
+    // has begun and the kind of the line the mixer plays now (-1: silent).
+    if (m_audio != nullptr) {
+      for (const auto& [voiceId, voice] : m_audio->GetVoices())
+        lines.Add("voice", voiceId, voice->GetLinesStarted(), voice->GetSoundingKind());
     }
     // The leaves of the level's doors: the door's item id, the leaf's entity
     // and how far it has turned from where the level placed it, in whole
@@ -494,6 +517,7 @@ void CSystem::CreatePlayers() {
       const int32_t attachment = inventory.GetSlot(Inventory::kSlotAttachment, -1).itemIndex;
       if (attachment != -1) shown.SetAttachment(attachment);
     }
+    DressPlayer(shown, inventory);
   }
   // The fallen come to rest before the first frame.
   for (int32_t step = 0; step < kSettleSteps; ++step) {
@@ -505,6 +529,24 @@ void CSystem::CreatePlayers() {
       moving = true;
     }
     if (!moving) break;
+  }
+}
+
+void CSystem::DressPlayer(CPlayer& shown, const Logic::KS::CWorldCharacterInventory& inventory) const {
+  using Inventory = Logic::KS::CWorldCharacterInventory;
+  // What is worn in the clothing slots shows on the body part its clothing
+  // kind names, drawn as the item's visual id; an empty slot keeps the
+  // part the character's description gives.
+  for (int32_t slot = Inventory::kSlotCap; slot <= Inventory::kSlotLegs; ++slot) {
+    const int32_t item = inventory.GetSlot(slot, -1).itemIndex;
+    if (item == -1 || m_equipment.GetClothings().Find(item) == nullptr) continue;
+    const Logic::KS::CItemRecord* record = inventory.GetItemRecord(slot, 0);
+    const Logic::KS::CItemClothingData* clothing = record != nullptr ? record->GetClothingData() : nullptr;
+    if (clothing == nullptr) continue;
+    const int32_t part = clothing->clothingKind;
+    if (part < CPlayerBodies::kPartCap || part >= CPlayerBodies::kPartKinds || part == CPlayerBodies::kPartHead)
+      continue;
+    shown.SetBodyPart(part, record->GetResourceId());
   }
 }
 

@@ -24,6 +24,7 @@ namespace Logic::KS {
 class CLevelInstance;
 class CNetwork;
 class CSystem;
+class CWorldCharacterInventory;
 }  // namespace Logic::KS
 
 namespace Visual::KS {
@@ -43,6 +44,7 @@ class CCombatEffectsTable;
 class CCursor;
 class CPlayerFeedback;
 class CDynamics;
+class CPlayer;
 class CPlayerBodies;
 class CFogOfWar;
 class CHudModeMaterials;
@@ -222,6 +224,8 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   void FinishGameSystem(CBaseProgress* progress);
   // The character presentations of the level's fight, placed and settled.
   void CreatePlayers();
+  // The clothing of the inventory's clothing slots on a new character.
+  void DressPlayer(CPlayer& shown, const Logic::KS::CWorldCharacterInventory& inventory) const;
   // The running level's logic and then its presentation go.
   void ReleaseCombat();
   void MakeMouseControl();

@@ -48,6 +48,8 @@ TEST_F(VoiceTest, ALineIsSpokenOnceAndTheNextWaitsForItWithoutAGap) {
   EXPECT_EQ(audio.PlayVoice(1, 8, false, 0), -1.0f) << "queued, not started";
   EXPECT_EQ(voice->GetQueueLength(), 2u);
   EXPECT_TRUE(voice->IsSpeaking());
+  EXPECT_EQ(voice->GetLinesStarted(), 1u);
+  EXPECT_EQ(voice->GetSoundingKind(), 0) << "the first line sounds";
 
   const std::vector<float> heard = Run(40);
   EXPECT_EQ(CountLevel(heard, 0.2f), 4800u);
@@ -55,6 +57,8 @@ TEST_F(VoiceTest, ALineIsSpokenOnceAndTheNextWaitsForItWithoutAGap) {
   EXPECT_EQ(FirstAt(heard, 0.5f), 4800u) << "the second line follows the first at once";
   EXPECT_EQ(CountLevel(heard, 0.0f), heard.size() - 9600u) << "each line once, then silence";
   EXPECT_FALSE(voice->IsSpeaking());
+  EXPECT_EQ(voice->GetLinesStarted(), 2u);
+  EXPECT_EQ(voice->GetSoundingKind(), -1);
 }
 
 TEST_F(VoiceTest, AnIndexWrapsAroundItsVariantsAndMinusOnePicksAtRandom) {

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "code_shared/base/progress.h"
 #include "code_shared/base/random_source.h"
 #include "engine/game/entity.h"
 #include "engine/game/level.h"
@@ -20,6 +19,7 @@
 #include "presentation/system.h"
 #include "rules/campaign/combat_item.h"
 #include "tests/presentation/demo_level.h"
+#include "tests/presentation/demo_level_system.h"
 #include "tests/presentation/gl_level_devices.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
 
@@ -41,17 +41,7 @@ class CombatEventsGl : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(m_folder.Build(error)) << error;
     ASSERT_TRUE(m_devices.Open(m_folder.Root(), kWidth, kHeight));
-    m_system = std::make_unique<Game::KS::CSystem>(demo_level::kDataRoot, (m_folder.Root() / "user").string() + "/",
-                                                   nullptr, nullptr);
-    m_system->CreateWorld(0);
-    m_system->ApplyOptions(true);
-    CBaseProgress progress;
-    ASSERT_TRUE(m_system->LoadCampaignTables(demo_level::kCampaign, &progress, true)) << m_system->GetError();
-    ASSERT_TRUE(m_system->LoadLevel(demo_level::kLevelFile, CMatVector3(0, 0, 0), 100000.0f, false, &progress))
-        << m_system->GetError();
-    m_system->InitLogicLevel(&progress);
-    m_system->Update(0.0f, 100000.0f, m_frame++, true);
-    ASSERT_NE(m_system->GetCombat(), nullptr);
+    ASSERT_TRUE(demo_level::OpenSystem(m_folder, true, m_system));
     ASSERT_NE(m_system->GetDynamics(), nullptr);
   }
   void TearDown() override {
@@ -66,7 +56,7 @@ class CombatEventsGl : public ::testing::Test {
   demo_level::CDemoFolder m_folder{"events_"};
   gl_level::CDevices m_devices;
   std::unique_ptr<Game::KS::CSystem> m_system;
-  int32_t m_frame = 1;
+  int32_t m_frame = 2;
 };
 
 TEST_F(CombatEventsGl, a_bullets_impact_plays_its_effect_where_the_shot_landed_and_a_door_turns_its_leaf) {

@@ -11,11 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "code_shared/base/progress.h"
 #include "code_shared/base/random_source.h"
-#include "code_shared/effects/manager.h"
-#include "code_shared/fs/file_system.h"
-#include "code_shared/physics/main_nx.h"
 #include "engine/game/entity.h"
 #include "engine/game/ground_decals.h"
 #include "engine/game/level.h"
@@ -29,8 +25,9 @@
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/combat_hit_record.h"
 #include "rules/tactical/combat_ray_caster.h"
-#include "tests/code_shared/display/gl_display.h"
 #include "tests/presentation/demo_level.h"
+#include "tests/presentation/demo_level_system.h"
+#include "tests/presentation/gl_level_devices.h"
 #include "tests/rules/tactical_fixtures/ray_world.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
 
@@ -49,39 +46,16 @@ class CombatPresenceGl : public ::testing::Test {
     BaseSrand(1);
     std::string error;
     ASSERT_TRUE(m_folder.Build(error)) << error;
-    std::filesystem::create_directories(m_folder.Root() / "user");
-    m_old = std::filesystem::current_path();
-    std::filesystem::current_path(m_folder.Root());
-    m_physics = new CPskMainNX(CMatVector3(0.0f, -92.0f, 0.0f));
-    CPskMain::Instance = m_physics;
-    m_screen = dsp_test::OpenGlDisplay(160, 120);
-    ASSERT_NE(m_screen, nullptr);
-    CEftManager::Create(false, 10.0f);
-    m_system = std::make_unique<Game::KS::CSystem>(demo_level::kDataRoot, (m_folder.Root() / "user").string() + "/",
-                                                   nullptr, nullptr);
-    m_system->CreateWorld(0);
-    CBaseProgress progress;
-    ASSERT_TRUE(m_system->LoadCampaignTables(demo_level::kCampaign, &progress, true)) << m_system->GetError();
-    ASSERT_TRUE(m_system->LoadLevel(demo_level::kLevelFile, CMatVector3(0, 0, 0), 100000.0f, false, &progress))
-        << m_system->GetError();
-    m_system->InitLogicLevel(&progress);
-    m_system->Update(0.0f, 100000.0f, 1, true);
-    ASSERT_NE(m_system->GetCombat(), nullptr);
+    ASSERT_TRUE(m_devices.Open(m_folder.Root(), 160, 120));
+    ASSERT_TRUE(demo_level::OpenSystem(m_folder, false, m_system));
   }
   void TearDown() override {
     m_system.reset();
-    CEftManager::Destroy();
-    if (m_screen != nullptr) dsp_test::CloseGlDisplay(m_screen);
-    if (m_physics != nullptr) m_physics->Release();
-    CPskMain::Instance = nullptr;
-    if (CFsFileSystem::Instance() != nullptr) CFsFileSystem::Instance()->DestroyInstance();
-    std::filesystem::current_path(m_old);
+    m_devices.Close();
   }
 
   demo_level::CDemoFolder m_folder{"presence_"};
-  std::filesystem::path m_old;
-  CPskMainNX* m_physics = nullptr;
-  CDspView* m_screen = nullptr;
+  gl_level::CDevices m_devices;
   std::unique_ptr<Game::KS::CSystem> m_system;
 };
 

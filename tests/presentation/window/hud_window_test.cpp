@@ -19,12 +19,13 @@
 
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
+#include "tests/presentation/window/character_screen.h"
 #include "tests/presentation/window/old_mine_entry.h"
 #include "tests/presentation/window/old_mine_fight.h"
 
 namespace hud_window_test {
 
-constexpr const char* kCharacterOverlay = "4";
+constexpr const char* kCharacterOverlay = character_screen::kOverlay;
 // The demo's grenade, medikit and box of rifle rounds.
 constexpr int32_t kGrenade = 22;
 constexpr int32_t kMedikit = 30;
@@ -130,13 +131,6 @@ int64_t PortraitExpression(const harness::StateReport& state, int32_t row) {
   return -1;
 }
 
-// The first squad member's id (the quick bar of row 0).
-int32_t FirstMember(const harness::StateReport& state) {
-  for (const auto* line : state.FindAll("quickbar"))
-    if (line->size() == 4 && (*line)[0] == "0") return std::stoi((*line)[1]);
-  return -1;
-}
-
 // Pixels of a window's part of the screen that a portrait's head lit
 // brighter than the backdrop in its corner.
 int32_t LitPortraitPixels(harness::Game& game, const harness::ReportedWindow& window) {
@@ -160,32 +154,6 @@ int32_t NightTintedPixels(harness::Game& game, const std::vector<int32_t>& area)
     if (blue - red > kBluer) ++tinted;
   }
   return tinted;
-}
-
-// A drag with the left button from the middle of one window to the middle
-// of another, in steps as a hand moves.
-::testing::AssertionResult Drag(harness::Game& game, const harness::ReportedWindow& from, const harness::ReportedWindow& to) {
-  if (auto r = game.MoveMouse(from.CentreX(), from.CentreY()); !r) return r;
-  if (auto r = game.MouseButton(harness::Game::kLeftButton, true); !r) return r;
-  for (int32_t step = 1; step <= 6; ++step) {
-    const int32_t x = from.CentreX() + (to.CentreX() - from.CentreX()) * step / 6;
-    const int32_t y = from.CentreY() + (to.CentreY() - from.CentreY()) * step / 6;
-    if (auto r = game.MoveMouse(x, y); !r) return r;
-  }
-  if (auto r = game.MouseButton(harness::Game::kLeftButton, false); !r) return r;
-  return game.RunFrames(4);
-}
-
-::testing::AssertionResult OpenCharacterScreen(harness::Game& game) {
-  if (auto r = game.PressKey(XK_c); !r) return r;
-  // Nothing on the screen takes input while it fades in.
-  if (auto r = game.RunUntil("the character screen", [](const harness::StateReport& state) {
-        return state.Has("overlay", {kCharacterOverlay}) && state.Windows("CD_INV_Bag").size() == 18 &&
-               state.Window("CD_INV_Secondary").has_value();
-      }, 120);
-      !r)
-    return r;
-  return game.RunFrames(40);
 }
 
 }  // namespace hud_window_test
@@ -241,7 +209,7 @@ TEST(HudWindow, TheMiniMapShowsTheSquadWhereItStandsAndMovesItsMarkersWithIt) {
 
   // The first mercenary, selected with its key, is sent some way off with a
   // right click on the ground; its marker goes with it.
-  const int32_t walker = hwt::FirstMember(game.State());
+  const int32_t walker = character_screen::FirstMember(game.State());
   ASSERT_NE(walker, -1);
   const hwt::MapMarker before = markers[walker];
   const auto start = members.at(walker);
@@ -269,13 +237,13 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
   harness::Game game(old_mine_entry::Options());
   ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
   ASSERT_TRUE(game.RunFrames(10));
-  const int32_t member = hwt::FirstMember(game.State());
+  const int32_t member = character_screen::FirstMember(game.State());
   ASSERT_NE(member, -1) << game.State().Text();
   const std::optional<hwt::Items> start = hwt::MemberItems(game.State(), member);
   ASSERT_TRUE(start.has_value());
   ASSERT_GT(start->weapon, 0) << "the mercenary starts armed";
 
-  ASSERT_TRUE(hwt::OpenCharacterScreen(game));
+  ASSERT_TRUE(character_screen::Open(game));
   // The screen's portrait is the mercenary's lit head.
   const std::optional<harness::ReportedWindow> portrait = game.State().Window("CD_Portrait");
   ASSERT_TRUE(portrait.has_value()) << game.State().Text();
@@ -287,7 +255,7 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
   // to the bag and nothing changes.
   const int32_t rounds = hwt::BagIndexOf(game.State(), member, hwt::kRifleRounds);
   ASSERT_NE(rounds, -1) << game.State().Text();
-  ASSERT_TRUE(hwt::Drag(game, bag[static_cast<size_t>(rounds)], *game.State().Window("CD_INV_Primary")));
+  ASSERT_TRUE(character_screen::Drag(game, bag[static_cast<size_t>(rounds)], *game.State().Window("CD_INV_Primary")));
   std::optional<hwt::Items> now = hwt::MemberItems(game.State(), member);
   ASSERT_TRUE(now.has_value());
   EXPECT_EQ(now->weapon, start->weapon);
@@ -304,7 +272,7 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
   }
   ASSERT_NE(from, -1) << game.State().Text();
   const int32_t heldBefore = now->hand;
-  ASSERT_TRUE(hwt::Drag(game, bag[static_cast<size_t>(from)], *game.State().Window("CD_INV_Secondary")));
+  ASSERT_TRUE(character_screen::Drag(game, bag[static_cast<size_t>(from)], *game.State().Window("CD_INV_Secondary")));
   now = hwt::MemberItems(game.State(), member);
   ASSERT_TRUE(now.has_value());
   EXPECT_EQ(now->hand, item);

@@ -299,6 +299,10 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
     const CUIRect& area = map.GetRect();
     lines.Add("minimap", area.left, area.top, area.right, area.bottom, map.GetCentre().x, map.GetCentre().y, map.GetZoom(),
               map.GetRotation());
+    // The size of the level's own map picture it shows; 0 0 over the world map.
+    const CDspTexture* picture = map.GetLevelPicture();
+    lines.Add("minimap_picture", picture != nullptr ? picture->GetInfo().width : 0u,
+              picture != nullptr ? picture->GetInfo().height : 0u);
     for (const auto& drawn : map.GetDrawnCharacters())
       lines.Add("minimap_character", drawn.id, map.GetRect().left + drawn.point.x, map.GetRect().top + drawn.point.y);
     const Logic::KS::CPlayerSquad* squad = GetSquad();

@@ -95,6 +95,8 @@ class CStrategicMapSatellite : public CUIWindow {
   void SetOption(uint32_t bits, bool on);
   void SetLevelPicture(const std::string& textureName);
   void ClearLevelPicture();
+  // The level's own picture, shown in place of the tiles; null without one.
+  const CDspTexture* GetLevelPicture() const { return m_levelPicture.get(); }
 
   Logic::KS::CWorldObject* GetSelection() const { return m_selection; }
   void ClearSelection();

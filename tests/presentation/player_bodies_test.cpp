@@ -16,6 +16,7 @@
 #include "code_shared/fs/file_system.h"
 #include "code_shared/physics/ragdoll_layout.h"
 #include "code_shared/physics/bone_map.h"
+#include "code_shared/scene/mesh_file.h"
 #include "code_shared/scene/resource.h"
 #include "tests/code_shared/display/recorder_display.h"
 #include "tests/presentation/demo_stage.h"
@@ -166,6 +167,51 @@ TEST_F(DemoBodies, body_kinds_have_their_skeletons_ragdolls_and_skins) {
   EXPECT_EQ(seeThrough.transparencyClass, 3);
   EXPECT_FLOAT_EQ(seeThrough.blendFactor, 0.45f);
   EXPECT_EQ(seeThrough.cullMode, 2);
+}
+
+// A part's height span (lowest and highest y) as the head bone of a
+// skeleton draws it at rest: the bone's binding (the row-vector matrix the
+// skeleton holds), then back into the figure by the reference skeleton's.
+std::pair<float, float> HeightOnHead(const CScnResource& part, const CAniSkeleton& binding,
+                                     const CAniSkeleton& reference) {
+  const CAniBone& bone = binding.GetBone(static_cast<uint32_t>(binding.FindBone("Bone01_Head")));
+  const CAniBone& rest = reference.GetBone(static_cast<uint32_t>(reference.FindBone("Bone01_Head")));
+  const CMatBoundingBox& box = part.GetMeshFile()->GetBoundingBox();
+  float low = 1e9f, high = -1e9f;
+  for (const float x : {box.min.x, box.max.x})
+    for (const float y : {box.min.y, box.max.y})
+      for (const float z : {box.min.z, box.max.z}) {
+        // The bindings only scale and move: y' = x m[1] + y m[5] + z m[9] + m[13].
+        const float drawn = x * bone.m[1] + y * bone.m[5] + z * bone.m[9] + bone.m[13] - rest.m[13];
+        low = std::min(low, drawn);
+        high = std::max(high, drawn);
+      }
+  return {low, high};
+}
+
+// A cap sits on a live portrait's head as it sits on the body's head in the
+// level, for men and women: drawn on the portrait pose's head bone, its top
+// stands above the head's top by the same share of the head's height, and
+// its rim reaches down into the head alike.
+TEST_F(DemoBodies, a_cap_sits_on_the_portraits_head_as_on_the_bodys) {
+  for (int32_t gender = 0; gender < 2; ++gender) {
+    SCOPED_TRACE(gender);
+    const Game::KS::CPlayerBodyPart* body = Bodies().FindPart(CPlayerBodies::kPartHead, 1, gender);
+    const Game::KS::CPlayerBodyPart* portrait = Bodies().FindPart(CPlayerBodies::kPartHead, 60, gender);
+    const Game::KS::CPlayerBodyPart* cap = Bodies().FindPart(CPlayerBodies::kPartCap, 1, gender);
+    ASSERT_TRUE(body != nullptr && portrait != nullptr && cap != nullptr);
+    const CAniSkeleton& reference = *Bodies().GetReferenceMesh(gender)->GetSkeleton();
+    const CAniSkeleton& framed = *portrait->mesh->GetSkeleton();
+    const auto shares = [](std::pair<float, float> head, std::pair<float, float> hat) {
+      const float height = head.second - head.first;
+      return std::make_pair((hat.second - head.second) / height, (head.second - hat.first) / height);
+    };
+    const auto level = shares(HeightOnHead(*body->mesh, reference, reference), HeightOnHead(*cap->mesh, reference, reference));
+    const auto live = shares(HeightOnHead(*portrait->mesh, framed, reference), HeightOnHead(*cap->mesh, framed, reference));
+    EXPECT_NEAR(live.first, level.first, 0.02f);
+    EXPECT_NEAR(live.second, level.second, 0.02f);
+    EXPECT_GT(level.second, 0.0f) << "the cap's rim lies below the head's top";
+  }
 }
 
 }  // namespace player_bodies_test

@@ -836,6 +836,9 @@ class Part:
     def __init__(self, name):
         self.name = name
         self.primitives = []
+        # (scale, translation) applied before the skeleton's binding; None
+        # binds the part as the skeleton stands.
+        self.frame = None
 
     def primitive(self, material):
         m = Mesh()
@@ -876,8 +879,11 @@ def head_part(sk, female, name):
 # The live portraits' camera looks at a fixed point from the front and a
 # little from the side and below, framing about two units: the face of a
 # head a quarter smaller than the body's, a little behind the head bone, and
-# for women 0.89 lower. Scaled about the head bone, so that the portraits'
-# head motions turn it as they turn the body's head.
+# for women 0.89 lower. The framing is the portrait heads' binding to the
+# skeleton, not their shape: a portrait head is the body's head whose bones
+# bind it scaled about the head bone and moved, so that whatever a portrait
+# draws on the head bone of its pose (a cap, glasses) is framed with the
+# head, and the portraits' head motions turn it as they turn the body's head.
 PORTRAIT_SCALE = 0.75
 PORTRAIT_BACK = 0.45
 PORTRAIT_FEMALE_DROP = 0.89
@@ -888,9 +894,8 @@ def portrait_part(sk, female, prefix):
     bx, by, bz = sk.rest["Bone01_Head"]
     drop = PORTRAIT_FEMALE_DROP * sk.scale if female else 0.0
     k = PORTRAIT_SCALE
-    for _, mesh in part.primitives:
-        mesh.positions = [(bx + k * (x - bx), by - drop + k * (y - by), bz - PORTRAIT_BACK * sk.scale + k * (z - bz))
-                          for x, y, z in mesh.positions]
+    # A point v is drawn at k v + t: B + k (v - B) + (0, -drop, -back).
+    part.frame = (k, (bx * (1.0 - k), by * (1.0 - k) - drop, bz * (1.0 - k) - PORTRAIT_BACK * sk.scale))
     return part
 
 
@@ -1057,14 +1062,27 @@ class Gltf:
             if parent is not None:
                 self.doc["nodes"][first + sk.index[parent]].setdefault("children", []).append(first + sk.index[name])
         self.doc["scenes"][0]["nodes"].append(first)
-        matrices = []
-        for name in sk.names:
-            p = sk.rest[name]
-            matrices.append((1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, -p[0], -p[1], -p[2], 1.0))
-        inverse = self.accessor("<16f", 5126, "MAT4", matrices)
-        self.doc["skins"] = [{"joints": [first + i for i in range(len(sk.names))], "inverseBindMatrices": inverse,
-                              "skeleton": first}]
+        self.doc["skins"] = []
+        self.skeleton = sk
         self.bone_base = first
+        self.add_skin(None)
+
+    def add_skin(self, frame):
+        """A skin over the skeleton's bones whose inverse bind matrices first
+        apply `frame` (scale, translation) to the part's points; its index."""
+        matrices = []
+        for name in self.skeleton.names:
+            p = self.skeleton.rest[name]
+            if frame is None:
+                matrices.append((1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, -p[0], -p[1], -p[2], 1.0))
+            else:
+                k, t = frame
+                matrices.append((k, 0.0, 0.0, 0.0, 0.0, k, 0.0, 0.0, 0.0, 0.0, k, 0.0,
+                                 t[0] - p[0], t[1] - p[1], t[2] - p[2], 1.0))
+        inverse = self.accessor("<16f", 5126, "MAT4", matrices)
+        self.doc["skins"].append({"joints": [self.bone_base + i for i in range(len(self.skeleton.names))],
+                                  "inverseBindMatrices": inverse, "skeleton": self.bone_base})
+        return len(self.doc["skins"]) - 1
 
     def add_part(self, part, colours):
         primitives = []
@@ -1079,7 +1097,8 @@ class Gltf:
                                               "JOINTS_0": joints, "WEIGHTS_0": weights},
                                "indices": indices, "material": self.material(material, colours.get(material, (0.6, 0.6, 0.6)))})
         self.doc["meshes"].append({"name": part.name, "primitives": primitives})
-        self.doc["nodes"].append({"name": part.name, "mesh": len(self.doc["meshes"]) - 1, "skin": 0})
+        skin = 0 if part.frame is None else self.add_skin(part.frame)
+        self.doc["nodes"].append({"name": part.name, "mesh": len(self.doc["meshes"]) - 1, "skin": skin})
         self.doc["scenes"][0]["nodes"].append(len(self.doc["nodes"]) - 1)
 
     def add_clip(self, sk, clip):

@@ -135,14 +135,50 @@ std::vector<float> DistanceTo(const std::vector<uint8_t>& inside, uint32_t size)
 
 uint8_t Byte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
+// The square (x, y, side pixels) of the picture as a DXT1 texture with its
+// mip chain.
+std::vector<uint8_t> SquareDds(const Picture& picture, uint32_t left, uint32_t top, uint32_t side) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(side) * side * 4);
+  for (uint32_t y = 0; y < side; ++y) {
+    const size_t from = ((static_cast<size_t>(top) + y) * picture.size + left) * 4;
+    std::copy_n(&picture.rgba[from], static_cast<size_t>(side) * 4, &pixels[static_cast<size_t>(y) * side * 4]);
+  }
+  Kit::Dds::Texture texture;
+  texture.format = Kit::Dds::Format::kDxt1;
+  texture.width = texture.height = side;
+  std::vector<std::vector<uint8_t>> levels;
+  uint32_t levelSide = side;
+  for (const std::vector<uint8_t>& level : Kit::Dds::BuildMipChain(pixels, side, side)) {
+    const uint32_t blocks = (levelSide + 3) / 4;
+    std::vector<uint8_t> encoded(static_cast<size_t>(blocks) * blocks * 8);
+    for (uint32_t by = 0; by < blocks; ++by) {
+      for (uint32_t bx = 0; bx < blocks; ++bx) {
+        uint8_t block[16][4];
+        for (uint32_t k = 0; k < 16; ++k) {
+          const uint32_t px = std::min(levelSide - 1, bx * 4 + k % 4), py = std::min(levelSide - 1, by * 4 + k / 4);
+          std::copy_n(&level[(static_cast<size_t>(py) * levelSide + px) * 4], 4, block[k]);
+        }
+        d3dx9::EncodeDxtBlock(d3dx9::fmt::kDXT1, block, &encoded[(static_cast<size_t>(by) * blocks + bx) * 8]);
+      }
+    }
+    levels.push_back(std::move(encoded));
+    levelSide = std::max<uint32_t>(1, levelSide / 2);
+  }
+  texture.levels.push_back(std::move(levels));
+  return Kit::Dds::WriteDds(texture);
+}
+
+// The picture of the square of `side` units from (0, 0) of the source.
+Picture Paint(const NavMeshSource& source, const std::vector<Site>& sites, uint32_t size, float side);
+
 }  // namespace painter_detail
 
 namespace pd = painter_detail;
 
 uint32_t Picture::ColourAt(float x, float y) const {
-  if (size == 0 || x < 0.0f || y < 0.0f || x >= kMapSize || y >= kMapSize) return 0;
-  const auto px = static_cast<size_t>(x / kMapSize * static_cast<float>(size));
-  const auto py = static_cast<size_t>(y / kMapSize * static_cast<float>(size));
+  if (size == 0 || side <= 0.0f || x < 0.0f || y < 0.0f || x >= side || y >= side) return 0;
+  const auto px = static_cast<size_t>(x / side * static_cast<float>(size));
+  const auto py = static_cast<size_t>(y / side * static_cast<float>(size));
   const uint8_t* p = &rgba[(py * size + px) * 4];
   return (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
 }
@@ -179,11 +215,43 @@ bool ReadSites(const std::string& text, std::vector<Site>& sites, std::string& e
 }
 
 Picture PaintWorldMap(const NavMeshSource& source, const std::vector<Site>& sites, uint32_t size) {
+  return pd::Paint(source, sites, size, kMapSize);
+}
+
+Picture PaintLevelMap(const NavMeshSource& source, float centreX, float centreZ, float side, uint32_t size) {
+  // The level's point (x, z) lies at (z - z0, x - x0) of the picture's square.
+  const float x0 = centreX - side / 2.0f, z0 = centreZ - side / 2.0f;
+  NavMeshSource turned = source;
+  for (size_t v = 0; v + 2 < turned.verts.size(); v += 3) {
+    turned.verts[v] = source.verts[v + 2] - z0;
+    turned.verts[v + 2] = source.verts[v] - x0;
+  }
+  for (size_t f = 0; f < turned.floors.size(); ++f) {
+    const NavFloorRect& from = source.floors[f];
+    turned.floors[f].x0 = from.z0 - z0;
+    turned.floors[f].x1 = from.z1 - z0;
+    turned.floors[f].z0 = from.x0 - x0;
+    turned.floors[f].z1 = from.x1 - x0;
+  }
+  const auto turn = [x0, z0](float (&corners)[4][2]) {
+    for (auto& corner : corners) {
+      const float x = corner[0];
+      corner[0] = corner[1] - z0;
+      corner[1] = x - x0;
+    }
+  };
+  for (NavSolid& solid : turned.solids) turn(solid.corners);
+  for (NavAreaMark& mark : turned.marks) turn(mark.corners);
+  return pd::Paint(turned, {}, size, side);
+}
+
+Picture painter_detail::Paint(const NavMeshSource& source, const std::vector<Site>& sites, uint32_t size, float side) {
   Picture picture;
   picture.size = size;
+  picture.side = side;
   const size_t pixels = static_cast<size_t>(size) * size;
   picture.rgba.assign(pixels * 4, 0);
-  const float scale = kMapSize / static_cast<float>(size);
+  const float scale = side / static_cast<float>(size);
   const auto centre = [scale](int32_t i) { return (static_cast<float>(i) + 0.5f) * scale; };
 
   // Ground by area: the floor of the triangles and rectangles, then the
@@ -342,34 +410,12 @@ std::string TileName(uint32_t column, uint32_t row) {
 std::vector<uint8_t> TileDds(const Picture& picture, uint32_t column, uint32_t row) {
   const uint32_t tile = picture.size / kTilesPerSide;
   if (tile == 0 || column >= kTilesPerSide || row >= kTilesPerSide) return {};
-  std::vector<uint8_t> pixels(static_cast<size_t>(tile) * tile * 4);
-  for (uint32_t y = 0; y < tile; ++y) {
-    const size_t from = ((static_cast<size_t>(row) * tile + y) * picture.size + static_cast<size_t>(column) * tile) * 4;
-    std::copy_n(&picture.rgba[from], static_cast<size_t>(tile) * 4, &pixels[static_cast<size_t>(y) * tile * 4]);
-  }
-  Kit::Dds::Texture texture;
-  texture.format = Kit::Dds::Format::kDxt1;
-  texture.width = texture.height = tile;
-  std::vector<std::vector<uint8_t>> levels;
-  uint32_t side = tile;
-  for (const std::vector<uint8_t>& level : Kit::Dds::BuildMipChain(pixels, tile, tile)) {
-    const uint32_t blocks = (side + 3) / 4;
-    std::vector<uint8_t> encoded(static_cast<size_t>(blocks) * blocks * 8);
-    for (uint32_t by = 0; by < blocks; ++by) {
-      for (uint32_t bx = 0; bx < blocks; ++bx) {
-        uint8_t block[16][4];
-        for (uint32_t k = 0; k < 16; ++k) {
-          const uint32_t px = std::min(side - 1, bx * 4 + k % 4), py = std::min(side - 1, by * 4 + k / 4);
-          std::copy_n(&level[(static_cast<size_t>(py) * side + px) * 4], 4, block[k]);
-        }
-        d3dx9::EncodeDxtBlock(d3dx9::fmt::kDXT1, block, &encoded[(static_cast<size_t>(by) * blocks + bx) * 8]);
-      }
-    }
-    levels.push_back(std::move(encoded));
-    side = std::max<uint32_t>(1, side / 2);
-  }
-  texture.levels.push_back(std::move(levels));
-  return Kit::Dds::WriteDds(texture);
+  return pd::SquareDds(picture, column * tile, row * tile, tile);
+}
+
+std::vector<uint8_t> PictureDds(const Picture& picture) {
+  if (picture.size == 0 || picture.rgba.size() != static_cast<size_t>(picture.size) * picture.size * 4) return {};
+  return pd::SquareDds(picture, 0, 0, picture.size);
 }
 
 }  // namespace Kit::WorldMap

@@ -21,9 +21,9 @@ void main() {
   vec4 r0, r1, r2;
   shdSkinRows(r0, r1, r2);
   position = vec4(dot(r0, position), dot(r1, position), dot(r2, position), 1.0);
-  normal = vec3(dot(r0.xyz, normal), dot(r1.xyz, normal), dot(r2.xyz, normal));
-  tangent = vec3(dot(r0.xyz, tangent), dot(r1.xyz, tangent), dot(r2.xyz, tangent));
-  binormal = vec3(dot(r0.xyz, binormal), dot(r1.xyz, binormal), dot(r2.xyz, binormal));
+  normal = shdSkinDirection(r0, r1, r2, normal);
+  tangent = shdSkinDirection(r0, r1, r2, tangent);
+  binormal = shdSkinDirection(r0, r1, r2, binormal);
 #endif
   vWorld = shdObjectToWorld(position);
   vNormal = shdNormalToWorld(normal);

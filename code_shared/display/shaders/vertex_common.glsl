@@ -37,6 +37,15 @@ void shdSkinRows(out vec4 r0, out vec4 r1, out vec4 r2) {
   r2 = c[b + 2];
 #endif
 }
+
+// A direction turned by the skin rows. A bone may bind its points scaled
+// (the live portraits' heads are bound a quarter smaller); directions keep
+// their length all the same, as the lighting expects.
+vec3 shdSkinDirection(vec4 r0, vec4 r1, vec4 r2, vec3 d) {
+  vec3 turned = vec3(dot(r0.xyz, d), dot(r1.xyz, d), dot(r2.xyz, d));
+  float scale = length(r0.xyz);
+  return scale > 0.0 ? turned / scale : turned;
+}
 #endif
 
 // Object-space position and normal after skinning.
@@ -47,7 +56,7 @@ void shdObjectVertex(out vec4 position, out vec3 normal) {
   vec4 r0, r1, r2;
   shdSkinRows(r0, r1, r2);
   position = vec4(dot(r0, position), dot(r1, position), dot(r2, position), 1.0);
-  normal = vec3(dot(r0.xyz, normal), dot(r1.xyz, normal), dot(r2.xyz, normal));
+  normal = shdSkinDirection(r0, r1, r2, normal);
 #endif
 }
 

@@ -21,7 +21,7 @@ void main() {
   vec4 r0, r1, r2;
   shdSkinRows(r0, r1, r2);
   position = vec4(dot(r0, position), dot(r1, position), dot(r2, position), 1.0);
-  normal = vec3(dot(r0.xyz, normal), dot(r1.xyz, normal), dot(r2.xyz, normal));
+  normal = shdSkinDirection(r0, r1, r2, normal);
 #endif
   vWorld = shdObjectToWorld(position);
   vNormal = shdNormalToWorld(normal);

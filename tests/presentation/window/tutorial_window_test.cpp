@@ -526,3 +526,44 @@ TEST(TutorialWindow, ReloadAndPlanLessons) {
     return tw::OrderToMarker(game, 0);
   }));
 }
+
+// The camp's own map picture on the mini-map: the level framed alone at the
+// zoom its 40 map units call for (40 x 50 / 2880), the ground painted where
+// the world map's tiles would be, and the four mercenaries' markers on it.
+TEST(TutorialWindow, TheMiniMapShowsTheCampsOwnPicture) {
+  harness::Game game(tw::Options(1));
+  ASSERT_TRUE(tw::EnterTutorial(game));
+  ASSERT_TRUE(game.RunFrames(10));
+  const harness::StateReport& state = game.State();
+  EXPECT_TRUE(state.Has("minimap_picture", {"512", "512"})) << state.Text();
+  const std::vector<std::string>* line = state.Find("minimap");
+  ASSERT_TRUE(line != nullptr && line->size() == 8) << state.Text();
+  const int left = std::stoi((*line)[0]), top = std::stoi((*line)[1]);
+  const int right = std::stoi((*line)[2]), bottom = std::stoi((*line)[3]);
+  // Zoomed within the limits the level's own picture sets (a half to 1.2
+  // times that zoom), not the world map's.
+  const float zoom = std::stof((*line)[6]), framed = 40.0f * 50.0f / 2880.0f;
+  EXPECT_TRUE(zoom >= 0.5f * framed && zoom <= 1.2f * framed + 0.001f) << zoom;
+  const auto markers = state.FindAll("minimap_character");
+  EXPECT_EQ(markers.size(), 4u) << state.Text();
+  for (const auto* marker : markers) {
+    ASSERT_EQ(marker->size(), 3u);
+    const int x = std::stoi((*marker)[1]), y = std::stoi((*marker)[2]);
+    EXPECT_TRUE(x > left && x < right && y > top && y < bottom) << x << " " << y;
+  }
+
+  // Where the view reaches the camp, its ground, pale under the monitor's
+  // light; without a picture the square stays black around the markers.
+  harness::Picture screen;
+  ASSERT_TRUE(game.TakePicture(screen));
+  const harness::Picture map = screen.Crop(left, top, right - left, bottom - top);
+  int ground = 0;
+  for (const uint32_t pixel : map.pixels) {
+    const int red = static_cast<int>(pixel >> 16 & 0xFF), green = static_cast<int>(pixel >> 8 & 0xFF);
+    const int blue = static_cast<int>(pixel & 0xFF);
+    if (red > 150 && green > 150 && blue <= green) ++ground;
+  }
+  EXPECT_GT(ground, map.width * map.height / 4) << "of " << map.width * map.height;
+  EXPECT_TRUE(harness::MatchesGolden(map, harness::GoldenFolder() + "/map_tutorial_minimap.png", {12, 400},
+                                     game.RunFolder()));
+}

@@ -88,6 +88,34 @@ TEST(WorldMapPainter, PaintsSeaLandRoadsForestRockAndTowns) {
   EXPECT_TRUE(Kit::WorldMap::TileDds(picture, 4, 0).empty());
 }
 
+// A level's picture lies as the map lays the level out: a wall at the level's
+// x 60 to 70 across z -100 to 100 shows as a band of rock across the
+// picture's rows 160 to 170 (x + 100 of the square about (0, 0)); the
+// level's ground is land, and nothing outside the square is painted.
+TEST(WorldMapPainter, PaintsALevelTurnedAsTheMapLaysItOut) {
+  NavMeshSource source;
+  std::string error;
+  ASSERT_TRUE(ParseNavMeshSource("area 1\nground -100 -100 100 100 0\nwall 65 -100 65 100 10 0 30\n", "", source, error))
+      << error;
+  const Kit::WorldMap::Picture picture = Kit::WorldMap::PaintLevelMap(source, 0.0f, 0.0f, 200.0f, 64);
+  ASSERT_EQ(picture.rgba.size(), 64u * 64u * 4u);
+  const uint32_t rock = picture.ColourAt(20.0f, 165.0f);
+  const uint32_t land = picture.ColourAt(165.0f, 20.0f);
+  EXPECT_LT(std::abs(Red(rock) - Blue(rock)), 40);
+  EXPECT_GT(Green(land), Blue(land) + 30);
+  EXPECT_EQ(picture.ColourAt(210.0f, 20.0f), 0u);
+
+  // One DXT1 texture of the whole picture with its mip chain.
+  const std::vector<uint8_t> dds = Kit::WorldMap::PictureDds(picture);
+  ASSERT_GT(dds.size(), 128u);
+  uint32_t width = 0, levels = 0;
+  std::memcpy(&width, &dds[16], 4);
+  std::memcpy(&levels, &dds[28], 4);
+  EXPECT_EQ(width, 64u);
+  EXPECT_EQ(levels, 7u);
+  EXPECT_TRUE(Kit::WorldMap::PictureDds(Kit::WorldMap::Picture{}).empty());
+}
+
 TEST(WorldMapPainter, RefusesLocationsItCannotRead) {
   std::vector<Kit::WorldMap::Site> sites;
   std::string error;

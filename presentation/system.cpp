@@ -252,6 +252,18 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
     ReportPlayerControl(*m_mouse, level, lines);
     CDspView* view = GetWorldView() != nullptr ? GetWorldView()->GetMainView() : nullptr;
     if (level.combat != nullptr && view != nullptr) ReportScreenPoints(*level.combat, view->GetMatrices(), lines);
+    // The sight cones drawn in plan mode: the character, its relation to
+    // the player (0 friendly, 1 neutral, 2 hostile), the tint's alpha and
+    // the batch it fades in with (0 the first, which the others join once
+    // faded in).
+    if (m_sightCones != nullptr) {
+      const std::vector<SightConeBatch>& batches = m_sightCones->GetBatches();
+      for (size_t b = 0; b < batches.size(); ++b) {
+        const float alpha = CSightCones::AlphaOfFade(batches[b].fade) * 0.25f;
+        for (const SightConeRecord& record : batches[b].records)
+          lines.Add("sight_cone", record.id, record.relation, alpha, b);
+      }
+    }
   });
 }
 

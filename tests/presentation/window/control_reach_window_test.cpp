@@ -3,7 +3,9 @@
 // to ground within the mercenary's throw and is refused beyond it; the
 // lookout's ladder takes the order and the mercenary climbs it; with the
 // building's door opened its roof hides over the fallen raiders the squad
-// knows inside, and the Roof button brings it back and hides it again. The
+// knows inside, and the Roof button brings it back and hides it again; she
+// walks in through the doorway under the hidden roof and out again, and the
+// roof comes back once nobody is inside or in sight of the room. The
 // raiders fall as the level starts, so that nobody fights on the way.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -35,6 +37,11 @@ constexpr float kLookoutTop = 30.0f;
 // The building's doorway.
 const harness::WorldPoint kDoorway{0.0f, 12.0f, 29.0f};
 const char* const kRoof = "building_roof";
+// A step inside the doorway, on the room's floor, and open ground south-east
+// of the building.
+const harness::WorldPoint kInside{0.0f, 0.0f, 18.0f};
+const harness::WorldPoint kOutside{60.0f, 0.0f, 70.0f};
+constexpr int64_t kMoveOrder = 10;
 
 struct ThrowArc {
   int64_t points = 0;
@@ -147,6 +154,29 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
   EXPECT_FALSE(crw::RoofHidden(game.State())) << game.State().Text();
   ASSERT_TRUE(game.ClickWindow("CMD_ToggleRoof"));
   EXPECT_TRUE(crw::RoofHidden(game.State()));
+
+  // Through the open doorway into the room: she walks in and stands inside
+  // under the hidden roof. (The order leaves the queue as soon as she sets
+  // off, so it is her place that tells she arrived.)
+  ASSERT_TRUE(crw::PointAt(game, crw::kInside, at));
+  ASSERT_EQ(game.State().Number("cursor_order"), crw::kMoveOrder) << game.State().Text();
+  ASSERT_TRUE(crw::RightClick(game, at));
+  ASSERT_TRUE(game.RunUntil("her inside", [&](const harness::StateReport& state) {
+    const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
+    return members.count(visitor) == 1 && harness::GroundDistance(members.at(visitor), crw::kInside) < 3.0f;
+  }, 600));
+  EXPECT_LT(harness::SquadMembers(game.State()).at(visitor).z, crw::kDoorway.z) << "inside the wall";
+  EXPECT_TRUE(crw::RoofHidden(game.State()));
+
+  // Out again and off to the south-east, her back to the room: with nobody
+  // inside and the room out of sight, the roof comes back.
+  ASSERT_TRUE(crw::PointAt(game, crw::kOutside, at));
+  ASSERT_EQ(game.State().Number("cursor_order"), crw::kMoveOrder) << game.State().Text();
+  ASSERT_TRUE(crw::RightClick(game, at));
+  ASSERT_TRUE(game.RunUntil("the roof shown", [](const harness::StateReport& state) {
+    return !crw::RoofHidden(state);
+  }, 900));
+  EXPECT_GT(harness::SquadMembers(game.State()).at(visitor).z, crw::kDoorway.z) << "outside the wall";
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

@@ -5,15 +5,16 @@
 // in its portrait, opens
 // from the quick bar's key, an item dragged from the bag into the hand is
 // held in the fight afterwards, and a drop the slot cannot take changes
-// nothing. Nothing is lost or doubled on the way. A mercenary struck by a
-// raider sees her quick bar's health fall with the blow and her portrait
-// react.
+// nothing. Nothing is lost or doubled on the way. A mercenary shot by a
+// raider sees her quick bar's health fall with the hit and her portrait
+// react; her own shots and a reload show on the bar's rounds.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,17 @@ constexpr int32_t kLitMargin = 60;
 // her (a blow, a sight, a sound) while she says so.
 constexpr int64_t kFirstReaction = 6;
 constexpr int64_t kLastReaction = 10;
-// Ground beside the east door post, where its raider meets whoever comes.
-const harness::WorldPoint kBesideEastPost{26.0f, 0.0f, 56.0f};
+// The west door post, and open ground before the door posts some 60 units
+// off, in their raiders' sight (they face south); and the posts' west
+// flank, out of their sight, from where the west post's raider shows.
+const harness::WorldPoint kWestDoorPost{-18.0f, 0.0f, 42.0f};
+const harness::WorldPoint kInWestPostSight{-50.0f, 0.0f, 95.0f};
+const harness::WorldPoint kWestFlank{-70.0f, 0.0f, 38.0f};
+// The rifle's magazine; the `squad_item` places of the loaded rounds and
+// of the bag's first slot.
+constexpr int64_t kMagazine = 30;
+constexpr int64_t kPlaceLoaded = 8;
+constexpr int64_t kFirstBagPlace = 10;
 
 struct MapMarker {
   int32_t x = 0;
@@ -117,11 +127,21 @@ std::optional<Shown> ShownOf(const harness::StateReport& state, int32_t id) {
   return std::nullopt;
 }
 
-// The health the logic gives a member, rounded as the bar shows it.
-int32_t LogicHealth(const harness::StateReport& state, int32_t id) {
-  for (const auto* line : state.FindAll("squad_member"))
-    if (line->size() == 5 && std::stoi((*line)[0]) == id) return static_cast<int32_t>(std::lround(std::stof((*line)[4])));
-  return -1;
+// Rifle rounds a member carries, from `squad_item <character> <place>
+// <item> <count>`: loaded in the weapon and in the bag.
+struct Rounds {
+  int64_t loaded = 0;
+  int64_t bag = 0;
+};
+Rounds RoundsOf(const harness::StateReport& state, int32_t id) {
+  Rounds rounds;
+  for (const auto* line : state.FindAll("squad_item")) {
+    if (line->size() != 4 || std::stoi((*line)[0]) != id || std::stoi((*line)[2]) != kRifleRounds) continue;
+    const int64_t place = std::stoll((*line)[1]), count = std::stoll((*line)[3]);
+    if (place == kPlaceLoaded) rounds.loaded += count;
+    if (place >= kFirstBagPlace) rounds.bag += count;
+  }
+  return rounds;
 }
 
 // The expression the portrait of a quick bar row shows.
@@ -299,46 +319,112 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
 }
 
-// Written while the garrison was unarmed and struck whoever came near; with
-// rifles the raider of the east post no longer takes her on beside it (no
-// shot and no blow in 1,800 frames in two runs of three), so the test waits
-// for a place where the armed garrison surely engages her.
-TEST(HudWindow, DISABLED_TheQuickBarShowsTheBlowsAMercenaryTakes) {
+// One mercenary goes down the building's west side to the door posts'
+// flank, the other into the open before them. From the flank the first
+// shoots the west post's raider with a right click, and her rounds fall on
+// her bar shot by shot. When the raider's answer hits one of them, her quick
+// bar's health falls as the logic's, her portrait reacts and the event log
+// writes the hit. R then reloads the first's rifle from her bag: the rounds
+// moved in are the bag's rounds gone, none made and none lost.
+TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   harness::Game game(old_mine_entry::Options());
   ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
-  ASSERT_TRUE(game.PressKey(XK_1));
+  ASSERT_TRUE(game.PressKey(XK_2));
   ASSERT_EQ(harness::SelectedCharacters(game.State()).size(), 1u);
-  const int32_t member = *harness::SelectedCharacters(game.State()).begin();
-  const int32_t health = hwt::LogicHealth(game.State(), member);
-  ASSERT_GT(health, 0) << game.State().Text();
-  const int64_t linesBefore = game.State().Number("event_log_lines").value_or(-1);
+  const int32_t other = *harness::SelectedCharacters(game.State()).begin();
+  ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kInWestPostSight));
+  ASSERT_TRUE(game.PressKey(XK_1));
+  const int32_t gunner = *harness::SelectedCharacters(game.State()).begin();
+  ASSERT_NE(gunner, other);
+  ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kWestFlank));
+  ASSERT_TRUE(game.RunUntil("both there", [&](const harness::StateReport& state) {
+    const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
+    return members.count(gunner) != 0 && members.count(other) != 0 &&
+           harness::GroundDistance(members.at(gunner), hwt::kWestFlank) < 4.0f &&
+           harness::GroundDistance(members.at(other), hwt::kInWestPostSight) < 4.0f;
+  }, 900));
 
-  // Beside the door post the raider there strikes her: the bar's health
-  // falls with the logic's, her portrait reacts as she cries out, and the
-  // log says the fight has begun.
-  ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kBesideEastPost));
-  ASSERT_TRUE(game.RunUntil("a blow taken", [&](const harness::StateReport& state) {
-    return hwt::LogicHealth(state, member) < health;
-  }, 1800));
+  const std::map<int32_t, harness::FighterState> start = harness::FightersOf(game.State());
+  std::map<int32_t, hwt::Shown> shownBefore;
+  for (const auto& [id, fighter] : start) {
+    if (fighter.side != 0) continue;
+    const std::optional<hwt::Shown> shown = hwt::ShownOf(game.State(), id);
+    ASSERT_TRUE(shown.has_value()) << game.State().Text();
+    ASSERT_EQ(shown->health, std::lround(fighter.health));
+    shownBefore[id] = *shown;
+  }
+  ASSERT_EQ(shownBefore.size(), 2u);
+  const int64_t linesBefore = game.State().Number("event_log_lines").value_or(-1);
+  const hwt::Rounds carried = hwt::RoundsOf(game.State(), gunner);
+  ASSERT_EQ(carried.loaded, hwt::kMagazine) << game.State().Text();
+  ASSERT_GT(carried.bag, 0);
+  ASSERT_EQ(start.at(gunner).shots, 0);
+
+  // The attack on the west post's raider.
+  const int32_t raider = harness::RaiderNear(game.State(), hwt::kWestDoorPost);
+  ASSERT_NE(raider, -1);
+  ASSERT_TRUE(old_mine_fight::OrderAt(game, raider, old_mine_fight::kAttackOrder, old_mine_fight::kAttackOrder));
+  ASSERT_TRUE(game.RunUntil("her first shot", [&](const harness::StateReport& state) {
+    return harness::FightersOf(state).at(gunner).shots > 0;
+  }, 300));
+
+  // Once one of them is hit and her portrait reacts (as she cries out, a
+  // moment later), the fight waits (plan mode) while the player looks.
+  int32_t member = -1;
+  ASSERT_TRUE(game.RunUntil("a shot taken", [&](const harness::StateReport& state) {
+    for (const auto& [id, fighter] : harness::FightersOf(state))
+      if (shownBefore.count(id) != 0 && fighter.health < start.at(id).health) member = id;
+    return member != -1;
+  }, 900));
   ASSERT_TRUE(game.RunUntil("the portrait reacts", [&](const harness::StateReport& state) {
     const std::optional<hwt::Shown> shown = hwt::ShownOf(state, member);
     const int64_t face = shown ? hwt::PortraitExpression(state, shown->row) : -1;
     return face >= hwt::kFirstReaction && face <= hwt::kLastReaction;
-  }, 120));
-  // The fight waits (plan mode) before the next blow.
+  }, 60));
   ASSERT_TRUE(game.PressKey(XK_space));
+  const double health = start.at(member).health;
+  const double hit = harness::FightersOf(game.State()).at(member).health;
   std::optional<hwt::Shown> shown = hwt::ShownOf(game.State(), member);
   ASSERT_TRUE(shown.has_value());
-  EXPECT_EQ(shown->health, hwt::LogicHealth(game.State(), member));
-  EXPECT_LT(shown->health, health);
+  EXPECT_EQ(shown->health, std::lround(hit));
+  EXPECT_EQ(shownBefore.at(member).health - shown->health, std::lround(health) - std::lround(hit));
   EXPECT_GT(game.State().Number("event_log_lines").value_or(-1), linesBefore);
-  harness::Picture screen;
-  ASSERT_TRUE(game.TakePicture(screen));
-  const std::vector<harness::ReportedWindow> portraits = game.State().Windows("PQUICK_Portrait");
-  ASSERT_GT(portraits.size(), static_cast<size_t>(shown->row));
-  const harness::ReportedWindow& face = portraits[static_cast<size_t>(shown->row)];
-  EXPECT_TRUE(harness::MatchesGolden(screen.Crop(0, face.y - 8, 262, face.height + 16),
-                                     harness::GoldenFolder() + "/hud_quickbar_hit.png", {12, 1500}, game.RunFolder()));
+  {
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    const std::vector<harness::ReportedWindow> portraits = game.State().Windows("PQUICK_Portrait");
+    ASSERT_GT(portraits.size(), static_cast<size_t>(shown->row));
+    const harness::ReportedWindow& face = portraits[static_cast<size_t>(shown->row)];
+    EXPECT_TRUE(harness::MatchesGolden(screen.Crop(0, face.y - 8, 262, face.height + 16),
+                                       harness::GoldenFolder() + "/hud_quickbar_hit.png", {12, 1500},
+                                       game.RunFolder()));
+  }
+
+  // The rounds in her rifle went with her shots, her bag's are whole.
+  ASSERT_TRUE(game.PressKey(XK_1));
+  ASSERT_TRUE(game.ClickWindow("CMD_Halt"));
+  const int64_t fired = harness::FightersOf(game.State()).at(gunner).shots;
+  const hwt::Rounds beforeReload = hwt::RoundsOf(game.State(), gunner);
+  EXPECT_EQ(beforeReload.loaded, hwt::kMagazine - fired);
+  EXPECT_EQ(beforeReload.bag, carried.bag);
+  shown = hwt::ShownOf(game.State(), gunner);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->rounds, beforeReload.loaded);
+
+  // R: her rifle filled again from the bag.
+  ASSERT_TRUE(game.PressKey(XK_r));
+  ASSERT_TRUE(game.PressKey(XK_space));
+  ASSERT_TRUE(game.RunUntil("the reload", [&](const harness::StateReport& state) {
+    return hwt::RoundsOf(state, gunner).bag < beforeReload.bag;
+  }, 300));
+  ASSERT_TRUE(game.PressKey(XK_space));
+  const hwt::Rounds reloaded = hwt::RoundsOf(game.State(), gunner);
+  const int64_t firedNow = harness::FightersOf(game.State()).at(gunner).shots;
+  EXPECT_EQ(reloaded.loaded + (firedNow - fired) - beforeReload.loaded, beforeReload.bag - reloaded.bag);
+  EXPECT_EQ(reloaded.loaded + reloaded.bag + firedNow, carried.loaded + carried.bag);
+  shown = hwt::ShownOf(game.State(), gunner);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->rounds, reloaded.loaded);
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

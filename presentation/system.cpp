@@ -478,11 +478,13 @@ void CSystem::FinishGameSystem(CBaseProgress* progress) {
       } else {
         m_vehicles.push_back(std::make_unique<CVehicle>(*vehicle, templates));
       }
-      m_vehicles.back()->Place();
     }
   }
   progress->BeginStep(kResourceStep, "Update assets");
   LoadAssetsStep(progress, 0.1f);
+  // A model takes its meshes when it is placed: the vehicles' models asked
+  // for theirs above and have them only now.
+  for (auto& vehicle : m_vehicles) vehicle->Place();
   if (m_mouse != nullptr) m_mouse->ResetForLevel();
   // The camera starts on the squad's first member.
   if (m_combat != nullptr) {

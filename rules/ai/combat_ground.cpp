@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "code_shared/base/memory_stream_in.h"
+#include "code_shared/math/matrix33.h"
 #include "code_shared/physics/actor.h"
 #include "code_shared/physics/actor_layout.h"
 #include "code_shared/physics/main_nx.h"
@@ -15,6 +16,7 @@
 #include "rules/campaign/combat_item.h"
 #include "rules/campaign/combat_physics_kit.h"
 #include "rules/campaign/perception_settings.h"
+#include "rules/campaign/vehicle.h"
 #include "rules/tactical/combat_rays_kit.h"
 #include "rules/tactical/player_pose.h"
 #include "rules/tactical/tactical_character.h"
@@ -35,6 +37,11 @@ constexpr int32_t kGroupBuildingPart = 8;
 constexpr uint8_t kSolidKind = 2;
 constexpr int32_t kGroupInteractive = 6;
 constexpr int32_t kGroupHitZone = 3;
+constexpr int32_t kGroupVehicle = 4;
+// The practice dummy's body as shots and blasts meet it, over its stand and
+// turned with it: the same box as the game's solid of the dummy's model.
+const CMatVector3 kDummyHalfSize(3.0f, 9.5f, 1.6f);
+constexpr float kDummyBoxHeight = 9.5f;
 // Radius of the sphere around each hit-zone point: head, torso, legs.
 constexpr float kZoneRadius[4] = {2.0f, 3.0f, 1.8f, 1.8f};
 
@@ -89,6 +96,7 @@ void CCombatGround::Close() {
   m_mesh.reset();
   m_doors.clear();
   m_hitZones.clear();
+  m_vehicles.clear();
   m_rays.reset();
   m_physicsKit.reset();
   // Releasing the scene releases its actors.
@@ -260,10 +268,27 @@ void CCombatGround::SyncHitZones(const CCombat& combat) {
   }
 }
 
+void CCombatGround::SyncVehicles(const CCombat& combat) {
+  for (const auto& [id, vehicle] : combat.GetVehicles()) {
+    if (vehicle == nullptr || vehicle->GetVehicleType() != CVehicle::kTypeTargetDummy || m_vehicles.count(id) != 0)
+      continue;
+    m_vehicles.insert(id);
+    CMatMatrix33 turn;
+    turn.RotationCardinal(1, vehicle->GetHeading());
+    const CMatTransform stand(turn, vehicle->GetStandPosition());
+    CPskActorLayout* layout = m_physics->CreateActorLayout("dummy", true, false, kGroupVehicle);
+    layout->AddBox(m_material, kDummyHalfSize, CMatTransform(kMatIdentityMatrix33, CMatVector3(0.0f, kDummyBoxHeight, 0.0f)));
+    CPskActor* actor = m_physics->CreateActor(layout, stand);
+    layout->Release();
+    if (actor != nullptr) actor->m_userValue = id;
+  }
+}
+
 void CCombatGround::SyncScene(const CCombat& combat) {
   if (m_physics == nullptr) return;
   SyncDoors(combat);
   SyncHitZones(combat);
+  SyncVehicles(combat);
 }
 
 void CCombatGround::StepAfterLogic(const CCombat& combat, float timeStep) {

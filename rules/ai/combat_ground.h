@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,9 @@ class CCombatGround {
   // Daylight: the sun high in the south-west, and the sky's ambient light.
   static void LightByDay(CSystemLevelInstance& instance);
   // Brings the scene in step with the combat: a door leaf for each door,
-  // turned open or shut by its state, and the hit zones of every active
-  // character at its pose. The level's start and each frame call it.
+  // turned open or shut by its state, the hit zones of every active
+  // character at its pose and a body for each practice dummy. The level's
+  // start and each frame call it.
   void SyncScene(const CCombat& combat);
   // The physics step after a logic frame, then SyncScene.
   void StepAfterLogic(const CCombat& combat, float timeStep);
@@ -86,6 +88,8 @@ class CCombatGround {
   struct CDoorLeaf;
   void SyncDoors(const CCombat& combat);
   void SyncHitZones(const CCombat& combat);
+  // A static body for each practice dummy, made once; a dummy never moves.
+  void SyncVehicles(const CCombat& combat);
 
   std::vector<float> m_weights;
   CBaseRandom m_runtimeRandom;
@@ -99,6 +103,8 @@ class CCombatGround {
   std::map<int32_t, std::unique_ptr<CDoorLeaf>> m_doors;
   // Four spheres per character, by character id.
   std::map<int32_t, std::vector<CPskActor*>> m_hitZones;
+  // The vehicles that have their body in the scene, by id.
+  std::set<int32_t> m_vehicles;
 };
 
 }  // namespace Logic::KS

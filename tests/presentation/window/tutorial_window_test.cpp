@@ -231,6 +231,43 @@ harness::GameOptions Options(int firstStep = -1) {
   return game.RunFrames(2);
 }
 
+// Shots a fighter fired and shots that hit, from his report line.
+struct Shots {
+  int fired = 0;
+  int hit = 0;
+};
+
+Shots ShotsOf(const harness::StateReport& state, int id) {
+  for (const auto* line : state.FindAll("fighter")) {
+    if (line->size() == 4 && std::stoi((*line)[0]) == id) return Shots{std::stoi((*line)[2]), std::stoi((*line)[3])};
+  }
+  return Shots{};
+}
+
+// The id of the selected character, as the fighter lines name him.
+std::optional<int> SelectedId(const harness::StateReport& state) {
+  const auto* selected = state.Find("selected_character");
+  if (selected == nullptr || selected->empty()) return std::nullopt;
+  return std::stoi((*selected)[0]);
+}
+
+// Orders the selected fighter `id` to shoot at the lesson's dummy (its
+// second marker) again after each volley, as a player does until a shot
+// hits and lesson `step` passes.
+::testing::AssertionResult ShootTheDummy(harness::Game& game, int step, int id) {
+  for (int volley = 0; volley < 10; ++volley) {
+    if (Reached(step + 1)(game.State())) return ::testing::AssertionSuccess();
+    const int fired = ShotsOf(game.State(), id).fired;
+    if (auto r = OrderAtMarker(game, 1, "1"); !r) return r;
+    if (auto r = game.RunUntil("a volley", [&](const harness::StateReport& state) {
+          return ShotsOf(state, id).fired > fired || Reached(step + 1)(state);
+        }, 300); !r) return r;
+    // The volley's last shots and the lesson's check.
+    if (auto r = game.RunFrames(40); !r) return r;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // The step number of the report's tutorial line, -1 without one.
 int StepOf(const harness::StateReport& state) {
   const std::optional<Tutorial> tutorial = ReadTutorial(state);
@@ -435,15 +472,17 @@ TEST(TutorialWindow, ShedLessonsAndTheBackyard) {
   }, 30));
 }
 
-// Begun at the shooting stands (the test switch): Hartman, standing, walks
-// to the first stand; the next lesson's instruction shows with the dummy to
-// shoot at. (The dummy takes the pointer's attack order, but the rules'
-// shots do not hit it yet, so the shooting lessons end here.)
-TEST(TutorialWindow, ShootingStandLesson) {
+// Begun at the shooting stands (the test switch): Hartman walks to each of
+// the three stands, takes the lesson's stance there and shoots at the stand's
+// dummy until the lesson passes; the shots that hit are counted from his
+// report line.
+TEST(TutorialWindow, ShootingStandLessons) {
   harness::Game game(tw::Options(14));
   ASSERT_TRUE(tw::EnterTutorial(game));
   ASSERT_TRUE(game.PressKey(XK_4));
   ASSERT_TRUE(game.RunFrames(2));
+  const std::optional<int> hartman = tw::SelectedId(game.State());
+  ASSERT_TRUE(hartman) << game.State().Text();
 
   // Lesson 14: standing at the first stand.
   ASSERT_TRUE(tw::PlayLesson(game, 14, 1500, [&] { return tw::OrderToMarker(game, 0); }));
@@ -460,6 +499,47 @@ TEST(TutorialWindow, ShootingStandLesson) {
     return state.Has("cursor_order", {"1"});
   }, 10));
   EXPECT_TRUE(game.ExpectGolden("tutorial_shooting_step", {12, 3000}));
+
+  // Lesson 15: standing, he shoots the first dummy.
+  tw::Shots shots = tw::ShotsOf(game.State(), *hartman);
+  ASSERT_TRUE(tw::PlayLesson(game, 15, 60, [&] { return tw::ShootTheDummy(game, 15, *hartman); }));
+  tw::Shots now = tw::ShotsOf(game.State(), *hartman);
+  EXPECT_GT(now.hit, shots.hit) << "the first dummy hit";
+  // The success notice over the stand, the dummy in view.
+  ASSERT_TRUE(game.RunUntil("the success notice of the first dummy", [](const harness::StateReport& state) {
+    const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+    return t && t->resultShown && state.Window("TUTORIAL_Success").has_value();
+  }, 120));
+  ASSERT_TRUE(game.RunFrames(20));
+  EXPECT_TRUE(game.ExpectGolden("tutorial_dummy_hit", {12, 3000}));
+
+  // Lesson 16: at the second stand, aiming.
+  ASSERT_TRUE(tw::PlayLesson(game, 16, 1500, [&]() -> ::testing::AssertionResult {
+    if (auto r = tw::OrderToMarker(game, 0); !r) return r;
+    if (auto r = tw::ArriveAtMarker(game, "Hartman", 0, 4.0f, 1200); !r) return r;
+    return tw::ClickBar(game, "CMD_StanceAiming");
+  }));
+  // Lesson 17: single shots at the second dummy, still aiming.
+  shots = tw::ShotsOf(game.State(), *hartman);
+  ASSERT_TRUE(tw::PlayLesson(game, 17, 60, [&]() -> ::testing::AssertionResult {
+    if (auto r = tw::ClickBar(game, "CMD_FireModeSingle"); !r) return r;
+    return tw::ShootTheDummy(game, 17, *hartman);
+  }));
+  now = tw::ShotsOf(game.State(), *hartman);
+  EXPECT_GT(now.hit, shots.hit) << "the second dummy hit";
+
+  // Lesson 18: at the third stand, lying down.
+  ASSERT_TRUE(tw::PlayLesson(game, 18, 1500, [&]() -> ::testing::AssertionResult {
+    if (auto r = tw::OrderToMarker(game, 0); !r) return r;
+    if (auto r = tw::ArriveAtMarker(game, "Hartman", 0, 4.0f, 1200); !r) return r;
+    return tw::ClickBar(game, "CMD_StanceProne");
+  }));
+  // Lesson 19: lying there, he shoots the third dummy.
+  shots = tw::ShotsOf(game.State(), *hartman);
+  ASSERT_TRUE(tw::PlayLesson(game, 19, 60, [&] { return tw::ShootTheDummy(game, 19, *hartman); }));
+  now = tw::ShotsOf(game.State(), *hartman);
+  EXPECT_GT(now.hit, shots.hit) << "the third dummy hit";
+  EXPECT_GT(now.fired, shots.fired);
 }
 
 // Begun at the backyard lessons (the test switch): the squad standing in

@@ -276,6 +276,9 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
     if (!IsVisible()) return;
     lines.Add("plan_mode", m_planMode ? 1 : 0);
     lines.Add("action_bar", m_actionBarShown ? 1 : 0);
+    // The guard button as it shows the selected member: lit while it guards.
+    if (const Logic::KS::CPlayerControlQueue* selected = GetSelectedControl())
+      lines.Add("guard_mode", selected->GetPlayer().GetWorldCharacter().GetId(), selected->IsPlayerAiming() ? 1 : 0);
     // The plan's order icons, which a player drags onto one another to link
     // orders: the character, the order's key and the icon's middle.
     for (int32_t row = 0; m_lines->IsVisible() && row < CPlayerCommandLines::kLines; ++row) {

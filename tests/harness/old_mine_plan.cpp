@@ -2,38 +2,28 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/harness/old_mine_plan_points.h"
 
 namespace harness {
 
 namespace {
 
 constexpr int32_t kGarrisonSide = 2;
-// Cursor orders: an attack on the character under the pointer; the throws
-// of a readied grenade.
-constexpr int64_t kAttackOrder = 1;
-constexpr int64_t kFirstThrowOrder = 6;
-constexpr int64_t kLastThrowOrder = 9;
 // Where a member counts as arrived.
 constexpr float kArrived = 4.0f;
+// A drag that turns a member ends this share of the way to the point faced.
+constexpr float kDragShare = 0.4f;
 
-// The garrison's posts: before the door and at the building's east side.
-const WorldPoint kWestDoorPost{-18.0f, 0.0f, 42.0f};
-const WorldPoint kEastDoorPost{18.0f, 0.0f, 42.0f};
-const WorldPoint kEastPost{62.0f, 0.0f, 6.0f};
-// West of the building, out of the door posts' sight, and then level with
-// them on their flank, facing east along the building's south wall.
-const WorldPoint kWestApproach[2] = {{-110.0f, 0.0f, 35.0f}, {-110.0f, 0.0f, 50.0f}};
-const WorldPoint kWestFlank[2] = {{-70.0f, 0.0f, 35.0f}, {-70.0f, 0.0f, 50.0f}};
-// Behind the east post, past the building's north-east corner, reached
-// from farther north-east so that both arrive facing the post.
-const WorldPoint kNorthEastApproach[2] = {{75.0f, 0.0f, -80.0f}, {90.0f, 0.0f, -70.0f}};
-const WorldPoint kNorthEast[2] = {{60.0f, 0.0f, -60.0f}, {75.0f, 0.0f, -50.0f}};
-// Before the building's door, and just inside it.
-const WorldPoint kBeforeTheDoor[2] = {{-5.0f, 0.0f, 45.0f}, {5.0f, 0.0f, 45.0f}};
-const WorldPoint kInside[2] = {{-6.0f, 0.0f, 20.0f}, {6.0f, 0.0f, 20.0f}};
+namespace points = old_mine_plan_points;
+
+WorldPoint At(const points::Ground& ground) { return {ground.x, 0.0f, ground.z}; }
+points::Ground GroundOf(const WorldPoint& point) { return {point.x, point.z}; }
+
 // The middle of the door's leaf in the south wall.
 const WorldPoint kDoorway{0.0f, 12.0f, 29.0f};
 constexpr int64_t kDoorOrder = 18;
@@ -58,6 +48,47 @@ constexpr int32_t kDoorOpen = 1;
     }
     return true;
   }, maxFrames);
+}
+
+// `guard_mode <character> <0|1>`: the guard button lit for the selected
+// members (the guard button sets all of a selection alike).
+bool IsGuarding(const StateReport& state) {
+  const auto* line = state.Find("guard_mode");
+  return line != nullptr && line->size() == 2 && (*line)[1] == "1";
+}
+
+int32_t DoorState(const StateReport& state) {
+  const auto* line = state.Find("door");
+  return line != nullptr && line->size() == 2 ? std::stoi((*line)[1]) : -1;
+}
+
+// One member (its number key) sent to a point; waits until it stands there.
+::testing::AssertionResult SendOne(Game& game, uint32_t key, const WorldPoint& point, uint32_t maxFrames) {
+  int32_t id = -1;
+  if (auto r = SelectMember(game, key, id); !r) return r;
+  if (auto r = RightClickGround(game, point); !r) return r;
+  return game.RunUntil("the member there", [&](const StateReport& state) {
+    const std::map<int32_t, WorldPoint> members = SquadMembers(state);
+    const auto found = members.find(id);
+    return found != members.end() && GroundDistance(found->second, point) <= kArrived;
+  }, maxFrames);
+}
+
+// The selected member opens the door with a right click on it.
+::testing::AssertionResult OpenTheDoor(Game& game) {
+  if (auto r = CentreOn(game, kDoorway); !r) return r;
+  // The camera glides a little after it is brought there.
+  if (auto r = game.RunFrames(20); !r) return r;
+  const std::optional<Pixel> door = Project(game.State(), kDoorway);
+  if (!door) return ::testing::AssertionFailure() << "the door is not on the screen";
+  if (auto r = game.MoveMouse(door->x, door->y); !r) return r;
+  if (auto r = game.RunUntil("the door's order offered", [](const StateReport& state) {
+        return state.Number("cursor_order") == kDoorOrder;
+      }, 10);
+      !r)
+    return r;
+  if (auto r = game.Click(door->x, door->y, Game::kRightButton); !r) return r;
+  return game.RunUntil("the door open", [](const StateReport& state) { return DoorState(state) == kDoorOpen; }, 900);
 }
 
 }  // namespace
@@ -103,7 +134,7 @@ int32_t RaiderNear(const StateReport& state, const WorldPoint& point) {
   return nearest;
 }
 
-::testing::AssertionResult RightClickGround(Game& game, const WorldPoint& point) {
+::testing::AssertionResult RightClickGround(Game& game, const WorldPoint& point, const WorldPoint* face) {
   if (auto r = CentreOn(game, point); !r) return r;
   // The camera may still glide: the pointer follows the point until the
   // ground under it is the point.
@@ -116,16 +147,27 @@ int32_t RaiderNear(const StateReport& state, const WorldPoint& point) {
     const std::optional<WorldPoint> under = CursorPoint(game.State());
     if (under && GroundDistance(*under, point) < 1.5f) break;
   }
-  return game.Click(pixel->x, pixel->y, Game::kRightButton);
+  if (face == nullptr) return game.Click(pixel->x, pixel->y, Game::kRightButton);
+  // Held and dragged from the point towards the one to face (a press held
+  // a fifth of a second is a drag), released on the ground short of it,
+  // not on a character that stands there.
+  const WorldPoint end{point.x + (face->x - point.x) * kDragShare, 0.0f, point.z + (face->z - point.z) * kDragShare};
+  const std::optional<Pixel> towards = Project(game.State(), end);
+  if (!towards) return ::testing::AssertionFailure() << "the point to face is not on the screen";
+  if (auto r = game.MouseButton(Game::kRightButton, true); !r) return r;
+  if (auto r = game.RunFrames(8); !r) return r;
+  if (auto r = game.MoveMouse(towards->x, towards->y); !r) return r;
+  if (auto r = game.RunFrames(10); !r) return r;
+  return game.MouseButton(Game::kRightButton, false);
 }
 
 ::testing::AssertionResult SendPair(Game& game, const WorldPoint& first, const WorldPoint& second,
-                                    uint32_t maxFrames) {
+                                    uint32_t maxFrames, const WorldPoint* face) {
   int32_t ids[2] = {-1, -1};
   if (auto r = SelectMember(game, XK_1, ids[0]); !r) return r;
-  if (auto r = RightClickGround(game, first); !r) return r;
+  if (auto r = RightClickGround(game, first, face); !r) return r;
   if (auto r = SelectMember(game, XK_2, ids[1]); !r) return r;
-  if (auto r = RightClickGround(game, second); !r) return r;
+  if (auto r = RightClickGround(game, second, face); !r) return r;
   const WorldPoint points[2] = {first, second};
   return game.RunUntil("both members there", [&](const StateReport& state) {
     const std::map<int32_t, WorldPoint> members = SquadMembers(state);
@@ -141,7 +183,11 @@ int32_t RaiderNear(const StateReport& state, const WorldPoint& point) {
   if (auto r = game.PressKey(XK_1); !r) return r;
   if (auto r = PressWithShift(game, XK_2); !r) return r;
   if (SelectedCharacters(game.State()).size() != 2) return ::testing::AssertionFailure() << "both not selected";
-  return game.ClickWindow("CMD_Guard");
+  // The button toggles, and both keep guarding while they walk: it is
+  // pressed only when it is not lit.
+  if (IsGuarding(game.State())) return ::testing::AssertionSuccess();
+  if (auto r = game.ClickWindow("CMD_Guard"); !r) return r;
+  return game.RunUntil("both on guard", [](const StateReport& state) { return IsGuarding(state); }, 10);
 }
 
 ::testing::AssertionResult RightClickCharacter(Game& game, int32_t id, int64_t firstOrder, int64_t lastOrder) {
@@ -164,38 +210,32 @@ int32_t RaiderNear(const StateReport& state, const WorldPoint& point) {
 }
 
 ::testing::AssertionResult TakeTheDoorPosts(Game& game) {
-  const std::vector<int32_t> posts = {RaiderNear(game.State(), kWestDoorPost), RaiderNear(game.State(), kEastDoorPost)};
+  const std::vector<int32_t> posts = {RaiderNear(game.State(), At(points::kWestDoorPost)), RaiderNear(game.State(), At(points::kEastDoorPost))};
   if (posts[0] == -1 || posts[1] == -1 || posts[0] == posts[1])
     return ::testing::AssertionFailure() << "the door posts are not held";
-  if (auto r = SendPair(game, kWestApproach[0], kWestApproach[1], 900); !r) return r;
-  if (auto r = SendPair(game, kWestFlank[0], kWestFlank[1], 600); !r) return r;
+  if (auto r = SendPair(game, At(points::kWestApproach[0]), At(points::kWestApproach[1]), 900); !r) return r;
+  if (auto r = SendPair(game, At(points::kWestFlank[0]), At(points::kWestFlank[1]), 600); !r) return r;
   if (auto r = GuardBoth(game); !r) return r;
   return UntilDown(game, "the door posts down", posts, 1200);
 }
 
 ::testing::AssertionResult TakeTheEastPost(Game& game) {
-  const int32_t raider = RaiderNear(game.State(), kEastPost);
+  const int32_t raider = RaiderNear(game.State(), At(points::kEastPost));
   if (raider == -1) return ::testing::AssertionSuccess();
-  if (auto r = SendPair(game, kNorthEastApproach[0], kNorthEastApproach[1], 1200); !r) return r;
-  if (auto r = SendPair(game, kNorthEast[0], kNorthEast[1], 300); !r) return r;
-  // The fight waits while the first member orders the attack and the
-  // second readies her grenade and aims it.
-  if (auto r = game.PressKey(XK_space); !r) return r;
-  int32_t member = -1;
-  if (auto r = SelectMember(game, XK_1, member); !r) return r;
-  if (auto r = RightClickCharacter(game, raider, kAttackOrder, kAttackOrder); !r) return r;
-  if (auto r = SelectMember(game, XK_2, member); !r) return r;
-  // The member's quick bar (`quickbar <bar> <character> ...`), its second
-  // slot the grenade.
-  size_t bar = 0;
-  for (const auto* line : game.State().FindAll("quickbar"))
-    if (line->size() >= 2 && std::stoi((*line)[1]) == member) bar = std::stoul((*line)[0]);
-  const std::vector<ReportedWindow> slots = game.State().Windows("PQUICK_Slot2");
-  if (slots.size() <= bar) return ::testing::AssertionFailure() << "no quick bar " << bar;
-  if (auto r = game.Click(slots[bar].CentreX(), slots[bar].CentreY()); !r) return r;
-  if (auto r = RightClickCharacter(game, raider, kFirstThrowOrder, kLastThrowOrder); !r) return r;
-  if (auto r = game.PressKey(XK_space); !r) return r;
-  return UntilDown(game, "the east post down", {raider}, 900);
+  // The post's raider has come forward to the building's east wall, facing
+  // the fallen at the door: the two come up behind it from the north, clear
+  // of the wall and the crates, and guard.
+  const points::Ground at = GroundOf(FightersOf(game.State()).at(raider).at);
+  WorldPoint approach[2];
+  WorldPoint view[2];
+  for (size_t m = 0; m < 2; ++m) {
+    approach[m] = At(points::Behind(at, m, points::kBehindApproach));
+    view[m] = At(points::Behind(at, m, points::kBehindView));
+  }
+  if (auto r = SendPair(game, approach[0], approach[1], 1500); !r) return r;
+  if (auto r = SendPair(game, view[0], view[1], 600); !r) return r;
+  if (auto r = GuardBoth(game); !r) return r;
+  return UntilDown(game, "the east post down", {raider}, 1500);
 }
 
 ::testing::AssertionResult TakeTheBuilding(Game& game) {
@@ -203,32 +243,59 @@ int32_t RaiderNear(const StateReport& state, const WorldPoint& point) {
   for (const auto& [id, fighter] : FightersOf(game.State()))
     if (fighter.side == kGarrisonSide && fighter.standing) inside.push_back(id);
   if (inside.empty()) return ::testing::AssertionSuccess();
-  if (auto r = SendPair(game, kBeforeTheDoor[0], kBeforeTheDoor[1], 1200); !r) return r;
-  // The first opens the door with a right click on it.
-  int32_t member = -1;
-  if (auto r = SelectMember(game, XK_1, member); !r) return r;
-  if (auto r = CentreOn(game, kDoorway); !r) return r;
-  // The camera glides a little after it is brought there.
-  if (auto r = game.RunFrames(20); !r) return r;
-  const std::optional<Pixel> door = Project(game.State(), kDoorway);
-  if (!door) return ::testing::AssertionFailure() << "the door is not on the screen";
-  if (auto r = game.MoveMouse(door->x, door->y); !r) return r;
-  if (auto r = game.RunUntil("the door's order offered", [](const StateReport& state) {
-        return state.Number("cursor_order") == kDoorOrder;
-      }, 10);
-      !r)
-    return r;
-  if (auto r = game.Click(door->x, door->y, Game::kRightButton); !r) return r;
-  if (auto r = game.RunUntil("the door open", [](const StateReport& state) {
-        const auto* line = state.Find("door");
-        return line != nullptr && line->size() == 2 && std::stoi((*line)[1]) == kDoorOpen;
-      }, 600);
-      !r)
-    return r;
-  // Both step in, facing the raiders at the back of the room, and guard
-  // there.
-  if (auto r = SendPair(game, kInside[0], kInside[1], 600); !r) return r;
-  return UntilDown(game, "the building's raiders down", inside, 1200);
+  // The raider at the room's east side first: the two look in through the
+  // doorway from the south-west, where the wall hides them from the other.
+  std::sort(inside.begin(), inside.end(), [&game](int32_t a, int32_t b) {
+    const std::map<int32_t, FighterState> fighters = FightersOf(game.State());
+    return fighters.at(a).at.x > fighters.at(b).at.x;
+  });
+  const auto standing = [&inside](const StateReport& state) {
+    const std::map<int32_t, FighterState> fighters = FightersOf(state);
+    return std::count_if(inside.begin(), inside.end(), [&fighters](int32_t id) {
+      const auto found = fighters.find(id);
+      return found != fighters.end() && found->second.standing;
+    });
+  };
+  // A raider hit may take cover where the doorway does not show it: the two
+  // look in again at where it stands now, from inside the room once no
+  // other raider stands there.
+  for (int32_t look = 0; look < points::kLooksInside && standing(game.State()) > 0; ++look) {
+    for (int32_t target : inside) {
+      const std::map<int32_t, FighterState> fighters = FightersOf(game.State());
+      const auto found = fighters.find(target);
+      if (found == fighters.end() || !found->second.standing) continue;
+      const points::Ground raider = GroundOf(found->second.at);
+      const bool in = look > 0 && standing(game.State()) == 1;
+      WorldPoint approach[2];
+      WorldPoint view[2];
+      for (size_t m = 0; m < 2; ++m) {
+        approach[m] = At(in ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kApproachBeyond));
+        view[m] = At(in ? points::InsideTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kViewBeyond));
+      }
+      if (auto r = SendPair(game, approach[0], approach[1], 1500); !r) return r;
+      if (in) {
+        // Each turns to the raider where it stops: a right drag.
+        if (auto r = SendPair(game, view[0], view[1], 600, &found->second.at); !r) return r;
+      } else if (auto r = SendPair(game, view[0], view[1], 600); !r) {
+        return r;
+      }
+      if (DoorState(game.State()) != kDoorOpen) {
+        // The first opens the door and comes back, the second guarding.
+        int32_t member = -1;
+        if (auto r = SelectMember(game, XK_1, member); !r) return r;
+        if (auto r = OpenTheDoor(game); !r) return r;
+        if (auto r = SendOne(game, XK_1, approach[0], 900); !r) return r;
+        if (auto r = SendOne(game, XK_1, view[0], 600); !r) return r;
+      }
+      if (auto r = GuardBoth(game); !r) return r;
+      const std::vector<int32_t> one = {target};
+      // Not yet down after the look: looked at again in the next round.
+      static_cast<void>(UntilDown(game, "a raider of the building down", one, points::kLookFrames));
+    }
+  }
+  if (standing(game.State()) != 0)
+    return ::testing::AssertionFailure() << standing(game.State()) << " raiders stand in the building";
+  return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult WinTheOldMine(Game& game) {

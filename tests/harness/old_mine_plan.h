@@ -1,11 +1,12 @@
 #pragma once
 
 // A plan that wins the Old Mine with two mercenaries, given only through the
-// window: number keys to select, right clicks on the ground and on raiders,
+// window: number keys to select, right clicks on the ground and on the door,
 // the action bar's guard button. The garrison faces south from its posts; the
-// squad comes round the building's west side out of their sight, guards the
-// door posts from the flank, then takes the east post from behind the
-// building's north-east corner.
+// squad comes round the building's west side out of their sight and guards
+// the door posts from the flank; it comes up north of the east post's raider,
+// which has moved to the building's east wall, and guards; then one opens the
+// door and both look in through the doorway at each raider inside in turn.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,14 +35,15 @@ int32_t RaidersStanding(const StateReport& state);
 int32_t RaiderNear(const StateReport& state, const WorldPoint& point);
 
 // The selected members sent to a point of the ground with a right click
-// (the camera brought onto it first).
-::testing::AssertionResult RightClickGround(Game& game, const WorldPoint& point);
+// (the camera brought onto it first); with a point to face, a right drag
+// from the one to the other, which turns them to it where they stop.
+::testing::AssertionResult RightClickGround(Game& game, const WorldPoint& point, const WorldPoint* face = nullptr);
 // Both members (keys 1 and 2) sent to their own points of the ground; waits
 // until both stand there.
 ::testing::AssertionResult SendPair(Game& game, const WorldPoint& first, const WorldPoint& second,
-                                    uint32_t maxFrames);
+                                    uint32_t maxFrames, const WorldPoint* face = nullptr);
 // Both members selected (1, Shift+2) and put on guard with the action bar's
-// button.
+// button, unless they already guard.
 ::testing::AssertionResult GuardBoth(Game& game);
 // The selected members' order on a character, right-clicked once the
 // cursor offers an order in [firstOrder, lastOrder].

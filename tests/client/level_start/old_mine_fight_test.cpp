@@ -4,9 +4,11 @@
 // building's door, an order to attack the raider of a door post fires the
 // rifle and brings it down, and a grenade thrown at the raider of the other
 // post flies and goes off. On guard, facing the door, the squad fires of
-// its own accord at the raiders it sees.
+// its own accord at the raiders it sees; and the plan a player wins the
+// mine by, played at its positions, wins it here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -28,9 +30,12 @@
 #include "rules/tactical/player_pose.h"
 #include "rules/tactical/tactical_character.h"
 #include "tests/client/level_start/level_start_fixture.h"
+#include "tests/harness/old_mine_plan_points.h"
 
 namespace old_mine_fight_test {
 namespace {
+
+namespace points = old_mine_plan_points;
 
 // Statistics counters: bullets fired, shots that hit.
 constexpr int32_t kCounterBullets = 7;
@@ -211,5 +216,138 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardCase{{CMatVector3(-15.0f, 0.0f, 135.0f), CMatVector3(15.0f, 0.0f, 138.0f)},
                                 true}),
     [](const ::testing::TestParamInfo<GuardCase>& info) { return info.param.night ? "FarAtNight" : "NearByDay"; });
+
+// The winning plan's positions as the window's orders give them: each
+// member walked to its place, the guard button toggling the member's guard
+// flag, the door opened by the first member. The flag stays
+// set while a member walks, and the member guards again where it stops: the
+// east post's raider, which comes round the building towards the squad,
+// falls to the guards the squad kept from the door posts' stage, and the
+// raiders inside fall to the two looking in through the opened doorway.
+class OldMinePlan : public OldMineFight {
+ protected:
+  bool Near(const Logic::KS::CPlayer& member, const points::Ground& place) const {
+    return Ground(member.GetPosition(), At(place)) < kArrived;
+  }
+
+  void Send(const points::Ground& first, const points::Ground& second, int32_t frames) {
+    m_squad[0]->QueueGoto(At(first), 0, 1.5f);
+    m_squad[1]->QueueGoto(At(second), 0, 1.5f);
+    RunUntil([&] { return Near(m_squad[0]->GetPlayer(), first) && Near(m_squad[1]->GetPlayer(), second); }, frames);
+    EXPECT_TRUE(Near(m_squad[0]->GetPlayer(), first) && Near(m_squad[1]->GetPlayer(), second));
+  }
+
+  void Guard(Logic::KS::CPlayerControlQueue& member) {
+    if (!member.GetPlayer().IsScopeOn()) member.ToggleAiming();
+  }
+
+  bool Down(const std::vector<Logic::KS::CPlayer*>& raiders) const {
+    return std::none_of(raiders.begin(), raiders.end(), [](const Logic::KS::CPlayer* raider) { return IsUp(*raider); });
+  }
+
+  static CMatVector3 At(const points::Ground& place) { return CMatVector3(place.x, 0.0f, place.z); }
+  static points::Ground GroundOf(const CMatVector3& point) { return {point.x, point.z}; }
+
+  static constexpr float kArrived = 4.0f;
+  std::vector<Logic::KS::CPlayerControlQueue*> m_squad;
+};
+
+TEST_F(OldMinePlan, GuardsKeptThroughTheWalksWinTheMine) {
+  Logic::KS::CSystemLevelInstance* instance = Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine");
+  ASSERT_NE(instance, nullptr);
+  m_combat = instance->GetCombat();
+  for (const auto& [id, player] : m_combat->GetPlayers()) m_posts[id] = player->GetPosition();
+  m_squad = instance->GetControls().GetLocalControls();
+  ASSERT_EQ(m_squad.size(), 2u);
+  const std::vector<Logic::KS::CPlayer*> doorPosts = {RaiderOfPost(At(points::kWestDoorPost)),
+                                                      RaiderOfPost(At(points::kEastDoorPost))};
+  Logic::KS::CPlayer* east = RaiderOfPost(At(points::kEastPost));
+  ASSERT_TRUE(doorPosts[0] != nullptr && doorPosts[1] != nullptr && east != nullptr);
+
+  // The door posts from their flank.
+  Send(points::kWestApproach[0], points::kWestApproach[1], 1500);
+  Send(points::kWestFlank[0], points::kWestFlank[1], 600);
+  for (Logic::KS::CPlayerControlQueue* member : m_squad) Guard(*member);
+  RunUntil([&] { return Down(doorPosts); }, 1200);
+  ASSERT_TRUE(Down(doorPosts));
+  ASSERT_TRUE(IsUp(*east));
+
+  // North of the east raider, still guarding from the stage before.
+  const points::Ground at = GroundOf(east->GetPosition());
+  Send(points::Behind(at, 0, points::kBehindApproach), points::Behind(at, 1, points::kBehindApproach), 1500);
+  Send(points::Behind(at, 0, points::kBehindView), points::Behind(at, 1, points::kBehindView), 600);
+  std::vector<int32_t> shots;
+  for (Logic::KS::CPlayerControlQueue* member : m_squad) {
+    EXPECT_TRUE(member->GetPlayer().IsScopeOn());
+    shots.push_back(member->GetPlayer().GetWorldCharacter().GetStatistics().GetCounter(kCounterBullets));
+  }
+  RunUntil([&] { return !IsUp(*east); }, 900);
+  ASSERT_FALSE(IsUp(*east));
+  int32_t fired = 0;
+  for (size_t m = 0; m < m_squad.size(); ++m)
+    fired += m_squad[m]->GetPlayer().GetWorldCharacter().GetStatistics().GetCounter(kCounterBullets) - shots[m];
+  EXPECT_GE(fired, 1);
+
+  // The building: the raider at the room's east side first, the door opened
+  // by the first member, which comes back to its place.
+  std::vector<Logic::KS::CPlayer*> inside;
+  for (const auto& [id, player] : m_combat->GetPlayers())
+    if (player->GetWorldCharacter().GetSide() != 0 && IsUp(*player)) inside.push_back(player.get());
+  ASSERT_EQ(inside.size(), 2u);
+  std::sort(inside.begin(), inside.end(), [](const Logic::KS::CPlayer* a, const Logic::KS::CPlayer* b) {
+    return a->GetPosition().x > b->GetPosition().x;
+  });
+  int32_t door = -1;
+  for (const auto& [id, item] : m_combat->GetCombatItems())
+    if (item->GetKind() == Logic::KS::CCombatItem::kKindDoor) door = id;
+  ASSERT_NE(door, -1);
+  // Each raider in turn; one hit may take cover where the doorway does not
+  // show it, and the two look in again at where it stands now, from inside
+  // once no other raider stands in the room.
+  const auto standing = [&] {
+    return std::count_if(inside.begin(), inside.end(), [](const Logic::KS::CPlayer* raider) { return IsUp(*raider); });
+  };
+  for (int32_t look = 0; look < points::kLooksInside && standing() > 0; ++look) {
+    for (Logic::KS::CPlayer* target : inside) {
+      if (!IsUp(*target)) continue;
+      const points::Ground raider = GroundOf(target->GetPosition());
+      const bool in = look > 0 && standing() == 1;
+      points::Ground approach[2];
+      points::Ground view[2];
+      for (size_t m = 0; m < 2; ++m) {
+        approach[m] = in ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kApproachBeyond);
+        view[m] = in ? points::InsideTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kViewBeyond);
+      }
+      Send(approach[0], approach[1], 1500);
+      if (in) {
+        // Each turns to the raider where it stops, as a right drag orders.
+        for (size_t m = 0; m < 2; ++m) {
+          m_squad[m]->QueueGoto(At(view[m]), 0, 1.5f);
+          m_squad[m]->SetAppendMode(true);
+          m_squad[m]->QueueRotateTo(At(raider), At(view[m]));
+          m_squad[m]->SetAppendMode(false);
+        }
+      }
+      Send(view[0], view[1], 600);
+      if (m_combat->GetCombatItems().at(door)->GetState() != 1) {
+        Logic::KS::CPlayerControlQueue& opener = *m_squad[0];
+        ASSERT_TRUE(opener.QueueHandleDoor(door, 0));
+        RunUntil([&] { return m_combat->GetCombatItems().at(door)->GetState() == 1; }, 900);
+        ASSERT_EQ(m_combat->GetCombatItems().at(door)->GetState(), 1) << "the door open";
+        opener.QueueGoto(At(approach[0]), 0, 1.5f);
+        RunUntil([&] { return Near(opener.GetPlayer(), approach[0]); }, 900);
+        opener.QueueGoto(At(view[0]), 0, 1.5f);
+        RunUntil([&] { return Near(opener.GetPlayer(), view[0]); }, 600);
+      }
+      for (Logic::KS::CPlayerControlQueue* member : m_squad) Guard(*member);
+      RunUntil([&] { return !IsUp(*target); }, points::kLookFrames);
+    }
+  }
+  EXPECT_EQ(standing(), 0);
+  for (Logic::KS::CPlayerControlQueue* member : m_squad) {
+    SCOPED_TRACE(member->GetPlayer().GetWorldCharacter().GetDefinition().name);
+    EXPECT_TRUE(IsUp(member->GetPlayer()));
+  }
+}
 
 }  // namespace old_mine_fight_test

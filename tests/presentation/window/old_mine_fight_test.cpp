@@ -1,7 +1,8 @@
 // The squad of two meets the Old Mine's armed garrison through the game's
 // window: round the building's west side out of the door posts' sight, on
 // guard on their flank, the two shoot the raiders of the door posts of their
-// own accord, bring both down and stand unhurt.
+// own accord, bring both down and stand unhurt; still on guard where they
+// stop north of the east post's raider, they bring it down too.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ harness::GameOptions Options() {
 
 namespace omft = old_mine_fight_test;
 
-TEST(OldMineFight, GuardsOnTheFlankTakeTheDoorPosts) {
+TEST(OldMineFight, GuardsTakeTheDoorPostsAndTheEastPost) {
   harness::Game game(omft::Options());
   ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
   const std::map<int32_t, harness::WorldPoint> squad = harness::SquadMembers(game.State());
@@ -49,8 +50,18 @@ TEST(OldMineFight, GuardsOnTheFlankTakeTheDoorPosts) {
     EXPECT_GE(fighters.at(member).shots, 1);
   }
   EXPECT_GE(fighters.at(first).hits + fighters.at(second).hits, 2);
-
   EXPECT_TRUE(game.ExpectGolden("winner_door_posts_taken", {12, 3000}));
+
+  // Still on guard where they stop north of the east post's raider: it
+  // falls, and both stand unhurt.
+  ASSERT_TRUE(harness::TakeTheEastPost(game));
+  EXPECT_EQ(harness::RaidersStanding(game.State()), 2);
+  fighters = harness::FightersOf(game.State());
+  for (int32_t member : {first, second}) {
+    SCOPED_TRACE(member);
+    EXPECT_TRUE(fighters.at(member).standing);
+    EXPECT_EQ(fighters.at(member).health, 55.0);
+  }
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

@@ -1,0 +1,64 @@
+#pragma once
+
+// Where the Old Mine's winning plan puts the two mercenaries, in the level's
+// ground coordinates (x east, z south): shared by the window plan and the
+// headless fight that plays the same positions.
+#include <cmath>
+#include <cstddef>
+
+namespace old_mine_plan_points {
+
+struct Ground {
+  float x = 0.0f;
+  float z = 0.0f;
+};
+
+// The garrison's posts: before the door and at the building's east side.
+inline constexpr Ground kWestDoorPost{-18.0f, 42.0f};
+inline constexpr Ground kEastDoorPost{18.0f, 42.0f};
+inline constexpr Ground kEastPost{62.0f, 6.0f};
+// West of the building, out of the door posts' sight, and then level with
+// them on their flank, facing east along the building's south wall.
+inline constexpr Ground kWestApproach[2] = {{-110.0f, 35.0f}, {-110.0f, 50.0f}};
+inline constexpr Ground kWestFlank[2] = {{-70.0f, 35.0f}, {-70.0f, 50.0f}};
+// Behind the east post's raider, which has come forward to the building's
+// east wall: side by side this far north of it, reached from farther north.
+inline constexpr float kBehindSpread = 5.0f;
+inline constexpr float kBehindView = 75.0f;
+inline constexpr float kBehindApproach = 110.0f;
+// Where the two stand to look in through the doorway at a raider inside:
+// on the lines from the raider through points of the doorway west and east
+// of its middle, so far beyond the door, reached along them.
+inline constexpr Ground kDoorwayPoints[2] = {{-3.0f, 29.0f}, {3.0f, 29.0f}};
+inline constexpr float kViewBeyond = 25.0f;
+inline constexpr float kApproachBeyond = 50.0f;
+// A raider inside that is hit may take cover elsewhere in the room, out of
+// sight of the doorway: the two look in at it this many times, each for up
+// to this many frames, after the first from inside the room once no other
+// raider stands there.
+inline constexpr int kLooksInside = 3;
+inline constexpr int kLookFrames = 600;
+
+// Member 0 west of the other, `distance` north of the raider.
+inline Ground Behind(const Ground& raider, size_t member, float distance) {
+  return {raider.x + (member == 0 ? -kBehindSpread : kBehindSpread), raider.z - distance};
+}
+
+// The member's place `beyond` the doorway on the line from the raider: the
+// line crosses the room towards the doorway's far side.
+inline Ground ThroughTheDoorway(const Ground& raider, size_t member, float beyond) {
+  const Ground& door = kDoorwayPoints[raider.x > 0.0f ? member : 1 - member];
+  const float dx = door.x - raider.x;
+  const float dz = door.z - raider.z;
+  const float length = std::hypot(dx, dz);
+  const float t = (length + beyond) / length;
+  return {raider.x + dx * t, raider.z + dz * t};
+}
+
+// Before the middle of the doorway, one behind the other: the way in.
+inline Ground BeforeTheDoorway(size_t member) { return {0.0f, member == 0 ? 40.0f : 48.0f}; }
+
+// The member's place inside the room, where it turns to face the raider.
+inline Ground InsideTheDoorway(size_t member) { return {member == 0 ? -3.0f : 3.0f, 20.0f}; }
+
+}  // namespace old_mine_plan_points

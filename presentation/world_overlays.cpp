@@ -1,14 +1,20 @@
 #include "presentation/world_overlays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "code_shared/display/depth_only_material.h"
+#include "code_shared/display/view.h"
 #include "code_shared/display/view_matrices.h"
 #include "code_shared/materials/ghostly.h"
 #include "code_shared/scene/material_modifier.h"
 #include "code_shared/ui/desktop.h"
 #include "code_shared/ui/display.h"
+#include "code_shared/ui/element_style.h"
+#include "code_shared/ui/font_output.h"
+#include "presentation/combat.h"
+#include "presentation/player.h"
 #include "presentation/player_control_mouse.h"
 #include "presentation/player_feedback.h"
 #include "presentation/sight_cones.h"
@@ -30,6 +36,12 @@ const char* const kKindWords[3] = {"pc", "npc", "enemy"};
 // threshold.
 constexpr float kBodyMiddle = 9.0f;
 constexpr float kDoorMiddle = 12.0f;
+// A speech bubble's tail points a little above the top of the head; the
+// text wraps at the bubble's width.
+constexpr float kAboveHead = 21.0f;
+constexpr int16_t kBubbleTextWidth = 220;
+constexpr int32_t kBubblePadding = 6;
+constexpr int32_t kBubbleTail = 10;
 
 // The pixel of the view a world point falls on; false behind the camera or
 // outside the view.
@@ -161,6 +173,64 @@ void DrawWorldOverlays(CUIDesktop& desktop, const CUITemplates& templates, const
     DrawDragRectangle(desktop.GetDisplay(), mouse->GetDragRectangle(), runningTime);
   for (CPlayerFeedback* display : feedback) {
     if (display != nullptr) DrawPlayerFeedbackDisplay(*display, desktop, templates, view, planMode);
+  }
+}
+
+bool SpeechBubbleAnchor(const CPlayer& player, const CDspViewMatrices& view, float& x, float& y) {
+  if (!player.IsSpeechBubbleVisible() || !player.GetLogicCharacter().IsActive()) return false;
+  return ProjectToView(view, player.GetLogicCharacter().GetPosition() + CMatVector3(0.0f, kAboveHead, 0.0f), x, y);
+}
+
+void DrawSpeechBubbles(CUIDesktop& desktop, const CDspView& view, const CCombat& combat) {
+  CUIElementStyle* style = desktop.GetElementStyle("SpeechBubble");
+  if (style == nullptr) return;
+  CUIFontOutput& font = style->GetFontOutput();
+  font.SetFontSize(style->TextSize);
+  font.LineHeight = style->LineSpacing;
+  font.LayerOffset = 5;
+  font.EffectMode = 2;
+  font.Colors[0] = style->GetStateGradient(0);
+  font.EffectColor = style->GetStateGradient(5);
+  CUIDisplay& display = desktop.GetDisplay();
+  display.SetDepthLayer(0);
+  const CUIColor frame = style->GetStateGradient(0).A;
+  const auto line = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const CUILineVertex edge[2] = {{static_cast<int16_t>(x0), static_cast<int16_t>(y0), frame},
+                                   {static_cast<int16_t>(x1), static_cast<int16_t>(y1), frame}};
+    display.DrawLine(edge, CUIPoint{});
+  };
+  for (const auto& [id, player] : combat.GetPlayers()) {
+    float fx = 0.0f;
+    float fy = 0.0f;
+    if (player == nullptr || !SpeechBubbleAnchor(*player, view.GetMatrices(), fx, fy)) continue;
+    std::u16string wrapped;
+    const int32_t width = std::max<int32_t>(font.WrapText(kBubbleTextWidth, player->GetSpeechBubbleText(), wrapped), 8);
+    const auto lines = 1 + static_cast<int32_t>(std::count(wrapped.begin(), wrapped.end(), u'\n'));
+    const int32_t height = lines * std::max<int32_t>(font.LineHeight, 1);
+    // The bubble stands on its tail, whose tip is the anchor above the head.
+    const auto x = static_cast<int32_t>(fx);
+    const auto tip = static_cast<int32_t>(fy);
+    const int32_t bottom = tip - kBubbleTail;
+    const int32_t top = bottom - height - 2 * kBubblePadding;
+    const int32_t left = x - width / 2 - kBubblePadding;
+    const int32_t right = x + (width + 1) / 2 + kBubblePadding;
+    line(left, top, right, top);
+    line(right, top, right, bottom);
+    line(right, bottom, x + kBubbleTail / 2, bottom);
+    line(x + kBubbleTail / 2, bottom, x, tip);
+    line(x, tip, x - kBubbleTail / 2, bottom);
+    line(x - kBubbleTail / 2, bottom, left, bottom);
+    line(left, bottom, left, top);
+    font.PrintAligned(wrapped, CUIRect(left, top + kBubblePadding, right, bottom - kBubblePadding), 2, 0);
+  }
+}
+
+void ReportSpeechBubbles(const CCombat& combat, const CDspViewMatrices& view, CBaseStateReport::CLines& lines) {
+  for (const auto& [id, player] : combat.GetPlayers()) {
+    float x = 0.0f;
+    float y = 0.0f;
+    if (player != nullptr && SpeechBubbleAnchor(*player, view, x, y))
+      lines.Add("speech_bubble", id, std::lround(x), std::lround(y), player->GetSpeechBubbleText().size());
   }
 }
 

@@ -39,6 +39,8 @@ namespace Game::KS {
 
 class CPlayerControlMouse;
 class CPlayerFeedback;
+class CCombat;
+class CPlayer;
 class CSightCones;
 
 // A character presentation as the highlight sees it.
@@ -95,6 +97,16 @@ void DrawDragRectangle(CUIDisplay& display, const std::array<float, 4>& rectangl
 void DrawWorldOverlays(CUIDesktop& desktop, const CUITemplates& templates, const CDspView& view,
                        const CPlayerControlMouse* mouse, const std::vector<CPlayerFeedback*>& feedback,
                        bool planMode, float runningTime);
+
+// The speech bubble a character says something in, while its time runs:
+// the text wrapped in a framed box whose tail points at the head. The
+// anchor is the tail's tip; false when there is no bubble or the anchor is
+// off the view.
+bool SpeechBubbleAnchor(const CPlayer& player, const CDspViewMatrices& view, float& x, float& y);
+void DrawSpeechBubbles(CUIDesktop& desktop, const CDspView& view, const CCombat& combat);
+// `speech_bubble <id> <x> <y> <letters>` for each bubble shown: its
+// anchor in pixels of the view and the length of its text.
+void ReportSpeechBubbles(const CCombat& combat, const CDspViewMatrices& view, CBaseStateReport::CLines& lines);
 
 // The per-frame work on the level's characters: in plan mode the cones of
 // those whose cone may show are requested; the highlight materials follow

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/harness/game_harness.h"
+#include "tests/harness/level_view.h"
 
 namespace tutorial_window_test {
 
@@ -266,6 +267,46 @@ std::optional<int> SelectedId(const harness::StateReport& state) {
     if (auto r = game.RunFrames(40); !r) return r;
   }
   return ::testing::AssertionSuccess();
+}
+
+// The camp's kit crate, where the level places it (its box's middle), and
+// the looting screen's overlay number.
+const harness::WorldPoint kKitCrate{-66.0f, 0.0f, -109.0f};
+constexpr const char* kLootingOverlay = "1";
+constexpr int32_t kMachete = 7;
+// `squad_item` places: the body's, then the bag's.
+constexpr int32_t kFirstBagPlace = 10;
+
+// Units of `item` a member carries on the body and in the bag, from
+// `squad_item <character> <place> <item> <count>`, and the bag index of the
+// first stack of it (-1 for none).
+struct Carried {
+  int64_t body = 0;
+  int64_t bag = 0;
+  int32_t bagIndex = -1;
+};
+Carried CarriedItem(const harness::StateReport& state, int32_t id, int32_t item) {
+  Carried carried;
+  for (const auto* line : state.FindAll("squad_item")) {
+    if (line->size() != 4 || std::stoi((*line)[0]) != id || std::stoi((*line)[2]) != item) continue;
+    const int32_t place = std::stoi((*line)[1]);
+    const int64_t count = std::stoll((*line)[3]);
+    if (place < kFirstBagPlace) {
+      carried.body += count;
+    } else {
+      carried.bag += count;
+      if (carried.bagIndex == -1) carried.bagIndex = place - kFirstBagPlace;
+    }
+  }
+  return carried;
+}
+
+// Item units in the level's container `number` (`container <n> <stacks>
+// <units>`), -1 when there is no such container.
+int64_t ContainerUnits(const harness::StateReport& state, const std::string& number) {
+  for (const auto* line : state.FindAll("container"))
+    if (line->size() == 3 && (*line)[0] == number) return std::stoll((*line)[2]);
+  return -1;
 }
 
 // The step number of the report's tutorial line, -1 without one.
@@ -646,4 +687,61 @@ TEST(TutorialWindow, TheMiniMapShowsTheCampsOwnPicture) {
   EXPECT_GT(ground, map.width * map.height / 4) << "of " << map.width * map.height;
   EXPECT_TRUE(harness::MatchesGolden(map, harness::GoldenFolder() + "/map_tutorial_minimap.png", {12, 400},
                                      game.RunFolder()));
+}
+
+// Begun at the second backyard's first lesson (the test switch): Stanley
+// walks to the camp's kit crate with a right click on it and takes the
+// machete on the looting screen. The machete is counted on its way: in the
+// crate, then in his bag; the lesson waits on, failed by nothing.
+TEST(TutorialWindow, MeleeAndCrateLessons) {
+  harness::Game game(tw::Options(28));
+  ASSERT_TRUE(tw::EnterTutorial(game));
+  ASSERT_TRUE(game.PressKey(XK_2));
+  ASSERT_TRUE(game.RunFrames(2));
+  const std::optional<int> stanley = tw::SelectedId(game.State());
+  ASSERT_TRUE(stanley) << game.State().Text();
+  EXPECT_EQ(tw::ContainerUnits(game.State(), "1"), 1) << "the crate holds the machete";
+  EXPECT_EQ(tw::CarriedItem(game.State(), *stanley, tw::kMachete).body, 0);
+  ASSERT_TRUE(game.RunUntil("lesson 28", tw::Evaluating(28), 300));
+
+  ASSERT_TRUE(harness::CentreOn(game, tw::kKitCrate));
+  // The camera comes to rest before the pointer goes on the crate.
+  std::optional<harness::Pixel> crate = harness::Project(game.State(), tw::kKitCrate);
+  for (int settle = 0; settle < 30 && crate; ++settle) {
+    ASSERT_TRUE(game.RunFrames(2));
+    const std::optional<harness::Pixel> now = harness::Project(game.State(), tw::kKitCrate);
+    if (now && now->x == crate->x && now->y == crate->y) break;
+    crate = now;
+  }
+  ASSERT_TRUE(crate) << "the crate out of view\n" << game.State().Text();
+  ASSERT_TRUE(game.MoveMouse(crate->x, crate->y));
+  // The crate is hidden until someone comes near enough to notice it:
+  // Stanley walks up to it first, the pointer held on it until it offers
+  // the crate.
+  ASSERT_TRUE(game.Click(crate->x, crate->y, harness::Game::kRightButton));
+  ASSERT_TRUE(game.RunUntil("the crate offered under the pointer", [](const harness::StateReport& state) {
+    return state.Has("cursor_order", {"14"});
+  }, 1800));
+  ASSERT_TRUE(game.Click(crate->x, crate->y, harness::Game::kRightButton));
+  ASSERT_TRUE(game.RunUntil("the crate's looting screen", [](const harness::StateReport& state) {
+    return state.Has("overlay", {tw::kLootingOverlay}) && !state.Windows("LOOT_ContainerInv").empty();
+  }, 600));
+  // The screen takes no clicks while it fades in.
+  ASSERT_TRUE(game.RunFrames(30));
+  EXPECT_TRUE(game.ExpectGolden("tutorial_kit_crate", {12, 3000}));
+  const harness::ReportedWindow first = game.State().Windows("LOOT_ContainerInv").front();
+  ASSERT_TRUE(game.Click(first.CentreX(), first.CentreY(), harness::Game::kRightButton));
+  ASSERT_TRUE(game.RunFrames(4));
+  ASSERT_TRUE(game.PressKey(XK_Escape));
+  ASSERT_TRUE(game.RunUntil("the looting screen closed", [](const harness::StateReport& state) {
+    return !state.Has("overlay", {tw::kLootingOverlay});
+  }, 60));
+  const tw::Carried taken = tw::CarriedItem(game.State(), *stanley, tw::kMachete);
+  EXPECT_EQ(taken.bag, 1) << "the machete in Stanley's bag";
+  EXPECT_EQ(taken.body, 0);
+  EXPECT_EQ(tw::ContainerUnits(game.State(), "1"), 0) << "the crate emptied";
+  const std::optional<tw::Tutorial> tutorial = tw::ReadTutorial(game.State());
+  ASSERT_TRUE(tutorial);
+  EXPECT_EQ(tutorial->step, 28) << "the machete is not yet in a body slot";
+  EXPECT_EQ(tutorial->failed, 0);
 }

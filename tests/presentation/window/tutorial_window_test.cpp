@@ -18,10 +18,9 @@
 
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
+#include "tests/presentation/window/tutorial_entry.h"
 
 namespace tutorial_window_test {
-
-constexpr const char* kLevel = "tutorial.lvl";
 
 // The report's "tutorial" line: the controller's step, status, failed step,
 // end and pause, then the step shown and the two windows' visibility.
@@ -163,34 +162,8 @@ constexpr uint32_t kPanFrames = 6;
   return game.KeyUp(XK_Shift_L);
 }
 
-// `firstStep` >= 0 begins the tutorial at that lesson, without the opening
-// speech.
-harness::GameOptions Options(int firstStep = -1) {
-  harness::GameOptions options;
-  options.settings.push_back({"gamesettings", "disable_intro", 1});
-  if (firstStep >= 0) options.environment.push_back({"KST_TEST_TUTORIAL_STEP", std::to_string(firstStep)});
-  // The level loads inside one frame, on the software device.
-  options.frameSeconds = 600.0;
-  return options;
-}
-
-// Play Tutorial on the main menu, the confirmation, the level loaded.
-::testing::AssertionResult EnterTutorial(harness::Game& game) {
-  if (auto r = game.Start(); !r) return r;
-  if (auto r = game.RunUntil("the main menu", [](const harness::StateReport& state) {
-        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_PlayTutorial").has_value();
-      }, 120); !r) return r;
-  if (auto r = game.ClickWindow("MAIN_PlayTutorial"); !r) return r;
-  if (auto r = game.RunUntil("the question whether to start the tutorial", [](const harness::StateReport& state) {
-        return state.Window("CONFIRM_Yes").has_value();
-      }, 60); !r) return r;
-  // The options window takes no clicks while it fades in.
-  if (auto r = game.RunFrames(30); !r) return r;
-  if (auto r = game.ClickWindow("CONFIRM_Yes"); !r) return r;
-  return game.RunUntil("the tutorial level loaded", [](const harness::StateReport& state) {
-    return state.Has("level", {kLevel, "loaded"}) && ReadTutorial(state).has_value();
-  }, 60);
-}
+using tutorial_entry::EnterTutorial;
+using tutorial_entry::Options;
 
 // Waits for lesson `step` to be evaluated, lets `play` meet its condition
 // and waits until the tutorial moves past it, no lesson failed on the way.

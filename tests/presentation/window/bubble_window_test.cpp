@@ -1,0 +1,122 @@
+// What a friendly person says when a mercenary walks up to him, as a player
+// meets it in the game's window: in the tutorial camp a mercenary is sent
+// to talk to a wounded camp hand in the bunker, walks up to him, and the
+// man answers in a bubble over his head that goes when its time is over.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/harness/game_harness.h"
+#include "tests/harness/level_view.h"
+#include "tests/presentation/window/tutorial_entry.h"
+
+namespace {
+
+// The id of the character drawn nearest to the pixel.
+int NearestCharacter(const harness::StateReport& state, const harness::Pixel& pixel) {
+  int id = -1;
+  int nearest = 1 << 30;
+  for (const auto* line : state.FindAll("screen_point")) {
+    if (line->size() != 4 || (*line)[0] != "character") continue;
+    const int d = std::abs(std::stoi((*line)[2]) - pixel.x) + std::abs(std::stoi((*line)[3]) - pixel.y);
+    if (d < nearest) nearest = d, id = std::stoi((*line)[1]);
+  }
+  return id;
+}
+
+// Puts the pointer on character `id`, the camera at rest, and goes down his
+// body until the cursor offers to talk to him (order 23); then the right
+// button gives the order.
+::testing::AssertionResult TalkTo(harness::Game& game, int id) {
+  std::optional<harness::Pixel> body = harness::ScreenPoint(game.State(), "character", id);
+  for (int settle = 0; settle < 30; ++settle) {
+    if (auto r = game.RunFrames(2); !r) return r;
+    const std::optional<harness::Pixel> now = harness::ScreenPoint(game.State(), "character", id);
+    if (now.has_value() && body.has_value() && now->x == body->x && now->y == body->y) break;
+    body = now;
+  }
+  if (!body.has_value()) return ::testing::AssertionFailure() << "character " << id << " is not on the screen";
+  for (int down = -12; down <= 12; down += 4) {
+    if (auto r = game.MoveMouse(body->x, body->y + down); !r) return r;
+    if (auto r = game.RunFrames(2); !r) return r;
+    if (game.State().Has("cursor_order", {"23"})) return game.Click(body->x, body->y + down, harness::Game::kRightButton);
+  }
+  return ::testing::AssertionFailure() << "no talk offered over character " << id << "\n" << game.State().Text();
+}
+
+// The report's bubble over character `id`: its anchor and its letters.
+struct Bubble {
+  int x = 0;
+  int y = 0;
+  int letters = 0;
+};
+
+std::optional<Bubble> BubbleOver(const harness::StateReport& state, int id) {
+  for (const auto* line : state.FindAll("speech_bubble")) {
+    if (line->size() == 4 && std::stoi((*line)[0]) == id)
+      return Bubble{std::stoi((*line)[1]), std::stoi((*line)[2]), std::stoi((*line)[3])};
+  }
+  return std::nullopt;
+}
+
+int FrameOf(const harness::StateReport& state) {
+  const auto* frame = state.Find("frame");
+  return frame != nullptr && !frame->empty() ? std::stoi(frame->front()) : -1;
+}
+
+}  // namespace
+
+// Joker, sent to talk to the first wounded camp hand by the bunker, walks
+// up to him; the man greets him in a bubble over his head that the player
+// reads for its five seconds, and then it goes. Spoken to again, he says
+// the next of his greetings.
+TEST(BubbleWindow, ACampHandAnswersATalkOverHisHead) {
+  // The lessons begin at the bunker's, without the opening speech.
+  harness::Game game(tutorial_entry::Options(34));
+  ASSERT_TRUE(tutorial_entry::EnterTutorial(game));
+  ASSERT_TRUE(game.PressKey(XK_1));
+  const harness::WorldPoint patient{-60.0f, 0.0f, -175.0f};
+  ASSERT_TRUE(harness::CentreOn(game, patient));
+  ASSERT_TRUE(game.RunFrames(2));
+  const std::optional<harness::Pixel> near = harness::Project(game.State(), {patient.x, 9.0f, patient.z});
+  ASSERT_TRUE(near.has_value()) << game.State().Text();
+  const int patientId = NearestCharacter(game.State(), *near);
+  ASSERT_NE(patientId, -1) << game.State().Text();
+  ASSERT_TRUE(TalkTo(game, patientId));
+  EXPECT_TRUE(game.State().FindAll("speech_bubble").empty()) << "he answers only when Joker is with him";
+
+  ASSERT_TRUE(game.RunUntil("the camp hand's answer", [&](const harness::StateReport& state) {
+    return BubbleOver(state, patientId).has_value();
+  }, 900)) << game.State().Text();
+  // Nobody else speaks; the bubble stands straight above his head, well
+  // over the middle of his body, and holds "Good day to you.", the calm
+  // camp's first greeting.
+  ASSERT_EQ(game.State().FindAll("speech_bubble").size(), 1u) << game.State().Text();
+  const Bubble first = *BubbleOver(game.State(), patientId);
+  const int shownAt = FrameOf(game.State());
+  const std::optional<harness::Pixel> middle = harness::ScreenPoint(game.State(), "character", patientId);
+  ASSERT_TRUE(middle.has_value()) << game.State().Text();
+  EXPECT_LE(std::abs(first.x - middle->x), 3);
+  EXPECT_LT(first.y, middle->y - 20);
+  EXPECT_EQ(first.letters, 16);
+  // The picture follows the report by a frame.
+  ASSERT_TRUE(game.RunFrames(1));
+  EXPECT_TRUE(game.ExpectGolden("bubble_over_head", {12, 3000}));
+
+  // Five seconds at sixty frames, and a few more.
+  ASSERT_TRUE(game.RunUntil("the answer's time over", [&](const harness::StateReport& state) {
+    return !BubbleOver(state, patientId).has_value();
+  }, 330)) << game.State().Text();
+  EXPECT_GE(FrameOf(game.State()) - shownAt, 295) << "the answer went before its five seconds";
+
+  ASSERT_TRUE(TalkTo(game, patientId));
+  ASSERT_TRUE(game.RunUntil("the camp hand's second answer", [&](const harness::StateReport& state) {
+    return BubbleOver(state, patientId).has_value();
+  }, 300)) << game.State().Text();
+  // "Nice weather, isn't it?"
+  EXPECT_EQ(BubbleOver(game.State(), patientId)->letters, 23);
+}

@@ -1,5 +1,7 @@
 #include "code_shared/base/small_object_allocator.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -73,6 +75,7 @@ CBaseFixedAllocator::~CBaseFixedAllocator() {
 }
 
 void CBaseFixedAllocator::FreeChunkData(uint8_t* data) {
+  ASAN_UNPOISON_MEMORY_REGION(data, size_t(m_blockSize) * m_blocksPerChunk);
   if (m_pageMark != 0) {
     CBaseBlockPageMap::SetMark(data, CBaseBlockPageMap::WindowBytes(size_t(m_blockSize) * m_blocksPerChunk), 0);
   }
@@ -110,6 +113,10 @@ bool CBaseFixedAllocator::AddChunk() {
   }
   if (data == nullptr) return false;
   for (uint32_t i = 0; i < m_blocksPerChunk; ++i) data[i * blockSize] = static_cast<uint8_t>(i + 1);
+  // Under AddressSanitizer a free block is poisoned until it is handed out,
+  // so that a write through a pointer to a freed pooled object is reported
+  // where it happens rather than corrupting the free list.
+  ASAN_POISON_MEMORY_REGION(data, blockSize * m_blocksPerChunk);
   CBaseAllocatorChunk& chunk = m_chunks[m_chunkCount++];
   chunk.m_data = data;
   chunk.m_firstFree = 0;
@@ -145,6 +152,7 @@ void* CBaseFixedAllocator::Allocate() {
   }
   CBaseAllocatorChunk& chunk = *m_allocationChunk;
   uint8_t* block = chunk.m_data + static_cast<size_t>(chunk.m_firstFree) * m_blockSize;
+  ASAN_UNPOISON_MEMORY_REGION(block, m_blockSize);
   chunk.m_firstFree = *block;
   --chunk.m_freeCount;
   return block;
@@ -188,7 +196,9 @@ void CBaseFixedAllocator::Deallocate(void* pointer) {
   m_deallocationChunk = owner;
 
   auto* block = static_cast<uint8_t*>(pointer);
+  // A block freed twice is poisoned already: the sanitizer reports this write.
   *block = owner->m_firstFree;
+  ASAN_POISON_MEMORY_REGION(block, m_blockSize);
   owner->m_firstFree = static_cast<uint8_t>(static_cast<size_t>(block - owner->m_data) / m_blockSize);
   ++owner->m_freeCount;
   if (owner->m_freeCount != m_blocksPerChunk) return;

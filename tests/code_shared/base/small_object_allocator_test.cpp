@@ -175,6 +175,49 @@ TEST(SmallObjectAllocator, AFreedBlockIsTheNextOneItsChunkHandsOut) {
   EXPECT_NE(fresh.allocator.Allocate(12), b);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SMALL_OBJECT_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SMALL_OBJECT_TEST_ASAN 1
+#endif
+#endif
+
+// Under AddressSanitizer a pooled block is poisoned while it is free: a write
+// through a stale pointer, or a second free, is reported where it happens
+// instead of corrupting the chunk's free list; handed out again, the block is
+// whole to its new holder.
+TEST(SmallObjectAllocatorDeathTest, AFreedBlockIsPoisonedUnderTheSanitizer) {
+#ifndef SMALL_OBJECT_TEST_ASAN
+  GTEST_SKIP() << "only the AddressSanitizer build poisons free blocks";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        Fresh fresh;
+        auto* block = static_cast<volatile uint8_t*>(fresh.allocator.Allocate(24));
+        fresh.allocator.Deallocate(const_cast<uint8_t*>(block), 24);
+        block[4] = 1;
+      },
+      "use-after-poison");
+  EXPECT_DEATH(
+      {
+        Fresh fresh;
+        void* block = fresh.allocator.Allocate(24);
+        fresh.allocator.Deallocate(block, 24);
+        fresh.allocator.Deallocate(block, 24);
+      },
+      "use-after-poison");
+  Fresh fresh;
+  void* first = fresh.allocator.Allocate(24);
+  fresh.allocator.Deallocate(first, 24);
+  void* again = fresh.allocator.Allocate(24);
+  ASSERT_EQ(again, first);
+  std::memset(again, 0x33, 24);
+  fresh.allocator.Deallocate(again, 24);
+#endif
+}
+
 TEST(SmallObjectAllocator, FreeingNullOrAForeignPointerChangesNothing) {
   Fresh fresh;
   void* block = fresh.allocator.Allocate(16);

@@ -77,6 +77,15 @@ bool Pressed(const CUIControls& input, const int32_t (&keys)[2]) {
   return input.KeyState(keys[0]) == 1 || input.KeyState(keys[1]) == 1;
 }
 
+// The interface's image shader doubles red, green and blue, so that 0x80
+// gives a texel its own colour. The map's picture is drawn as texel times
+// colour: the colour goes in halved, and a picture at its own colours in
+// that grey.
+constexpr uint32_t kOwnColours = 0xFF808080u;
+CUIColor Halved(CUIColor colour) {
+  return CUIColor::FromArgb(colour.A(), colour.R() / 2u, colour.G() / 2u, colour.B() / 2u);
+}
+
 // One pixel-exact filled rectangle in a flat colour.
 void Fill(CUIDisplay& display, const CUIRect& rect, CUIColor colour, uint8_t layer) {
   display.DrawImage(nullptr, rect, CUIRect(0, 0, 1, 1), colour, 1, layer, CUIPoint{});
@@ -435,8 +444,8 @@ void CStrategicMapSatellite::Draw(CUIDisplay& display) {
 void CStrategicMapSatellite::DrawMap(CUIDisplay& display) {
   const float pulse = std::trunc((std::sin(2.0f * m_time) * 0.5f + 0.5f) * -10.0f);
   const auto c = static_cast<uint32_t>(20.0f - pulse);
-  const CUIColor colour = (m_options & kNight) != 0 ? CUIColor::FromArgb(255, 50 + c, 80 + c, 180 + c)
-                                                    : CUIColor::FromArgb(255, 220 + c, 220 + c, 220 + c);
+  const CUIColor colour = sat::Halved((m_options & kNight) != 0 ? CUIColor::FromArgb(255, 50 + c, 80 + c, 180 + c)
+                                                               : CUIColor::FromArgb(255, 220 + c, 220 + c, 220 + c));
   const int32_t left = m_rect.left, top = m_rect.top, right = m_rect.right, bottom = m_rect.bottom;
   if (CDspTexture* offscreen = GetOffscreenTexture()) {
     const auto side = static_cast<int32_t>(m_size);
@@ -604,12 +613,12 @@ void CStrategicMapSatellite::RenderToTexture() {
     }
     display.AddImageQuad(texture, vertices, 1, 0, CUIPoint{});
   };
-  const CUIColor white(0xFFFFFFFFu);
+  const CUIColor own(sat::kOwnColours);
   if (m_levelPicture != nullptr) {
     const CDspTextureInfo& info = m_levelPicture->GetInfo();
     quad(m_levelPicture.get(), CMatVector2(m_boundsCentre.x - m_boundsSize.x / 2.0f, m_boundsCentre.y - m_boundsSize.y / 2.0f),
          CMatVector2(m_boundsCentre.x + m_boundsSize.x / 2.0f, m_boundsCentre.y + m_boundsSize.y / 2.0f),
-         CUIRect(0, 0, static_cast<int32_t>(info.width), static_cast<int32_t>(info.height)), white);
+         CUIRect(0, 0, static_cast<int32_t>(info.width), static_cast<int32_t>(info.height)), own);
   } else {
     const float tileWidth = m_mapSize.x / 4.0f, tileHeight = m_mapSize.y / 4.0f;
     for (int32_t column = 0; column < 4; ++column) {
@@ -618,7 +627,7 @@ void CStrategicMapSatellite::RenderToTexture() {
         if (tile == nullptr) continue;
         const CMatVector2 a(static_cast<float>(column) * tileWidth, static_cast<float>(row) * tileHeight);
         quad(tile, a, CMatVector2(a.x + tileWidth, a.y + tileHeight),
-             CUIRect(0, 0, static_cast<int32_t>(tile->GetInfo().width), static_cast<int32_t>(tile->GetInfo().height)), white);
+             CUIRect(0, 0, static_cast<int32_t>(tile->GetInfo().width), static_cast<int32_t>(tile->GetInfo().height)), own);
       }
     }
   }

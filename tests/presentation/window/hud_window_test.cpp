@@ -160,10 +160,12 @@ int32_t LitPortraitPixels(harness::Game& game, const harness::ReportedWindow& wi
 }
 
 // Pixels of the mini-map's square, inside its frame, whose blue stands
-// well above their red: the map tinted for the night.
+// above their red and whose red stays dim: the map's green and brown ground
+// tinted for the night (at most 80 of 255 of its red comes through).
 int32_t NightTintedPixels(harness::Game& game, const std::vector<int32_t>& area) {
   constexpr int32_t kFrame = 10;
-  constexpr int32_t kBluer = 60;
+  constexpr int32_t kBluer = 15;
+  constexpr int32_t kDimRed = 90;
   harness::Picture screen;
   if (!game.TakePicture(screen)) return -1;
   const harness::Picture map =
@@ -171,7 +173,7 @@ int32_t NightTintedPixels(harness::Game& game, const std::vector<int32_t>& area)
   int32_t tinted = 0;
   for (uint32_t pixel : map.pixels) {
     const auto red = static_cast<int32_t>(pixel >> 16 & 0xFF), blue = static_cast<int32_t>(pixel & 0xFF);
-    if (blue - red > kBluer) ++tinted;
+    if (blue - red > kBluer && red < kDimRed) ++tinted;
   }
   return tinted;
 }

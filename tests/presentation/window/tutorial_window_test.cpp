@@ -646,8 +646,9 @@ TEST(TutorialWindow, TheMiniMapShowsTheCampsOwnPicture) {
     EXPECT_TRUE(x > left && x < right && y > top && y < bottom) << x << " " << y;
   }
 
-  // Where the view reaches the camp, its ground, pale under the monitor's
-  // light; without a picture the square stays black around the markers.
+  // Where the view reaches the camp, its painted ground at its own colours,
+  // green above blue and nowhere washed out towards white; without a
+  // picture the square stays black around the markers.
   harness::Picture screen;
   ASSERT_TRUE(game.TakePicture(screen));
   const harness::Picture map = screen.Crop(left, top, right - left, bottom - top);
@@ -655,7 +656,7 @@ TEST(TutorialWindow, TheMiniMapShowsTheCampsOwnPicture) {
   for (const uint32_t pixel : map.pixels) {
     const int red = static_cast<int>(pixel >> 16 & 0xFF), green = static_cast<int>(pixel >> 8 & 0xFF);
     const int blue = static_cast<int>(pixel & 0xFF);
-    if (red > 150 && green > 150 && blue <= green) ++ground;
+    if (green > blue + 20 && red < 200 && green < 200) ++ground;
   }
   EXPECT_GT(ground, map.width * map.height / 4) << "of " << map.width * map.height;
   EXPECT_TRUE(harness::MatchesGolden(map, harness::GoldenFolder() + "/map_tutorial_minimap.png", {12, 400},

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <fstream>
+#include <vector>
 
 #include "client/interface/combat_hud.h"
 #include "client/interface/mini_map.h"
@@ -13,6 +16,7 @@
 #include "rules/campaign/level_map_placement.h"
 #include "rules/campaign/side_relations.h"
 #include "tests/client/interface/hud/hud_fixture.h"
+#include "tools/dds/dds_writer.h"
 
 namespace {
 
@@ -99,6 +103,79 @@ TEST_F(MiniMapTest, ALevelWithItsOwnPictureIsFramedToItsWidth) {
   m_hud->SetLevelBounds(1000.0f, 1000.0f, 1200.0f, 1200.0f);
   EXPECT_FLOAT_EQ(Map().GetMapSize().x, Client::Interface::CMiniMap::kMapSize);
   EXPECT_FLOAT_EQ(Map().GetTargetZoom(), 35.0f);
+}
+
+// The map's picture comes through the square at its own colours times the
+// pulse colour (240 to 250 by day; 70 to 80, 100 to 110, 200 to 210 at
+// night), never brighter than the picture: a picture of one flat colour,
+// framed as a level's own, is measured inside the square, away from the
+// squad's marks and below the monitor's scan lines.
+TEST_F(MiniMapTest, ThePictureIsDrawnAtItsOwnColoursTimesThePulse) {
+  constexpr uint8_t kFlat[3] = {96, 144, 64};  // red, green, blue
+  constexpr uint32_t kSide = 64;
+  Kit::Dds::Texture picture;
+  picture.width = picture.height = kSide;
+  std::vector<uint8_t> texels(kSide * kSide * 4);
+  for (size_t i = 0; i < texels.size(); i += 4) {
+    texels[i] = kFlat[2];
+    texels[i + 1] = kFlat[1];
+    texels[i + 2] = kFlat[0];
+    texels[i + 3] = 255;
+  }
+  picture.levels = {{texels}};
+  const std::vector<uint8_t> bytes = Kit::Dds::WriteDds(picture);
+  ASSERT_FALSE(bytes.empty());
+  std::ofstream(m_folder / "flat_map.dds", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                   static_cast<std::streamsize>(bytes.size()));
+  const std::array<float, 4>& area = m_instance->GetPlacement().GetArea();
+  m_hud->SetLevelBoundsWithImage(area[0], area[1], area[2], area[3], "flat_map.dds");
+  ASSERT_NE(Map().GetLevelPicture(), nullptr);
+  // The view eases in to the level's zoom.
+  FrameAndDraw(90);
+
+  struct Case {
+    int32_t preset;
+    float low[3];   // the pulse colour's least, over 255
+    float high[3];  // and most
+  };
+  const Case cases[] = {{0, {240.0f, 240.0f, 240.0f}, {250.0f, 250.0f, 250.0f}},
+                        {Client::Interface::CCombatHUD::kNightLighting, {70.0f, 100.0f, 200.0f}, {80.0f, 110.0f, 210.0f}}};
+  for (const Case& c : cases) {
+    m_hud->SetLightingPreset(c.preset);
+    FrameAndDraw(3);
+    const std::vector<uint32_t> pixels = Render();
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(hud_test::kWidth * hud_test::kHeight));
+    // A box about the square's middle, where the camera's target is and so
+    // inside the level's picture; the marks drawn there are left out.
+    const CUIRect& square = Map().GetRect();
+    const int32_t cx = (square.left + square.right) / 2, cy = (square.top + square.bottom) / 2;
+    std::vector<int32_t> channels[3];
+    for (int32_t y = cy - 40; y < cy + 40; ++y) {
+      for (int32_t x = cx - 60; x < cx + 60; ++x) {
+        const bool nearMark = std::any_of(Map().GetDrawnCharacters().begin(), Map().GetDrawnCharacters().end(),
+                                          [&](const auto& drawn) {
+                                            const int32_t dx = square.left + drawn.point.x - x;
+                                            const int32_t dy = square.top + drawn.point.y - y;
+                                            return dx * dx + dy * dy < 14 * 14;
+                                          });
+        if (nearMark) continue;
+        const uint32_t pixel = pixels[static_cast<size_t>(y) * hud_test::kWidth + static_cast<size_t>(x)];
+        for (int32_t k = 0; k < 3; ++k) channels[k].push_back(static_cast<int32_t>(pixel >> (16 - 8 * k) & 0xFF));
+      }
+    }
+    ASSERT_GT(channels[0].size(), 2000u) << c.preset;
+    for (int32_t k = 0; k < 3; ++k) {
+      std::vector<int32_t>& values = channels[k];
+      // The brighter half of the rows lies between the scan lines.
+      std::nth_element(values.begin(), values.begin() + values.size() * 3 / 4, values.end());
+      const int32_t drawn = values[values.size() * 3 / 4];
+      const float least = kFlat[k] * c.low[k] / 255.0f, most = kFlat[k] * c.high[k] / 255.0f;
+      EXPECT_GE(drawn, static_cast<int32_t>(least) - 2) << "preset " << c.preset << " channel " << k;
+      EXPECT_LE(drawn, static_cast<int32_t>(most) + 2) << "preset " << c.preset << " channel " << k;
+      EXPECT_LE(*std::max_element(values.begin(), values.end()), static_cast<int32_t>(most) + 2)
+          << "preset " << c.preset << " channel " << k;
+    }
+  }
 }
 
 TEST(MiniMapMarks, AnEnemyBlinksFastOnceAlertedAndTheSelectedCharacterAlways) {

@@ -224,6 +224,8 @@ class CPlayer : public Game::CWorldViewItem, public Logic::KS::CPlayerListener {
   void ShowSpeechBubble(const std::u16string& text, float seconds);
   bool IsSpeechBubbleVisible() const { return m_bubbleTime > 0.0f; }
   const std::u16string& GetSpeechBubbleText() const { return m_bubbleText; }
+  // What the character's feedback display is told (null when it has none).
+  const CPlayerFeedbackSink* GetFeedback() const { return m_feedback.get(); }
   float GetSpeechBubbleTime() const { return m_bubbleTime; }
 
  private:

@@ -171,11 +171,13 @@ void CPlayerFeedback::Update(float timeStep, float clockStep) {
   }
 }
 
+CMatVector3 CPlayerFeedback::GetAnchorPoint() const { return m_position + CMatVector3(0.0f, kRaise, 0.0f); }
+
 bool DrawPlayerFeedbackDisplay(CPlayerFeedback& feedback, CUIDesktop& desktop, const CUITemplates& templates,
                                const CDspView& view, bool showBars) {
   float fx = 0.0f;
   float fy = 0.0f;
-  desktop.WorldToScreen(view, feedback.m_position + CMatVector3(0.0f, kRaise, 0.0f), fx, fy);
+  desktop.WorldToScreen(view, feedback.GetAnchorPoint(), fx, fy);
   const CUIRect& screen = desktop.GetRect();
   if (fy < 10.0f || fx < 0.0f || fy > static_cast<float>(screen.bottom) || fx > static_cast<float>(screen.right))
     return false;
@@ -221,7 +223,7 @@ bool DrawPlayerFeedbackDisplay(CPlayerFeedback& feedback, CUIDesktop& desktop, c
   // Floating numbers rise from 10 pixels above the anchor.
   for (const CPlayerFeedback::FloatingEvent& event : feedback.m_floating) {
     if (!feedback.IsRevealed(event)) continue;
-    const int32_t row = y - static_cast<int32_t>(event.age * 25.0f) - 10;
+    const int32_t row = CPlayerFeedback::FloatingRowTop(y, event.age);
     float fade = 1.0f;
     bool fading = false;
     if (event.age < 0.5f) {

@@ -112,6 +112,11 @@ class CPlayerFeedback {
   bool IsRevealed(const FloatingEvent& event) const {
     return event.kind != kFree && m_firstHidden >= 0 && event.order < m_firstHidden;
   }
+  // The point above the head the display hangs from.
+  CMatVector3 GetAnchorPoint() const;
+  // The top of a floating number's row, in pixels, for the anchor's y and
+  // the number's age: it rises 25 pixels a second from 10 above the anchor.
+  static int32_t FloatingRowTop(int32_t anchorY, float age) { return anchorY - static_cast<int32_t>(age * 25.0f) - 10; }
 
  private:
   friend bool DrawPlayerFeedbackDisplay(CPlayerFeedback& feedback, CUIDesktop& desktop,
@@ -168,6 +173,7 @@ class CPlayerFeedbackDisplay final : public CPlayerFeedbackSink {
   void SetMarker(int32_t kind, int32_t squad) override { m_feedback.SetIcon(kind, squad); }
   void Update(float dt, float realDt) override { m_feedback.Update(dt, realDt); }
   CPlayerFeedback& GetFeedback() { return m_feedback; }
+  const CPlayerFeedback& GetFeedback() const { return m_feedback; }
 
  private:
   CPlayerFeedback m_feedback;

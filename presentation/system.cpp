@@ -252,7 +252,10 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
     ReportPlayerControl(*m_mouse, level, lines);
     CDspView* view = GetWorldView() != nullptr ? GetWorldView()->GetMainView() : nullptr;
     if (level.combat != nullptr && view != nullptr) ReportScreenPoints(*level.combat, view->GetMatrices(), lines);
-    if (m_combat != nullptr && view != nullptr) ReportSpeechBubbles(*m_combat, view->GetMatrices(), lines);
+    if (m_combat != nullptr && view != nullptr) {
+      ReportSpeechBubbles(*m_combat, view->GetMatrices(), lines);
+      ReportFloatingNumbers(*m_combat, view->GetMatrices(), lines);
+    }
     // The sight cones drawn in plan mode: the character, its relation to
     // the player (0 friendly, 1 neutral, 2 hostile), the tint's alpha and
     // the batch it fades in with (0 the first, which the others join once

@@ -234,6 +234,26 @@ void ReportSpeechBubbles(const CCombat& combat, const CDspViewMatrices& view, CB
   }
 }
 
+void ReportFloatingNumbers(const CCombat& combat, const CDspViewMatrices& view, CBaseStateReport::CLines& lines) {
+  for (const auto& [id, player] : combat.GetPlayers()) {
+    if (player == nullptr) continue;
+    const auto* display = dynamic_cast<const CPlayerFeedbackDisplay*>(player->GetFeedback());
+    if (display == nullptr) continue;
+    const CPlayerFeedback& feedback = display->GetFeedback();
+    float fx = 0.0f;
+    float fy = 0.0f;
+    // The display draws nothing when its anchor is this near the top.
+    if (!ProjectToView(view, feedback.GetAnchorPoint(), fx, fy) || fy < 10.0f) continue;
+    const auto x = static_cast<int32_t>(fx);
+    const auto y = static_cast<int32_t>(fy);
+    for (const CPlayerFeedback::FloatingEvent& event : feedback.GetFloatingEvents()) {
+      if (!feedback.IsRevealed(event) || event.kind == CPlayerFeedback::kDefaultText) continue;
+      lines.Add("floating_number", id, event.kind, event.value, std::lround(event.age * 1000.0f), x,
+                CPlayerFeedback::FloatingRowTop(y, event.age) + 10);
+    }
+  }
+}
+
 int32_t UpdateMarkersAndCones(Logic::KS::CCombat& combat, bool planMode, CSightCones* cones,
                               const CMatFrustum& camera, const CPlayerControlMouse* mouse,
                               CHudModeMaterials* materials, const std::vector<CHudModeTarget*>& characters) {

@@ -108,6 +108,13 @@ void DrawSpeechBubbles(CUIDesktop& desktop, const CDspView& view, const CCombat&
 // anchor in pixels of the view and the length of its text.
 void ReportSpeechBubbles(const CCombat& combat, const CDspViewMatrices& view, CBaseStateReport::CLines& lines);
 
+// `floating_number <id> <kind> <value> <age ms> <x> <y>` for each number
+// shown over a character's head (kinds as the feedback display's floating
+// events: 0 and 1 damage, 2 and 3 healing, 5 experience): x the anchor's
+// column, its box spanning 40 pixels left and 10 right of it, y the middle
+// of its row, in pixels of the view.
+void ReportFloatingNumbers(const CCombat& combat, const CDspViewMatrices& view, CBaseStateReport::CLines& lines);
+
 // The per-frame work on the level's characters: in plan mode the cones of
 // those whose cone may show are requested; the highlight materials follow
 // the selection. Returns the selected character's id, or -1.

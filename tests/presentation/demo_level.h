@@ -70,7 +70,8 @@ class CDemoFolder {
   // False with the reason when a source cannot be built.
   bool Build(std::string& error) {
     const std::string demo = std::string(KST_DEMO_DIR) + "/";
-    for (const char* model : {"building", "building_roof", "building_shadow", "crate", "crate_shadow", "door_leaf", "rifle"}) {
+    for (const char* model : {"building", "building_roof", "building_shadow", "crate", "crate_shadow", "door_leaf",
+                              "rifle", "lookout", "lookout_shadow", "ladder", "ladder_shadow"}) {
       std::vector<uint8_t> bytes;
       if (!Kit::SceneResource::ImportModel(demo + "models/" + model + ".obj", bytes, error)) return false;
       WriteBytes(Data() / "models" / "demo" / (std::string(model) + ".fknc"), bytes);

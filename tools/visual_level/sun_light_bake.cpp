@@ -57,41 +57,9 @@ const TemplatePack::Template* FindTemplate(const Source& source, uint32_t id) {
 bool CollectOccluders(const Source& source, const OccluderReader& models, std::vector<Triangle>& triangles,
                       std::string& error) {
   for (const Entity& entity : source.entities) {
-    const TemplatePack::Template* templ = FindTemplate(source, entity.templates[4]);
-    if (templ == nullptr) continue;
-    const float k = entity.scale;
-    const float c = std::cos(entity.heading) * k;
-    const float s = std::sin(entity.heading) * k;
-    const Vec axisX{c, 0.0f, s}, axisY{0.0f, k, 0.0f}, axisZ{-s, 0.0f, c};
-    for (const TemplatePack::Part& part : templ->parts) {
-      // The part's own placement in the entity, when the template gives one.
-      TemplatePack::PartTransform placed;
-      for (const TemplatePack::PartTransform& transform : templ->transforms)
-        if (transform.part == part.name) placed = transform;
-      for (const std::string& asset : part.assets) {
-        Occluder model;
-        if (!models(asset, model, error)) {
-          error = "the shadow model " + asset + " of entity " + std::to_string(entity.id) + ": " + error;
-          return false;
-        }
-        const auto world = [&](const Vec& p) {
-          const auto& a = placed.axes;
-          const Vec local{p[0] * a[0] + p[1] * a[3] + p[2] * a[6] + placed.position[0],
-                          p[0] * a[1] + p[1] * a[4] + p[2] * a[7] + placed.position[1],
-                          p[0] * a[2] + p[1] * a[5] + p[2] * a[8] + placed.position[2]};
-          Vec out;
-          for (int i = 0; i < 3; ++i)
-            out[i] = local[0] * axisX[i] + local[1] * axisY[i] + local[2] * axisZ[i] + entity.position[i];
-          return out;
-        };
-        for (size_t i = 0; i + 2 < model.indices.size(); i += 3) {
-          if (model.indices[i] >= model.points.size() || model.indices[i + 1] >= model.points.size() ||
-              model.indices[i + 2] >= model.points.size())
-            continue;
-          triangles.push_back({world(model.points[model.indices[i]]), world(model.points[model.indices[i + 1]]),
-                               world(model.points[model.indices[i + 2]])});
-        }
-      }
+    if (!PlaceEntityModels(source, entity, kShadowSlot, models, triangles, error)) {
+      error = "the shadow model " + error;
+      return false;
     }
   }
   return true;
@@ -127,6 +95,48 @@ void GroundAt(const TerrainSections::Patch& patch, float across, float down, flo
 uint8_t Channel(float value) { return static_cast<uint8_t>(std::clamp(std::lround(value * 255.0f), 0L, 255L)); }
 
 }  // namespace
+
+bool PlaceEntityModels(const Source& source, const Entity& entity, size_t slot, const OccluderReader& models,
+                       std::vector<std::array<std::array<float, 3>, 3>>& triangles, std::string& error) {
+  if (slot >= entity.templates.size()) return true;
+  const TemplatePack::Template* templ = FindTemplate(source, entity.templates[slot]);
+  if (templ == nullptr) return true;
+  const float k = entity.scale;
+  const float c = std::cos(entity.heading) * k;
+  const float s = std::sin(entity.heading) * k;
+  const Vec axisX{c, 0.0f, s}, axisY{0.0f, k, 0.0f}, axisZ{-s, 0.0f, c};
+  for (const TemplatePack::Part& part : templ->parts) {
+    // The part's own placement in the entity, when the template gives one.
+    TemplatePack::PartTransform placed;
+    for (const TemplatePack::PartTransform& transform : templ->transforms)
+      if (transform.part == part.name) placed = transform;
+    for (const std::string& asset : part.assets) {
+      Occluder model;
+      if (!models(asset, model, error)) {
+        error = asset + " of entity " + std::to_string(entity.id) + ": " + error;
+        return false;
+      }
+      const auto world = [&](const Vec& p) {
+        const auto& a = placed.axes;
+        const Vec local{p[0] * a[0] + p[1] * a[3] + p[2] * a[6] + placed.position[0],
+                        p[0] * a[1] + p[1] * a[4] + p[2] * a[7] + placed.position[1],
+                        p[0] * a[2] + p[1] * a[5] + p[2] * a[8] + placed.position[2]};
+        Vec out;
+        for (int i = 0; i < 3; ++i)
+          out[i] = local[0] * axisX[i] + local[1] * axisY[i] + local[2] * axisZ[i] + entity.position[i];
+        return out;
+      };
+      for (size_t i = 0; i + 2 < model.indices.size(); i += 3) {
+        if (model.indices[i] >= model.points.size() || model.indices[i + 1] >= model.points.size() ||
+            model.indices[i + 2] >= model.points.size())
+          continue;
+        triangles.push_back({world(model.points[model.indices[i]]), world(model.points[model.indices[i + 1]]),
+                             world(model.points[model.indices[i + 2]])});
+      }
+    }
+  }
+  return true;
+}
 
 float SunlitShare(const Vec& point, const Vec& normal, const Vec& towardsSun, float spread,
                   const std::vector<Triangle>& triangles) {

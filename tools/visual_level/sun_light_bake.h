@@ -18,6 +18,7 @@
 // reads the shadow models from the built data.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,6 +40,19 @@ using OccluderReader = std::function<bool(const std::string& asset, Occluder& oc
 
 // Models below a data root: the first geometry chunk of the asset's file.
 OccluderReader ModelsUnder(const std::string& dataRoot);
+
+// The slots of an entity's templates: its resource, and the second resource
+// that holds a static entity's shadow model.
+inline constexpr size_t kResourceSlot = 0;
+inline constexpr size_t kShadowSlot = 4;
+
+// Appends the triangles of the models that the entity's template in `slot`
+// names, placed in the world as the entity stands (scale, heading, position)
+// and as the template places each part; nothing for a slot without a
+// template. False with the reason, naming the asset and the entity, when a
+// model cannot be read.
+bool PlaceEntityModels(const Source& source, const Entity& entity, size_t slot, const OccluderReader& models,
+                       std::vector<std::array<std::array<float, 3>, 3>>& triangles, std::string& error);
 
 // Bakes what the source's sunlightmaps statement asks for (nothing without
 // one); false with the reason, naming the model, when a shadow model cannot

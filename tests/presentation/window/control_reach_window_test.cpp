@@ -123,6 +123,13 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
   EXPECT_EQ(game.State().Number("cursor_shape"), crw::kLadderCursor);
   ASSERT_TRUE(crw::RightClick(game, at));
   EXPECT_EQ(harness::Queued(game.State(), climber), 1);
+  // Half-way up she is seen on the ladder against the lookout's face.
+  ASSERT_TRUE(game.RunUntil("her half-way up", [&](const harness::StateReport& state) {
+    const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
+    return members.count(climber) != 0 && members.at(climber).y > crw::kLookoutTop * 0.5f;
+  }, 1800));
+  EXPECT_LT(harness::GroundDistance(harness::SquadMembers(game.State()).at(climber), crw::kLadder), 6.0f);
+  EXPECT_TRUE(game.ExpectGolden("lookout_ladder_climb", {12, 3000}));
   float highest = 0.0f;
   ASSERT_TRUE(game.RunUntil("her on the lookout", [&](const harness::StateReport& state) {
     const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);

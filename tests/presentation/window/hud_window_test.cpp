@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -177,6 +178,30 @@ int32_t NightTintedPixels(harness::Game& game, const std::vector<int32_t>& area)
   }
   return tinted;
 }
+
+// `floating_number <id> <kind> <value> <age ms> <x> <y>`: the numbers
+// floating over a character's head, the oldest first.
+struct Floating {
+  int64_t kind = 0;
+  int64_t value = 0;
+  int64_t age = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+};
+std::vector<Floating> FloatingOf(const harness::StateReport& state, int32_t id) {
+  std::vector<Floating> shown;
+  for (const auto* line : state.FindAll("floating_number")) {
+    if (line->size() != 6 || std::stoi((*line)[0]) != id) continue;
+    shown.push_back({std::stoll((*line)[1]), std::stoll((*line)[2]), std::stoll((*line)[3]), std::stoi((*line)[4]),
+                     std::stoi((*line)[5])});
+  }
+  std::sort(shown.begin(), shown.end(), [](const Floating& a, const Floating& b) { return a.age > b.age; });
+  return shown;
+}
+// A number over a friendly character's head that tells the damage taken.
+constexpr int64_t kFriendlyDamage = 1;
+// How long a number floats, in ms.
+constexpr int64_t kFloatingTime = 3500;
 
 }  // namespace hud_window_test
 
@@ -373,9 +398,13 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   // Once one of them is hit and her portrait reacts (as she cries out, a
   // moment later), the fight waits (plan mode) while the player looks.
   int32_t member = -1;
+  double firstLoss = 0.0;
   ASSERT_TRUE(game.RunUntil("a shot taken", [&](const harness::StateReport& state) {
-    for (const auto& [id, fighter] : harness::FightersOf(state))
-      if (shownBefore.count(id) != 0 && fighter.health < start.at(id).health) member = id;
+    for (const auto& [id, fighter] : harness::FightersOf(state)) {
+      if (shownBefore.count(id) == 0 || fighter.health >= start.at(id).health) continue;
+      member = id;
+      firstLoss = start.at(id).health - fighter.health;
+    }
     return member != -1;
   }, 900));
   ASSERT_TRUE(game.RunUntil("the portrait reacts", [&](const harness::StateReport& state) {
@@ -391,6 +420,26 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   EXPECT_EQ(shown->health, std::lround(hit));
   EXPECT_EQ(shownBefore.at(member).health - shown->health, std::lround(health) - std::lround(hit));
   EXPECT_GT(game.State().Number("event_log_lines").value_or(-1), linesBefore);
+
+  // Over her head floats the number of the health the hit took, waiting
+  // with the fight.
+  std::vector<hwt::Floating> floating = hwt::FloatingOf(game.State(), member);
+  ASSERT_FALSE(floating.empty()) << game.State().Text();
+  const hwt::Floating number = floating.front();
+  EXPECT_EQ(number.kind, hwt::kFriendlyDamage);
+  EXPECT_EQ(number.value, std::lround(firstLoss));
+  const std::optional<harness::Pixel> body = harness::ScreenPoint(game.State(), "character", member);
+  ASSERT_TRUE(body.has_value());
+  EXPECT_NEAR(number.x, body->x, 12);
+  EXPECT_GT(body->y - number.y, 20) << "above her head";
+  EXPECT_LT(body->y - number.y, 120);
+  {
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    EXPECT_TRUE(harness::MatchesGolden(screen.Crop(number.x - 60, number.y - 30, 100, 80),
+                                       harness::GoldenFolder() + "/lookout_floating_damage.png", {12, 300},
+                                       game.RunFolder()));
+  }
   {
     harness::Picture screen;
     ASSERT_TRUE(game.TakePicture(screen));
@@ -427,6 +476,33 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   shown = hwt::ShownOf(game.State(), gunner);
   ASSERT_TRUE(shown.has_value());
   EXPECT_EQ(shown->rounds, reloaded.loaded);
+
+  // The fight goes on: each number rises over her head and goes once its
+  // time is up (newer hits float their own).
+  ASSERT_TRUE(game.PressKey(XK_space));
+  int64_t firstAge = -1;
+  int64_t lastAge = -1;
+  int32_t firstRise = 0;
+  int32_t lastRise = 0;
+  ASSERT_TRUE(game.RunUntil("the oldest number gone", [&](const harness::StateReport& state) {
+    floating = hwt::FloatingOf(state, member);
+    if (floating.empty() || floating.front().age < lastAge) return lastAge >= 0;
+    lastAge = floating.front().age;
+    // Measured from her body while it stands on the screen.
+    if (const std::optional<harness::Pixel> at = harness::ScreenPoint(state, "character", member)) {
+      lastRise = at->y - floating.front().y;
+      if (firstAge < 0) {
+        firstAge = lastAge;
+        firstRise = lastRise;
+      }
+    }
+    return false;
+  }, 300));
+  EXPECT_GT(lastAge, hwt::kFloatingTime - 100);
+  EXPECT_LE(lastAge, hwt::kFloatingTime);
+  if (firstAge >= 0) {
+    EXPECT_GT(lastRise - firstRise, (lastAge - firstAge) * 25 / 2000) << "rising 25 pixels a second";
+  }
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

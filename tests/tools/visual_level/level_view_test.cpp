@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/code_shared/display/golden.h"
+#include "tests/tools/visual_level/demo_sources.h"
 #include "tools/scene_resource/model_import.h"
 #include "tools/visual_level/sun_light_bake.h"
 #include "tools/visual_level/visual_level_source.h"
@@ -23,12 +24,7 @@ namespace {
 
 namespace VL = Kit::VisualLevel;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using demo_sources::ReadText;
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
@@ -40,15 +36,15 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
   std::string error;
   ASSERT_TRUE(VL::ParseSource(ReadText(std::string(KST_DEMO_DIR) + "/world/fight_visual.txt"), source, error)) << error;
   ASSERT_EQ(source.templates.size(), 4u);
-  EXPECT_EQ(source.templates[0].templates.size(), 5u);
+  EXPECT_EQ(source.templates[0].templates.size(), 7u);
   EXPECT_EQ(source.templates[1].kind, 3u);
   EXPECT_EQ(source.templates[2].kind, 4u);
   EXPECT_EQ(source.templates[3].kind, 2u);
   EXPECT_EQ(source.entities[2].templates[4], 4u);
   EXPECT_TRUE(source.sunLightMaps.requested);
   EXPECT_EQ(source.sunLightMaps.firstId, 100u);
-  EXPECT_EQ(source.entities.size(), 8u);
-  EXPECT_EQ(source.entities[7].templates[2], 40u);
+  EXPECT_EQ(source.entities.size(), 10u);
+  EXPECT_EQ(source.entities[9].templates[2], 40u);
   ASSERT_EQ(source.part.volumes.templates.size(), 1u);
   EXPECT_EQ(source.part.volumes.templates[0].typeCode, 0x5646u);
   EXPECT_EQ(source.part.volumes.instances.size(), 1u);
@@ -127,7 +123,8 @@ std::filesystem::path BuildDemoFolder(VL::Source& source, const std::string& tag
       std::filesystem::temp_directory_path() / ("kst_level_view_" + tag + std::to_string(::getpid()));
   std::filesystem::create_directories(folder / "models" / "demo");
   std::filesystem::create_directories(folder / "textures");
-  for (const char* model : {"building", "building_roof", "building_shadow", "crate", "crate_shadow", "door_leaf", "rifle"}) {
+  for (const char* model : {"building", "building_roof", "building_shadow", "crate", "crate_shadow", "door_leaf",
+                            "rifle", "lookout", "lookout_shadow", "ladder", "ladder_shadow"}) {
     std::vector<uint8_t> bytes;
     std::string error;
     EXPECT_TRUE(Kit::SceneResource::ImportModel(std::string(KST_DEMO_DIR) + "/models/" + model + ".obj", bytes, error))

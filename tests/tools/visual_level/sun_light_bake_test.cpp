@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/visual/light_map_codec.h"
-#include "tools/scene_resource/model_import.h"
+#include "tests/tools/visual_level/demo_sources.h"
 
 namespace sun_light_test {
 namespace {
@@ -25,12 +25,7 @@ namespace VL = Kit::VisualLevel;
 using Vec = std::array<float, 3>;
 using Triangle = std::array<Vec, 3>;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using demo_sources::ReadText;
 
 // A horizontal square of side 2 x half at height y, centred over (x, z).
 std::vector<Triangle> Roof(float x, float y, float z, float half) {
@@ -175,17 +170,7 @@ TEST(SunLightBake, TheDemoCratesAndBuildingShadeTheGround) {
   VL::Source source;
   std::string error;
   ASSERT_TRUE(VL::ParseSource(ReadText(std::string(KST_DEMO_DIR) + "/world/fight_visual.txt"), source, error)) << error;
-  const VL::OccluderReader models = [](const std::string& asset, VL::Occluder& occluder, std::string& why) {
-    // models\demo\NAME.fknc is built from models/NAME.obj.
-    const std::string name = asset.substr(asset.rfind('\\') + 1, asset.rfind('.') - asset.rfind('\\') - 1);
-    std::vector<uint8_t> bytes;
-    if (!Kit::SceneResource::ImportModel(std::string(KST_DEMO_DIR) + "/models/" + name + ".obj", bytes, why))
-      return false;
-    const std::string path = ::testing::TempDir() + name + ".fknc";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return VL::ModelsUnder(::testing::TempDir())(name + ".fknc", occluder, why);
-  };
+  const VL::OccluderReader models = demo_sources::Models();
   ASSERT_TRUE(VL::BakeSunLight(source, models, error)) << error;
   // Patch 5 covers x and z from -75 to 75; its map is the fifth after the
   // shade's.

@@ -23,6 +23,7 @@
 #include "client/interface/wide_format.h"
 #include "client/interface/widgets.h"
 #include "client/interface/tutorial_windows.h"
+#include "presentation/player_feedback.h"
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/memory_stream_out.h"
 #include "code_shared/base/progress.h"
@@ -62,6 +63,7 @@ constexpr const char* kTextIdNames[6] = {"EMainTextID", "EHelpTextID",  "EMailTe
 constexpr const char* kTextFiles[6] = {"main", "help", "mail", "equipment", "character", "quests"};
 // Colour A of these gradients are the game's interface colours 0-3.
 constexpr int32_t kInterfaceGradients[4] = {17, 16, 18, 19};
+constexpr int32_t kFeedbackDefaultText = 827;  // main table
 constexpr const char* kToolTipStyle = "TextToolTip";
 const CUIRect kToolTipRect(100, 100, 400, 120);
 constexpr uint8_t kToolTipDepth = 115;
@@ -149,6 +151,8 @@ CDesktop::CDesktop(const std::string& dataFolder, const std::string& userFolder,
     m_game->SetColourGradients(colors[0], colors[1], colors[2], colors[3]);
   }
   if (!LoadTextTables()) return;
+  // What a character's floating "default text" event shows above its head.
+  Game::KS::SetFeedbackDefaultText(GetText(kMainTexts, dd::kFeedbackDefaultText));
   m_buttonGroups = std::make_unique<CButtonGroups>(this);
   ReadStateFile();
 }

@@ -11,6 +11,7 @@
 #include "rules/campaign/item_record.h"
 #include "code_shared/ui/templates.h"
 #include "code_shared/ui/text.h"
+#include "presentation/player_feedback.h"
 #include "tests/client/interface/desktop_fixture.h"
 
 using Client::Interface::CDesktop;
@@ -22,6 +23,8 @@ TEST_F(DesktopTest, the_interface_files_are_read_and_the_screens_made) {
   EXPECT_EQ(desktop.GetText(CDesktop::kMainTexts, 1410), u"New Game");
   EXPECT_EQ(desktop.GetText(CDesktop::kMainTexts, 99999), u"<invalid text>");
   EXPECT_EQ(desktop.GetText(7, 1), u"<invalid text>");
+  // The floating default text above characters is the main table's text 827.
+  EXPECT_EQ(Game::KS::GetFeedbackDefaultText(), u"...");
   for (int32_t module : {CDesktop::kStrategicMap, CDesktop::kMainMenu, CDesktop::kGameStart, CDesktop::kGameOver}) {
     ASSERT_NE(desktop.GetModule(module), nullptr) << module;
     EXPECT_FALSE(desktop.GetModule(module)->IsVisible()) << module;

@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,12 +20,13 @@ constexpr float kArrived = 4.0f;
 // A drag that turns a member ends this share of the way to the point faced.
 constexpr float kDragShare = 0.4f;
 // The cursor's order to walk where it points; how near the point under the
-// pointer must come to the one meant, and how often the pointer is moved
-// onto it (two frames each: the action camera's flight to a hit and its slow
-// time last a few seconds).
+// pointer must come to the one meant, how often the pointer is moved onto
+// it (two frames each: the action camera's flight to a hit and its slow time
+// last a few seconds), and the pixels beside it that it tries in turn.
 constexpr int64_t kMoveOrder = 10;
-constexpr float kPointerReach = 1.5f;
-constexpr int32_t kPointerAttempts = 90;
+constexpr float kPointerReach = 2.5f;
+constexpr int32_t kPointerAttempts = 60;
+constexpr int32_t kPointerNudges[] = {0, -20, 20, -40, 40, -60, 60};
 
 namespace points = old_mine_plan_points;
 
@@ -158,6 +160,9 @@ int32_t RaiderNear(const StateReport& state, const WorldPoint& point) {
       pixel = Project(game.State(), point);
       if (!pixel) return ::testing::AssertionFailure() << "the point is not on the screen";
     }
+    // Someone standing before the point hides it from the pointer: the
+    // pointer tries the ground beside it too.
+    pixel->x += kPointerNudges[static_cast<size_t>(attempt) % std::size(kPointerNudges)];
     if (auto r = game.MoveMouse(pixel->x, pixel->y); !r) return r;
     if (auto r = game.RunFrames(2); !r) return r;
     order = game.State().Number("cursor_order");

@@ -22,10 +22,13 @@ constexpr float kDragShare = 0.4f;
 // The cursor's order to walk where it points; how near the point under the
 // pointer must come to the one meant, how often the pointer is moved onto
 // it (two frames each: the action camera's flight to a hit and its slow time
-// last a few seconds), and the pixels beside it that it tries in turn.
+// last a few seconds), and then onto the pixels beside it in turn, where a
+// walk a little farther from the point will do.
 constexpr int64_t kMoveOrder = 10;
-constexpr float kPointerReach = 2.5f;
-constexpr int32_t kPointerAttempts = 60;
+constexpr float kPointerReach = 1.5f;
+constexpr float kNudgedReach = 2.5f;
+constexpr int32_t kExactAttempts = 60;
+constexpr int32_t kPointerAttempts = 90;
 constexpr int32_t kPointerNudges[] = {0, -20, 20, -40, 40, -60, 60};
 
 namespace points = old_mine_plan_points;
@@ -162,12 +165,13 @@ int32_t RaiderNear(const StateReport& state, const WorldPoint& point) {
     }
     // Someone standing before the point hides it from the pointer: the
     // pointer tries the ground beside it too.
-    pixel->x += kPointerNudges[static_cast<size_t>(attempt) % std::size(kPointerNudges)];
+    const bool nudged = attempt >= kExactAttempts;
+    if (nudged) pixel->x += kPointerNudges[static_cast<size_t>(attempt - kExactAttempts) % std::size(kPointerNudges)];
     if (auto r = game.MoveMouse(pixel->x, pixel->y); !r) return r;
     if (auto r = game.RunFrames(2); !r) return r;
     order = game.State().Number("cursor_order");
     under = CursorPoint(game.State());
-    settled = order == kMoveOrder && under && GroundDistance(*under, point) <= kPointerReach;
+    settled = order == kMoveOrder && under && GroundDistance(*under, point) <= (nudged ? kNudgedReach : kPointerReach);
   }
   if (!settled) {
     ADD_FAILURE() << "no walk to (" << point.x << ", " << point.z << ") under the pointer: cursor_order "

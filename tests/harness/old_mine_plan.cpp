@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,17 @@ constexpr int32_t kGarrisonSide = 2;
 constexpr float kArrived = 4.0f;
 // A drag that turns a member ends this share of the way to the point faced.
 constexpr float kDragShare = 0.4f;
+// The cursor's order to walk where it points; how near the point under the
+// pointer must come to the one meant, how often the pointer is moved onto
+// it (two frames each: the action camera's flight to a hit and its slow time
+// last a few seconds), and then onto the pixels beside it in turn, where a
+// walk a little farther from the point will do.
+constexpr int64_t kMoveOrder = 10;
+constexpr float kPointerReach = 1.5f;
+constexpr float kNudgedReach = 2.5f;
+constexpr int32_t kExactAttempts = 60;
+constexpr int32_t kPointerAttempts = 90;
+constexpr int32_t kPointerNudges[] = {0, -20, 20, -40, 40, -60, 60};
 
 namespace points = old_mine_plan_points;
 
@@ -135,17 +147,37 @@ int32_t RaiderNear(const StateReport& state, const WorldPoint& point) {
 }
 
 ::testing::AssertionResult RightClickGround(Game& game, const WorldPoint& point, const WorldPoint* face) {
+  // The camera may still glide, or the action camera fly to a hit: the
+  // pointer follows the point, the camera brought back onto it when it
+  // leaves the screen, until the cursor offers a walk to the point itself.
+  // A click elsewhere would send the member somewhere else.
   if (auto r = CentreOn(game, point); !r) return r;
-  // The camera may still glide: the pointer follows the point until the
-  // ground under it is the point.
   std::optional<Pixel> pixel;
-  for (int32_t attempt = 0; attempt < 6; ++attempt) {
+  std::optional<int64_t> order;
+  std::optional<WorldPoint> under;
+  bool settled = false;
+  for (int32_t attempt = 0; attempt < kPointerAttempts && !settled; ++attempt) {
     pixel = Project(game.State(), point);
-    if (!pixel) return ::testing::AssertionFailure() << "the point is not on the screen";
+    if (!pixel) {
+      if (auto r = CentreOn(game, point); !r) return r;
+      pixel = Project(game.State(), point);
+      if (!pixel) return ::testing::AssertionFailure() << "the point is not on the screen";
+    }
+    // Someone standing before the point hides it from the pointer: the
+    // pointer tries the ground beside it too.
+    const bool nudged = attempt >= kExactAttempts;
+    if (nudged) pixel->x += kPointerNudges[static_cast<size_t>(attempt - kExactAttempts) % std::size(kPointerNudges)];
     if (auto r = game.MoveMouse(pixel->x, pixel->y); !r) return r;
     if (auto r = game.RunFrames(2); !r) return r;
-    const std::optional<WorldPoint> under = CursorPoint(game.State());
-    if (under && GroundDistance(*under, point) < 1.5f) break;
+    order = game.State().Number("cursor_order");
+    under = CursorPoint(game.State());
+    settled = order == kMoveOrder && under && GroundDistance(*under, point) <= (nudged ? kNudgedReach : kPointerReach);
+  }
+  if (!settled) {
+    ADD_FAILURE() << "no walk to (" << point.x << ", " << point.z << ") under the pointer: cursor_order "
+                  << order.value_or(-1) << " at (" << (under ? under->x : 0.0f) << ", " << (under ? under->z : 0.0f)
+                  << ")" << (under ? "" : " (no point)");
+    return ::testing::AssertionFailure() << "the pointer did not settle on a walk to the point";
   }
   if (face == nullptr) return game.Click(pixel->x, pixel->y, Game::kRightButton);
   // Held and dragged from the point towards the one to face (a press held

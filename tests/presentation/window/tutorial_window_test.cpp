@@ -18,6 +18,7 @@
 
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
+#include "tests/presentation/window/character_screen.h"
 
 namespace tutorial_window_test {
 
@@ -274,6 +275,7 @@ std::optional<int> SelectedId(const harness::StateReport& state) {
 const harness::WorldPoint kKitCrate{-66.0f, 0.0f, -109.0f};
 constexpr const char* kLootingOverlay = "1";
 constexpr int32_t kMachete = 7;
+constexpr int32_t kKnife = 4;
 // `squad_item` places: the body's, then the bag's.
 constexpr int32_t kFirstBagPlace = 10;
 
@@ -691,8 +693,10 @@ TEST(TutorialWindow, TheMiniMapShowsTheCampsOwnPicture) {
 
 // Begun at the second backyard's first lesson (the test switch): Stanley
 // walks to the camp's kit crate with a right click on it and takes the
-// machete on the looting screen. The machete is counted on its way: in the
-// crate, then in his bag; the lesson waits on, failed by nothing.
+// machete on the looting screen, then on the character screen drags it from
+// his bag onto the weapon's place (a weapon goes onto no other body place).
+// The machete is counted on its way: in the crate, in his bag, in his hand,
+// and the knife it replaces in the bag.
 TEST(TutorialWindow, MeleeAndCrateLessons) {
   harness::Game game(tw::Options(28));
   ASSERT_TRUE(tw::EnterTutorial(game));
@@ -744,4 +748,27 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   ASSERT_TRUE(tutorial);
   EXPECT_EQ(tutorial->step, 28) << "the machete is not yet in a body slot";
   EXPECT_EQ(tutorial->failed, 0);
+
+  // Lesson 28: on the character screen the machete goes from the bag onto
+  // the weapon's place; the knife it replaces goes into the bag.
+  const tw::Carried knife = tw::CarriedItem(game.State(), *stanley, tw::kKnife);
+  ASSERT_EQ(knife.body, 1) << game.State().Text();
+  ASSERT_TRUE(tw::PlayLesson(game, 28, 120, [&]() -> ::testing::AssertionResult {
+    if (auto r = character_screen::Open(game); !r) return r;
+    const std::vector<harness::ReportedWindow> bag = game.State().Windows("CD_INV_Bag");
+    const std::optional<harness::ReportedWindow> weapon = game.State().Window("CD_INV_Primary");
+    if (!weapon || taken.bagIndex < 0 || static_cast<size_t>(taken.bagIndex) >= bag.size())
+      return ::testing::AssertionFailure() << "no place for the machete\n" << game.State().Text();
+    if (auto r = character_screen::Drag(game, bag[static_cast<size_t>(taken.bagIndex)], *weapon); !r) return r;
+    if (auto r = game.PressKey(XK_Escape); !r) return r;
+    return game.RunUntil("the character screen closed", [](const harness::StateReport& state) {
+      return !state.Has("overlay", {character_screen::kOverlay});
+    }, 120);
+  }));
+  const tw::Carried held = tw::CarriedItem(game.State(), *stanley, tw::kMachete);
+  EXPECT_EQ(held.body, 1) << "the machete in his hand";
+  EXPECT_EQ(held.bag, 0);
+  const tw::Carried stowed = tw::CarriedItem(game.State(), *stanley, tw::kKnife);
+  EXPECT_EQ(stowed.body, 0);
+  EXPECT_EQ(stowed.bag, 1) << "the knife in his bag";
 }

@@ -19,6 +19,7 @@
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
 #include "tests/presentation/window/character_screen.h"
+#include "tests/presentation/window/old_mine_fight.h"
 
 namespace tutorial_window_test {
 
@@ -292,6 +293,8 @@ constexpr int32_t kMachete = 7;
 constexpr int32_t kKnife = 4;
 constexpr int32_t kGrenade = 22;
 constexpr int32_t kPracticeGrenade = 126;
+// The middle of the box the practice grenade is thrown into.
+const harness::WorldPoint kGrenadeLanding{15.0f, 0.0f, -160.0f};
 // `squad_item` places: the body's, then the bag's.
 constexpr int32_t kFirstBagPlace = 10;
 
@@ -729,7 +732,8 @@ TEST(TutorialWindow, TheMiniMapShowsTheCampsOwnPicture) {
 // The machete is counted on its way: in the crate, in his bag, in his hand,
 // and the knife it replaces in the bag. With it he strikes the melee dummy;
 // then Cowboy takes the practice grenade from his bag into his hand (his
-// grenades counted) and walks to the throwing line.
+// grenades counted), walks to the throwing line and readies it, the
+// pointer on the landing box offering the throw.
 TEST(TutorialWindow, MeleeAndCrateLessons) {
   harness::Game game(tw::Options(28));
   ASSERT_TRUE(tw::EnterTutorial(game));
@@ -813,4 +817,21 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
 
   // Lesson 31: he walks to the throwing line.
   ASSERT_TRUE(tw::PlayLesson(game, 31, 900, [&] { return tw::OrderToMarker(game, 0); }));
+  // Lesson 32: the grenade readied (his quick bar's hand place), the
+  // pointer on the landing box offers the throw.
+  std::optional<harness::Pixel> landing;
+  ASSERT_TRUE(tw::PlayLesson(game, 32, 120, [&]() -> ::testing::AssertionResult {
+    if (auto r = old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), *cowboy)); !r) return r;
+    landing = tw::RestOn(game, tw::kGrenadeLanding);
+    if (!landing) return ::testing::AssertionFailure() << "the landing box out of view\n" << game.State().Text();
+    if (auto r = game.MoveMouse(landing->x, landing->y); !r) return r;
+    return game.RunUntil("the throw offered", [](const harness::StateReport& state) {
+      return state.Has("cursor_order", {"7"});
+    }, 30);
+  }));
+  // The throw's arc at the throwing line, lesson 33 (the grenade into the
+  // landing box) waiting.
+  ASSERT_TRUE(game.RunUntil("lesson 33", tw::Evaluating(33), 120));
+  ASSERT_TRUE(game.RunFrames(10));
+  EXPECT_TRUE(game.ExpectGolden("tutorial3_grenade_throw", {12, 3000}));
 }

@@ -85,8 +85,11 @@ int32_t CPlayerActionMeleeAttack::Start(CCharacterEventQueue* /*events*/) {
   } else if (m_targetKind == kTargetVehicle) {
     const CVehicle* vehicle = GetCombat()->GetVehicleById(m_targetId);
     if (vehicle == nullptr || vehicle->GetHitPoints() <= 0) return ActionResult::kFailed;
+    // The approach aims at where the vehicle stands: its aim point lies above
+    // the ground, off the walkable mesh and further up than the approach's
+    // radius, so no walk there could ever arrive.
     AddPreAction(
-        std::make_unique<CPlayerActionGoto>(GetCombat(), attacker, vehicle->GetPosition(), 0, kCloseInRange));
+        std::make_unique<CPlayerActionGoto>(GetCombat(), attacker, vehicle->GetStandPosition(), 0, kCloseInRange));
     AddPreAction(std::make_unique<CPlayerActionRotateTo>(GetCombat(), attacker, vehicle->GetPosition()));
   } else {
     return ActionResult::kFailed;

@@ -18,6 +18,8 @@
 
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
+#include "tests/presentation/window/character_screen.h"
+#include "tests/presentation/window/old_mine_fight.h"
 #include "tests/presentation/window/tutorial_entry.h"
 
 namespace tutorial_window_test {
@@ -242,11 +244,30 @@ std::optional<int> SelectedId(const harness::StateReport& state) {
   return ::testing::AssertionSuccess();
 }
 
+// Brings a point of the ground into the middle of the view and waits until
+// the camera rests; its pixel then, nothing when it stays out of view.
+std::optional<harness::Pixel> RestOn(harness::Game& game, const harness::WorldPoint& point) {
+  if (!harness::CentreOn(game, point)) return std::nullopt;
+  std::optional<harness::Pixel> pixel = harness::Project(game.State(), point);
+  for (int settle = 0; settle < 30 && pixel; ++settle) {
+    if (!game.RunFrames(2)) return std::nullopt;
+    const std::optional<harness::Pixel> now = harness::Project(game.State(), point);
+    if (now && now->x == pixel->x && now->y == pixel->y) break;
+    pixel = now;
+  }
+  return pixel;
+}
+
 // The camp's kit crate, where the level places it (its box's middle), and
 // the looting screen's overlay number.
 const harness::WorldPoint kKitCrate{-66.0f, 0.0f, -109.0f};
 constexpr const char* kLootingOverlay = "1";
 constexpr int32_t kMachete = 7;
+constexpr int32_t kKnife = 4;
+constexpr int32_t kGrenade = 22;
+constexpr int32_t kPracticeGrenade = 126;
+// The middle of the box the practice grenade is thrown into.
+const harness::WorldPoint kGrenadeLanding{15.0f, 0.0f, -160.0f};
 // `squad_item` places: the body's, then the bag's.
 constexpr int32_t kFirstBagPlace = 10;
 
@@ -272,6 +293,21 @@ Carried CarriedItem(const harness::StateReport& state, int32_t id, int32_t item)
     }
   }
   return carried;
+}
+
+// On the character screen, the stack at bag index `from` dragged onto the
+// body place `place` (a window name); the screen closed again.
+::testing::AssertionResult EquipFromBag(harness::Game& game, int32_t from, const char* place) {
+  if (auto r = character_screen::Open(game); !r) return r;
+  const std::vector<harness::ReportedWindow> bag = game.State().Windows("CD_INV_Bag");
+  const std::optional<harness::ReportedWindow> target = game.State().Window(place);
+  if (!target || from < 0 || static_cast<size_t>(from) >= bag.size())
+    return ::testing::AssertionFailure() << "no bag index " << from << " or no " << place << "\n" << game.State().Text();
+  if (auto r = character_screen::Drag(game, bag[static_cast<size_t>(from)], *target); !r) return r;
+  if (auto r = game.PressKey(XK_Escape); !r) return r;
+  return game.RunUntil("the character screen closed", [](const harness::StateReport& state) {
+    return !state.Has("overlay", {character_screen::kOverlay});
+  }, 120);
 }
 
 // Item units in the level's container `number` (`container <n> <stacks>
@@ -665,8 +701,13 @@ TEST(TutorialWindow, TheMiniMapShowsTheCampsOwnPicture) {
 
 // Begun at the second backyard's first lesson (the test switch): Stanley
 // walks to the camp's kit crate with a right click on it and takes the
-// machete on the looting screen. The machete is counted on its way: in the
-// crate, then in his bag; the lesson waits on, failed by nothing.
+// machete on the looting screen, then on the character screen drags it from
+// his bag onto the weapon's place (a weapon goes onto no other body place).
+// The machete is counted on its way: in the crate, in his bag, in his hand,
+// and the knife it replaces in the bag. With it he strikes the melee dummy;
+// then Cowboy takes the practice grenade from his bag into his hand (his
+// grenades counted), walks to the throwing line and readies it, the
+// pointer on the landing box offering the throw.
 TEST(TutorialWindow, MeleeAndCrateLessons) {
   harness::Game game(tw::Options(28));
   ASSERT_TRUE(tw::EnterTutorial(game));
@@ -678,15 +719,8 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   EXPECT_EQ(tw::CarriedItem(game.State(), *stanley, tw::kMachete).body, 0);
   ASSERT_TRUE(game.RunUntil("lesson 28", tw::Evaluating(28), 300));
 
-  ASSERT_TRUE(harness::CentreOn(game, tw::kKitCrate));
   // The camera comes to rest before the pointer goes on the crate.
-  std::optional<harness::Pixel> crate = harness::Project(game.State(), tw::kKitCrate);
-  for (int settle = 0; settle < 30 && crate; ++settle) {
-    ASSERT_TRUE(game.RunFrames(2));
-    const std::optional<harness::Pixel> now = harness::Project(game.State(), tw::kKitCrate);
-    if (now && now->x == crate->x && now->y == crate->y) break;
-    crate = now;
-  }
+  const std::optional<harness::Pixel> crate = tw::RestOn(game, tw::kKitCrate);
   ASSERT_TRUE(crate) << "the crate out of view\n" << game.State().Text();
   ASSERT_TRUE(game.MoveMouse(crate->x, crate->y));
   // The crate is hidden until someone comes near enough to notice it:
@@ -718,4 +752,60 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   ASSERT_TRUE(tutorial);
   EXPECT_EQ(tutorial->step, 28) << "the machete is not yet in a body slot";
   EXPECT_EQ(tutorial->failed, 0);
+
+  // Lesson 28: on the character screen the machete goes from the bag onto
+  // the weapon's place; the knife it replaces goes into the bag.
+  const tw::Carried knife = tw::CarriedItem(game.State(), *stanley, tw::kKnife);
+  ASSERT_EQ(knife.body, 1) << game.State().Text();
+  ASSERT_TRUE(tw::PlayLesson(game, 28, 120, [&] { return tw::EquipFromBag(game, taken.bagIndex, "CD_INV_Primary"); }));
+  const tw::Carried held = tw::CarriedItem(game.State(), *stanley, tw::kMachete);
+  EXPECT_EQ(held.body, 1) << "the machete in his hand";
+  EXPECT_EQ(held.bag, 0);
+  const tw::Carried stowed = tw::CarriedItem(game.State(), *stanley, tw::kKnife);
+  EXPECT_EQ(stowed.body, 0);
+  EXPECT_EQ(stowed.bag, 1) << "the knife in his bag";
+
+  // Lesson 29: the machete in hand, he strikes the melee dummy (the
+  // lesson's marker), walking up to it first.
+  ASSERT_TRUE(tw::PlayLesson(game, 29, 900, [&] { return tw::OrderAtMarker(game, 0, "2"); }));
+  EXPECT_EQ(tw::CarriedItem(game.State(), *stanley, tw::kMachete).body, 1);
+
+  // Lesson 30: Cowboy takes the practice grenade from his bag into his
+  // hand; the grenade held there goes into the bag.
+  ASSERT_TRUE(game.PressKey(XK_3));
+  ASSERT_TRUE(game.RunFrames(2));
+  const std::optional<int> cowboy = tw::SelectedId(game.State());
+  ASSERT_TRUE(cowboy) << game.State().Text();
+  const tw::Carried grenades = tw::CarriedItem(game.State(), *cowboy, tw::kGrenade);
+  const tw::Carried practice = tw::CarriedItem(game.State(), *cowboy, tw::kPracticeGrenade);
+  ASSERT_EQ(grenades.body + grenades.bag, 2) << game.State().Text();
+  ASSERT_EQ(practice.bag, 1) << game.State().Text();
+  ASSERT_TRUE(
+      tw::PlayLesson(game, 30, 120, [&] { return tw::EquipFromBag(game, practice.bagIndex, "CD_INV_Secondary"); }));
+  const tw::Carried inHand = tw::CarriedItem(game.State(), *cowboy, tw::kPracticeGrenade);
+  EXPECT_EQ(inHand.body, 1) << "the practice grenade in his hand";
+  EXPECT_EQ(inHand.bag, 0);
+  const tw::Carried stowedGrenades = tw::CarriedItem(game.State(), *cowboy, tw::kGrenade);
+  EXPECT_EQ(stowedGrenades.body, 0);
+  EXPECT_EQ(stowedGrenades.bag, 2) << "both grenades in his bag";
+
+  // Lesson 31: he walks to the throwing line.
+  ASSERT_TRUE(tw::PlayLesson(game, 31, 900, [&] { return tw::OrderToMarker(game, 0); }));
+  // Lesson 32: the grenade readied (his quick bar's hand place), the
+  // pointer on the landing box offers the throw.
+  std::optional<harness::Pixel> landing;
+  ASSERT_TRUE(tw::PlayLesson(game, 32, 120, [&]() -> ::testing::AssertionResult {
+    if (auto r = old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), *cowboy)); !r) return r;
+    landing = tw::RestOn(game, tw::kGrenadeLanding);
+    if (!landing) return ::testing::AssertionFailure() << "the landing box out of view\n" << game.State().Text();
+    if (auto r = game.MoveMouse(landing->x, landing->y); !r) return r;
+    return game.RunUntil("the throw offered", [](const harness::StateReport& state) {
+      return state.Has("cursor_order", {"7"});
+    }, 30);
+  }));
+  // The throw's arc at the throwing line, lesson 33 (the grenade into the
+  // landing box) waiting.
+  ASSERT_TRUE(game.RunUntil("lesson 33", tw::Evaluating(33), 120));
+  ASSERT_TRUE(game.RunFrames(10));
+  EXPECT_TRUE(game.ExpectGolden("tutorial3_grenade_throw", {12, 3000}));
 }

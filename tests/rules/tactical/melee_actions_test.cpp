@@ -9,6 +9,7 @@
 #include "rules/campaign/character_statistics.h"
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/item_slot.h"
+#include "rules/campaign/vehicle.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/knowledge.h"
 #include "rules/tactical/melee_actions.h"
@@ -67,6 +68,16 @@ class Melee : public ::testing::Test, public tactical_test::CCrowdWorld {
     target.GetWorldCharacter().SetHealth(100.0f);
     target.SetAlertState(alert);
     return target;
+  }
+
+  // Steps the world and the action until it ends, ten seconds at most.
+  int32_t RunToEnd(Logic::KS::CPlayerAction& action) {
+    int32_t result = ActionResult::kRunning;
+    for (int32_t frame = 0; frame < 600 && result == ActionResult::kRunning; ++frame) {
+      Step(kStep);
+      result = action.Run(kStep, nullptr, {});
+    }
+    return result;
   }
 };
 
@@ -180,6 +191,19 @@ TEST_F(Melee, vehicles_without_hit_points_are_refused_and_tanks_take_no_blow) {
   }
   EXPECT_EQ(result, ActionResult::kFailed);
   EXPECT_EQ(vehicle.Taken(), 40);
+}
+
+// A practice dummy's aim point is 1.5 m above the ground: the attacker
+// walks up to where it stands and strikes it.
+TEST_F(Melee, a_target_dummy_a_few_metres_away_is_walked_up_to_and_struck) {
+  CTacticalCharacter& attacker = Fighter(1, {30, 0, 30});
+  world.combat->AddVehicle(9, std::make_unique<Logic::KS::CVehicleTargetDummy>(9, 2, CMatVector3(52, 0, 30), 0.0f));
+  const Logic::KS::CVehicle& dummy = *world.combat->GetVehicleById(9);
+  CPlayerActionMeleeAttack blow(world.combat.get(), &attacker, 9, CPlayerActionMeleeAttack::kTargetVehicle);
+  EXPECT_EQ(RunToEnd(blow), ActionResult::kDone);
+  EXPECT_LT(dummy.GetHitPoints(), dummy.GetMaxHitPoints());
+  EXPECT_EQ(dummy.GetAttackers(), std::vector<int32_t>{1});
+  EXPECT_LE((attacker.GetPosition() - dummy.GetStandPosition()).Length(), 15.0f) << "walked up to it";
 }
 
 TEST_F(Melee, repeated_attacks_strike_below_15_units_shoot_from_15_and_end_when_the_target_is_down) {

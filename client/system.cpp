@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <sstream>
+#include <string>
 #include <string_view>
 
 #include "client/application.h"
@@ -191,6 +193,8 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
                                                m_game->GetAudioManager(), network);
   m_loading->BeginStep(client_system::kPhysicsStepWeight, "PhysX");
   m_testHires = client_system::SplitNames(std::getenv(kTestHireVariable));
+  if (const char* definitions = std::getenv(kTestMercenariesVariable); definitions != nullptr)
+    m_testMercenaries = definitions;
   if (const char* mail = std::getenv(kTestMailVariable); mail != nullptr && *mail >= '0' && *mail <= '9')
     m_testMail = static_cast<int32_t>(std::strtol(mail, nullptr, 10));
   m_testScreen = std::make_unique<CTestItemScreen>();
@@ -297,6 +301,23 @@ void CSystem::HireTestMercenaries() {
     if (m_testGiveItem != -1) character->GetInventory().AddNewItem(m_testGiveItem, true);
   }
   m_testHires.clear();
+}
+
+void CSystem::AddTestMercenaries() {
+  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
+  Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+  if (world == nullptr || world->IsCampaignStarted()) return;
+  Logic::KS::CCatalogue& catalogue = logic->GetCatalogue();
+  const std::string definitions = std::move(m_testMercenaries);
+  m_testMercenaries.clear();
+  std::set<std::string> known;
+  for (const auto& entry : catalogue.GetCharacterDefinitions()) known.insert(entry.first);
+  catalogue.ReadCharacters(definitions);
+  catalogue.ComputeEquipmentValues();
+  // Only the definitions read here, each once.
+  for (const auto& entry : catalogue.GetCharacterDefinitions())
+    if (known.count(entry.first) == 0 && world->FindCharacter(entry.first) == nullptr)
+      world->CreateCharacter(entry.first, -1);
 }
 
 void CSystem::PostTestMail() {
@@ -434,6 +455,7 @@ bool CSystem::Update(float timeStep) {
       CheckCampaignEnd(timeStep);
       break;
     case Interface::CDesktop::kGameStart:
+      if (!m_testMercenaries.empty()) AddTestMercenaries();
       if (!m_testHires.empty()) HireTestMercenaries();
       if (m_testMail >= 0) PostTestMail();
       if (!m_testShopItem.empty()) AddTestShopItem();

@@ -75,6 +75,11 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // Test only: a side number whose characters fall as soon as a level is
   // entered (not when a saved fight goes on), standing in for a fight won.
   static constexpr const char* kTestDefeatSideVariable = "KST_TEST_DEFEAT_SIDE";
+  // Test only: more character definitions, in the format of the campaign's
+  // characters file, that a new campaign's catalogue and world get on the
+  // game start screen (before KST_TEST_HIRE), so that the agency offers more
+  // mercenaries than the demo has.
+  static constexpr const char* kTestMercenariesVariable = "KST_TEST_MERCENARIES";
 
   // Starts physics and, unless the settings disable it, plays the intro;
   // then creates the game system, the interface and the loading screen.
@@ -138,6 +143,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // The level loading screen's title for a level.
   std::u16string LevelTitle(const std::string& levelName) const;
   void HireTestMercenaries();
+  void AddTestMercenaries();
   // The notice of a refused load or save: the text, with the detail for %s.
   void ShowSaveNotice(int32_t textId, const std::string& detail);
   // The event log's line after a save.
@@ -178,6 +184,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   CDspView* m_view = nullptr;
   bool m_introPlayed = false;
   std::vector<std::string> m_testHires;
+  std::string m_testMercenaries;
   int32_t m_testMail = -1;
   std::unique_ptr<CTestItemScreen> m_testScreen;
   std::unique_ptr<CEconomyReport> m_economy;

@@ -73,7 +73,7 @@ void CDialog::Begin(const Logic::KS::CWorldCharacter& character) {
   m_name = character.GetName();
   m_speaker = character.GetDefinition().voiceType;
   if (m_portrait != nullptr) m_portrait->SetCharacter(nullptr, character);
-  m_texts[kName] = cv::Widened(m_name);
+  SetDisplayText(kName, cv::Widened(m_name));
   m_shown[kName] = !m_name.empty();
   Reset();
 }
@@ -90,7 +90,15 @@ void CDialog::SetOptionFromText(int32_t index, int32_t textId) {
 }
 
 void CDialog::SetDisplayText(int32_t index, const std::u16string& text) {
-  if (index >= 0 && index < 3) m_texts[static_cast<size_t>(index)] = text;
+  if (index < 0 || index >= 3) return;
+  m_texts[static_cast<size_t>(index)] = text;
+  m_textIds[static_cast<size_t>(index)] = -1;
+}
+
+void CDialog::SetDisplayFromText(int32_t index, int32_t table, int32_t id) {
+  if (index < 0 || index >= 3) return;
+  m_texts[static_cast<size_t>(index)] = Text(table, id);
+  m_textIds[static_cast<size_t>(index)] = id;
 }
 
 void CDialog::SetDisplayVisible(int32_t index, bool visible) {
@@ -122,7 +130,7 @@ float CDialog::PlayVoiceLine(int32_t key, int32_t variant) {
   length = std::max(length, 0.0f);
   if (m_portrait != nullptr) m_portrait->SetExpression(line->expression, length);
   const int32_t base = variant == -1 || variant % 2 == 0 ? line->base[0] : line->base[1];
-  m_texts[kSpoken] = Text(CDesktop::kCharacterTexts, base + m_speaker);
+  SetDisplayFromText(kSpoken, CDesktop::kCharacterTexts, base + m_speaker);
   return length;
 }
 
@@ -140,7 +148,7 @@ void CDialogHiring::Reset() {
     m_portrait->SetLightingPreset(2);
   }
   ClearLines();
-  SetDisplayText(kStatus, Text(CDesktop::kMainTexts, kStatusBase));
+  SetDisplayFromText(kStatus, CDesktop::kMainTexts, kStatusBase);
   SetDisplayVisible(kStatus, true);
   m_phase = kCalling;
 }
@@ -152,7 +160,7 @@ Logic::KS::CWorldCharacter* CDialogHiring::FindSpeaker() const {
 
 void CDialogHiring::SetPhase(int32_t phase) {
   ClearLines();
-  SetDisplayText(kStatus, Text(CDesktop::kMainTexts, kStatusBase + phase));
+  SetDisplayFromText(kStatus, CDesktop::kMainTexts, kStatusBase + phase);
   switch (phase) {
     case kCalling:
       SetDisplayVisible(kStatus, true);
@@ -248,7 +256,7 @@ void CDialogHiring::EndWithLine(float length) {
 }
 
 void CDialogHiring::SayRefusal(int32_t text) {
-  SetDisplayText(kStatus, Text(CDesktop::kMainTexts, text));
+  SetDisplayFromText(kStatus, CDesktop::kMainTexts, text);
   SetDisplayVisible(kStatus, true);
 }
 
@@ -582,6 +590,12 @@ CDialogWindow::CDialogWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::C
     if (!IsVisible() || m_current != m_hiring.get()) return;
     lines.Add("hiring_phase", m_hiring->GetPhase());
     lines.Add("hiring_step", m_hiring->GetStep());
+    // What the call says: the status's main text and the spoken line's
+    // character text (ids, -1 for none), each with whether it shows.
+    lines.Add("hiring_text", m_hiring->GetDisplayTextId(CDialog::kStatus),
+              static_cast<int32_t>(m_hiring->IsDisplayVisible(CDialog::kStatus)),
+              m_hiring->GetDisplayTextId(CDialog::kSpoken),
+              static_cast<int32_t>(m_hiring->IsDisplayVisible(CDialog::kSpoken)));
     // The caller's face: the expression it shows, and how many renders drew
     // the head.
     const CLivePortrait& face = *m_callPortrait;

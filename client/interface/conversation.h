@@ -54,6 +54,9 @@ class CDialog {
   void SetOptionText(int32_t index, const std::u16string& text);
   void SetOptionFromText(int32_t index, int32_t textId);
   void SetDisplayText(int32_t index, const std::u16string& text);
+  // The display text becomes text `id` of a desktop text table, whose id the
+  // conversation keeps (GetDisplayTextId).
+  void SetDisplayFromText(int32_t index, int32_t table, int32_t id);
   void SetDisplayVisible(int32_t index, bool visible);
   void SetSpeakerShown(bool shown) { m_speakerShown = shown; }
   void PrepareSpeakerVoice();
@@ -68,6 +71,8 @@ class CDialog {
   const std::u16string& GetOptionText(int32_t index) const { return m_options[index & 1]; }
   const std::u16string& GetDisplayText(int32_t index) const { return m_texts[static_cast<size_t>(index)]; }
   bool IsDisplayVisible(int32_t index) const { return m_shown[static_cast<size_t>(index)]; }
+  // The id of the text a display shows, -1 when it is not a table's text.
+  int32_t GetDisplayTextId(int32_t index) const { return m_textIds[static_cast<size_t>(index)]; }
   bool IsSpeakerShown() const { return m_speakerShown; }
   bool IsVideoCall() const { return m_videoCall; }
   float GetElapsed() const { return m_elapsed; }
@@ -87,6 +92,7 @@ class CDialog {
   bool m_videoCall;
   float m_elapsed = 0.0f;
   std::array<std::u16string, 3> m_texts;
+  std::array<int32_t, 3> m_textIds{-1, -1, -1};
   std::array<bool, 3> m_shown{};
 };
 

@@ -142,7 +142,7 @@ class COptionsLoadingWindow : public CUIWindow, public CUITemplatesVisitor {
 // player closes it (its button or the Escape key).
 class COptionsNoticeWindow : public CUIWindow, public CUITemplatesVisitor {
  public:
-  static constexpr int32_t kTemplate = 176;
+  static constexpr int32_t kTemplate = 177;
   static constexpr int32_t kClose = 3234;
   static constexpr uint8_t kLayerAbove = 20;
   enum : uint32_t { kText = 0, kCloseButton = 1 };

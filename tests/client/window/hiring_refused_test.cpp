@@ -1,0 +1,178 @@
+// Hires the agency refuses, as a player meets them: a full team, a mercenary
+// the player cannot pay and one who will not work beside a teammate each say
+// why in the call, and the money, the team, the money log and the agency's
+// offers stay as they were.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/client/window/laptop_window.h"
+#include "tests/harness/campaign_start.h"
+#include "tests/harness/game_harness.h"
+
+namespace hiring_refused_test {
+
+// Frames of an overlay's fade-in (0.3 s) and a little more.
+constexpr uint32_t kFadeFrames = 30;
+// The call rings 2.5 s and connects 2.5 s before the mercenary answers.
+constexpr uint32_t kAnswerFrames = 400;
+
+// Mercenaries the demo lacks: two to fill the team with the demo's four, a
+// third for the seventh place, one far too dear, one who hates Brann Tolle,
+// and one without a fee, whom the agency does not offer.
+constexpr const char* kMercenaries = R"(
+Character("Hal Brook", 0) { HiringFee 100 VoiceType 1 Head 1 Portrait 60 }
+Character("Nell Shaw", 0) { HiringFee 110 VoiceType 2 Gender 1 Head 1 Portrait 60 }
+Character("Tess Marr", 0) { HiringFee 120 VoiceType 2 Gender 1 Head 1 Portrait 60 }
+Character("Vic Grane", 0) { HiringFee 130 VoiceType 4 Head 1 Portrait 60 Hates 0 "Brann Tolle" }
+Character("Lord Ashby", 0) { HiringFee 50000 VoiceType 3 Head 1 Portrait 60 }
+Character("Jon Unpaid", 0) { VoiceType 1 Head 1 Portrait 60 }
+)";
+// The team before the laptop opens: six, the most a team may have before it
+// lands.
+constexpr const char* kTeam = "Ilse Varga,Cora Lind,Brann Tolle,Otto Kern,Hal Brook,Nell Shaw";
+constexpr int kTeamLimit = 6;
+
+// Main texts of the call's status line, and the character texts of the
+// spoken lines (each a base plus the speaker's voice).
+constexpr int kNoMoneyText = 1208;
+constexpr int kTeamFullText = 1209;
+constexpr int kNoMoneyLine = 1018;
+constexpr int kHatedLine = 1523;
+
+harness::GameOptions Options() {
+  harness::GameOptions options;
+  options.settings.push_back({"gamesettings", "disable_intro", 1});
+  options.environment.push_back({"KST_TEST_MERCENARIES", kMercenaries});
+  options.environment.push_back({"KST_TEST_HIRE", kTeam});
+  return options;
+}
+
+std::vector<int> HiringText(const harness::StateReport& state) {
+  std::vector<int> values;
+  if (const auto* line = state.Find("hiring_text"))
+    for (const std::string& value : *line) values.push_back(std::stoi(value));
+  return values;
+}
+
+// What a refusal must leave as it was.
+struct Counts {
+  int64_t money;
+  int64_t mercenaries;
+  int64_t transactions;
+  std::vector<std::string> offers;
+  bool operator==(const Counts&) const = default;
+};
+
+Counts Count(const harness::StateReport& state, const std::vector<std::string>& offers) {
+  return {state.Number("money").value_or(-1), state.Number("mercenaries").value_or(-1),
+          state.Number("transactions").value_or(-1), offers};
+}
+
+void PrintTo(const Counts& counts, std::ostream* out) {
+  *out << "money " << counts.money << ", mercenaries " << counts.mercenaries << ", transactions "
+       << counts.transactions << ", " << counts.offers.size() << " offers";
+}
+
+::testing::AssertionResult ToTheFrontPage(harness::Game& game) {
+  if (!game.ClickWindow("BROWSER_Home")) return ::testing::AssertionFailure() << "no home button";
+  return game.RunUntil("the agency's front page", [](const harness::StateReport& state) {
+    return state.Has("browser_page", {"22"}) && state.Window("MITEM_Portrait").has_value();
+  }, kFadeFrames);
+}
+
+}  // namespace hiring_refused_test
+
+
+TEST(HiringRefused, EachRefusalSaysWhyInTheCallAndChangesNothing) {
+  using namespace hiring_refused_test;
+  using laptop_window::ClickNth;
+  using laptop_window::Values;
+  harness::Game game(Options());
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(harness::ReachMainMenu(game));
+  ASSERT_TRUE(harness::NewGame(game));
+  ASSERT_TRUE(harness::WaitForHired(game, kTeamLimit));
+
+  ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
+  ASSERT_TRUE(game.RunUntil("the laptop", [](const harness::StateReport& state) {
+    return state.Has("overlay", {"5"});
+  }, 10));
+  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+  ASSERT_TRUE(game.ClickWindow("LT_KVR"));
+  ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "1", kFadeFrames));
+  // Every mercenary with a fee is offered, the one without is not.
+  const std::vector<std::string> offers = Values(game.State(), "agency_offer");
+  EXPECT_EQ(offers.size(), 9u) << "the demo's four and five of the six added";
+  EXPECT_EQ(std::count(offers.begin(), offers.end(), "Jon_Unpaid"), 0);
+  EXPECT_EQ(offers.back(), "Lord_Ashby") << "the dearest comes last";
+  const Counts before = Count(game.State(), offers);
+  ASSERT_EQ(before.mercenaries, kTeamLimit);
+
+  struct Refusal {
+    const char* name;
+    int voice;
+    // The status line's text (-1: the status stays hidden) and the spoken line.
+    int status;
+    int spoken;
+  };
+  const Refusal refusals[] = {
+      {"Lord_Ashby", 3, kNoMoneyText, kNoMoneyLine + 3},
+      {"Tess_Marr", 2, kTeamFullText, kNoMoneyLine + 2},
+      {"Vic_Grane", 4, -1, kHatedLine + 4},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    const size_t item = std::find(offers.begin(), offers.end(), refusal.name) - offers.begin();
+    ASSERT_LT(item, offers.size());
+    ASSERT_TRUE(ClickNth(game, "MITEM_Portrait", item));
+    ASSERT_TRUE(game.RunUntil("the mercenary's page", [&refusal](const harness::StateReport& state) {
+      return state.Has("browser_page", {"24"}) && state.Has("agency_selected", {refusal.name});
+    }, 10));
+    ASSERT_TRUE(game.ClickWindow("MDET_ContactButton"));
+    ASSERT_TRUE(game.RunUntil("the mercenary answers", [](const harness::StateReport& state) {
+      return state.Has("hiring_phase", {"2"}) && state.Window("DIALOG_Option1").has_value();
+    }, kAnswerFrames));
+    // The player takes the offer; the mercenary says why it cannot be.
+    ASSERT_TRUE(game.ClickWindow("DIALOG_Option1"));
+    EXPECT_TRUE(game.State().Has("hiring_step", {"3"}));
+    const std::vector<int> said = HiringText(game.State());
+    ASSERT_EQ(said.size(), 4u);
+    if (refusal.status != -1) {
+      EXPECT_EQ(said[0], refusal.status);
+      EXPECT_EQ(said[1], 1) << "the reason shows";
+    } else {
+      EXPECT_EQ(said[1], 0) << "no status while the mercenary talks";
+    }
+    EXPECT_EQ(said[2], refusal.spoken);
+    EXPECT_EQ(said[3], 1);
+    EXPECT_EQ(Count(game.State(), offers), before);
+    // The call shows its own elements only (no other window's layout).
+    EXPECT_FALSE(game.State().Window("NOTICE_Close").has_value());
+    if (refusal.status == kNoMoneyText) {
+      ASSERT_TRUE(game.RunFrames(2));
+      EXPECT_TRUE(game.ExpectGolden("hiring_refused"));
+    }
+
+    // Closing: the call ends without an arrival, then hangs up.
+    ASSERT_TRUE(game.ClickWindow("DIALOG_Option2"));
+    EXPECT_TRUE(game.State().Has("hiring_phase", {"3"}));
+    EXPECT_EQ(HiringText(game.State()).at(3), 0) << "nobody is announced";
+    ASSERT_TRUE(game.ClickWindow("DIALOG_Option2"));
+    ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "1", kFadeFrames));
+    // The refused mercenary can still be called.
+    ASSERT_TRUE(game.RunFrames(kFadeFrames));
+    EXPECT_TRUE(game.State().Has("agency_selected", {refusal.name}));
+    const auto contact = game.State().Window("MDET_ContactButton");
+    ASSERT_TRUE(contact.has_value());
+    EXPECT_TRUE(contact->enabled);
+    ASSERT_TRUE(ToTheFrontPage(game));
+    EXPECT_EQ(Count(game.State(), Values(game.State(), "agency_offer")), before);
+  }
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(10));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}

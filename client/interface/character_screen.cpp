@@ -212,16 +212,27 @@ CUIWindowButtonElement* CPlayerCharacter::CreateImageButton(const std::string& n
     m_slotTable.emplace_back(slot, nullptr);
     return slot;
   }
-  if (CompareStdStrings(name, kDropName, false) == 0) {
-    auto* zone = new CPlayerInventorySlotRemove(rect, style, kThrownMessage, 0);
-    if (m_dropContainer == nullptr)
-      m_dropContainer = std::make_unique<CPlayerInventoryDragDropContainerRemove>(this, kThrownMessage);
-    zone->SetDragDropContainer(m_dropContainer.get());
-    m_dropZone = zone;
-    return zone;
-  }
+  if (CompareStdStrings(name, kDropName, false) == 0)
+    return MakeDropZone(new CPlayerInventorySlotRemove(rect, style, kThrownMessage, 0));
   if (CUIWindowButtonElement* button = CPlayerBasicInfo::CreateButton(name, rect, style, message)) return button;
   return CUITemplatesVisitor::CreateImageButton(name, rect, style, message);
+}
+
+CUIWindowButtonElement* CPlayerCharacter::CreateTextButton(const std::string& name, const CUIRect& rect,
+                                                           CUIElementStyle* style, int32_t message,
+                                                           const std::u16string& text) {
+  if (CompareStdStrings(name, kDropName, false) != 0)
+    return CUITemplatesVisitor::CreateTextButton(name, rect, style, message, text);
+  CUIWindowButtonElement* zone = CUITemplatesVisitor::CreateTextButton(name, rect, style, kThrownMessage, text);
+  return zone != nullptr ? MakeDropZone(zone) : nullptr;
+}
+
+CUIWindowButtonElement* CPlayerCharacter::MakeDropZone(CUIWindowButtonElement* zone) {
+  if (m_dropContainer == nullptr)
+    m_dropContainer = std::make_unique<CPlayerInventoryDragDropContainerRemove>(this, kThrownMessage);
+  zone->SetDragDropContainer(m_dropContainer.get());
+  m_dropZone = zone;
+  return zone;
 }
 
 int32_t CPlayerCharacter::FindSlot(int32_t area, int32_t index) const {

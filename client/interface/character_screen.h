@@ -171,6 +171,9 @@ class CPlayerCharacter : public COverlayWindow, public CUITemplatesVisitor, publ
   void RegisterButton(const std::string& name, CUIWindowButtonElement* button) override;
   CUIWindowButtonElement* CreateImageButton(const std::string& name, const CUIRect& rect, CUIElementStyle* style,
                                             int32_t message) override;
+  // A captioned drop zone ("CD_INV_Drop" with a text) is a drop zone too.
+  CUIWindowButtonElement* CreateTextButton(const std::string& name, const CUIRect& rect, CUIElementStyle* style,
+                                           int32_t message, const std::u16string& text) override;
 
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
   bool OnMouse(CUIControls& input, float timeStep) override;
@@ -212,6 +215,8 @@ class CPlayerCharacter : public COverlayWindow, public CUITemplatesVisitor, publ
   CElementList& GetElements() { return m_elements; }
 
  private:
+  // Makes the window the screen's drop zone: items dropped on it are thrown.
+  CUIWindowButtonElement* MakeDropZone(CUIWindowButtonElement* zone);
   // The (area, index) of a slot window.
   std::pair<int32_t, int32_t> PlaceOf(const CPlayerInventorySlot& slot) const;
   void UseSlot(int32_t position);

@@ -1,0 +1,203 @@
+// Items moved with the mouse on the character screen in the Old Mine, as a
+// player rearranges a mercenary's kit: between body places, within the bag,
+// and thrown on the ground. Each drag that the rules allow moves the item;
+// each they refuse puts it back where it was; and no drag loses or doubles
+// an item or a round (every unit the squad carries and the ground holds is
+// counted before and after each one).
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/harness/game_harness.h"
+#include "tests/presentation/window/character_screen.h"
+#include "tests/presentation/window/old_mine_entry.h"
+
+namespace item_moves_window_test {
+
+// Item indices: the assault rifle, a box of its rounds, the fragmentation
+// grenade, the medikit and the field cap the test hands out.
+constexpr int32_t kRifle = 1;
+constexpr int32_t kRounds = 10;
+constexpr int32_t kGrenade = 22;
+constexpr int32_t kMedikit = 30;
+constexpr int32_t kCap = 40;
+// `squad_item` places: body places 0 to 9, then the bag's 18.
+constexpr int32_t kBag = 10;
+constexpr int32_t kBagPlaces = 18;
+// Bag places below this one take weapons, the others everything else.
+constexpr int32_t kFirstSmallPlace = 3;
+
+// What one member carries: place -> (item, units).
+using Places = std::map<int32_t, std::pair<int32_t, int64_t>>;
+
+Places CarriedBy(const harness::StateReport& state, int32_t member) {
+  Places places;
+  for (const auto* line : state.FindAll("squad_item")) {
+    if (line->size() != 4 || std::stoi((*line)[0]) != member) continue;
+    places[std::stoi((*line)[1])] = {std::stoi((*line)[2]), std::stoll((*line)[3])};
+  }
+  return places;
+}
+
+// Units of each item the squad carries, and (under -1) every unit the
+// level's containers hold.
+std::map<int32_t, int64_t> Units(const harness::StateReport& state) {
+  std::map<int32_t, int64_t> units;
+  for (const auto* line : state.FindAll("squad_item"))
+    if (line->size() == 4) units[std::stoi((*line)[2])] += std::stoll((*line)[3]);
+  for (const auto* line : state.FindAll("container"))
+    if (line->size() == 3) units[-1] += std::stoll((*line)[2]);
+  return units;
+}
+
+// A place on the screen, as the test names it.
+enum class Kind { Body, BagOf, FreeLarge, FreeSmall, Drop, Nowhere };
+struct Place {
+  Kind kind;
+  // Body: the place (0-9); BagOf: the item whose first bag stack is meant.
+  int32_t value = 0;
+};
+
+constexpr const char* kBodyWindows[10] = {"CD_INV_Primary", "CD_INV_Secondary", "CD_INV_Head",
+                                          "CD_INV_Glasses", "CD_INV_Torso",     "CD_INV_Vest",
+                                          "CD_INV_Boots",   "CD_INV_Legs",      "CD_INV_Primary_Ammo",
+                                          "CD_INV_Primary_Attachment"};
+
+// The `squad_item` place meant (-1 for the ground, -2 for none found, -3 for
+// a spot of the screen that is no place).
+int32_t Resolve(const Place& place, const Places& carried) {
+  switch (place.kind) {
+    case Kind::Body:
+      return place.value;
+    case Kind::BagOf:
+      for (const auto& [at, item] : carried)
+        if (at >= kBag && item.first == place.value) return at;
+      return -2;
+    case Kind::FreeLarge:
+    case Kind::FreeSmall: {
+      const int32_t first = place.kind == Kind::FreeLarge ? 0 : kFirstSmallPlace;
+      const int32_t end = place.kind == Kind::FreeLarge ? kFirstSmallPlace : kBagPlaces;
+      for (int32_t index = first; index < end; ++index)
+        if (carried.count(kBag + index) == 0) return kBag + index;
+      return -2;
+    }
+    case Kind::Drop:
+      return -1;
+    case Kind::Nowhere:
+      return -3;
+  }
+  return -2;
+}
+
+std::optional<harness::ReportedWindow> WindowOf(const harness::StateReport& state, int32_t place) {
+  if (place == -1) return state.Window("CD_INV_Drop");
+  // The load's figures: no place for an item.
+  if (place == -3) return state.Window("CD_LoadWeight");
+  if (place >= 0 && place < kBag) return state.Window(kBodyWindows[place]);
+  const std::vector<harness::ReportedWindow> bag = state.Windows("CD_INV_Bag");
+  if (place >= kBag && place - kBag < static_cast<int32_t>(bag.size())) return bag[static_cast<size_t>(place - kBag)];
+  return std::nullopt;
+}
+
+// What a drag should do.
+enum class Outcome { PutBack, Moved, Swapped, Thrown };
+
+struct Move {
+  const char* what;
+  Place from;
+  Place to;
+  Outcome outcome;
+};
+
+}  // namespace item_moves_window_test
+
+TEST(ItemMovesWindow, EveryDragBetweenTheCharacterScreensPlacesMovesOrPutsBackAndNothingIsLostOrDoubled) {
+  using namespace item_moves_window_test;
+  harness::GameOptions options = old_mine_entry::OptionsWithTheRaidersDown();
+  options.environment.push_back({"KST_TEST_GIVE_ITEM", std::to_string(kCap)});
+  harness::Game game(options);
+  ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
+  ASSERT_TRUE(game.RunFrames(10));
+  const int32_t member = character_screen::FirstMember(game.State());
+  ASSERT_NE(member, -1) << game.State().Text();
+  ASSERT_TRUE(character_screen::Open(game));
+  ASSERT_TRUE(game.State().Window("CD_INV_Drop").has_value());
+
+  const Move moves[] = {
+      {"the rifle into a weapon place of the bag", {Kind::Body, 0}, {Kind::FreeLarge}, Outcome::Moved},
+      {"and back into the hands", {Kind::BagOf, kRifle}, {Kind::Body, 0}, Outcome::Moved},
+      {"the rifle into a small place of the bag", {Kind::Body, 0}, {Kind::FreeSmall}, Outcome::PutBack},
+      {"the loaded rounds out of the rifle", {Kind::Body, 8}, {Kind::FreeSmall}, Outcome::PutBack},
+      {"a box of rounds into the rifle", {Kind::BagOf, kRounds}, {Kind::Body, 8}, Outcome::PutBack},
+      {"a box of rounds onto the rifle", {Kind::BagOf, kRounds}, {Kind::Body, 0}, Outcome::PutBack},
+      {"the grenade from the hand into the bag", {Kind::Body, 1}, {Kind::FreeSmall}, Outcome::Moved},
+      {"the medikit into the free hand", {Kind::BagOf, kMedikit}, {Kind::Body, 1}, Outcome::Moved},
+      {"the grenade onto the medikit in the hand", {Kind::BagOf, kGrenade}, {Kind::Body, 1}, Outcome::Swapped},
+      {"the medikit let go over no place", {Kind::BagOf, kMedikit}, {Kind::Nowhere}, Outcome::PutBack},
+      {"the medikit onto the head", {Kind::BagOf, kMedikit}, {Kind::Body, 2}, Outcome::PutBack},
+      {"the cap off into the bag", {Kind::Body, 2}, {Kind::FreeSmall}, Outcome::Moved},
+      {"the cap onto the medikit's bag place", {Kind::BagOf, kCap}, {Kind::BagOf, kMedikit}, Outcome::PutBack},
+      {"the cap back on", {Kind::BagOf, kCap}, {Kind::Body, 2}, Outcome::Moved},
+      {"the medikit into a weapon place", {Kind::BagOf, kMedikit}, {Kind::FreeLarge}, Outcome::PutBack},
+      {"the medikit to another small place", {Kind::BagOf, kMedikit}, {Kind::FreeSmall}, Outcome::Moved},
+      {"the rounds onto the medikit", {Kind::BagOf, kRounds}, {Kind::BagOf, kMedikit}, Outcome::PutBack},
+      {"the rounds to another small place", {Kind::BagOf, kRounds}, {Kind::FreeSmall}, Outcome::Moved},
+      {"the medikit thrown on the ground", {Kind::BagOf, kMedikit}, {Kind::Drop}, Outcome::Thrown},
+  };
+  for (const Move& move : moves) {
+    SCOPED_TRACE(move.what);
+    const Places before = CarriedBy(game.State(), member);
+    const std::map<int32_t, int64_t> units = Units(game.State());
+    const int32_t from = Resolve(move.from, before);
+    const int32_t to = Resolve(move.to, before);
+    ASSERT_GE(from, 0) << game.State().Text();
+    ASSERT_NE(to, -2) << game.State().Text();
+    const auto source = WindowOf(game.State(), from);
+    const auto target = WindowOf(game.State(), to);
+    ASSERT_TRUE(source.has_value() && target.has_value()) << from << " -> " << to;
+    ASSERT_TRUE(character_screen::Drag(game, *source, *target));
+
+    const Places after = CarriedBy(game.State(), member);
+    std::map<int32_t, int64_t> expected = units;
+    const auto held = before.find(from);
+    switch (move.outcome) {
+      case Outcome::PutBack:
+        EXPECT_EQ(after, before) << "the item went back to its place";
+        break;
+      case Outcome::Moved:
+        ASSERT_NE(held, before.end());
+        EXPECT_EQ(after.count(from), 0u);
+        ASSERT_EQ(after.count(to), 1u);
+        EXPECT_EQ(after.at(to), held->second);
+        break;
+      case Outcome::Swapped:
+        ASSERT_NE(held, before.end());
+        EXPECT_EQ(after.at(to), held->second);
+        EXPECT_EQ(after.at(from), before.at(to));
+        break;
+      case Outcome::Thrown:
+        ASSERT_NE(held, before.end());
+        EXPECT_EQ(after.count(from), 0u);
+        expected[held->second.first] -= held->second.second;
+        // A thing with uses counts one unit on the ground.
+        expected[-1] += held->second.first == kMedikit ? 1 : held->second.second;
+        if (expected[held->second.first] == 0) expected.erase(held->second.first);
+        break;
+    }
+    EXPECT_EQ(Units(game.State()), expected) << "nothing lost or doubled";
+  }
+
+  ASSERT_TRUE(game.PressKey(XK_Escape));
+  ASSERT_TRUE(game.RunUntil("the character screen closed", [](const harness::StateReport& state) {
+    return !state.Has("overlay", {character_screen::kOverlay});
+  }, 120));
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}

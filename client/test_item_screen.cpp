@@ -99,6 +99,16 @@ CTestItemScreen::CTestItemScreen() {
       lines.Add("working_items", "player",
                 Logic::KS::CountItemUnits(catalogue, looting->GetPanel().GetWorkingInventory()));
       lines.Add("working_items", "container", Logic::KS::CountItemUnits(catalogue, looting->GetWorkingContainer()));
+      // What each place of the screen holds: the bag's by position, the
+      // container's by slot number.
+      using Inventory = Logic::KS::CWorldCharacterInventory;
+      const Inventory& bag = looting->GetPanel().GetWorkingInventory();
+      for (int32_t index = 0; index < Inventory::kBagSlotCount; ++index) {
+        const Logic::KS::CItemSlot& slot = bag.GetSlot(Inventory::kSlotBag, index);
+        if (slot.IsOccupied()) lines.Add("working_place", "player", index, slot.itemIndex, slot.amount);
+      }
+      for (const auto& [number, slot] : looting->GetWorkingContainer().GetSlots())
+        if (slot.IsOccupied()) lines.Add("working_place", "container", number, slot.itemIndex, slot.amount);
     }
   });
 }

@@ -8,7 +8,9 @@
 // by commas open one after the other, each once the one before has closed.
 // While it is set the state report counts what each store holds
 // (`items <store> <units>`), the money on both sides, the trade's pending
-// sum and the item in the militia member's weapon place.
+// sum and the item in the militia member's weapon place; on the looting
+// screen also what each place holds (`working_place <store> <place> <item>
+// <amount>`, bag positions and container slot numbers).
 
 #include <cstdint>
 #include <string>

@@ -122,6 +122,9 @@ TEST_F(HiringTest, refused_hires_say_why_in_the_call_and_change_nothing) {
     EXPECT_TRUE(hiring.IsDisplayVisible(CDialog::kStatus));
     const int32_t voice = World()->FindCharacter(c.name)->GetDefinition().voiceType;
     EXPECT_EQ(Narrow(hiring.GetDisplayText(CDialog::kSpoken)), Text(CDesktop::kCharacterTexts, 1018 + voice));
+    // The ids the state report gives of what the call says.
+    EXPECT_EQ(hiring.GetDisplayTextId(CDialog::kStatus), c.status) << c.name;
+    EXPECT_EQ(hiring.GetDisplayTextId(CDialog::kSpoken), 1018 + voice) << c.name;
     EXPECT_EQ(World()->GetFinances().GetBalance(), balance) << c.name;
     EXPECT_EQ(World()->GetTeamSize(), team) << c.name;
     EXPECT_FALSE(World()->GetTroops().HasPlayerFor(c.name));

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/platform/d3d9/gl_bench_device.h"
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/gl/gl_direct3d.h"
 
 namespace steep_sampling_bench {
 
@@ -32,25 +32,15 @@ const char* const kPs =
     "uniform sampler2D s0;\n"
     "void main() { oC0 = texture(s0, vUv); }\n";
 
-struct Vertex {
-  float x, y, z, w, u, v;
-};
+using gl_bench_device::Vertex;
 
 // The device, its shaders, a mip-mapped texture and the quad with `repeats`
 // across; null members when no OpenGL device could be made.
 class Scene {
  public:
   explicit Scene(float repeats) {
-    d3d_ = GlDirect3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS parameters;
-    parameters.BackBufferWidth = kSize;
-    parameters.BackBufferHeight = kSize;
-    parameters.BackBufferFormat = D3DFMT_A8R8G8B8;
-    parameters.EnableAutoDepthStencil = true;
-    parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
-    if (d3d_ == nullptr || d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                              &parameters, &device_) != D3D_OK)
-      return;
+    device_ = gl_bench_device::MakeDevice(&d3d_, kSize);
+    if (device_ == nullptr) return;
     device_->CreateVertexShader(kVs, static_cast<std::uint32_t>(std::strlen(kVs)), &vs_);
     device_->CreatePixelShader(kPs, static_cast<std::uint32_t>(std::strlen(kPs)), &ps_);
     const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/platform/d3d9/gl_bench_device.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/gl/gl_api.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
@@ -34,9 +35,7 @@ const char* const kPs =
     "uniform sampler2D s0;\n"
     "void main() { oC0 = texture(s0, vUv) * c[0]; }\n";
 
-struct Vertex {
-  float x, y, z, w, u, v;
-};
+using gl_bench_device::Vertex;
 
 // Geometry and per-batch values shared by both runs.
 struct Scene {
@@ -65,20 +64,7 @@ struct Scene {
   }
 };
 
-IDirect3DDevice9* MakeDevice(IDirect3D9** d3d) {
-  *d3d = GlDirect3DCreate9(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS parameters;
-  parameters.BackBufferWidth = kSize;
-  parameters.BackBufferHeight = kSize;
-  parameters.BackBufferFormat = D3DFMT_A8R8G8B8;
-  parameters.EnableAutoDepthStencil = true;
-  parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
-  IDirect3DDevice9* device = nullptr;
-  if (*d3d == nullptr || (*d3d)->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                              &parameters, &device) != D3D_OK)
-    return nullptr;
-  return device;
-}
+IDirect3DDevice9* MakeDevice(IDirect3D9** d3d) { return gl_bench_device::MakeDevice(d3d, kSize); }
 
 void BM_Layer(benchmark::State& state) {
   Scene scene;

@@ -41,6 +41,16 @@ void APIENTRY PrintGlMessage(GLenum, GLenum type, GLuint, GLenum severity, GLsiz
   if (severity != GL_DEBUG_SEVERITY_NOTIFICATION || type == GL_DEBUG_TYPE_ERROR)
     std::fprintf(stderr, "GL: %s\n", message);
 }
+
+float MaxAnisotropy(const char* renderer) {
+  // Mesa's llvmpipe samples anisotropically at a cost that grows with the
+  // texture footprint without bound: one small mesh under a steep gradient
+  // kept a frame drawing for minutes. There samplers filter trilinearly.
+  if (renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr) return 1.0f;
+  GLfloat most = 1.0f;
+  glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &most);
+  return std::clamp(most, 1.0f, 16.0f);
+}
 }  // namespace gl_device
 
 // The context of the device last used; another device's calls make theirs
@@ -73,6 +83,7 @@ HRESULT GlDevice::Init() {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s_->fbo);
   glCreateProgramPipelines(1, &s_->pipeline);
   glBindProgramPipeline(s_->pipeline);
+  s_->maxAnisotropy = gl_device::MaxAnisotropy(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   glCreateSamplers(D3D9_MAX_SAMPLERS, s_->samplers);
   for (std::uint32_t i = 0; i < D3D9_MAX_SAMPLERS; ++i) glBindSampler(i, s_->samplers[i]);
   return BuildSwapChain();

@@ -102,8 +102,10 @@ HRESULT GlDevice::SetSamplerState(std::uint32_t stage, D3DSAMPLERSTATETYPE type,
         filter = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
       glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
       const std::uint32_t anisotropy = samp[D3DSAMP_MAXANISOTROPY];
-      const float amount =
-          minFilter == D3DTEXF_ANISOTROPIC ? static_cast<float>(std::clamp<std::uint32_t>(anisotropy, 1, 16)) : 1.0f;
+      const float amount = minFilter == D3DTEXF_ANISOTROPIC
+                               ? std::min(static_cast<float>(std::clamp<std::uint32_t>(anisotropy, 1, 16)),
+                                          s_->maxAnisotropy)
+                               : 1.0f;
       glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, amount);
       break;
     }

@@ -25,6 +25,10 @@ namespace gl_device {
 
 inline GlContext* g_currentContext = nullptr;
 
+// The most anisotropy the device hands the renderer named (GL_RENDERER) on
+// the current context, 1 to 16.
+float MaxAnisotropy(const char* renderer);
+
 enum Dirty : std::uint32_t {
   kBlend = 1u << 0,
   kDepth = 1u << 1,
@@ -277,6 +281,8 @@ struct GlDevice::State {
   GLuint fbo = 0;
   GLuint pipeline = 0;
   GLuint samplers[D3D9_MAX_SAMPLERS] = {};
+  // The most anisotropy a sampler is given (Init sets it from the renderer).
+  float maxAnisotropy = 1.0f;
   std::uint64_t attached[D3D9_MAX_RENDER_TARGETS + 1] = {};
   bool targetsDirty = true;
   std::uint32_t dirty = gl_device::kAll;

@@ -288,6 +288,49 @@ TEST_F(GlConventions, PixelCentresFollowTheHalfTexelRule) {
   texture->Release();
 }
 
+TEST_F(GlConventions, AnisotropicSamplersOnTheSoftwareRendererReadTheTrilinearMipLevel) {
+  // llvmpipe (the renderer of these tests) samples anisotropically at a
+  // cost that grows with the footprint without bound, so the device filters
+  // trilinearly there. Each mip level of the texture has a colour of its
+  // own; the quad squeezes 256 texels into a pixel across and one down:
+  // trilinear filtering reads the last level, anisotropic filtering a
+  // finer one.
+  constexpr std::uint32_t kTexture = 64;
+  constexpr std::uint32_t kLevels = 7;
+  const D3DCOLOR levelColors[kLevels] = {kRed, kRed, kRed, kRed, kGreen, kRed, kBlue};
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device_->CreateTexture(kTexture, kTexture, kLevels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+            D3D_OK);
+  for (std::uint32_t level = 0; level < kLevels; ++level) {
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+    const std::uint32_t size = kTexture >> level;
+    for (std::uint32_t y = 0; y < size; ++y)
+      for (std::uint32_t x = 0; x < size; ++x)
+        std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, &levelColors[level], 4);
+    texture->UnlockRect(level);
+  }
+  std::vector<Vertex> quad = FullQuad(kWhite);
+  for (Vertex& v : quad) {
+    v.u *= static_cast<float>(kTexture);
+    v.v *= static_cast<float>(kSize) / kTexture;
+  }
+  device_->SetTexture(0, texture);
+  device_->SetPixelShader(texturePs_);
+  device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
+  device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  device_->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+  device_->SetSamplerState(0, D3DSAMP_MAXANISOTROPY, 16);
+  device_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+  device_->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+  ASSERT_EQ(Draw(quad), D3D_OK);
+  const auto pixels = ReadBackBuffer();
+  EXPECT_EQ(Count(pixels, kBlue), static_cast<int>(kSize * kSize)) << "the centre reads " << std::hex
+                                                                   << At(pixels, kSize / 2, kSize / 2);
+  device_->SetTexture(0, nullptr);
+  texture->Release();
+}
+
 TEST_F(GlConventions, CubeMapFacesFollowDirect3DFaceOrder) {
   IDirect3DCubeTexture9* cube = nullptr;
   ASSERT_EQ(device_->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);

@@ -19,6 +19,7 @@
 #include "client/interface/combat_hud_game_links.h"
 #include "client/interface/combat_hud_presentation.h"
 #include "client/interface/options.h"
+#include "client/interface/strategic_map.h"
 #include "client/interface/wide_format.h"
 #include "client/intro_screen.h"
 #include "client/level_loading_screen.h"
@@ -86,6 +87,8 @@ constexpr int32_t kLocationAutosave = 1;
 // Main texts of the level loading screen's title: the sector's (this plus
 // the sector's number) and the tutorial's.
 constexpr int32_t kSectorTitleText = 323;
+// "This place cannot be entered: %s"
+constexpr int32_t kLevelRefusedText = 6790;
 constexpr int32_t kTutorialTitleText = 424;
 
 // Starts physics on a worker thread; its destructor waits for the start to
@@ -662,9 +665,22 @@ bool CSystem::EnterLocation(const CMatVector2& point, bool autosave) {
   Interface::CDesktop& desktop = m_interface->GetDesktop();
   if (Interface::CCombatHUD* hud = desktop.GetCombatHUD())
     hud->SetLevelBounds(sector->area[0], sector->area[1], sector->area[2], sector->area[3]);
-  StartLevel(sector->name, nullptr);
+  if (!StartLevel(sector->name, nullptr)) TellRefusedLevel();
   desktop.SetModule(Interface::CDesktop::kCombatHUD, false);
   return true;
+}
+
+void CSystem::TellRefusedLevel() {
+  if (m_interface == nullptr || m_levelError.empty()) return;
+  Interface::CDesktop& desktop = m_interface->GetDesktop();
+  auto* map = dynamic_cast<Interface::CStrategicMap*>(desktop.GetModule(Interface::CDesktop::kStrategicMap));
+  if (map == nullptr || map->GetWindow() == nullptr) return;
+  // The squad stays on the map; its log says why, naming the damaged part.
+  std::u16string wideError;
+  WidenString(m_levelError, wideError);
+  map->GetWindow()->AddEventLogText(
+      Interface::FormatWide(desktop.GetText(Interface::CDesktop::kMainTexts, client_system::kLevelRefusedText),
+                            {std::u16string_view(wideError)}, client_system::kNoticeBuffer));
 }
 
 void CSystem::ShowSaveNotice(int32_t textId, const std::string& detail) {

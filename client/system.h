@@ -134,6 +134,8 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // Enters the level of the sector at a world-map point, after an autosave
   // when asked (never in the tutorial); false when no sector lies there.
   bool EnterLocation(const CMatVector2& point, bool autosave);
+  // The map's log tells why the level just refused could not be entered.
+  void TellRefusedLevel();
   void CheckCampaignEnd(float timeStep);
   // The combat HUD commands through the game's mouse control and camera.
   void LinkCombatHUD();

@@ -17,6 +17,7 @@
 #include "code_shared/sound/main.h"
 #include "code_shared/sound/sound_group.h"
 #include "engine/game/entity.h"
+#include "engine/game/ground_decals.h"
 #include "engine/game/level.h"
 #include "engine/game/world_view.h"
 #include "engine/logic/level.h"
@@ -178,6 +179,21 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
     lines.Add("level", m_levelName, "loaded");
     const CCamTarget& camera = m_cameraControl.GetCurrentCamera();
     lines.Add("camera", camera.target.x, camera.target.y, camera.target.z, camera.yaw, camera.distance);
+    // Whether the water mirrors the world this frame, and how (the world
+    // view's reflection mode).
+    if (const Game::CWorldView* view = GetWorldView())
+      lines.Add("water_reflection", view->IsReflectionActive(), view->GetReflectionMode());
+    // The marks on the ground, shown or fading out: each one's serial,
+    // state, opacity and centre.
+    if (const Game::Ground::CManager* marks = GetLevel()->GetGroundManager()) {
+      const auto add = [&lines](const Game::Ground::DynamicDecal::CDecal* mark) {
+        if (mark != nullptr)
+          lines.Add("ground_decal", mark->GetSerial(), mark->GetState(), mark->GetOpacity(), mark->GetCentreX(),
+                    mark->GetCentreZ());
+      };
+      for (size_t i = 0; i < marks->GetActiveCount(); ++i) add(marks->GetActive(i));
+      for (size_t i = 0; i < marks->GetRetiringCount(); ++i) add(marks->GetRetiring(i));
+    }
     // The level's containers: number, stacks and item units held.
     Logic::KS::CSystem* logic = GetCampaignLogicSystem();
     Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;

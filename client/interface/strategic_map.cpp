@@ -12,6 +12,7 @@
 #include "client/interface/squad_window.h"
 #include "client/interface/wide_format.h"
 #include "code_shared/base/state_report.h"
+#include "code_shared/base/text_util.h"
 #include "code_shared/ui/templates.h"
 #include "presentation/audio_manager.h"
 #include "presentation/audio_narrator.h"
@@ -44,6 +45,7 @@ constexpr int32_t kWorldEventText = 468;
 constexpr int32_t kLocationName = 220;
 constexpr size_t kLogBuffer = 1024;
 constexpr size_t kEventBuffer = 512;
+constexpr int32_t kAlarmingClass = 2;
 constexpr float kStartZoom = 1.5f;
 constexpr float kStartCentre[2] = {0.314f, 0.076f};
 constexpr float kFrameMargin = 1.5f;
@@ -173,6 +175,13 @@ void CStrategicMapWindow::AddEventLogLine(int32_t kind, int32_t colourClass, con
                                          {std::u16string_view(name), value}, smap::kLogBuffer);
   m_eventLog->AddEntry(EventLogImage(kind), text, colourClass);
   ++m_eventLines;
+  m_lastEventText = text;
+}
+
+void CStrategicMapWindow::AddEventLogText(const std::u16string& text) {
+  m_eventLog->AddEntry(-1, text, smap::kAlarmingClass);
+  ++m_eventLines;
+  m_lastEventText = text;
 }
 
 bool CStrategicMapWindow::OnMouse(CUIControls& input, float timeStep) {
@@ -251,7 +260,7 @@ void CStrategicMapWindow::TellWorldEvents(Logic::KS::CWorld& world) {
     }
     const std::u16string text = FormatWide(m_desktop->GetText(CDesktop::kMainTexts, smap::kWorldEventText + event.kind),
                                            {std::u16string_view(name)}, smap::kEventBuffer);
-    m_eventLog->AddEntry(-1, text, smap::Alarming(event.kind) ? 2 : 1);
+    m_eventLog->AddEntry(-1, text, smap::Alarming(event.kind) ? smap::kAlarmingClass : 1);
     ++m_eventLines;
     const int32_t group = NarratorGroup(event.kind);
     if (group < 0) continue;
@@ -342,6 +351,11 @@ void CStrategicMapWindow::ReportState(CBaseStateReport::CLines& lines) const {
   lines.Add("map_zoom", m_satellite->GetTargetZoom());
   lines.Add("route_hours", m_satellite->GetPlannedHours());
   lines.Add("event_lines", m_eventLines);
+  if (!m_lastEventText.empty()) {
+    std::string text;
+    NarrowString(m_lastEventText, text);
+    lines.Add("event_text", text);
+  }
   lines.Add("narrated", m_narrations, m_narratorLines, m_lastGroup);
   const Logic::KS::CWorldTroopManager& troops = world->GetTroops();
   for (int32_t i = 0; i < troops.GetPlayerSquadCount(); ++i) {

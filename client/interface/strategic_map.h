@@ -76,6 +76,9 @@ class CStrategicMapWindow : public CUIWindow, public CUITemplatesVisitor {
   // Every frame, shown or not: money and status bar.
   void UpdatePanels();
   void AddEventLogLine(int32_t kind, int32_t colourClass, const std::u16string& name, int32_t value);
+  // A line of the system's own in the log (a place that could not be
+  // entered), in the alarming colour.
+  void AddEventLogText(const std::u16string& text);
 
   CStrategicMapSatellite* GetSatellite() const { return m_satellite; }
   CStrategicMapLocationWindow* GetLocationWindow() const { return m_locationWindow; }
@@ -119,6 +122,7 @@ class CStrategicMapWindow : public CUIWindow, public CUITemplatesVisitor {
   int32_t m_narratorLines = 0;
   int32_t m_lastGroup = -1;
   int32_t m_eventLines = 0;
+  std::u16string m_lastEventText;
 };
 
 class CStrategicMap : public CModule {

@@ -202,6 +202,10 @@ DynamicDecal::CDecal* CManager::GetActive(size_t index) const {
   return index < m_active.size() ? static_cast<DynamicDecal::CDecal*>(m_active[index].Get()) : nullptr;
 }
 
+DynamicDecal::CDecal* CManager::GetRetiring(size_t index) const {
+  return index < m_retiring.size() ? static_cast<DynamicDecal::CDecal*>(m_retiring[index].Get()) : nullptr;
+}
+
 void CManager::Update(float timeStep) {
   for (size_t i = 0; i < m_fades.size();) {
     Fade& fade = m_fades[i];

@@ -55,6 +55,8 @@ class CDecal : public CBaseOrphanableObject {
   uint32_t GetSerial() const { return m_serial; }
   float GetLifetime() const { return m_lifetime; }
   const CItem* GetItem() const { return m_item; }
+  float GetCentreX() const { return m_centre[0]; }
+  float GetCentreZ() const { return m_centre[1]; }
 
  private:
   const CAnimation& Animation() const;
@@ -124,6 +126,7 @@ class CManager : public IManager {
   uint32_t GetSerialCounter() const { return m_serial; }
   const DynamicDecal::CTemplates* GetRules() const { return m_rules; }
   DynamicDecal::CDecal* GetActive(size_t index) const;
+  DynamicDecal::CDecal* GetRetiring(size_t index) const;
 
  private:
   struct Fade {

@@ -1,5 +1,8 @@
 #include "engine/game/system.h"
 
+#include <vector>
+
+#include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/progress.h"
 #include "code_shared/base/thread.h"
 #include "code_shared/display/view.h"
@@ -177,8 +180,18 @@ bool CSystem::LoadLevel(const std::string& levelName, const CMatVector3& lightMa
 
   const std::string path = LevelPath(levelName);
   if (!HasLevelFile(levelName)) return FailLevel(levelName, "the level file is missing");
-  CFsFileInput input(path, kQuietSeverity);
-  if (!input.IsOpen()) return FailLevel(levelName, "the level file cannot be read");
+  // The whole file is read before any of it is parsed: a file cut short
+  // is then found by the parts that run past its end, in memory, and never
+  // reaches the file system's error handler, which ends the game.
+  std::vector<uint8_t> bytes;
+  {
+    CFsFileInput file(path, kQuietSeverity);
+    if (!file.IsOpen()) return FailLevel(levelName, "the level file cannot be read");
+    bytes.resize(file.GetSize());
+    if (!bytes.empty() && !file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())))
+      return FailLevel(levelName, "the level file cannot be read");
+  }
+  CBaseMemoryStreamIn input(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
 
   steps.BeginStep(0.2f, "Level");
   CLevelRules rules{m_descriptions.get(), m_waterEffects.get(), m_moveEffects.get(), m_dynamicDecals.get()};

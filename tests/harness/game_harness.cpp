@@ -224,6 +224,9 @@ Game::~Game() {
   if (!gh::PrepareRunFolder(m_runFolder, error) || !gh::WriteSettings(m_options, ConfigFolder(), error)) {
     return ::testing::AssertionFailure() << error;
   }
+  if (m_options.prepareWork && !m_options.prepareWork(WorkingFolder(), error)) {
+    return ::testing::AssertionFailure() << "the working folder: " << error;
+  }
   if (!m_screen->Start(m_options.screenWidth, m_options.screenHeight, m_runFolder + "/xvfb.log", error)) {
     return ::testing::AssertionFailure() << error;
   }

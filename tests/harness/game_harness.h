@@ -105,6 +105,11 @@ struct GameOptions {
   // The virtual screen (the window is centred on it).
   int32_t screenWidth = 1280;
   int32_t screenHeight = 1024;
+  // Called once the working folder holds the demo's content, before the
+  // game starts: a test may change what the game will read there (its
+  // packages are links into the build: replace a link, never write through
+  // it). False with a message fails Start.
+  std::function<bool(const std::string& workFolder, std::string& error)> prepareWork;
   // Limits on the wall clock: start-up until the first frame, and each frame.
   double startSeconds = 180.0;
   double frameSeconds = 60.0;

@@ -1,0 +1,230 @@
+// The Old Mine's world as a player meets it through the game's window: the
+// pond mirrored by the world view, a grenade thrown from the quick bar that
+// leaves a scorch on the ground, and a level file damaged in the package
+// that the map refuses, naming the damaged part, with nothing lost.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/harness/campaign_start.h"
+#include "tests/harness/game_harness.h"
+#include "tests/harness/level_view.h"
+#include "tests/presentation/window/old_mine_entry.h"
+#include "tests/presentation/window/old_mine_fight.h"
+#include "tools/pak/pak_writer.h"
+
+namespace world_window_test {
+namespace {
+
+// Mean brightness (0 to 255) of the square of that radius about a pixel.
+float Brightness(const harness::Picture& picture, const harness::Pixel& at, int32_t radius) {
+  float sum = 0.0f;
+  int32_t count = 0;
+  for (int32_t y = at.y - radius; y <= at.y + radius; ++y) {
+    for (int32_t x = at.x - radius; x <= at.x + radius; ++x) {
+      if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) continue;
+      const uint32_t p = picture.At(x, y);
+      sum += static_cast<float>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3.0f;
+      ++count;
+    }
+  }
+  return count > 0 ? sum / static_cast<float>(count) : 0.0f;
+}
+
+
+
+// `ground_decal <serial> <state> <opacity> <x> <z>`: the marks on the
+// ground, shown or fading.
+struct Mark {
+  int64_t serial = 0;
+  int64_t state = 0;
+  float opacity = 0.0f;
+  harness::WorldPoint at;
+};
+std::vector<Mark> Marks(const harness::StateReport& state) {
+  std::vector<Mark> marks;
+  for (const auto* line : state.FindAll("ground_decal")) {
+    if (line->size() < 5) continue;
+    marks.push_back(Mark{std::stoll((*line)[0]), std::stoll((*line)[1]), std::stof((*line)[2]),
+                         {std::stof((*line)[3]), 0.0f, std::stof((*line)[4])}});
+  }
+  return marks;
+}
+// Units of an item a member carries (`squad_item <member> <place> <item>
+// <count>`).
+int64_t Carried(const harness::StateReport& state, int32_t member, int64_t item) {
+  int64_t count = 0;
+  for (const auto* line : state.FindAll("squad_item"))
+    if (line->size() >= 4 && std::stoi((*line)[0]) == member && std::stoll((*line)[2]) == item)
+      count += std::stoll((*line)[3]);
+  return count;
+}
+
+// A mark's state once its fade in has ended; the demo's grenade.
+inline constexpr int64_t kShown = 2;
+inline constexpr int64_t kGrenade = 22;
+
+}  // namespace
+}  // namespace world_window_test
+
+namespace wwt = world_window_test;
+
+TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
+  harness::Game game(old_mine_entry::OptionsWithTheRaidersDown());
+  ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
+  // The first view has the pond in it: the world view draws its mirror.
+  EXPECT_TRUE(game.State().Has("water_reflection", {"1", "2"})) << game.State().Text();
+  ASSERT_TRUE(game.PressKey(XK_1));
+  ASSERT_EQ(harness::SelectedCharacters(game.State()).size(), 1u);
+  const int32_t thrower = *harness::SelectedCharacters(game.State()).begin();
+  const harness::WorldPoint start = harness::SquadMembers(game.State()).at(thrower);
+
+  // The grenade readied and thrown onto open grass a few metres away.
+  const harness::WorldPoint aim{start.x + 30.0f, 0.0f, start.z + 40.0f};
+  ASSERT_TRUE(old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), thrower)));
+  ASSERT_TRUE(harness::CentreOn(game, aim));
+  ASSERT_TRUE(game.RunFrames(20));
+  std::optional<harness::Pixel> at = harness::Project(game.State(), aim);
+  ASSERT_TRUE(at.has_value());
+  ASSERT_TRUE(game.MoveMouse(at->x, at->y));
+  ASSERT_TRUE(game.RunUntil("the throw offered", [](const harness::StateReport& state) {
+    const int64_t order = state.Number("cursor_order").value_or(-1);
+    return order >= old_mine_fight::kFirstThrowOrder && order <= old_mine_fight::kLastThrowOrder;
+  }, 30));
+  // The fallen raiders' blood pools lie on the ground, at 0.8 at most once
+  // shown: the scorch is the mark laid after the throw, shown at 0.9 after
+  // its fade in, wherever the grenade came down.
+  int64_t newest = 0;
+  for (const wwt::Mark& mark : wwt::Marks(game.State())) newest = std::max(newest, mark.serial);
+  ASSERT_EQ(wwt::Carried(game.State(), thrower, wwt::kGrenade), 1);
+  ASSERT_TRUE(game.Click(at->x, at->y, harness::Game::kRightButton));
+  ASSERT_TRUE(game.RunUntil("the grenade thrown", [&](const harness::StateReport& state) {
+    return wwt::Carried(state, thrower, wwt::kGrenade) == 0;
+  }, 300));
+
+  // The fallen raiders' blood pools lie on the ground, at 0.8 at most once
+  // shown: the scorch is the mark laid after the throw, shown at 0.9 after
+  // its fade in, wherever the grenade came to rest.
+  std::optional<wwt::Mark> scorch;
+  ASSERT_TRUE(game.RunUntil("the scorch shown", [&](const harness::StateReport& state) {
+    for (const wwt::Mark& mark : wwt::Marks(state))
+      if (mark.serial > newest && mark.state == wwt::kShown && mark.opacity > 0.85f) scorch = mark;
+    return scorch.has_value();
+  }, 600));
+  EXPECT_NEAR(scorch->opacity, 0.9f, 1e-3f);
+  EXPECT_LT(harness::GroundDistance(scorch->at, start), 250.0f);
+  ASSERT_TRUE(harness::CentreOn(game, scorch->at));
+  ASSERT_TRUE(game.RunFrames(20));
+  at = harness::Project(game.State(), scorch->at);
+  ASSERT_TRUE(at.has_value());
+  // The burnt ground is darker than the ground a few metres beside it.
+  harness::Picture marked;
+  ASSERT_TRUE(game.TakePicture(marked));
+  const std::optional<harness::Pixel> beside =
+      harness::Project(game.State(), {scorch->at.x + 40.0f, 0.0f, scorch->at.z + 40.0f});
+  ASSERT_TRUE(beside.has_value());
+  EXPECT_LT(wwt::Brightness(marked, *at, 4) + 20.0f, wwt::Brightness(marked, *beside, 4));
+  EXPECT_TRUE(game.ExpectGolden("world_decal", {12, 3000}));
+}
+
+namespace world_window_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The level's logic part closes its file: the last bytes cut off leave it
+// short, and the game must name that part (the report writes spaces as
+// underscores).
+constexpr size_t kCutBytes = 64;
+const char* const kDamagedPart = "levels\\Old_Mine.lvl:_Logic_Level:";
+
+// The demo's data package made again with the Old Mine's level file cut
+// short, in place of the link to the built one. The package's files are
+// those the build packed it from (beside the demo's folder).
+bool DamageTheOldMine(const std::string& work, std::string& error) {
+  std::error_code code;
+  const fs::path link = fs::path(work) / "data_win32.pak";
+  const fs::path built = fs::read_symlink(link, code);
+  if (code) {
+    error = "the data package is no link: " + code.message();
+    return false;
+  }
+  const fs::path sources = built.parent_path().parent_path() / "demo-packages" / "data";
+  const fs::path copy = fs::path(work).parent_path() / "damaged_data";
+  fs::copy(sources, copy, fs::copy_options::recursive, code);
+  const fs::path level = copy / "bin_win32" / "levels" / "Old_Mine.lvl";
+  const uintmax_t size = fs::file_size(level, code);
+  if (code || size <= kCutBytes) {
+    error = "no level file to damage in " + copy.string();
+    return false;
+  }
+  fs::resize_file(level, size - kCutBytes, code);
+  CKitPakWriter writer;
+  if (code || !KitAddFolder(writer, copy.string(), error)) return false;
+  fs::remove(link, code);
+  return KitWriteFile(link.string(), writer.Build());
+}
+
+// What the player has: the money and each mercenary's items
+// (`mercenary_item <member> <place> <item> <count>`).
+std::vector<std::string> Belongings(const harness::StateReport& state) {
+  std::vector<std::string> held;
+  if (const auto* money = state.Find("money"); money != nullptr && !money->empty()) held.push_back("money " + (*money)[0]);
+  for (const auto* line : state.FindAll("mercenary_item")) {
+    std::string text = "item";
+    for (const std::string& field : *line) text += " " + field;
+    held.push_back(text);
+  }
+  return held;
+}
+
+}  // namespace
+}  // namespace world_window_test
+
+TEST(WorldWindow, ADamagedLevelIsRefusedWithItsPartNamedAndTheSquadStaysOnTheMap) {
+  harness::GameOptions options = old_mine_entry::Options();
+  options.prepareWork = wwt::DamageTheOldMine;
+  harness::Game game(options);
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(harness::StartCampaign(game));
+  // The map tries the level as the squad arrives, behind the loading
+  // screen, and comes back with the reason in its log.
+  ASSERT_TRUE(game.RunUntil("the level refused", [](const harness::StateReport& state) {
+    return state.Find("level_refused") != nullptr && state.Has("module", {"0"}) && state.Has("fader", {"0"});
+  }, 300));
+  EXPECT_NE(game.State().Text().find(std::string("level_refused ") + wwt::kDamagedPart), std::string::npos)
+      << game.State().Text();
+  EXPECT_EQ(game.State().Find("level"), nullptr) << "no level runs";
+  const auto* told = game.State().Find("event_text");
+  ASSERT_NE(told, nullptr) << game.State().Text();
+  EXPECT_NE(game.State().Text().find(std::string("event_text This_place_cannot_be_entered:_") + wwt::kDamagedPart),
+            std::string::npos)
+      << game.State().Text();
+  const std::vector<std::string> held = wwt::Belongings(game.State());
+  ASSERT_GE(held.size(), 2u) << game.State().Text();
+  EXPECT_EQ(held.front(), "money 34896");
+
+  // The map goes on: its clock runs, the squad's window opens with its key,
+  // nothing was lost, and the level is not tried again.
+  const std::optional<int64_t> time = game.State().Number("map_time");
+  ASSERT_TRUE(time.has_value());
+  ASSERT_TRUE(game.PressKey(XK_1));
+  ASSERT_TRUE(game.RunFrames(30));
+  EXPECT_GT(game.State().Number("map_time").value_or(0), *time);
+  EXPECT_TRUE(game.State().Window("MapSquad0").has_value()) << game.State().Text();
+  EXPECT_EQ(wwt::Belongings(game.State()), held);
+  EXPECT_EQ(game.State().Find("level"), nullptr);
+  EXPECT_TRUE(game.State().Has("module", {"0"}));
+  EXPECT_TRUE(game.ExpectGolden("world_level_refused", {12, 3000}));
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}

@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -20,16 +21,17 @@ constexpr float kArrived = 4.0f;
 // A drag that turns a member ends this share of the way to the point faced.
 constexpr float kDragShare = 0.4f;
 // The cursor's order to walk where it points; how near the point under the
-// pointer must come to the one meant, how often the pointer is moved onto
-// it (two frames each: the action camera's flight to a hit and its slow time
-// last a few seconds), and then onto the pixels beside it in turn, where a
-// walk a little farther from the point will do.
+// pointer must come to the one meant, and how often the pointer is moved
+// onto it (two frames each: the action camera's flight to a hit and its slow
+// time last a few seconds). Someone standing or lying between the camera and
+// the point hides it: then the pointer tries the ground around it in turn,
+// so far from it, in these directions.
 constexpr int64_t kMoveOrder = 10;
 constexpr float kPointerReach = 1.5f;
-constexpr float kNudgedReach = 2.5f;
 constexpr int32_t kExactAttempts = 60;
-constexpr int32_t kPointerAttempts = 90;
-constexpr int32_t kPointerNudges[] = {0, -20, 20, -40, 40, -60, 60};
+constexpr float kBesideDistances[] = {2.5f, 3.5f};
+constexpr int32_t kBesideDirections = 8;
+constexpr int32_t kBesideAttempts = 2 * kBesideDirections * static_cast<int32_t>(std::size(kBesideDistances));
 
 namespace points = old_mine_plan_points;
 
@@ -78,11 +80,12 @@ int32_t DoorState(const StateReport& state) {
 ::testing::AssertionResult SendOne(Game& game, uint32_t key, const WorldPoint& point, uint32_t maxFrames) {
   int32_t id = -1;
   if (auto r = SelectMember(game, key, id); !r) return r;
-  if (auto r = RightClickGround(game, point); !r) return r;
+  WorldPoint clicked = point;
+  if (auto r = RightClickGround(game, point, nullptr, &clicked); !r) return r;
   return game.RunUntil("the member there", [&](const StateReport& state) {
     const std::map<int32_t, WorldPoint> members = SquadMembers(state);
     const auto found = members.find(id);
-    return found != members.end() && GroundDistance(found->second, point) <= kArrived;
+    return found != members.end() && GroundDistance(found->second, clicked) <= kArrived;
   }, maxFrames);
 }
 
@@ -146,7 +149,18 @@ int32_t RaiderNear(const StateReport& state, const WorldPoint& point) {
   return nearest;
 }
 
-::testing::AssertionResult RightClickGround(Game& game, const WorldPoint& point, const WorldPoint* face) {
+// The point of the ground that the pointer aims at on an attempt: the point
+// itself, then the ground around it.
+WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
+  if (attempt < kExactAttempts) return point;
+  const int32_t beside = (attempt - kExactAttempts) / 2;
+  const float distance = kBesideDistances[static_cast<size_t>(beside / kBesideDirections)];
+  const float angle = 6.2831853f * static_cast<float>(beside % kBesideDirections) / kBesideDirections;
+  return {point.x + distance * std::cos(angle), point.y, point.z + distance * std::sin(angle)};
+}
+
+::testing::AssertionResult RightClickGround(Game& game, const WorldPoint& point, const WorldPoint* face,
+                                            WorldPoint* clicked) {
   // The camera may still glide, or the action camera fly to a hit: the
   // pointer follows the point, the camera brought back onto it when it
   // leaves the screen, until the cursor offers a walk to the point itself.
@@ -155,35 +169,34 @@ int32_t RaiderNear(const StateReport& state, const WorldPoint& point) {
   std::optional<Pixel> pixel;
   std::optional<int64_t> order;
   std::optional<WorldPoint> under;
+  WorldPoint aimed = point;
   bool settled = false;
-  for (int32_t attempt = 0; attempt < kPointerAttempts && !settled; ++attempt) {
-    pixel = Project(game.State(), point);
+  for (int32_t attempt = 0; attempt < kExactAttempts + kBesideAttempts && !settled; ++attempt) {
+    aimed = Aimed(point, attempt);
+    pixel = Project(game.State(), aimed);
     if (!pixel) {
-      if (auto r = CentreOn(game, point); !r) return r;
-      pixel = Project(game.State(), point);
+      if (auto r = CentreOn(game, aimed); !r) return r;
+      pixel = Project(game.State(), aimed);
       if (!pixel) return ::testing::AssertionFailure() << "the point is not on the screen";
     }
-    // Someone standing before the point hides it from the pointer: the
-    // pointer tries the ground beside it too.
-    const bool nudged = attempt >= kExactAttempts;
-    if (nudged) pixel->x += kPointerNudges[static_cast<size_t>(attempt - kExactAttempts) % std::size(kPointerNudges)];
     if (auto r = game.MoveMouse(pixel->x, pixel->y); !r) return r;
     if (auto r = game.RunFrames(2); !r) return r;
     order = game.State().Number("cursor_order");
     under = CursorPoint(game.State());
-    settled = order == kMoveOrder && under && GroundDistance(*under, point) <= (nudged ? kNudgedReach : kPointerReach);
+    settled = order == kMoveOrder && under && GroundDistance(*under, aimed) <= kPointerReach;
   }
   if (!settled) {
-    ADD_FAILURE() << "no walk to (" << point.x << ", " << point.z << ") under the pointer: cursor_order "
+    ADD_FAILURE() << "no walk to (" << point.x << ", " << point.z << ") or beside it under the pointer: cursor_order "
                   << order.value_or(-1) << " at (" << (under ? under->x : 0.0f) << ", " << (under ? under->z : 0.0f)
                   << ")" << (under ? "" : " (no point)");
     return ::testing::AssertionFailure() << "the pointer did not settle on a walk to the point";
   }
+  if (clicked != nullptr) *clicked = aimed;
   if (face == nullptr) return game.Click(pixel->x, pixel->y, Game::kRightButton);
   // Held and dragged from the point towards the one to face (a press held
   // a fifth of a second is a drag), released on the ground short of it,
   // not on a character that stands there.
-  const WorldPoint end{point.x + (face->x - point.x) * kDragShare, 0.0f, point.z + (face->z - point.z) * kDragShare};
+  const WorldPoint end{aimed.x + (face->x - aimed.x) * kDragShare, 0.0f, aimed.z + (face->z - aimed.z) * kDragShare};
   const std::optional<Pixel> towards = Project(game.State(), end);
   if (!towards) return ::testing::AssertionFailure() << "the point to face is not on the screen";
   if (auto r = game.MouseButton(Game::kRightButton, true); !r) return r;
@@ -196,11 +209,11 @@ int32_t RaiderNear(const StateReport& state, const WorldPoint& point) {
 ::testing::AssertionResult SendPair(Game& game, const WorldPoint& first, const WorldPoint& second,
                                     uint32_t maxFrames, const WorldPoint* face) {
   int32_t ids[2] = {-1, -1};
+  WorldPoint points[2] = {first, second};
   if (auto r = SelectMember(game, XK_1, ids[0]); !r) return r;
-  if (auto r = RightClickGround(game, first, face); !r) return r;
+  if (auto r = RightClickGround(game, first, face, &points[0]); !r) return r;
   if (auto r = SelectMember(game, XK_2, ids[1]); !r) return r;
-  if (auto r = RightClickGround(game, second, face); !r) return r;
-  const WorldPoint points[2] = {first, second};
+  if (auto r = RightClickGround(game, second, face, &points[1]); !r) return r;
   return game.RunUntil("both members there", [&](const StateReport& state) {
     const std::map<int32_t, WorldPoint> members = SquadMembers(state);
     for (size_t i = 0; i < 2; ++i) {

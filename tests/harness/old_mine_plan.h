@@ -36,8 +36,12 @@ int32_t RaiderNear(const StateReport& state, const WorldPoint& point);
 
 // The selected members sent to a point of the ground with a right click
 // (the camera brought onto it first); with a point to face, a right drag
-// from the one to the other, which turns them to it where they stop.
-::testing::AssertionResult RightClickGround(Game& game, const WorldPoint& point, const WorldPoint* face = nullptr);
+// from the one to the other, which turns them to it where they stop. Where
+// someone standing or lying before the point hides it from the pointer, the
+// ground a little beside it is clicked: `clicked`, when given, receives the
+// point the members were sent to.
+::testing::AssertionResult RightClickGround(Game& game, const WorldPoint& point, const WorldPoint* face = nullptr,
+                                            WorldPoint* clicked = nullptr);
 // Both members (keys 1 and 2) sent to their own points of the ground; waits
 // until both stand there.
 ::testing::AssertionResult SendPair(Game& game, const WorldPoint& first, const WorldPoint& second,

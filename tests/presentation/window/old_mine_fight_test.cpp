@@ -2,7 +2,9 @@
 // window: round the building's west side out of the door posts' sight, on
 // guard on their flank, the two shoot the raiders of the door posts of their
 // own accord, bring both down and stand unhurt; still on guard where they
-// stop north of the east post's raider, they bring it down too.
+// stop north of the east post's raider, they bring it down too; one opens
+// the door and both look in through the doorway until the raiders inside
+// are down as well, and the level is won.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@
 
 namespace old_mine_fight_test {
 
+constexpr int32_t kRaiders = 2;
+
 harness::GameOptions Options() {
   harness::GameOptions options = old_mine_entry::Options();
   for (auto& [name, value] : options.environment)
@@ -27,7 +31,7 @@ harness::GameOptions Options() {
 
 namespace omft = old_mine_fight_test;
 
-TEST(OldMineFight, GuardsTakeTheDoorPostsAndTheEastPost) {
+TEST(OldMineFight, GuardsTakeThePostsAndTheBuilding) {
   harness::Game game(omft::Options());
   ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
   const std::map<int32_t, harness::WorldPoint> squad = harness::SquadMembers(game.State());
@@ -62,6 +66,26 @@ TEST(OldMineFight, GuardsTakeTheDoorPostsAndTheEastPost) {
     EXPECT_TRUE(fighters.at(member).standing);
     EXPECT_EQ(fighters.at(member).health, 55.0);
   }
+
+  // Through the opened door the two bring down the raiders inside: all five
+  // lie, both mercenaries stand, and the action bar offers to leave.
+  ASSERT_TRUE(harness::TakeTheBuilding(game));
+  fighters = harness::FightersOf(game.State());
+  int32_t raidersDown = 0;
+  for (const auto& [id, fighter] : fighters) raidersDown += fighter.side == omft::kRaiders && !fighter.standing ? 1 : 0;
+  EXPECT_EQ(raidersDown, 5);
+  EXPECT_EQ(harness::RaidersStanding(game.State()), 0);
+  for (int32_t member : {first, second}) {
+    SCOPED_TRACE(member);
+    EXPECT_TRUE(fighters.at(member).standing);
+    EXPECT_GT(fighters.at(member).health, 0.0);
+  }
+  EXPECT_GE(fighters.at(first).hits + fighters.at(second).hits, 5);
+  ASSERT_TRUE(game.RunUntil("the level won", [](const harness::StateReport& state) {
+    const auto exit = state.Window("CMD_LeaveLevel");
+    return exit.has_value() && exit->enabled;
+  }, 120));
+  EXPECT_TRUE(game.ExpectGolden("winner_mine_won", {12, 3000}));
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

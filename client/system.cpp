@@ -37,6 +37,7 @@
 #include "code_shared/base/timer.h"
 #include "code_shared/display/main.h"
 #include "code_shared/display/view.h"
+#include "engine/game/world_view.h"
 #include "code_shared/network/main.h"
 #include "code_shared/physics/main.h"
 #include "engine/logic/system.h"
@@ -425,8 +426,12 @@ bool CSystem::Update(float timeStep) {
   if (m_cursor != nullptr) m_cursor->SetShape(0);
   m_fader->Update(timeStep);
   if (m_interface == nullptr || m_game == nullptr) return true;
-  const bool running = m_interface->Update(timeStep);
   Interface::CDesktop& desktop = m_interface->GetDesktop();
+  // The HUD puts the target panel and the plan's icon stacks where the
+  // world shows their points: through the camera of the frame last drawn.
+  if (const Game::CWorldView* world = m_game->GetWorldView(); world != nullptr && world->GetMainView() != nullptr)
+    desktop.SetViewMatrices(world->GetMainView()->GetMatrices());
+  const bool running = m_interface->Update(timeStep);
   const bool overWorld = (desktop.GetFlags() & (UIW_CHILD_HOVERED | UIW_HOVERED)) == 0 && desktop.GetWorldInput();
   m_game->SetWorldInputState(overWorld, desktop.GetWorldInput());
   if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->Update(timeStep, m_game->GetListenerPosition());

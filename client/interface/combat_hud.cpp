@@ -33,6 +33,7 @@
 #include "code_shared/ui/templates.h"
 #include "presentation/system.h"
 #include "rules/campaign/combat.h"
+#include "rules/campaign/command_groups.h"
 #include "rules/campaign/combat_item.h"
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/system.h"
@@ -277,8 +278,48 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
     lines.Add("plan_mode", m_planMode ? 1 : 0);
     lines.Add("action_bar", m_actionBarShown ? 1 : 0);
     // The guard button as it shows the selected member: lit while it guards.
-    if (const Logic::KS::CPlayerControlQueue* selected = GetSelectedControl())
-      lines.Add("guard_mode", selected->GetPlayer().GetWorldCharacter().GetId(), selected->IsPlayerAiming() ? 1 : 0);
+    if (const Logic::KS::CPlayerControlQueue* selected = GetSelectedControl()) {
+      const Logic::KS::CWorldCharacter& character = selected->GetPlayer().GetWorldCharacter();
+      lines.Add("guard_mode", character.GetId(), selected->IsPlayerAiming() ? 1 : 0);
+      // What the next click into the world does, the quick-bar slot lit for
+      // it (-1 none) and the fire mode the action bar shows.
+      int32_t checked = -1;
+      const CPlayerQuickbar* bar = FindQuickbar(*selected);
+      for (int32_t k = 0; bar != nullptr && k < CPlayerQuickbar::kSlots; ++k) {
+        if (const CPlayerInventorySlot* slot = bar->GetSlot(k); slot != nullptr && slot->HasFlag(UIW_CHECKED)) checked = k;
+      }
+      lines.Add("hand_mode", character.GetId(), m_links.mouse != nullptr ? m_links.mouse->GetRequestedKind() : 0u,
+                checked, character.GetFireMode());
+    }
+    // The target panel over the target under the pointer, with the figures
+    // its rows show for an attack: hit chance in percent and its class, hit
+    // zone, damage share in percent, aiming time in ms, and the distance and
+    // stance they were taken for.
+    if (m_targetInfo->IsVisible()) {
+      const CUIRect& r = m_targetInfo->GetRect();
+      const CPlayerTargetInfo::CAttackFigures& f = m_targetInfo->GetAttackFigures();
+      lines.Add("target_panel", r.left, r.top, r.Width(), r.Height(), m_targetInfo->GetShownRows(), f.hitPercent,
+                f.chanceClass, f.zone, f.damageShare, static_cast<int32_t>(f.aimingSeconds * 1000.0f + 0.5f), f.distance,
+                f.stance);
+    }
+    // The plan's icon stacks over the world: the member, the anchor, the
+    // orders stacked and whether it is the selected member's last (the one
+    // a click takes back).
+    for (const CPlayerCommandStackElement* stack : m_stack->GetStacks()) {
+      if (!m_stack->IsVisible() || !stack->IsVisible()) continue;
+      lines.Add("command_stack", stack->Parameter, stack->GetAnchorX(), stack->GetAnchorY(), stack->GetRecords().size(),
+                stack->IsLastOfSelected() ? 1 : 0);
+    }
+    // Linked orders: the character, its group and the order's key.
+    if (const Logic::KS::CPlayerSquad* squad = GetSquad(); squad != nullptr && GetLevel().controls != nullptr) {
+      const Logic::KS::CCommandGroups& groups = GetLevel().controls->GetCommandGroups();
+      for (int32_t row = 0; row < squad->GetMemberCount(); ++row) {
+        const Logic::KS::CPlayerControlQueue* member = squad->GetMember(row);
+        if (member == nullptr) continue;
+        const int32_t id = member->GetPlayer().GetWorldCharacter().GetId();
+        if (groups.GetGroupIndex(id) >= 0) lines.Add("command_group", id, groups.GetGroupIndex(id), groups.Find(id));
+      }
+    }
     // The plan's order icons, which a player drags onto one another to link
     // orders: the character, the order's key and the icon's middle.
     for (int32_t row = 0; m_lines->IsVisible() && row < CPlayerCommandLines::kLines; ++row) {

@@ -132,7 +132,7 @@ CPlayerTargetInfo::CRowText CPlayerTargetInfo::GetRow(int32_t row) const {
 
 void CPlayerTargetInfo::ClearRows() {
   for (int32_t row = 0; row < kRows; ++row) SetRow(row, u"", u"");
-  m_hitPercent = -1;
+  m_figures = CAttackFigures{};
 }
 
 void CPlayerTargetInfo::SetRow(int32_t row, const std::u16string& label, const std::u16string& value) {
@@ -209,8 +209,11 @@ void CPlayerTargetInfo::ShowAttack(const Logic::KS::CPlayerControlQueue& control
                                               targetId);
     hit = chances[targetId];
   }
-  m_hitPercent = static_cast<int32_t>(hit * 100.0f + 0.5f);
+  m_figures.hitPercent = static_cast<int32_t>(hit * 100.0f + 0.5f);
   const int32_t chance = HitChanceClass(hit);
+  m_figures.chanceClass = chance;
+  m_figures.distance = distance;
+  m_figures.stance = pose.GetStance();
   SetRow(2, u"", HelpText(kHitClassTexts - chance));
   SetValueColor(2, kChanceGradient + chance);
 
@@ -224,8 +227,10 @@ void CPlayerTargetInfo::ShowAttack(const Logic::KS::CPlayerControlQueue& control
                   shooter.GetDerivedAttribute(Logic::KS::CWorldCharacter::kDerivedWeaponRange, nullptr), zoneFactor,
                   armour * factor);
   SetRow(3, HelpText(kDamageLabel), FormatWide(u"%d%%", {share}, ti::kValueBuffer));
+  m_figures.damageShare = share;
 
   const float time = Logic::KS::WeaponFire::GetAttackTimeFactor(shooter, pose.GetStance(), true, distance);
+  m_figures.aimingSeconds = time;
   char seconds[ti::kValueBuffer];
   std::snprintf(seconds, sizeof(seconds), "%.2f s", static_cast<double>(time));
   std::u16string wide;
@@ -255,6 +260,7 @@ void CPlayerTargetInfo::ShowCharacterTarget(const Logic::KS::CPlayerControlQueue
         static_cast<float>(target.GetWorldCharacter().GetInventory().GetArmor(hitZone));
     ShowAttack(control, pose, rays, aimPoint, clear, target.GetWorldCharacter().GetId(), ti::kZoneFactors[hitZone],
                armour);
+    m_figures.zone = hitZone;
   } else if (contextKind == 16 || contextKind == 17) {
     if (const Logic::KS::CItemUsesData* item = control.GetPlayer().GetWorldCharacter().GetInventory().GetHandItem())
       ShowItemUse(control, contextKind, item->itemKind);

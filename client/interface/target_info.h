@@ -76,9 +76,21 @@ class CPlayerTargetInfo : public CUIWindow {
   // zone factor, armour times the ammunition's armour factor.
   static int32_t DamageShare(int32_t weaponDamage, float distance, float rangeUnit, float zoneFactor, float armour);
 
+  // The figures of the last attack shown, as the rows give them.
+  struct CAttackFigures {
+    int32_t hitPercent = -1;
+    int32_t chanceClass = -1;
+    int32_t zone = -1;
+    int32_t damageShare = -1;
+    float aimingSeconds = 0.0f;
+    float distance = 0.0f;
+    int32_t stance = -1;
+  };
+
   CRowText GetRow(int32_t row) const;
   int32_t GetShownRows() const { return m_shownRows; }
-  int32_t GetHitValuePercent() const { return m_hitPercent; }
+  int32_t GetHitValuePercent() const { return m_figures.hitPercent; }
+  const CAttackFigures& GetAttackFigures() const { return m_figures; }
 
  private:
   void ClearRows();
@@ -99,7 +111,7 @@ class CPlayerTargetInfo : public CUIWindow {
   std::array<CUIWindowTextView*, kRows> m_values{};
   CUIWindowImageView* m_background = nullptr;
   int32_t m_shownRows = 0;
-  int32_t m_hitPercent = -1;
+  CAttackFigures m_figures;
 };
 
 }  // namespace Client::Interface

@@ -1,0 +1,406 @@
+// The combat HUD's plan and order windows in the Old Mine, as a player uses
+// them in one run: in plan mode the orders queued for a mercenary stand in
+// her command line and in icon stacks over the places she will walk to; the
+// line's cancel button takes back her last order and leaves the others; one
+// order dragged onto another mercenary's links the two; the stacks follow
+// the walk as the orders are done. At the west door post's flank the pointer
+// rests on the raider and the target panel beside it gives her chances; the
+// quick bar's slots choose what the next click does, the action bar's burst
+// button her fire mode, and its halt button stops a walk and empties the
+// queue.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "rules/campaign/item_record.h"
+#include "rules/tactical/weapon_fire.h"
+#include "tests/harness/game_harness.h"
+#include "tests/harness/level_view.h"
+#include "tests/harness/old_mine_plan.h"
+#include "tests/harness/old_mine_plan_points.h"
+#include "tests/presentation/window/old_mine_entry.h"
+
+namespace hud_plan_window_test {
+
+namespace points = old_mine_plan_points;
+
+harness::WorldPoint At(const points::Ground& ground) { return {ground.x, 0.0f, ground.z}; }
+
+// Where the first mercenary goes: round the building's west side to the
+// west door post's flank, and a third walk that she takes back.
+const harness::WorldPoint kApproach = At(points::kWestApproach[0]);
+const harness::WorldPoint kFlank = At(points::kWestFlank[0]);
+const harness::WorldPoint kTakenBack{-110.0f, 0.0f, 80.0f};
+// The second mercenary's walk, and where both go back to before the halt.
+const harness::WorldPoint kSecondApproach = At(points::kWestApproach[1]);
+const harness::WorldPoint kBackWest{-140.0f, 0.0f, 40.0f};
+// Cursor orders.
+constexpr int64_t kAttackOrder = 1;
+// Pending modes of a click: the readied weapon, and the grenades' throws.
+constexpr int64_t kWeaponMode = 1;
+constexpr int64_t kFirstThrowMode = 6;
+constexpr int64_t kLastThrowMode = 9;
+constexpr int64_t kBurst = 1;
+// The demo's rifle: damage 34 up to 10 times its best range of 12, 600
+// rounds a minute.
+constexpr int32_t kRifleDamage = 34;
+constexpr float kRifleBestRange = 12.0f;
+constexpr int32_t kRifleRpm = 600;
+constexpr int32_t kPlaceAttachment = 9;
+constexpr float kArrived = 4.0f;
+
+// `command_icon <character> <key> <x> <y>` of one character, in line order.
+struct Icon {
+  int32_t key = -1;
+  int32_t x = 0;
+  int32_t y = 0;
+};
+std::vector<Icon> IconsOf(const harness::StateReport& state, int32_t id) {
+  std::vector<Icon> icons;
+  for (const auto* line : state.FindAll("command_icon")) {
+    if (line->size() != 4 || std::stoi((*line)[0]) != id) continue;
+    icons.push_back({std::stoi((*line)[1]), std::stoi((*line)[2]), std::stoi((*line)[3])});
+  }
+  std::sort(icons.begin(), icons.end(), [](const Icon& a, const Icon& b) { return a.x < b.x; });
+  return icons;
+}
+
+// `command_stack <member> <x> <y> <orders> <last of selected>` of one member.
+struct Stack {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t orders = 0;
+  bool last = false;
+};
+std::vector<Stack> StacksOf(const harness::StateReport& state, int32_t member) {
+  std::vector<Stack> stacks;
+  for (const auto* line : state.FindAll("command_stack")) {
+    if (line->size() != 5 || std::stoi((*line)[0]) != member) continue;
+    stacks.push_back({std::stoi((*line)[1]), std::stoi((*line)[2]), std::stoi((*line)[3]), (*line)[4] == "1"});
+  }
+  return stacks;
+}
+
+// `command_group <character> <group> <key>`.
+std::map<int32_t, std::pair<int32_t, int32_t>> Groups(const harness::StateReport& state) {
+  std::map<int32_t, std::pair<int32_t, int32_t>> groups;
+  for (const auto* line : state.FindAll("command_group"))
+    if (line->size() == 3) groups[std::stoi((*line)[0])] = {std::stoi((*line)[1]), std::stoi((*line)[2])};
+  return groups;
+}
+
+// `hand_mode <character> <pending mode> <checked slot> <fire mode>`.
+struct HandMode {
+  int64_t pending = -1;
+  int64_t checked = -1;
+  int64_t fireMode = -1;
+};
+std::optional<HandMode> HandModeOf(const harness::StateReport& state, int32_t id) {
+  for (const auto* line : state.FindAll("hand_mode")) {
+    if (line->size() != 4 || std::stoi((*line)[0]) != id) continue;
+    return HandMode{std::stoll((*line)[1]), std::stoll((*line)[2]), std::stoll((*line)[3])};
+  }
+  return std::nullopt;
+}
+
+// `target_panel <left> <top> <width> <height> <rows> <hit %> <class> <zone>
+// <share %> <aiming ms> <distance> <stance>`.
+struct Panel {
+  int32_t left = 0, top = 0, width = 0, height = 0, rows = 0;
+  int32_t hit = -1, chance = -1, zone = -1, share = -1, aimingMs = -1;
+  float distance = 0.0f;
+  int32_t stance = -1;
+};
+std::optional<Panel> PanelOf(const harness::StateReport& state) {
+  const std::vector<std::string>* line = state.Find("target_panel");
+  if (line == nullptr || line->size() != 12) return std::nullopt;
+  const auto n = [&](size_t i) { return std::stoi((*line)[i]); };
+  return Panel{n(0), n(1), n(2), n(3), n(4), n(5), n(6), n(7), n(8), n(9), std::stof((*line)[10]), n(11)};
+}
+
+// The row of a member in the squad (its quick bar's), -1 when none.
+int32_t RowOf(const harness::StateReport& state, int32_t id) {
+  for (const auto* line : state.FindAll("quickbar"))
+    if (line->size() >= 2 && std::stoi((*line)[1]) == id) return std::stoi((*line)[0]);
+  return -1;
+}
+
+int32_t OnlySelected(const harness::StateReport& state) {
+  const std::set<int32_t> selected = harness::SelectedCharacters(state);
+  return selected.size() == 1 ? *selected.begin() : -1;
+}
+
+bool Near(const harness::StateReport& state, int32_t id, const harness::WorldPoint& point) {
+  const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
+  const auto found = members.find(id);
+  return found != members.end() && harness::GroundDistance(found->second, point) <= kArrived;
+}
+
+// A window of a name on the row of a quick bar or command line: the n-th of
+// its name, top to bottom.
+std::optional<harness::ReportedWindow> NthWindow(const harness::StateReport& state, const char* name, size_t n) {
+  std::vector<harness::ReportedWindow> windows = state.Windows(name);
+  std::sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+  if (n >= windows.size()) return std::nullopt;
+  return windows[n];
+}
+
+// In plan mode the command lines take the screen's lower part and the
+// markers of the characters below the view stand along their top: a point
+// the pointer goes to is brought to the middle and up clear of them.
+::testing::AssertionResult BringUp(harness::Game& game, const harness::WorldPoint& point) {
+  constexpr int32_t kClearOfTheLines = 420;
+  if (auto r = harness::CentreOn(game, point); !r) return r;
+  for (int32_t step = 0; step < 20; ++step) {
+    const std::optional<harness::Pixel> pixel = harness::Project(game.State(), point);
+    if (pixel && pixel->y < kClearOfTheLines) return ::testing::AssertionSuccess();
+    if (auto r = game.KeyDown(XK_Down); !r) return r;
+    if (auto r = game.KeyUp(XK_Down); !r) return r;
+    if (auto r = game.RunFrames(4); !r) return r;
+  }
+  return ::testing::AssertionFailure() << "the point stays low on the screen";
+}
+
+// A walk planned with a right click on the ground.
+::testing::AssertionResult OrderInPlan(harness::Game& game, const harness::WorldPoint& point) {
+  if (auto r = BringUp(game, point); !r) return r;
+  return harness::RightClickGround(game, point);
+}
+
+::testing::AssertionResult Drag(harness::Game& game, const Icon& from, const Icon& to) {
+  if (auto r = game.MoveMouse(from.x, from.y); !r) return r;
+  if (auto r = game.RunFrames(2); !r) return r;
+  if (auto r = game.MouseButton(harness::Game::kLeftButton, true); !r) return r;
+  if (auto r = game.RunFrames(2); !r) return r;
+  if (auto r = game.MoveMouse((from.x + to.x) / 2, (from.y + to.y) / 2); !r) return r;
+  if (auto r = game.RunFrames(2); !r) return r;
+  if (auto r = game.MoveMouse(to.x, to.y); !r) return r;
+  if (auto r = game.RunFrames(3); !r) return r;
+  if (auto r = game.MouseButton(harness::Game::kLeftButton, false); !r) return r;
+  return game.RunFrames(2);
+}
+
+}  // namespace hud_plan_window_test
+
+namespace hpw = hud_plan_window_test;
+
+TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeTheFight) {
+  harness::Game game(old_mine_entry::Options());
+  ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
+  ASSERT_TRUE(game.PressKey(XK_1));
+  const int32_t first = hpw::OnlySelected(game.State());
+  ASSERT_NE(first, -1) << game.State().Text();
+  const int32_t firstRow = hpw::RowOf(game.State(), first);
+  ASSERT_GE(firstRow, 0);
+
+  // The plan mode on: three walks planned for the first mercenary.
+  ASSERT_TRUE(game.PressKey(XK_space));
+  ASSERT_TRUE(game.State().Has("plan_mode", {"1"}));
+  for (const harness::WorldPoint& point : {hpw::kApproach, hpw::kFlank, hpw::kTakenBack})
+    ASSERT_TRUE(hpw::OrderInPlan(game, point));
+  ASSERT_TRUE(game.RunFrames(2));
+  EXPECT_EQ(harness::Queued(game.State(), first), 3);
+  std::vector<hpw::Icon> icons = hpw::IconsOf(game.State(), first);
+  ASSERT_EQ(icons.size(), 3u) << game.State().Text();
+  EXPECT_LT(icons[0].key, icons[1].key);
+  EXPECT_LT(icons[1].key, icons[2].key);
+  // Each walk opens a stack over its end, the last one hers to click.
+  std::vector<hpw::Stack> stacks = hpw::StacksOf(game.State(), firstRow);
+  ASSERT_EQ(stacks.size(), 3u) << game.State().Text();
+  EXPECT_EQ(std::count_if(stacks.begin(), stacks.end(), [](const hpw::Stack& s) { return s.last; }), 1);
+  EXPECT_TRUE(stacks.back().last);
+  for (const hpw::Stack& stack : stacks) EXPECT_EQ(stack.orders, 1);
+  if (const std::optional<harness::Pixel> end = harness::Project(game.State(), hpw::kTakenBack)) {
+    // The walk ends where the click fell, within a unit or two of the point.
+    EXPECT_NEAR(stacks.back().x + 16, end->x, 10) << "over the walk's end";
+    EXPECT_NEAR(stacks.back().y + 32, end->y, 10);
+  }
+
+  // Her line's cancel button takes back the last walk; the first two stay.
+  const std::optional<harness::ReportedWindow> cancel = hpw::NthWindow(game.State(), "PCATL_Cancel", 0);
+  ASSERT_TRUE(cancel.has_value()) << game.State().Text();
+  ASSERT_TRUE(game.Click(cancel->CentreX(), cancel->CentreY()));
+  ASSERT_TRUE(game.RunFrames(2));
+  EXPECT_EQ(harness::Queued(game.State(), first), 2);
+  const std::vector<hpw::Icon> kept = hpw::IconsOf(game.State(), first);
+  ASSERT_EQ(kept.size(), 2u) << game.State().Text();
+  EXPECT_EQ(kept[0].key, icons[0].key);
+  EXPECT_EQ(kept[1].key, icons[1].key);
+  stacks = hpw::StacksOf(game.State(), firstRow);
+  ASSERT_EQ(stacks.size(), 2u);
+  EXPECT_TRUE(stacks.back().last);
+
+  // The second mercenary's walk, and the first's first walk dragged onto
+  // it: the two orders linked in one group.
+  ASSERT_TRUE(game.PressKey(XK_2));
+  const int32_t second = hpw::OnlySelected(game.State());
+  ASSERT_NE(second, -1);
+  ASSERT_NE(second, first);
+  ASSERT_TRUE(hpw::OrderInPlan(game, hpw::kSecondApproach));
+  ASSERT_TRUE(game.RunFrames(2));
+  const std::vector<hpw::Icon> theirs = hpw::IconsOf(game.State(), second);
+  ASSERT_EQ(theirs.size(), 1u) << game.State().Text();
+  ASSERT_TRUE(hpw::Drag(game, kept[0], theirs[0]));
+  const auto groups = hpw::Groups(game.State());
+  ASSERT_EQ(groups.count(first), 1u) << game.State().Text();
+  ASSERT_EQ(groups.count(second), 1u);
+  EXPECT_EQ(groups.at(first).first, groups.at(second).first);
+  EXPECT_EQ(groups.at(first).second, kept[0].key);
+  EXPECT_EQ(groups.at(second).second, theirs[0].key);
+  // The second's stack is now the selected one's; the first's are plain.
+  EXPECT_FALSE(hpw::StacksOf(game.State(), firstRow).back().last);
+  ASSERT_EQ(hpw::StacksOf(game.State(), hpw::RowOf(game.State(), second)).size(), 1u);
+
+  // The plan runs. Once the first has done her first walk, the plan mode
+  // shows the one stack left, at the flank.
+  ASSERT_TRUE(game.PressKey(XK_space));
+  ASSERT_TRUE(game.RunUntil("the first walk done", [&](const harness::StateReport& state) {
+    return harness::Queued(state, first) == 0;
+  }, 900));
+  ASSERT_TRUE(game.PressKey(XK_space));
+  ASSERT_TRUE(game.RunFrames(2));
+  stacks = hpw::StacksOf(game.State(), firstRow);
+  ASSERT_EQ(stacks.size(), 1u) << game.State().Text();
+  if (const std::optional<harness::Pixel> end = harness::Project(game.State(), hpw::kFlank)) {
+    EXPECT_NEAR(stacks[0].x + 16, end->x, 10);
+    EXPECT_NEAR(stacks[0].y + 32, end->y, 10);
+  }
+  ASSERT_TRUE(game.PressKey(XK_space));
+  ASSERT_TRUE(game.RunUntil("both there", [&](const harness::StateReport& state) {
+    return hpw::Near(state, first, hpw::kFlank) && hpw::Near(state, second, hpw::kSecondApproach);
+  }, 900));
+  // Done, no stack is left.
+  ASSERT_TRUE(game.PressKey(XK_space));
+  ASSERT_TRUE(game.PressKey(XK_1));
+  EXPECT_TRUE(hpw::StacksOf(game.State(), firstRow).empty()) << game.State().Text();
+
+  // The pointer on the west door post's raider: the panel stands at him
+  // and tells her chances.
+  const int32_t raider = harness::RaiderNear(game.State(), hpw::At(old_mine_plan_points::kWestDoorPost));
+  ASSERT_NE(raider, -1);
+  ASSERT_TRUE(hpw::BringUp(game, harness::FightersOf(game.State()).at(raider).at));
+  std::optional<harness::Pixel> body = harness::ScreenPoint(game.State(), "character", raider);
+  ASSERT_TRUE(body.has_value());
+  ASSERT_TRUE(game.MoveMouse(body->x, body->y));
+  ASSERT_TRUE(game.RunUntil("the panel at the raider", [&](const harness::StateReport& state) {
+    return state.Number("cursor_order") == hpw::kAttackOrder && hpw::PanelOf(state).has_value();
+  }, 90));
+  const hpw::Panel panel = *hpw::PanelOf(game.State());
+  const harness::WorldPoint raiderAt = harness::FightersOf(game.State()).at(raider).at;
+  const std::optional<harness::Pixel> feet = harness::Project(game.State(), raiderAt);
+  ASSERT_TRUE(feet.has_value());
+  EXPECT_NEAR(panel.left, feet->x, 4) << "the panel's corner at the raider's feet";
+  EXPECT_NEAR(panel.top, feet->y, 4);
+  EXPECT_EQ(panel.rows, 5) << "the attack, the zone, the chance, the damage and the time";
+  EXPECT_GT(panel.width, 0);
+  EXPECT_GT(panel.height, 0);
+  // The chance: she sees him in the open; its class by steps of 30%.
+  EXPECT_GT(panel.hit, 0);
+  EXPECT_LE(panel.hit, 100);
+  const int32_t chance = panel.hit <= 0 ? 0 : panel.hit <= 30 ? 1 : panel.hit <= 60 ? 2 : panel.hit <= 90 ? 3 : 4;
+  if (panel.hit % 30 != 0) {
+    EXPECT_EQ(panel.chance, chance) << panel.hit;
+  }
+  // The damage: within the rifle's full reach an unarmoured raider takes
+  // all of it in the first hit zone, three quarters in the second and half
+  // in the other two (in whole points).
+  const auto members = harness::SquadMembers(game.State());
+  EXPECT_NEAR(panel.distance, harness::GroundDistance(members.at(first), raiderAt), 6.0f);
+  ASSERT_LT(panel.distance, 10.0f * hpw::kRifleBestRange);
+  ASSERT_GE(panel.zone, 0);
+  ASSERT_LE(panel.zone, 3);
+  const int32_t zoneDamage[4] = {hpw::kRifleDamage, hpw::kRifleDamage * 3 / 4, hpw::kRifleDamage / 2,
+                                 hpw::kRifleDamage / 2};
+  EXPECT_EQ(panel.share, zoneDamage[panel.zone] * 100 / hpw::kRifleDamage) << "zone " << panel.zone;
+  // The aiming time as the rules give it for her rifle, stance and
+  // distance.
+  Logic::KS::CItemWeaponData rifle;
+  rifle.bestRange = hpw::kRifleBestRange;
+  rifle.rpm = hpw::kRifleRpm;
+  bool attachment = false;
+  for (const auto* line : game.State().FindAll("squad_item"))
+    if (line->size() == 4 && std::stoi((*line)[0]) == first && std::stoi((*line)[1]) == hpw::kPlaceAttachment)
+      attachment = true;
+  const float aiming =
+      Logic::KS::WeaponFire::AttackTimeFactor(&rifle, attachment ? 1 : 0, panel.stance, true, panel.distance);
+  EXPECT_NEAR(panel.aimingMs, aiming * 1000.0f, 10.0f);
+  {
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    EXPECT_TRUE(harness::MatchesGolden(screen.Crop(feet->x - 120, feet->y - 110, 360, 220),
+                                       harness::GoldenFolder() + "/hud_target_panel.png", {12, 1500},
+                                       game.RunFolder()));
+  }
+
+  // Her quick bar's hand slot readies the grenade's throw, the weapon slot
+  // the rifle again.
+  const std::optional<harness::ReportedWindow> handSlot = hpw::NthWindow(game.State(), "PQUICK_Slot2", firstRow);
+  const std::optional<harness::ReportedWindow> weaponSlot = hpw::NthWindow(game.State(), "PQUICK_Slot1", firstRow);
+  ASSERT_TRUE(handSlot.has_value() && weaponSlot.has_value()) << game.State().Text();
+  ASSERT_TRUE(game.Click(handSlot->CentreX(), handSlot->CentreY()));
+  std::optional<hpw::HandMode> mode = hpw::HandModeOf(game.State(), first);
+  ASSERT_TRUE(mode.has_value()) << game.State().Text();
+  EXPECT_GE(mode->pending, hpw::kFirstThrowMode);
+  EXPECT_LE(mode->pending, hpw::kLastThrowMode);
+  EXPECT_EQ(mode->checked, 1);
+  ASSERT_TRUE(game.Click(weaponSlot->CentreX(), weaponSlot->CentreY()));
+  mode = hpw::HandModeOf(game.State(), first);
+  ASSERT_TRUE(mode.has_value());
+  EXPECT_EQ(mode->pending, hpw::kWeaponMode);
+  EXPECT_EQ(mode->checked, 0);
+  ASSERT_NE(mode->fireMode, hpw::kBurst);
+  // Clicked again, the slot lets go: the next click does what the pointer
+  // offers.
+  ASSERT_TRUE(game.Click(weaponSlot->CentreX(), weaponSlot->CentreY()));
+  mode = hpw::HandModeOf(game.State(), first);
+  ASSERT_TRUE(mode.has_value());
+  EXPECT_EQ(mode->pending, 0);
+  EXPECT_EQ(mode->checked, -1);
+
+  // The action bar's burst button: planned, then taken when the plan runs.
+  ASSERT_TRUE(game.ClickWindow("CMD_FireModeBurst"));
+  EXPECT_EQ(harness::Queued(game.State(), first), 1);
+  ASSERT_TRUE(game.PressKey(XK_space));
+  ASSERT_TRUE(game.RunUntil("the burst mode", [&](const harness::StateReport& state) {
+    const std::optional<hpw::HandMode> now = hpw::HandModeOf(state, first);
+    return now && now->fireMode == hpw::kBurst;
+  }, 60));
+
+  // Two walks back west planned; while she walks the first, the halt
+  // button drops the other and stops her where she is.
+  ASSERT_TRUE(game.PressKey(XK_space));
+  ASSERT_TRUE(hpw::OrderInPlan(game, hpw::kApproach));
+  ASSERT_TRUE(hpw::OrderInPlan(game, hpw::kBackWest));
+  ASSERT_TRUE(game.RunFrames(2));
+  ASSERT_EQ(harness::Queued(game.State(), first), 2);
+  ASSERT_TRUE(game.PressKey(XK_space));
+  ASSERT_TRUE(game.RunUntil("on her way", [&](const harness::StateReport& state) {
+    const auto now = harness::SquadMembers(state);
+    return harness::Queued(state, first) == 1 && now.count(first) != 0 &&
+           harness::GroundDistance(now.at(first), hpw::kFlank) > 8.0f;
+  }, 300));
+  ASSERT_TRUE(game.ClickWindow("CMD_Halt"));
+  EXPECT_EQ(harness::Queued(game.State(), first), 0);
+  const harness::WorldPoint halted = harness::SquadMembers(game.State()).at(first);
+  // She slows to a stop within a few steps, far short of the walk's end.
+  ASSERT_TRUE(game.RunFrames(25));
+  const harness::WorldPoint stopped = harness::SquadMembers(game.State()).at(first);
+  ASSERT_TRUE(game.RunFrames(15));
+  const harness::WorldPoint after = harness::SquadMembers(game.State()).at(first);
+  EXPECT_LT(harness::GroundDistance(stopped, after), 0.5f) << "she stands";
+  EXPECT_LT(harness::GroundDistance(halted, after), 8.0f);
+  EXPECT_GT(harness::GroundDistance(after, hpw::kApproach), 10.0f) << "she did not walk on";
+  EXPECT_EQ(harness::Queued(game.State(), first), 0);
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}
+

@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -316,6 +317,37 @@ int64_t ContainerUnits(const harness::StateReport& state, const std::string& num
   for (const auto* line : state.FindAll("container"))
     if (line->size() == 3 && (*line)[0] == number) return std::stoll((*line)[2]);
   return -1;
+}
+
+// The selected mercenary walks up to the crate that lies at `crate` (the
+// right button on it: the crate is hidden until someone comes near enough
+// to notice it, so the pointer stays on it until it offers the crate) and
+// opens it; on its looting screen the first stack goes into his bag with
+// the right button, and the screen is closed. `golden` names the picture
+// of the screen taken before the take; nullptr for none.
+::testing::AssertionResult LootFirstStack(harness::Game& game, const harness::WorldPoint& crate, const char* golden) {
+  // The camera comes to rest before the pointer goes on the crate.
+  const std::optional<harness::Pixel> pixel = RestOn(game, crate);
+  if (!pixel) return ::testing::AssertionFailure() << "the crate out of view\n" << game.State().Text();
+  if (auto r = game.MoveMouse(pixel->x, pixel->y); !r) return r;
+  if (auto r = game.Click(pixel->x, pixel->y, harness::Game::kRightButton); !r) return r;
+  if (auto r = game.RunUntil("the crate offered under the pointer", [](const harness::StateReport& state) {
+        return state.Has("cursor_order", {"14"});
+      }, 1800); !r) return r;
+  if (auto r = game.Click(pixel->x, pixel->y, harness::Game::kRightButton); !r) return r;
+  if (auto r = game.RunUntil("the crate's looting screen", [](const harness::StateReport& state) {
+        return state.Has("overlay", {kLootingOverlay}) && !state.Windows("LOOT_ContainerInv").empty();
+      }, 600); !r) return r;
+  // The screen takes no clicks while it fades in.
+  if (auto r = game.RunFrames(30); !r) return r;
+  if (golden != nullptr) EXPECT_TRUE(game.ExpectGolden(golden, {12, 3000}));
+  const harness::ReportedWindow first = game.State().Windows("LOOT_ContainerInv").front();
+  if (auto r = game.Click(first.CentreX(), first.CentreY(), harness::Game::kRightButton); !r) return r;
+  if (auto r = game.RunFrames(4); !r) return r;
+  if (auto r = game.PressKey(XK_Escape); !r) return r;
+  return game.RunUntil("the looting screen closed", [](const harness::StateReport& state) {
+    return !state.Has("overlay", {kLootingOverlay});
+  }, 60);
 }
 
 // The step number of the report's tutorial line, -1 without one.
@@ -707,7 +739,8 @@ TEST(TutorialWindow, TheMiniMapShowsTheCampsOwnPicture) {
 // and the knife it replaces in the bag. With it he strikes the melee dummy;
 // then Cowboy takes the practice grenade from his bag into his hand (his
 // grenades counted), walks to the throwing line and readies it, the
-// pointer on the landing box offering the throw.
+// pointer on the landing box offering the throw; the right button throws it
+// into the box.
 TEST(TutorialWindow, MeleeAndCrateLessons) {
   harness::Game game(tw::Options(28));
   ASSERT_TRUE(tw::EnterTutorial(game));
@@ -719,31 +752,7 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   EXPECT_EQ(tw::CarriedItem(game.State(), *stanley, tw::kMachete).body, 0);
   ASSERT_TRUE(game.RunUntil("lesson 28", tw::Evaluating(28), 300));
 
-  // The camera comes to rest before the pointer goes on the crate.
-  const std::optional<harness::Pixel> crate = tw::RestOn(game, tw::kKitCrate);
-  ASSERT_TRUE(crate) << "the crate out of view\n" << game.State().Text();
-  ASSERT_TRUE(game.MoveMouse(crate->x, crate->y));
-  // The crate is hidden until someone comes near enough to notice it:
-  // Stanley walks up to it first, the pointer held on it until it offers
-  // the crate.
-  ASSERT_TRUE(game.Click(crate->x, crate->y, harness::Game::kRightButton));
-  ASSERT_TRUE(game.RunUntil("the crate offered under the pointer", [](const harness::StateReport& state) {
-    return state.Has("cursor_order", {"14"});
-  }, 1800));
-  ASSERT_TRUE(game.Click(crate->x, crate->y, harness::Game::kRightButton));
-  ASSERT_TRUE(game.RunUntil("the crate's looting screen", [](const harness::StateReport& state) {
-    return state.Has("overlay", {tw::kLootingOverlay}) && !state.Windows("LOOT_ContainerInv").empty();
-  }, 600));
-  // The screen takes no clicks while it fades in.
-  ASSERT_TRUE(game.RunFrames(30));
-  EXPECT_TRUE(game.ExpectGolden("tutorial_kit_crate", {12, 3000}));
-  const harness::ReportedWindow first = game.State().Windows("LOOT_ContainerInv").front();
-  ASSERT_TRUE(game.Click(first.CentreX(), first.CentreY(), harness::Game::kRightButton));
-  ASSERT_TRUE(game.RunFrames(4));
-  ASSERT_TRUE(game.PressKey(XK_Escape));
-  ASSERT_TRUE(game.RunUntil("the looting screen closed", [](const harness::StateReport& state) {
-    return !state.Has("overlay", {tw::kLootingOverlay});
-  }, 60));
+  ASSERT_TRUE(tw::LootFirstStack(game, tw::kKitCrate, "tutorial_kit_crate"));
   const tw::Carried taken = tw::CarriedItem(game.State(), *stanley, tw::kMachete);
   EXPECT_EQ(taken.bag, 1) << "the machete in Stanley's bag";
   EXPECT_EQ(taken.body, 0);
@@ -808,4 +817,23 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   ASSERT_TRUE(game.RunUntil("lesson 33", tw::Evaluating(33), 120));
   ASSERT_TRUE(game.RunFrames(10));
   EXPECT_TRUE(game.ExpectGolden("tutorial3_grenade_throw", {12, 3000}));
+
+  // Lesson 33: the right button throws. The practice grenade leaves his
+  // hand, is seen on its way (the report's grenade line) and comes down
+  // through the landing box; his two grenades stay in his bag.
+  bool flying = false;
+  ASSERT_TRUE(tw::PlayLesson(game, 33, 300, [&]() -> ::testing::AssertionResult {
+    if (auto r = game.Click(landing->x, landing->y, harness::Game::kRightButton); !r) return r;
+    return game.RunUntil("the grenade in the air", [&](const harness::StateReport& state) {
+      flying = !state.FindAll("grenade").empty();
+      return flying;
+    }, 200);
+  }));
+  EXPECT_TRUE(flying);
+  const tw::Carried thrown = tw::CarriedItem(game.State(), *cowboy, tw::kPracticeGrenade);
+  EXPECT_EQ(thrown.body + thrown.bag, 0) << "the practice grenade thrown";
+  const tw::Carried kept = tw::CarriedItem(game.State(), *cowboy, tw::kGrenade);
+  EXPECT_EQ(kept.body, 0);
+  EXPECT_EQ(kept.bag, 2) << "his grenades kept";
 }
+

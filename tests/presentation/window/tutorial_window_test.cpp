@@ -340,7 +340,9 @@ int64_t ContainerUnits(const harness::StateReport& state, const std::string& num
       }, 600); !r) return r;
   // The screen takes no clicks while it fades in.
   if (auto r = game.RunFrames(30); !r) return r;
-  if (golden != nullptr) EXPECT_TRUE(game.ExpectGolden(golden, {12, 3000}));
+  if (golden != nullptr) {
+    EXPECT_TRUE(game.ExpectGolden(golden, {12, 3000}));
+  }
   const harness::ReportedWindow first = game.State().Windows("LOOT_ContainerInv").front();
   if (auto r = game.Click(first.CentreX(), first.CentreY(), harness::Game::kRightButton); !r) return r;
   if (auto r = game.RunFrames(4); !r) return r;
@@ -837,3 +839,131 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   EXPECT_EQ(kept.bag, 2) << "his grenades kept";
 }
 
+namespace tutorial_window_test {
+
+// Items of the bunker's lessons: the first-aid pack Hartman brings in his
+// bag, the doctor's bag in the bunker's crate, the medikit each of them
+// holds from the start.
+constexpr int32_t kFirstAidPack = 104;
+constexpr int32_t kDoctorsBag = 100;
+constexpr int32_t kMedikit = 30;
+// The bunker's crate, where the level places it (its box's middle).
+const harness::WorldPoint kBunkerCrate{-100.0f, 0.0f, -183.0f};
+
+// The camp hand of side 1 standing nearest to `x` on the ground, from the
+// report's character lines; nothing when there is none.
+std::optional<std::pair<int, harness::WorldPoint>> CampHand(const harness::StateReport& state, float x) {
+  std::optional<std::pair<int, harness::WorldPoint>> best;
+  float bestDistance = 0.0f;
+  for (const auto* line : state.FindAll("character")) {
+    if (line->size() != 6 || (*line)[1] != "1") continue;
+    const float hx = std::stof((*line)[2]);
+    const float distance = std::abs(hx - x);
+    if (best && distance >= bestDistance) continue;
+    bestDistance = distance;
+    best = std::make_pair(std::stoi((*line)[0]), harness::WorldPoint{hx, 0.0f, std::stof((*line)[3])});
+  }
+  return best;
+}
+
+// Health of character `id` from his fighter line, -1 without one.
+float HealthOf(const harness::StateReport& state, int id) {
+  for (const auto* line : state.FindAll("fighter"))
+    if (line->size() == 4 && std::stoi((*line)[0]) == id) return std::stof((*line)[1]);
+  return -1.0f;
+}
+
+// Where character `id` stands now, from the report's character line.
+std::optional<harness::WorldPoint> StandingAt(const harness::StateReport& state, int id) {
+  for (const auto* line : state.FindAll("character"))
+    if (line->size() == 6 && std::stoi((*line)[0]) == id)
+      return harness::WorldPoint{std::stof((*line)[2]), 0.0f, std::stof((*line)[3])};
+  return std::nullopt;
+}
+
+// The pointer on the chest of camp hand `id` (the camp hands walk about:
+// he is followed) until it offers the heal (order 16); the right button
+// gives it.
+::testing::AssertionResult HealCampHand(harness::Game& game, int id, const char* golden) {
+  const std::optional<harness::WorldPoint> feet = StandingAt(game.State(), id);
+  if (!feet) return ::testing::AssertionFailure() << "no camp hand " << id << "\n" << game.State().Text();
+  if (!RestOn(game, *feet)) return ::testing::AssertionFailure() << "the camp hand out of view\n" << game.State().Text();
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const std::optional<harness::WorldPoint> now = StandingAt(game.State(), id);
+    const std::optional<harness::Pixel> pixel =
+        now ? harness::Project(game.State(), harness::WorldPoint{now->x, 10.0f, now->z}) : std::nullopt;
+    if (!pixel) return ::testing::AssertionFailure() << "the camp hand out of view\n" << game.State().Text();
+    if (auto r = game.MoveMouse(pixel->x, pixel->y); !r) return r;
+    if (auto r = game.RunFrames(3); !r) return r;
+    if (!game.State().Has("cursor_order", {"16"})) continue;
+    if (golden != nullptr) {
+      EXPECT_TRUE(game.ExpectGolden(golden, {12, 3000}));
+    }
+    return game.Click(pixel->x, pixel->y, harness::Game::kRightButton);
+  }
+  return ::testing::AssertionFailure() << "no heal offered on camp hand " << id << "\n" << game.State().Text();
+}
+
+}  // namespace tutorial_window_test
+
+// Begun at the bunker's first lesson (the test switch): the squad walks
+// into the bunker; Hartman takes the first-aid pack from his bag into his
+// hand and heals the first camp hand to full health with it; Stanley takes
+// the doctor's bag out of the bunker's crate into his hand and heals the
+// second, wounded one. Every kit is counted on its way: in the crate, in
+// the bag, in the hand, and the medikit each replaces in the bag.
+TEST(TutorialWindow, BunkerLessons) {
+  harness::Game game(tw::Options(34));
+  ASSERT_TRUE(tw::EnterTutorial(game));
+  ASSERT_TRUE(game.RunUntil("lesson 34", tw::Evaluating(34), 300));
+  EXPECT_EQ(tw::ContainerUnits(game.State(), "3"), 1) << "the crate holds the doctor's bag";
+  const std::optional<std::pair<int, harness::WorldPoint>> first = tw::CampHand(game.State(), -60.0f);
+  const std::optional<std::pair<int, harness::WorldPoint>> second = tw::CampHand(game.State(), -45.0f);
+  ASSERT_TRUE(first && second && first->first != second->first) << game.State().Text();
+  const float firstHealth = tw::HealthOf(game.State(), first->first);
+  const float secondHealth = tw::HealthOf(game.State(), second->first);
+
+  // Lesson 34: all four into the bunker.
+  ASSERT_TRUE(tw::SelectSquad(game));
+  ASSERT_TRUE(tw::PlayLesson(game, 34, 2400, [&] { return tw::OrderToMarker(game, 0); }));
+
+  // Lesson 35: Hartman's first-aid pack from his bag into his hand.
+  ASSERT_TRUE(game.PressKey(XK_4));
+  ASSERT_TRUE(game.RunFrames(2));
+  const std::optional<int> hartman = tw::SelectedId(game.State());
+  ASSERT_TRUE(hartman) << game.State().Text();
+  const tw::Carried pack = tw::CarriedItem(game.State(), *hartman, tw::kFirstAidPack);
+  ASSERT_EQ(pack.bag, 1) << game.State().Text();
+  ASSERT_EQ(pack.body, 0);
+  ASSERT_EQ(tw::CarriedItem(game.State(), *hartman, tw::kMedikit).body, 1);
+  ASSERT_TRUE(tw::PlayLesson(game, 35, 120, [&] { return tw::EquipFromBag(game, pack.bagIndex, "CD_INV_Secondary"); }));
+  EXPECT_EQ(tw::CarriedItem(game.State(), *hartman, tw::kFirstAidPack).body, 1) << "the pack in his hand";
+  const tw::Carried hartmansMedikit = tw::CarriedItem(game.State(), *hartman, tw::kMedikit);
+  EXPECT_EQ(hartmansMedikit.body, 0);
+  EXPECT_EQ(hartmansMedikit.bag, 1) << "his medikit in the bag";
+
+  // Lesson 36: he heals the first camp hand to full health.
+  ASSERT_TRUE(tw::PlayLesson(game, 36, 1500, [&] { return tw::HealCampHand(game, first->first, "tutorial4_heal"); }));
+  EXPECT_GT(tw::HealthOf(game.State(), first->first), firstHealth) << "the first camp hand healed";
+
+  // Lesson 37: Stanley takes the doctor's bag out of the bunker's crate and
+  // into his hand.
+  ASSERT_TRUE(game.PressKey(XK_2));
+  ASSERT_TRUE(game.RunFrames(2));
+  const std::optional<int> stanley = tw::SelectedId(game.State());
+  ASSERT_TRUE(stanley) << game.State().Text();
+  ASSERT_TRUE(tw::LootFirstStack(game, tw::kBunkerCrate, nullptr));
+  EXPECT_EQ(tw::ContainerUnits(game.State(), "3"), 0) << "the crate emptied";
+  const tw::Carried bag = tw::CarriedItem(game.State(), *stanley, tw::kDoctorsBag);
+  ASSERT_EQ(bag.bag, 1) << game.State().Text();
+  ASSERT_TRUE(tw::PlayLesson(game, 37, 120, [&] { return tw::EquipFromBag(game, bag.bagIndex, "CD_INV_Secondary"); }));
+  EXPECT_EQ(tw::CarriedItem(game.State(), *stanley, tw::kDoctorsBag).body, 1) << "the doctor's bag in his hand";
+  const tw::Carried stanleysMedikit = tw::CarriedItem(game.State(), *stanley, tw::kMedikit);
+  EXPECT_EQ(stanleysMedikit.body, 0);
+  EXPECT_EQ(stanleysMedikit.bag, 1) << "his medikit in the bag";
+
+  // Lesson 38: he treats the second camp hand's wound and heals him to full
+  // health.
+  ASSERT_TRUE(tw::PlayLesson(game, 38, 1500, [&] { return tw::HealCampHand(game, second->first, nullptr); }));
+  EXPECT_GT(tw::HealthOf(game.State(), second->first), secondHealth) << "the second camp hand healed";
+}

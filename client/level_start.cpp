@@ -39,7 +39,8 @@ bool IsStanding(const Logic::KS::CPlayer& player) {
 // ground, whether it stands and how alert it is; per side the characters in the level, those
 // standing and the shots they fired; each member of the squad's place and
 // health; each character's health, shots fired and shots that hit; each
-// door's state; how many explosions went off since the level began.
+// door's state; each grenade on its way and where it is; how many
+// explosions went off since the level began.
 void ReportFight(const Logic::KS::CCombat& combat, size_t explosions, CBaseStateReport::CLines& lines) {
   int32_t present[kSideCount] = {};
   int32_t standing[kSideCount] = {};
@@ -63,6 +64,10 @@ void ReportFight(const Logic::KS::CCombat& combat, size_t explosions, CBaseState
   }
   for (const auto& [id, item] : combat.GetCombatItems()) {
     if (item->GetKind() == Logic::KS::CCombatItem::kKindDoor) lines.Add("door", id, item->GetState());
+    if (item->GetKind() == Logic::KS::CCombatItem::kKindGrenade) {
+      const CMatVector3 at = item->GetPosition();
+      lines.Add("grenade", id, at.x, at.y, at.z);
+    }
   }
   lines.Add("explosions", static_cast<int64_t>(explosions));
 }

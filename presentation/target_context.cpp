@@ -311,10 +311,11 @@ int32_t CPlayerTargetContext::SettleCharacter(const CRow& row, const CPskRayHit&
   }
   if (m_kind == 0) {
     if (relation == 0) {
-      if (character.GetSide() == 1) {
-        m_kind = 23;
-      } else if (handClass == 0 && ((handSubtype > 1 && character.GetBleeding() != 0) ||
-                                    character.GetValueRounded(0) < character.GetPoolLimit(0))) {
+      // A friend of side 1 is talked to, unless he needs the medical kit in
+      // hand: then he is healed like any friend.
+      if (character.GetSide() == 1) m_kind = 23;
+      if (handClass == 0 && ((handSubtype > 1 && character.GetBleeding() != 0) ||
+                             character.GetValueRounded(0) < character.GetPoolLimit(0))) {
         m_kind = 16;
       }
     } else if (relation == 1) {

@@ -125,6 +125,13 @@ TEST_F(TargetContext, the_hand_and_the_magazine_change_the_kind) {
   const auto heal = At(Chest(kFriendAt), 0);
   EXPECT_EQ(heal->GetKind(), 16u);
   EXPECT_TRUE(heal->IsValid());
+  // A camp hand (side 1) is talked to, but healed when he is wounded and
+  // the kit is in hand.
+  Logic::KS::CWorldCharacter& hand = Stage().Logic(*Stage().players[kFriend]).GetWorldCharacter();
+  hand.SetSide(1);
+  EXPECT_EQ(At(Chest(kFriendAt), 0)->GetKind(), 16u);
+  inventory.SetSlot(Logic::KS::CWorldCharacterInventory::kSlotHand, -1, Logic::KS::CItemSlot{});
+  EXPECT_EQ(At(Chest(kFriendAt), 0)->GetKind(), 23u);
   // One's own body is nobody to talk to.
   const auto self = At(Chest(CMatVector3(50.0f, 0.0f, 30.0f)), 23);
   EXPECT_EQ(self->GetCharacterId(), kActing);

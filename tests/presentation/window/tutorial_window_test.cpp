@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -316,6 +317,39 @@ int64_t ContainerUnits(const harness::StateReport& state, const std::string& num
   for (const auto* line : state.FindAll("container"))
     if (line->size() == 3 && (*line)[0] == number) return std::stoll((*line)[2]);
   return -1;
+}
+
+// The selected mercenary walks up to the crate that lies at `crate` (the
+// right button on it: the crate is hidden until someone comes near enough
+// to notice it, so the pointer stays on it until it offers the crate) and
+// opens it; on its looting screen the first stack goes into his bag with
+// the right button, and the screen is closed. `golden` names the picture
+// of the screen taken before the take; nullptr for none.
+::testing::AssertionResult LootFirstStack(harness::Game& game, const harness::WorldPoint& crate, const char* golden) {
+  // The camera comes to rest before the pointer goes on the crate.
+  const std::optional<harness::Pixel> pixel = RestOn(game, crate);
+  if (!pixel) return ::testing::AssertionFailure() << "the crate out of view\n" << game.State().Text();
+  if (auto r = game.MoveMouse(pixel->x, pixel->y); !r) return r;
+  if (auto r = game.Click(pixel->x, pixel->y, harness::Game::kRightButton); !r) return r;
+  if (auto r = game.RunUntil("the crate offered under the pointer", [](const harness::StateReport& state) {
+        return state.Has("cursor_order", {"14"});
+      }, 1800); !r) return r;
+  if (auto r = game.Click(pixel->x, pixel->y, harness::Game::kRightButton); !r) return r;
+  if (auto r = game.RunUntil("the crate's looting screen", [](const harness::StateReport& state) {
+        return state.Has("overlay", {kLootingOverlay}) && !state.Windows("LOOT_ContainerInv").empty();
+      }, 600); !r) return r;
+  // The screen takes no clicks while it fades in.
+  if (auto r = game.RunFrames(30); !r) return r;
+  if (golden != nullptr) {
+    EXPECT_TRUE(game.ExpectGolden(golden, {12, 3000}));
+  }
+  const harness::ReportedWindow first = game.State().Windows("LOOT_ContainerInv").front();
+  if (auto r = game.Click(first.CentreX(), first.CentreY(), harness::Game::kRightButton); !r) return r;
+  if (auto r = game.RunFrames(4); !r) return r;
+  if (auto r = game.PressKey(XK_Escape); !r) return r;
+  return game.RunUntil("the looting screen closed", [](const harness::StateReport& state) {
+    return !state.Has("overlay", {kLootingOverlay});
+  }, 60);
 }
 
 // The step number of the report's tutorial line, -1 without one.
@@ -707,7 +741,8 @@ TEST(TutorialWindow, TheMiniMapShowsTheCampsOwnPicture) {
 // and the knife it replaces in the bag. With it he strikes the melee dummy;
 // then Cowboy takes the practice grenade from his bag into his hand (his
 // grenades counted), walks to the throwing line and readies it, the
-// pointer on the landing box offering the throw.
+// pointer on the landing box offering the throw; the right button throws it
+// into the box.
 TEST(TutorialWindow, MeleeAndCrateLessons) {
   harness::Game game(tw::Options(28));
   ASSERT_TRUE(tw::EnterTutorial(game));
@@ -719,31 +754,7 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   EXPECT_EQ(tw::CarriedItem(game.State(), *stanley, tw::kMachete).body, 0);
   ASSERT_TRUE(game.RunUntil("lesson 28", tw::Evaluating(28), 300));
 
-  // The camera comes to rest before the pointer goes on the crate.
-  const std::optional<harness::Pixel> crate = tw::RestOn(game, tw::kKitCrate);
-  ASSERT_TRUE(crate) << "the crate out of view\n" << game.State().Text();
-  ASSERT_TRUE(game.MoveMouse(crate->x, crate->y));
-  // The crate is hidden until someone comes near enough to notice it:
-  // Stanley walks up to it first, the pointer held on it until it offers
-  // the crate.
-  ASSERT_TRUE(game.Click(crate->x, crate->y, harness::Game::kRightButton));
-  ASSERT_TRUE(game.RunUntil("the crate offered under the pointer", [](const harness::StateReport& state) {
-    return state.Has("cursor_order", {"14"});
-  }, 1800));
-  ASSERT_TRUE(game.Click(crate->x, crate->y, harness::Game::kRightButton));
-  ASSERT_TRUE(game.RunUntil("the crate's looting screen", [](const harness::StateReport& state) {
-    return state.Has("overlay", {tw::kLootingOverlay}) && !state.Windows("LOOT_ContainerInv").empty();
-  }, 600));
-  // The screen takes no clicks while it fades in.
-  ASSERT_TRUE(game.RunFrames(30));
-  EXPECT_TRUE(game.ExpectGolden("tutorial_kit_crate", {12, 3000}));
-  const harness::ReportedWindow first = game.State().Windows("LOOT_ContainerInv").front();
-  ASSERT_TRUE(game.Click(first.CentreX(), first.CentreY(), harness::Game::kRightButton));
-  ASSERT_TRUE(game.RunFrames(4));
-  ASSERT_TRUE(game.PressKey(XK_Escape));
-  ASSERT_TRUE(game.RunUntil("the looting screen closed", [](const harness::StateReport& state) {
-    return !state.Has("overlay", {tw::kLootingOverlay});
-  }, 60));
+  ASSERT_TRUE(tw::LootFirstStack(game, tw::kKitCrate, "tutorial_kit_crate"));
   const tw::Carried taken = tw::CarriedItem(game.State(), *stanley, tw::kMachete);
   EXPECT_EQ(taken.bag, 1) << "the machete in Stanley's bag";
   EXPECT_EQ(taken.body, 0);
@@ -808,4 +819,151 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   ASSERT_TRUE(game.RunUntil("lesson 33", tw::Evaluating(33), 120));
   ASSERT_TRUE(game.RunFrames(10));
   EXPECT_TRUE(game.ExpectGolden("tutorial3_grenade_throw", {12, 3000}));
+
+  // Lesson 33: the right button throws. The practice grenade leaves his
+  // hand, is seen on its way (the report's grenade line) and comes down
+  // through the landing box; his two grenades stay in his bag.
+  bool flying = false;
+  ASSERT_TRUE(tw::PlayLesson(game, 33, 300, [&]() -> ::testing::AssertionResult {
+    if (auto r = game.Click(landing->x, landing->y, harness::Game::kRightButton); !r) return r;
+    return game.RunUntil("the grenade in the air", [&](const harness::StateReport& state) {
+      flying = !state.FindAll("grenade").empty();
+      return flying;
+    }, 200);
+  }));
+  EXPECT_TRUE(flying);
+  const tw::Carried thrown = tw::CarriedItem(game.State(), *cowboy, tw::kPracticeGrenade);
+  EXPECT_EQ(thrown.body + thrown.bag, 0) << "the practice grenade thrown";
+  const tw::Carried kept = tw::CarriedItem(game.State(), *cowboy, tw::kGrenade);
+  EXPECT_EQ(kept.body, 0);
+  EXPECT_EQ(kept.bag, 2) << "his grenades kept";
+}
+
+namespace tutorial_window_test {
+
+// Items of the bunker's lessons: the first-aid pack Hartman brings in his
+// bag, the doctor's bag in the bunker's crate, the medikit each of them
+// holds from the start.
+constexpr int32_t kFirstAidPack = 104;
+constexpr int32_t kDoctorsBag = 100;
+constexpr int32_t kMedikit = 30;
+// The bunker's crate, where the level places it (its box's middle).
+const harness::WorldPoint kBunkerCrate{-100.0f, 0.0f, -183.0f};
+
+// The camp hand of side 1 standing nearest to `x` on the ground, from the
+// report's character lines; nothing when there is none.
+std::optional<std::pair<int, harness::WorldPoint>> CampHand(const harness::StateReport& state, float x) {
+  std::optional<std::pair<int, harness::WorldPoint>> best;
+  float bestDistance = 0.0f;
+  for (const auto* line : state.FindAll("character")) {
+    if (line->size() != 6 || (*line)[1] != "1") continue;
+    const float hx = std::stof((*line)[2]);
+    const float distance = std::abs(hx - x);
+    if (best && distance >= bestDistance) continue;
+    bestDistance = distance;
+    best = std::make_pair(std::stoi((*line)[0]), harness::WorldPoint{hx, 0.0f, std::stof((*line)[3])});
+  }
+  return best;
+}
+
+// Health of character `id` from his fighter line, -1 without one.
+float HealthOf(const harness::StateReport& state, int id) {
+  for (const auto* line : state.FindAll("fighter"))
+    if (line->size() == 4 && std::stoi((*line)[0]) == id) return std::stof((*line)[1]);
+  return -1.0f;
+}
+
+// Where character `id` stands now, from the report's character line.
+std::optional<harness::WorldPoint> StandingAt(const harness::StateReport& state, int id) {
+  for (const auto* line : state.FindAll("character"))
+    if (line->size() == 6 && std::stoi((*line)[0]) == id)
+      return harness::WorldPoint{std::stof((*line)[2]), 0.0f, std::stof((*line)[3])};
+  return std::nullopt;
+}
+
+// The pointer on the chest of camp hand `id` (the camp hands walk about:
+// he is followed) until it offers the heal (order 16); the right button
+// gives it.
+::testing::AssertionResult HealCampHand(harness::Game& game, int id, const char* golden) {
+  const std::optional<harness::WorldPoint> feet = StandingAt(game.State(), id);
+  if (!feet) return ::testing::AssertionFailure() << "no camp hand " << id << "\n" << game.State().Text();
+  if (!RestOn(game, *feet)) return ::testing::AssertionFailure() << "the camp hand out of view\n" << game.State().Text();
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const std::optional<harness::WorldPoint> now = StandingAt(game.State(), id);
+    const std::optional<harness::Pixel> pixel =
+        now ? harness::Project(game.State(), harness::WorldPoint{now->x, 10.0f, now->z}) : std::nullopt;
+    if (!pixel) return ::testing::AssertionFailure() << "the camp hand out of view\n" << game.State().Text();
+    if (auto r = game.MoveMouse(pixel->x, pixel->y); !r) return r;
+    if (auto r = game.RunFrames(3); !r) return r;
+    if (!game.State().Has("cursor_order", {"16"})) continue;
+    if (golden != nullptr) {
+      EXPECT_TRUE(game.ExpectGolden(golden, {12, 3000}));
+    }
+    return game.Click(pixel->x, pixel->y, harness::Game::kRightButton);
+  }
+  return ::testing::AssertionFailure() << "no heal offered on camp hand " << id << "\n" << game.State().Text();
+}
+
+}  // namespace tutorial_window_test
+
+// Begun at the bunker's first lesson (the test switch): the squad walks
+// into the bunker; Hartman takes the first-aid pack from his bag into his
+// hand and heals the first camp hand to full health with it; Stanley takes
+// the doctor's bag out of the bunker's crate into his hand and heals the
+// second, wounded one. Every kit is counted on its way: in the crate, in
+// the bag, in the hand, and the medikit each replaces in the bag.
+TEST(TutorialWindow, BunkerLessons) {
+  harness::Game game(tw::Options(34));
+  ASSERT_TRUE(tw::EnterTutorial(game));
+  ASSERT_TRUE(game.RunUntil("lesson 34", tw::Evaluating(34), 300));
+  EXPECT_EQ(tw::ContainerUnits(game.State(), "3"), 1) << "the crate holds the doctor's bag";
+  const std::optional<std::pair<int, harness::WorldPoint>> first = tw::CampHand(game.State(), -60.0f);
+  const std::optional<std::pair<int, harness::WorldPoint>> second = tw::CampHand(game.State(), -45.0f);
+  ASSERT_TRUE(first && second && first->first != second->first) << game.State().Text();
+  const float firstHealth = tw::HealthOf(game.State(), first->first);
+  const float secondHealth = tw::HealthOf(game.State(), second->first);
+
+  // Lesson 34: all four into the bunker.
+  ASSERT_TRUE(tw::SelectSquad(game));
+  ASSERT_TRUE(tw::PlayLesson(game, 34, 2400, [&] { return tw::OrderToMarker(game, 0); }));
+
+  // Lesson 35: Hartman's first-aid pack from his bag into his hand.
+  ASSERT_TRUE(game.PressKey(XK_4));
+  ASSERT_TRUE(game.RunFrames(2));
+  const std::optional<int> hartman = tw::SelectedId(game.State());
+  ASSERT_TRUE(hartman) << game.State().Text();
+  const tw::Carried pack = tw::CarriedItem(game.State(), *hartman, tw::kFirstAidPack);
+  ASSERT_EQ(pack.bag, 1) << game.State().Text();
+  ASSERT_EQ(pack.body, 0);
+  ASSERT_EQ(tw::CarriedItem(game.State(), *hartman, tw::kMedikit).body, 1);
+  ASSERT_TRUE(tw::PlayLesson(game, 35, 120, [&] { return tw::EquipFromBag(game, pack.bagIndex, "CD_INV_Secondary"); }));
+  EXPECT_EQ(tw::CarriedItem(game.State(), *hartman, tw::kFirstAidPack).body, 1) << "the pack in his hand";
+  const tw::Carried hartmansMedikit = tw::CarriedItem(game.State(), *hartman, tw::kMedikit);
+  EXPECT_EQ(hartmansMedikit.body, 0);
+  EXPECT_EQ(hartmansMedikit.bag, 1) << "his medikit in the bag";
+
+  // Lesson 36: he heals the first camp hand to full health.
+  ASSERT_TRUE(tw::PlayLesson(game, 36, 1500, [&] { return tw::HealCampHand(game, first->first, "tutorial4_heal"); }));
+  EXPECT_GT(tw::HealthOf(game.State(), first->first), firstHealth) << "the first camp hand healed";
+
+  // Lesson 37: Stanley takes the doctor's bag out of the bunker's crate and
+  // into his hand.
+  ASSERT_TRUE(game.PressKey(XK_2));
+  ASSERT_TRUE(game.RunFrames(2));
+  const std::optional<int> stanley = tw::SelectedId(game.State());
+  ASSERT_TRUE(stanley) << game.State().Text();
+  ASSERT_TRUE(tw::LootFirstStack(game, tw::kBunkerCrate, nullptr));
+  EXPECT_EQ(tw::ContainerUnits(game.State(), "3"), 0) << "the crate emptied";
+  const tw::Carried bag = tw::CarriedItem(game.State(), *stanley, tw::kDoctorsBag);
+  ASSERT_EQ(bag.bag, 1) << game.State().Text();
+  ASSERT_TRUE(tw::PlayLesson(game, 37, 120, [&] { return tw::EquipFromBag(game, bag.bagIndex, "CD_INV_Secondary"); }));
+  EXPECT_EQ(tw::CarriedItem(game.State(), *stanley, tw::kDoctorsBag).body, 1) << "the doctor's bag in his hand";
+  const tw::Carried stanleysMedikit = tw::CarriedItem(game.State(), *stanley, tw::kMedikit);
+  EXPECT_EQ(stanleysMedikit.body, 0);
+  EXPECT_EQ(stanleysMedikit.bag, 1) << "his medikit in the bag";
+
+  // Lesson 38: he treats the second camp hand's wound and heals him to full
+  // health.
+  ASSERT_TRUE(tw::PlayLesson(game, 38, 1500, [&] { return tw::HealCampHand(game, second->first, nullptr); }));
+  EXPECT_GT(tw::HealthOf(game.State(), second->first), secondHealth) << "the second camp hand healed";
 }

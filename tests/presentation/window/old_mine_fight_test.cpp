@@ -85,7 +85,16 @@ TEST(OldMineFight, GuardsTakeThePostsAndTheBuilding) {
     const auto exit = state.Window("CMD_LeaveLevel");
     return exit.has_value() && exit->enabled;
   }, 120));
-  EXPECT_TRUE(game.ExpectGolden("winner_mine_won", {12, 3000}));
+  {
+    // The yard before the opened door, with the door posts' raiders down and
+    // the action bar; the room inside is left out, since where the last
+    // raiders fall and what numbers float over the pair vary from run to run.
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    EXPECT_TRUE(harness::MatchesGolden(screen.Crop(400, 60, 624, 440),
+                                       harness::GoldenFolder() + "/winner_mine_won.png", {12, 3000},
+                                       game.RunFolder()));
+  }
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

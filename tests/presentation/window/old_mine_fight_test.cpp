@@ -16,9 +16,26 @@
 #include "tests/harness/old_mine_plan.h"
 #include "tests/presentation/window/old_mine_entry.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define OLD_MINE_FIGHT_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OLD_MINE_FIGHT_TEST_SANITIZED 1
+#endif
+#endif
+
 namespace old_mine_fight_test {
 
 constexpr int32_t kRaiders = 2;
+
+// The building stage roughly doubles the run, which under the sanitizers is
+// longer than the continuous-integration budget allows: there the run stops
+// after the outside posts, and the plain build's test run plays it to the end.
+#if defined(OLD_MINE_FIGHT_TEST_SANITIZED)
+constexpr bool kTakeTheBuilding = false;
+#else
+constexpr bool kTakeTheBuilding = true;
+#endif
 
 harness::GameOptions Options() {
   harness::GameOptions options = old_mine_entry::Options();
@@ -69,6 +86,11 @@ TEST(OldMineFight, GuardsTakeThePostsAndTheBuilding) {
 
   // Through the opened door the two bring down the raiders inside: all five
   // lie, both mercenaries stand, and the action bar offers to leave.
+  if (!old_mine_fight_test::kTakeTheBuilding) {
+    ASSERT_TRUE(game.RequestClose());
+    ASSERT_TRUE(game.RunUntilExit(30));
+    return;
+  }
   ASSERT_TRUE(harness::TakeTheBuilding(game));
   fighters = harness::FightersOf(game.State());
   int32_t raidersDown = 0;

@@ -385,10 +385,11 @@ void CSystem::EnterPendingEntry() {
   if (const Logic::CSystem* levels = m_game->GetLogicSystem(); levels != nullptr && levels->GetLevel() != nullptr)
     return;
   const Logic::KS::CWorld::CPendingEntry& pending = *world->GetPendingEntry();
-  const CRefusedEntry entry{pending.object != nullptr ? pending.object->GetType() : -1,
-                            pending.object != nullptr ? pending.object->GetId() : -1, pending.x, pending.y};
+  const CRefusedEntry entry{pending.x, pending.y};
   // A fight stays pending until it is fought: a level refused once, or one
-  // that is not there, would be tried again on every frame on the map.
+  // that is not there, would be tried again on every frame on the map. The
+  // place is what was refused: the squad's arrival and the fight it starts
+  // there are one entry into the same level.
   if (m_refusedEntry == entry) return;
   m_refusedEntry.reset();
   if (!EnterLocation(CMatVector2(entry.x, entry.y), true) || !m_levelError.empty()) m_refusedEntry = entry;

@@ -162,8 +162,6 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // The pending entry whose level was last refused (its object's type and
   // id, and its point).
   struct CRefusedEntry {
-    int32_t type = -1;
-    int32_t id = -1;
     float x = 0.0f;
     float y = 0.0f;
     bool operator==(const CRefusedEntry&) const = default;

@@ -283,6 +283,10 @@ void CWorld::StartOrJoinFight(CWorldObjectSquad& squad, CWorldObject& other) {
       fight = m_fights.back().get();
     }
   }
+  // Encounters are looked for in every batch while the squad stays where
+  // the fight is: one already in it neither changes sides nor is announced
+  // again.
+  if (fight->Contains(squad)) return;
   bool attacks = true;
   if (fight->GetAttackers().empty()) {
     attacks = fight->GetDefenders().empty() || IsHostile(*fight->GetDefenders().front(), squad);

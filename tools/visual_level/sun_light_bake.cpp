@@ -200,9 +200,10 @@ OccluderReader ModelsUnder(const std::string& dataRoot) {
   };
 }
 
-bool BakeSunLight(Source& source, const OccluderReader& models, std::string& error) {
-  const SunLightMaps& request = source.sunLightMaps;
-  if (!request.requested) return true;
+namespace {
+
+bool BakeVariant(Source& source, const SunLightMaps& request, const std::vector<Triangle>& triangles, bool place,
+                 std::string& error) {
   size_t variant = 0;
   while (variant < source.lights.environments.size() &&
          source.lights.environments[variant].variant != request.variant)
@@ -215,9 +216,6 @@ bool BakeSunLight(Source& source, const OccluderReader& models, std::string& err
   const LightScene::Vec3& falling = environment.vectors[0];
   const Vec towardsSun = Unit({-falling[0], -falling[1], -falling[2]});
   const LightScene::Vec3& sun = environment.colors[2];
-
-  std::vector<Triangle> triangles;
-  if (!CollectOccluders(source, models, triangles, error)) return false;
 
   TerrainSections::Terrain& terrain = source.terrain.terrain;
   float lowest = 0.0f, highest = 0.0f, minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
@@ -246,7 +244,7 @@ bool BakeSunLight(Source& source, const OccluderReader& models, std::string& err
     if (!LightScene::EncodeImage(pixels, size, size, 4, 0, shade.image, error)) return false;
     block.maps.push_back(std::move(shade));
   }
-  if (terrain.lightMaps.sets.empty()) terrain.lightMaps.sets.emplace_back();
+  if (place && terrain.lightMaps.sets.empty()) terrain.lightMaps.sets.emplace_back();
   auto& placements = terrain.lightMaps.sets.front();
   const uint32_t size = request.size;
   for (size_t i = 0; i < terrain.patches.size(); ++i) {
@@ -280,11 +278,25 @@ bool BakeSunLight(Source& source, const OccluderReader& models, std::string& err
                patch.boundsMax[0], patch.boundsMax[1] + 10.0f, patch.boundsMax[2]};
     if (!LightScene::EncodeImage(pixels, size, size, 4, 0, map.image, error)) return false;
     block.maps.push_back(std::move(map));
+    // The other variants' maps of the patch take the same ids.
+    if (!place) continue;
     TerrainSections::LightMapPlacement placement;
     placement.idA = id;
     placement.idB = request.firstId;
     patch.lightMaps = {static_cast<uint32_t>(placements.size())};
     placements.emplace_back(placement);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BakeSunLight(Source& source, const OccluderReader& models, std::string& error) {
+  if (source.sunLightMaps.empty()) return true;
+  std::vector<Triangle> triangles;
+  if (!CollectOccluders(source, models, triangles, error)) return false;
+  for (size_t i = 0; i < source.sunLightMaps.size(); ++i) {
+    if (!BakeVariant(source, source.sunLightMaps[i], triangles, i == 0, error)) return false;
   }
   return true;
 }

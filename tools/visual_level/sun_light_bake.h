@@ -15,7 +15,10 @@
 // them the one map FIRST_ID of the even light R G B (0-255) that the ground
 // gets in the shade too. The maps are added to the variant's light maps
 // and the patches' light-map placements when `BakeSunLight` runs, which
-// reads the shadow models from the built data.
+// reads the shadow models from the built data. Each lighting variant may
+// have its statement (a night's moon beside a day's sun): the patches name
+// their maps by id, so every variant's maps take the same ids, and the
+// level's chosen variant decides which of them the ground is lit by.
 
 #include <array>
 #include <cstddef>
@@ -54,7 +57,7 @@ inline constexpr size_t kShadowSlot = 4;
 bool PlaceEntityModels(const Source& source, const Entity& entity, size_t slot, const OccluderReader& models,
                        std::vector<std::array<std::array<float, 3>, 3>>& triangles, std::string& error);
 
-// Bakes what the source's sunlightmaps statement asks for (nothing without
+// Bakes what the source's sunlightmaps statements ask for (nothing without
 // one); false with the reason, naming the model, when a shadow model cannot
 // be read.
 bool BakeSunLight(Source& source, const OccluderReader& models, std::string& error);

@@ -171,16 +171,23 @@ bool ParseLightStatement(const std::string& word, std::istringstream& in, Source
     return true;
   }
   if (word == "sunlightmaps") {
-    SunLightMaps& request = source.sunLightMaps;
+    SunLightMaps request;
     unsigned variant = 0;
-    if (request.requested || !(in >> variant >> request.firstId >> request.size) ||
-        !ReadAll(in, request.shade.data(), 3) || variant > 7 || request.size == 0 || request.size % 4 != 0 ||
-        request.size > 1024 || request.firstId > 0xFFFFFF00u) {
-      error = "sunlightmaps VARIANT FIRST_ID SIZE(a multiple of 4) R G B, once";
+    if (!(in >> variant >> request.firstId >> request.size) || !ReadAll(in, request.shade.data(), 3) || variant > 7 ||
+        request.size == 0 || request.size % 4 != 0 || request.size > 1024 || request.firstId > 0xFFFFFF00u) {
+      error = "sunlightmaps VARIANT FIRST_ID SIZE(a multiple of 4) R G B";
       return false;
     }
     request.variant = static_cast<uint8_t>(variant);
-    request.requested = true;
+    for (const SunLightMaps& earlier : source.sunLightMaps) {
+      // The patches name their maps by id whatever the variant: every
+      // variant's maps take the same ids and size.
+      if (earlier.variant == request.variant || earlier.firstId != request.firstId || earlier.size != request.size) {
+        error = "sunlightmaps: once for each variant, with the FIRST_ID and SIZE of the first";
+        return false;
+      }
+    }
+    source.sunLightMaps.push_back(request);
     return true;
   }
   error = "\"" + word + "\" is not a statement";

@@ -59,7 +59,8 @@
 //                                     (a SIZE x SIZE pool of light, colour 0-255)
 //   sunlightmaps VARIANT FIRST_ID SIZE R G B   (the ground's sunlight and
 //                                     the shade's light R G B 0-255, baked by
-//                                     sun_light_bake.h)
+//                                     sun_light_bake.h; once for each variant,
+//                                     all with one FIRST_ID and SIZE)
 // and the terrain statements of visual_level_terrain.h.
 namespace Kit::VisualLevel {
 
@@ -82,7 +83,6 @@ struct WaterKind {
 
 // What a sunlightmaps statement asks for.
 struct SunLightMaps {
-  bool requested = false;
   uint8_t variant = 0;
   uint32_t firstId = 0;
   uint32_t size = 0;
@@ -98,7 +98,8 @@ struct Source {
   // The light scene; lightMaps[i] is the block of lights.environments[i].
   LightScene::Section lights;
   std::vector<LightScene::LightMapBlock> lightMaps;
-  SunLightMaps sunLightMaps;
+  // In the order of the statements, one variant each.
+  std::vector<SunLightMaps> sunLightMaps;
 };
 
 // False with "line N: reason" in error for anything it cannot read.

@@ -144,6 +144,8 @@ namespace fs = std::filesystem;
 // underscores).
 constexpr size_t kCutBytes = 64;
 const char* const kDamagedPart = "levels\\Old_Mine.lvl:_Logic_Level:";
+// The same as the game's output says it, once for every try of the level.
+const char* const kDamagedLog = "levels\\Old_Mine.lvl: Logic Level:";
 
 // The demo's data package made again with the Old Mine's level file cut
 // short, in place of the link to the built one. The package's files are
@@ -218,6 +220,14 @@ TEST(WorldWindow, ADamagedLevelIsRefusedWithItsPartNamedAndTheSquadStaysOnTheMap
   ASSERT_TRUE(game.PressKey(XK_1));
   ASSERT_TRUE(game.RunFrames(30));
   EXPECT_GT(game.State().Number("map_time").value_or(0), *time);
+  // The squad at the mine and its fight were one try of the level, and the
+  // log holds its refusal and the attack, once each, while the clock runs.
+  const std::string output = game.StandardError();
+  size_t tries = 0;
+  for (size_t at = output.find(wwt::kDamagedLog); at != std::string::npos; at = output.find(wwt::kDamagedLog, at + 1))
+    ++tries;
+  EXPECT_EQ(tries, 1u) << output;
+  EXPECT_EQ(game.State().Number("event_lines"), 2);
   EXPECT_TRUE(game.State().Window("MapSquad0").has_value()) << game.State().Text();
   EXPECT_EQ(wwt::Belongings(game.State()), held);
   EXPECT_EQ(game.State().Find("level"), nullptr);

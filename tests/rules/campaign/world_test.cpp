@@ -188,6 +188,15 @@ TEST_F(WorldTest, HostileSquadsWithinTheEncounterDistanceMeetAndTheFightIsEntere
     ASSERT_TRUE(w.GetPendingEntry().has_value());
     EXPECT_EQ(w.GetPendingEntry()->object, &fight);
     EXPECT_EQ(w.GetEventLog().GetEntries().back().kind, CWorld::kEventSquadAttacks);
+    // Met again in the next batch, the squad is in the fight already: nothing
+    // changes and the log does not say the attack twice.
+    const size_t logged = w.GetEventLog().GetEntries().size();
+    w.RebuildPositionGrid();
+    w.DetectEncounters();
+    EXPECT_EQ(w.GetFights().size(), 1u);
+    EXPECT_EQ(fight.GetAttackers().size(), 1u);
+    EXPECT_EQ(fight.GetDefenders().size(), 1u);
+    EXPECT_EQ(w.GetEventLog().GetEntries().size(), logged);
     // A character made after the fight takes the next id.
     EXPECT_EQ(w.CreateCharacter("Villager", -1)->GetId(), fight.GetId() + 1);
   }

@@ -41,8 +41,8 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
   EXPECT_EQ(source.templates[2].kind, 4u);
   EXPECT_EQ(source.templates[3].kind, 2u);
   EXPECT_EQ(source.entities[2].templates[4], 4u);
-  EXPECT_TRUE(source.sunLightMaps.requested);
-  EXPECT_EQ(source.sunLightMaps.firstId, 100u);
+  ASSERT_FALSE(source.sunLightMaps.empty());
+  EXPECT_EQ(source.sunLightMaps[0].firstId, 100u);
   EXPECT_EQ(source.entities.size(), 10u);
   EXPECT_EQ(source.entities[9].templates[2], 40u);
   ASSERT_EQ(source.part.volumes.templates.size(), 1u);
@@ -106,7 +106,9 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
       {"lightmap 3 1 0 0 0 1 1 1 4 9 9 9\n", "line 1: "},
       {"sunlightmaps 0 100 6 9 9 9\n", "line 1: "},
       {"sunlightmaps 0 100 8 9 9\n", "line 1: "},
-      {"sunlightmaps 0 100 8 9 9 9\nsunlightmaps 0 200 8 9 9 9\n", "line 2: "},
+      {"sunlightmaps 0 100 8 9 9 9\nsunlightmaps 0 100 8 9 9 9\n", "line 2: "},
+      {"sunlightmaps 0 100 8 9 9 9\nsunlightmaps 1 200 8 9 9 9\n", "line 2: "},
+      {"sunlightmaps 0 100 8 9 9 9\nsunlightmaps 1 100 16 9 9 9\n", "line 2: "},
   };
   for (const auto& c : cases) {
     VL::Source damaged;

@@ -15,7 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "code_shared/base/memory_stream_in.h"
 #include "engine/visual/light_map_codec.h"
+#include "engine/visual/light_maps.h"
+#include "engine/visual/light_scene.h"
+#include "tools/light_scene/light_scene_writer.h"
 #include "tests/tools/visual_level/demo_sources.h"
 
 namespace sun_light_test {
@@ -136,6 +140,66 @@ TEST(SunLightBake, EveryPatchGetsItsSunlitMapAndTheSharedShadeMap) {
   EXPECT_NEAR(texel(0, 0)[1], 0.4f * 255, 2);
   EXPECT_NEAR(texel(0, 0)[2], 0.8f * 255, 2);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(texel(3, 4)[i], 0) << i;
+}
+
+// A night beside the day: the moon, faint and blue, falls southwards
+// (towards -z, 45 degrees down); the shade gets less light too.
+TEST(SunLightBake, ANightVariantGetsItsOwnMapsUnderTheSameIdsAndTheLevelHoldsTheChosenOne) {
+  VL::Source source;
+  std::string error;
+  ASSERT_TRUE(VL::ParseSource(std::string(kSource) +
+                                  "light-environment 1 1 0.02 0.02 0.05 0.1 0.12 0.3\n"
+                                  "light-sun 1 0 -1 -1\n"
+                                  "sunlightmaps 1 40 8 4 5 12\n",
+                              source, error))
+      << error;
+  ASSERT_TRUE(VL::BakeSunLight(source, UnitBox(), error)) << error;
+  ASSERT_EQ(source.lightMaps.size(), 2u);
+  const auto& day = source.lightMaps[0].maps;
+  const auto& night = source.lightMaps[1].maps;
+  ASSERT_EQ(day.size(), 2u);
+  ASSERT_EQ(night.size(), 2u);
+  EXPECT_EQ(night[0].id, 40u);
+  EXPECT_EQ(night[1].id, 41u);
+  // One placement for the patch: its ids name the chosen variant's maps.
+  ASSERT_EQ(source.terrain.terrain.lightMaps.sets.size(), 1u);
+  EXPECT_EQ(source.terrain.terrain.lightMaps.sets[0].size(), 1u);
+
+  uint32_t width = 0;
+  const std::vector<uint8_t> shade = Decode(night[0], width);
+  ASSERT_EQ(width, 4u);
+  EXPECT_EQ(std::vector<uint8_t>(shade.begin(), shade.begin() + 4), (std::vector<uint8_t>{12, 5, 4, 255}));
+  // The moon's light at 45 degrees (cosine 0.71) reaches the ground beside
+  // the box; the shadow of its top (8 to 12 across, 10 high) lies 10 units
+  // south of it (z 0 to 2.5: texel (3, 7)), where the day's sun shone.
+  const std::vector<uint8_t> moon = Decode(night[1], width);
+  ASSERT_EQ(width, 8u);
+  const auto texel = [&](uint32_t x, uint32_t y) { return &moon[(size_t{y} * width + x) * 4]; };
+  EXPECT_NEAR(texel(3, 2)[0], 0.3f * 255 * 0.7071f, 3);
+  EXPECT_NEAR(texel(3, 2)[2], 0.1f * 255 * 0.7071f, 3);
+  EXPECT_NEAR(texel(3, 4)[0], 0.3f * 255 * 0.7071f, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(texel(3, 7)[i], 0) << i;
+  const std::vector<uint8_t> sun = Decode(day[1], width);
+  EXPECT_NEAR(sun[(size_t{7} * width + 3) * 4 + 2], 0.8f * 255, 2);
+  // Written and read back: the level holds the variant its load asks for,
+  // its environment and its maps under the shared ids.
+  const std::vector<uint8_t> bytes = [&] {
+    Kit::LightScene::Section lights = source.lights;
+    for (const auto& block : source.lightMaps) lights.blocks.push_back(Kit::LightScene::LightMapBlockBytes(block));
+    return Kit::LightScene::LightSceneBytes(lights);
+  }();
+  for (int32_t variant : {0, 1}) {
+    CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+    Visual::CLightScene scene(stream, variant);
+    ASSERT_TRUE(scene.GetError().empty()) << scene.GetError();
+    const auto& entries = scene.GetLightMaps(static_cast<uint32_t>(variant)).GetEntries();
+    ASSERT_EQ(entries.size(), 2u) << variant;
+    EXPECT_EQ(entries.begin()->first, 40);
+    EXPECT_EQ(entries.rbegin()->first, 41);
+    const auto& chosen = variant == 0 ? day[1] : night[1];
+    EXPECT_EQ(entries.rbegin()->second.image, chosen.image) << variant;
+    EXPECT_TRUE(scene.GetLightMaps(static_cast<uint32_t>(1 - variant)).GetEntries().empty()) << variant;
+  }
 }
 
 TEST(SunLightBake, AShadowModelThatCannotBeReadIsNamed) {

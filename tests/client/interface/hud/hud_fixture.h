@@ -183,6 +183,7 @@ class CombatHudTest : public ::testing::Test {
 
     m_game = std::make_unique<Game::KS::CSystem>("bin_win32\\", UserFolder(), &m_cursor, nullptr);
     m_game->CreateWorld(0);
+    AddToCatalogue(m_game->GetCampaignLogicSystem()->GetCatalogue());
     m_game->StartNewGame(0);
     Logic::KS::CSystem& logic = Logic();
     // The tactical tests' small catalogue, with round numbers the tests
@@ -248,6 +249,11 @@ class CombatHudTest : public ::testing::Test {
 
   // The mercenaries of the squad, by name.
   virtual std::vector<std::string> Names() const { return {kMercenaries[0], kMercenaries[1], kMercenaries[2]}; }
+  // The people placed with the raider's group, by name.
+  virtual std::vector<std::string> RaiderNames() const { return {"Hill Raider"}; }
+  // Characters and quests a test adds to the campaign's before the world
+  // is made from them.
+  virtual void AddToCatalogue(Logic::KS::CCatalogue&) {}
 
   // The fight level in the logic system with the squad and one raider, the
   // mouse control over it and the HUD linked to both.
@@ -256,7 +262,7 @@ class CombatHudTest : public ::testing::Test {
     cast.squad = names;
     cast.squadAt = kSquadAt;
     cast.raiders.role.kind = Logic::KS::Role::kAttacker;
-    cast.raiders.names = {"Hill Raider"};
+    cast.raiders.names = RaiderNames();
     cast.raidersAt = kRaiderAt;
     const Logic::KS::CCatalogue* catalogue = &Logic().GetCatalogue();
     cast.prepared = [catalogue](Logic::KS::CWorldCharacter& character, int32_t side) { Arm(*catalogue, character, side); };

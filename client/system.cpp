@@ -206,9 +206,13 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
   if (const char* hold = std::getenv(kTestHoldClockVariable)) m_testHoldClock = std::string_view(hold) == "1";
   if (const char* location = std::getenv(kTestEnterVariable); location != nullptr) m_testLocation = location;
   if (const char* item = std::getenv(kTestShopItemVariable); item != nullptr) m_testShopItem = item;
-  if (const char* item = std::getenv(kTestGiveItemVariable); item != nullptr && *item >= '0' && *item <= '9') {
-    const long index = std::strtol(item, nullptr, 10);
-    if (index > 0 && index < 32768) m_testGiveItem = static_cast<int16_t>(index);
+  if (const char* items = std::getenv(kTestGiveItemVariable); items != nullptr) {
+    std::stringstream list(items);
+    for (std::string item; std::getline(list, item, ',');) {
+      if (item.empty() || item.front() < '0' || item.front() > '9') continue;
+      const long index = std::strtol(item.c_str(), nullptr, 10);
+      if (index > 0 && index < 32768) m_testGiveItems.push_back(static_cast<int16_t>(index));
+    }
   }
   if (const char* side = std::getenv(kTestDefeatSideVariable); side != nullptr && *side >= '0' && *side <= '9')
     m_testDefeatSide = static_cast<int32_t>(std::strtol(side, nullptr, 10));
@@ -302,7 +306,7 @@ void CSystem::HireTestMercenaries() {
     if (character == nullptr || world->GetTroops().FindPlayerOfCharacter(*character) != nullptr) continue;
     const Logic::KS::CCharacterDefinition& definition = character->GetDefinition();
     world->HireMercenary(*character, definition.hiringPrice > 0 ? definition.hiringPrice : definition.hiringFee);
-    if (m_testGiveItem != -1) character->GetInventory().AddNewItem(m_testGiveItem, true);
+    for (int16_t item : m_testGiveItems) character->GetInventory().AddNewItem(item, true);
   }
   m_testHires.clear();
 }

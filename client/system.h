@@ -68,9 +68,9 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // that the laptop's shop offers it (an index the catalogue holds already
   // is left as it is).
   static constexpr const char* kTestShopItemVariable = "KST_TEST_SHOP_ITEM";
-  // Test only: an item index that each mercenary hired by KST_TEST_HIRE
-  // gets new, worn or held when its body slot is free (else in the bag),
-  // standing in for a purchase.
+  // Test only: item indices, separated by commas, that each mercenary
+  // hired by KST_TEST_HIRE gets new, each worn or held when its body slot
+  // is free (else in the bag), standing in for a purchase.
   static constexpr const char* kTestGiveItemVariable = "KST_TEST_GIVE_ITEM";
   // Test only: a side number whose characters fall as soon as a level is
   // entered (not when a saved fight goes on), standing in for a fight won.
@@ -191,7 +191,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   bool m_testHoldClock = false;
   std::string m_testLocation;
   std::string m_testShopItem;
-  int16_t m_testGiveItem = -1;
+  std::vector<int16_t> m_testGiveItems;
   int32_t m_testDefeatSide = -1;
   std::string m_levelError;
   std::string m_startError;

@@ -6,6 +6,7 @@
 #include "client/interface/item_access.h"
 #include "client/interface/item_info.h"
 #include "client/interface/live_portrait.h"
+#include "code_shared/base/state_report.h"
 #include "code_shared/ui/templates.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/character_inventory.h"
@@ -29,9 +30,22 @@ CPlayerExchange::CPlayerExchange(CDesktop* desktop, const CUIRect& rect, Game::K
   m_info->Place(CUIPoint{static_cast<int16_t>(frame.left), static_cast<int16_t>(frame.bottom)});
   for (auto& panel : m_panels) panel->CreateSlotContainers(this, false);
   AddChild(m_info);
+  // While open: what each bag place of both working copies holds, so that
+  // a move is seen to lose or double nothing before the screen writes back.
+  CBaseStateReport::Instance().Register(this, "exchange", [this](CBaseStateReport::CLines& lines) {
+    if (!IsVisible()) return;
+    using Inventory = Logic::KS::CWorldCharacterInventory;
+    for (int32_t side = 0; side < 2; ++side) {
+      const Inventory& bag = m_panels[side]->GetWorkingInventory();
+      for (int32_t index = 0; index < Inventory::kBagSlotCount; ++index) {
+        const Logic::KS::CItemSlot& slot = bag.GetSlot(Inventory::kSlotBag, index);
+        if (slot.IsOccupied()) lines.Add("working_place", side == 0 ? "player" : "other", index, slot.itemIndex, slot.amount);
+      }
+    }
+  });
 }
 
-CPlayerExchange::~CPlayerExchange() = default;
+CPlayerExchange::~CPlayerExchange() { CBaseStateReport::Instance().Unregister(this); }
 
 void CPlayerExchange::RegisterElement(const std::string& name, CUIWindowElement* element) {
   m_elements.BindWindow(name, element);

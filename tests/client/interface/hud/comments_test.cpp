@@ -1,13 +1,18 @@
 // What a person says when a squad member walks up to it: a comment in a
 // speech bubble over its head, never from an enemy, the dead, the
-// unconscious or the member itself; and successive comments of one kind
-// running through their variants.
+// unconscious or the member itself; a quest person whom an open quest is
+// about speaks longer and offers nothing; and successive comments of one
+// kind running through their variants.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "client/interface/combat_hud_events.h"
+#include "rules/campaign/catalogue.h"
+#include "rules/campaign/character_definition.h"
 #include "rules/campaign/character_event.h"
+#include "rules/campaign/quest_manager.h"
+#include "rules/campaign/world.h"
 #include "tests/client/interface/hud/hud_fixture.h"
 
 namespace {
@@ -37,6 +42,28 @@ class CommentsTest : public CombatHudTest {
   const hud_test::StandInRecord& RecordOf(int32_t id) { return m_presentation.Record(id); }
 };
 
+// A quest person among the raiders, the one the campaign's open quest is
+// about (it asks for his death) and who gives that quest himself.
+constexpr const char* kForeman = "Mine Foreman";
+constexpr int32_t kForemanQuest = 90;
+constexpr float kQuestCommentSeconds = 7.0f;
+constexpr int32_t kQuestPersonSide = 4;
+
+class QuestCommentTest : public CommentsTest {
+ protected:
+  std::vector<std::string> RaiderNames() const override { return {"Hill Raider", kForeman}; }
+  void AddToCatalogue(Logic::KS::CCatalogue& catalogue) override {
+    catalogue.ReadCharacters(std::string("Character(\"") + kForeman + "\", 4)\n{\n    NPCType 1\n    Gender 0\n}\n");
+    catalogue.ReadQuests("Quest(" + std::to_string(kForemanQuest) + ", \"" + kForeman +
+                         "\", 1)\n{\n    ConditionKillType \"" + kForeman + "\" 1\n    ActiveByDefault\n}\n");
+  }
+  int32_t Foreman() const {
+    for (const auto& [id, player] : Combat().GetPlayers())
+      if (player->GetWorldCharacter().GetName() == kForeman) return id;
+    return -1;
+  }
+};
+
 TEST_F(CommentsTest, OnlyAFriendStandingAndAwakeAnswersAMemberWhoReachesIt) {
   Frames(2);
   const int32_t friendId = Character(1).GetId();
@@ -64,6 +91,32 @@ TEST_F(CommentsTest, OnlyAFriendStandingAndAwakeAnswersAMemberWhoReachesIt) {
   // Up again, the friend answers again.
   Reach(0, friendId);
   EXPECT_FALSE(RecordOf(friendId).bubble.empty());
+}
+
+TEST_F(QuestCommentTest, AQuestPersonAnOpenQuestIsAboutSpeaksSevenSecondsAndOffersNoScreen) {
+  Frames(2);
+  const int32_t foreman = Foreman();
+  ASSERT_NE(foreman, -1);
+  Logic::KS::CWorldCharacter& person = Combat().GetPlayerById(foreman)->GetWorldCharacter();
+  // He stands apart from the raiders, and the quest about him is open.
+  person.SetSide(1);
+  ASSERT_EQ(person.GetDefinition().side, kQuestPersonSide);
+  ASSERT_TRUE(Logic().GetWorld()->GetQuests().HasOpenQuestFor(kForeman));
+
+  Reach(0, foreman);
+  const auto text = [this](int32_t id) { return m_desktop->GetText(Client::Interface::CDesktop::kCharacterTexts, id); };
+  EXPECT_EQ(RecordOf(foreman).bubble, text(3462)) << "the first quest comment";
+  EXPECT_FLOAT_EQ(RecordOf(foreman).bubbleSeconds, kQuestCommentSeconds);
+  // Not the quest's conversation, though he gives it; and he now keeps to
+  // the quest people's side.
+  EXPECT_EQ(m_desktop->GetOpenOverlay(), nullptr);
+  EXPECT_EQ(person.GetSide(), kQuestPersonSide);
+
+  // Having spoken he stands against the squad: reached again, he says
+  // nothing more.
+  Reach(0, foreman);
+  EXPECT_TRUE(RecordOf(foreman).bubble.empty());
+  EXPECT_EQ(m_desktop->GetOpenOverlay(), nullptr);
 }
 
 TEST_F(CommentsTest, CommentsOfAKindRunThroughTheirVariantsAndStartAgain) {

@@ -54,6 +54,7 @@
 #include "tests/presentation/mouse_control_fixture.h"
 #include "tools/fight/fight.h"
 #include "tools/fight/fight_ground.h"
+#include "tests/rules/tactical/recording_listener.h"
 #include "tests/rules/tactical/shot_fixture.h"
 #include "tests/rules/tactical_fixtures/small_catalogue.h"
 
@@ -117,13 +118,15 @@ class StandInPresentation final : public Client::Interface::CCombatHUDPresentati
   void ClearCombatEvents() override { combatEvents.clear(); }
 
   // A record for every character of the combat, at its place; the events of
-  // the last frame are gone.
+  // the last frame are gone, and those its character played since take
+  // their place (when the test listens to the characters, see Hear).
   void Follow(const Logic::KS::CCombat& combat) {
     for (const auto& [id, player] : combat.GetPlayers()) {
       auto& record = records[id];
       if (!record) record = std::make_unique<StandInRecord>(id);
       record->position = player->GetPosition();
       record->events.clear();
+      record->events.swap(heard[id]);
       record->sinceLatest += kFrame;
     }
   }
@@ -135,6 +138,22 @@ class StandInPresentation final : public Client::Interface::CCombatHUDPresentati
 
   std::map<int32_t, std::unique_ptr<StandInRecord>> records;
   std::vector<int32_t> combatEvents;
+  // Events the characters played in this frame's logic update, by id.
+  std::map<int32_t, std::vector<Logic::KS::CCharacterEvent>> heard;
+};
+
+// Hears one character's events for its record, as the game's character
+// presentation does.
+class EventEar final : public tactical_test::CRecordingListener {
+ public:
+  EventEar(StandInPresentation& presentation, int32_t id) : m_presentation(presentation), m_id(id) {}
+  void OnCommandEvent(const Logic::KS::CCharacterEvent* event) override {
+    if (event != nullptr) m_presentation.heard[m_id].push_back(*event);
+  }
+
+ private:
+  StandInPresentation& m_presentation;
+  int32_t m_id;
 };
 
 class CombatHudTest : public ::testing::Test {
@@ -164,6 +183,7 @@ class CombatHudTest : public ::testing::Test {
 
     m_game = std::make_unique<Game::KS::CSystem>("bin_win32\\", UserFolder(), &m_cursor, nullptr);
     m_game->CreateWorld(0);
+    AddToCatalogue(m_game->GetCampaignLogicSystem()->GetCatalogue());
     m_game->StartNewGame(0);
     Logic::KS::CSystem& logic = Logic();
     // The tactical tests' small catalogue, with round numbers the tests
@@ -229,6 +249,11 @@ class CombatHudTest : public ::testing::Test {
 
   // The mercenaries of the squad, by name.
   virtual std::vector<std::string> Names() const { return {kMercenaries[0], kMercenaries[1], kMercenaries[2]}; }
+  // The people placed with the raider's group, by name.
+  virtual std::vector<std::string> RaiderNames() const { return {"Hill Raider"}; }
+  // Characters and quests a test adds to the campaign's before the world
+  // is made from them.
+  virtual void AddToCatalogue(Logic::KS::CCatalogue&) {}
 
   // The fight level in the logic system with the squad and one raider, the
   // mouse control over it and the HUD linked to both.
@@ -237,7 +262,7 @@ class CombatHudTest : public ::testing::Test {
     cast.squad = names;
     cast.squadAt = kSquadAt;
     cast.raiders.role.kind = Logic::KS::Role::kAttacker;
-    cast.raiders.names = {"Hill Raider"};
+    cast.raiders.names = RaiderNames();
     cast.raidersAt = kRaiderAt;
     const Logic::KS::CCatalogue* catalogue = &Logic().GetCatalogue();
     cast.prepared = [catalogue](Logic::KS::CWorldCharacter& character, int32_t side) { Arm(*catalogue, character, side); };
@@ -369,6 +394,16 @@ class CombatHudTest : public ::testing::Test {
     m_input.Point(pixel.x, pixel.y);
   }
 
+  // The records get the events their characters play from now on.
+  void Hear() {
+    for (const auto& [id, player] : Combat().GetPlayers()) {
+      auto* body = dynamic_cast<Logic::KS::CTacticalCharacter*>(player.get());
+      if (body == nullptr) continue;
+      m_ears.push_back(std::make_unique<EventEar>(m_presentation, id));
+      body->AddListener(m_ears.back().get());
+    }
+  }
+
   // A rifle whose spread allows aimed hits (the small catalogue's own has no
   // stance factors) into the member's hands.
   void GiveSteadyRifle(int32_t member) {
@@ -407,6 +442,7 @@ class CombatHudTest : public ::testing::Test {
   std::unique_ptr<Logic::KS::CCombatRayCaster> m_rays;
   std::unique_ptr<Game::KS::CPlayerControlMouse> m_mouse;
   StandInPresentation m_presentation;
+  std::vector<std::unique_ptr<EventEar>> m_ears;
   Game::KS::CPlayerTarget m_target;
   CDspViewMatrices m_viewMatrices;
   CMatVector3 m_focus;

@@ -142,11 +142,14 @@ bool ReadEffect(const uint8_t* data, size_t size, EffectDescription& out, std::s
   EffectDescription effect;
   if (in.U32() != kEffectMagic) in.Fail("not an effect file");
   const uint32_t version = in.U32();
-  if (in.Ok() && version != kEffectVersion) in.Fail("unknown effect file version " + std::to_string(version));
+  if (in.Ok() && (version == 0 || version > kEffectVersion))
+    in.Fail("unknown effect file version " + std::to_string(version));
   effect.duration = in.F32();
   effect.lit = in.U8();
+  if (version >= 2) effect.repeat = in.U8();
   const uint32_t count = in.U32();
   if (in.Ok() && effect.duration < 0.0f) in.Fail("negative duration");
+  if (in.Ok() && effect.repeat > 1) in.Fail("unknown repeat setting");
   if (in.Ok() && count > kMaxElements) in.Fail("too many elements");
   for (uint32_t i = 0; i < count && in.Ok(); ++i) {
     ElementDescription element;

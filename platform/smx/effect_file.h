@@ -2,8 +2,10 @@
 // The effect file: what one effect is made of, as the runtime reads it.
 // Little-endian throughout:
 //
-//   u32 magic "SMXF", u32 version (1), f32 duration (seconds of emission),
-//   u8 lit, u32 element count (at most kMaxElements), then the elements.
+//   u32 magic "SMXF", u32 version (1 or 2), f32 duration (seconds of
+//   emission), u8 lit, from version 2 u8 repeat (0 once, 1 the emission
+//   starts over at the end of each run until the effect is stopped), u32
+//   element count (at most kMaxElements), then the elements.
 //   Element: u8 kind (0 render, 1 sound, 2 point light), f32 start, f32 end
 //   (the active window in effect seconds), 3 x f32 offset, then by kind:
 //   - render: u8 render kind (0-4), u8 blend kind (0-5), f32 alpha
@@ -29,7 +31,7 @@
 namespace Smx {
 
 constexpr uint32_t kEffectMagic = 0x46584D53u;  // "SMXF"
-constexpr uint32_t kEffectVersion = 1;
+constexpr uint32_t kEffectVersion = 2;
 constexpr uint32_t kMaxElements = 64;
 // Six 16-bit indices per particle must fit a 16-bit index count.
 constexpr uint32_t kMaxParticles = 8192;
@@ -90,6 +92,7 @@ struct ElementDescription {
 struct EffectDescription {
   float duration = 1.0f;
   uint8_t lit = 0;
+  uint8_t repeat = 0;
   std::vector<ElementDescription> elements;
 };
 

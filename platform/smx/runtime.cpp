@@ -122,6 +122,8 @@ public:
   virtual bool Lingers() const { return false; }
   // Back to the state of a new effect.
   virtual void Reset() {}
+  // A repeating effect's run starts over; what is in flight stays.
+  virtual void Rewind() {}
   // Emission ends; sounds stop looping.
   virtual void StopEmitting() {}
 
@@ -145,8 +147,13 @@ public:
   void Advance(float seconds) override {
     if (!m_alive) return;
     const float step = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
-    const float from = m_time;
+    float from = m_time;
     m_time += step;
+    if (m_description->repeat != 0 && m_emitting && m_end > 0.0f && m_time >= m_end) {
+      m_time = std::fmod(m_time, m_end);
+      from = 0.0f;
+      for (auto& element : m_elements) element->Rewind();
+    }
     ResetBounds();
     bool lingering = false;
     for (auto& element : m_elements) {
@@ -383,6 +390,7 @@ public:
     Finish(shared, lo, hi);
   }
   bool Lingers() const override { return !m_particles.empty(); }
+  void Rewind() override { m_burstDone = false; }
   void Reset() override {
     m_particles.clear();
     m_pending = 0.0f;
@@ -525,6 +533,13 @@ public:
     m_started = false;
     m_stopped = false;
     m_active = false;
+  }
+  // A sound still looping from the last run goes on; one that ended
+  // plays again when its window comes round.
+  void Rewind() override {
+    if (!m_stopped) return;
+    m_started = false;
+    m_stopped = false;
   }
   void StopEmitting() override {
     if (m_started && !m_stopped && m_responder != nullptr) m_responder->StopLoopingSounds();

@@ -41,6 +41,7 @@ std::vector<uint8_t> WriteEffect(const Smx::EffectDescription& effect, uint32_t 
   out.U32(version);
   out.F32(effect.duration);
   out.U8(effect.lit);
+  if (version >= 2) out.U8(effect.repeat);
   out.U32(static_cast<uint32_t>(effect.elements.size()));
   for (const Smx::ElementDescription& e : effect.elements) {
     out.U8(static_cast<uint8_t>(e.kind));
@@ -201,6 +202,8 @@ bool ParseEffectSource(const std::string& text, Smx::EffectDescription& effect, 
       ok = Floats(in, &result.duration, 1);
     } else if (key == "lit") {
       ok = Number(in, result.lit);
+    } else if (key == "repeat") {
+      ok = Number(in, result.repeat);
     } else if (key == "element") {
       std::string kind;
       in >> kind;

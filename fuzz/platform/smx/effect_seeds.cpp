@@ -31,5 +31,8 @@ std::vector<std::vector<uint8_t>> KstFuzzSeeds() {
   light.end = 1.0f;
   effect.elements.push_back(light);
   Smx::EffectDescription empty;
-  return {Kit::Effect::WriteEffect(effect), Kit::Effect::WriteEffect(empty), Kit::Effect::WriteEffect(effect, 2)};
+  Smx::EffectDescription repeating = effect;
+  repeating.repeat = 1;
+  return {Kit::Effect::WriteEffect(effect), Kit::Effect::WriteEffect(empty), Kit::Effect::WriteEffect(repeating),
+          Kit::Effect::WriteEffect(effect, 1), Kit::Effect::WriteEffect(effect, 3)};
 }

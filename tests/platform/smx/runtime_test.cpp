@@ -63,6 +63,13 @@ TEST(EffectFile, ReadsWhatTheKitWrites) {
   EXPECT_EQ(read.elements[1].sound.names[1], "b.wav");
   EXPECT_FLOAT_EQ(read.elements[2].light.rangeStart, 4.0f);
   EXPECT_EQ(Kit::Effect::WriteEffect(read), bytes);
+  // A file of the first version has no repeat setting and runs once.
+  Smx::EffectDescription repeating = Sample();
+  repeating.repeat = 1;
+  const std::vector<uint8_t> first = Kit::Effect::WriteEffect(repeating, 1);
+  ASSERT_TRUE(Smx::ReadEffect(first.data(), first.size(), read, error)) << error;
+  EXPECT_EQ(read.repeat, 0);
+  EXPECT_EQ(read.elements.size(), 4u);
 }
 
 TEST(EffectSource, TheKitReadsTextSourcesAndRefusesWhatTheRuntimeWould) {
@@ -108,17 +115,19 @@ TEST(EffectFile, RefusesDamagedFilesAndKeepsTheDescription) {
   std::vector<Case> cases;
   cases.push_back({"magic", good});
   cases.back().bytes[0] ^= 1;
-  cases.push_back({"version", Kit::Effect::WriteEffect(Sample(), 2)});
+  cases.push_back({"version", Kit::Effect::WriteEffect(Sample(), 3)});
+  cases.push_back({"repeat setting", good});
+  cases.back().bytes[13] = 2;
   cases.push_back({"count", good});
-  PutU32(cases.back().bytes, 13, 65);
+  PutU32(cases.back().bytes, 14, 65);
   cases.push_back({"fewer elements than counted", good});
-  PutU32(cases.back().bytes, 13, 5);
+  PutU32(cases.back().bytes, 14, 5);
   cases.push_back({"duration", good});
   PutU32(cases.back().bytes, 8, nanBits);
   cases.push_back({"trailing byte", good});
   cases.back().bytes.push_back(0);
   cases.push_back({"element kind", good});
-  cases.back().bytes[17] = 3;
+  cases.back().bytes[18] = 3;
   Smx::EffectDescription limits = Sample();
   limits.elements[0].render.particleLimit = static_cast<uint16_t>(Smx::kMaxParticles + 1);
   cases.push_back({"particle limit", Kit::Effect::WriteEffect(limits)});
@@ -339,6 +348,39 @@ TEST_F(Runtime, StopEndsEmissionAndStartRunsTheEffectAgain) {
   EXPECT_FALSE(effect->IsAlive(1));
   EXPECT_EQ(effects.renders[0]->GetRenderData().quadCount, 0u);
   EXPECT_EQ(effects.stops, 2);
+  effect->Destroy();
+  effectTemplate->Destroy();
+}
+
+TEST_F(Runtime, ARepeatingEffectEmitsAgainAfterEachRunUntilStopped) {
+  Smx::EffectDescription description = Sample();
+  description.repeat = 1;
+  FileResponder* responder = nullptr;
+  SMxEffectTemplate* effectTemplate = Load(description, responder);
+  CountingEffectResponder effects;
+  SMxEffect* effect = effectTemplate->CreateEffect(&effects);
+  effect->Advance(0.0f);
+  effect->Advance(0.3f);
+  effect->Advance(0.5f);
+  ASSERT_EQ(effects.plays.size(), 2u);
+  EXPECT_EQ(effects.stops, 1);
+  // Past the run's second: the first burst has died, a new one is out and
+  // the light shines again from the start of its window.
+  effect->Advance(0.4f);
+  EXPECT_TRUE(effect->IsAlive(1));
+  EXPECT_EQ(effects.renders[0]->GetRenderData().quadCount, 2u);
+  EXPECT_TRUE(effects.lights[0]->IsActive());
+  EXPECT_NEAR(effects.lights[0]->GetRange(), 4.0f + (2.0f - 4.0f) * 0.2f, 1e-4f);
+  effect->Advance(0.1f);
+  EXPECT_EQ(effects.plays.size(), 4u);
+  // Runs on for minutes, frame by frame.
+  for (int frame = 0; frame < 600; ++frame) effect->Advance(0.1f);
+  EXPECT_TRUE(effect->IsAlive(1));
+  EXPECT_GT(effects.renders[0]->GetRenderData().quadCount, 0u);
+  // Stopped, it runs out like any other.
+  effect->Stop(2.0f);
+  for (int frame = 0; frame < 25 && effect->IsAlive(1); ++frame) effect->Advance(0.1f);
+  EXPECT_FALSE(effect->IsAlive(1));
   effect->Destroy();
   effectTemplate->Destroy();
 }

@@ -229,6 +229,9 @@ class CombatHudTest : public ::testing::Test {
 
   // The mercenaries of the squad, by name.
   virtual std::vector<std::string> Names() const { return {kMercenaries[0], kMercenaries[1], kMercenaries[2]}; }
+  // Who else stands on the level, and how they are placed: one raider
+  // unless a test casts others.
+  virtual void Recast(gl_level::CFightCast& /*cast*/) const {}
 
   // The fight level in the logic system with the squad and one raider, the
   // mouse control over it and the HUD linked to both.
@@ -241,6 +244,7 @@ class CombatHudTest : public ::testing::Test {
     cast.raidersAt = kRaiderAt;
     const Logic::KS::CCatalogue* catalogue = &Logic().GetCatalogue();
     cast.prepared = [catalogue](Logic::KS::CWorldCharacter& character, int32_t side) { Arm(*catalogue, character, side); };
+    Recast(cast);
     std::string error;
     Logic::KS::CCombatRays* rays = nullptr;
     m_instance = gl_level::EnterFight(m_ground, s_files, Logic(), cast, error, &rays);

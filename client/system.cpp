@@ -1,5 +1,6 @@
 #include "client/system.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -354,6 +355,12 @@ void CSystem::AddTestShopItem() {
   m_testShopItem.clear();
 }
 
+void CSystem::TrackTestScreen() {
+  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
+  Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
+  if (world != nullptr) m_testScreen->Track(*GetDesktop(), *world);
+}
+
 void CSystem::OpenTestScreen() {
   Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
   Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
@@ -372,6 +379,8 @@ void CSystem::EnterTestLocation() {
     if (location->GetName() != name) continue;
     // As if the first squad had arrived there: the map enters the level as
     // it enters any pending entry.
+    if (const char* loyalty = std::getenv(kTestLoyaltyVariable); loyalty != nullptr)
+      location->SetLoyalty(std::clamp(std::atoi(loyalty), 0, 100));
     Logic::KS::CWorldObjectPlayerSquad* squad = world->GetTroops().GetPlayerSquad(0);
     squad->SetPosition(location->GetPosition());
     world->SetPendingEntry({location->GetPosition().x, location->GetPosition().y, squad});
@@ -447,7 +456,7 @@ bool CSystem::Update(float timeStep) {
           desktop.GetOpenOverlay() != nullptr || (online != nullptr && online->IsPaused()) || m_testHoldClock;
       m_game->UpdateLogicWorld(held ? 0.0f : timeStep);
       CheckCampaignEnd(timeStep);
-      if (m_testScreen != nullptr && m_testScreen->IsWanted()) OpenTestScreen();
+      if (m_testScreen != nullptr) OpenTestScreen();
       if (!m_testLocation.empty()) EnterTestLocation();
       EnterPendingEntry();
       break;
@@ -465,6 +474,7 @@ bool CSystem::Update(float timeStep) {
         m_game->Update(step, kLevelFarValue, m_frameCounter, false);
         m_levelStart->AfterFrame(m_game->IsPaused() ? 0.0f : step * m_game->GetTimeScale());
       }
+      if (m_testScreen != nullptr) TrackTestScreen();
       CheckCampaignEnd(timeStep);
       break;
     case Interface::CDesktop::kGameStart:

@@ -63,6 +63,9 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // Test only: the name of a world-map location entered as soon as the
   // campaign has begun, standing in for the strategic map's entry.
   static constexpr const char* kTestEnterVariable = "KST_TEST_ENTER_LOCATION";
+  // Test only: the loyalty (percent) that location has as the squad arrives,
+  // so that a test finds the militia places a town earns over weeks.
+  static constexpr const char* kTestLoyaltyVariable = "KST_TEST_LOYALTY";
   // Test only: "<item index>,<price>,<weight in grams>" registers an item
   // with uses of that index in the campaign's catalogue, deliverable, so
   // that the laptop's shop offers it (an index the catalogue holds already
@@ -152,6 +155,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   void ShowSavedMessage(int32_t key);
   void PostTestMail();
   void AddTestShopItem();
+  void TrackTestScreen();
   void OpenTestScreen();
   void EnterTestLocation();
   void DefeatTestSide();

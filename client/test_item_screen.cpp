@@ -68,27 +68,43 @@ CTestItemScreen::CTestItemScreen() {
     for (std::string kind; std::getline(list, kind, ',');)
       if (!kind.empty()) m_kinds.push_back(kind);
   }
-  if (m_kinds.empty()) return;
   CBaseStateReport::Instance().Register(this, "item_screens", [this](CBaseStateReport::CLines& lines) {
     if (m_world == nullptr) return;
     const Logic::KS::CCatalogue& catalogue = m_world->GetCatalogue();
     if (Logic::KS::CWorldCharacter* character = test_item_screen::FirstSquadMember(*m_world))
       lines.Add("items", "player", Logic::KS::CountItemUnits(catalogue, character->GetInventory()));
-    if (Logic::KS::CWorldTrader* trader = test_item_screen::FirstTrader(*m_world)) {
+    Logic::KS::CWorldTrader* trader =
+        m_traderName.empty() ? test_item_screen::FirstTrader(*m_world) : m_world->FindTrader(m_traderName);
+    if (trader != nullptr) {
       lines.Add("items", "trader", Logic::KS::CountItemUnits(catalogue, trader->GetStock()));
       lines.Add("trader_money", trader->GetMoney());
     }
     lines.Add("items", "container", Logic::KS::CountItemUnits(catalogue, m_world->GetContainer()));
-    if (m_militia != nullptr) {
-      lines.Add("items", "militia", Logic::KS::CountItemUnits(catalogue, m_militia->GetInventory()));
-      lines.Add("weapon", "militia", m_militia->GetInventory().GetSlot(test_item_screen::kWeaponPlace, 0).itemIndex);
+    // Looked up by name: a villager met in a level leaves the world with it.
+    if (const Logic::KS::CWorldCharacter* militia =
+            m_militiaName.empty() ? nullptr : m_world->FindCharacter(m_militiaName)) {
+      lines.Add("items", "militia", Logic::KS::CountItemUnits(catalogue, militia->GetInventory()));
+      lines.Add("weapon", "militia", militia->GetInventory().GetSlot(test_item_screen::kWeaponPlace, 0).itemIndex);
+      lines.Add("militia_side", militia->GetSide());
     }
+    // What each place of a screen holds: the bag's by position, the
+    // container's by slot number.
+    using Inventory = Logic::KS::CWorldCharacterInventory;
+    const auto places = [&lines](const Inventory& bag, const char* store, const Logic::KS::CContainer& container) {
+      for (int32_t index = 0; index < Inventory::kBagSlotCount; ++index) {
+        const Logic::KS::CItemSlot& slot = bag.GetSlot(Inventory::kSlotBag, index);
+        if (slot.IsOccupied()) lines.Add("working_place", "player", index, slot.itemIndex, slot.amount);
+      }
+      for (const auto& [number, slot] : container.GetSlots())
+        if (slot.IsOccupied()) lines.Add("working_place", store, number, slot.itemIndex, slot.amount);
+    };
     const int32_t open = m_desktop != nullptr ? m_desktop->GetOpenOverlayKind() : Interface::CDesktop::kNoOverlay;
     if (open == Interface::CDesktop::kTrade) {
       const auto* trade = dynamic_cast<const Interface::CPlayerTrade*>(m_desktop->GetOpenOverlay());
       lines.Add("pending", trade->GetPending());
       lines.Add("working_items", "player", Logic::KS::CountItemUnits(catalogue, trade->GetPanel().GetWorkingInventory()));
       lines.Add("working_items", "trader", Logic::KS::CountItemUnits(catalogue, trade->GetWorkingContainer()));
+      places(trade->GetPanel().GetWorkingInventory(), "trader", trade->GetWorkingContainer());
     } else if (open == Interface::CDesktop::kMilitia) {
       const auto* militia = dynamic_cast<const Interface::CPlayerMilitia*>(m_desktop->GetOpenOverlay());
       lines.Add("working_items", "player",
@@ -99,27 +115,27 @@ CTestItemScreen::CTestItemScreen() {
       lines.Add("working_items", "player",
                 Logic::KS::CountItemUnits(catalogue, looting->GetPanel().GetWorkingInventory()));
       lines.Add("working_items", "container", Logic::KS::CountItemUnits(catalogue, looting->GetWorkingContainer()));
-      // What each place of the screen holds: the bag's by position, the
-      // container's by slot number.
-      using Inventory = Logic::KS::CWorldCharacterInventory;
-      const Inventory& bag = looting->GetPanel().GetWorkingInventory();
-      for (int32_t index = 0; index < Inventory::kBagSlotCount; ++index) {
-        const Logic::KS::CItemSlot& slot = bag.GetSlot(Inventory::kSlotBag, index);
-        if (slot.IsOccupied()) lines.Add("working_place", "player", index, slot.itemIndex, slot.amount);
-      }
-      for (const auto& [number, slot] : looting->GetWorkingContainer().GetSlots())
-        if (slot.IsOccupied()) lines.Add("working_place", "container", number, slot.itemIndex, slot.amount);
+      places(looting->GetPanel().GetWorkingInventory(), "container", looting->GetWorkingContainer());
     }
   });
 }
 
-CTestItemScreen::~CTestItemScreen() {
-  if (!m_kinds.empty()) CBaseStateReport::Instance().Unregister(this);
+CTestItemScreen::~CTestItemScreen() { CBaseStateReport::Instance().Unregister(this); }
+
+void CTestItemScreen::Track(Interface::CDesktop& desktop, Logic::KS::CWorld& world) {
+  m_desktop = &desktop;
+  m_world = &world;
+  // The stores of the trader or militia member last shown on a screen are
+  // the ones counted, however the screen was reached.
+  if (const auto* trade = dynamic_cast<const Interface::CPlayerTrade*>(desktop.GetOpenOverlay());
+      trade != nullptr && trade->GetTrader() != nullptr)
+    m_traderName = trade->GetTrader()->GetName();
+  if (const auto* militia = dynamic_cast<const Interface::CPlayerMilitia*>(desktop.GetOpenOverlay()))
+    m_militiaName = militia->GetMilitiaName();
 }
 
 void CTestItemScreen::Update(Interface::CDesktop& desktop, Logic::KS::CWorld& world) {
-  m_desktop = &desktop;
-  m_world = &world;
+  Track(desktop, world);
   if (desktop.GetOpenOverlay() != nullptr) m_closedFrames = 0;
   if (m_next >= m_kinds.size() || !world.IsCampaignStarted() || desktop.GetOpenOverlay() != nullptr) return;
   // A screen after the first waits a moment, so that the one before is seen
@@ -140,7 +156,7 @@ void CTestItemScreen::Update(Interface::CDesktop& desktop, Logic::KS::CWorld& wo
     const int32_t town = test_item_screen::MilitiaTown(world);
     Logic::KS::CWorldCharacter* recruit = town >= 0 ? world.CreateCharacter(test_item_screen::kRecruit, -1) : nullptr;
     if (recruit != nullptr && world.JoinMilitia(*recruit, town)) {
-      m_militia = recruit;
+      m_militiaName = recruit->GetName();
       desktop.OpenMilitia(*character, *recruit, CMatVector3{});
     }
   }

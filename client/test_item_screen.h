@@ -1,16 +1,18 @@
 #pragma once
-// Test only, until the strategic map's location window opens the item
-// screens: KST_TEST_SCREEN=trade|loot|militia opens that screen once the
-// campaign runs on the strategic map, for the first member of the first
-// squad, over the campaign's first trader, the world's container (holding
-// what the Old Mine's chest was written with), or a recruit who joins the
-// militia of the player's first town with militia. Several kinds separated
-// by commas open one after the other, each once the one before has closed.
-// While it is set the state report counts what each store holds
-// (`items <store> <units>`), the money on both sides, the trade's pending
-// sum and the item in the militia member's weapon place; on the looting
-// screen also what each place holds (`working_place <store> <place> <item>
-// <amount>`, bag positions and container slot numbers).
+// Test only: KST_TEST_SCREEN=trade|loot|militia opens that screen over the
+// strategic map (in play they open when a squad member reaches a person or
+// a container in a level) once the campaign runs, for the first member of
+// the first squad, over the campaign's first trader, the world's container
+// (holding what the Old Mine's chest was written with), or a recruit who
+// joins the militia of the player's first town with militia. Several kinds
+// separated by commas open one after the other, each once the one before
+// has closed.
+// The state report counts what each store holds (`items <store> <units>`),
+// the money on both sides, the trade's pending sum and the item in the
+// militia member's weapon place and its side, for the trader and militia
+// member last shown on a screen, however it was opened; on the looting and
+// trade screens also what each place holds (`working_place <store> <place>
+// <item> <amount>`, bag positions and container slot numbers).
 
 #include <cstdint>
 #include <string>
@@ -31,13 +33,15 @@ class CTestItemScreen {
  public:
   static constexpr const char* kVariable = "KST_TEST_SCREEN";
 
-  // Reads the variable; does nothing when it is not set.
+  // Reads the variable; opens no screen when it is not set.
   CTestItemScreen();
   ~CTestItemScreen();
   CTestItemScreen(const CTestItemScreen&) = delete;
   CTestItemScreen& operator=(const CTestItemScreen&) = delete;
 
-  // Opens the screen the first time the campaign allows it.
+  // Notes the trader or militia member an open screen shows.
+  void Track(Interface::CDesktop& desktop, Logic::KS::CWorld& world);
+  // Track, then opens the screen the first time the campaign allows it.
   void Update(Interface::CDesktop& desktop, Logic::KS::CWorld& world);
   bool IsWanted() const { return !m_kinds.empty(); }
 
@@ -53,7 +57,8 @@ class CTestItemScreen {
   bool m_filled = false;
   Interface::CDesktop* m_desktop = nullptr;
   Logic::KS::CWorld* m_world = nullptr;
-  Logic::KS::CWorldCharacter* m_militia = nullptr;
+  std::string m_traderName;
+  std::string m_militiaName;
 };
 
 }  // namespace Client

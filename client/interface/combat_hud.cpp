@@ -12,6 +12,7 @@
 #include "client/interface/desktop.h"
 #include "client/interface/event_log.h"
 #include "client/interface/live_portrait.h"
+#include "client/interface/militia.h"
 #include "client/interface/mini_map.h"
 #include "client/interface/satellite.h"
 #include "client/interface/quick_bar.h"
@@ -37,6 +38,7 @@
 #include "rules/campaign/combat_item.h"
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/system.h"
+#include "rules/campaign/trader.h"
 #include "rules/campaign/vehicle.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/player_action.h"
@@ -79,6 +81,7 @@ constexpr int32_t kHostileGround = 2;
 constexpr float kQuestCommentSeconds = 7.0f;
 constexpr float kCommentSeconds = 5.0f;
 constexpr uint32_t kFlagRecruitable = 0x100;
+constexpr uint32_t kFlagMilitiaOffer = 0x200;
 
 bool Downed(const Logic::KS::CWorldCharacter& character) {
   return character.HasFlags(Logic::KS::CWorldCharacter::kFlagDead) ||
@@ -635,8 +638,10 @@ int32_t CCombatHUD::SelectedRow() const {
 }
 
 void CCombatHUD::OnOverlayClosed(int32_t kind) {
-  // The militia screen's choice reaches the logic when the militia screen
-  // exists; the character screen's marks are read here.
+  if (kind == CDesktop::kMilitia) {
+    ApplyMilitiaChoice();
+    return;
+  }
   if (kind != CDesktop::kCharacter) return;
   auto* screen = dynamic_cast<CPlayerCharacter*>(m_desktop->GetOverlay(CDesktop::kCharacter));
   if (screen == nullptr) return;
@@ -668,6 +673,16 @@ void CCombatHUD::OnOverlayClosed(int32_t kind) {
         member->QueueReload();
     }
   }
+}
+
+void CCombatHUD::ApplyMilitiaChoice() {
+  // A member armed or disarmed on the militia screen joins or leaves the
+  // town's militia, and is dressed anew; an untouched one stays as it was.
+  const auto* screen = dynamic_cast<const CPlayerMilitia*>(m_desktop->GetOverlay(CDesktop::kMilitia));
+  Logic::KS::CSystem* logic = m_desktop->GetLogic();
+  if (screen == nullptr || screen->GetChangeFlags() == 0 || logic == nullptr || logic->GetWorld() == nullptr) return;
+  if (Logic::KS::CWorldCharacter* member = logic->GetWorld()->FindCharacter(screen->GetMilitiaName()))
+    logic->UpdateMilitiaMembership(*member);
 }
 
 // --- the HUD's events ----------------------------------------------------------------------
@@ -751,9 +766,14 @@ void CCombatHUD::ReachCharacter(Logic::KS::CPlayerControlQueue& member, int32_t 
                              quest->state == Logic::KS::CQuestState::kAvailable) &&
         m_desktop->GetOpenOverlay() == nullptr)
       m_desktop->OpenQuestDialog(mercenary.GetId(), character, *quest);
-    // The militia and trade screens open here once they exist.
+    if (m_desktop->GetOpenOverlay() == nullptr && (character.GetFlags() & ch::kFlagMilitiaOffer) != 0)
+      m_desktop->OpenMilitia(mercenary, character, other->GetPosition());
     if (m_desktop->GetOpenOverlay() == nullptr && (character.GetFlags() & ch::kFlagRecruitable) != 0)
       m_desktop->OpenRecruitingDialog(character, mercenary.GetName());
+    if (m_desktop->GetOpenOverlay() == nullptr && !description.traderGoods.empty()) {
+      Logic::KS::CWorldTrader* trader = world.FindTrader(description.name);
+      if (trader != nullptr && !trader->IsLocked()) m_desktop->OpenTrade(mercenary, character, *trader);
+    }
   }
   if (m_desktop->GetOpenOverlay() == nullptr && m_links.presentation != nullptr &&
       m_comments->PickComment(character, *logic, comment) && record != nullptr)

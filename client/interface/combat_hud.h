@@ -283,6 +283,7 @@ class CCombatHUD : public CModule, public Game::KS::CPlayerControlListener {
   void ProcessCharacterEvents();
   void ProcessCombatEvents();
   void ReachCharacter(Logic::KS::CPlayerControlQueue& member, int32_t otherId);
+  void ApplyMilitiaChoice();
   void UpdateStateReport();
 
   float m_totalTime = 0.0f;

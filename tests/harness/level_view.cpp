@@ -96,4 +96,21 @@ std::optional<WorldPoint> CursorPoint(const StateReport& state) {
   return ::testing::AssertionFailure() << "the camera did not come to the point:\n" << game.State().Text();
 }
 
+::testing::AssertionResult TalkTo(Game& game, int32_t id) {
+  std::optional<Pixel> body = ScreenPoint(game.State(), "character", id);
+  for (int32_t settle = 0; settle < 30; ++settle) {
+    if (auto r = game.RunFrames(2); !r) return r;
+    const std::optional<Pixel> now = ScreenPoint(game.State(), "character", id);
+    if (now.has_value() && body.has_value() && now->x == body->x && now->y == body->y) break;
+    body = now;
+  }
+  if (!body.has_value()) return ::testing::AssertionFailure() << "character " << id << " is not on the screen";
+  for (int32_t down = -12; down <= 12; down += 4) {
+    if (auto r = game.MoveMouse(body->x, body->y + down); !r) return r;
+    if (auto r = game.RunFrames(2); !r) return r;
+    if (game.State().Has("cursor_order", {"23"})) return game.Click(body->x, body->y + down, Game::kRightButton);
+  }
+  return ::testing::AssertionFailure() << "no talk offered over character " << id << "\n" << game.State().Text();
+}
+
 }  // namespace harness

@@ -50,5 +50,9 @@ std::optional<WorldPoint> CursorPoint(const StateReport& state);
 // Scrolls the camera with the arrow keys until the world point shows near
 // the middle of the screen.
 ::testing::AssertionResult CentreOn(Game& game, const WorldPoint& point);
+// Puts the pointer on character `id`, the camera at rest, and goes down its
+// body until the cursor offers to talk to it (order 23); then the right
+// button gives the order.
+::testing::AssertionResult TalkTo(Game& game, int32_t id);
 
 }  // namespace harness

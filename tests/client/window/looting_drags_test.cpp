@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/harness/campaign_start.h"
+#include "tests/client/window/item_screens.h"
 #include "tests/harness/game_harness.h"
 
 namespace looting_drags_test {
@@ -44,12 +45,7 @@ std::map<int32_t, int64_t> Units(const harness::StateReport& state) {
   return units;
 }
 
-// The number on the line `key store <n>`, -1 without one.
-int64_t Count(const harness::StateReport& state, const char* key, const char* store) {
-  for (const auto* line : state.FindAll(key))
-    if (line->size() >= 2 && (*line)[0] == store) return std::stoll((*line)[1]);
-  return -1;
-}
+using item_screens::Count;
 
 int64_t BagUnits(const Places& places) {
   int64_t units = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/harness/campaign_start.h"
+#include "tests/client/window/item_screens.h"
 #include "tests/harness/game_harness.h"
 
 namespace trade_looting_test {
@@ -42,36 +43,11 @@ harness::GameOptions ScreenOptions(const char* screen) {
   return options;
 }
 
-// The number on the line `key store <n>`.
-int64_t Count(const harness::StateReport& state, const char* key, const char* store) {
-  for (const auto* line : state.FindAll(key))
-    if (line->size() >= 2 && (*line)[0] == store) return std::stoll((*line)[1]);
-  return -1;
-}
+using item_screens::Count;
 
-// What a player could count: money and items on both sides.
-struct Holdings {
-  int64_t money = -1;
-  int64_t traderMoney = -1;
-  int64_t playerItems = -1;
-  int64_t traderItems = -1;
-  int64_t containerItems = -1;
-  bool operator==(const Holdings&) const = default;
-};
+using item_screens::Holdings;
 
-Holdings Count(const harness::StateReport& state) {
-  Holdings holdings;
-  holdings.money = state.Number("money").value_or(-1);
-  holdings.traderMoney = state.Number("trader_money").value_or(-1);
-  holdings.playerItems = Count(state, "items", "player");
-  holdings.traderItems = Count(state, "items", "trader");
-  holdings.containerItems = Count(state, "items", "container");
-  return holdings;
-}
-
-::testing::AssertionResult RightClick(harness::Game& game, const harness::ReportedWindow& window) {
-  return game.Click(window.CentreX(), window.CentreY(), harness::Game::kRightButton);
-}
+using item_screens::RightClick;
 
 ::testing::AssertionResult WaitForScreen(harness::Game& game, const char* overlay) {
   if (auto open = game.RunUntil("the item screen", [overlay](const harness::StateReport& state) {

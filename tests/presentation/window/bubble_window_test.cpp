@@ -28,26 +28,6 @@ int NearestCharacter(const harness::StateReport& state, const harness::Pixel& pi
   return id;
 }
 
-// Puts the pointer on character `id`, the camera at rest, and goes down his
-// body until the cursor offers to talk to him (order 23); then the right
-// button gives the order.
-::testing::AssertionResult TalkTo(harness::Game& game, int id) {
-  std::optional<harness::Pixel> body = harness::ScreenPoint(game.State(), "character", id);
-  for (int settle = 0; settle < 30; ++settle) {
-    if (auto r = game.RunFrames(2); !r) return r;
-    const std::optional<harness::Pixel> now = harness::ScreenPoint(game.State(), "character", id);
-    if (now.has_value() && body.has_value() && now->x == body->x && now->y == body->y) break;
-    body = now;
-  }
-  if (!body.has_value()) return ::testing::AssertionFailure() << "character " << id << " is not on the screen";
-  for (int down = -12; down <= 12; down += 4) {
-    if (auto r = game.MoveMouse(body->x, body->y + down); !r) return r;
-    if (auto r = game.RunFrames(2); !r) return r;
-    if (game.State().Has("cursor_order", {"23"})) return game.Click(body->x, body->y + down, harness::Game::kRightButton);
-  }
-  return ::testing::AssertionFailure() << "no talk offered over character " << id << "\n" << game.State().Text();
-}
-
 // The report's bubble over character `id`: its anchor and its letters.
 struct Bubble {
   int x = 0;
@@ -86,7 +66,7 @@ TEST(BubbleWindow, ACampHandAnswersATalkOverHisHead) {
   ASSERT_TRUE(near.has_value()) << game.State().Text();
   const int patientId = NearestCharacter(game.State(), *near);
   ASSERT_NE(patientId, -1) << game.State().Text();
-  ASSERT_TRUE(TalkTo(game, patientId));
+  ASSERT_TRUE(harness::TalkTo(game, patientId));
   EXPECT_TRUE(game.State().FindAll("speech_bubble").empty()) << "he answers only when Joker is with him";
 
   ASSERT_TRUE(game.RunUntil("the camp hand's answer", [&](const harness::StateReport& state) {
@@ -113,7 +93,7 @@ TEST(BubbleWindow, ACampHandAnswersATalkOverHisHead) {
   }, 330)) << game.State().Text();
   EXPECT_GE(FrameOf(game.State()) - shownAt, 295) << "the answer went before its five seconds";
 
-  ASSERT_TRUE(TalkTo(game, patientId));
+  ASSERT_TRUE(harness::TalkTo(game, patientId));
   ASSERT_TRUE(game.RunUntil("the camp hand's second answer", [&](const harness::StateReport& state) {
     return BubbleOver(state, patientId).has_value();
   }, 300)) << game.State().Text();

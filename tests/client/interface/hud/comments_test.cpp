@@ -51,7 +51,7 @@ constexpr int32_t kQuestPersonSide = 4;
 
 class QuestCommentTest : public CommentsTest {
  protected:
-  std::vector<std::string> RaiderNames() const override { return {"Hill Raider", kForeman}; }
+  void Recast(gl_level::CFightCast& cast) const override { cast.raiders.names = {"Hill Raider", kForeman}; }
   void AddToCatalogue(Logic::KS::CCatalogue& catalogue) override {
     catalogue.ReadCharacters(std::string("Character(\"") + kForeman + "\", 4)\n{\n    NPCType 1\n    Gender 0\n}\n");
     catalogue.ReadQuests("Quest(" + std::to_string(kForemanQuest) + ", \"" + kForeman +

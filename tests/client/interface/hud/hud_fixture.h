@@ -249,11 +249,12 @@ class CombatHudTest : public ::testing::Test {
 
   // The mercenaries of the squad, by name.
   virtual std::vector<std::string> Names() const { return {kMercenaries[0], kMercenaries[1], kMercenaries[2]}; }
-  // The people placed with the raider's group, by name.
-  virtual std::vector<std::string> RaiderNames() const { return {"Hill Raider"}; }
   // Characters and quests a test adds to the campaign's before the world
   // is made from them.
   virtual void AddToCatalogue(Logic::KS::CCatalogue&) {}
+  // Who else stands on the level, and how they are placed: one raider
+  // unless a test casts others.
+  virtual void Recast(gl_level::CFightCast& /*cast*/) const {}
 
   // The fight level in the logic system with the squad and one raider, the
   // mouse control over it and the HUD linked to both.
@@ -262,10 +263,11 @@ class CombatHudTest : public ::testing::Test {
     cast.squad = names;
     cast.squadAt = kSquadAt;
     cast.raiders.role.kind = Logic::KS::Role::kAttacker;
-    cast.raiders.names = RaiderNames();
+    cast.raiders.names = {"Hill Raider"};
     cast.raidersAt = kRaiderAt;
     const Logic::KS::CCatalogue* catalogue = &Logic().GetCatalogue();
     cast.prepared = [catalogue](Logic::KS::CWorldCharacter& character, int32_t side) { Arm(*catalogue, character, side); };
+    Recast(cast);
     std::string error;
     Logic::KS::CCombatRays* rays = nullptr;
     m_instance = gl_level::EnterFight(m_ground, s_files, Logic(), cast, error, &rays);

@@ -3,8 +3,8 @@
 // is chosen and its window opens, a route to a town is planned with its
 // hours and ordered with a right click, the clock is paused and sped up,
 // the squad marches and takes the town it arrives in while the world tells
-// its events (Varno has no level, so the map stays), and goes on to the Old
-// Mine, whose level the map enters as the squad arrives.
+// its events, whose level the map enters and Exit leaves, and goes on to
+// the Old Mine, whose level the map enters as the squad arrives.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -18,10 +18,10 @@
 
 namespace strategic_map_window_test {
 
-// Varno's market: its location number. A squad's state once it has
-// arrived, and the player's side.
+// Varno's market: its location number and the town's level; the player's
+// side.
 constexpr int kVarnoMarket = 1;
-constexpr int kArrived = 4;
+constexpr const char* kVarnoLevel = "Varno.lvl";
 constexpr int kPlayerSide = 0;
 // X mouse buttons of the wheel.
 constexpr uint32_t kWheelDown = 5;
@@ -141,20 +141,22 @@ TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndEntersTheMineAsIt
   ASSERT_TRUE(game.RunFrames(60));
   EXPECT_EQ(game.State().Number("map_time").value_or(0) - fast, 60 * 64);
 
-  // Arriving in Varno: the log and the narrator tell it, and the town is
-  // the player's from then on. Varno has no level of its own: the map stays
-  // on every frame, with no load tried and no autosave made.
-  bool leftTheMap = false;
-  ASSERT_TRUE(game.RunUntil("the squad in Varno", [&leftTheMap](const harness::StateReport& state) {
-    leftTheMap = leftTheMap || !state.Has("module", {"0"});
-    const std::optional<Squad> squad = FirstSquad(state);
-    return squad.has_value() && squad->state == kArrived &&
+  // Arriving in Varno: the log and the narrator tell it, the town is the
+  // player's from then on, and the map enters the town's level by itself
+  // behind an autosave. Exit leads back to the map once the level has run
+  // its first seconds.
+  ASSERT_TRUE(harness::WaitForLevel(game, 1500, kVarnoLevel));
+  EXPECT_GE(SaveFiles(game), 1) << "the autosave before the level";
+  ASSERT_TRUE(game.RunUntil("Exit available", [](const harness::StateReport& state) {
+    const auto exit = state.Window("CMD_LeaveLevel");
+    return exit.has_value() && exit->enabled;
+  }, 300));
+  ASSERT_TRUE(game.ClickWindow("CMD_LeaveLevel"));
+  ASSERT_TRUE(game.RunUntil("back on the map in Varno", [](const harness::StateReport& state) {
+    return state.Has("module", {"0"}) && state.Has("squad") &&
            state.Has("location", {std::to_string(kVarnoMarket), std::to_string(kPlayerSide)});
-  }, 1500));
-  ASSERT_TRUE(game.RunFrames(2));
-  EXPECT_FALSE(leftTheMap || !game.State().Has("module", {"0"})) << "the map is left for no level";
+  }, 120));
   EXPECT_FALSE(game.State().Has("level_refused")) << game.State().Text();
-  EXPECT_EQ(SaveFiles(game), 0) << "an autosave for no level";
   EXPECT_GT(game.State().Number("event_lines").value_or(0), 0);
 
   // On to the Old Mine, with the squad chosen again and the map turned out

@@ -1,0 +1,43 @@
+#pragma once
+// What the window tests of the item screens read off the state report and
+// how they click the screens' places.
+#include <cstdint>
+#include <string>
+
+#include "tests/harness/game_harness.h"
+
+namespace item_screens {
+
+// The number on the line `key store <n>`, -1 when there is none.
+inline int64_t Count(const harness::StateReport& state, const char* key, const char* store) {
+  for (const auto* line : state.FindAll(key))
+    if (line->size() >= 2 && (*line)[0] == store) return std::stoll((*line)[1]);
+  return -1;
+}
+
+// What a player could count: money and items on both sides.
+struct Holdings {
+  int64_t money = -1;
+  int64_t traderMoney = -1;
+  int64_t playerItems = -1;
+  int64_t traderItems = -1;
+  int64_t containerItems = -1;
+  bool operator==(const Holdings&) const = default;
+};
+
+inline Holdings Count(const harness::StateReport& state) {
+  Holdings holdings;
+  holdings.money = state.Number("money").value_or(-1);
+  holdings.traderMoney = state.Number("trader_money").value_or(-1);
+  holdings.playerItems = Count(state, "items", "player");
+  holdings.traderItems = Count(state, "items", "trader");
+  holdings.containerItems = Count(state, "items", "container");
+  return holdings;
+}
+
+// A right click on the middle of a window, which moves what lies there.
+inline ::testing::AssertionResult RightClick(harness::Game& game, const harness::ReportedWindow& window) {
+  return game.Click(window.CentreX(), window.CentreY(), harness::Game::kRightButton);
+}
+
+}  // namespace item_screens

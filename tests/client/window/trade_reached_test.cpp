@@ -1,0 +1,235 @@
+// The trade and militia screens reached in play: the squad stands in Varno,
+// the player's town (KST_TEST_ENTER_LOCATION stands in for its march there,
+// KST_TEST_LOYALTY for the weeks that earn the town a militia place), Cora
+// walks up to the storekeeper on a right click and trades with her, then up
+// to a villager and arms him with the rifle she bought. Money and the items
+// of every store are counted before each screen opens and after it closes.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "tests/harness/campaign_start.h"
+#include "tests/client/window/item_screens.h"
+#include "tests/harness/game_harness.h"
+#include "tests/harness/level_view.h"
+
+namespace trade_reached_test {
+
+constexpr const char* kLevel = "Varno.lvl";
+constexpr const char* kOverlayClosed = "8";
+constexpr const char* kOverlayTrade = "2";
+constexpr const char* kOverlayMilitia = "3";
+constexpr int32_t kSidePlayer = 0;
+constexpr int32_t kSideMilitia = 1;
+constexpr int32_t kSideVillager = 5;
+// The storekeeper's stall in Varno's level.
+constexpr harness::WorldPoint kStall{-95.0f, 0.0f, -125.0f};
+// What Cora Lind costs and brings: her rifle, two grenades and 60 rounds.
+constexpr int64_t kCoraPrice = 2502;
+constexpr int64_t kCoraItems = 1 + 2 + 60;
+// The storekeeper's stock: a rifle, a box of rounds, a grenade and a
+// medikit, the rifle first; and her money.
+constexpr int64_t kRifle = 1;
+constexpr int64_t kRiflePrice = 1400;
+constexpr int64_t kGrenade = 22;
+constexpr int64_t kMedikit = 30;
+constexpr int64_t kTraderMoney = 900;
+constexpr uint32_t kFadeFrames = 30;
+// Cora's walk to a person a few metres off, at the fixed step.
+constexpr uint32_t kWalkFrames = 900;
+constexpr int32_t kFirstBagPlace = 10;
+// The pixels of a name line on the militia screen.
+constexpr uint64_t kNamePixels = 2500;
+
+harness::GameOptions Options() {
+  harness::GameOptions options;
+  options.settings.push_back({"gamesettings", "disable_intro", 1});
+  options.environment.push_back({"KST_TEST_HIRE", "Cora Lind"});
+  options.environment.push_back({"KST_TEST_ENTER_LOCATION", "Varno Market"});
+  // One militia place of the market's eight.
+  options.environment.push_back({"KST_TEST_LOYALTY", "13"});
+  options.frameSeconds = 600.0;
+  return options;
+}
+
+using item_screens::Count;
+
+using item_screens::Holdings;
+
+// The villagers of the level by id (`character <id> <side> <x> <z> ...`):
+// the one standing nearest the stall is the storekeeper.
+struct People {
+  int32_t trader = -1;
+  int32_t villager = -1;
+  int32_t member = -1;
+};
+
+People FindPeople(const harness::StateReport& state) {
+  People people;
+  float nearest = 1e9f;
+  for (const auto* line : state.FindAll("character")) {
+    if (line->size() < 4) continue;
+    const int32_t id = std::stoi((*line)[0]);
+    const int32_t side = std::stoi((*line)[1]);
+    if (side == kSidePlayer) people.member = id;
+    if (side != kSideVillager) continue;
+    const harness::WorldPoint at{std::stof((*line)[2]), 0.0f, std::stof((*line)[3])};
+    const float distance = harness::GroundDistance(at, kStall);
+    if (distance < nearest) {
+      if (people.trader != -1) people.villager = people.trader;
+      people.trader = id;
+      nearest = distance;
+    } else {
+      people.villager = id;
+    }
+  }
+  return people;
+}
+
+// The bag place (0-17) of Cora's first item of that kind (`squad_item`).
+std::optional<size_t> BagPlaceOf(const harness::StateReport& state, int32_t member, int64_t item) {
+  for (const auto* line : state.FindAll("squad_item")) {
+    if (line->size() < 4 || std::stoi((*line)[0]) != member || std::stoll((*line)[2]) != item) continue;
+    const int32_t place = std::stoi((*line)[1]);
+    if (place >= kFirstBagPlace) return static_cast<size_t>(place - kFirstBagPlace);
+  }
+  return std::nullopt;
+}
+
+// The place of the screen's first item of that kind in a store
+// (`working_place <store> <place> <item> <amount>`).
+std::optional<size_t> WorkingPlaceOf(const harness::StateReport& state, const char* store, int64_t item) {
+  for (const auto* line : state.FindAll("working_place")) {
+    if (line->size() >= 3 && (*line)[0] == store && std::stoll((*line)[2]) == item)
+      return static_cast<size_t>(std::stoi((*line)[1]));
+  }
+  return std::nullopt;
+}
+
+// A right click on the person, as a player gives the order to talk to it;
+// then until the member has reached it and the screen is open and faded in.
+::testing::AssertionResult Reach(harness::Game& game, int32_t person, const char* overlay) {
+  if (auto talked = harness::TalkTo(game, person); !talked) return talked;
+  if (auto open = game.RunUntil("the screen opened by reaching the person", [overlay](const harness::StateReport& s) {
+        return s.Has("overlay", {overlay});
+      }, kWalkFrames);
+      !open)
+    return open;
+  return game.RunFrames(kFadeFrames);
+}
+
+::testing::AssertionResult Close(harness::Game& game, const char* button) {
+  if (auto clicked = game.ClickWindow(button); !clicked) return clicked;
+  return game.RunUntil("the screen closed", [](const harness::StateReport& s) {
+    return s.Has("overlay", {kOverlayClosed});
+  }, kFadeFrames);
+}
+
+using item_screens::RightClick;
+
+}  // namespace trade_reached_test
+
+namespace trt = trade_reached_test;
+
+TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForItsMilitia) {
+  harness::Game game(trt::Options());
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(harness::StartCampaign(game, 1));
+  ASSERT_TRUE(harness::WaitForLevel(game, 600, trt::kLevel));
+  const trt::People people = trt::FindPeople(game.State());
+  ASSERT_NE(people.member, -1);
+  ASSERT_NE(people.trader, -1) << "the storekeeper stands at her stall";
+  ASSERT_NE(people.villager, -1) << "a villager stands at the market's militia post";
+  ASSERT_TRUE(harness::CentreOn(game, trt::kStall));
+  ASSERT_TRUE(game.PressKey(XK_1));
+  ASSERT_EQ(harness::SelectedCharacters(game.State()), std::set<int32_t>{people.member});
+
+  // Cora walks up to the storekeeper, whose stall opens.
+  const int64_t money = game.State().Number("money").value_or(-1);
+  EXPECT_EQ(money, 40000 - trt::kCoraPrice);
+  EXPECT_EQ(trt::Count(game.State(), "items", "player"), trt::kCoraItems);
+  const std::optional<size_t> grenadePlace = trt::BagPlaceOf(game.State(), people.member, trt::kGrenade);
+  ASSERT_TRUE(grenadePlace.has_value()) << "Cora carries a spare grenade";
+  ASSERT_TRUE(trt::Reach(game, people.trader, trt::kOverlayTrade));
+  const trt::Holdings before = trt::Count(game.State());
+  EXPECT_EQ(before.money, money);
+  EXPECT_EQ(before.playerItems, trt::kCoraItems);
+  EXPECT_EQ(before.traderMoney, trt::kTraderMoney);
+  EXPECT_EQ(game.State().Number("pending"), 0);
+  EXPECT_TRUE(game.ExpectGolden("trade_reached"));
+
+  // She buys the rifle and sells a grenade: priced at once, paid on closing.
+  ASSERT_TRUE(trt::RightClick(game, game.State().Windows("TRADER_Inv").front()));
+  EXPECT_EQ(game.State().Number("pending"), trt::kRiflePrice);
+  ASSERT_TRUE(trt::RightClick(game, game.State().Windows("PLAYER_Inv").at(*grenadePlace)));
+  const int64_t pending = game.State().Number("pending").value_or(0);
+  EXPECT_LT(pending, trt::kRiflePrice) << "the grenade's price comes off";
+  EXPECT_GT(pending, 0);
+  EXPECT_EQ(trt::Count(game.State(), "working_items", "player"), before.playerItems);
+  EXPECT_EQ(trt::Count(game.State(), "working_items", "trader"), before.traderItems);
+  EXPECT_EQ(game.State().Number("money"), before.money) << "nothing is paid before the screen closes";
+  ASSERT_TRUE(trt::Close(game, "TRADER_CloseButton"));
+  const trt::Holdings traded = trt::Count(game.State());
+  EXPECT_EQ(traded.money, before.money - pending);
+  EXPECT_EQ(traded.traderMoney, before.traderMoney + pending);
+  EXPECT_EQ(traded.playerItems, before.playerItems);
+  EXPECT_EQ(traded.traderItems, before.traderItems);
+  EXPECT_EQ(trt::BagPlaceOf(game.State(), people.member, trt::kRifle).has_value(), true) << "the rifle is in her bag";
+
+  // A second visit, and a change of mind: the medikit bought and handed
+  // back leaves only the difference of its two prices paid.
+  ASSERT_TRUE(trt::Reach(game, people.trader, trt::kOverlayTrade));
+  EXPECT_EQ(game.State().Number("pending"), 0);
+  const std::optional<size_t> stocked = trt::WorkingPlaceOf(game.State(), "trader", trt::kMedikit);
+  ASSERT_TRUE(stocked.has_value());
+  ASSERT_TRUE(trt::RightClick(game, game.State().Windows("TRADER_Inv").at(*stocked)));
+  const int64_t price = game.State().Number("pending").value_or(0);
+  EXPECT_GT(price, 0);
+  const std::optional<size_t> carried = trt::WorkingPlaceOf(game.State(), "player", trt::kMedikit);
+  ASSERT_TRUE(carried.has_value());
+  ASSERT_TRUE(trt::RightClick(game, game.State().Windows("PLAYER_Inv").at(*carried)));
+  const int64_t difference = game.State().Number("pending").value_or(0);
+  EXPECT_GT(difference, 0) << "she buys back for less than she sells";
+  EXPECT_LT(difference, price);
+  EXPECT_EQ(trt::Count(game.State(), "working_items", "player"), traded.playerItems);
+  ASSERT_TRUE(game.PressKey(XK_Escape));
+  ASSERT_TRUE(game.RunUntil("the screen closed", [](const harness::StateReport& s) {
+    return s.Has("overlay", {trt::kOverlayClosed});
+  }, trt::kFadeFrames));
+  const trt::Holdings changed = trt::Count(game.State());
+  EXPECT_EQ(changed.money, traded.money - difference);
+  EXPECT_EQ(changed.traderMoney, traded.traderMoney + difference);
+  EXPECT_EQ(changed.playerItems, traded.playerItems);
+  EXPECT_EQ(changed.traderItems, traded.traderItems);
+
+  // Cora walks up to the villager and drags the rifle onto his weapon place.
+  ASSERT_TRUE(trt::Reach(game, people.villager, trt::kOverlayMilitia));
+  EXPECT_EQ(trt::Count(game.State(), "items", "militia"), 0) << "the villager stands unarmed";
+  EXPECT_EQ(game.State().Number("militia_side"), trt::kSideVillager);
+  // The villager's name is drawn afresh in every run: its line may differ.
+  EXPECT_TRUE(game.ExpectGolden("trade_militia_reached", {2, trt::kNamePixels}));
+  const std::optional<size_t> riflePlace = trt::BagPlaceOf(game.State(), people.member, trt::kRifle);
+  ASSERT_TRUE(riflePlace.has_value());
+  const auto weapon = game.State().Window("MILITIA_INV_Primary");
+  ASSERT_TRUE(weapon.has_value());
+  const auto place = game.State().Windows("PLAYER_Inv").at(*riflePlace);
+  ASSERT_TRUE(game.MoveMouse(place.CentreX(), place.CentreY()));
+  ASSERT_TRUE(game.MouseButton(harness::Game::kLeftButton, true));
+  ASSERT_TRUE(game.MoveMouse(weapon->CentreX(), weapon->CentreY()));
+  ASSERT_TRUE(game.MouseButton(harness::Game::kLeftButton, false));
+  EXPECT_EQ(trt::Count(game.State(), "working_items", "militia"), 1);
+  ASSERT_TRUE(trt::Close(game, "MILITIA_CloseButton"));
+  EXPECT_EQ(trt::Count(game.State(), "weapon", "militia"), trt::kRifle) << "the villager carries the rifle";
+  EXPECT_EQ(trt::Count(game.State(), "items", "militia"), 1);
+  EXPECT_EQ(trt::Count(game.State(), "items", "player"), traded.playerItems - 1);
+  EXPECT_EQ(game.State().Number("money"), changed.money);
+  EXPECT_EQ(game.State().Number("militia_side"), trt::kSideMilitia) << "armed, he serves in the market's militia";
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}

@@ -319,11 +319,14 @@ void* CBaseSmallObjectAllocator::AllocateLockedSlow(size_t size) {
       if (block == nullptr) break;
       taken[n++] = block;
     }
-    for (uint32_t i = 0; i < n; ++i) cache->blocks[index][i] = taken[n - 1 - i];
+    for (uint32_t i = 0; i < n; ++i) {
+      cache->blocks[index][i] = taken[n - 1 - i];
+      ASAN_POISON_MEMORY_REGION(taken[i], m_pools[index].GetBlockSize());
+    }
     count = n;
     if (count == 0) return nullptr;
   }
-  return cache->blocks[index][--count];
+  return TakeFromStock(*cache, index);
 }
 
 void CBaseSmallObjectAllocator::DeallocateLockedSlow(void* pointer, size_t size) {
@@ -343,7 +346,7 @@ void CBaseSmallObjectAllocator::DeallocateLockedSlow(void* pointer, size_t size)
   if (cache->counts[index] == CBaseThreadBlockCache::kDepth) {
     DrainThreadCache(*cache, index, CBaseThreadBlockCache::kDepth / 2);
   }
-  cache->blocks[index][cache->counts[index]++] = pointer;
+  PutInStock(*cache, index, pointer);
 }
 
 void CBaseSmallObjectAllocator::DrainThreadCache(CBaseThreadBlockCache& cache, uint32_t index, uint32_t keep) {
@@ -351,7 +354,11 @@ void CBaseSmallObjectAllocator::DrainThreadCache(CBaseThreadBlockCache& cache, u
   uint32_t& count = cache.counts[index];
   if (count <= keep) return;
   const uint32_t drained = count - keep;
-  for (uint32_t i = 0; i < drained; ++i) m_pools[index].Deallocate(cache.blocks[index][i]);
+  // The pool writes its free list into the block, and poisons it again.
+  for (uint32_t i = 0; i < drained; ++i) {
+    ASAN_UNPOISON_MEMORY_REGION(cache.blocks[index][i], m_pools[index].GetBlockSize());
+    m_pools[index].Deallocate(cache.blocks[index][i]);
+  }
   std::memmove(cache.blocks[index], cache.blocks[index] + drained, keep * sizeof(void*));
   count = keep;
 }

@@ -8,6 +8,17 @@
 #include "code_shared/base/critical_section.h"
 #include "code_shared/base/singleton.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define BASE_ALLOCATOR_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BASE_ALLOCATOR_POISONS 1
+#endif
+#endif
+#if defined(BASE_ALLOCATOR_POISONS)
+#include <sanitizer/asan_interface.h>
+#endif
+
 // One chunk of a pool: a run of equal blocks. Free blocks form a list through
 // their first byte, which holds the index of the next free block.
 struct CBaseAllocatorChunk {
@@ -172,7 +183,7 @@ class CBaseSmallObjectAllocator {
     CBaseThreadBlockCache* cache = base_allocator_detail::t_cache;
     if (size <= m_maxObjectSize && cache->owner == m_cacheId && m_cacheId != 0) {
       const uint32_t index = GetPoolIndex(size);
-      if (cache->counts[index] != 0) return cache->blocks[index][--cache->counts[index]];
+      if (cache->counts[index] != 0) return TakeFromStock(*cache, index);
     }
     return AllocateLockedSlow(size);
   }
@@ -181,7 +192,7 @@ class CBaseSmallObjectAllocator {
     if (size <= m_maxObjectSize && cache->owner == m_cacheId && m_cacheId != 0) {
       const uint32_t index = GetPoolIndex(size);
       if (cache->counts[index] != CBaseThreadBlockCache::kDepth && IsCachedBlock(pointer, index)) {
-        cache->blocks[index][cache->counts[index]++] = pointer;
+        PutInStock(*cache, index, pointer);
         return;
       }
     }
@@ -210,6 +221,25 @@ class CBaseSmallObjectAllocator {
   bool IsCachedBlock(const void* pointer, uint32_t index) const {
     return CBaseBlockPageMap::Mark(pointer) == index + 1 &&
            (reinterpret_cast<uintptr_t>(pointer) & m_windowMasks[index]) < m_blockLimits[index];
+  }
+  // Under AddressSanitizer a block in a thread's stock is poisoned as a free
+  // block of a pool is, so that a write through a stale pointer is reported
+  // where it happens; a block freed twice is poisoned already when the second
+  // free comes, and the store below reports it, rather than the block being
+  // stocked twice and handed to two holders.
+  void PutInStock(CBaseThreadBlockCache& cache, uint32_t index, void* pointer) {
+#if defined(BASE_ALLOCATOR_POISONS)
+    *static_cast<volatile uint8_t*>(pointer) = 0;
+    ASAN_POISON_MEMORY_REGION(pointer, size_t(index + 1) * m_alignment);
+#endif
+    cache.blocks[index][cache.counts[index]++] = pointer;
+  }
+  void* TakeFromStock(CBaseThreadBlockCache& cache, uint32_t index) {
+    void* block = cache.blocks[index][--cache.counts[index]];
+#if defined(BASE_ALLOCATOR_POISONS)
+    ASAN_UNPOISON_MEMORY_REGION(block, size_t(index + 1) * m_alignment);
+#endif
+    return block;
   }
   bool EnableThreadCaches();
   CBaseThreadBlockCache* ThreadCache();

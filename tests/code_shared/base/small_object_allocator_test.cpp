@@ -218,6 +218,45 @@ TEST(SmallObjectAllocatorDeathTest, AFreedBlockIsPoisonedUnderTheSanitizer) {
 #endif
 }
 
+// The same for the blocks a thread keeps at hand: freed through the locked
+// calls, a block waits in the thread's stock, poisoned there too; a second
+// free of it is reported instead of stocking it twice (which would hand it
+// to two holders).
+TEST(SmallObjectAllocatorDeathTest, ABlockInAThreadsStockIsPoisonedUnderTheSanitizer) {
+#ifndef SMALL_OBJECT_TEST_ASAN
+  GTEST_SKIP() << "only the AddressSanitizer build poisons free blocks";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  CBaseSmallObjectAllocator* allocator = CBaseSmallObjectAllocator::Instance();
+  ASSERT_NE(allocator, nullptr);
+  EXPECT_DEATH(
+      {
+        auto* block = static_cast<volatile uint8_t*>(allocator->AllocateLocked(40));
+        allocator->DeallocateLocked(const_cast<uint8_t*>(block), 40);
+        block[8] = 1;
+      },
+      "use-after-poison");
+  EXPECT_DEATH(
+      {
+        void* block = allocator->AllocateLocked(40);
+        allocator->DeallocateLocked(block, 40);
+        allocator->DeallocateLocked(block, 40);
+      },
+      "use-after-poison");
+  // Stocked, taken again, drained to the pool and refilled: whole to each
+  // holder in turn.
+  std::vector<void*> blocks;
+  for (uint32_t round = 0; round < 3; ++round) {
+    for (uint32_t i = 0; i < 3 * CBaseThreadBlockCache::kDepth; ++i) {
+      blocks.push_back(allocator->AllocateLocked(40));
+      std::memset(blocks.back(), 0x5A, 40);
+    }
+    for (void* block : blocks) allocator->DeallocateLocked(block, 40);
+    blocks.clear();
+  }
+#endif
+}
+
 TEST(SmallObjectAllocator, FreeingNullOrAForeignPointerChangesNothing) {
   Fresh fresh;
   void* block = fresh.allocator.Allocate(16);

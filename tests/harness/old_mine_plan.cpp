@@ -16,6 +16,8 @@ namespace harness {
 namespace {
 
 constexpr int32_t kGarrisonSide = 2;
+// The alert state of a raider that has noticed nothing.
+constexpr int32_t kAtEase = 1;
 // Where a member counts as arrived.
 constexpr float kArrived = 4.0f;
 // A drag that turns a member ends this share of the way to the point faced.
@@ -116,6 +118,7 @@ std::map<int32_t, FighterState> FightersOf(const StateReport& state) {
     fighter.side = std::stoi((*line)[1]);
     fighter.at = {std::stof((*line)[2]), 0.0f, std::stof((*line)[3])};
     fighter.standing = (*line)[4] == "1";
+    if (line->size() >= 6) fighter.alert = std::stoi((*line)[5]);
   }
   for (const auto* line : state.FindAll("fighter")) {
     if (line->size() < 4) continue;
@@ -254,6 +257,43 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
   return game.Click(pixel->x, pixel->y, Game::kRightButton);
 }
 
+::testing::AssertionResult ReachTheStart(Game& game) {
+  // A squad that came in at the start goes on without a key pressed, so the
+  // plan's input is the same as without this stage.
+  const std::map<int32_t, WorldPoint> standing = SquadMembers(game.State());
+  const auto occupied = [&standing](const points::Ground& place) {
+    return std::any_of(standing.begin(), standing.end(), [&place](const auto& member) {
+      return GroundDistance(member.second, At(place)) <= points::kAtTheStart;
+    });
+  };
+  if (occupied(points::kStart[0]) && occupied(points::kStart[1])) return ::testing::AssertionSuccess();
+  int32_t ids[2] = {-1, -1};
+  if (auto r = SelectMember(game, XK_1, ids[0]); !r) return r;
+  if (auto r = SelectMember(game, XK_2, ids[1]); !r) return r;
+  const std::map<int32_t, WorldPoint> members = SquadMembers(game.State());
+  WorldPoint at[2];
+  for (size_t m = 0; m < 2; ++m) {
+    const auto found = members.find(ids[m]);
+    if (found == members.end()) return ::testing::AssertionFailure() << "no member " << ids[m];
+    at[m] = found->second;
+  }
+  // Out to the west side, up it level with the start, and across to it.
+  if (auto r = SendPair(game, {points::kWestEdge, 0.0f, at[0].z}, {points::kWestEdge, 0.0f, at[1].z}, 1500); !r)
+    return r;
+  if (auto r = SendPair(game, {points::kWestEdge, 0.0f, points::kStart[0].z},
+                        {points::kWestEdge, 0.0f, points::kStart[1].z}, 2400);
+      !r)
+    return r;
+  if (auto r = SendPair(game, At(points::kStart[0]), At(points::kStart[1]), 1500); !r) return r;
+  // Unseen: the garrison still at ease at its posts.
+  for (const auto& [id, fighter] : FightersOf(game.State())) {
+    if (fighter.side == kGarrisonSide && (!fighter.standing || fighter.alert != kAtEase))
+      return ::testing::AssertionFailure() << "raider " << id << " noticed the squad on its way to the start:\n"
+                                           << game.State().Text();
+  }
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult TakeTheDoorPosts(Game& game) {
   const std::vector<int32_t> posts = {RaiderNear(game.State(), At(points::kWestDoorPost)), RaiderNear(game.State(), At(points::kEastDoorPost))};
   if (posts[0] == -1 || posts[1] == -1 || posts[0] == posts[1])
@@ -344,6 +384,7 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
 }
 
 ::testing::AssertionResult WinTheOldMine(Game& game) {
+  if (auto r = ReachTheStart(game); !r) return r;
   if (auto r = TakeTheDoorPosts(game); !r) return r;
   if (auto r = TakeTheEastPost(game); !r) return r;
   if (auto r = TakeTheBuilding(game); !r) return r;

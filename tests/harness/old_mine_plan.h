@@ -2,7 +2,9 @@
 
 // A plan that wins the Old Mine with two mercenaries, given only through the
 // window: number keys to select, right clicks on the ground and on the door,
-// the action bar's guard button. The garrison faces south from its posts; the
+// the action bar's guard button. A squad that came in elsewhere than north-west
+// of the building first walks there round the field's west side, out of the
+// garrison's sight. The garrison faces south from its posts; the
 // squad comes round the building's west side out of their sight and guards
 // the door posts from the flank; it comes up north of the east post's raider,
 // which has moved to the building's east wall, and guards; then one opens the
@@ -23,6 +25,8 @@ struct FighterState {
   int32_t side = -1;
   WorldPoint at;
   bool standing = false;
+  // 1 while it has not noticed anything amiss.
+  int32_t alert = 0;
   double health = 0.0;
   int64_t shots = 0;
   int64_t hits = 0;
@@ -53,13 +57,15 @@ int32_t RaiderNear(const StateReport& state, const WorldPoint& point);
 // cursor offers an order in [firstOrder, lastOrder].
 ::testing::AssertionResult RightClickCharacter(Game& game, int32_t id, int64_t firstOrder, int64_t lastOrder);
 
-// The plan's stages, each waiting for its own outcome.
+// The plan's stages, each waiting for its own outcome. The first walks a
+// squad that stands elsewhere than the plan's start there, unseen.
+::testing::AssertionResult ReachTheStart(Game& game);
 ::testing::AssertionResult TakeTheDoorPosts(Game& game);
 ::testing::AssertionResult TakeTheEastPost(Game& game);
 ::testing::AssertionResult TakeTheBuilding(Game& game);
 
 // Every raider down, from the level just entered with Ilse Varga and Cora
-// Lind.
+// Lind, wherever the two came in.
 ::testing::AssertionResult WinTheOldMine(Game& game);
 
 }  // namespace harness

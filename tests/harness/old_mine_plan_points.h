@@ -13,6 +13,17 @@ struct Ground {
   float z = 0.0f;
 };
 
+// Where the squad stands when it comes into the level from the mine's own
+// yard, north-west of the building and out of the garrison's sight: the plan
+// starts there, member 0 (key 1) the farther from the building.
+inline constexpr Ground kStart[2] = {{-121.0f, -108.0f}, {-72.0f, -66.0f}};
+// A squad that comes in elsewhere (from its march on the map, at the field's
+// edge towards where it came from) walks there first, round the field's
+// west side along this line, far beside the door posts' view; it counts as
+// there within this distance.
+inline constexpr float kWestEdge = -195.0f;
+inline constexpr float kAtTheStart = 10.0f;
+
 // The garrison's posts: before the door and at the building's east side.
 inline constexpr Ground kWestDoorPost{-18.0f, 42.0f};
 inline constexpr Ground kEastDoorPost{18.0f, 42.0f};

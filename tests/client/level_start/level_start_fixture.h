@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "client/level_start.h"
@@ -51,10 +52,13 @@ class GameLevelStart : public ::testing::Test {
   // fighter handed to `prepared` before its body is made; the seed fed to
   // the logic system's generator, which the level's combat draws from.
   // With a location the squad arrives there from the map as the game's
-  // entry makes it arrive, and the level places the location's garrison.
+  // entry makes it arrive, and the level places the location's garrison;
+  // with `squadAt` too the squad stands at that point of the map instead,
+  // as where its march met the location's garrison.
   Logic::KS::CSystemLevelInstance* Enter(uint32_t seed, std::initializer_list<const char*> mercenaries,
                                          std::function<void(Logic::KS::CWorldCharacter&)> prepared,
-                                         const char* location = nullptr, bool night = false) {
+                                         const char* location = nullptr, bool night = false,
+                                         std::optional<CMatVector2> squadAt = std::nullopt) {
     m_game = std::make_unique<Game::KS::CSystem>("bin_win32\\", (m_folder / "user").string() + "/", &m_cursor, nullptr);
     m_game->CreateWorld(0);
     m_start = std::make_unique<Client::CLevelStart>("bin_win32\\", *m_game);
@@ -75,7 +79,7 @@ class GameLevelStart : public ::testing::Test {
       for (const auto& [number, place] : world.GetMap().GetLocations().GetLocations()) {
         if (place->GetName() != location || world.GetTroops().GetPlayerSquadCount() == 0) continue;
         Logic::KS::CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(0);
-        squad->SetPosition(place->GetPosition());
+        squad->SetPosition(squadAt.value_or(place->GetPosition()));
         world.SetPendingEntry({place->GetPosition().x, place->GetPosition().y, squad});
       }
       EXPECT_TRUE(world.GetPendingEntry().has_value()) << location;

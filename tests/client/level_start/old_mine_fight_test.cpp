@@ -350,4 +350,37 @@ TEST_F(OldMinePlan, GuardsKeptThroughTheWalksWinTheMine) {
   }
 }
 
+// A squad that comes in from its march stands at the field's edge towards
+// where it came from (the map's east: the level's south): the plan's walk
+// round the field's west side to its start keeps it out of the garrison's
+// sight, and every raider stands at its post at ease when the two arrive.
+TEST_F(OldMinePlan, FromTheMarchTheWalkRoundTheWestSideReachesTheStartUnseen) {
+  // Where the march from the landing meets the mine's garrison.
+  const CMatVector2 metAt(263.8f, 734.5f);
+  Logic::KS::CSystemLevelInstance* instance =
+      Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine", false, metAt);
+  ASSERT_NE(instance, nullptr);
+  m_combat = instance->GetCombat();
+  for (const auto& [id, player] : m_combat->GetPlayers()) m_posts[id] = player->GetPosition();
+  m_squad = instance->GetControls().GetLocalControls();
+  ASSERT_EQ(m_squad.size(), 2u);
+  points::Ground from[2];
+  for (size_t m = 0; m < 2; ++m) {
+    from[m] = GroundOf(m_squad[m]->GetPlayer().GetPosition());
+    EXPECT_GT(from[m].z, 100.0f) << "south of the building";
+    EXPECT_LT(from[m].x, -100.0f) << "west of the door posts";
+  }
+
+  Send({points::kWestEdge, from[0].z}, {points::kWestEdge, from[1].z}, 1500);
+  Send({points::kWestEdge, points::kStart[0].z}, {points::kWestEdge, points::kStart[1].z}, 2400);
+  Send(points::kStart[0], points::kStart[1], 1500);
+  for (const auto& [id, player] : m_combat->GetPlayers()) {
+    if (player->GetWorldCharacter().GetSide() == 0) continue;
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(IsUp(*player));
+    EXPECT_LT(Ground(player->GetPosition(), m_posts.at(id)), 1.0f) << "at its post";
+    EXPECT_EQ(player->GetAlertState(), 1) << "at ease";
+  }
+}
+
 }  // namespace old_mine_fight_test

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -27,7 +28,7 @@ constexpr int32_t kGrenade = 22;
 // The training ground's tool crate and the key's crate, where the level
 // places them (their boxes' middles), and their numbers.
 const harness::WorldPoint kToolCrate{108.0f, 0.0f, -165.0f};
-const harness::WorldPoint kKeyCrate{-100.0f, 0.0f, 143.0f};
+const harness::WorldPoint kKeyCrate{50.0f, 0.0f, -117.0f};
 constexpr const char* kToolCrateNumber = "40";
 constexpr const char* kKeyCrateNumber = "44";
 // Door states: open, closed.
@@ -39,6 +40,14 @@ int DoorState(const harness::StateReport& state, int id) {
   for (const auto* line : state.FindAll("door"))
     if (line->size() == 2 && std::stoi((*line)[0]) == id) return std::stoi((*line)[1]);
   return -1;
+}
+
+// How far the leaf of door `id` has turned (`door_leaf <door> <entity>
+// <degrees>`), in whole degrees either way; 0 without a leaf.
+int LeafTurn(const harness::StateReport& state, int id) {
+  for (const auto* line : state.FindAll("door_leaf"))
+    if (line->size() == 3 && std::stoi((*line)[0]) == id) return std::abs(std::stoi((*line)[2]));
+  return 0;
 }
 
 // The door whose point on the screen lies nearest to the lesson's marker
@@ -119,6 +128,7 @@ TEST(TutorialDoorsWindow, LockPickCrowbarAndKeyOpenTheTrainingDoors) {
   int first = -1;
   ASSERT_TRUE(tw::PlayLesson(game, 41, 300, [&] { return td::UnlockAndOpen(game, "21", 2400, first); }));
   EXPECT_EQ(td::DoorState(game.State(), first), td::kOpen);
+  EXPECT_NEAR(td::LeafTurn(game.State(), first), 90, 5) << "the leaf swung open";
   EXPECT_EQ(tw::CarriedItem(game.State(), *joker, td::kLockPick).body, 1) << "the lock pick kept";
   ASSERT_TRUE(game.RunFrames(10));
   EXPECT_TRUE(game.ExpectGolden("tutorial5_door", {12, 3000}));

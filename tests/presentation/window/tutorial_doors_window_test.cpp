@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"

@@ -22,21 +22,9 @@
 #include "tests/presentation/window/character_screen.h"
 #include "tests/presentation/window/old_mine_fight.h"
 #include "tests/presentation/window/tutorial_entry.h"
+#include "tests/presentation/window/tutorial_lessons.h"
 
 namespace tutorial_window_test {
-
-// The report's "tutorial" line: the controller's step, status, failed step,
-// end and pause, then the step shown and the two windows' visibility.
-struct Tutorial {
-  int step = -1;
-  int status = -1;
-  int failed = -1;
-  bool finished = false;
-  bool waiting = false;
-  int shown = -1;
-  bool mainShown = false;
-  bool resultShown = false;
-};
 
 std::optional<Tutorial> ReadTutorial(const harness::StateReport& state) {
   const auto* line = state.Find("tutorial");
@@ -272,14 +260,7 @@ const harness::WorldPoint kGrenadeLanding{15.0f, 0.0f, -160.0f};
 // `squad_item` places: the body's, then the bag's.
 constexpr int32_t kFirstBagPlace = 10;
 
-// Units of `item` a member carries on the body and in the bag, from
-// `squad_item <character> <place> <item> <count>`, and the bag index of the
-// first stack of it (-1 for none).
-struct Carried {
-  int64_t body = 0;
-  int64_t bag = 0;
-  int32_t bagIndex = -1;
-};
+// From `squad_item <character> <place> <item> <count>`.
 Carried CarriedItem(const harness::StateReport& state, int32_t id, int32_t item) {
   Carried carried;
   for (const auto* line : state.FindAll("squad_item")) {
@@ -319,13 +300,10 @@ int64_t ContainerUnits(const harness::StateReport& state, const std::string& num
   return -1;
 }
 
-// The selected mercenary walks up to the crate that lies at `crate` (the
-// right button on it: the crate is hidden until someone comes near enough
-// to notice it, so the pointer stays on it until it offers the crate) and
-// opens it; on its looting screen the first stack goes into his bag with
-// the right button, and the screen is closed. `golden` names the picture
-// of the screen taken before the take; nullptr for none.
-::testing::AssertionResult LootFirstStack(harness::Game& game, const harness::WorldPoint& crate, const char* golden) {
+// The right button on the crate: the crate is hidden until someone comes
+// near enough to notice it, so the pointer stays on it until it offers the
+// crate.
+::testing::AssertionResult OpenCrate(harness::Game& game, const harness::WorldPoint& crate) {
   // The camera comes to rest before the pointer goes on the crate.
   const std::optional<harness::Pixel> pixel = RestOn(game, crate);
   if (!pixel) return ::testing::AssertionFailure() << "the crate out of view\n" << game.State().Text();
@@ -339,20 +317,28 @@ int64_t ContainerUnits(const harness::StateReport& state, const std::string& num
         return state.Has("overlay", {kLootingOverlay}) && !state.Windows("LOOT_ContainerInv").empty();
       }, 600); !r) return r;
   // The screen takes no clicks while it fades in.
-  if (auto r = game.RunFrames(30); !r) return r;
-  if (golden != nullptr) {
-    EXPECT_TRUE(game.ExpectGolden(golden, {12, 3000}));
-  }
-  const harness::ReportedWindow first = game.State().Windows("LOOT_ContainerInv").front();
-  if (auto r = game.Click(first.CentreX(), first.CentreY(), harness::Game::kRightButton); !r) return r;
-  if (auto r = game.RunFrames(4); !r) return r;
+  return game.RunFrames(30);
+}
+
+::testing::AssertionResult CloseCrate(harness::Game& game) {
   if (auto r = game.PressKey(XK_Escape); !r) return r;
   return game.RunUntil("the looting screen closed", [](const harness::StateReport& state) {
     return !state.Has("overlay", {kLootingOverlay});
   }, 60);
 }
 
-// The step number of the report's tutorial line, -1 without one.
+// `golden`: nullptr for no picture.
+::testing::AssertionResult LootFirstStack(harness::Game& game, const harness::WorldPoint& crate, const char* golden) {
+  if (auto r = OpenCrate(game, crate); !r) return r;
+  if (golden != nullptr) {
+    EXPECT_TRUE(game.ExpectGolden(golden, {12, 3000}));
+  }
+  const harness::ReportedWindow first = game.State().Windows("LOOT_ContainerInv").front();
+  if (auto r = game.Click(first.CentreX(), first.CentreY(), harness::Game::kRightButton); !r) return r;
+  if (auto r = game.RunFrames(4); !r) return r;
+  return CloseCrate(game);
+}
+
 int StepOf(const harness::StateReport& state) {
   const std::optional<Tutorial> tutorial = ReadTutorial(state);
   return tutorial ? tutorial->step : -1;

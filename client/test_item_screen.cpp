@@ -89,12 +89,9 @@ CTestItemScreen::CTestItemScreen() {
     }
     // What each place of a screen holds: the bag's by position, the
     // container's by slot number.
-    using Inventory = Logic::KS::CWorldCharacterInventory;
-    const auto places = [&lines](const Inventory& bag, const char* store, const Logic::KS::CContainer& container) {
-      for (int32_t index = 0; index < Inventory::kBagSlotCount; ++index) {
-        const Logic::KS::CItemSlot& slot = bag.GetSlot(Inventory::kSlotBag, index);
-        if (slot.IsOccupied()) lines.Add("working_place", "player", index, slot.itemIndex, slot.amount);
-      }
+    const auto places = [&lines](const Interface::CPlayerInventoryPanel& panel, const char* store,
+                                 const Logic::KS::CContainer& container) {
+      panel.ReportBagPlaces(lines, "player");
       for (const auto& [number, slot] : container.GetSlots())
         if (slot.IsOccupied()) lines.Add("working_place", store, number, slot.itemIndex, slot.amount);
     };
@@ -104,7 +101,7 @@ CTestItemScreen::CTestItemScreen() {
       lines.Add("pending", trade->GetPending());
       lines.Add("working_items", "player", Logic::KS::CountItemUnits(catalogue, trade->GetPanel().GetWorkingInventory()));
       lines.Add("working_items", "trader", Logic::KS::CountItemUnits(catalogue, trade->GetWorkingContainer()));
-      places(trade->GetPanel().GetWorkingInventory(), "trader", trade->GetWorkingContainer());
+      places(trade->GetPanel(), "trader", trade->GetWorkingContainer());
     } else if (open == Interface::CDesktop::kMilitia) {
       const auto* militia = dynamic_cast<const Interface::CPlayerMilitia*>(m_desktop->GetOpenOverlay());
       lines.Add("working_items", "player",
@@ -115,7 +112,7 @@ CTestItemScreen::CTestItemScreen() {
       lines.Add("working_items", "player",
                 Logic::KS::CountItemUnits(catalogue, looting->GetPanel().GetWorkingInventory()));
       lines.Add("working_items", "container", Logic::KS::CountItemUnits(catalogue, looting->GetWorkingContainer()));
-      places(looting->GetPanel().GetWorkingInventory(), "container", looting->GetWorkingContainer());
+      places(looting->GetPanel(), "container", looting->GetWorkingContainer());
     }
   });
 }

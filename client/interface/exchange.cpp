@@ -34,14 +34,8 @@ CPlayerExchange::CPlayerExchange(CDesktop* desktop, const CUIRect& rect, Game::K
   // a move is seen to lose or double nothing before the screen writes back.
   CBaseStateReport::Instance().Register(this, "exchange", [this](CBaseStateReport::CLines& lines) {
     if (!IsVisible()) return;
-    using Inventory = Logic::KS::CWorldCharacterInventory;
-    for (int32_t side = 0; side < 2; ++side) {
-      const Inventory& bag = m_panels[side]->GetWorkingInventory();
-      for (int32_t index = 0; index < Inventory::kBagSlotCount; ++index) {
-        const Logic::KS::CItemSlot& slot = bag.GetSlot(Inventory::kSlotBag, index);
-        if (slot.IsOccupied()) lines.Add("working_place", side == 0 ? "player" : "other", index, slot.itemIndex, slot.amount);
-      }
-    }
+    m_panels[0]->ReportBagPlaces(lines, "player");
+    m_panels[1]->ReportBagPlaces(lines, "other");
   });
 }
 

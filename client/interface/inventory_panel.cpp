@@ -117,4 +117,12 @@ Logic::KS::CItemSlot CPlayerInventoryPanel::PeekBagSlot(int32_t position) const 
   return m_working->GetSlot(CPlayerItemAccess::kBag, position);
 }
 
+void CPlayerInventoryPanel::ReportBagPlaces(CBaseStateReport::CLines& lines, const char* store) const {
+  using Inventory = Logic::KS::CWorldCharacterInventory;
+  for (int32_t index = 0; index < Inventory::kBagSlotCount; ++index) {
+    const Logic::KS::CItemSlot& slot = m_working->GetSlot(Inventory::kSlotBag, index);
+    if (slot.IsOccupied()) lines.Add("working_place", store, index, slot.itemIndex, slot.amount);
+  }
+}
+
 }  // namespace Client::Interface

@@ -12,6 +12,7 @@
 
 #include "client/interface/element_list.h"
 #include "client/interface/item_access.h"
+#include "code_shared/base/state_report.h"
 #include "rules/campaign/character_inventory.h"
 
 class CUIElementStyle;
@@ -66,6 +67,9 @@ class CPlayerInventoryPanel {
   int32_t GetSide() const { return m_side; }
   int32_t GetCapacity() const { return m_capacity; }
   Logic::KS::CWorldCharacterInventory& GetWorkingInventory() { return *m_working; }
+  // For the state report: `working_place <store> <place> <item> <amount>`
+  // for each occupied bag place of the working copy.
+  void ReportBagPlaces(CBaseStateReport::CLines& lines, const char* store) const;
   CPlayerItemAccessInventory& GetAccess() { return *m_access; }
   CLivePortrait& GetPortrait() { return *m_portrait; }
   bool IsPortraitRequested() const { return m_renderRequested; }

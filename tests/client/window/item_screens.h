@@ -8,6 +8,15 @@
 
 namespace item_screens {
 
+// The overlay kinds the report's `overlay` line names.
+inline constexpr const char* kOverlayClosed = "8";
+inline constexpr const char* kOverlayLooting = "1";
+inline constexpr const char* kOverlayTrade = "2";
+inline constexpr const char* kOverlayMilitia = "3";
+// What Cora Lind costs and brings: her rifle, two grenades and 60 rounds.
+inline constexpr int64_t kCoraPrice = 2502;
+inline constexpr int64_t kCoraItems = 1 + 2 + 60;
+
 // The number on the line `key store <n>`, -1 when there is none.
 inline int64_t Count(const harness::StateReport& state, const char* key, const char* store) {
   for (const auto* line : state.FindAll(key))

@@ -17,19 +17,19 @@
 
 namespace trade_looting_test {
 
+using item_screens::kCoraItems;
+using item_screens::kCoraPrice;
+using item_screens::kOverlayClosed;
+using item_screens::kOverlayMilitia;
+using item_screens::kOverlayTrade;
+using item_screens::kOverlayLooting;
+
 // Frames of an overlay's fade-in (0.3 s) and a little more.
 constexpr uint32_t kFadeFrames = 30;
-constexpr const char* kOverlayClosed = "8";
-constexpr const char* kOverlayLooting = "1";
-constexpr const char* kOverlayTrade = "2";
-constexpr const char* kOverlayMilitia = "3";
 // Mira Holt's stock, in the order she shows it: the assault rifle first.
 constexpr int64_t kRifle = 1;
 constexpr int64_t kRiflePrice = 1400;
 constexpr int64_t kTraderStartMoney = 700;
-// What Cora Lind costs and brings: her rifle, two grenades and 60 rounds.
-constexpr int64_t kCoraPrice = 2502;
-constexpr int64_t kCoraItems = 1 + 2 + 60;
 // The Old Mine's chest: a medikit, 60 rifle rounds, a grenade, two lumps of
 // ore and 250 in money.
 constexpr int64_t kChestUnits = 1 + 60 + 1 + 2 + 250;

@@ -20,18 +20,18 @@
 
 namespace trade_reached_test {
 
+using item_screens::kCoraItems;
+using item_screens::kCoraPrice;
+using item_screens::kOverlayClosed;
+using item_screens::kOverlayMilitia;
+using item_screens::kOverlayTrade;
+
 constexpr const char* kLevel = "Varno.lvl";
-constexpr const char* kOverlayClosed = "8";
-constexpr const char* kOverlayTrade = "2";
-constexpr const char* kOverlayMilitia = "3";
 constexpr int32_t kSidePlayer = 0;
 constexpr int32_t kSideMilitia = 1;
 constexpr int32_t kSideVillager = 5;
 // The storekeeper's stall in Varno's level.
 constexpr harness::WorldPoint kStall{-95.0f, 0.0f, -125.0f};
-// What Cora Lind costs and brings: her rifle, two grenades and 60 rounds.
-constexpr int64_t kCoraPrice = 2502;
-constexpr int64_t kCoraItems = 1 + 2 + 60;
 // The storekeeper's stock: a rifle, a box of rounds, a grenade and a
 // medikit, the rifle first; and her money.
 constexpr int64_t kRifle = 1;

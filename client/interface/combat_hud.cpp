@@ -495,12 +495,13 @@ void CCombatHUD::UpdateWidgets() {
   m_actionBar->SetRoofToggleAvailable(roofs);
 
   if (!overlay) {
-    m_stack->SetVisible(false);
+    // Set once a frame, never hidden and shown again: hiding forgets its
+    // icons' hover and press, and a click on a top icon would never land.
+    m_stack->SetVisible(control != nullptr && m_planMode);
     m_targetInfo->SetVisible(false);
     if (control != nullptr) {
       Logic::KS::CPlayerPose pose = control->GetPlayer().MakePose();
       if (m_planMode) {
-        m_stack->SetVisible(true);
         CBaseChecksum32 checksum;
         for (const Logic::KS::CPlayerCommand& queued : control->GetQueue()) Logic::KS::CPlayerCommand(queued).Save(checksum);
         Logic::KS::CPlayerCommand(control->GetCurrentCommand()).Save(checksum);

@@ -2,8 +2,10 @@
 // player does in plan mode: a click on the top icon of a mercenary's last
 // stack takes back her last order; her command line's remove-all button
 // empties her queue and leaves the other's; the lines' own remove-all
-// button empties every queue; the HUD's switch hides the command lines and
-// brings them back. The garrison is down, so nobody fights meanwhile.
+// button empties every queue; a quick bar's rounds select their mercenary
+// and refuse a reload into a full magazine; the HUD's switch hides the
+// command lines and brings them back. The garrison is down, so nobody
+// fights meanwhile.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -110,6 +112,16 @@ TEST(HudOrdersWindow, TheStackIconAndTheLinesButtonsTakeOrdersBackAndTheSwitchHi
   EXPECT_EQ(harness::Queued(game.State(), second), 0);
   EXPECT_TRUE(hud_plan::StacksOf(game.State(), firstRow).empty());
   EXPECT_TRUE(hud_plan::StacksOf(game.State(), secondRow).empty());
+
+  // The second's quick bar's rounds: the click selects her and asks for a
+  // reload, which her full magazine refuses; nothing is queued.
+  const std::optional<harness::ReportedWindow> rounds =
+      hud_plan::NthWindow(game.State(), "PQUICK_Ammo", static_cast<size_t>(secondRow));
+  ASSERT_TRUE(rounds.has_value()) << game.State().Text();
+  ASSERT_TRUE(game.Click(rounds->CentreX(), rounds->CentreY()));
+  ASSERT_TRUE(game.RunFrames(2));
+  EXPECT_EQ(harness::SelectedCharacters(game.State()), std::set<int32_t>{second});
+  EXPECT_EQ(harness::Queued(game.State(), second), 0);
 
   // The switch hides the command lines, and brings them back.
   ASSERT_TRUE(game.ClickWindow("CHUD_ToggleActionBar"));

@@ -10,6 +10,7 @@
 #include "client/interface/item_info.h"
 #include "client/interface/live_portrait.h"
 #include "code_shared/base/random_source.h"
+#include "code_shared/base/state_report.h"
 #include "code_shared/base/text_util.h"
 #include "code_shared/display/texture.h"
 #include "code_shared/ui/templates.h"
@@ -189,9 +190,14 @@ CPlayerCharacter::CPlayerCharacter(CDesktop* desktop, const CUIRect& rect, Game:
                                                          kListLayer);
     AddChild(m_rows[static_cast<size_t>(i)]);
   }
+  // While open: the character it shows.
+  CBaseStateReport::Instance().Register(this, "character_screen", [this](CBaseStateReport::CLines& lines) {
+    if (IsVisible() && m_character != nullptr) lines.Add("character_screen", m_character->GetId());
+  });
 }
 
 CPlayerCharacter::~CPlayerCharacter() {
+  CBaseStateReport::Instance().Unregister(this);
   for (auto& entry : m_slotTable) entry.first->SetDragDropContainer(nullptr);
 }
 

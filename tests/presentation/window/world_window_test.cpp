@@ -1,6 +1,7 @@
 // The Old Mine's world as a player meets it through the game's window: the
-// pond mirrored by the world view, a grenade thrown from the quick bar that
-// leaves a scorch on the ground, and a level file damaged in the package
+// pond mirrored by the world view, also seen from its north bank, a grenade
+// thrown from the quick bar that leaves a scorch on the ground until it
+// fades away, and a level file damaged in the package
 // that the map refuses, naming the damaged part, with nothing lost.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,22 +25,35 @@
 namespace world_window_test {
 namespace {
 
-// Mean brightness (0 to 255) of the square of that radius about a pixel.
-float Brightness(const harness::Picture& picture, const harness::Pixel& at, int32_t radius) {
-  float sum = 0.0f;
+struct Colour {
+  float red = 0.0f;
+  float green = 0.0f;
+  float blue = 0.0f;
+};
+// Mean colour of the square of that radius about a pixel.
+Colour MeanColour(const harness::Picture& picture, const harness::Pixel& at, int32_t radius) {
+  Colour sum;
   int32_t count = 0;
   for (int32_t y = at.y - radius; y <= at.y + radius; ++y) {
     for (int32_t x = at.x - radius; x <= at.x + radius; ++x) {
       if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) continue;
       const uint32_t p = picture.At(x, y);
-      sum += static_cast<float>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3.0f;
+      sum.red += static_cast<float>(p >> 16 & 0xFF);
+      sum.green += static_cast<float>(p >> 8 & 0xFF);
+      sum.blue += static_cast<float>(p & 0xFF);
       ++count;
     }
   }
-  return count > 0 ? sum / static_cast<float>(count) : 0.0f;
+  if (count == 0) return sum;
+  return {sum.red / static_cast<float>(count), sum.green / static_cast<float>(count),
+          sum.blue / static_cast<float>(count)};
 }
 
-
+// Mean brightness (0 to 255) of the same square.
+float Brightness(const harness::Picture& picture, const harness::Pixel& at, int32_t radius) {
+  const Colour mean = MeanColour(picture, at, radius);
+  return (mean.red + mean.green + mean.blue) / 3.0f;
+}
 
 // `ground_decal <serial> <state> <opacity> <x> <z>`: the marks on the
 // ground, shown or fading.
@@ -67,9 +82,78 @@ int64_t Carried(const harness::StateReport& state, int32_t member, int64_t item)
   return count;
 }
 
-// A mark's state once its fade in has ended; the demo's grenade.
+std::optional<Mark> MarkOf(const harness::StateReport& state, int64_t serial) {
+  for (const Mark& mark : Marks(state))
+    if (mark.serial == serial) return mark;
+  return std::nullopt;
+}
+
+// A mark's states once its fade in has ended and while it fades out; the
+// demo's grenade.
 inline constexpr int64_t kShown = 2;
+inline constexpr int64_t kFading = 3;
 inline constexpr int64_t kGrenade = 22;
+
+// The pond: its water spans x -160 to -80 and z -180 to -100 (north is +z);
+// open water clear of the mist on its western half, and grass on its
+// eastern bank.
+inline constexpr harness::WorldPoint kPond{-120.0f, 3.0f, -140.0f};
+inline constexpr harness::WorldPoint kOpenWater{-95.0f, 3.0f, -140.0f};
+inline constexpr harness::WorldPoint kEastBank{-60.0f, 0.0f, -140.0f};
+inline constexpr harness::WorldPoint kPondCorners[] = {
+    {-160.0f, 3.0f, -180.0f}, {-80.0f, 3.0f, -180.0f}, {-160.0f, 3.0f, -100.0f}, {-80.0f, 3.0f, -100.0f}};
+// The camera's yaw when it stands north of its target and looks south.
+inline constexpr float kLookingSouth = 1.5707964f;
+
+// The part of the screen's picture about where these world points fall,
+// widened by `margin` pixels on each side and held inside the screen.
+std::optional<harness::Picture> Around(const harness::Picture& picture, const harness::StateReport& state,
+                                       std::span<const harness::WorldPoint> points, int32_t margin) {
+  const auto* view = state.Find("view_projection");
+  if (view == nullptr) return std::nullopt;
+  const int32_t width = std::stoi((*view)[0]);
+  const int32_t height = std::stoi((*view)[1]);
+  int32_t left = width, top = height, right = 0, bottom = 0;
+  for (const harness::WorldPoint& point : points) {
+    const std::optional<harness::Pixel> at = harness::Project(state, point);
+    if (!at.has_value()) return std::nullopt;
+    left = std::min(left, at->x);
+    top = std::min(top, at->y);
+    right = std::max(right, at->x);
+    bottom = std::max(bottom, at->y);
+  }
+  left = std::max(0, left - margin);
+  top = std::max(0, top - margin);
+  right = std::min(width, right + margin);
+  bottom = std::min(height, bottom + margin);
+  return picture.Crop(left, top, right - left, bottom - top);
+}
+
+// Turns the camera about its target as a player does: Alt held while the
+// mouse moves right from the middle of the screen, one move a drag, until
+// its yaw comes within 0.1 of `yaw`. A drag turns it further than its
+// pixels at 0.002 each (by some 1.3 more as the pointer freezes), so the
+// yaw is read back after every drag.
+::testing::AssertionResult TurnTo(harness::Game& game, float yaw) {
+  constexpr float kTurn = 6.2831853f;
+  constexpr float kPerPixel = 0.002f;
+  constexpr float kNear = 0.1f;
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  if (auto got = game.WindowGeometry(left, top, width, height); !got) return got;
+  for (int32_t drag = 0; drag < 40; ++drag) {
+    const auto* camera = game.State().Find("camera");
+    if (camera == nullptr || camera->size() != 5) return ::testing::AssertionFailure() << "no camera reported";
+    float turn = std::fmod(yaw - std::stof((*camera)[3]), kTurn);
+    if (turn < 0.0f) turn += kTurn;
+    if (turn < kNear || kTurn - turn < kNear) return ::testing::AssertionSuccess();
+    const int32_t pixels = std::clamp(static_cast<int32_t>(std::lround(turn / kPerPixel)), 1, 100);
+    if (auto r = game.MoveMouse(width / 2, height / 2); !r) return r;
+    if (auto r = game.KeyDown(XK_Alt_L); !r) return r;
+    if (auto r = game.MoveMouse(width / 2 + pixels, height / 2); !r) return r;
+    if (auto r = game.KeyUp(XK_Alt_L); !r) return r;
+  }
+  return ::testing::AssertionFailure() << "the camera did not turn to " << yaw << ":\n" << game.State().Text();
+}
 
 }  // namespace
 }  // namespace world_window_test
@@ -132,6 +216,63 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   ASSERT_TRUE(beside.has_value());
   EXPECT_LT(wwt::Brightness(marked, *at, 4) + 20.0f, wwt::Brightness(marked, *beside, 4));
   EXPECT_TRUE(game.ExpectGolden("world_decal", {12, 3000}));
+
+  // While the scorch lies there, the pond seen from its north bank: the
+  // camera turned with Alt and the mouse until it looks south over the
+  // water. The world view mirrors the world in it; at 03:00 the sky it
+  // mirrors is dark, so the water lies far darker than the lit grass on its
+  // eastern bank, and bluer.
+  ASSERT_TRUE(wwt::TurnTo(game, wwt::kLookingSouth));
+  ASSERT_TRUE(harness::CentreOn(game, wwt::kPond));
+  ASSERT_TRUE(game.RunFrames(30));
+  EXPECT_TRUE(game.State().Has("water_reflection", {"1", "2"})) << game.State().Text();
+  harness::Picture pond;
+  ASSERT_TRUE(game.TakePicture(pond));
+  const std::optional<harness::Pixel> water = harness::Project(game.State(), wwt::kOpenWater);
+  const std::optional<harness::Pixel> bank = harness::Project(game.State(), wwt::kEastBank);
+  ASSERT_TRUE(water.has_value() && bank.has_value());
+  const wwt::Colour mirrored = wwt::MeanColour(pond, *water, 6);
+  const wwt::Colour grass = wwt::MeanColour(pond, *bank, 6);
+  EXPECT_LT(wwt::Brightness(pond, *water, 6) + 100.0f, wwt::Brightness(pond, *bank, 6));
+  EXPECT_GT(mirrored.blue / mirrored.green, grass.blue / grass.green + 0.1f)
+      << mirrored.red << " " << mirrored.green << " " << mirrored.blue << " / " << grass.red << " " << grass.green
+      << " " << grass.blue;
+  // The pond and its banks, without the screen's panels.
+  const std::optional<harness::Picture> shore = wwt::Around(pond, game.State(), wwt::kPondCorners, 60);
+  ASSERT_TRUE(shore.has_value());
+  EXPECT_TRUE(
+      harness::MatchesGolden(*shore, harness::GoldenFolder() + "/world_pond_north.png", {12, 1500}, game.RunFolder()));
+
+  // The scorch stays its lifetime (25 to 35 seconds), then fades out over
+  // eight seconds and is gone; the ground at its place is as bright again
+  // as the ground beside it. No key of the player's speeds the game's time:
+  // the frames run on at 60 a second.
+  ASSERT_TRUE(harness::CentreOn(game, scorch->at));
+  std::optional<wwt::Mark> fading;
+  ASSERT_TRUE(game.RunUntil("the scorch fading", [&](const harness::StateReport& state) {
+    for (const wwt::Mark& mark : wwt::Marks(state))
+      if (mark.serial == scorch->serial && mark.state == wwt::kFading) fading = mark;
+    return fading.has_value();
+  }, 60 * 36));
+  constexpr uint32_t kTwoSeconds = 120;
+  ASSERT_TRUE(game.RunFrames(kTwoSeconds));
+  const std::optional<wwt::Mark> later = wwt::MarkOf(game.State(), scorch->serial);
+  ASSERT_TRUE(later.has_value());
+  EXPECT_EQ(later->state, wwt::kFading);
+  // A quarter of the eight seconds' fade gone: three quarters of 0.9 left.
+  EXPECT_NEAR(later->opacity, fading->opacity - 0.9f * 2.0f / 8.0f, 0.02f);
+  ASSERT_TRUE(game.RunUntil("the scorch gone", [&](const harness::StateReport& state) {
+    return !wwt::MarkOf(state, scorch->serial).has_value();
+  }, 60 * 7));
+  EXPECT_GT(game.State().FindAll("ground_decal").size(), 0u) << "the raiders' blood still lies there";
+  ASSERT_TRUE(game.RunFrames(20));
+  at = harness::Project(game.State(), scorch->at);
+  const std::optional<harness::Pixel> besideNow =
+      harness::Project(game.State(), {scorch->at.x + 40.0f, 0.0f, scorch->at.z + 40.0f});
+  ASSERT_TRUE(at.has_value() && besideNow.has_value());
+  harness::Picture cleared;
+  ASSERT_TRUE(game.TakePicture(cleared));
+  EXPECT_NEAR(wwt::Brightness(cleared, *at, 4), wwt::Brightness(cleared, *besideNow, 4), 8.0f);
 }
 
 namespace world_window_test {

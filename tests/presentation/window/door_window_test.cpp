@@ -27,8 +27,6 @@ constexpr int32_t kDoorMoving = 4;
 constexpr int32_t kDoorOrder = 18;
 // The leaf's entity in the level.
 constexpr int32_t kLeaf = 30;
-// The middle of the leaf in the building's south wall.
-constexpr harness::WorldPoint kDoorway{0.0f, 12.0f, 29.0f};
 
 struct Door {
   int32_t id = -1;
@@ -72,13 +70,8 @@ TEST(DoorWindow, AMercenaryOrderedToTheDoorOpensItAndItsLeafSwingsAQuarterTurn) 
   // The first mercenary, the door brought onto the screen: the cursor over
   // it offers the door's order, and the right-click gives it.
   ASSERT_TRUE(game.PressKey(XK_1));
-  ASSERT_TRUE(harness::CentreOn(game, dw::kDoorway));
-  // The camera glides a little after the keys are let go.
-  ASSERT_TRUE(game.RunFrames(20));
-  const std::optional<harness::Pixel> door = harness::Project(game.State(), dw::kDoorway);
+  const std::optional<harness::Pixel> door = old_mine_entry::PointAtTheDoor(game);
   ASSERT_TRUE(door.has_value()) << game.State().Text();
-  ASSERT_TRUE(game.MoveMouse(door->x, door->y));
-  ASSERT_TRUE(game.RunFrames(2));
   ASSERT_EQ(game.State().Number("cursor_order"), dw::kDoorOrder) << game.State().Text();
   ASSERT_TRUE(game.Click(door->x, door->y, harness::Game::kRightButton));
 

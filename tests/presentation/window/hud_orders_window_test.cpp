@@ -4,8 +4,11 @@
 // empties her queue and leaves the other's; the lines' own remove-all
 // button empties every queue; a quick bar's rounds select their mercenary
 // and refuse a reload into a full magazine; the HUD's switch hides the
-// command lines and brings them back. The garrison is down, so nobody
-// fights meanwhile.
+// command lines and brings them back. With the pointer on the building's
+// door, which nobody of the squad has handled yet, the door's order is
+// offered and the target panel has no rows to show; the stance keys step
+// the selected member up and down, her hand keys light her quick bar's item
+// and weapon. The garrison is down, so nobody fights meanwhile.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -28,6 +31,15 @@ harness::WorldPoint At(const old_mine_plan_points::Ground& ground) { return {gro
 const harness::WorldPoint kFirstWalks[2] = {At(old_mine_plan_points::kWestApproach[0]),
                                             At(old_mine_plan_points::kWestFlank[0])};
 const harness::WorldPoint kSecondWalks[2] = {At(old_mine_plan_points::kWestApproach[1]), {-140.0f, 0.0f, 40.0f}};
+
+// The cursor's order over a door.
+constexpr int64_t kDoorOrder = 18;
+constexpr int64_t kDoorClosed = 2;
+
+// The selected member's stance (0 prone up to 3 aiming) and the quick-bar
+// slot her hand keys light (-1 none).
+int64_t StanceOf(const harness::StateReport& state) { return state.Number("stance", 1).value_or(-1); }
+int64_t LitSlotOf(const harness::StateReport& state) { return state.Number("hand_mode", 2).value_or(-2); }
 
 // The selected member after its number key.
 int32_t Select(harness::Game& game, uint32_t key) {
@@ -132,6 +144,46 @@ TEST(HudOrdersWindow, TheStackIconAndTheLinesButtonsTakeOrdersBackAndTheSwitchHi
   ASSERT_TRUE(game.RunFrames(2));
   EXPECT_TRUE(game.State().Has("action_bar", {"1"}));
   EXPECT_EQ(game.State().Windows("PCATL_Portrait").size(), 2u) << "both lines";
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}
+
+TEST(HudOrdersWindow, TheDoorsPanelAndTheStanceAndHandKeysAnswerForTheSelectedMember) {
+  harness::Game game(old_mine_entry::OptionsWithTheRaidersDown());
+  ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
+  const int32_t first = how::Select(game, XK_1);
+  ASSERT_NE(first, -1) << game.State().Text();
+
+  // The pointer on the shut door, which nobody of the squad has handled
+  // yet: the door's order is offered, and the target panel over it has no
+  // rows to show.
+  ASSERT_TRUE(old_mine_entry::PointAtTheDoor(game).has_value()) << game.State().Text();
+  EXPECT_EQ(game.State().Number("cursor_order"), how::kDoorOrder) << game.State().Text();
+  EXPECT_EQ(game.State().Number("target_panel", 4), 0) << game.State().Text();
+  EXPECT_EQ(game.State().Number("door", 1), how::kDoorClosed);
+
+  // Z takes her a stance up to aiming, Y down to standing and on to ducked.
+  ASSERT_EQ(how::StanceOf(game.State()), 2) << "standing: " << game.State().Text();
+  const struct {
+    uint32_t key;
+    int64_t stance;
+  } steps[] = {{XK_z, 3}, {XK_y, 2}, {XK_y, 1}};
+  for (const auto& step : steps) {
+    ASSERT_TRUE(game.PressKey(step.key));
+    EXPECT_TRUE(game.RunUntil("the stance", [&](const harness::StateReport& state) {
+      return how::StanceOf(state) == step.stance;
+    }, 300)) << step.stance;
+  }
+
+  // E lights her hand item's slot, Q her weapon's.
+  ASSERT_TRUE(game.PressKey(XK_e));
+  ASSERT_TRUE(game.RunFrames(2));
+  EXPECT_EQ(how::LitSlotOf(game.State()), 1) << game.State().Text();
+  ASSERT_TRUE(game.PressKey(XK_q));
+  ASSERT_TRUE(game.RunFrames(2));
+  EXPECT_EQ(how::LitSlotOf(game.State()), 0) << game.State().Text();
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

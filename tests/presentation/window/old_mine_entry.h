@@ -6,8 +6,11 @@
 // entered by the map and drawn behind the loading screen's fade.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
+#include "tests/harness/level_view.h"
 
 namespace old_mine_entry {
 
@@ -33,6 +36,20 @@ inline harness::GameOptions OptionsWithTheRaidersDown() {
 inline ::testing::AssertionResult EnterOldMine(harness::Game& game) {
   if (auto started = game.Start(); !started) return started;
   return harness::EnterOldMine(game);
+}
+
+// The middle of the building's door, its leaf in the south wall.
+inline constexpr harness::WorldPoint kDoorway{0.0f, 12.0f, 29.0f};
+
+// The door brought onto the screen and the pointer put on it: where it lies
+// on the screen.
+inline std::optional<harness::Pixel> PointAtTheDoor(harness::Game& game) {
+  if (!harness::CentreOn(game, kDoorway)) return std::nullopt;
+  // The camera glides a little after the keys are let go.
+  if (!game.RunFrames(20)) return std::nullopt;
+  const std::optional<harness::Pixel> door = harness::Project(game.State(), kDoorway);
+  if (!door.has_value() || !game.MoveMouse(door->x, door->y) || !game.RunFrames(2)) return std::nullopt;
+  return door;
 }
 
 }  // namespace old_mine_entry

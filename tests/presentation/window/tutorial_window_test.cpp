@@ -22,21 +22,9 @@
 #include "tests/presentation/window/character_screen.h"
 #include "tests/presentation/window/old_mine_fight.h"
 #include "tests/presentation/window/tutorial_entry.h"
+#include "tests/presentation/window/tutorial_lessons.h"
 
 namespace tutorial_window_test {
-
-// The report's "tutorial" line: the controller's step, status, failed step,
-// end and pause, then the step shown and the two windows' visibility.
-struct Tutorial {
-  int step = -1;
-  int status = -1;
-  int failed = -1;
-  bool finished = false;
-  bool waiting = false;
-  int shown = -1;
-  bool mainShown = false;
-  bool resultShown = false;
-};
 
 std::optional<Tutorial> ReadTutorial(const harness::StateReport& state) {
   const auto* line = state.Find("tutorial");
@@ -272,14 +260,7 @@ const harness::WorldPoint kGrenadeLanding{15.0f, 0.0f, -160.0f};
 // `squad_item` places: the body's, then the bag's.
 constexpr int32_t kFirstBagPlace = 10;
 
-// Units of `item` a member carries on the body and in the bag, from
-// `squad_item <character> <place> <item> <count>`, and the bag index of the
-// first stack of it (-1 for none).
-struct Carried {
-  int64_t body = 0;
-  int64_t bag = 0;
-  int32_t bagIndex = -1;
-};
+// From `squad_item <character> <place> <item> <count>`.
 Carried CarriedItem(const harness::StateReport& state, int32_t id, int32_t item) {
   Carried carried;
   for (const auto* line : state.FindAll("squad_item")) {

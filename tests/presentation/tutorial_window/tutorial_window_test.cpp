@@ -300,13 +300,10 @@ int64_t ContainerUnits(const harness::StateReport& state, const std::string& num
   return -1;
 }
 
-// The selected mercenary walks up to the crate that lies at `crate` (the
-// right button on it: the crate is hidden until someone comes near enough
-// to notice it, so the pointer stays on it until it offers the crate) and
-// opens it; on its looting screen the first stack goes into his bag with
-// the right button, and the screen is closed. `golden` names the picture
-// of the screen taken before the take; nullptr for none.
-::testing::AssertionResult LootFirstStack(harness::Game& game, const harness::WorldPoint& crate, const char* golden) {
+// The right button on the crate: the crate is hidden until someone comes
+// near enough to notice it, so the pointer stays on it until it offers the
+// crate.
+::testing::AssertionResult OpenCrate(harness::Game& game, const harness::WorldPoint& crate) {
   // The camera comes to rest before the pointer goes on the crate.
   const std::optional<harness::Pixel> pixel = RestOn(game, crate);
   if (!pixel) return ::testing::AssertionFailure() << "the crate out of view\n" << game.State().Text();
@@ -320,20 +317,28 @@ int64_t ContainerUnits(const harness::StateReport& state, const std::string& num
         return state.Has("overlay", {kLootingOverlay}) && !state.Windows("LOOT_ContainerInv").empty();
       }, 600); !r) return r;
   // The screen takes no clicks while it fades in.
-  if (auto r = game.RunFrames(30); !r) return r;
-  if (golden != nullptr) {
-    EXPECT_TRUE(game.ExpectGolden(golden, {12, 3000}));
-  }
-  const harness::ReportedWindow first = game.State().Windows("LOOT_ContainerInv").front();
-  if (auto r = game.Click(first.CentreX(), first.CentreY(), harness::Game::kRightButton); !r) return r;
-  if (auto r = game.RunFrames(4); !r) return r;
+  return game.RunFrames(30);
+}
+
+::testing::AssertionResult CloseCrate(harness::Game& game) {
   if (auto r = game.PressKey(XK_Escape); !r) return r;
   return game.RunUntil("the looting screen closed", [](const harness::StateReport& state) {
     return !state.Has("overlay", {kLootingOverlay});
   }, 60);
 }
 
-// The step number of the report's tutorial line, -1 without one.
+// `golden`: nullptr for no picture.
+::testing::AssertionResult LootFirstStack(harness::Game& game, const harness::WorldPoint& crate, const char* golden) {
+  if (auto r = OpenCrate(game, crate); !r) return r;
+  if (golden != nullptr) {
+    EXPECT_TRUE(game.ExpectGolden(golden, {12, 3000}));
+  }
+  const harness::ReportedWindow first = game.State().Windows("LOOT_ContainerInv").front();
+  if (auto r = game.Click(first.CentreX(), first.CentreY(), harness::Game::kRightButton); !r) return r;
+  if (auto r = game.RunFrames(4); !r) return r;
+  return CloseCrate(game);
+}
+
 int StepOf(const harness::StateReport& state) {
   const std::optional<Tutorial> tutorial = ReadTutorial(state);
   return tutorial ? tutorial->step : -1;

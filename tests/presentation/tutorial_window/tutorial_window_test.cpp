@@ -216,6 +216,11 @@ std::optional<int> SelectedId(const harness::StateReport& state) {
   return std::stoi((*selected)[0]);
 }
 
+std::optional<int> Select(harness::Game& game, uint32_t key) {
+  if (!game.PressKey(key) || !game.RunFrames(2)) return std::nullopt;
+  return SelectedId(game.State());
+}
+
 // Orders the selected fighter `id` to shoot at the lesson's dummy (its
 // second marker) again after each volley, as a player does until a shot
 // hits and lesson `step` passes.
@@ -648,24 +653,13 @@ TEST(TutorialWindow, ReloadAndPlanLessons) {
   // Lesson 25: the last order icon of one line dragged onto the last of the
   // other links the two shots.
   ASSERT_TRUE(tw::PlayLesson(game, 25, 300, [&]() -> ::testing::AssertionResult {
-    std::map<std::string, std::pair<int, int>> lastIcon;
+    std::map<std::string, harness::Pixel> lastIcon;
     for (const auto* icon : game.State().FindAll("command_icon")) {
       if (icon->size() == 4) lastIcon[(*icon)[0]] = {std::stoi((*icon)[2]), std::stoi((*icon)[3])};
     }
     if (lastIcon.size() != 2)
       return ::testing::AssertionFailure() << "two lines of orders\n" << game.State().Text();
-    const auto from = lastIcon.begin()->second;
-    const auto to = lastIcon.rbegin()->second;
-    if (auto r = game.MoveMouse(from.first, from.second); !r) return r;
-    if (auto r = game.RunFrames(2); !r) return r;
-    if (auto r = game.MouseButton(harness::Game::kLeftButton, true); !r) return r;
-    if (auto r = game.RunFrames(2); !r) return r;
-    if (auto r = game.MoveMouse((from.first + to.first) / 2, (from.second + to.second) / 2); !r) return r;
-    if (auto r = game.RunFrames(2); !r) return r;
-    if (auto r = game.MoveMouse(to.first, to.second); !r) return r;
-    if (auto r = game.RunFrames(3); !r) return r;
-    if (auto r = game.MouseButton(harness::Game::kLeftButton, false); !r) return r;
-    return game.RunFrames(2);
+    return harness::DragPointer(game, lastIcon.begin()->second, lastIcon.rbegin()->second);
   }));
   // Lesson 26: the plan mode off; the plan runs.
   ASSERT_TRUE(tw::PlayLesson(game, 26, 300, [&] { return game.PressKey(XK_space); }));

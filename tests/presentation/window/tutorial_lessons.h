@@ -56,6 +56,8 @@ std::optional<std::pair<int, int>> MarkerPixel(const harness::StateReport& state
 ::testing::AssertionResult SelectSquad(harness::Game& game);
 // The id of the selected character, as the fighter lines name him.
 std::optional<int> SelectedId(const harness::StateReport& state);
+// Selects one squad member with his number key; his id.
+std::optional<int> Select(harness::Game& game, uint32_t key);
 // Brings a point of the ground into the middle of the view and waits until
 // the camera rests; its pixel then, nothing when it stays out of view.
 std::optional<harness::Pixel> RestOn(harness::Game& game, const harness::WorldPoint& point);

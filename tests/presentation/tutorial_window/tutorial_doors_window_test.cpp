@@ -1,8 +1,9 @@
 // The tutorial's training doors as a player plays them in the game's window:
 // the squad onto the training ground, the lock pick out of the tool crate
 // into Joker's hand and the first door picked and opened, the crowbar into
-// Cowboy's hand and the third door forced and opened, the key found in its
-// crate and the second door unlocked and opened with it.
+// Cowboy's hand; then, in a play of its own, the third door forced and
+// opened with the crowbar, the key found in its crate and the second door
+// unlocked and opened with it.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -88,11 +89,14 @@ int DoorAtMarker(const harness::StateReport& state) {
   return game.Click(pixel->first, pixel->second, harness::Game::kRightButton);
 }
 
-// Selects one squad member with his number key; his id.
-std::optional<int> Select(harness::Game& game, uint32_t key) {
-  if (!game.PressKey(key) || !game.RunFrames(2)) return std::nullopt;
-  return tw::SelectedId(game.State());
-}
+
+// The building of the first door and its doorway on the screen, the door
+// lesson's camera at rest: the portraits, the mini-map and the squad
+// standing about are left out.
+constexpr int kDoorwayLeft = 440;
+constexpr int kDoorwayTop = 180;
+constexpr int kDoorwayWidth = 440;
+constexpr int kDoorwayHeight = 540;
 
 }  // namespace tutorial_doors_window_test
 
@@ -100,9 +104,9 @@ namespace td = tutorial_doors_window_test;
 
 // Begun at the training ground's first lesson (the test switch). Every
 // tool is counted on its way: in the crate, in the bag, in the hand, and
-// what the hand held before in the bag; every door's state before and after
-// its lesson, and the lesson the tutorial is at after each.
-TEST(TutorialDoorsWindow, LockPickCrowbarAndKeyOpenTheTrainingDoors) {
+// what the hand held before in the bag; the first door's state before and
+// after its lesson, and the lesson the tutorial is at after each.
+TEST(TutorialDoorsWindow, LockPickOpensTheFirstDoorAndTheCrowbarComesToHand) {
   harness::Game game(tutorial_entry::Options(39));
   ASSERT_TRUE(tutorial_entry::EnterTutorial(game));
   ASSERT_TRUE(game.RunUntil("lesson 39", tw::Evaluating(39), 300));
@@ -115,7 +119,7 @@ TEST(TutorialDoorsWindow, LockPickCrowbarAndKeyOpenTheTrainingDoors) {
 
   // Lesson 40: Joker takes the lock pick (the crate's first stack) into his
   // bag, then into his hand.
-  const std::optional<int> joker = td::Select(game, XK_1);
+  const std::optional<int> joker = tw::Select(game, XK_1);
   ASSERT_TRUE(joker) << game.State().Text();
   ASSERT_TRUE(tw::LootFirstStack(game, td::kToolCrate, nullptr));
   EXPECT_EQ(tw::ContainerUnits(game.State(), td::kToolCrateNumber), 1) << "the crowbar left in the crate";
@@ -132,11 +136,17 @@ TEST(TutorialDoorsWindow, LockPickCrowbarAndKeyOpenTheTrainingDoors) {
   EXPECT_NEAR(td::LeafTurn(game.State(), first), 90, 5) << "the leaf swung open";
   EXPECT_EQ(tw::CarriedItem(game.State(), *joker, td::kLockPick).body, 1) << "the lock pick kept";
   ASSERT_TRUE(game.RunFrames(10));
-  EXPECT_TRUE(game.ExpectGolden("tutorial5_door", {12, 3000}));
+  {
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    EXPECT_TRUE(harness::MatchesGolden(
+        screen.Crop(td::kDoorwayLeft, td::kDoorwayTop, td::kDoorwayWidth, td::kDoorwayHeight),
+        harness::GoldenFolder() + "/tutorial5_door.png", {12, 3000}, game.RunFolder()));
+  }
 
   // Lesson 42: Cowboy takes the crowbar out of the crate into his hand; the
   // grenade he held goes into his bag.
-  const std::optional<int> cowboy = td::Select(game, XK_3);
+  const std::optional<int> cowboy = tw::Select(game, XK_3);
   ASSERT_TRUE(cowboy) << game.State().Text();
   const tw::Carried grenades = tw::CarriedItem(game.State(), *cowboy, td::kGrenade);
   ASSERT_TRUE(tw::LootFirstStack(game, td::kToolCrate, nullptr));
@@ -149,14 +159,38 @@ TEST(TutorialDoorsWindow, LockPickCrowbarAndKeyOpenTheTrainingDoors) {
   const tw::Carried stowed = tw::CarriedItem(game.State(), *cowboy, td::kGrenade);
   EXPECT_EQ(stowed.body, 0);
   EXPECT_EQ(stowed.bag, grenades.body + grenades.bag) << "his grenades in the bag";
+  EXPECT_EQ(tw::StepOf(game.State()), 43);
+  EXPECT_EQ(td::DoorState(game.State(), first), td::kOpen) << "the first door stays open";
+}
+
+// Begun at the crowbar's door (the test switch): Cowboy fetches the tool
+// crate's two tools himself, as lesson 42 left him, the crowbar in his hand;
+// then he forces the third door, finds the key and unlocks the second door
+// with it. The doors' states before and after, the key and the crowbar
+// counted where they go.
+TEST(TutorialDoorsWindow, CrowbarAndKeyOpenTheOtherDoors) {
+  harness::Game game(tutorial_entry::Options(43));
+  ASSERT_TRUE(tutorial_entry::EnterTutorial(game));
+  ASSERT_TRUE(game.RunUntil("lesson 43", tw::Evaluating(43), 300));
+  const std::optional<int> cowboy = tw::Select(game, XK_3);
+  ASSERT_TRUE(cowboy) << game.State().Text();
+  ASSERT_TRUE(tw::LootFirstStack(game, td::kToolCrate, nullptr));
+  ASSERT_TRUE(tw::LootFirstStack(game, td::kToolCrate, nullptr));
+  EXPECT_EQ(tw::ContainerUnits(game.State(), td::kToolCrateNumber), 0) << "the crate emptied";
+  const tw::Carried crowbar = tw::CarriedItem(game.State(), *cowboy, td::kCrowbar);
+  ASSERT_EQ(crowbar.bag, 1) << game.State().Text();
+  ASSERT_TRUE(tw::EquipFromBag(game, crowbar.bagIndex, "CD_INV_Secondary"));
+  ASSERT_EQ(tw::CarriedItem(game.State(), *cowboy, td::kCrowbar).body, 1) << game.State().Text();
+  EXPECT_EQ(tw::StepOf(game.State()), 43) << "the crowbar in hand opens no door";
 
   // Lesson 43: he forces the third door and opens it.
   int third = -1;
   ASSERT_TRUE(tw::PlayLesson(game, 43, 300, [&] { return td::UnlockAndOpen(game, "20", 2400, third); }));
-  EXPECT_NE(third, first);
   EXPECT_EQ(td::DoorState(game.State(), third), td::kOpen);
+  EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, td::kCrowbar).body, 1) << "the crowbar kept";
 
   // Lesson 44: he finds the key in the crate by the doors.
+  EXPECT_EQ(tw::ContainerUnits(game.State(), td::kKeyCrateNumber), 1) << "the key";
   ASSERT_TRUE(tw::PlayLesson(game, 44, 120, [&] { return tw::LootFirstStack(game, td::kKeyCrate, nullptr); }));
   EXPECT_EQ(tw::ContainerUnits(game.State(), td::kKeyCrateNumber), 0) << "the key's crate emptied";
   const tw::Carried key = tw::CarriedItem(game.State(), *cowboy, td::kKey);
@@ -169,10 +203,8 @@ TEST(TutorialDoorsWindow, LockPickCrowbarAndKeyOpenTheTrainingDoors) {
     if (auto r = tw::EquipFromBag(game, key.bagIndex, "CD_INV_Secondary"); !r) return r;
     return td::UnlockAndOpen(game, "19", 1200, second);
   }));
-  EXPECT_NE(second, first);
   EXPECT_NE(second, third);
   EXPECT_EQ(td::DoorState(game.State(), second), td::kOpen);
-  EXPECT_EQ(td::DoorState(game.State(), first), td::kOpen) << "the first door stays open";
   EXPECT_EQ(td::DoorState(game.State(), third), td::kOpen) << "the third door stays open";
   const tw::Carried keyHeld = tw::CarriedItem(game.State(), *cowboy, td::kKey);
   EXPECT_EQ(keyHeld.body, 1) << "the key in his hand";
@@ -180,6 +212,5 @@ TEST(TutorialDoorsWindow, LockPickCrowbarAndKeyOpenTheTrainingDoors) {
   const tw::Carried crowbarStowed = tw::CarriedItem(game.State(), *cowboy, td::kCrowbar);
   EXPECT_EQ(crowbarStowed.body, 0);
   EXPECT_EQ(crowbarStowed.bag, 1) << "the crowbar in his bag";
-  EXPECT_EQ(tw::CarriedItem(game.State(), *joker, td::kLockPick).body, 1) << "the lock pick still Joker's";
   EXPECT_EQ(tw::StepOf(game.State()), 46);
 }

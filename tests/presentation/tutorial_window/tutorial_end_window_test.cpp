@@ -53,11 +53,6 @@ std::map<int32_t, int64_t> Kit(const harness::StateReport& state, int32_t id) {
   return kit;
 }
 
-// The member the number key selects.
-std::optional<int> Select(harness::Game& game, uint32_t key) {
-  if (!game.PressKey(key) || !game.RunFrames(2)) return std::nullopt;
-  return tw::SelectedId(game.State());
-}
 
 // Takes the crate's first stack `count` times over.
 ::testing::AssertionResult LootStacks(harness::Game& game, const harness::WorldPoint& crate, int count) {
@@ -108,7 +103,7 @@ TEST(TutorialEndWindow, ExplosivesLessonsBlowTheWallAndReadyTheDetector) {
   // wall. Lesson 46: he takes the charge and the detector out of the crate;
   // the charge goes from his bag into his hand.
   ASSERT_TRUE(te::SendTheOthers(game, te::kMinefield));
-  const std::optional<int> cowboy = te::Select(game, XK_3);
+  const std::optional<int> cowboy = tw::Select(game, XK_3);
   ASSERT_TRUE(cowboy) << game.State().Text();
   const std::map<int32_t, int64_t> cowboysKit = te::Kit(game.State(), *cowboy);
   ASSERT_TRUE(te::LootStacks(game, te::kTrainingCrate, 2));
@@ -144,11 +139,11 @@ TEST(TutorialEndWindow, ExplosivesLessonsBlowTheWallAndReadyTheDetector) {
   EXPECT_EQ(tw::HealthOf(game.State(), *cowboy), cowboysHealth) << "Cowboy unhurt";
 
   // Lesson 49: Cowboy joins the others in the minefield's yard.
-  ASSERT_EQ(te::Select(game, XK_3), cowboy);
+  ASSERT_EQ(tw::Select(game, XK_3), cowboy);
   ASSERT_TRUE(tw::PlayLesson(game, 49, 2400, [&] { return tw::OrderToMarker(game, 0); }));
 
   // Lesson 50: the detector from his bag into his hand.
-  ASSERT_EQ(te::Select(game, XK_3), cowboy);
+  ASSERT_EQ(tw::Select(game, XK_3), cowboy);
   const tw::Carried detector = tw::CarriedItem(game.State(), *cowboy, te::kDetector);
   ASSERT_EQ(detector.bag, 1) << game.State().Text();
   ASSERT_TRUE(

@@ -1,8 +1,9 @@
 // The tutorial's explosives lessons as a player plays them in the game's
 // window: the demolition charge and the mine detector from the training
 // ground's crate, the charge into Cowboy's hand, set on the marked wall and
-// blown; the squad into the minefield; the detector into his hand. Every
-// kit is counted where it was and where it went.
+// blown; the squad into the minefield; the detector into his hand; in a
+// play of its own, the mine found with the detector and cleared. Every kit
+// is counted where it was and where it went.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@ namespace tw = tutorial_window_test;
 
 constexpr int32_t kCharge = 161;
 constexpr int32_t kDetector = 120;
+// The mine as an item in the bag of whoever cleared it.
+constexpr int32_t kClearedMine = 140;
 // `level_item` kinds.
 constexpr int32_t kMineKind = 7;
 constexpr int32_t kDoorKind = 9;
@@ -32,6 +35,8 @@ constexpr int32_t kSpotKind = 11;
 const harness::WorldPoint kTrainingCrate{44.0f, 0.0f, -133.0f};
 // The middle of the minefield's yard.
 const harness::WorldPoint kMinefield{145.0f, 0.0f, -165.0f};
+// Open ground south of the mine, near enough for the detector to find it.
+const harness::WorldPoint kMineLookout{150.0f, 0.0f, -62.0f};
 
 // `level_item <id> <kind> <state> <number>` lines of one kind: number (or
 // id for the numberless) to state.
@@ -149,4 +154,40 @@ TEST(TutorialEndWindow, ExplosivesLessonsBlowTheWallAndReadyTheDetector) {
   ASSERT_TRUE(
       tw::PlayLesson(game, 50, 120, [&] { return tw::EquipFromBag(game, detector.bagIndex, "CD_INV_Secondary"); }));
   EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kDetector).body, 1) << "the detector in his hand";
+}
+
+// Begun at the mine lesson (the test switch): Cowboy takes the detector
+// (with the charge) out of the training crate into his hand, walks towards
+// the marked mine until the detector finds it, and with the pointer on it
+// clears it; the mine leaves the field and lands in his bag.
+TEST(TutorialEndWindow, TheDetectorFindsTheMineAndCowboyClearsIt) {
+  harness::Game game(tutorial_entry::Options(51));
+  ASSERT_TRUE(tutorial_entry::EnterTutorial(game));
+  ASSERT_TRUE(game.RunUntil("lesson 51", tw::Evaluating(51), 300));
+  ASSERT_EQ(te::LevelItems(game.State(), te::kMineKind).size(), 1u) << "one mine in the field";
+  const std::optional<int> cowboy = tw::Select(game, XK_3);
+  ASSERT_TRUE(cowboy) << game.State().Text();
+  ASSERT_TRUE(te::LootStacks(game, te::kTrainingCrate, 2));
+  const tw::Carried detector = tw::CarriedItem(game.State(), *cowboy, te::kDetector);
+  ASSERT_EQ(detector.bag, 1) << game.State().Text();
+  ASSERT_TRUE(tw::EquipFromBag(game, detector.bagIndex, "CD_INV_Secondary"));
+  ASSERT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kDetector).body, 1) << game.State().Text();
+  const float cowboysHealth = tw::HealthOf(game.State(), *cowboy);
+
+  // Lesson 51: the detector readied, the pointer on the mine's marker
+  // offers clearing it once he has come near enough to find it.
+  ASSERT_TRUE(tw::PlayLesson(game, 51, 1500, [&]() -> ::testing::AssertionResult {
+    if (auto r = te::WalkTo(game, te::kMineLookout); !r) return r;
+    if (auto r = old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), *cowboy)); !r) return r;
+    ::testing::AssertionResult offered = ::testing::AssertionFailure();
+    for (int look = 0; look < 60 && !offered; ++look) {
+      offered = tw::OrderAtMarker(game, 0, "13");
+      if (!offered && !game.RunFrames(10)) break;
+    }
+    return offered;
+  }));
+  EXPECT_TRUE(te::LevelItems(game.State(), te::kMineKind).empty()) << "the field cleared";
+  const tw::Carried cleared = tw::CarriedItem(game.State(), *cowboy, te::kClearedMine);
+  EXPECT_EQ(cleared.body + cleared.bag, 1) << "the mine in his bag";
+  EXPECT_EQ(tw::HealthOf(game.State(), *cowboy), cowboysHealth) << "Cowboy unhurt";
 }

@@ -863,7 +863,7 @@ std::optional<harness::WorldPoint> StandingAt(const harness::StateReport& state,
 
 // The pointer on the chest of camp hand `id` (the camp hands walk about:
 // he is followed) until it offers the heal (order 16); the right button
-// gives it.
+// gives it. `golden`: the picture of the offer, nullptr for none.
 ::testing::AssertionResult HealCampHand(harness::Game& game, int id, const char* golden) {
   const std::optional<harness::WorldPoint> feet = StandingAt(game.State(), id);
   if (!feet) return ::testing::AssertionFailure() << "no camp hand " << id << "\n" << game.State().Text();
@@ -877,7 +877,14 @@ std::optional<harness::WorldPoint> StandingAt(const harness::StateReport& state,
     if (auto r = game.RunFrames(3); !r) return r;
     if (!game.State().Has("cursor_order", {"16"})) continue;
     if (golden != nullptr) {
-      EXPECT_TRUE(game.ExpectGolden(golden, {12, 3000}));
+      // The camp hand under the pointer and the heal's offer beside it; the
+      // squad about the bunker, the other camp hand and the portraits move
+      // from run to run.
+      harness::Picture screen;
+      if (auto r = game.TakePicture(screen); !r) return r;
+      EXPECT_TRUE(harness::MatchesGolden(screen.Crop(pixel->x - 30, pixel->y - 25, 150, 100),
+                                         harness::GoldenFolder() + "/" + golden + ".png", {12, 2000},
+                                         game.RunFolder()));
     }
     return game.Click(pixel->x, pixel->y, harness::Game::kRightButton);
   }

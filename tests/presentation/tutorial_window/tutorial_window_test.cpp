@@ -798,7 +798,15 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   // landing box) waiting.
   ASSERT_TRUE(game.RunUntil("lesson 33", tw::Evaluating(33), 120));
   ASSERT_TRUE(game.RunFrames(10));
-  EXPECT_TRUE(game.ExpectGolden("tutorial3_grenade_throw", {12, 3000}));
+  {
+    // Cowboy on the throwing ground and the throw's arc before him; the
+    // camp hands walking about, the portraits and the mini-map are left out.
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    EXPECT_TRUE(harness::MatchesGolden(screen.Crop(360, 290, 340, 150),
+                                       harness::GoldenFolder() + "/tutorial3_grenade_throw.png", {12, 1500},
+                                       game.RunFolder()));
+  }
 
   // Lesson 33: the right button throws. The practice grenade leaves his
   // hand, is seen on its way (the report's grenade line) and comes down

@@ -63,7 +63,15 @@ void ReportFight(const Logic::KS::CCombat& combat, size_t explosions, CBaseState
     if (present[side] > 0) lines.Add("side", side, present[side], standing[side], shots[side]);
   }
   for (const auto& [id, item] : combat.GetCombatItems()) {
-    if (item->GetKind() == Logic::KS::CCombatItem::kKindDoor) lines.Add("door", id, item->GetState());
+    const int32_t kind = item->GetKind();
+    if (kind == Logic::KS::CCombatItem::kKindDoor) lines.Add("door", id, item->GetState());
+    // Doors by the level's numbers, mines and explosives spots: what a
+    // player sees opened, cleared or blown up.
+    if (const auto* door = dynamic_cast<const Logic::KS::CCombatItemDoor*>(item.get())) {
+      lines.Add("level_item", id, kind, door->GetState(), door->GetDoorNumber());
+    } else if (kind == Logic::KS::CCombatItem::kKindMine || kind == Logic::KS::CCombatItem::kKindExplosivesSpot) {
+      lines.Add("level_item", id, kind, item->GetState(), item->GetNumber());
+    }
     if (item->GetKind() == Logic::KS::CCombatItem::kKindGrenade) {
       const CMatVector3 at = item->GetPosition();
       lines.Add("grenade", id, at.x, at.y, at.z);

@@ -106,13 +106,15 @@ void CCombat::AddPlayer(int32_t id, std::unique_ptr<CPlayer> player) {
 }
 
 void ReportCarriedItems(const char* key, int32_t character, const Logic::KS::CWorldCharacterInventory& inventory,
-                        CBaseStateReport::CLines& lines) {
+                        CBaseStateReport::CLines& lines, const char* conditionKey) {
   using Inventory = Logic::KS::CWorldCharacterInventory;
   for (int32_t place = 0; place < Inventory::kBodySlotCount + Inventory::kBagSlotCount; ++place) {
     const bool bag = place >= Inventory::kBodySlotCount;
     const Logic::KS::CItemSlot& slot =
         bag ? inventory.GetSlot(Inventory::kSlotBag, place - Inventory::kBodySlotCount) : inventory.GetSlot(place, -1);
-    if (slot.IsOccupied()) lines.Add(key, character, place, slot.itemIndex, slot.amount);
+    if (!slot.IsOccupied()) continue;
+    lines.Add(key, character, place, slot.itemIndex, slot.amount);
+    if (conditionKey != nullptr) lines.Add(conditionKey, character, place, slot.itemIndex, slot.condition);
   }
 }
 
@@ -120,7 +122,9 @@ void CCombat::ReportSquadItems(CBaseStateReport::CLines& lines) const {
   // What each member of the player's squad carries in the level.
   for (const auto& [id, player] : m_players) {
     const Logic::KS::CWorldCharacter& character = player->GetLogicCharacter().GetWorldCharacter();
-    if (character.GetSide() == 0) ReportCarriedItems("squad_item", id, character.GetInventory(), lines);
+    // With how worn each thing is, for the repairs a player sees.
+    if (character.GetSide() == 0)
+      ReportCarriedItems("squad_item", id, character.GetInventory(), lines, "squad_item_condition");
   }
 }
 

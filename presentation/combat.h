@@ -30,9 +30,11 @@ class CWorldCharacterInventory;
 namespace Game::KS {
 
 // One line `<key> <character> <place> <item> <count>` per occupied place of
-// a character's inventory: places 0 to 9 on the body, 10 to 27 in the bag.
+// a character's inventory: places 0 to 9 on the body, 10 to 27 in the bag;
+// with a condition key also `<conditionKey> <character> <place> <item>
+// <condition>`.
 void ReportCarriedItems(const char* key, int32_t character, const Logic::KS::CWorldCharacterInventory& inventory,
-                        CBaseStateReport::CLines& lines);
+                        CBaseStateReport::CLines& lines, const char* conditionKey = nullptr);
 
 class CActionCamera;
 class CAudioManager;

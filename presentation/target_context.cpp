@@ -86,11 +86,11 @@ bool IsTargetableClass(int32_t kind) {
          kind == Item::kKindLadder || kind == Item::kKindExplosivesSpot;
 }
 
-// Where the ray enters a door's doorway box or a ladder's box (the item's
-// level object: a box from its position along its axes over twice its
-// extents), or a negative distance when it misses. The level's doors and
-// ladders stand in the fight's own physics, which the cursor's ray does not
-// reach.
+// Where the ray enters a door's doorway box, a ladder's or a blastable
+// wall's box (the item's level object: a box from its position along its
+// axes over twice its extents), or a negative distance when it misses. The
+// level's doors, ladders and walls stand in the fight's own physics, which
+// the cursor's ray does not reach.
 float DoorwayDistance(const Logic::CObject& object, const CMatVector3& origin, const CMatVector3& direction) {
   float nearest = 0.0f;
   float farthest = std::numeric_limits<float>::max();
@@ -177,23 +177,26 @@ CPlayerTargetContext::CPlayerTargetContext(const std::map<int32_t, std::unique_p
       break;
     }
   }
-  // A doorway or a ladder's box nearer than what the rays met stands for
-  // the door or the ladder.
-  if (row.objectClass == Logic::KS::CCombatItem::kKindAny || row.objectClass == Logic::KS::CCombatItem::kKindDoor) {
+  // A doorway's, a ladder's or a blastable wall's box nearer than what the
+  // rays met stands for the door, the ladder or the explosives spot.
+  using Item = Logic::KS::CCombatItem;
+  if (row.objectClass == Item::kKindAny || row.objectClass == Item::kKindDoor ||
+      row.objectClass == Item::kKindExplosivesSpot) {
     float nearest = result.m_hit ? result.m_distance : kRayLength;
-    std::vector<Logic::KS::CCombatItem*> doors;
-    combat.GetCombatItemsOfKind(doors, Logic::KS::CCombatItem::kKindDoor);
+    std::vector<Logic::KS::CCombatItem*> boxed;
+    combat.GetCombatItemsOfKind(boxed, row.objectClass == Item::kKindExplosivesSpot ? Item::kKindExplosivesSpot
+                                                                                     : Item::kKindDoor);
     if (row.objectClass == Logic::KS::CCombatItem::kKindAny) {
       std::vector<Logic::KS::CCombatItem*> ladders;
       combat.GetCombatItemsOfKind(ladders, Logic::KS::CCombatItem::kKindLadder);
-      doors.insert(doors.end(), ladders.begin(), ladders.end());
+      boxed.insert(boxed.end(), ladders.begin(), ladders.end());
     }
-    for (const Logic::KS::CCombatItem* door : doors) {
-      if (door->GetSourceObject() == nullptr) continue;
-      const float distance = DoorwayDistance(*door->GetSourceObject(), origin, direction);
+    for (const Logic::KS::CCombatItem* item : boxed) {
+      if (item->GetSourceObject() == nullptr) continue;
+      const float distance = DoorwayDistance(*item->GetSourceObject(), origin, direction);
       if (distance < 0.0f || distance >= nearest) continue;
       nearest = distance;
-      m_doorwayId = door->GetId();
+      m_doorwayId = item->GetId();
       m_point = origin + direction * distance;
     }
     if (m_doorwayId != -1) {

@@ -183,6 +183,9 @@ void CTutorialController::FirstFrame() {
 
 void CTutorialController::Update(float timeStep) {
   if (m_firstFrame != 0) FirstFrame();
+  // The lessons do not start over once the last is done: the first ones'
+  // door actions would shut again the way out that the end opened.
+  if (m_finished != 0) return;
   if (m_waitTimer > 0.0f) {
     m_waitTimer -= timeStep;
     return;

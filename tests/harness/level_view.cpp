@@ -113,4 +113,17 @@ std::optional<WorldPoint> CursorPoint(const StateReport& state) {
   return ::testing::AssertionFailure() << "no talk offered over character " << id << "\n" << game.State().Text();
 }
 
+::testing::AssertionResult DragPointer(Game& game, const Pixel& from, const Pixel& to) {
+  if (auto r = game.MoveMouse(from.x, from.y); !r) return r;
+  if (auto r = game.RunFrames(2); !r) return r;
+  if (auto r = game.MouseButton(Game::kLeftButton, true); !r) return r;
+  if (auto r = game.RunFrames(2); !r) return r;
+  if (auto r = game.MoveMouse((from.x + to.x) / 2, (from.y + to.y) / 2); !r) return r;
+  if (auto r = game.RunFrames(2); !r) return r;
+  if (auto r = game.MoveMouse(to.x, to.y); !r) return r;
+  if (auto r = game.RunFrames(3); !r) return r;
+  if (auto r = game.MouseButton(Game::kLeftButton, false); !r) return r;
+  return game.RunFrames(2);
+}
+
 }  // namespace harness

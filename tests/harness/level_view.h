@@ -54,5 +54,9 @@ std::optional<WorldPoint> CursorPoint(const StateReport& state);
 // body until the cursor offers to talk to it (order 23); then the right
 // button gives the order.
 ::testing::AssertionResult TalkTo(Game& game, int32_t id);
+// The left button pressed at `from`, the pointer carried over the halfway
+// point to `to` and let go there, with frames between so the game follows
+// the drag (an order's icon dragged onto another's).
+::testing::AssertionResult DragPointer(Game& game, const Pixel& from, const Pixel& to);
 
 }  // namespace harness

@@ -102,12 +102,12 @@ TEST_F(CampaignSystemTest, the_configuration_fills_the_catalogue_with_the_demos_
   const Logic::KS::CCatalogue& catalogue = system.GetCampaignLogicSystem()->GetCatalogue();
   // Weapons, ammunition, clothing, items with uses, attachments,
   // consumables, collectibles.
-  const int32_t byKind[Logic::KS::kItemTypeCount] = {6, 3, 2, 15, 0, 1, 3};
+  const int32_t byKind[Logic::KS::kItemTypeCount] = {6, 3, 2, 16, 0, 1, 2};
   for (uint32_t kind = 0; kind < Logic::KS::kItemTypeCount; ++kind)
     EXPECT_EQ(catalogue.GetItemCount(kind), byKind[kind]) << kind;
   EXPECT_EQ(catalogue.GetItems().size(), 30u);
   EXPECT_EQ(system.GetEquipment().GetWeapons()->GetWeapons().size(), 6u);
-  EXPECT_EQ(system.GetEquipment().GetItems().GetCount(), 15u);
+  EXPECT_EQ(system.GetEquipment().GetItems().GetCount(), 16u);
   EXPECT_EQ(system.GetEquipment().DescribeIssues(), std::vector<std::string>());
   // A second configuration (a campaign started again) registers nothing twice.
   system.LoadConfiguration(nullptr);

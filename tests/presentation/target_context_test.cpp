@@ -1,6 +1,7 @@
 // What the cursor's ray finds for the selected character: ground to move
 // to, characters by their side, an empty gun, a heal that finds no one, the
-// characters that are not shown, and hidden buildings seen through.
+// characters that are not shown, hidden buildings seen through, and a
+// blastable wall that has no body in the physics the cursor's ray meets.
 
 #include "presentation/target_context.h"
 
@@ -12,12 +13,16 @@
 
 #include "code_shared/physics/actor.h"
 #include "code_shared/physics/actor_layout.h"
+#include "engine/logic/object.h"
 #include "engine/visual/entity.h"
 #include "engine/visual/groups.h"
 #include "engine/visual/template_set.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/item_slot.h"
+#include "rules/tactical/combat_item_mine.h"
+#include "rules/tactical/combat_ray_caster.h"
 #include "tests/presentation/demo_stage.h"
+#include "tests/rules/tactical_fixtures/ray_world.h"
 #include "tests/rules/tactical_fixtures/small_catalogue.h"
 
 namespace target_context_test {
@@ -168,6 +173,40 @@ TEST_F(TargetContext, characters_not_shown_are_passed_and_hidden_buildings_seen_
   EXPECT_EQ(At(Chest(kHostileAt), 0, false)->GetCharacterId(), -1);
   hidden.clear();
   EXPECT_EQ(At(Chest(kHostileAt), 0, true)->GetCharacterId(), -1);
+}
+
+TEST_F(TargetContext, a_charge_in_hand_is_set_on_the_wall_box_the_pointer_meets_in_the_air) {
+  // The wall's box stands between the eye and the ground point behind it;
+  // its spot lies 10 up in the box, 10 and more from any ground the ray meets.
+  tactical_fixtures::CRayWorld rays;
+  Logic::KS::CCombatRayCaster caster(rays, {});
+  CBaseRandom spin(1);
+  Logic::KS::COrdnanceServices services{*Stage().world->combat, rays, caster, spin};
+  Logic::CObject wall;
+  wall.position = CMatVector3(60.0f, 0.0f, 40.0f);
+  wall.extents = CMatVector3(6.0f, 10.0f, 2.0f);
+  Logic::KS::CCombatItemExplosivesSpot& spot = Logic::KS::CreateExplosivesSpot(
+      services, 1, wall.position + CMatVector3(6.0f, 10.0f, 0.0f), kMatIdentityMatrix33, &wall);
+  spot.Materialise();
+  const CMatVector3 onTheWall(66.0f, 10.0f, 40.5f);
+
+  Logic::KS::CWorldCharacterInventory& inventory = Acting().GetWorldCharacter().GetInventory();
+  Logic::KS::CItemSlot charge;
+  charge.SetFromCatalogue(Stage().world->catalogue, tactical_fixtures::kRemoteCharge, 1);
+  inventory.SetSlot(Logic::KS::CWorldCharacterInventory::kSlotHand, -1, charge);
+  const auto set = At(onTheWall, 3);
+  EXPECT_EQ(set->GetKind(), 3u);
+  EXPECT_TRUE(set->IsValid());
+  EXPECT_EQ(set->GetObjectId(), spot.GetId());
+  EXPECT_NEAR(set->GetPoint().z, 40.0f, 0.01f) << "where the ray enters the box";
+
+  // Without the charge the wall is found but nothing can be set on it; the
+  // plain pointer walks on past it.
+  inventory.SetSlot(Logic::KS::CWorldCharacterInventory::kSlotHand, -1, Logic::KS::CItemSlot{});
+  const auto bare = At(onTheWall, 3);
+  EXPECT_EQ(bare->GetObjectId(), spot.GetId());
+  EXPECT_FALSE(bare->IsValid());
+  EXPECT_EQ(At(onTheWall, 0)->GetKind(), 10u);
 }
 
 }  // namespace target_context_test

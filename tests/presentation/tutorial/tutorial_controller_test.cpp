@@ -147,6 +147,13 @@ TEST_F(TutorialTest, TheWholeScriptPlaysThroughWithItsDoorsAndFinishes) {
   EXPECT_TRUE(tutorial.IsFinished());
   EXPECT_EQ(tutorial.GetCurrentStep(), 0);
   for (int32_t door : {100, 101, 102, 103, 105}) EXPECT_EQ(world.Door(door)->state, 1) << door;
+  // Finished, the lessons do not start over: the first ones met again move
+  // nothing on, and the doors the end opened stay open.
+  for (int32_t step = 0; step <= 9; ++step) Satisfy(step);
+  for (int frame = 0; frame < 600; ++frame) tutorial.Update(kFrame);
+  EXPECT_TRUE(tutorial.IsFinished());
+  EXPECT_EQ(tutorial.GetCurrentStep(), 0);
+  EXPECT_EQ(world.Door(100)->state, 1);
 }
 
 TEST_F(TutorialTest, TheLevelIsPreparedOnceAtConstructionAndInTheFirstFrame) {

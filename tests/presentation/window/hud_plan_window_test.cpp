@@ -174,19 +174,6 @@ std::optional<harness::ReportedWindow> NthWindow(const harness::StateReport& sta
   return harness::RightClickGround(game, point);
 }
 
-::testing::AssertionResult Drag(harness::Game& game, const Icon& from, const Icon& to) {
-  if (auto r = game.MoveMouse(from.x, from.y); !r) return r;
-  if (auto r = game.RunFrames(2); !r) return r;
-  if (auto r = game.MouseButton(harness::Game::kLeftButton, true); !r) return r;
-  if (auto r = game.RunFrames(2); !r) return r;
-  if (auto r = game.MoveMouse((from.x + to.x) / 2, (from.y + to.y) / 2); !r) return r;
-  if (auto r = game.RunFrames(2); !r) return r;
-  if (auto r = game.MoveMouse(to.x, to.y); !r) return r;
-  if (auto r = game.RunFrames(3); !r) return r;
-  if (auto r = game.MouseButton(harness::Game::kLeftButton, false); !r) return r;
-  return game.RunFrames(2);
-}
-
 }  // namespace hud_plan_window_test
 
 namespace hpw = hud_plan_window_test;
@@ -247,7 +234,7 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   ASSERT_TRUE(game.RunFrames(2));
   const std::vector<hpw::Icon> theirs = hpw::IconsOf(game.State(), second);
   ASSERT_EQ(theirs.size(), 1u) << game.State().Text();
-  ASSERT_TRUE(hpw::Drag(game, kept[0], theirs[0]));
+  ASSERT_TRUE(harness::DragPointer(game, {kept[0].x, kept[0].y}, {theirs[0].x, theirs[0].y}));
   const auto groups = hpw::Groups(game.State());
   ASSERT_EQ(groups.count(first), 1u) << game.State().Text();
   ASSERT_EQ(groups.count(second), 1u);

@@ -22,21 +22,9 @@
 #include "tests/presentation/window/character_screen.h"
 #include "tests/presentation/window/old_mine_fight.h"
 #include "tests/presentation/window/tutorial_entry.h"
+#include "tests/presentation/window/tutorial_lessons.h"
 
 namespace tutorial_window_test {
-
-// The report's "tutorial" line: the controller's step, status, failed step,
-// end and pause, then the step shown and the two windows' visibility.
-struct Tutorial {
-  int step = -1;
-  int status = -1;
-  int failed = -1;
-  bool finished = false;
-  bool waiting = false;
-  int shown = -1;
-  bool mainShown = false;
-  bool resultShown = false;
-};
 
 std::optional<Tutorial> ReadTutorial(const harness::StateReport& state) {
   const auto* line = state.Find("tutorial");
@@ -228,6 +216,11 @@ std::optional<int> SelectedId(const harness::StateReport& state) {
   return std::stoi((*selected)[0]);
 }
 
+std::optional<int> Select(harness::Game& game, uint32_t key) {
+  if (!game.PressKey(key) || !game.RunFrames(2)) return std::nullopt;
+  return SelectedId(game.State());
+}
+
 // Orders the selected fighter `id` to shoot at the lesson's dummy (its
 // second marker) again after each volley, as a player does until a shot
 // hits and lesson `step` passes.
@@ -272,14 +265,7 @@ const harness::WorldPoint kGrenadeLanding{15.0f, 0.0f, -160.0f};
 // `squad_item` places: the body's, then the bag's.
 constexpr int32_t kFirstBagPlace = 10;
 
-// Units of `item` a member carries on the body and in the bag, from
-// `squad_item <character> <place> <item> <count>`, and the bag index of the
-// first stack of it (-1 for none).
-struct Carried {
-  int64_t body = 0;
-  int64_t bag = 0;
-  int32_t bagIndex = -1;
-};
+// From `squad_item <character> <place> <item> <count>`.
 Carried CarriedItem(const harness::StateReport& state, int32_t id, int32_t item) {
   Carried carried;
   for (const auto* line : state.FindAll("squad_item")) {
@@ -319,13 +305,10 @@ int64_t ContainerUnits(const harness::StateReport& state, const std::string& num
   return -1;
 }
 
-// The selected mercenary walks up to the crate that lies at `crate` (the
-// right button on it: the crate is hidden until someone comes near enough
-// to notice it, so the pointer stays on it until it offers the crate) and
-// opens it; on its looting screen the first stack goes into his bag with
-// the right button, and the screen is closed. `golden` names the picture
-// of the screen taken before the take; nullptr for none.
-::testing::AssertionResult LootFirstStack(harness::Game& game, const harness::WorldPoint& crate, const char* golden) {
+// The right button on the crate: the crate is hidden until someone comes
+// near enough to notice it, so the pointer stays on it until it offers the
+// crate.
+::testing::AssertionResult OpenCrate(harness::Game& game, const harness::WorldPoint& crate) {
   // The camera comes to rest before the pointer goes on the crate.
   const std::optional<harness::Pixel> pixel = RestOn(game, crate);
   if (!pixel) return ::testing::AssertionFailure() << "the crate out of view\n" << game.State().Text();
@@ -339,20 +322,28 @@ int64_t ContainerUnits(const harness::StateReport& state, const std::string& num
         return state.Has("overlay", {kLootingOverlay}) && !state.Windows("LOOT_ContainerInv").empty();
       }, 600); !r) return r;
   // The screen takes no clicks while it fades in.
-  if (auto r = game.RunFrames(30); !r) return r;
-  if (golden != nullptr) {
-    EXPECT_TRUE(game.ExpectGolden(golden, {12, 3000}));
-  }
-  const harness::ReportedWindow first = game.State().Windows("LOOT_ContainerInv").front();
-  if (auto r = game.Click(first.CentreX(), first.CentreY(), harness::Game::kRightButton); !r) return r;
-  if (auto r = game.RunFrames(4); !r) return r;
+  return game.RunFrames(30);
+}
+
+::testing::AssertionResult CloseCrate(harness::Game& game) {
   if (auto r = game.PressKey(XK_Escape); !r) return r;
   return game.RunUntil("the looting screen closed", [](const harness::StateReport& state) {
     return !state.Has("overlay", {kLootingOverlay});
   }, 60);
 }
 
-// The step number of the report's tutorial line, -1 without one.
+// `golden`: nullptr for no picture.
+::testing::AssertionResult LootFirstStack(harness::Game& game, const harness::WorldPoint& crate, const char* golden) {
+  if (auto r = OpenCrate(game, crate); !r) return r;
+  if (golden != nullptr) {
+    EXPECT_TRUE(game.ExpectGolden(golden, {12, 3000}));
+  }
+  const harness::ReportedWindow first = game.State().Windows("LOOT_ContainerInv").front();
+  if (auto r = game.Click(first.CentreX(), first.CentreY(), harness::Game::kRightButton); !r) return r;
+  if (auto r = game.RunFrames(4); !r) return r;
+  return CloseCrate(game);
+}
+
 int StepOf(const harness::StateReport& state) {
   const std::optional<Tutorial> tutorial = ReadTutorial(state);
   return tutorial ? tutorial->step : -1;
@@ -662,24 +653,13 @@ TEST(TutorialWindow, ReloadAndPlanLessons) {
   // Lesson 25: the last order icon of one line dragged onto the last of the
   // other links the two shots.
   ASSERT_TRUE(tw::PlayLesson(game, 25, 300, [&]() -> ::testing::AssertionResult {
-    std::map<std::string, std::pair<int, int>> lastIcon;
+    std::map<std::string, harness::Pixel> lastIcon;
     for (const auto* icon : game.State().FindAll("command_icon")) {
       if (icon->size() == 4) lastIcon[(*icon)[0]] = {std::stoi((*icon)[2]), std::stoi((*icon)[3])};
     }
     if (lastIcon.size() != 2)
       return ::testing::AssertionFailure() << "two lines of orders\n" << game.State().Text();
-    const auto from = lastIcon.begin()->second;
-    const auto to = lastIcon.rbegin()->second;
-    if (auto r = game.MoveMouse(from.first, from.second); !r) return r;
-    if (auto r = game.RunFrames(2); !r) return r;
-    if (auto r = game.MouseButton(harness::Game::kLeftButton, true); !r) return r;
-    if (auto r = game.RunFrames(2); !r) return r;
-    if (auto r = game.MoveMouse((from.first + to.first) / 2, (from.second + to.second) / 2); !r) return r;
-    if (auto r = game.RunFrames(2); !r) return r;
-    if (auto r = game.MoveMouse(to.first, to.second); !r) return r;
-    if (auto r = game.RunFrames(3); !r) return r;
-    if (auto r = game.MouseButton(harness::Game::kLeftButton, false); !r) return r;
-    return game.RunFrames(2);
+    return harness::DragPointer(game, lastIcon.begin()->second, lastIcon.rbegin()->second);
   }));
   // Lesson 26: the plan mode off; the plan runs.
   ASSERT_TRUE(tw::PlayLesson(game, 26, 300, [&] { return game.PressKey(XK_space); }));
@@ -818,7 +798,15 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   // landing box) waiting.
   ASSERT_TRUE(game.RunUntil("lesson 33", tw::Evaluating(33), 120));
   ASSERT_TRUE(game.RunFrames(10));
-  EXPECT_TRUE(game.ExpectGolden("tutorial3_grenade_throw", {12, 3000}));
+  {
+    // Cowboy on the throwing ground and the throw's arc before him; the
+    // camp hands walking about, the portraits and the mini-map are left out.
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    EXPECT_TRUE(harness::MatchesGolden(screen.Crop(360, 290, 340, 150),
+                                       harness::GoldenFolder() + "/tutorial3_grenade_throw.png", {12, 1500},
+                                       game.RunFolder()));
+  }
 
   // Lesson 33: the right button throws. The practice grenade leaves his
   // hand, is seen on its way (the report's grenade line) and comes down
@@ -883,7 +871,7 @@ std::optional<harness::WorldPoint> StandingAt(const harness::StateReport& state,
 
 // The pointer on the chest of camp hand `id` (the camp hands walk about:
 // he is followed) until it offers the heal (order 16); the right button
-// gives it.
+// gives it. `golden`: the picture of the offer, nullptr for none.
 ::testing::AssertionResult HealCampHand(harness::Game& game, int id, const char* golden) {
   const std::optional<harness::WorldPoint> feet = StandingAt(game.State(), id);
   if (!feet) return ::testing::AssertionFailure() << "no camp hand " << id << "\n" << game.State().Text();
@@ -897,7 +885,14 @@ std::optional<harness::WorldPoint> StandingAt(const harness::StateReport& state,
     if (auto r = game.RunFrames(3); !r) return r;
     if (!game.State().Has("cursor_order", {"16"})) continue;
     if (golden != nullptr) {
-      EXPECT_TRUE(game.ExpectGolden(golden, {12, 3000}));
+      // The camp hand under the pointer and the heal's offer beside it; the
+      // squad about the bunker, the other camp hand and the portraits move
+      // from run to run.
+      harness::Picture screen;
+      if (auto r = game.TakePicture(screen); !r) return r;
+      EXPECT_TRUE(harness::MatchesGolden(screen.Crop(pixel->x - 30, pixel->y - 25, 150, 100),
+                                         harness::GoldenFolder() + "/" + golden + ".png", {12, 2000},
+                                         game.RunFolder()));
     }
     return game.Click(pixel->x, pixel->y, harness::Game::kRightButton);
   }

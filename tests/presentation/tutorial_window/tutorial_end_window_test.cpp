@@ -1,0 +1,193 @@
+// The tutorial's explosives lessons as a player plays them in the game's
+// window: the demolition charge and the mine detector from the training
+// ground's crate, the charge into Cowboy's hand, set on the marked wall and
+// blown; the squad into the minefield; the detector into his hand; in a
+// play of its own, the mine found with the detector and cleared. Every kit
+// is counted where it was and where it went.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/harness/game_harness.h"
+#include "tests/harness/level_view.h"
+#include "tests/presentation/window/old_mine_fight.h"
+#include "tests/presentation/window/tutorial_entry.h"
+#include "tests/presentation/window/tutorial_lessons.h"
+
+namespace tutorial_end_window_test {
+
+namespace tw = tutorial_window_test;
+
+constexpr int32_t kCharge = 161;
+constexpr int32_t kDetector = 120;
+// The mine as an item in the bag of whoever cleared it.
+constexpr int32_t kClearedMine = 140;
+// `level_item` kinds.
+constexpr int32_t kMineKind = 7;
+constexpr int32_t kDoorKind = 9;
+constexpr int32_t kSpotKind = 11;
+// The training ground's crate's middle, where the level places it.
+const harness::WorldPoint kTrainingCrate{44.0f, 0.0f, -133.0f};
+// The middle of the minefield's yard.
+const harness::WorldPoint kMinefield{145.0f, 0.0f, -165.0f};
+// Open ground south of the mine, near enough for the detector to find it.
+const harness::WorldPoint kMineLookout{150.0f, 0.0f, -62.0f};
+
+// `level_item <id> <kind> <state> <number>` lines of one kind: number (or
+// id for the numberless) to state.
+std::map<int32_t, int32_t> LevelItems(const harness::StateReport& state, int32_t kind) {
+  std::map<int32_t, int32_t> items;
+  for (const auto* line : state.FindAll("level_item")) {
+    if (line->size() != 4 || std::stoi((*line)[1]) != kind) continue;
+    const int32_t number = kind == kDoorKind ? std::stoi((*line)[3]) : std::stoi((*line)[0]);
+    items[number] = std::stoi((*line)[2]);
+  }
+  return items;
+}
+
+// Units of every item a member carries, by item.
+std::map<int32_t, int64_t> Kit(const harness::StateReport& state, int32_t id) {
+  std::map<int32_t, int64_t> kit;
+  for (const auto* line : state.FindAll("squad_item"))
+    if (line->size() == 4 && std::stoi((*line)[0]) == id) kit[std::stoi((*line)[2])] += std::stoll((*line)[3]);
+  return kit;
+}
+
+
+// Takes the crate's first stack `count` times over.
+::testing::AssertionResult LootStacks(harness::Game& game, const harness::WorldPoint& crate, int count) {
+  for (int stack = 0; stack < count; ++stack)
+    if (auto r = tw::LootFirstStack(game, crate, nullptr); !r) return r;
+  return ::testing::AssertionSuccess();
+}
+
+// The selection sent to `point` with the right button on the ground there.
+::testing::AssertionResult WalkTo(harness::Game& game, const harness::WorldPoint& point) {
+  const std::optional<harness::Pixel> pixel = tw::RestOn(game, point);
+  if (!pixel) return ::testing::AssertionFailure() << "the ground out of view\n" << game.State().Text();
+  if (auto r = game.MoveMouse(pixel->x, pixel->y); !r) return r;
+  if (auto r = game.RunUntil("the walk offered", [](const harness::StateReport& state) {
+        return state.Has("cursor_order", {"10"});
+      }, 10); !r) return r;
+  return game.Click(pixel->x, pixel->y, harness::Game::kRightButton);
+}
+
+// Joker, Stanley and Hartman selected (everyone but Cowboy) and sent ahead
+// to `point`.
+::testing::AssertionResult SendTheOthers(harness::Game& game, const harness::WorldPoint& point) {
+  if (auto r = game.PressKey(XK_1); !r) return r;
+  if (auto r = game.KeyDown(XK_Shift_L); !r) return r;
+  for (uint32_t key : {XK_2, XK_4})
+    if (auto r = game.PressKey(key); !r) return r;
+  if (auto r = game.KeyUp(XK_Shift_L); !r) return r;
+  return WalkTo(game, point);
+}
+
+}  // namespace tutorial_end_window_test
+
+namespace te = tutorial_end_window_test;
+namespace tw = tutorial_window_test;
+
+// Begun at the explosives lesson (the test switch).
+TEST(TutorialEndWindow, ExplosivesLessonsBlowTheWallAndReadyTheDetector) {
+  harness::Game game(tutorial_entry::Options(46));
+  ASSERT_TRUE(tutorial_entry::EnterTutorial(game));
+  ASSERT_TRUE(game.RunUntil("lesson 46", tw::Evaluating(46), 300));
+  EXPECT_EQ(tw::ContainerUnits(game.State(), "4"), 2) << "the charge and the detector in the training crate";
+  EXPECT_EQ(tw::ContainerUnits(game.State(), "2"), 2) << "the pistol and the repair kit in the hut's crate";
+  EXPECT_EQ(te::LevelItems(game.State(), te::kSpotKind).size(), 1u) << "one wall to blast";
+  EXPECT_EQ(te::LevelItems(game.State(), te::kMineKind).size(), 1u) << "one mine in the field";
+  EXPECT_EQ(te::LevelItems(game.State(), te::kDoorKind).size(), 10u) << "the camp's doors";
+
+  // The others go ahead into the minefield's yard while Cowboy blasts the
+  // wall. Lesson 46: he takes the charge and the detector out of the crate;
+  // the charge goes from his bag into his hand.
+  ASSERT_TRUE(te::SendTheOthers(game, te::kMinefield));
+  const std::optional<int> cowboy = tw::Select(game, XK_3);
+  ASSERT_TRUE(cowboy) << game.State().Text();
+  const std::map<int32_t, int64_t> cowboysKit = te::Kit(game.State(), *cowboy);
+  ASSERT_TRUE(te::LootStacks(game, te::kTrainingCrate, 2));
+  EXPECT_EQ(tw::ContainerUnits(game.State(), "4"), 0) << "the crate emptied";
+  const tw::Carried charge = tw::CarriedItem(game.State(), *cowboy, te::kCharge);
+  ASSERT_EQ(charge.bag, 1) << game.State().Text();
+  EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kDetector).bag, 1);
+  ASSERT_TRUE(tw::PlayLesson(game, 46, 120, [&] { return tw::EquipFromBag(game, charge.bagIndex, "CD_INV_Secondary"); }));
+  EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kCharge).body, 1) << "the charge in his hand";
+  std::map<int32_t, int64_t> expected = cowboysKit;
+  expected[te::kCharge] += 1;
+  expected[te::kDetector] += 1;
+  EXPECT_EQ(te::Kit(game.State(), *cowboy), expected) << "his own kit kept, the crate's two added";
+
+  // Lesson 47: the charge readied, the pointer on the marked wall offers
+  // setting it; he walks up and sets it (the spot active).
+  const float cowboysHealth = tw::HealthOf(game.State(), *cowboy);
+  ASSERT_TRUE(tw::PlayLesson(game, 47, 900, [&]() -> ::testing::AssertionResult {
+    if (auto r = old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), *cowboy)); !r) return r;
+    return tw::OrderAtMarker(game, 0, "3");
+  }));
+  EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kCharge).body, 0) << "the charge used";
+  expected[te::kCharge] -= 1;
+  if (expected[te::kCharge] == 0) expected.erase(te::kCharge);
+  EXPECT_EQ(te::Kit(game.State(), *cowboy), expected);
+  const std::map<int32_t, int32_t> spots = te::LevelItems(game.State(), te::kSpotKind);
+  ASSERT_EQ(spots.size(), 1u);
+  EXPECT_EQ(spots.begin()->second, 4) << "the charge set";
+  // Lesson 48: the charge's fuse burns down and the wall goes; the one who
+  // set it stands clear of the blast.
+  ASSERT_TRUE(tw::PlayLesson(game, 48, 600, [] { return ::testing::AssertionSuccess(); }));
+  EXPECT_TRUE(te::LevelItems(game.State(), te::kSpotKind).empty()) << "the wall blown";
+  EXPECT_EQ(tw::HealthOf(game.State(), *cowboy), cowboysHealth) << "Cowboy unhurt";
+
+  // Lesson 49: Cowboy joins the others in the minefield's yard.
+  ASSERT_EQ(tw::Select(game, XK_3), cowboy);
+  ASSERT_TRUE(tw::PlayLesson(game, 49, 2400, [&] { return tw::OrderToMarker(game, 0); }));
+
+  // Lesson 50: the detector from his bag into his hand.
+  ASSERT_EQ(tw::Select(game, XK_3), cowboy);
+  const tw::Carried detector = tw::CarriedItem(game.State(), *cowboy, te::kDetector);
+  ASSERT_EQ(detector.bag, 1) << game.State().Text();
+  ASSERT_TRUE(
+      tw::PlayLesson(game, 50, 120, [&] { return tw::EquipFromBag(game, detector.bagIndex, "CD_INV_Secondary"); }));
+  EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kDetector).body, 1) << "the detector in his hand";
+}
+
+// Begun at the mine lesson (the test switch): Cowboy takes the detector
+// (with the charge) out of the training crate into his hand, walks towards
+// the marked mine until the detector finds it, and with the pointer on it
+// clears it; the mine leaves the field and lands in his bag.
+TEST(TutorialEndWindow, TheDetectorFindsTheMineAndCowboyClearsIt) {
+  harness::Game game(tutorial_entry::Options(51));
+  ASSERT_TRUE(tutorial_entry::EnterTutorial(game));
+  ASSERT_TRUE(game.RunUntil("lesson 51", tw::Evaluating(51), 300));
+  ASSERT_EQ(te::LevelItems(game.State(), te::kMineKind).size(), 1u) << "one mine in the field";
+  const std::optional<int> cowboy = tw::Select(game, XK_3);
+  ASSERT_TRUE(cowboy) << game.State().Text();
+  ASSERT_TRUE(te::LootStacks(game, te::kTrainingCrate, 2));
+  const tw::Carried detector = tw::CarriedItem(game.State(), *cowboy, te::kDetector);
+  ASSERT_EQ(detector.bag, 1) << game.State().Text();
+  ASSERT_TRUE(tw::EquipFromBag(game, detector.bagIndex, "CD_INV_Secondary"));
+  ASSERT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kDetector).body, 1) << game.State().Text();
+  const float cowboysHealth = tw::HealthOf(game.State(), *cowboy);
+
+  // Lesson 51: the detector readied, the pointer on the mine's marker
+  // offers clearing it once he has come near enough to find it.
+  ASSERT_TRUE(tw::PlayLesson(game, 51, 1500, [&]() -> ::testing::AssertionResult {
+    if (auto r = te::WalkTo(game, te::kMineLookout); !r) return r;
+    if (auto r = old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), *cowboy)); !r) return r;
+    ::testing::AssertionResult offered = ::testing::AssertionFailure();
+    for (int look = 0; look < 60 && !offered; ++look) {
+      offered = tw::OrderAtMarker(game, 0, "13");
+      if (!offered && !game.RunFrames(10)) break;
+    }
+    return offered;
+  }));
+  EXPECT_TRUE(te::LevelItems(game.State(), te::kMineKind).empty()) << "the field cleared";
+  const tw::Carried cleared = tw::CarriedItem(game.State(), *cowboy, te::kClearedMine);
+  EXPECT_EQ(cleared.body + cleared.bag, 1) << "the mine in his bag";
+  EXPECT_EQ(tw::HealthOf(game.State(), *cowboy), cowboysHealth) << "Cowboy unhurt";
+}

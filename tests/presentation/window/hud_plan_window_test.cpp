@@ -25,9 +25,17 @@
 #include "tests/harness/level_view.h"
 #include "tests/harness/old_mine_plan.h"
 #include "tests/harness/old_mine_plan_points.h"
+#include "tests/presentation/window/hud_plan.h"
 #include "tests/presentation/window/old_mine_entry.h"
 
 namespace hud_plan_window_test {
+
+using hud_plan::BringUp;
+using hud_plan::NthWindow;
+using hud_plan::OrderInPlan;
+using hud_plan::RowOf;
+using hud_plan::Stack;
+using hud_plan::StacksOf;
 
 namespace points = old_mine_plan_points;
 
@@ -72,22 +80,6 @@ std::vector<Icon> IconsOf(const harness::StateReport& state, int32_t id) {
   return icons;
 }
 
-// `command_stack <member> <x> <y> <orders> <last of selected>` of one member.
-struct Stack {
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t orders = 0;
-  bool last = false;
-};
-std::vector<Stack> StacksOf(const harness::StateReport& state, int32_t member) {
-  std::vector<Stack> stacks;
-  for (const auto* line : state.FindAll("command_stack")) {
-    if (line->size() != 5 || std::stoi((*line)[0]) != member) continue;
-    stacks.push_back({std::stoi((*line)[1]), std::stoi((*line)[2]), std::stoi((*line)[3]), (*line)[4] == "1"});
-  }
-  return stacks;
-}
-
 // `command_group <character> <group> <key>`.
 std::map<int32_t, std::pair<int32_t, int32_t>> Groups(const harness::StateReport& state) {
   std::map<int32_t, std::pair<int32_t, int32_t>> groups;
@@ -125,13 +117,6 @@ std::optional<Panel> PanelOf(const harness::StateReport& state) {
   return Panel{n(0), n(1), n(2), n(3), n(4), n(5), n(6), n(7), n(8), n(9), std::stof((*line)[10]), n(11)};
 }
 
-// The row of a member in the squad (its quick bar's), -1 when none.
-int32_t RowOf(const harness::StateReport& state, int32_t id) {
-  for (const auto* line : state.FindAll("quickbar"))
-    if (line->size() >= 2 && std::stoi((*line)[1]) == id) return std::stoi((*line)[0]);
-  return -1;
-}
-
 int32_t OnlySelected(const harness::StateReport& state) {
   const std::set<int32_t> selected = harness::SelectedCharacters(state);
   return selected.size() == 1 ? *selected.begin() : -1;
@@ -141,37 +126,6 @@ bool Near(const harness::StateReport& state, int32_t id, const harness::WorldPoi
   const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
   const auto found = members.find(id);
   return found != members.end() && harness::GroundDistance(found->second, point) <= kArrived;
-}
-
-// A window of a name on the row of a quick bar or command line: the n-th of
-// its name, top to bottom.
-std::optional<harness::ReportedWindow> NthWindow(const harness::StateReport& state, const char* name, size_t n) {
-  std::vector<harness::ReportedWindow> windows = state.Windows(name);
-  std::sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
-  if (n >= windows.size()) return std::nullopt;
-  return windows[n];
-}
-
-// In plan mode the command lines take the screen's lower part and the
-// markers of the characters below the view stand along their top: a point
-// the pointer goes to is brought to the middle and up clear of them.
-::testing::AssertionResult BringUp(harness::Game& game, const harness::WorldPoint& point) {
-  constexpr int32_t kClearOfTheLines = 420;
-  if (auto r = harness::CentreOn(game, point); !r) return r;
-  for (int32_t step = 0; step < 20; ++step) {
-    const std::optional<harness::Pixel> pixel = harness::Project(game.State(), point);
-    if (pixel && pixel->y < kClearOfTheLines) return ::testing::AssertionSuccess();
-    if (auto r = game.KeyDown(XK_Down); !r) return r;
-    if (auto r = game.KeyUp(XK_Down); !r) return r;
-    if (auto r = game.RunFrames(4); !r) return r;
-  }
-  return ::testing::AssertionFailure() << "the point stays low on the screen";
-}
-
-// A walk planned with a right click on the ground.
-::testing::AssertionResult OrderInPlan(harness::Game& game, const harness::WorldPoint& point) {
-  if (auto r = BringUp(game, point); !r) return r;
-  return harness::RightClickGround(game, point);
 }
 
 }  // namespace hud_plan_window_test

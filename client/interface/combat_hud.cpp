@@ -285,7 +285,8 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
     if (const Logic::KS::CPlayerControlQueue* selected = GetSelectedControl()) {
       const Logic::KS::CWorldCharacter& character = selected->GetPlayer().GetWorldCharacter();
       lines.Add("guard_mode", character.GetId(), selected->IsPlayerAiming() ? 1 : 0);
-      // Its stance (0 prone up to 3 aiming), which the stance keys step.
+      // Its stance, which the stance keys step and the stance buttons show:
+      // 0 prone, 1 ducked, 2 standing, 3 aiming.
       lines.Add("stance", character.GetId(), selected->GetPlayer().GetStance());
       // What the next click into the world does, the quick-bar slot lit for
       // it (-1 none) and the fire mode the action bar shows.

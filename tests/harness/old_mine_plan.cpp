@@ -73,6 +73,17 @@ bool IsGuarding(const StateReport& state) {
   return line != nullptr && line->size() == 2 && (*line)[1] == "1";
 }
 
+// `stance <character> <stance>`: the stance button lit for the selected
+// member.
+constexpr int32_t kDucked = 1;
+constexpr int32_t kStanding = 2;
+
+std::optional<int32_t> StanceOf(const StateReport& state, int32_t id) {
+  const auto* line = state.Find("stance");
+  if (line == nullptr || line->size() != 2 || std::stoi((*line)[0]) != id) return std::nullopt;
+  return std::stoi((*line)[1]);
+}
+
 int32_t DoorState(const StateReport& state) {
   const auto* line = state.Find("door");
   return line != nullptr && line->size() == 2 ? std::stoi((*line)[1]) : -1;
@@ -89,6 +100,30 @@ int32_t DoorState(const StateReport& state) {
     const auto found = members.find(id);
     return found != members.end() && GroundDistance(found->second, clicked) <= kArrived;
   }, maxFrames);
+}
+
+::testing::AssertionResult SelectBoth(Game& game) {
+  if (auto r = game.PressKey(XK_1); !r) return r;
+  if (auto r = PressWithShift(game, XK_2); !r) return r;
+  if (SelectedCharacters(game.State()).size() != 2) return ::testing::AssertionFailure() << "both not selected";
+  return ::testing::AssertionSuccess();
+}
+
+// Both members (1, Shift+2) take a stance with the action bar's button;
+// waits until each one's button shows it.
+::testing::AssertionResult TakeStance(Game& game, const char* button, int32_t stance) {
+  if (auto r = SelectBoth(game); !r) return r;
+  if (auto r = game.ClickWindow(button); !r) return r;
+  for (uint32_t key : {XK_1, XK_2}) {
+    int32_t id = -1;
+    if (auto r = SelectMember(game, key, id); !r) return r;
+    if (auto r = game.RunUntil(std::string("the stance taken: ") + button, [id, stance](const StateReport& state) {
+          return StanceOf(state, id) == stance;
+        }, 120);
+        !r)
+      return r;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // The selected member opens the door with a right click on it.
@@ -228,9 +263,7 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
 }
 
 ::testing::AssertionResult GuardBoth(Game& game) {
-  if (auto r = game.PressKey(XK_1); !r) return r;
-  if (auto r = PressWithShift(game, XK_2); !r) return r;
-  if (SelectedCharacters(game.State()).size() != 2) return ::testing::AssertionFailure() << "both not selected";
+  if (auto r = SelectBoth(game); !r) return r;
   // The button toggles, and both keep guarding while they walk: it is
   // pressed only when it is not lit.
   if (IsGuarding(game.State())) return ::testing::AssertionSuccess();
@@ -277,14 +310,21 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
     if (found == members.end()) return ::testing::AssertionFailure() << "no member " << ids[m];
     at[m] = found->second;
   }
-  // Out to the west side, up it level with the start, and across to it.
-  if (auto r = SendPair(game, {points::kWestEdge, 0.0f, at[0].z}, {points::kWestEdge, 0.0f, at[1].z}, 1500); !r)
-    return r;
-  if (auto r = SendPair(game, {points::kWestEdge, 0.0f, points::kStart[0].z},
-                        {points::kWestEdge, 0.0f, points::kStart[1].z}, 2400);
+  // Ducked all the way, which the garrison cannot hear from its posts (a
+  // squad running upright is heard far off: points::kWestEdge says how far);
+  // out to the west side, up it level with the start, across to it, and
+  // up again, as a squad that came in there stands.
+  if (auto r = TakeStance(game, "CMD_StanceDucked", kDucked); !r) return r;
+  if (auto r = SendPair(game, {points::kWestEdge, 0.0f, at[0].z}, {points::kWestEdge, 0.0f, at[1].z},
+                        points::kDuckedLegFrames);
       !r)
     return r;
-  if (auto r = SendPair(game, At(points::kStart[0]), At(points::kStart[1]), 1500); !r) return r;
+  if (auto r = SendPair(game, {points::kWestEdge, 0.0f, points::kStart[0].z},
+                        {points::kWestEdge, 0.0f, points::kStart[1].z}, points::kDuckedLegFrames);
+      !r)
+    return r;
+  if (auto r = SendPair(game, At(points::kStart[0]), At(points::kStart[1]), points::kDuckedLegFrames); !r) return r;
+  if (auto r = TakeStance(game, "CMD_StanceStanding", kStanding); !r) return r;
   // Unseen: the garrison still at ease at its posts.
   for (const auto& [id, fighter] : FightersOf(game.State())) {
     if (fighter.side == kGarrisonSide && (!fighter.standing || fighter.alert != kAtEase))

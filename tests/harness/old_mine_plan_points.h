@@ -20,9 +20,14 @@ inline constexpr Ground kStart[2] = {{-121.0f, -108.0f}, {-72.0f, -66.0f}};
 // A squad that comes in elsewhere (from its march on the map, at the field's
 // edge towards where it came from) walks there first, round the field's
 // west side along this line, far beside the door posts' view; it counts as
-// there within this distance.
+// there within this distance. It walks ducked: the garrison hears about
+// 240 units round it, and a member running upright draws its notice from
+// as far as 190 units (the squad comes in nearer than that to the west
+// door post), while one moving ducked is too quiet to be heard beyond 30
+// units. Ducked, a member covers a leg of the walk in this many frames.
 inline constexpr float kWestEdge = -195.0f;
 inline constexpr float kAtTheStart = 10.0f;
+inline constexpr int kDuckedLegFrames = 3000;
 
 // The garrison's posts: before the door and at the building's east side.
 inline constexpr Ground kWestDoorPost{-18.0f, 42.0f};

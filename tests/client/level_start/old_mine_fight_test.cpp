@@ -351,14 +351,19 @@ TEST_F(OldMinePlan, GuardsKeptThroughTheWalksWinTheMine) {
 }
 
 // A squad that comes in from its march stands at the field's edge towards
-// where it came from (the map's east: the level's south): the plan's walk
-// round the field's west side to its start keeps it out of the garrison's
-// sight, and every raider stands at its post at ease when the two arrive.
-TEST_F(OldMinePlan, FromTheMarchTheWalkRoundTheWestSideReachesTheStartUnseen) {
+// where it came from (the map's east: the level's south), nearer the west
+// door post than the garrison hears a member running upright: the plan's
+// walk round the field's west side to its start, ducked as the action bar
+// orders it, keeps it out of the garrison's sight and hearing, and every
+// raider stands at its post at ease when the two arrive, whatever the
+// level's rolls.
+class OldMineMarch : public OldMinePlan, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(OldMineMarch, TheWalkRoundTheWestSideDuckedReachesTheStartUnnoticed) {
   // Where the march from the landing meets the mine's garrison.
   const CMatVector2 metAt(263.8f, 734.5f);
   Logic::KS::CSystemLevelInstance* instance =
-      Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine", false, metAt);
+      Enter(GetParam(), {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine", false, metAt);
   ASSERT_NE(instance, nullptr);
   m_combat = instance->GetCombat();
   for (const auto& [id, player] : m_combat->GetPlayers()) m_posts[id] = player->GetPosition();
@@ -371,9 +376,20 @@ TEST_F(OldMinePlan, FromTheMarchTheWalkRoundTheWestSideReachesTheStartUnseen) {
     EXPECT_LT(from[m].x, -100.0f) << "west of the door posts";
   }
 
-  Send({points::kWestEdge, from[0].z}, {points::kWestEdge, from[1].z}, 1500);
-  Send({points::kWestEdge, points::kStart[0].z}, {points::kWestEdge, points::kStart[1].z}, 2400);
-  Send(points::kStart[0], points::kStart[1], 1500);
+  const auto takeStance = [&](int32_t stance) {
+    for (Logic::KS::CPlayerControlQueue* member : m_squad) member->QueueTakeStance(stance);
+    RunUntil([&] {
+      return std::all_of(m_squad.begin(), m_squad.end(), [stance](const Logic::KS::CPlayerControlQueue* member) {
+        return member->GetPlayer().GetStance() == stance;
+      });
+    }, 120);
+    for (Logic::KS::CPlayerControlQueue* member : m_squad) EXPECT_EQ(member->GetPlayer().GetStance(), stance);
+  };
+  takeStance(Logic::KS::CTacticalCharacter::kStanceDucked);
+  Send({points::kWestEdge, from[0].z}, {points::kWestEdge, from[1].z}, points::kDuckedLegFrames);
+  Send({points::kWestEdge, points::kStart[0].z}, {points::kWestEdge, points::kStart[1].z}, points::kDuckedLegFrames);
+  Send(points::kStart[0], points::kStart[1], points::kDuckedLegFrames);
+  takeStance(Logic::KS::CTacticalCharacter::kStanceStanding);
   for (const auto& [id, player] : m_combat->GetPlayers()) {
     if (player->GetWorldCharacter().GetSide() == 0) continue;
     SCOPED_TRACE(id);
@@ -382,5 +398,9 @@ TEST_F(OldMinePlan, FromTheMarchTheWalkRoundTheWestSideReachesTheStartUnseen) {
     EXPECT_EQ(player->GetAlertState(), 1) << "at ease";
   }
 }
+
+// Seeds 2 and 6 roll so that a raider hears the two where they walk the
+// same way upright.
+INSTANTIATE_TEST_SUITE_P(Seeds, OldMineMarch, ::testing::Values(1u, 2u, 6u));
 
 }  // namespace old_mine_fight_test

@@ -90,9 +90,11 @@ class GameLevelStart : public ::testing::Test {
     return dynamic_cast<Logic::KS::CSystemLevelInstance*>(Logic().GetLevelInstance());
   }
 
-  // One frame as the game runs it without drawing: the game's frame (the
-  // logic, the presentation listening), then the level start's scene step.
+  // One frame as the game runs it without drawing: the level start brings
+  // its scene in step, the game's frame (the logic, the presentation
+  // listening), then the level start's scene step.
   void Step(int32_t frame) {
+    m_start->BeforeFrame();
     m_game->Update(kFrame, 100000.0f, frame, false);
     m_start->AfterFrame(m_game->IsPaused() ? 0.0f : kFrame * m_game->GetTimeScale());
   }

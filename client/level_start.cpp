@@ -136,16 +136,29 @@ std::unique_ptr<Logic::KS::CLevelInstance> CLevelStart::Create(CBaseProgress* /*
   return instance;
 }
 
-void CLevelStart::AfterFrame(float scaledStep) {
-  if (m_ground == nullptr) return;
+Logic::KS::CCombat* CLevelStart::RunningCombat() {
+  if (m_ground == nullptr) return nullptr;
   Logic::KS::CSystem* logic = m_game.GetCampaignLogicSystem();
   Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
   if (instance == nullptr) {
     // The level was left: its ground goes with it.
     m_ground.reset();
-    return;
+    return nullptr;
   }
-  Logic::KS::CCombat* combat = instance->GetCombat();
+  return instance->GetCombat();
+}
+
+void CLevelStart::BeforeFrame() {
+  // The characters placed since the last frame (all of them before the
+  // first) get their hit zones now, as the headless fight makes them right
+  // after placing them; otherwise their bodies would be made after the
+  // frame's grenades and blasts, in another order, and the fight would go
+  // another way from the same seed.
+  if (Logic::KS::CCombat* combat = RunningCombat()) m_ground->SyncScene(*combat);
+}
+
+void CLevelStart::AfterFrame(float scaledStep) {
+  Logic::KS::CCombat* combat = RunningCombat();
   if (combat == nullptr) return;
   for (const auto& [id, item] : combat->GetCombatItems())
     if (item->GetKind() == Logic::KS::CCombatItem::kKindExplosion) m_explosions.insert(id);

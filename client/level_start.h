@@ -10,6 +10,7 @@
 class CBaseProgress;
 
 namespace Logic::KS {
+class CCombat;
 class CCombatGround;
 class CLevelInstance;
 class CSystem;
@@ -38,6 +39,11 @@ class CLevelStart {
   void SetCharacterPrepared(std::function<void(Logic::KS::CWorldCharacter&)> prepared) {
     m_prepared = std::move(prepared);
   }
+  // Before the game's frame: door leaves and hit zones stand where the fight
+  // has them, so that the frame's shots, sight and throws meet a scene made
+  // in the order the fight placed its characters and items, the first frame
+  // included.
+  void BeforeFrame();
   // After the game's frame (the fight's step, 0 while paused): the ground's
   // scene steps, door leaves and hit zones follow the fight.
   void AfterFrame(float scaledStep);
@@ -50,6 +56,9 @@ class CLevelStart {
   std::function<void(Logic::KS::CWorldCharacter&)> m_prepared;
   // The explosions the fight has made since the level began, by item id.
   std::set<int32_t> m_explosions;
+
+  // The running level's fight while its ground is there; null otherwise.
+  Logic::KS::CCombat* RunningCombat();
 };
 
 }  // namespace Client

@@ -471,6 +471,7 @@ bool CSystem::Update(float timeStep) {
       ++m_frameCounter;
       {
         const float step = m_testHoldClock ? 0.0f : timeStep;
+        m_levelStart->BeforeFrame();
         m_game->Update(step, kLevelFarValue, m_frameCounter, false);
         m_levelStart->AfterFrame(m_game->IsPaused() ? 0.0f : step * m_game->GetTimeScale());
       }

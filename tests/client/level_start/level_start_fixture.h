@@ -12,6 +12,7 @@
 #include <string>
 
 #include "client/level_start.h"
+#include "code_shared/base/random_source.h"
 #include "presentation/system.h"
 #include "rules/ai/level_instance.h"
 #include "rules/campaign/system.h"
@@ -85,14 +86,21 @@ class GameLevelStart : public ::testing::Test {
       EXPECT_TRUE(world.GetPendingEntry().has_value()) << location;
     }
     Logic().GetRandom().Seed(seed);
+    // The runtime's own generator, which the rules draw a hit's push from
+    // and the presentation its animations and sounds, starts as in a fresh
+    // process: a level entered after another test's fight would otherwise
+    // go on from where that fight left it.
+    BaseSrand(1);
     EXPECT_TRUE(m_game->LoadLevel("Old_Mine.lvl", CMatVector3(), 100000.0f, night, nullptr)) << m_game->GetError();
     m_game->InitLogicLevel(nullptr);
     return dynamic_cast<Logic::KS::CSystemLevelInstance*>(Logic().GetLevelInstance());
   }
 
-  // One frame as the game runs it without drawing: the game's frame (the
-  // logic, the presentation listening), then the level start's scene step.
+  // One frame as the game runs it without drawing: the level start brings
+  // its scene in step, the game's frame (the logic, the presentation
+  // listening), then the level start's scene step.
   void Step(int32_t frame) {
+    m_start->BeforeFrame();
     m_game->Update(kFrame, 100000.0f, frame, false);
     m_start->AfterFrame(m_game->IsPaused() ? 0.0f : kFrame * m_game->GetTimeScale());
   }

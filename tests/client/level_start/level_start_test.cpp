@@ -187,19 +187,20 @@ class GameLevelStart : public level_start_fixture::GameLevelStart {
   }
 };
 
-// The same winner and the same characters down in every seed. Shots and
-// the last tick agree exactly where the two runs stay in step; in seeds 1
-// and 2 one shot still differs (most likely through the campaign world the
-// game's characters live in, whose clock and squads a character's morale
-// reads), which the test bounds rather than hides. In seed 6 the veteran is
-// hit, and the camera's flight to him slows the game's time for four
-// seconds, so the fight ends at a later tick.
+// The same winner, shots and characters down in every seed, and the same
+// last tick. Seeds 1 and 2 stay in step only while the game's scene makes
+// its hit zones and door leaves before the first frame, as kst-fight does
+// right after placing the characters: made after that frame, the bodies
+// come in another order, and a blast throws grenades lying close together
+// another way. In seed 6 the
+// veteran is hit, and the camera's flight to him slows the game's time for
+// four seconds, so the fight ends at a later tick.
 TEST_F(GameLevelStart, the_game_fed_a_kst_fight_runs_seed_characters_and_orders_ends_its_fight_the_same) {
   struct CSeed {
     uint32_t seed;
-    bool inStep;
+    bool slowed;
   };
-  for (const CSeed& run : {CSeed{5u, true}, CSeed{3u, true}, CSeed{4u, true}, CSeed{6u, false}, CSeed{1u, false},
+  for (const CSeed& run : {CSeed{5u, false}, CSeed{3u, false}, CSeed{4u, false}, CSeed{6u, true}, CSeed{1u, false},
                            CSeed{2u, false}}) {
     SCOPED_TRACE("seed " + std::to_string(run.seed));
     const COutcome headless = RunKstFight(run.seed);
@@ -214,11 +215,8 @@ TEST_F(GameLevelStart, the_game_fed_a_kst_fight_runs_seed_characters_and_orders_
                 ::testing::PrintToString(game).c_str());
     EXPECT_EQ(game.winner, headless.winner) << "kst-fight: " << headless << "; the game: " << game;
     EXPECT_EQ(game.downed, headless.downed) << "kst-fight: " << headless << "; the game: " << game;
-    for (int32_t side = 0; side < 2; ++side) EXPECT_NEAR(game.shots[side], headless.shots[side], 1) << side;
-    if (run.inStep) {
-      EXPECT_EQ(game.shots, headless.shots) << "kst-fight: " << headless << "; the game: " << game;
-      EXPECT_EQ(game.tick, headless.tick) << "kst-fight: " << headless << "; the game: " << game;
-    }
+    EXPECT_EQ(game.shots, headless.shots) << "kst-fight: " << headless << "; the game: " << game;
+    if (!run.slowed) EXPECT_EQ(game.tick, headless.tick) << "kst-fight: " << headless << "; the game: " << game;
     Leave();
   }
 }

@@ -10,6 +10,7 @@
 #include "client/interface/item_info.h"
 #include "client/interface/live_portrait.h"
 #include "code_shared/base/random_source.h"
+#include "code_shared/base/state_report.h"
 #include "code_shared/base/text_util.h"
 #include "code_shared/display/texture.h"
 #include "code_shared/ui/templates.h"
@@ -50,6 +51,14 @@ Logic::KS::CWorldObjectPlayer* FindPlayerOfId(const Logic::KS::CWorldTroopManage
     if (player != nullptr && player->GetCharacter().GetId() == id) return player;
   }
   return nullptr;
+}
+
+// The text an element of the list shows, narrowed; "-" when it has none.
+std::string ElementText(const Client::Interface::CElementList& list, uint32_t index) {
+  const auto* element = dynamic_cast<const CUIWindowElement*>(list.GetWindow(index));
+  std::string text;
+  if (element != nullptr) NarrowString(element->GetText(), text);
+  return text;
 }
 
 }  // namespace character_screen
@@ -189,9 +198,14 @@ CPlayerCharacter::CPlayerCharacter(CDesktop* desktop, const CUIRect& rect, Game:
                                                          kListLayer);
     AddChild(m_rows[static_cast<size_t>(i)]);
   }
+  // While open: the character it shows, its page, the item panel, the
+  // split window and the statistics.
+  CBaseStateReport::Instance().Register(this, "character_screen",
+                                        [this](CBaseStateReport::CLines& lines) { ReportState(lines); });
 }
 
 CPlayerCharacter::~CPlayerCharacter() {
+  CBaseStateReport::Instance().Unregister(this);
   for (auto& entry : m_slotTable) entry.first->SetDragDropContainer(nullptr);
 }
 
@@ -535,6 +549,25 @@ void CPlayerCharacter::PreRender(float timeStep) {
   m_portrait->Render(PortraitBodies(COverlayWindow::m_desktop), timeStep);
   m_elements.SetImage(kPortrait, m_portrait->GetTexture(), CUIRect(0, 0, m_portrait->GetWidth(), m_portrait->GetHeight()));
   m_portraitRequested = false;
+}
+
+// What the player reads on the open screen: the page shown, the item panel's
+// weight line, the split window's count and the statistics' values.
+void CPlayerCharacter::ReportState(CBaseStateReport::CLines& lines) const {
+  if (!IsVisible()) return;
+  if (m_character != nullptr) lines.Add("character_screen", m_character->GetId());
+  const int32_t page = m_stats->IsVisible()        ? kStatsPage
+                       : m_statistics->IsVisible() ? kStatisticsPage
+                       : m_containerPage->IsVisible() ? kContainerPage
+                                                     : -1;
+  lines.Add("character_page", page);
+  if (!m_info->IsHidden())
+    lines.Add("item_info", chs::ElementText(m_info->GetInfoElements(), CItemInfo::kName),
+              chs::ElementText(m_info->GetInfoElements(), CItemInfo::kWeight));
+  if (m_countWindow->IsVisible()) lines.Add("split", m_countWindow->GetCount(), m_countWindow->GetMaximum());
+  if (m_statistics->IsVisible())
+    for (uint32_t row = 0; row < CPlayerCharacterStatistics::kRows; ++row)
+      lines.Add("statistic", row, chs::ElementText(m_statistics->GetElements(), row));
 }
 
 bool CPlayerCharacter::HasOpenPopup() { return m_countWindow->IsVisible(); }

@@ -20,6 +20,7 @@
 #include "client/interface/element_list.h"
 #include "client/interface/overlay_window.h"
 #include "client/interface/widgets.h"
+#include "code_shared/base/state_report.h"
 #include "code_shared/math/vector3.h"
 #include "code_shared/ui/element.h"
 #include "rules/campaign/item_container.h"
@@ -221,6 +222,7 @@ class CPlayerCharacter : public COverlayWindow, public CUITemplatesVisitor, publ
   std::pair<int32_t, int32_t> PlaceOf(const CPlayerInventorySlot& slot) const;
   void UseSlot(int32_t position);
   void ShowPage(int32_t page);
+  void ReportState(CBaseStateReport::CLines& lines) const;
 
   CElementList m_elements;
   CPlayerItemInfo* m_info = nullptr;

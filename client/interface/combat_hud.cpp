@@ -1,6 +1,7 @@
 #include "client/interface/combat_hud.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "client/interface/button_groups.h"
 #include "client/interface/character_screen.h"
@@ -336,6 +337,18 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
                   (r.top + r.bottom) / 2);
       }
     }
+    // The arrows at the view's edges toward characters off the screen: the
+    // marker's index (a click's parameter), its character, its middle, the
+    // arrow's angle in milliradians, whether the character is selected and
+    // the icon it carries (-1 none).
+    for (int32_t i = 0; i < CCombatMarkerWindow::kMarkers; ++i) {
+      const CCombatMarkerItemWindow* marker = m_markers->GetMarker(i);
+      if (!m_markers->IsVisible() || !marker->IsVisible()) continue;
+      const CUIRect& r = marker->GetRect();
+      lines.Add("combat_marker", i, marker->GetCharacterId(), (r.left + r.right) / 2, (r.top + r.bottom) / 2,
+                static_cast<int32_t>(std::lround(marker->GetAngle() * 1000.0f)), marker->IsSelected() ? 1 : 0,
+                marker->GetIcon());
+    }
     // Lines written to the event log since the HUD was made.
     lines.Add("event_log_lines", m_eventLogLines);
     // How the portraits are lit and whether the mini-map is tinted for the night.
@@ -495,12 +508,13 @@ void CCombatHUD::UpdateWidgets() {
   m_actionBar->SetRoofToggleAvailable(roofs);
 
   if (!overlay) {
-    m_stack->SetVisible(false);
+    // Set once a frame, never hidden and shown again: hiding forgets its
+    // icons' hover and press, and a click on a top icon would never land.
+    m_stack->SetVisible(control != nullptr && m_planMode);
     m_targetInfo->SetVisible(false);
     if (control != nullptr) {
       Logic::KS::CPlayerPose pose = control->GetPlayer().MakePose();
       if (m_planMode) {
-        m_stack->SetVisible(true);
         CBaseChecksum32 checksum;
         for (const Logic::KS::CPlayerCommand& queued : control->GetQueue()) Logic::KS::CPlayerCommand(queued).Save(checksum);
         Logic::KS::CPlayerCommand(control->GetCurrentCommand()).Save(checksum);

@@ -63,6 +63,8 @@ void CCombatMarkerItemWindow::SetMarker(const CCombatHUDRecord& record, const Lo
   m_icon = icon;
   m_iconTime = icon == -1 ? -1.0f : kPermanent;
   m_position = record.GetWorldPosition();
+  m_characterId = record.GetCharacterId();
+  m_selected = selected;
   const int32_t side = character.GetSide();
   if (side == 0) {
     SetToolTip(FormatWide(m_desktop->GetText(CDesktop::kHelpTexts, cm::kOwnTip), {character.GetCharacterNameWide()},

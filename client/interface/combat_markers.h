@@ -44,6 +44,9 @@ class CCombatMarkerItemWindow : public CUIWindowButtonElement {
   void SetAngle(float angle) { m_angle = angle; }
 
   float GetAngle() const { return m_angle; }
+  // The character it points at and whether that one is selected.
+  int32_t GetCharacterId() const { return m_characterId; }
+  bool IsSelected() const { return m_selected; }
   const CMatVector3& GetWorldPosition() const { return m_position; }
   int32_t GetIcon() const { return m_icon; }
   float GetIconTime() const { return m_iconTime; }
@@ -52,6 +55,8 @@ class CCombatMarkerItemWindow : public CUIWindowButtonElement {
  private:
   CDesktop* m_desktop;
   float m_angle = 0.0f;
+  int32_t m_characterId = -1;
+  bool m_selected = false;
   CMatVector3 m_position;
   int32_t m_icon = -1;
   float m_iconTime = -1.0f;

@@ -154,6 +154,8 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   EXPECT_TRUE(Windows(game.State(), "TRITEM_Credit").empty());
   EXPECT_FALSE(WindowEnabled(game.State(), "FINANCIAL_PreviousPage"));
   EXPECT_FALSE(WindowEnabled(game.State(), "FINANCIAL_NextPage"));
+  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+  EXPECT_TRUE(game.ExpectGolden("laptop_transactions"));
 
   // The newest mail is the unread one; opening it marks it read.
   ASSERT_TRUE(game.ClickWindow("LT_EMails"));
@@ -164,6 +166,8 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
     return state.Window("EMAIL_Popup_Text").has_value();
   }, 10));
   EXPECT_EQ(game.State().Number("unread_mail"), 0);
+  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+  EXPECT_TRUE(game.ExpectGolden("laptop_mail_open"));
   ASSERT_TRUE(game.ClickWindow("EMAIL_Popup_Close"));
   EXPECT_FALSE(game.State().Window("EMAIL_Popup_Text").has_value());
 

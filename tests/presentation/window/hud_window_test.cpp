@@ -103,6 +103,18 @@ std::optional<Items> MemberItems(const harness::StateReport& state, int32_t id) 
   return std::nullopt;
 }
 
+// The member holds `hand` in the hand, her weapon as at the start and every
+// unit and bag place she started with: a move neither lost nor doubled.
+::testing::AssertionResult Holds(const harness::StateReport& state, int32_t id, const Items& start, int32_t hand) {
+  const std::optional<Items> now = MemberItems(state, id);
+  if (!now) return ::testing::AssertionFailure() << "no items of " << id;
+  if (now->hand != hand || now->weapon != start.weapon || now->units != start.units || now->slots != start.slots)
+    return ::testing::AssertionFailure() << "hand " << now->hand << " (" << hand << "), weapon " << now->weapon << " ("
+                                         << start.weapon << "), units " << now->units << " (" << start.units
+                                         << "), places " << now->slots << " (" << start.slots << ")";
+  return ::testing::AssertionSuccess();
+}
+
 // The bag index holding the item, from `member_slot <id> <slot> <bag> <item> <amount>`; -1 for none.
 int32_t BagIndexOf(const harness::StateReport& state, int32_t id, int32_t item) {
   for (const auto* line : state.FindAll("member_slot")) {
@@ -198,6 +210,32 @@ std::vector<Floating> FloatingOf(const harness::StateReport& state, int32_t id) 
   std::sort(shown.begin(), shown.end(), [](const Floating& a, const Floating& b) { return a.age > b.age; });
   return shown;
 }
+// `combat_marker <index> <character> <x> <y> <angle mrad> <selected> <icon>`:
+// the arrow at the view's edge toward an off-screen character.
+struct EdgeMarker {
+  int32_t index = -1;
+  int32_t x = 0;
+  int32_t y = 0;
+  float angle = 0.0f;
+  bool selected = false;
+};
+std::map<int32_t, EdgeMarker> EdgeMarkers(const harness::StateReport& state) {
+  std::map<int32_t, EdgeMarker> markers;
+  for (const auto* line : state.FindAll("combat_marker")) {
+    if (line->size() != 7) continue;
+    markers[std::stoi((*line)[1])] = EdgeMarker{std::stoi((*line)[0]), std::stoi((*line)[2]), std::stoi((*line)[3]),
+                                                std::stoi((*line)[4]) / 1000.0f, (*line)[5] == "1"};
+  }
+  return markers;
+}
+
+// `camera <x> <y> <z> <yaw> <distance>`: the point the camera looks at.
+std::optional<harness::WorldPoint> CameraTarget(const harness::StateReport& state) {
+  const auto* line = state.Find("camera");
+  if (line == nullptr || line->size() != 5) return std::nullopt;
+  return harness::WorldPoint{std::stof((*line)[0]), std::stof((*line)[1]), std::stof((*line)[2])};
+}
+
 // A number over a friendly character's head that tells the damage taken.
 constexpr int64_t kFriendlyDamage = 1;
 // How long a number floats, in ms.
@@ -275,6 +313,56 @@ TEST(HudWindow, TheMiniMapShowsTheSquadWhereItStandsAndMovesItsMarkersWithIt) {
   const hwt::MapMarker& after = markers[walker];
   EXPECT_GT(std::abs(after.x - before.x) + std::abs(after.y - before.y), 2) << "the marker moved with the mercenary";
 
+  // The camera panned away (W held) until both mercenaries are off the
+  // view: an arrow at its edge points toward each, the selected walker's in
+  // the selected colour.
+  ASSERT_TRUE(game.KeyDown(XK_w));
+  const ::testing::AssertionResult away = game.RunUntil("both marked at the edge", [&](const harness::StateReport& state) {
+    return hwt::EdgeMarkers(state).size() >= members.size() &&
+           std::all_of(members.begin(), members.end(),
+                       [&](const auto& member) { return hwt::EdgeMarkers(state).count(member.first) == 1; });
+  }, 600);
+  ASSERT_TRUE(game.KeyUp(XK_w));
+  ASSERT_TRUE(away);
+  ASSERT_TRUE(game.RunFrames(30));
+  std::map<int32_t, hwt::EdgeMarker> edge = hwt::EdgeMarkers(game.State());
+  const std::map<int32_t, harness::WorldPoint> farAway = harness::SquadMembers(game.State());
+  for (const auto& [id, at] : farAway) {
+    ASSERT_EQ(edge.count(id), 1u) << id << "\n" << game.State().Text();
+    const hwt::EdgeMarker& arrow = edge[id];
+    EXPECT_GE(arrow.x, 0);
+    EXPECT_LT(arrow.x, width);
+    EXPECT_GE(arrow.y, 0);
+    EXPECT_LT(arrow.y, height);
+    EXPECT_EQ(arrow.selected, id == walker) << id;
+    // The arrow points from its place toward the mercenary (screen y grows
+    // downwards, the angle upwards).
+    const std::optional<harness::Pixel> target = harness::ProjectAnywhere(game.State(), at);
+    ASSERT_TRUE(target.has_value()) << id;
+    const float toward = std::atan2(static_cast<float>(arrow.y - target->y), static_cast<float>(target->x - arrow.x));
+    EXPECT_NEAR(std::remainder(toward - arrow.angle, 2.0f * static_cast<float>(M_PI)), 0.0f, 0.05f) << id;
+  }
+  {
+    const hwt::EdgeMarker& arrow = edge[walker];
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    EXPECT_TRUE(harness::MatchesGolden(screen.Crop(arrow.x - 24, arrow.y - 24, 48, 48),
+                                       harness::GoldenFolder() + "/hud_edge_marker.png", {24, 300},
+                                       game.RunFolder()));
+  }
+
+  // A click on the walker's arrow brings the camera to her: she is on the
+  // view again and her arrow is gone.
+  ASSERT_TRUE(game.Click(edge[walker].x, edge[walker].y));
+  ASSERT_TRUE(game.RunUntil("the camera at the walker", [&](const harness::StateReport& state) {
+    const std::optional<harness::WorldPoint> camera = hwt::CameraTarget(state);
+    const auto now = harness::SquadMembers(state);
+    return camera.has_value() && now.count(walker) != 0 && harness::GroundDistance(*camera, now.at(walker)) < 2.0f;
+  }, 120));
+  ASSERT_TRUE(game.RunFrames(10));
+  EXPECT_TRUE(harness::ScreenPoint(game.State(), "character", walker).has_value());
+  EXPECT_EQ(hwt::EdgeMarkers(game.State()).count(walker), 0u);
+
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
@@ -303,11 +391,7 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
   const int32_t rounds = hwt::BagIndexOf(game.State(), member, hwt::kRifleRounds);
   ASSERT_NE(rounds, -1) << game.State().Text();
   ASSERT_TRUE(character_screen::Drag(game, bag[static_cast<size_t>(rounds)], *game.State().Window("CD_INV_Primary")));
-  std::optional<hwt::Items> now = hwt::MemberItems(game.State(), member);
-  ASSERT_TRUE(now.has_value());
-  EXPECT_EQ(now->weapon, start->weapon);
-  EXPECT_EQ(now->slots, start->slots);
-  EXPECT_EQ(now->units, start->units);
+  EXPECT_TRUE(hwt::Holds(game.State(), member, *start, start->hand));
   EXPECT_EQ(hwt::BagIndexOf(game.State(), member, hwt::kRifleRounds), rounds);
 
   // The medikit dragged from the bag into the hand.
@@ -318,17 +402,41 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
     from = hwt::BagIndexOf(game.State(), member, item);
   }
   ASSERT_NE(from, -1) << game.State().Text();
-  const int32_t heldBefore = now->hand;
+  const int32_t heldBefore = start->hand;
   ASSERT_TRUE(character_screen::Drag(game, bag[static_cast<size_t>(from)], *game.State().Window("CD_INV_Secondary")));
-  now = hwt::MemberItems(game.State(), member);
-  ASSERT_TRUE(now.has_value());
-  EXPECT_EQ(now->hand, item);
-  EXPECT_EQ(now->weapon, start->weapon);
-  EXPECT_EQ(now->units, start->units) << "moved, neither lost nor doubled";
-  EXPECT_EQ(now->slots, start->slots);
+  EXPECT_TRUE(hwt::Holds(game.State(), member, *start, item));
   if (heldBefore > 0) {
     EXPECT_NE(hwt::BagIndexOf(game.State(), member, heldBefore), -1) << "the old hand item is in the bag";
   }
+
+  // A right click on the hand puts its item in the bag; one on that item in
+  // the bag takes it into the hand again.
+  ASSERT_TRUE(game.Click(game.State().Window("CD_INV_Secondary")->CentreX(),
+                         game.State().Window("CD_INV_Secondary")->CentreY(), harness::Game::kRightButton));
+  ASSERT_TRUE(game.RunFrames(4));
+  std::optional<hwt::Items> now = hwt::MemberItems(game.State(), member);
+  ASSERT_TRUE(now.has_value());
+  EXPECT_LE(now->hand, 0) << "the hand is empty";
+  EXPECT_EQ(now->units, start->units);
+  const int32_t stored = hwt::BagIndexOf(game.State(), member, item);
+  ASSERT_NE(stored, -1) << game.State().Text();
+  ASSERT_TRUE(game.Click(bag[static_cast<size_t>(stored)].CentreX(), bag[static_cast<size_t>(stored)].CentreY(),
+                         harness::Game::kRightButton));
+  ASSERT_TRUE(game.RunFrames(4));
+  EXPECT_TRUE(hwt::Holds(game.State(), member, *start, item));
+
+  // The screen's next-mercenary button shows the other one, and past the
+  // last comes round to the first again.
+  const auto shown = [&game] { return game.State().Number("character_screen").value_or(-1); };
+  ASSERT_EQ(shown(), member);
+  ASSERT_TRUE(game.ClickWindow("CD_NextMerc"));
+  ASSERT_TRUE(game.RunFrames(4));
+  const int64_t other = shown();
+  EXPECT_NE(other, member);
+  EXPECT_EQ(hwt::Members(game.State()).count(static_cast<int32_t>(other)), 1u) << "a squad member";
+  ASSERT_TRUE(game.ClickWindow("CD_NextMerc"));
+  ASSERT_TRUE(game.RunFrames(4));
+  EXPECT_EQ(shown(), member);
 
   // Closed, the fight goes on with the item in the hand.
   ASSERT_TRUE(game.PressKey(XK_Escape));
@@ -336,10 +444,7 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
     return !state.Has("overlay", {hwt::kCharacterOverlay});
   }, 120));
   ASSERT_TRUE(game.RunFrames(60));
-  now = hwt::MemberItems(game.State(), member);
-  ASSERT_TRUE(now.has_value());
-  EXPECT_EQ(now->hand, item);
-  EXPECT_EQ(now->units, start->units);
+  EXPECT_TRUE(hwt::Holds(game.State(), member, *start, item));
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

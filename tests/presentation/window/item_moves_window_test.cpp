@@ -3,18 +3,23 @@
 // and thrown on the ground. Each drag that the rules allow moves the item;
 // each they refuse puts it back where it was; and no drag loses or doubles
 // an item or a round (every unit the squad carries and the ground holds is
-// counted before and after each one).
+// counted before and after each one). Then what the screen shows beside the
+// places: the item panel while the mouse rests on an item, the split window
+// that divides a stack, and the statistics tab.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/harness/game_harness.h"
+#include "tests/harness/picture.h"
 #include "tests/presentation/window/character_screen.h"
 #include "tests/presentation/window/old_mine_entry.h"
 
@@ -115,6 +120,48 @@ struct Move {
   Outcome outcome;
 };
 
+// The smallest rectangle around every shown window whose name starts with
+// the prefix: one panel of the screen, for its picture.
+std::optional<harness::ReportedWindow> Around(const harness::StateReport& state, const std::string& prefix) {
+  std::optional<harness::ReportedWindow> box;
+  for (const auto* line : state.FindAll("window")) {
+    if (line->size() < 6 || (*line)[0].rfind(prefix, 0) != 0) continue;
+    const int32_t x = std::stoi((*line)[1]), y = std::stoi((*line)[2]);
+    const int32_t right = x + std::stoi((*line)[3]), bottom = y + std::stoi((*line)[4]);
+    if (!box.has_value()) {
+      box = harness::ReportedWindow{};
+      box->x = x;
+      box->y = y;
+      box->width = right - x;
+      box->height = bottom - y;
+      continue;
+    }
+    const int32_t left = std::min(box->x, x), top = std::min(box->y, y);
+    box->width = std::max(box->x + box->width, right) - left;
+    box->height = std::max(box->y + box->height, bottom) - top;
+    box->x = left;
+    box->y = top;
+  }
+  return box;
+}
+
+::testing::AssertionResult PanelMatches(harness::Game& game, const std::string& prefix, const std::string& golden) {
+  const std::optional<harness::ReportedWindow> panel = Around(game.State(), prefix);
+  if (!panel.has_value()) return ::testing::AssertionFailure() << "no window " << prefix;
+  harness::Picture screen;
+  if (auto taken = game.TakePicture(screen); !taken) return taken;
+  return harness::MatchesGolden(screen.Crop(panel->x, panel->y, panel->width, panel->height),
+                                harness::GoldenFolder() + "/" + golden + ".png", {}, game.RunFolder());
+}
+
+// Units of each stack of the item in the member's bag, by bag place.
+std::map<int32_t, int64_t> Stacks(const Places& carried, int32_t item) {
+  std::map<int32_t, int64_t> stacks;
+  for (const auto& [at, held] : carried)
+    if (at >= kBag && held.first == item) stacks[at] = held.second;
+  return stacks;
+}
+
 }  // namespace item_moves_window_test
 
 TEST(ItemMovesWindow, EveryDragBetweenTheCharacterScreensPlacesMovesOrPutsBackAndNothingIsLostOrDoubled) {
@@ -192,6 +239,82 @@ TEST(ItemMovesWindow, EveryDragBetweenTheCharacterScreensPlacesMovesOrPutsBackAn
     }
     EXPECT_EQ(Units(game.State()), expected) << "nothing lost or doubled";
   }
+
+  // The mouse resting on the rifle shows its panel below the screen: its
+  // name, its weight and a weapon's values; moved off any item, the
+  // panel fades away.
+  const auto rifle = game.State().Window("CD_INV_Primary");
+  ASSERT_TRUE(rifle.has_value());
+  ASSERT_TRUE(game.MoveMouse(rifle->CentreX(), rifle->CentreY()));
+  ASSERT_TRUE(game.RunUntil("the rifle's panel", [](const harness::StateReport& state) {
+    return state.Window("ID_Name").has_value() && state.Window("ID_Damage").has_value();
+  }, 120));
+  ASSERT_TRUE(game.RunFrames(30));
+  const auto* info = game.State().Find("item_info");
+  ASSERT_NE(info, nullptr) << game.State().Text();
+  EXPECT_EQ(info->at(0), "Assault_rifle");
+  EXPECT_EQ(info->at(1), "3.60_kg") << "the rifle weighs 3600 g";
+  for (const char* value : {"ID_Range", "ID_Ammo", "ID_Magazine", "ID_Burst", "ID_Accuracy", "ID_FireRate"})
+    EXPECT_TRUE(game.State().Window(value).has_value()) << "a weapon shows " << value;
+  EXPECT_TRUE(PanelMatches(game, "ID_", "item_info_rifle"));
+  const auto weight = game.State().Window("CD_LoadWeight");
+  ASSERT_TRUE(weight.has_value());
+  ASSERT_TRUE(game.MoveMouse(weight->CentreX(), weight->CentreY()));
+  ASSERT_TRUE(game.RunUntil("the panel gone", [](const harness::StateReport& state) {
+    return !state.Window("ID_Name").has_value();
+  }, 600));
+
+  // Shift and a click on the bag's rounds open the split window at half the
+  // stack; one less and OK leave two stacks in the bag with the same rounds.
+  const Places beforeSplit = CarriedBy(game.State(), member);
+  const std::map<int32_t, int64_t> unitsBeforeSplit = Units(game.State());
+  const std::map<int32_t, int64_t> rounds = Stacks(beforeSplit, kRounds);
+  ASSERT_EQ(rounds.size(), 1u) << game.State().Text();
+  const int64_t box = rounds.begin()->second;
+  ASSERT_GT(box, 2);
+  const auto stack = WindowOf(game.State(), rounds.begin()->first);
+  ASSERT_TRUE(stack.has_value());
+  ASSERT_TRUE(game.KeyDown(XK_Shift_L));
+  ASSERT_TRUE(game.Click(stack->CentreX(), stack->CentreY()));
+  ASSERT_TRUE(game.KeyUp(XK_Shift_L));
+  ASSERT_TRUE(game.RunUntil("the split window", [](const harness::StateReport& state) {
+    return state.Find("split") != nullptr && state.Window("SPLIT_OK").has_value();
+  }, 60));
+  EXPECT_EQ(game.State().Number("split", 0), box / 2);
+  EXPECT_EQ(game.State().Number("split", 1), box);
+  ASSERT_TRUE(game.ClickWindow("SPLIT_Dec"));
+  EXPECT_EQ(game.State().Number("split", 0), box / 2 - 1);
+  ASSERT_TRUE(game.RunFrames(10));
+  EXPECT_TRUE(PanelMatches(game, "SPLIT_", "split_window_rounds"));
+  ASSERT_TRUE(game.ClickWindow("SPLIT_OK"));
+  ASSERT_TRUE(game.RunFrames(4));
+  EXPECT_EQ(game.State().Find("split"), nullptr) << "the window closed";
+  std::multiset<int64_t> split;
+  for (const auto& [at, units] : Stacks(CarriedBy(game.State(), member), kRounds)) split.insert(units);
+  EXPECT_EQ(split, (std::multiset<int64_t>{box / 2 - 1, box - (box / 2 - 1)}));
+  EXPECT_EQ(Units(game.State()), unitsBeforeSplit) << "nothing lost or doubled";
+
+  // The statistics tab: the 23 values of the mercenary's record. In the
+  // quiet level nothing has been counted yet: every count reads 0, the
+  // ratios 0 % and 0.00.
+  ASSERT_TRUE(game.ClickWindow("CD_TabStatistics"));
+  ASSERT_TRUE(game.RunFrames(10));
+  EXPECT_EQ(game.State().Number("character_page"), 425);
+  std::vector<std::string> rows;
+  for (const auto* line : game.State().FindAll("statistic"))
+    if (line->size() == 2) rows.push_back((*line)[1]);
+  ASSERT_EQ(rows.size(), 23u) << game.State().Text();
+  for (size_t row = 0; row < rows.size(); ++row) {
+    const char* expected = row == 5 || row == 6 ? "0_%" : row == 8 ? "0.00" : row >= 14 && row != 15 && row != 17 ? "0_(0)" : "0";
+    EXPECT_EQ(rows[row], expected) << "row " << row;
+  }
+  EXPECT_EQ(game.State().Windows("CD_Statistic_01").size(), 1u);
+  EXPECT_TRUE(game.State().Window("CD_Statistic_23").has_value());
+  EXPECT_TRUE(PanelMatches(game, "CD_Statistic_", "character_statistics"));
+  ASSERT_TRUE(game.ClickWindow("CD_TabStats"));
+  ASSERT_TRUE(game.RunFrames(4));
+  EXPECT_EQ(game.State().Number("character_page"), 426);
+  EXPECT_FALSE(game.State().Window("CD_Statistic_01").has_value());
 
   ASSERT_TRUE(game.PressKey(XK_Escape));
   ASSERT_TRUE(game.RunUntil("the character screen closed", [](const harness::StateReport& state) {

@@ -8,6 +8,7 @@
 
 #include "client/interface/combat_hud.h"
 #include "client/interface/command_line.h"
+#include "client/interface/command_stack.h"
 #include "rules/campaign/command_groups.h"
 #include "tests/client/interface/hud/hud_fixture.h"
 
@@ -108,6 +109,28 @@ TEST_F(CommandLinesTest, TheRowsButtonsTakeBackTheLastOrderOrAll) {
   EXPECT_TRUE(Member(1).GetQueue().empty());
   EXPECT_EQ(VisibleIcons(Line(1)), 0);
   EXPECT_EQ(Member(0).GetQueue().size(), 2u);
+}
+
+// The stack over the selected member's place in the world: a click on its
+// top icon, held over a few frames as a hand clicks, takes back her last
+// order and leaves the others' queues as they were.
+TEST_F(CommandLinesTest, TheTopIconOfTheSelectedMembersLastStackTakesBackHerLastOrder) {
+  Plan();
+  Member(0).QueueTakeStance(1);
+  Member(0).QueueTakeStance(0);
+  Member(1).QueueTakeStance(2);
+  Frames(2);
+  const Client::Interface::CPlayerCommandStackElement* last = nullptr;
+  for (const Client::Interface::CPlayerCommandStackElement* stack : m_hud->GetCommandStack()->GetStacks())
+    if (stack->IsVisible() && stack->IsLastOfSelected()) last = stack;
+  ASSERT_NE(last, nullptr);
+  ASSERT_EQ(last->GetRecords().size(), 2u) << "both stance orders where she stands";
+  const CUIPoint top = Centre(*last);
+  ASSERT_TRUE(CUIRect(0, 0, hud_test::kWidth, hud_test::kHeight).Contains(top.x, top.y));
+  Click(top.x, top.y);
+  EXPECT_EQ(Member(0).GetQueue().size(), 1u);
+  EXPECT_EQ(Member(1).GetQueue().size(), 1u) << "another member";
+  EXPECT_EQ(last->GetRecords().size(), 1u);
 }
 
 }  // namespace

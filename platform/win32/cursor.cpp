@@ -19,6 +19,9 @@ struct State {
   bool m_clipped = false;
   RECT m_clip;
   POINT m_lastSet;
+  // A one-pixel clip pins the cursor where it froze (screen coordinates).
+  bool m_pinned = false;
+  POINT m_pin{0, 0};
   HCURSOR m_current = nullptr;
   Win32Cursor m_gameCursors[kWin32LastGameCursorId - kWin32FirstGameCursorId + 1];
   Win32Cursor m_arrow;
@@ -34,12 +37,48 @@ bool VideoRunning() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 void ApplyVisibility() {
   if (!VideoRunning()) return;
   State& state = Get();
-  SDL_ShowCursor(state.m_showCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  SDL_ShowCursor(state.m_showCount >= 0 && !state.m_pinned ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// Back to where the cursor froze, by a warp inside the window there: that is
+// no motion, SDL counts the next move from it. SDL makes no warp while a clip
+// rectangle holds the pointer, so the window's goes first.
+void ReturnToPin() {
+  const State& state = Get();
+  for (size_t i = 0; HWND window = Win32GetWindowAt(i); ++i) {
+    SDL_Window* sdl = static_cast<SDL_Window*>(Win32GetSdlWindow(window));
+    RECT area;
+    if (sdl == nullptr || !GetWindowRect(window, &area)) continue;
+    if (state.m_pin.x < area.left || state.m_pin.x >= area.right || state.m_pin.y < area.top ||
+        state.m_pin.y >= area.bottom) {
+      continue;
+    }
+    SDL_SetWindowMouseRect(sdl, nullptr);
+    SDL_WarpMouseInWindow(sdl, state.m_pin.x - area.left, state.m_pin.y - area.top);
+    break;
+  }
 }
 
 void ApplyClip() {
   if (!VideoRunning()) return;
-  const State& state = Get();
+  State& state = Get();
+  // A one-pixel clip pins the cursor (a frozen cursor), yet the camera drags
+  // read the mouse's movement meanwhile, as DirectInput reports it under any
+  // clip. The pointer itself stays free inside the window, hidden, and its
+  // moves are the motion; GetCursorPos keeps answering the pinned place, and
+  // the pointer goes back there when the pin comes off. (Relative mouse mode
+  // is no measure for every pointer: one with absolute axes, a tablet or a
+  // virtual machine's or remote desktop's pointer, reports its position in
+  // the raw values, and a drag of a few pixels turned the camera as if the
+  // mouse had crossed half the screen, whichever way it went.)
+  const bool pinned =
+      state.m_clipped && state.m_clip.right - state.m_clip.left == 1 && state.m_clip.bottom - state.m_clip.top == 1;
+  if (pinned != state.m_pinned) {
+    state.m_pinned = pinned;
+    if (pinned) state.m_pin = POINT{state.m_clip.left, state.m_clip.top};
+    ApplyVisibility();
+    if (!pinned) ReturnToPin();
+  }
   for (size_t i = 0; HWND window = Win32GetWindowAt(i); ++i) {
     SDL_Window* sdl = static_cast<SDL_Window*>(Win32GetSdlWindow(window));
     if (sdl == nullptr) continue;
@@ -49,10 +88,11 @@ void ApplyClip() {
     }
     RECT area;
     GetWindowRect(window, &area);
-    const int left = std::max(state.m_clip.left, area.left);
-    const int top = std::max(state.m_clip.top, area.top);
-    const int right = std::min(state.m_clip.right, area.right);
-    const int bottom = std::min(state.m_clip.bottom, area.bottom);
+    const RECT clip = pinned ? area : state.m_clip;
+    const int left = std::max(clip.left, area.left);
+    const int top = std::max(clip.top, area.top);
+    const int right = std::min(clip.right, area.right);
+    const int bottom = std::min(clip.bottom, area.bottom);
     if (right <= left || bottom <= top) {
       SDL_SetWindowMouseRect(sdl, nullptr);
       continue;
@@ -60,13 +100,6 @@ void ApplyClip() {
     const SDL_Rect rect{left - area.left, top - area.top, right - left, bottom - top};
     SDL_SetWindowMouseRect(sdl, &rect);
   }
-  // A one-pixel clip pins the pointer (a frozen cursor), and a pinned pointer
-  // sends no motion, yet the camera drags read the mouse's movement while the
-  // cursor is frozen, as DirectInput reports it under any clip. Relative mode
-  // reports the device's own movement; SDL hides the pointer while it is on.
-  const bool pinned =
-      state.m_clipped && state.m_clip.right - state.m_clip.left == 1 && state.m_clip.bottom - state.m_clip.top == 1;
-  if ((SDL_GetRelativeMouseMode() == SDL_TRUE) != pinned) SDL_SetRelativeMouseMode(pinned ? SDL_TRUE : SDL_FALSE);
 }
 
 SDL_Cursor* CreateSdlCursor(int32_t id) {

@@ -5,10 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/dinput/state_source.h"
 #include "platform/win32/cursor.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/window.h"
+
+// Last: Xlib defines names that other headers use.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -50,7 +55,8 @@ class WindowTest : public ::testing::Test {
     windowClass.lpfnWndProc = &RecordingProc;
     windowClass.lpszClassName = "QXClass";
     windowClass.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(101));
-    s_registered = RegisterClassExA(&windowClass) != 0;
+    // Once for every fixture that derives from this one.
+    if (!s_registered) s_registered = RegisterClassExA(&windowClass) != 0;
   }
 
   void SetUp() override {
@@ -299,30 +305,91 @@ TEST_F(WindowTest, QuitEndsGetMessageAndDefaultCloseDestroysTheWindow) {
   m_window = nullptr;
 }
 
-TEST_F(WindowTest, AFrozenCursorKeepsReportingTheMouseMoving) {
-  // A one-pixel clip pins the pointer, and a pinned pointer makes no motion of
-  // its own: relative mode has to carry the device's movement meanwhile.
-  // Drivers without it (the offscreen one) cannot show this.
-  // scripts/test runs the window tests once more on X11 under a virtual X
-  // server and says so: there the test must run, not skip.
-  if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
+// The mouse's motion as the game reads it: the pointer moved by the X
+// server's test extension, as the window tests and an absolute pointer do.
+class FrozenCursorTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (getenv("KST_REQUIRE_DISPLAY") != nullptr && driver != nullptr && std::string(driver) == "x11") {
-      FAIL() << "no relative mouse mode: " << SDL_GetError();
-    }
-    GTEST_SKIP() << "no relative mouse mode: " << SDL_GetError();
+    if (driver == nullptr || std::string(driver) != "x11") GTEST_SKIP() << "no X server to move the pointer on";
+    m_display = XOpenDisplay(nullptr);
+    ASSERT_NE(m_display, nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(m_display, &event, &error, &major, &minor));
+    ASSERT_EQ(DinputGetStateSource()->Acquire(DinputDeviceKind::kMouse), DI_OK);
+    // Shown and raised: SDL reports the pointer's moves over its windows.
+    ShowWindow(m_window, SW_SHOW);
+    SDL_RaiseWindow(static_cast<SDL_Window*>(Win32GetSdlWindow(m_window)));
   }
-  SDL_SetRelativeMouseMode(SDL_FALSE);
+  void TearDown() override {
+    ClipCursor(nullptr);
+    if (m_display != nullptr) {
+      DinputGetStateSource()->Unacquire(DinputDeviceKind::kMouse);
+      XCloseDisplay(m_display);
+    }
+    WindowTest::TearDown();
+  }
+  void MovePointer(int32_t x, int32_t y) {
+    XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+    XSync(m_display, False);
+  }
+  // The motion read once the pointer's moves arrived (every move here
+  // changes x, so the first read with x motion holds it).
+  LONG MotionX() {
+    DIMOUSESTATE2 state{};
+    for (int32_t tries = 0; tries < 200 && state.lX == 0; ++tries) {
+      SDL_Delay(5);
+      Pump();
+      EXPECT_EQ(DinputGetStateSource()->ReadMouse(state), DI_OK);
+    }
+    return state.lX;
+  }
+  // Waits for the moves under way and drops their motion.
+  void Settle() {
+    DIMOUSESTATE2 state{};
+    for (int32_t quiet = 0; quiet < 5;) {
+      SDL_Delay(5);
+      Pump();
+      DinputGetStateSource()->ReadMouse(state);
+      quiet = state.lX == 0 && state.lY == 0 ? quiet + 1 : 0;
+    }
+  }
+  Display* m_display = nullptr;
+};
+
+TEST_F(FrozenCursorTest, AFrozenCursorReportsTheDistanceAndDirectionMoved) {
   RECT area;
   ASSERT_TRUE(GetWindowRect(m_window, &area));
-  const RECT frozen{area.left + 5, area.top + 5, area.left + 6, area.top + 6};
+  const POINT middle{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+  MovePointer(middle.x, middle.y);
+  Settle();
+  // The cursor frozen where it is, as the camera's drags freeze it.
+  const RECT frozen{middle.x, middle.y, middle.x + 1, middle.y + 1};
   ClipCursor(&frozen);
-  EXPECT_TRUE(SDL_GetRelativeMouseMode());
+  Settle();
+  struct Move {
+    int32_t x;
+    LONG motion;
+  };
+  // Right, further right, then left past the frozen place.
+  for (const Move& move : {Move{20, 20}, Move{50, 30}, Move{-40, -90}}) {
+    MovePointer(middle.x + move.x, middle.y);
+    EXPECT_EQ(MotionX(), move.motion) << "to " << move.x;
+  }
+  POINT cursor;
+  ASSERT_TRUE(GetCursorPos(&cursor));
+  EXPECT_EQ(cursor.x, middle.x) << "the cursor stays frozen";
+  // Freed, the pointer is back where it froze, and that is no motion.
   ClipCursor(&area);
-  EXPECT_FALSE(SDL_GetRelativeMouseMode()) << "a client-area clip leaves the pointer free";
-  ClipCursor(&frozen);
-  ClipCursor(nullptr);
-  EXPECT_FALSE(SDL_GetRelativeMouseMode());
+  Settle();
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  EXPECT_EQ(x, middle.x);
+  EXPECT_EQ(y, middle.y);
+  MovePointer(middle.x + 7, middle.y);
+  EXPECT_EQ(MotionX(), 7) << "the first move after the freeze";
 }
 
 TEST(Cursor, ShowCountsAndClipConfinesThePosition) {

@@ -64,7 +64,10 @@ TEST(OldMineWindow, EnteringTheOldMineShowsItAndTheCameraMovesWithKeysMouseAndWh
   ASSERT_TRUE(game.RunFrames(30));
   const std::optional<Camera> turned = ReadCamera(game.State());
   ASSERT_TRUE(turned.has_value());
-  EXPECT_GT(std::fabs(turned->yaw - start->yaw), 0.2f) << "300 pixels turn the camera by about 0.6";
+  // 0.002 a pixel, the yaw up for a move to the right.
+  float turn = std::fmod(turned->yaw - start->yaw, 6.2831853f);
+  if (turn < 0.0f) turn += 6.2831853f;
+  EXPECT_NEAR(turn, 0.6f, 0.02f) << "300 pixels to the right";
   EXPECT_LT(Ground(*start, *turned), 1.0f);
   EXPECT_NEAR(turned->distance, start->distance, 1.0f);
   EXPECT_TRUE(game.ExpectGolden("old_mine_turned", {12, 3000}));

@@ -130,27 +130,44 @@ std::optional<harness::Picture> Around(const harness::Picture& picture, const ha
 }
 
 // Turns the camera about its target as a player does: Alt held while the
-// mouse moves right from the middle of the screen, one move a drag, until
-// its yaw comes within 0.1 of `yaw`. A drag turns it further than its
-// pixels at 0.002 each (by some 1.3 more as the pointer freezes), so the
-// yaw is read back after every drag.
+// mouse moves from the middle of the screen, right to turn the yaw up and
+// left to turn it down, by the shorter way, until the yaw comes within 0.1 of
+// `yaw`. Each drag turns the camera by 0.002 a pixel, in its direction.
 ::testing::AssertionResult TurnTo(harness::Game& game, float yaw) {
   constexpr float kTurn = 6.2831853f;
   constexpr float kPerPixel = 0.002f;
   constexpr float kNear = 0.1f;
+  const auto reported = [&game](float& out) -> ::testing::AssertionResult {
+    const auto* camera = game.State().Find("camera");
+    if (camera == nullptr || camera->size() != 5) return ::testing::AssertionFailure() << "no camera reported";
+    out = std::stof((*camera)[3]);
+    return ::testing::AssertionSuccess();
+  };
+  // The signed turn from `from` to `to`, the shorter way.
+  const auto between = [](float from, float to) {
+    float turn = std::fmod(to - from, kTurn);
+    if (turn < 0.0f) turn += kTurn;
+    return turn > kTurn / 2.0f ? turn - kTurn : turn;
+  };
   int32_t left = 0, top = 0, width = 0, height = 0;
   if (auto got = game.WindowGeometry(left, top, width, height); !got) return got;
   for (int32_t drag = 0; drag < 40; ++drag) {
-    const auto* camera = game.State().Find("camera");
-    if (camera == nullptr || camera->size() != 5) return ::testing::AssertionFailure() << "no camera reported";
-    float turn = std::fmod(yaw - std::stof((*camera)[3]), kTurn);
-    if (turn < 0.0f) turn += kTurn;
-    if (turn < kNear || kTurn - turn < kNear) return ::testing::AssertionSuccess();
-    const int32_t pixels = std::clamp(static_cast<int32_t>(std::lround(turn / kPerPixel)), 1, 100);
+    float before = 0.0f;
+    if (auto got = reported(before); !got) return got;
+    const float turn = between(before, yaw);
+    if (std::fabs(turn) < kNear) return ::testing::AssertionSuccess();
+    const int32_t pixels = std::clamp(static_cast<int32_t>(std::lround(turn / kPerPixel)), -100, 100);
     if (auto r = game.MoveMouse(width / 2, height / 2); !r) return r;
     if (auto r = game.KeyDown(XK_Alt_L); !r) return r;
     if (auto r = game.MoveMouse(width / 2 + pixels, height / 2); !r) return r;
     if (auto r = game.KeyUp(XK_Alt_L); !r) return r;
+    float after = 0.0f;
+    if (auto got = reported(after); !got) return got;
+    const float turned = between(before, after);
+    if (std::fabs(turned - static_cast<float>(pixels) * kPerPixel) > 0.01f) {
+      return ::testing::AssertionFailure() << "a drag of " << pixels << " pixels turned the camera by " << turned
+                                           << " (from " << before << " to " << after << ")";
+    }
   }
   return ::testing::AssertionFailure() << "the camera did not turn to " << yaw << ":\n" << game.State().Text();
 }

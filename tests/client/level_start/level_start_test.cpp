@@ -192,31 +192,24 @@ class GameLevelStart : public level_start_fixture::GameLevelStart {
 // its hit zones and door leaves before the first frame, as kst-fight does
 // right after placing the characters: made after that frame, the bodies
 // come in another order, and a blast throws grenades lying close together
-// another way. In seed 6 the
-// veteran is hit, and the camera's flight to him slows the game's time for
-// four seconds, so the fight ends at a later tick.
+// another way.
 TEST_F(GameLevelStart, the_game_fed_a_kst_fight_runs_seed_characters_and_orders_ends_its_fight_the_same) {
-  struct CSeed {
-    uint32_t seed;
-    bool slowed;
-  };
-  for (const CSeed& run : {CSeed{5u, false}, CSeed{3u, false}, CSeed{4u, false}, CSeed{6u, true}, CSeed{1u, false},
-                           CSeed{2u, false}}) {
-    SCOPED_TRACE("seed " + std::to_string(run.seed));
-    const COutcome headless = RunKstFight(run.seed);
+  for (const uint32_t seed : {5u, 3u, 4u, 6u, 1u, 2u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const COutcome headless = RunKstFight(seed);
     ASSERT_NE(headless.winner, -1) << headless;
 
-    Logic::KS::CSystemLevelInstance* instance = Enter(run.seed);
+    Logic::KS::CSystemLevelInstance* instance = Enter(seed);
     ASSERT_NE(instance, nullptr);
     Kit::Fight::CSquadScript script;
     Populate(*instance, script);
     const COutcome game = Fight(*instance, script);
-    std::printf("seed %u: kst-fight %s; the game %s\n", run.seed, ::testing::PrintToString(headless).c_str(),
+    std::printf("seed %u: kst-fight %s; the game %s\n", seed, ::testing::PrintToString(headless).c_str(),
                 ::testing::PrintToString(game).c_str());
     EXPECT_EQ(game.winner, headless.winner) << "kst-fight: " << headless << "; the game: " << game;
     EXPECT_EQ(game.downed, headless.downed) << "kst-fight: " << headless << "; the game: " << game;
     EXPECT_EQ(game.shots, headless.shots) << "kst-fight: " << headless << "; the game: " << game;
-    if (!run.slowed) EXPECT_EQ(game.tick, headless.tick) << "kst-fight: " << headless << "; the game: " << game;
+    EXPECT_EQ(game.tick, headless.tick) << "kst-fight: " << headless << "; the game: " << game;
     Leave();
   }
 }

@@ -192,31 +192,24 @@ class GameLevelStart : public level_start_fixture::GameLevelStart {
 // its hit zones and door leaves before the first frame, as kst-fight does
 // right after placing the characters: made after that frame, the bodies
 // come in another order, and a blast throws grenades lying close together
-// another way. In seed 6 the
-// veteran is hit, and the camera's flight to him slows the game's time for
-// four seconds, so the fight ends at a later tick.
+// another way.
 TEST_F(GameLevelStart, the_game_fed_a_kst_fight_runs_seed_characters_and_orders_ends_its_fight_the_same) {
-  struct CSeed {
-    uint32_t seed;
-    bool slowed;
-  };
-  for (const CSeed& run : {CSeed{5u, false}, CSeed{3u, false}, CSeed{4u, false}, CSeed{6u, true}, CSeed{1u, false},
-                           CSeed{2u, false}}) {
-    SCOPED_TRACE("seed " + std::to_string(run.seed));
-    const COutcome headless = RunKstFight(run.seed);
+  for (const uint32_t seed : {5u, 3u, 4u, 6u, 1u, 2u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const COutcome headless = RunKstFight(seed);
     ASSERT_NE(headless.winner, -1) << headless;
 
-    Logic::KS::CSystemLevelInstance* instance = Enter(run.seed);
+    Logic::KS::CSystemLevelInstance* instance = Enter(seed);
     ASSERT_NE(instance, nullptr);
     Kit::Fight::CSquadScript script;
     Populate(*instance, script);
     const COutcome game = Fight(*instance, script);
-    std::printf("seed %u: kst-fight %s; the game %s\n", run.seed, ::testing::PrintToString(headless).c_str(),
+    std::printf("seed %u: kst-fight %s; the game %s\n", seed, ::testing::PrintToString(headless).c_str(),
                 ::testing::PrintToString(game).c_str());
     EXPECT_EQ(game.winner, headless.winner) << "kst-fight: " << headless << "; the game: " << game;
     EXPECT_EQ(game.downed, headless.downed) << "kst-fight: " << headless << "; the game: " << game;
     EXPECT_EQ(game.shots, headless.shots) << "kst-fight: " << headless << "; the game: " << game;
-    if (!run.slowed) EXPECT_EQ(game.tick, headless.tick) << "kst-fight: " << headless << "; the game: " << game;
+    EXPECT_EQ(game.tick, headless.tick) << "kst-fight: " << headless << "; the game: " << game;
     Leave();
   }
 }
@@ -266,6 +259,60 @@ TEST_F(GameLevelStart, the_mines_garrison_holds_rifles_and_fires_at_a_squad_walk
   EXPECT_GE(counted(kCounterShots, true) + counted(kCounterBurstShots, true), 2);
   EXPECT_GT(counted(kCounterHits, true), 0);
   EXPECT_EQ(counted(kCounterMelee, true), 0);
+}
+
+// The lookout in the Old Mine's north-west corner stands on four posts with
+// its deck three metres up: a character walks in under the deck from the
+// south and stands there on the ground. Ordered to a point north of it she
+// does not cross the braces on its north, west and east sides nor the
+// posts: she leaves by the open south side and goes round.
+TEST_F(GameLevelStart, a_character_walks_in_under_the_lookout_from_the_south_and_leaves_it_only_that_way) {
+  Logic::KS::CSystemLevelInstance* instance = Enter(1u);
+  ASSERT_NE(instance, nullptr);
+  Logic::KS::CLevelGroup squad;
+  squad.side = 0;
+  squad.role.kind = 8;
+  squad.names = {kMercenaries[0]};
+  const CMatVector2 start = instance->GetPlacement().LevelToMap(CMatVector3(-145.0f, 0.0f, -95.0f));
+  squad.x = start.x;
+  squad.y = start.y;
+  instance->PlaceGroups({squad});
+  const std::vector<Logic::KS::CPlayerControlQueue*> controls = instance->GetControls().GetLocalControls();
+  ASSERT_EQ(controls.size(), 1u);
+  Logic::KS::CPlayerControlQueue& walker = *controls[0];
+  const Logic::KS::CPlayer& her = walker.GetPlayer();
+  const auto flat = [](const CMatVector3& a, const CMatVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
+  // Inside the lookout's footprint (x and z from -160 to -130).
+  const auto under = [](const CMatVector3& at) { return at.x > -160.0f && at.x < -130.0f && at.z > -160.0f && at.z < -130.0f; };
+  int32_t frame = 1000;
+  int32_t crossings = 0;
+  const auto walk = [&](const CMatVector3& to, int32_t frames) {
+    CMatVector3 was = her.GetPosition();
+    walker.QueueGoto(to, 0, 1.5f);
+    for (int32_t i = 0; i < frames && flat(her.GetPosition(), to) > 2.0f; ++i) {
+      Step(frame++);
+      const CMatVector3 at = her.GetPosition();
+      // Into or out of the footprint anywhere but across its south side.
+      if (under(at) != under(was) && std::max(at.z, was.z) < -133.0f) ++crossings;
+      was = at;
+    }
+  };
+
+  const CMatVector3 beneath(-145.0f, 0.0f, -145.0f);
+  walk(beneath, 900);
+  EXPECT_LT(flat(her.GetPosition(), beneath), 2.0f) << "under the deck";
+  EXPECT_LT(her.GetPosition().y, 1.0f) << "on the ground, not on the deck";
+
+  // Beyond each braced side in turn: she goes out by the south and round.
+  for (const CMatVector3& beyond :
+       {CMatVector3(-145.0f, 0.0f, -175.0f), CMatVector3(-175.0f, 0.0f, -145.0f), CMatVector3(-115.0f, 0.0f, -145.0f)}) {
+    SCOPED_TRACE(::testing::Message() << "to " << beyond.x << " " << beyond.z);
+    walk(beneath, 900);
+    ASSERT_LT(flat(her.GetPosition(), beneath), 2.0f);
+    walk(beyond, 1800);
+    EXPECT_LT(flat(her.GetPosition(), beyond), 2.0f);
+    EXPECT_EQ(crossings, 0) << "through a brace or a post";
+  }
 }
 
 }  // namespace level_start_test

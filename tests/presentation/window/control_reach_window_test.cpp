@@ -70,6 +70,19 @@ bool RoofHidden(const harness::StateReport& state) { return state.Has("hidden_gr
   return game.RunFrames(2);
 }
 
+// The part of the window's picture a golden keeps: left, top, width, height.
+struct Area {
+  int32_t x, y, width, height;
+};
+
+::testing::AssertionResult ExpectCroppedGolden(harness::Game& game, const std::string& name, const Area& area,
+                                               harness::GoldenTolerance tolerance) {
+  harness::Picture screen;
+  if (auto r = game.TakePicture(screen); !r) return r;
+  return harness::MatchesGolden(screen.Crop(area.x, area.y, area.width, area.height),
+                                harness::GoldenFolder() + "/" + name + ".png", tolerance, game.RunFolder());
+}
+
 ::testing::AssertionResult RightClick(harness::Game& game, const harness::Pixel& at) {
   return game.Click(at.x, at.y, harness::Game::kRightButton);
 }
@@ -129,7 +142,9 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
     return members.count(climber) != 0 && members.at(climber).y > crw::kLookoutTop * 0.5f;
   }, 1800));
   EXPECT_LT(harness::GroundDistance(harness::SquadMembers(game.State()).at(climber), crw::kLadder), 6.0f);
-  EXPECT_TRUE(game.ExpectGolden("lookout_ladder_climb", {12, 3000}));
+  // The lookout's deck and railing with her on the ladder: the pond's mist
+  // below drifts with the time she took, the portraits' faces move.
+  EXPECT_TRUE(crw::ExpectCroppedGolden(game, "lookout_ladder_climb", {296, 165, 172, 120}, {12, 600}));
   float highest = 0.0f;
   ASSERT_TRUE(game.RunUntil("her on the lookout", [&](const harness::StateReport& state) {
     const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
@@ -154,7 +169,9 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
   // The raiders fallen inside are known to the squad as clearly seen: the
   // roof hides and the room shows from above.
   ASSERT_TRUE(game.RunUntil("the roof hidden", crw::RoofHidden, 600));
-  EXPECT_TRUE(game.ExpectGolden("control_roof_hidden", {12, 3000}));
+  // The building's room from above; the portraits' faces and whoever walks
+  // by its east wall stay out.
+  EXPECT_TRUE(crw::ExpectCroppedGolden(game, "control_roof_hidden", {295, 288, 280, 368}, {12, 1500}));
 
   // The Roof button shows the roof, and hides it again.
   ASSERT_TRUE(game.ClickWindow("CMD_ToggleRoof"));

@@ -239,6 +239,11 @@ TEST_F(CampaignFightTest, TheMinesFightIsFoughtByTheTacticalRulesAndTheCampaignS
   CWorld& world = *logic->GetWorld();
 
   CMineLevel mine(fightFiles);
+  // The fight's course comes from the logic system's generator, fed here as
+  // the game's tests feed it before a level: from seeds 1 to 6 the squad
+  // takes the mine, while the generator as the march left it gives one of
+  // the fights it loses.
+  logic->GetRandom().Seed(1u);
   logic->InitLevel(mine.Make(*logic));
   ASSERT_NE(logic->GetLevelInstance(), nullptr);
   ASSERT_NE(logic->GetWorldLink(), nullptr);

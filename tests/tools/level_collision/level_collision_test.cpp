@@ -53,11 +53,12 @@ void PutFloat(Bytes& bytes, size_t at, float value) { std::memcpy(bytes.data() +
 TEST(LevelCollision, the_demo_level_round_trips_with_its_walls_and_solids) {
   const NavMeshSource source = DemoSource();
   const std::vector<CLevelSolid> written = Kit::LevelCollision::CollisionOfNavSource(source);
-  // Five walls of the building, the crates, the island and the lookout.
-  ASSERT_EQ(written.size(), 8u);
-  ASSERT_EQ(source.solids.size(), 8u);
+  // Five walls of the building, the crates, the island and the lookout's
+  // four posts, deck, three braces and ten rails.
+  ASSERT_EQ(written.size(), 25u);
+  ASSERT_EQ(source.solids.size(), 25u);
   const Bytes bytes = Kit::LevelCollision::WriteLevelCollision(written);
-  EXPECT_EQ(bytes.size(), Logic::KS::kLevelCollisionHeaderSize + 8 * Logic::KS::kLevelSolidSize);
+  EXPECT_EQ(bytes.size(), Logic::KS::kLevelCollisionHeaderSize + 25 * Logic::KS::kLevelSolidSize);
   std::vector<CLevelSolid> read;
   std::string error;
   ASSERT_TRUE(Logic::KS::ReadLevelCollision(bytes.data(), bytes.size(), read, error)) << error;
@@ -67,8 +68,9 @@ TEST(LevelCollision, the_demo_level_round_trips_with_its_walls_and_solids) {
     EXPECT_EQ(read[i].y0, source.solids[i].y0) << i;
     EXPECT_EQ(read[i].y1, source.solids[i].y1) << i;
   }
-  // The lookout stands 30 units high.
-  EXPECT_EQ(read[7].y1, 30.0f);
+  // The lookout's deck is 28 to 30 units up.
+  EXPECT_EQ(read[11].y0, 28.0f);
+  EXPECT_EQ(read[11].y1, 30.0f);
   EXPECT_EQ(Logic::KS::LevelCollisionPath(kDataRoot, kLevelFile), "data\\levels\\Old_Mine.col");
 }
 
@@ -145,14 +147,21 @@ struct CRay {
 };
 
 // Head-high rays at the building: through its walls, and through its open
-// doorway (no door leaf stands in the scene before the fight syncs it).
+// doorway (no door leaf stands in the scene before the fight syncs it); and
+// rays from the east at the lookout, whose ground under the deck and space
+// between the deck and its rails are open.
 const CRay kRays[] = {
     {"through the north wall", {0.0f, 15.0f, -80.0f}, {0.0f, 15.0f, 0.0f}, true},
     {"through the east wall", {80.0f, 15.0f, 0.0f}, {0.0f, 15.0f, 0.0f}, true},
     {"through the doorway", {0.0f, 15.0f, 80.0f}, {0.0f, 15.0f, 0.0f}, false},
     {"over the crates", {90.0f, 15.0f, -15.0f}, {45.0f, 15.0f, -15.0f}, false},
     {"into the crates", {90.0f, 5.0f, -15.0f}, {45.0f, 5.0f, -15.0f}, true},
-    {"into the lookout", {-100.0f, 20.0f, -145.0f}, {-200.0f, 20.0f, -145.0f}, true},
+    {"under the lookout's deck", {-100.0f, 20.0f, -145.0f}, {-200.0f, 20.0f, -145.0f}, false},
+    {"into the lookout's deck", {-100.0f, 29.0f, -145.0f}, {-200.0f, 29.0f, -145.0f}, true},
+    {"into the lookout's brace", {-100.0f, 13.5f, -145.0f}, {-200.0f, 13.5f, -145.0f}, true},
+    {"into a post of the lookout", {-100.0f, 20.0f, -131.0f}, {-200.0f, 20.0f, -131.0f}, true},
+    {"between the lookout's deck and rails", {-100.0f, 32.0f, -145.0f}, {-200.0f, 32.0f, -145.0f}, false},
+    {"into the lookout's rail", {-100.0f, 39.5f, -145.0f}, {-200.0f, 39.5f, -145.0f}, true},
 };
 
 bool Blocked(Logic::KS::CCombatRays& rays, const CRay& ray, Logic::KS::CCombatRayHit& hit) {

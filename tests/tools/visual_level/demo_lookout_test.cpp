@@ -126,15 +126,18 @@ TEST(DemoLookout, TheLadderAndThePlatformAreDrawnWhereTheClimberGoes) {
     EXPECT_LE(ladderModel.high[2], at[2] + 2.0f * ladder->extents[2]);
     EXPECT_LT(ladderModel.high[2], foot[2] - 2.0f) << "room for the climber";
 
-    // The platform: the solid's footprint, its deck level with the solid's
-    // top where the climber stands and in its middle.
+    // The platform: on its posts from the ground, the deck solid's
+    // footprint, the deck's underside at the solid's and its top level with
+    // the solid's where the climber stands and in its middle.
     const std::vector<Triangle> lookout = PlacedModel(source, "models\\demo\\lookout.fknc");
     const Bounds lookoutModel = BoundsOf(lookout);
     EXPECT_NEAR(lookoutModel.low[0], low[0], 0.1f);
     EXPECT_NEAR(lookoutModel.high[0], high[0], 0.1f);
     EXPECT_NEAR(lookoutModel.low[2], low[1], 0.1f);
     EXPECT_NEAR(lookoutModel.high[2], high[1], 0.1f);
-    EXPECT_NEAR(lookoutModel.low[1], solid->y0, 0.1f);
+    EXPECT_NEAR(lookoutModel.low[1], foot[1], 0.1f);
+    EXPECT_NEAR(SurfaceBelow(lookout, (low[0] + high[0]) * 0.5f, (low[1] + high[1]) * 0.5f, solid->y0 + 0.5f),
+                solid->y0, 0.1f);
     EXPECT_NEAR(SurfaceBelow(lookout, top[0], top[2], top[1] + 5.0f), top[1], 0.1f);
     EXPECT_NEAR(SurfaceBelow(lookout, (low[0] + high[0]) * 0.5f, (low[1] + high[1]) * 0.5f, top[1] + 5.0f), top[1],
                 0.1f);

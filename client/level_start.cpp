@@ -64,7 +64,11 @@ void ReportFight(const Logic::KS::CCombat& combat, size_t explosions, CBaseState
   }
   for (const auto& [id, item] : combat.GetCombatItems()) {
     const int32_t kind = item->GetKind();
-    if (kind == Logic::KS::CCombatItem::kKindDoor) lines.Add("door", id, item->GetState());
+    if (kind == Logic::KS::CCombatItem::kKindDoor) {
+      lines.Add("door", id, item->GetState());
+      // A door the player's side knows: its panel under the pointer.
+      if (combat.GetKnowledge().KnowsItem(id)) lines.Add("door_known", id);
+    }
     // Doors by the level's numbers, mines and explosives spots: what a
     // player sees opened, cleared or blown up.
     if (const auto* door = dynamic_cast<const Logic::KS::CCombatItemDoor*>(item.get())) {

@@ -23,9 +23,6 @@ namespace {
 // story antagonist's name and role.
 constexpr int32_t kSpawnFromWorld = 1;
 constexpr int32_t kSpawnAtLevel = 0;
-// A character placed at a named spot: the world's story rules for it apply
-// (a quest person stands among the town's people, not against the squad).
-constexpr int32_t kNamedSlot = 1;
 // The statistics counters of rockets and bullets fired, and of shots that
 // hit.
 constexpr int32_t kCounterShots = 6;
@@ -118,8 +115,7 @@ std::unique_ptr<Logic::KS::CLevelInstance> CLevelStart::Create(CBaseProgress* /*
   environment.prepareCharacter = [this, logic](const std::string& name, int32_t side,
                                                Logic::KS::CPlacementRole& role) {
     Logic::KS::CWorldCharacter* character =
-        logic->PrepareCombatCharacter(name, side, role,
-                                      side == 0 || role.slot == kNamedSlot ? kSpawnFromWorld : kSpawnAtLevel);
+        logic->PrepareCombatCharacter(name, side, role, side == 0 ? kSpawnFromWorld : kSpawnAtLevel);
     if (character != nullptr && m_prepared) m_prepared(*character);
     return character;
   };

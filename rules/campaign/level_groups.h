@@ -19,9 +19,6 @@ struct CPlacementRole {
   int32_t kind = 8;
   int32_t groupId = -1;
   int32_t targetId = -1;
-  // Where the level places the character: 1 at a named spot, whose story
-  // rules (a resident of the town stands with it) then apply.
-  int32_t slot = -1;
   std::vector<std::array<float, 2>> route2d;
   std::vector<std::array<float, 3>> route3d;
 };

@@ -62,7 +62,9 @@ using item_screens::Count;
 using item_screens::Holdings;
 
 // The villagers of the level by id (`character <id> <side> <x> <z> ...`):
-// the one standing nearest the stall is the storekeeper.
+// the one standing nearest the stall is the storekeeper, the next one the
+// villager at the militia post beside it (the market's other people stand
+// further off).
 struct People {
   int32_t trader = -1;
   int32_t villager = -1;
@@ -72,6 +74,7 @@ struct People {
 People FindPeople(const harness::StateReport& state) {
   People people;
   float nearest = 1e9f;
+  float next = 1e9f;
   for (const auto* line : state.FindAll("character")) {
     if (line->size() < 4) continue;
     const int32_t id = std::stoi((*line)[0]);
@@ -81,11 +84,13 @@ People FindPeople(const harness::StateReport& state) {
     const harness::WorldPoint at{std::stof((*line)[2]), 0.0f, std::stof((*line)[3])};
     const float distance = harness::GroundDistance(at, kStall);
     if (distance < nearest) {
-      if (people.trader != -1) people.villager = people.trader;
+      people.villager = people.trader;
+      next = nearest;
       people.trader = id;
       nearest = distance;
-    } else {
+    } else if (distance < next) {
       people.villager = id;
+      next = distance;
     }
   }
   return people;

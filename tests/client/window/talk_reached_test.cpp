@@ -1,17 +1,24 @@
 // The quest and recruiting conversations reached in play: the squad stands
 // in Varno (KST_TEST_ENTER_LOCATION stands in for its march there,
 // KST_TEST_RECRUIT for the quest reward that makes Pell Ardo offer to
-// join). Cora walks up to Mira Holt on a right click, hears her out and
-// takes the raiders' quest; then up to Pell Ardo, who joins the squad. The
-// quest's state and the mercenaries are counted before and after.
+// join). Mira Holt and Pell Ardo stand at their spots in the market as
+// residents of the town and stroll about them. Cora walks up to Mira on a
+// right click, hears her out and takes the raiders' quest, which the
+// laptop's quest log then lists; then up to Pell, who is first told to stay
+// (nothing changes) and then asked along, and joins the squad. The quest's
+// state and the mercenaries are counted before and after.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/client/window/item_screens.h"
+#include "tests/client/window/laptop_window.h"
 #include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
@@ -23,14 +30,18 @@ using item_screens::kOverlayTalk;
 
 constexpr const char* kLevel = "Varno.lvl";
 constexpr int32_t kSidePlayer = 0;
-constexpr int32_t kSideVillager = 5;
-// Where the level places Mira Holt and Pell Ardo.
+constexpr int32_t kSideResident = 5;
+// Where the level places Mira Holt and Pell Ardo; a resident strolls up to
+// 30 from its spot, and the two spots lie 50 apart.
 constexpr harness::WorldPoint kMiraSpot{-30.0f, 0.0f, -150.0f};
 constexpr harness::WorldPoint kPellSpot{-30.0f, 0.0f, -100.0f};
-// A spot's person stands within this of it once snapped to the ground.
-constexpr float kNearSpot = 10.0f;
+constexpr float kNearSpot = 35.0f;
 constexpr const char* kTalkQuest = "1";
 constexpr const char* kTalkRecruiting = "2";
+constexpr const char* kPhaseOffer = "1";
+constexpr const char* kPhaseFinal = "2";
+constexpr const char* kPhaseDeclined = "2";
+constexpr const char* kPhaseAccepted = "3";
 // Mira's quest: the raiders in the hills, offered (3) from the start,
 // taken (0) once accepted; three pages before her thanks.
 constexpr int32_t kQuest = 3;
@@ -38,6 +49,9 @@ constexpr int32_t kQuestOffered = 3;
 constexpr int32_t kQuestTaken = 0;
 constexpr int32_t kQuestPages = 3;
 constexpr uint32_t kFadeFrames = 30;
+// The answer buttons' frames reach this far beyond their windows.
+constexpr int32_t kWordsMargin = 12;
+// Cora's walk to a person a few metres off, who may stroll meanwhile.
 constexpr uint32_t kWalkFrames = 900;
 
 harness::GameOptions Options() {
@@ -50,7 +64,7 @@ harness::GameOptions Options() {
   return options;
 }
 
-// The person standing at a spot (`character <id> <side> <x> <z> ...`),
+// The person standing near a spot (`character <id> <side> <x> <z> ...`),
 // -1 when none does.
 int32_t PersonAt(const harness::StateReport& state, const harness::WorldPoint& spot) {
   for (const auto* line : state.FindAll("character")) {
@@ -115,7 +129,7 @@ int32_t Member(const harness::StateReport& state) {
 
 namespace tlk = talk_reached_test;
 
-TEST(TalkReached, DISABLED_ASquadMemberTakesMiraHoltsQuestAndRecruitsPellArdo) {
+TEST(TalkReached, ASquadMemberTakesMiraHoltsQuestAndRecruitsPellArdo) {
   harness::Game game(tlk::Options());
   ASSERT_TRUE(game.Start());
   ASSERT_TRUE(harness::StartCampaign(game, 1));
@@ -126,6 +140,9 @@ TEST(TalkReached, DISABLED_ASquadMemberTakesMiraHoltsQuestAndRecruitsPellArdo) {
   ASSERT_NE(member, -1);
   ASSERT_NE(mira, -1) << "Mira Holt stands at her spot";
   ASSERT_NE(pell, -1) << "Pell Ardo stands at his spot";
+  // Both stand with the town, not against the squad.
+  EXPECT_EQ(tlk::SideOf(game.State(), mira), tlk::kSideResident);
+  EXPECT_EQ(tlk::SideOf(game.State(), pell), tlk::kSideResident);
   ASSERT_TRUE(harness::CentreOn(game, tlk::kMiraSpot));
   ASSERT_TRUE(game.PressKey(XK_1));
   ASSERT_EQ(harness::SelectedCharacters(game.State()), std::set<int32_t>{member});
@@ -133,24 +150,46 @@ TEST(TalkReached, DISABLED_ASquadMemberTakesMiraHoltsQuestAndRecruitsPellArdo) {
   EXPECT_EQ(game.State().Number("mercenaries"), 1);
 
   // Cora walks up to Mira, who offers her quest page by page.
-  ASSERT_TRUE(tlk::Reach(game, mira, tlk::kTalkQuest, "1"));
+  ASSERT_TRUE(tlk::Reach(game, mira, tlk::kTalkQuest, tlk::kPhaseOffer));
   EXPECT_TRUE(game.State().Has("quest_talk", {"0", "0"})) << "the offer's first page";
   ASSERT_TRUE(game.RunFrames(tlk::kFadeFrames));
-  EXPECT_TRUE(game.ExpectGolden("talk_quest_reached"));
+  // Her name, her words and the two answers, without her face.
+  EXPECT_TRUE(item_screens::AreaMatches(game, {"DIALOG_NameOther", "DIALOG_Text", "DIALOG_Option1", "DIALOG_Option2"},
+                                        "talk_quest_reached", {}, tlk::kWordsMargin));
   for (int32_t page = 1; page < tlk::kQuestPages; ++page) {
-    ASSERT_TRUE(tlk::Answer(game, "DIALOG_Option1", tlk::kTalkQuest, "1"));
+    ASSERT_TRUE(tlk::Answer(game, "DIALOG_Option1", tlk::kTalkQuest, tlk::kPhaseOffer));
     EXPECT_TRUE(game.State().Has("quest_talk", {std::to_string(page), "0"}));
   }
-  ASSERT_TRUE(tlk::Answer(game, "DIALOG_Option1", tlk::kTalkQuest, "2")) << "her thanks after the last page";
+  ASSERT_TRUE(tlk::Answer(game, "DIALOG_Option1", tlk::kTalkQuest, tlk::kPhaseFinal)) << "her thanks";
   EXPECT_EQ(tlk::QuestState(game.State(), tlk::kQuest), tlk::kQuestOffered) << "not taken before the goodbye";
   ASSERT_TRUE(tlk::Close(game));
   EXPECT_EQ(tlk::QuestState(game.State(), tlk::kQuest), tlk::kQuestTaken);
   EXPECT_EQ(game.State().Number("mercenaries"), 1);
 
-  // Cora walks up to Pell, who offers to join; asked along, he does.
-  ASSERT_TRUE(tlk::Reach(game, pell, tlk::kTalkRecruiting, "1"));
-  EXPECT_EQ(tlk::SideOf(game.State(), pell), tlk::kSideVillager);
-  ASSERT_TRUE(tlk::Answer(game, "DIALOG_Option1", tlk::kTalkRecruiting, "3"));
+  // The laptop's quest log lists the quest taken.
+  ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
+  ASSERT_TRUE(game.RunUntil("the laptop", [](const harness::StateReport& s) { return s.Has("overlay", {"5"}); },
+                            tlk::kFadeFrames));
+  ASSERT_TRUE(game.RunFrames(tlk::kFadeFrames));
+  ASSERT_TRUE(game.ClickWindow("LT_Files"));
+  ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "4", tlk::kFadeFrames));
+  const std::vector<std::string> listed = laptop_window::Values(game.State(), "quest_listed");
+  EXPECT_NE(std::find(listed.begin(), listed.end(), std::to_string(tlk::kQuest)), listed.end());
+  ASSERT_TRUE(game.ClickWindow("LT_Close"));
+  ASSERT_TRUE(game.RunUntil("the laptop closed", [](const harness::StateReport& s) {
+    return s.Has("overlay", {tlk::kOverlayClosed});
+  }, tlk::kFadeFrames));
+
+  // Cora walks up to Pell, who offers to join. Told to stay, he stays.
+  ASSERT_TRUE(tlk::Reach(game, pell, tlk::kTalkRecruiting, tlk::kPhaseOffer));
+  ASSERT_TRUE(tlk::Answer(game, "DIALOG_Option2", tlk::kTalkRecruiting, tlk::kPhaseDeclined));
+  ASSERT_TRUE(tlk::Close(game));
+  EXPECT_EQ(game.State().Number("mercenaries"), 1);
+  EXPECT_EQ(tlk::SideOf(game.State(), pell), tlk::kSideResident);
+
+  // Asked along, he joins the squad when the talk ends.
+  ASSERT_TRUE(tlk::Reach(game, pell, tlk::kTalkRecruiting, tlk::kPhaseOffer));
+  ASSERT_TRUE(tlk::Answer(game, "DIALOG_Option1", tlk::kTalkRecruiting, tlk::kPhaseAccepted));
   EXPECT_EQ(game.State().Number("mercenaries"), 1) << "he joins when the talk ends";
   ASSERT_TRUE(tlk::Close(game));
   EXPECT_EQ(game.State().Number("mercenaries"), 2);

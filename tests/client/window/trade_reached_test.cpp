@@ -166,7 +166,7 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   EXPECT_EQ(before.playerItems, trt::kCoraItems);
   EXPECT_EQ(before.traderMoney, trt::kTraderMoney);
   EXPECT_EQ(game.State().Number("pending"), 0);
-  EXPECT_TRUE(game.ExpectGolden("trade_reached"));
+  EXPECT_TRUE(item_screens::AreaMatches(game, {"TRADER_BackgroundFrame"}, "trade_reached"));
 
   // She buys the rifle and sells a grenade: priced at once, paid on closing.
   ASSERT_TRUE(trt::RightClick(game, game.State().Windows("TRADER_Inv").front()));
@@ -217,7 +217,7 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   EXPECT_EQ(trt::Count(game.State(), "items", "militia"), 0) << "the villager stands unarmed";
   EXPECT_EQ(game.State().Number("militia_side"), trt::kSideVillager);
   // The villager's name is drawn afresh in every run: its line may differ.
-  EXPECT_TRUE(game.ExpectGolden("trade_militia_reached", {2, trt::kNamePixels}));
+  EXPECT_TRUE(item_screens::AreaMatches(game, {"MILITIA_BackgroundFrame"}, "trade_militia_reached", {2, trt::kNamePixels}));
   const std::optional<size_t> riflePlace = trt::BagPlaceOf(game.State(), people.member, trt::kRifle);
   ASSERT_TRUE(riflePlace.has_value());
   const auto weapon = game.State().Window("MILITIA_INV_Primary");

@@ -387,8 +387,11 @@ void CSystem::EnterTestLocation() {
     if (const char* loyalty = std::getenv(kTestLoyaltyVariable); loyalty != nullptr)
       location->SetLoyalty(std::clamp(std::atoi(loyalty), 0, 100));
     if (const char* recruit = std::getenv(kTestRecruitVariable); recruit != nullptr) {
-      if (Logic::KS::CWorldCharacter* character = world->FindCharacter(recruit); character != nullptr)
-        character->SetFlags(Logic::KS::CWorldCharacter::kFlagOfferedToJoin, true);
+      // The level makes its people as it starts: the one named is made now,
+      // keeping its own side, so that it comes with the offer.
+      Logic::KS::CWorldCharacter* character =
+          world->GetOrCreateCharacter(recruit, Logic::KS::CWorld::kKeepSide, false);
+      if (character != nullptr) character->SetFlags(Logic::KS::CWorldCharacter::kFlagOfferedToJoin, true);
     }
     Logic::KS::CWorldObjectPlayerSquad* squad = world->GetTroops().GetPlayerSquad(0);
     squad->SetPosition(location->GetPosition());

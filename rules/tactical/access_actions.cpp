@@ -65,9 +65,7 @@ int32_t CPlayerActionMeetPartner::Start(CCharacterEventQueue* /*events*/) {
   if (character == nullptr || GetCombat() == nullptr || GetCombat()->GetPlayerById(m_partnerId) == nullptr) {
     return ActionResult::kFailed;
   }
-  auto approach = std::make_unique<CPlayerActionIntercept>(GetCombat(), character, m_partnerId, 0, kApproachRadius);
-  approach->SetHoldOff(kApproachHoldOff);
-  AddPreAction(std::move(approach));
+  AddPreAction(std::make_unique<CPlayerActionIntercept>(GetCombat(), character, m_partnerId, 0, kApproachRadius));
   if (m_face) AddPreAction(std::make_unique<CPlayerActionRotateTo>(GetCombat(), character, m_partnerId));
   return ActionResult::kRunning;
 }

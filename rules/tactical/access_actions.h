@@ -31,12 +31,6 @@ class CPlayerActionMeetPartner : public CPlayerAction {
  public:
   static constexpr float kDuration = 3.0f;
   static constexpr float kApproachRadius = 10.0f;
-  // How far beyond the radius the walk up to the partner may end: the
-  // partner's body keeps the walker from coming right up to it (the crowd
-  // holds bodies apart, the more the nearer they stand), and a walker that
-  // creeps on for good towards someone who stands still or strolls about
-  // never gets to talk.
-  static constexpr float kApproachHoldOff = 5.0f;
   int32_t GetTargetId() const override { return m_partnerId; }
   int32_t Start(CCharacterEventQueue* events) override;
   int32_t Update(float dt, CCharacterEventQueue* events, const PlayerListeners& listeners) override;

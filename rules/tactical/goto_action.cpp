@@ -60,8 +60,7 @@ int32_t CPlayerActionGoto::Update(float /*dt*/, CCharacterEventQueue* /*events*/
 
   const float speed = agent->GetVelocity().Length();
   const float rate = character->GetMoveRate();
-  const float reach =
-      rate > kTinyAcceleration ? speed * speed / (2.0f * rate) + m_radius + m_holdOff : kUnboundedReach;
+  const float reach = rate > kTinyAcceleration ? speed * speed / (2.0f * rate) + m_radius : kUnboundedReach;
   if (reach < agent->GetDistanceToGoal()) return ActionResult::kRunning;
   return (agent->GetPosition() - m_target).Length() <= reach + kArrivalSlack ? ActionResult::kDone
                                                                              : ActionResult::kFailed;

@@ -37,9 +37,6 @@ class CPlayerActionGoto : public CPlayerAction {
   int32_t GetVariant() const override { return m_gait; }
   int32_t Start(CCharacterEventQueue* events) override;
   int32_t Update(float dt, CCharacterEventQueue* events, const PlayerListeners& listeners) override;
-  // How far beyond the radius the walk may end and still arrive (0 unless
-  // set).
-  void SetHoldOff(float holdOff) { m_holdOff = holdOff; }
   // Brakes the character and lets it stop facing anyone.
   void Cancel(CCharacterEventQueue* events) override;
 
@@ -56,7 +53,6 @@ class CPlayerActionGoto : public CPlayerAction {
   CMatVector3 m_target;
   int32_t m_gait;
   float m_radius;
-  float m_holdOff = 0.0f;
 };
 
 // A walk to another character, whose position is the goal anew on every

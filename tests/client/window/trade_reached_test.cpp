@@ -137,6 +137,13 @@ std::optional<size_t> WorkingPlaceOf(const harness::StateReport& state, const ch
 
 using item_screens::RightClick;
 
+// The pointer off the screen's frame: the click that sent Cora to the
+// person, wherever she strolled, would otherwise light the place under it.
+::testing::AssertionResult PointerAside(harness::Game& game) {
+  if (auto moved = game.MoveMouse(1, 767); !moved) return moved;
+  return game.RunFrames(2);
+}
+
 }  // namespace trade_reached_test
 
 namespace trt = trade_reached_test;
@@ -166,6 +173,7 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   EXPECT_EQ(before.playerItems, trt::kCoraItems);
   EXPECT_EQ(before.traderMoney, trt::kTraderMoney);
   EXPECT_EQ(game.State().Number("pending"), 0);
+  ASSERT_TRUE(trt::PointerAside(game));
   EXPECT_TRUE(item_screens::AreaMatches(game, {"TRADER_BackgroundFrame"}, "trade_reached"));
 
   // She buys the rifle and sells a grenade: priced at once, paid on closing.
@@ -217,6 +225,7 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   EXPECT_EQ(trt::Count(game.State(), "items", "militia"), 0) << "the villager stands unarmed";
   EXPECT_EQ(game.State().Number("militia_side"), trt::kSideVillager);
   // The villager's name is drawn afresh in every run: its line may differ.
+  ASSERT_TRUE(trt::PointerAside(game));
   EXPECT_TRUE(item_screens::AreaMatches(game, {"MILITIA_BackgroundFrame"}, "trade_militia_reached", {2, trt::kNamePixels}));
   const std::optional<size_t> riflePlace = trt::BagPlaceOf(game.State(), people.member, trt::kRifle);
   ASSERT_TRUE(riflePlace.has_value());

@@ -49,6 +49,9 @@ constexpr int32_t kQuestOffered = 3;
 constexpr int32_t kQuestTaken = 0;
 constexpr int32_t kQuestPages = 3;
 constexpr uint32_t kFadeFrames = 30;
+// A talk's first answers come once the window has faded in and the person
+// has begun (0.2 s for a quest, 0.4 s for an offer to join).
+constexpr uint32_t kOpenFrames = 90;
 // The answer buttons' frames reach this far beyond their windows.
 constexpr int32_t kWordsMargin = 12;
 // Cora's walk to a person a few metres off, who may stroll meanwhile.
@@ -108,7 +111,7 @@ int32_t Member(const harness::StateReport& state) {
     return open;
   return game.RunUntil("the conversation's first answers offered", [kind, phase](const harness::StateReport& s) {
     return s.Has("talk", {kind, phase});
-  }, kFadeFrames);
+  }, kOpenFrames);
 }
 
 ::testing::AssertionResult Answer(harness::Game& game, const char* option, const char* kind, const char* phase) {

@@ -312,8 +312,8 @@ void CLaptopTransactionsWindow::OnVisibilityChanged(bool visible) {
   for (CLaptopTransactionsItemWindow* item : m_items) item->SetVisible(false);
   const Logic::KS::CWorld* world = m_desktop->GetWorld();
   const auto count = static_cast<int32_t>(world != nullptr ? world->GetFinances().GetTransactions().GetCount() : 0);
-  m_pageCount = count / kItems + 1;
-  m_page = count / kItems;
+  m_pageCount = LaptopPageCount(count, kItems);
+  m_page = m_pageCount - 1;
   Refresh();
 }
 

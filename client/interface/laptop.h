@@ -192,6 +192,12 @@ class CLaptopTransactionsItemWindow : public CUIWindow, public CUITemplatesVisit
 };
 
 // The money log, 19 entries a page, opening on the last page.
+// The pages a laptop list needs for `count` rows, `perPage` to a page: one empty
+// page for an empty list, and no empty page after a full last one.
+constexpr int32_t LaptopPageCount(int32_t count, int32_t perPage) {
+  return count <= 0 ? 1 : (count + perPage - 1) / perPage;
+}
+
 class CLaptopTransactionsWindow : public CUIWindow, public CUITemplatesVisitor {
  public:
   static constexpr int32_t kTemplate = 134;

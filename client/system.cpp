@@ -216,6 +216,9 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
       if (index > 0 && index < 32768) m_testGiveItems.push_back(static_cast<int16_t>(index));
     }
   }
+  if (const char* experience = std::getenv(kTestExperienceVariable);
+      experience != nullptr && *experience >= '0' && *experience <= '9')
+    m_testExperience = static_cast<int32_t>(std::clamp(std::strtol(experience, nullptr, 10), 0L, 100000L));
   if (const char* side = std::getenv(kTestDefeatSideVariable); side != nullptr && *side >= '0' && *side <= '9')
     m_testDefeatSide = static_cast<int32_t>(std::strtol(side, nullptr, 10));
   CBaseStateReport::Instance().Register(this, "campaign", [this](CBaseStateReport::CLines& lines) {
@@ -313,6 +316,7 @@ void CSystem::HireTestMercenaries() {
     const Logic::KS::CCharacterDefinition& definition = character->GetDefinition();
     world->HireMercenary(*character, definition.hiringPrice > 0 ? definition.hiringPrice : definition.hiringFee);
     for (int16_t item : m_testGiveItems) character->GetInventory().AddNewItem(item, true);
+    character->GetExperience().AddExperience(m_testExperience);
   }
   m_testHires.clear();
 }

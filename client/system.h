@@ -78,6 +78,10 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // hired by KST_TEST_HIRE gets new, each worn or held when its body slot
   // is free (else in the bag), standing in for a purchase.
   static constexpr const char* kTestGiveItemVariable = "KST_TEST_GIVE_ITEM";
+  // Test only: experience points that each mercenary hired by KST_TEST_HIRE
+  // gains at once (levels and training points as a fight's experience
+  // would give them), standing in for experience won in the campaign.
+  static constexpr const char* kTestExperienceVariable = "KST_TEST_EXPERIENCE";
   // Test only: a side number whose characters fall as soon as a level is
   // entered (not when a saved fight goes on), standing in for a fight won.
   static constexpr const char* kTestDefeatSideVariable = "KST_TEST_DEFEAT_SIDE";
@@ -199,6 +203,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   std::string m_testLocation;
   std::string m_testShopItem;
   std::vector<int16_t> m_testGiveItems;
+  int32_t m_testExperience = 0;
   int32_t m_testDefeatSide = -1;
   std::string m_levelError;
   std::string m_startError;

@@ -552,7 +552,8 @@ void CPlayerCharacter::PreRender(float timeStep) {
 }
 
 // What the player reads on the open screen: the page shown, the item panel's
-// weight line, the split window's count and the statistics' values.
+// weight line, the split window's count, the stats' values with their
+// pending raises and the training points, and the statistics' values.
 void CPlayerCharacter::ReportState(CBaseStateReport::CLines& lines) const {
   if (!IsVisible()) return;
   if (m_character != nullptr) lines.Add("character_screen", m_character->GetId());
@@ -565,6 +566,19 @@ void CPlayerCharacter::ReportState(CBaseStateReport::CLines& lines) const {
     lines.Add("item_info", chs::ElementText(m_info->GetInfoElements(), CItemInfo::kName),
               chs::ElementText(m_info->GetInfoElements(), CItemInfo::kWeight));
   if (m_countWindow->IsVisible()) lines.Add("split", m_countWindow->GetCount(), m_countWindow->GetMaximum());
+  if (m_stats->IsVisible()) {
+    // Attributes 0-4 and skills 5-9: the value and the raise waiting for
+    // confirmation (0 while none shows).
+    CElementList& stats = m_stats->GetElements();
+    for (uint32_t k = 0; k < 10; ++k) {
+      const uint32_t value = k < 5 ? CPlayerCharacterStats::kAgility + k : CPlayerCharacterStats::kMedical + k - 5;
+      const uint32_t pending = k < 5 ? CPlayerCharacterStats::kAttPending + k : CPlayerCharacterStats::kSkillPending + k - 5;
+      const CUIWindow* raise = stats.GetWindow(pending);
+      lines.Add("stat", k, chs::ElementText(stats, value),
+                raise != nullptr && raise->IsVisible() ? chs::ElementText(stats, pending) : std::string("0"));
+    }
+    lines.Add("training_points", chs::ElementText(stats, CPlayerCharacterStats::kTrainingPoints));
+  }
   if (m_statistics->IsVisible())
     for (uint32_t row = 0; row < CPlayerCharacterStatistics::kRows; ++row)
       lines.Add("statistic", row, chs::ElementText(m_statistics->GetElements(), row));

@@ -285,6 +285,8 @@ void CLaptopTransactionsItemWindow::SetTransaction(const Logic::KS::CTransaction
   m_elements.SetVisible(kDebit, !credit);
   m_elements.SetVisible(kDebitTitle, !credit);
   m_elements.SetGroupedNumber(kBalance, transaction.balance, "");
+  m_amount = transaction.amount;
+  m_balance = transaction.balance;
 }
 
 CLaptopTransactionsWindow::CLaptopTransactionsWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem*,
@@ -310,8 +312,8 @@ void CLaptopTransactionsWindow::OnVisibilityChanged(bool visible) {
   for (CLaptopTransactionsItemWindow* item : m_items) item->SetVisible(false);
   const Logic::KS::CWorld* world = m_desktop->GetWorld();
   const auto count = static_cast<int32_t>(world != nullptr ? world->GetFinances().GetTransactions().GetCount() : 0);
-  m_pageCount = count / kItems + 1;
-  m_page = count / kItems;
+  m_pageCount = LaptopPageCount(count, kItems);
+  m_page = m_pageCount - 1;
   Refresh();
 }
 
@@ -406,6 +408,13 @@ void CLaptopWindow::ReportCampaign(Logic::KS::CWorld& world, CBaseStateReport::C
 }
 
 void CLaptopWindow::ReportPages(CBaseStateReport::CLines& lines) const {
+  if (m_transactions->IsVisible()) {
+    lines.Add("transactions_page", m_transactions->GetPage() + 1, m_transactions->GetPageCount());
+    for (int32_t i = 0; i < CLaptopTransactionsWindow::kItems; ++i) {
+      if (const CLaptopTransactionsItemWindow* row = m_transactions->GetItem(i); row->IsVisible())
+        lines.Add("transaction_row", row->GetAmount(), row->GetBalance());
+    }
+  }
   if (m_shop->IsVisible()) {
     lines.Add("browser_page", m_shop->GetCurrentPage());
     if (const CLaptopBrowserWeaponShopWindow* shop = m_shop->GetShopPage(); shop->IsVisible()) {

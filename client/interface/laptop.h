@@ -180,13 +180,24 @@ class CLaptopTransactionsItemWindow : public CUIWindow, public CUITemplatesVisit
   void SetTransaction(const Logic::KS::CTransaction& transaction);
   void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   CElementList& GetElements() { return m_elements; }
+  // The amount and the balance after it that the row shows.
+  int32_t GetAmount() const { return m_amount; }
+  int32_t GetBalance() const { return m_balance; }
 
  private:
   CDesktop* m_desktop;
   CElementList m_elements;
+  int32_t m_amount = 0;
+  int32_t m_balance = 0;
 };
 
 // The money log, 19 entries a page, opening on the last page.
+// The pages a laptop list needs for `count` rows, `perPage` to a page: one empty
+// page for an empty list, and no empty page after a full last one.
+constexpr int32_t LaptopPageCount(int32_t count, int32_t perPage) {
+  return count <= 0 ? 1 : (count + perPage - 1) / perPage;
+}
+
 class CLaptopTransactionsWindow : public CUIWindow, public CUITemplatesVisitor {
  public:
   static constexpr int32_t kTemplate = 134;
@@ -252,8 +263,8 @@ class CLaptopWindow : public COverlayWindow, public CUITemplatesVisitor {
   // What a player of the campaign would notice: unread mail, the money
   // log's length, the mercenaries hired.
   static void ReportCampaign(Logic::KS::CWorld& world, CBaseStateReport::CLines& lines);
-  // What the shown page lists: the shop's articles and the order's lines,
-  // the quests, the team.
+  // What the shown page lists: the money log's page and rows, the shop's
+  // articles and the order's lines, the quests, the team.
   void ReportPages(CBaseStateReport::CLines& lines) const;
 
   CElementList m_tabs;

@@ -203,7 +203,7 @@ void CLaptopQuestLogWindow::Refresh(int32_t page) {
     }
   }
   m_page = page;
-  m_pageCount = static_cast<int32_t>(listed.size()) / kHeaders + 1;
+  m_pageCount = LaptopPageCount(static_cast<int32_t>(listed.size()), kHeaders);
   char view[32];
   std::snprintf(view, sizeof(view), "%d/%d", m_page + 1, m_pageCount);
   m_elements.SetTextAnsi(kPageView, view);

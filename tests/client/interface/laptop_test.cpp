@@ -82,7 +82,8 @@ TEST_F(LaptopTest, the_money_log_opens_on_its_last_page_of_nineteen) {
     const char* view;
     int32_t itemsShown;
   };
-  const Case cases[] = {{0, 1, "1 (1)", 0}, {19, 2, "2 (2)", 0}, {45, 3, "3 (3)", 7}};
+  // A full last page is the last: nineteen entries are one page, not a second, empty one.
+  const Case cases[] = {{0, 1, "1 (1)", 0}, {19, 1, "1 (1)", 19}, {38, 2, "2 (2)", 19}, {45, 3, "3 (3)", 7}};
   int32_t made = 0;
   for (const Case& c : cases) {
     for (; made < c.transactions; ++made)

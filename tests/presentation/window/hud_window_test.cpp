@@ -25,6 +25,7 @@
 #include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
+#include "tests/harness/picture.h"
 #include "tests/presentation/window/character_screen.h"
 #include "tests/presentation/window/old_mine_entry.h"
 #include "tests/presentation/window/old_mine_fight.h"
@@ -292,6 +293,18 @@ Carried CarriedBySquad(const harness::StateReport& state) {
 // the health one use of the demo's medikit gives back.
 constexpr int64_t kHealOrder = 16;
 constexpr int64_t kMedikitHealth = 30;
+// The demo's mine and defuse kit, the cursor's order over a known mine while
+// the kit is in hand, and the target panel's rows over it: what the kit is
+// for there and the chance.
+constexpr int32_t kMine = 140;
+constexpr int32_t kDefuseKit = 120;
+constexpr int64_t kDefuseOrder = 13;
+constexpr int32_t kItemUseRows = 2;
+// The cursor's order over the ground while an item with uses is readied;
+// the kind a mine has among the level's items (`level_item <id> <kind> ...`).
+constexpr int64_t kPlaceOrder = 5;
+constexpr const char* kMineKind = "7";
+
 // A demo mercenary's whole health, and what a wound leaves him of it.
 constexpr float kFullHealth = 55.0f;
 constexpr int32_t kWoundedHealth = 20;
@@ -917,6 +930,90 @@ TEST(HudWindow, AWeaponDraggedFromTheBagOntoTheWeaponPlaceIsTheOneTheFightLoads)
   EXPECT_EQ(shown->magazine, hwt::kPistolMagazine);
   EXPECT_EQ(hwt::MemberItems(game.State(), member)->loaded, hwt::kPistolMagazine);
   EXPECT_EQ(hwt::CarriedBySquad(game.State()).units, before.units) << "the rounds moved, none made";
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}
+
+// The test gives Otto Kern, the squad's explosives man, a mine and a defuse
+// kit. He takes the mine into the hand on his character screen, readies it
+// on his quick bar and, offered the laying with the pointer on the ground
+// beside him, lays it there with a right click. Then he takes the kit into
+// the hand and readies it: the pointer on his mine offers the defusing, and
+// the target panel stands at the mine with what the kit does there and his
+// chance. On bare ground a stride off, the panel goes.
+TEST(HudWindow, ThePointerOnAMineWithTheDefuseKitReadiedShowsTheMinesPanel) {
+  // The squad is the explosives man alone: the others cannot lay a mine.
+  harness::GameOptions options;
+  options.settings.push_back({"gamesettings", "disable_intro", 1});
+  options.environment.push_back({"KST_TEST_HIRE", "Otto Kern"});
+  options.environment.push_back({"KST_TEST_ENTER_LOCATION", "Old Mine"});
+  options.environment.push_back({"KST_TEST_DEFEAT_SIDE", "2"});
+  options.environment.push_back(
+      {"KST_TEST_GIVE_ITEM", std::to_string(hwt::kMine) + "," + std::to_string(hwt::kDefuseKit)});
+  options.frameSeconds = 600.0;
+  harness::Game game(options);
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(harness::EnterOldMine(game, 1));
+  ASSERT_TRUE(game.PressKey(XK_1));
+  const int32_t member = *harness::SelectedCharacters(game.State()).begin();
+  const auto mines = [](const harness::StateReport& state) {
+    std::set<std::string> ids;
+    for (const auto* line : state.FindAll("level_item"))
+      if (line->size() == 4 && (*line)[1] == hwt::kMineKind) ids.insert((*line)[0]);
+    return ids;
+  };
+  const std::set<std::string> before = mines(game.State());
+
+  // His mine laid a few strides east of him.
+  ASSERT_TRUE(hwt::TakeIntoHand(game, member, hwt::kMine));
+  ASSERT_TRUE(old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), member)));
+  const harness::WorldPoint at = harness::SquadMembers(game.State()).at(member);
+  const harness::WorldPoint laid{at.x + 20.0f, at.y, at.z};
+  const std::optional<harness::Pixel> place = harness::Project(game.State(), laid);
+  ASSERT_TRUE(place.has_value());
+  ASSERT_TRUE(game.MoveMouse(place->x, place->y));
+  ASSERT_TRUE(game.RunUntil("the laying offered", [](const harness::StateReport& state) {
+    return state.Number("cursor_order") == hwt::kPlaceOrder;
+  }, 60)) << game.State().Text();
+  ASSERT_TRUE(game.Click(place->x, place->y, harness::Game::kRightButton));
+  ASSERT_TRUE(game.RunUntil("his mine laid", [&](const harness::StateReport& state) {
+    return mines(state).size() > before.size();
+  }, 1200)) << game.State().Text();
+
+  // The kit readied, the pointer on the mine.
+  ASSERT_TRUE(hwt::TakeIntoHand(game, member, hwt::kDefuseKit));
+  ASSERT_TRUE(old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), member)));
+  const std::optional<harness::Pixel> mine = harness::Project(game.State(), laid);
+  ASSERT_TRUE(mine.has_value());
+  ASSERT_TRUE(game.MoveMouse(mine->x, mine->y));
+  ASSERT_TRUE(game.RunUntil("the panel at the mine", [](const harness::StateReport& state) {
+    return state.Number("cursor_order") == hwt::kDefuseOrder && state.Find("target_panel") != nullptr;
+  }, 60)) << game.State().Text();
+  const std::vector<std::string> panel = *game.State().Find("target_panel");
+  ASSERT_GE(panel.size(), 5u);
+  const int32_t left = std::stoi(panel[0]), top = std::stoi(panel[1]), width = std::stoi(panel[2]),
+                height = std::stoi(panel[3]);
+  EXPECT_NEAR(left, mine->x, 6) << "the panel's corner at the mine";
+  EXPECT_NEAR(top, mine->y, 6);
+  EXPECT_EQ(std::stoi(panel[4]), hwt::kItemUseRows);
+  ASSERT_GT(width, 0);
+  ASSERT_GT(height, 0);
+  {
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    EXPECT_TRUE(harness::MatchesGolden(screen.Crop(left, top, width + 1, height + 1),
+                                       harness::GoldenFolder() + "/hud_target_panel_mine.png", {24, 300},
+                                       game.RunFolder()));
+  }
+
+  const std::optional<harness::Pixel> ground = harness::Project(game.State(), {laid.x + 20.0f, laid.y, laid.z});
+  ASSERT_TRUE(ground.has_value());
+  ASSERT_TRUE(game.MoveMouse(ground->x, ground->y));
+  ASSERT_TRUE(game.RunUntil("the panel gone", [](const harness::StateReport& state) {
+    return state.Find("target_panel") == nullptr;
+  }, 60)) << game.State().Text();
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

@@ -106,7 +106,7 @@ void CCombat::AddPlayer(int32_t id, std::unique_ptr<CPlayer> player) {
 }
 
 void ReportCarriedItems(const char* key, int32_t character, const Logic::KS::CWorldCharacterInventory& inventory,
-                        CBaseStateReport::CLines& lines, const char* conditionKey) {
+                        CBaseStateReport::CLines& lines, const char* conditionKey, const char* usesKey) {
   using Inventory = Logic::KS::CWorldCharacterInventory;
   for (int32_t place = 0; place < Inventory::kBodySlotCount + Inventory::kBagSlotCount; ++place) {
     const bool bag = place >= Inventory::kBodySlotCount;
@@ -115,6 +115,7 @@ void ReportCarriedItems(const char* key, int32_t character, const Logic::KS::CWo
     if (!slot.IsOccupied()) continue;
     lines.Add(key, character, place, slot.itemIndex, slot.amount);
     if (conditionKey != nullptr) lines.Add(conditionKey, character, place, slot.itemIndex, slot.condition);
+    if (usesKey != nullptr && slot.usesLeft > 0) lines.Add(usesKey, character, place, slot.itemIndex, slot.usesLeft);
   }
 }
 
@@ -122,9 +123,10 @@ void CCombat::ReportSquadItems(CBaseStateReport::CLines& lines) const {
   // What each member of the player's squad carries in the level.
   for (const auto& [id, player] : m_players) {
     const Logic::KS::CWorldCharacter& character = player->GetLogicCharacter().GetWorldCharacter();
-    // With how worn each thing is, for the repairs a player sees.
+    // With how worn each thing is, for the repairs a player sees, and the
+    // uses left in each kit.
     if (character.GetSide() == 0)
-      ReportCarriedItems("squad_item", id, character.GetInventory(), lines, "squad_item_condition");
+      ReportCarriedItems("squad_item", id, character.GetInventory(), lines, "squad_item_condition", "squad_item_uses");
   }
 }
 

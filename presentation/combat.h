@@ -32,9 +32,11 @@ namespace Game::KS {
 // One line `<key> <character> <place> <item> <count>` per occupied place of
 // a character's inventory: places 0 to 9 on the body, 10 to 27 in the bag;
 // with a condition key also `<conditionKey> <character> <place> <item>
-// <condition>`.
+// <condition>`, and with a uses key `<usesKey> <character> <place> <item>
+// <uses left>` for each item with uses.
 void ReportCarriedItems(const char* key, int32_t character, const Logic::KS::CWorldCharacterInventory& inventory,
-                        CBaseStateReport::CLines& lines, const char* conditionKey = nullptr);
+                        CBaseStateReport::CLines& lines, const char* conditionKey = nullptr,
+                        const char* usesKey = nullptr);
 
 class CActionCamera;
 class CAudioManager;

@@ -13,14 +13,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/client/window/save_list.h"
+#include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
+#include "tests/harness/picture.h"
 #include "tests/presentation/window/character_screen.h"
 #include "tests/presentation/window/old_mine_entry.h"
 #include "tests/presentation/window/old_mine_fight.h"
@@ -32,6 +37,12 @@ constexpr const char* kCharacterOverlay = character_screen::kOverlay;
 constexpr int32_t kGrenade = 22;
 constexpr int32_t kMedikit = 30;
 constexpr int32_t kRifleRounds = 10;
+// The demo's rifle, its pistol, a box of the pistol's rounds and its
+// magazine.
+constexpr int32_t kRifle = 1;
+constexpr int32_t kPistol = 2;
+constexpr int32_t kPistolRounds = 11;
+constexpr int32_t kPistolMagazine = 12;
 constexpr int32_t kBodySlotHand = 1;
 constexpr int32_t kBagSlot = 10;
 // Brighter than a portrait's backdrop by this much (red + green + blue) is
@@ -125,17 +136,24 @@ int32_t BagIndexOf(const harness::StateReport& state, int32_t id, int32_t item) 
 }
 
 // `quickbar <row> <character> <health shown> <rounds shown>/<magazine>` of
-// a member: the health and the rounds its bar shows.
+// a member: the health, the rounds and the magazine its bar shows (-1 for
+// an empty ammunition place).
 struct Shown {
   int32_t row = -1;
   int32_t health = -1;
   int32_t rounds = -1;
+  int32_t magazine = -1;
 };
 std::optional<Shown> ShownOf(const harness::StateReport& state, int32_t id) {
   for (const auto* line : state.FindAll("quickbar")) {
     if (line->size() != 4 || std::stoi((*line)[1]) != id) continue;
     const std::string& ammo = (*line)[3];
-    return Shown{std::stoi((*line)[0]), std::stoi((*line)[2]), ammo == "-" ? -1 : std::stoi(ammo.substr(0, ammo.find('/')))};
+    const int32_t row = std::stoi((*line)[0]), health = std::stoi((*line)[2]);
+    // An empty magazine shows as `(<magazine>)`.
+    if (ammo.size() > 2 && ammo.front() == '(') return Shown{row, health, 0, std::stoi(ammo.substr(1))};
+    const size_t slash = ammo.find('/');
+    if (slash == std::string::npos) return Shown{row, health};
+    return Shown{row, health, std::stoi(ammo.substr(0, slash)), std::stoi(ammo.substr(slash + 1))};
   }
   return std::nullopt;
 }
@@ -249,6 +267,127 @@ int32_t ColouredPixels(harness::Game& game, const harness::ReportedWindow& windo
     if (std::max({r, g, b}) - std::min({r, g, b}) > kColoured) ++coloured;
   }
   return coloured;
+}
+
+// What the squad carries, by member and item, in units, wherever it lies
+// (`squad_item <character> <place> <item> <count>`), and the uses left in
+// its kits (`squad_item_uses <character> <place> <item> <uses>`).
+struct Carried {
+  std::map<std::pair<int32_t, int32_t>, int64_t> units;
+  std::map<std::pair<int32_t, int32_t>, int64_t> uses;
+};
+Carried CarriedBySquad(const harness::StateReport& state) {
+  Carried carried;
+  for (const auto* line : state.FindAll("squad_item")) {
+    if (line->size() != 4) continue;
+    carried.units[{std::stoi((*line)[0]), std::stoi((*line)[2])}] += std::stoll((*line)[3]);
+  }
+  for (const auto* line : state.FindAll("squad_item_uses")) {
+    if (line->size() != 4) continue;
+    carried.uses[{std::stoi((*line)[0]), std::stoi((*line)[2])}] += std::stoll((*line)[3]);
+  }
+  return carried;
+}
+
+// The cursor's order over a wounded friend while a medikit is in hand, and
+// the health one use of the demo's medikit gives back.
+constexpr int64_t kHealOrder = 16;
+constexpr int64_t kMedikitHealth = 30;
+// The demo's mine and defuse kit, the cursor's order over a known mine while
+// the kit is in hand, and the target panel's rows over it: what the kit is
+// for there and the chance.
+constexpr int32_t kMine = 140;
+constexpr int32_t kDefuseKit = 120;
+constexpr int64_t kDefuseOrder = 13;
+constexpr int32_t kItemUseRows = 2;
+// The cursor's order over the ground while an item with uses is readied;
+// the kind a mine has among the level's items (`level_item <id> <kind> ...`).
+constexpr int64_t kPlaceOrder = 5;
+constexpr const char* kMineKind = "7";
+
+// A demo mercenary's whole health, and what a wound leaves him of it.
+constexpr float kFullHealth = 55.0f;
+constexpr int32_t kWoundedHealth = 20;
+
+// The save files a game left in its user folder.
+std::vector<std::string> SaveFiles(const harness::Game& game) {
+  std::vector<std::string> files;
+  const std::filesystem::path folder = game.DataFolder() + "/Kestrano";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("savegame", 0) == 0 && entry.path().extension() == ".dat") files.push_back(entry.path().string());
+  }
+  return files;
+}
+
+// A save's world character stores its name (32-bit length, then the bytes)
+// and right after it its health (a 32-bit float): the one character of that
+// name at `from` health is given `to` instead.
+::testing::AssertionResult SetHealthInSave(const std::string& path, const std::string& name, float from, float to) {
+  std::optional<std::string> bytes = save_list::ReadFile(path);
+  if (!bytes.has_value()) return ::testing::AssertionFailure() << "cannot read " << path;
+  const auto raw = [](const auto& value) { return std::string(reinterpret_cast<const char*>(&value), sizeof(value)); };
+  const std::string stored = raw(static_cast<uint32_t>(name.size())) + name + raw(from);
+  const size_t at = bytes->find(stored);
+  if (at == std::string::npos || bytes->find(stored, at + 1) != std::string::npos)
+    return ::testing::AssertionFailure() << "not one " << name << " at " << from << " in " << path;
+  bytes->replace(at + stored.size() - sizeof(float), sizeof(float), raw(to));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+  if (!out) return ::testing::AssertionFailure() << "cannot write " << path;
+  return ::testing::AssertionSuccess();
+}
+
+// The main menu's list loads the autosave taken on entering the Old Mine,
+// which enters it again: until the level is uncovered.
+::testing::AssertionResult LoadTheAutosave(harness::Game& game) {
+  if (auto r = harness::ReachMainMenu(game); !r) return r;
+  if (auto r = game.ClickWindow("MAIN_LoadGame"); !r) return r;
+  if (auto r = save_list::WaitForPage(game, 5); !r) return r;
+  if (auto r = game.RunFrames(save_list::kOverlayFrames); !r) return r;
+  const std::optional<size_t> autosave = save_list::RowOfKey(game.State(), 1);
+  if (!autosave.has_value()) return ::testing::AssertionFailure() << "no autosave listed: " << game.State().Text();
+  if (auto r = save_list::Choose(game, *autosave, "LOAD_ButtonLoad"); !r) return r;
+  return harness::WaitForLevel(game, harness::kLevelFadeFrames);
+}
+
+// Escape, until the character screen has closed.
+::testing::AssertionResult CloseCharacterScreen(harness::Game& game) {
+  if (auto r = game.PressKey(XK_Escape); !r) return r;
+  return game.RunUntil("the screen closed", [](const harness::StateReport& state) {
+    return !state.Has("overlay", {kCharacterOverlay});
+  }, 120);
+}
+
+// Into the Old Mine: the first squad member (quick bar row 0) and what she
+// carries as the level starts.
+::testing::AssertionResult EnterWithTheFirstMember(harness::Game& game, int32_t& member, Items& start) {
+  if (auto r = old_mine_entry::EnterOldMine(game); !r) return r;
+  if (auto r = game.RunFrames(10); !r) return r;
+  member = character_screen::FirstMember(game.State());
+  const std::optional<Items> items = MemberItems(game.State(), member);
+  if (member == -1 || !items.has_value()) return ::testing::AssertionFailure() << "no first member: " << game.State().Text();
+  start = *items;
+  return ::testing::AssertionSuccess();
+}
+
+// A bag item taken into the hand on the member's character screen with a
+// right click, the screen closed again.
+::testing::AssertionResult TakeIntoHand(harness::Game& game, int32_t member, int32_t item) {
+  if (auto r = character_screen::Open(game); !r) return r;
+  if (game.State().Number("character_screen") != member)
+    return ::testing::AssertionFailure() << "the screen shows another: " << game.State().Text();
+  const int32_t from = BagIndexOf(game.State(), member, item);
+  const std::vector<harness::ReportedWindow> bag = game.State().Windows("CD_INV_Bag");
+  if (from < 0 || static_cast<size_t>(from) >= bag.size())
+    return ::testing::AssertionFailure() << "no " << item << " in the bag: " << game.State().Text();
+  const harness::ReportedWindow& place = bag[static_cast<size_t>(from)];
+  if (auto r = game.Click(place.CentreX(), place.CentreY(), harness::Game::kRightButton); !r) return r;
+  if (auto r = game.RunFrames(4); !r) return r;
+  const std::optional<Items> items = MemberItems(game.State(), member);
+  if (!items || items->hand != item) return ::testing::AssertionFailure() << "not in the hand: " << game.State().Text();
+  return CloseCharacterScreen(game);
 }
 
 // A number over a friendly character's head that tells the damage taken.
@@ -385,13 +524,10 @@ TEST(HudWindow, TheMiniMapShowsTheSquadWhereItStandsAndMovesItsMarkersWithIt) {
 
 TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
   harness::Game game(old_mine_entry::Options());
-  ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
-  ASSERT_TRUE(game.RunFrames(10));
-  const int32_t member = character_screen::FirstMember(game.State());
-  ASSERT_NE(member, -1) << game.State().Text();
-  const std::optional<hwt::Items> start = hwt::MemberItems(game.State(), member);
-  ASSERT_TRUE(start.has_value());
-  ASSERT_GT(start->weapon, 0) << "the mercenary starts armed";
+  int32_t member = -1;
+  hwt::Items start;
+  ASSERT_TRUE(hwt::EnterWithTheFirstMember(game, member, start));
+  ASSERT_GT(start.weapon, 0) << "the mercenary starts armed";
 
   ASSERT_TRUE(character_screen::Open(game));
   // The screen's portrait is the mercenary's lit head.
@@ -406,7 +542,7 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
   const int32_t rounds = hwt::BagIndexOf(game.State(), member, hwt::kRifleRounds);
   ASSERT_NE(rounds, -1) << game.State().Text();
   ASSERT_TRUE(character_screen::Drag(game, bag[static_cast<size_t>(rounds)], *game.State().Window("CD_INV_Primary")));
-  EXPECT_TRUE(hwt::Holds(game.State(), member, *start, start->hand));
+  EXPECT_TRUE(hwt::Holds(game.State(), member, start, start.hand));
   EXPECT_EQ(hwt::BagIndexOf(game.State(), member, hwt::kRifleRounds), rounds);
 
   // The medikit dragged from the bag into the hand.
@@ -417,9 +553,9 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
     from = hwt::BagIndexOf(game.State(), member, item);
   }
   ASSERT_NE(from, -1) << game.State().Text();
-  const int32_t heldBefore = start->hand;
+  const int32_t heldBefore = start.hand;
   ASSERT_TRUE(character_screen::Drag(game, bag[static_cast<size_t>(from)], *game.State().Window("CD_INV_Secondary")));
-  EXPECT_TRUE(hwt::Holds(game.State(), member, *start, item));
+  EXPECT_TRUE(hwt::Holds(game.State(), member, start, item));
   if (heldBefore > 0) {
     EXPECT_NE(hwt::BagIndexOf(game.State(), member, heldBefore), -1) << "the old hand item is in the bag";
   }
@@ -432,13 +568,13 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
   std::optional<hwt::Items> now = hwt::MemberItems(game.State(), member);
   ASSERT_TRUE(now.has_value());
   EXPECT_LE(now->hand, 0) << "the hand is empty";
-  EXPECT_EQ(now->units, start->units);
+  EXPECT_EQ(now->units, start.units);
   const int32_t stored = hwt::BagIndexOf(game.State(), member, item);
   ASSERT_NE(stored, -1) << game.State().Text();
   ASSERT_TRUE(game.Click(bag[static_cast<size_t>(stored)].CentreX(), bag[static_cast<size_t>(stored)].CentreY(),
                          harness::Game::kRightButton));
   ASSERT_TRUE(game.RunFrames(4));
-  EXPECT_TRUE(hwt::Holds(game.State(), member, *start, item));
+  EXPECT_TRUE(hwt::Holds(game.State(), member, start, item));
 
   // The screen's next-mercenary button shows the other one, and past the
   // last comes round to the first again.
@@ -454,12 +590,9 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
   EXPECT_EQ(shown(), member);
 
   // Closed, the fight goes on with the item in the hand.
-  ASSERT_TRUE(game.PressKey(XK_Escape));
-  ASSERT_TRUE(game.RunUntil("the screen closed", [](const harness::StateReport& state) {
-    return !state.Has("overlay", {hwt::kCharacterOverlay});
-  }, 120));
+  ASSERT_TRUE(hwt::CloseCharacterScreen(game));
   ASSERT_TRUE(game.RunFrames(60));
-  EXPECT_TRUE(hwt::Holds(game.State(), member, *start, item));
+  EXPECT_TRUE(hwt::Holds(game.State(), member, start, item));
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));
@@ -669,6 +802,218 @@ TEST(HudWindow, AFallenMembersQuickBarGreysHerPortraitAndTakesNoClicks) {
                                        harness::GoldenFolder() + "/hud_quickbar_fallen.png", {12, 300},
                                        game.RunFolder()));
   }
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}
+
+// A game whose autosave, taken as the squad entered the Old Mine, has Brann
+// Tolle wounded down to 20 health, loaded from the main menu into the quiet
+// mine (the raiders down). Ilse Varga takes her medikit into the hand on her
+// character screen (a right click on it in the bag); the pointer on him
+// offers the healing, and her right click orders it. She walks over and
+// treats him: his health rises by the kit's 30, her kit has one use less,
+// nothing else the squad carries changes, and his quick bar shows his health.
+TEST(HudWindow, AMedikitTakenIntoTheHandOnTheCharacterScreenHealsAWoundedMember) {
+  harness::Game first(old_mine_entry::Options());
+  ASSERT_TRUE(old_mine_entry::EnterOldMine(first));
+  ASSERT_TRUE(first.RequestClose());
+  ASSERT_TRUE(first.RunUntilExit(60));
+  ASSERT_EQ(first.ExitStatus(), 0) << first.StandardError();
+  const std::vector<std::string> saves = hwt::SaveFiles(first);
+  ASSERT_EQ(saves.size(), 1u) << "the autosave alone";
+  ASSERT_TRUE(hwt::SetHealthInSave(saves.front(), "Brann Tolle", hwt::kFullHealth, hwt::kWoundedHealth));
+
+  // Started again on the first run's folders, the raiders down as the mine
+  // is entered once more.
+  harness::GameOptions options;
+  options.name = "HudWindow.AMedikitHealsAWoundedMember.Loaded";
+  options.settings.push_back({"gamesettings", "disable_intro", 1});
+  options.environment.push_back({"KST_TEST_DEFEAT_SIDE", "2"});
+  options.frameSeconds = 600.0;
+  harness::Game game(save_list::Again(options, first));
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(hwt::LoadTheAutosave(game));
+
+  int32_t wounded = -1, medic = -1;
+  for (const auto& [id, fighter] : harness::FightersOf(game.State())) {
+    if (fighter.side != 0) continue;
+    (std::lround(fighter.health) == hwt::kWoundedHealth ? wounded : medic) = id;
+  }
+  ASSERT_NE(wounded, -1) << "his wound loaded: " << game.State().Text();
+  ASSERT_NE(medic, -1) << game.State().Text();
+  const auto health = [wounded](const harness::StateReport& state) {
+    return harness::FightersOf(state).at(wounded).health;
+  };
+  const double hurt = health(game.State());
+  std::optional<hwt::Shown> shown = hwt::ShownOf(game.State(), wounded);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->health, hwt::kWoundedHealth) << "his quick bar shows the wound";
+  const hwt::Carried before = hwt::CarriedBySquad(game.State());
+  ASSERT_EQ(before.uses.count({medic, hwt::kMedikit}), 1u) << game.State().Text();
+
+  // Her medikit into the hand, the healing ordered on him.
+  ASSERT_TRUE(game.PressKey(XK_1 + static_cast<uint32_t>(hwt::ShownOf(game.State(), medic)->row)));
+  ASSERT_EQ(*harness::SelectedCharacters(game.State()).begin(), medic);
+  ASSERT_TRUE(hwt::TakeIntoHand(game, medic, hwt::kMedikit));
+  ASSERT_TRUE(old_mine_fight::OrderAt(game, wounded, hwt::kHealOrder, hwt::kHealOrder));
+  ASSERT_TRUE(game.RunUntil("his treatment", [&](const harness::StateReport& state) {
+    return health(state) > hurt;
+  }, 1500));
+  ASSERT_TRUE(game.RunFrames(2));
+
+  const double healed = health(game.State());
+  EXPECT_NEAR(healed - hurt, hwt::kMedikitHealth, 0.01);
+  const hwt::Carried after = hwt::CarriedBySquad(game.State());
+  EXPECT_EQ(after.units, before.units) << "nothing taken or made";
+  hwt::Carried expected = before;
+  --expected.uses[{medic, hwt::kMedikit}];
+  EXPECT_EQ(after.uses, expected.uses);
+  shown = hwt::ShownOf(game.State(), wounded);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->health, std::lround(healed));
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}
+
+// The test gives each mercenary a pistol and a box of its rounds, which go
+// into the bag beside the rifle's. On the first one's character screen the
+// pistol dragged from the bag onto the weapon's place takes the rifle's
+// place, the rifle going into the bag; no item or round is lost or doubled.
+// Back in the level her quick bar's ammunition place tells the pistol's
+// magazine, and R loads it from the bag: the fight uses the pistol.
+TEST(HudWindow, AWeaponDraggedFromTheBagOntoTheWeaponPlaceIsTheOneTheFightLoads) {
+  harness::GameOptions options = old_mine_entry::OptionsWithTheRaidersDown();
+  options.environment.push_back(
+      {"KST_TEST_GIVE_ITEM", std::to_string(hwt::kPistol) + "," + std::to_string(hwt::kPistolRounds)});
+  harness::Game game(options);
+  int32_t member = -1;
+  hwt::Items start;
+  ASSERT_TRUE(hwt::EnterWithTheFirstMember(game, member, start));
+  ASSERT_EQ(start.weapon, hwt::kRifle) << game.State().Text();
+  const hwt::Carried before = hwt::CarriedBySquad(game.State());
+  ASSERT_EQ(before.units.count({member, hwt::kPistolRounds}), 1u) << game.State().Text();
+
+  ASSERT_TRUE(character_screen::Open(game));
+  const int32_t from = hwt::BagIndexOf(game.State(), member, hwt::kPistol);
+  const std::vector<harness::ReportedWindow> bag = game.State().Windows("CD_INV_Bag");
+  ASSERT_TRUE(from >= 0 && static_cast<size_t>(from) < bag.size()) << game.State().Text();
+  ASSERT_TRUE(character_screen::Drag(game, bag[static_cast<size_t>(from)], *game.State().Window("CD_INV_Primary")));
+  const std::optional<hwt::Items> swapped = hwt::MemberItems(game.State(), member);
+  ASSERT_TRUE(swapped.has_value());
+  EXPECT_EQ(swapped->weapon, hwt::kPistol);
+  EXPECT_NE(hwt::BagIndexOf(game.State(), member, hwt::kRifle), -1) << "the rifle in the bag";
+  EXPECT_EQ(hwt::CarriedBySquad(game.State()).units, before.units) << "nothing lost or doubled";
+
+  ASSERT_TRUE(hwt::CloseCharacterScreen(game));
+  ASSERT_TRUE(game.RunFrames(4));
+  std::optional<hwt::Shown> shown = hwt::ShownOf(game.State(), member);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_LE(shown->rounds, 0) << "the rifle's rounds are not the pistol's";
+  EXPECT_EQ(hwt::MemberItems(game.State(), member)->weapon, hwt::kPistol);
+
+  // R with her selected: the pistol loaded from the box in the bag.
+  ASSERT_TRUE(game.PressKey(XK_1));
+  ASSERT_EQ(*harness::SelectedCharacters(game.State()).begin(), member);
+  ASSERT_TRUE(game.PressKey(XK_r));
+  ASSERT_TRUE(game.RunUntil("the pistol loaded", [member](const harness::StateReport& state) {
+    const std::optional<hwt::Items> items = hwt::MemberItems(state, member);
+    return items.has_value() && items->loaded > 0;
+  }, 600));
+  ASSERT_TRUE(game.RunFrames(4));
+  shown = hwt::ShownOf(game.State(), member);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->rounds, hwt::kPistolMagazine);
+  EXPECT_EQ(shown->magazine, hwt::kPistolMagazine);
+  EXPECT_EQ(hwt::MemberItems(game.State(), member)->loaded, hwt::kPistolMagazine);
+  EXPECT_EQ(hwt::CarriedBySquad(game.State()).units, before.units) << "the rounds moved, none made";
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}
+
+// The test gives Otto Kern, the squad's explosives man, a mine and a defuse
+// kit. He takes the mine into the hand on his character screen, readies it
+// on his quick bar and, offered the laying with the pointer on the ground
+// beside him, lays it there with a right click. Then he takes the kit into
+// the hand and readies it: the pointer on his mine offers the defusing, and
+// the target panel stands at the mine with what the kit does there and his
+// chance. On bare ground a stride off, the panel goes.
+TEST(HudWindow, ThePointerOnAMineWithTheDefuseKitReadiedShowsTheMinesPanel) {
+  // The squad is the explosives man alone: the others cannot lay a mine.
+  harness::GameOptions options;
+  options.settings.push_back({"gamesettings", "disable_intro", 1});
+  options.environment.push_back({"KST_TEST_HIRE", "Otto Kern"});
+  options.environment.push_back({"KST_TEST_ENTER_LOCATION", "Old Mine"});
+  options.environment.push_back({"KST_TEST_DEFEAT_SIDE", "2"});
+  options.environment.push_back(
+      {"KST_TEST_GIVE_ITEM", std::to_string(hwt::kMine) + "," + std::to_string(hwt::kDefuseKit)});
+  options.frameSeconds = 600.0;
+  harness::Game game(options);
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(harness::EnterOldMine(game, 1));
+  ASSERT_TRUE(game.PressKey(XK_1));
+  const int32_t member = *harness::SelectedCharacters(game.State()).begin();
+  const auto mines = [](const harness::StateReport& state) {
+    std::set<std::string> ids;
+    for (const auto* line : state.FindAll("level_item"))
+      if (line->size() == 4 && (*line)[1] == hwt::kMineKind) ids.insert((*line)[0]);
+    return ids;
+  };
+  const std::set<std::string> before = mines(game.State());
+
+  // His mine laid a few strides east of him.
+  ASSERT_TRUE(hwt::TakeIntoHand(game, member, hwt::kMine));
+  ASSERT_TRUE(old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), member)));
+  const harness::WorldPoint at = harness::SquadMembers(game.State()).at(member);
+  const harness::WorldPoint laid{at.x + 20.0f, at.y, at.z};
+  const std::optional<harness::Pixel> place = harness::Project(game.State(), laid);
+  ASSERT_TRUE(place.has_value());
+  ASSERT_TRUE(game.MoveMouse(place->x, place->y));
+  ASSERT_TRUE(game.RunUntil("the laying offered", [](const harness::StateReport& state) {
+    return state.Number("cursor_order") == hwt::kPlaceOrder;
+  }, 60)) << game.State().Text();
+  ASSERT_TRUE(game.Click(place->x, place->y, harness::Game::kRightButton));
+  ASSERT_TRUE(game.RunUntil("his mine laid", [&](const harness::StateReport& state) {
+    return mines(state).size() > before.size();
+  }, 1200)) << game.State().Text();
+
+  // The kit readied, the pointer on the mine.
+  ASSERT_TRUE(hwt::TakeIntoHand(game, member, hwt::kDefuseKit));
+  ASSERT_TRUE(old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), member)));
+  const std::optional<harness::Pixel> mine = harness::Project(game.State(), laid);
+  ASSERT_TRUE(mine.has_value());
+  ASSERT_TRUE(game.MoveMouse(mine->x, mine->y));
+  ASSERT_TRUE(game.RunUntil("the panel at the mine", [](const harness::StateReport& state) {
+    return state.Number("cursor_order") == hwt::kDefuseOrder && state.Find("target_panel") != nullptr;
+  }, 60)) << game.State().Text();
+  const std::vector<std::string> panel = *game.State().Find("target_panel");
+  ASSERT_GE(panel.size(), 5u);
+  const int32_t left = std::stoi(panel[0]), top = std::stoi(panel[1]), width = std::stoi(panel[2]),
+                height = std::stoi(panel[3]);
+  EXPECT_NEAR(left, mine->x, 6) << "the panel's corner at the mine";
+  EXPECT_NEAR(top, mine->y, 6);
+  EXPECT_EQ(std::stoi(panel[4]), hwt::kItemUseRows);
+  ASSERT_GT(width, 0);
+  ASSERT_GT(height, 0);
+  {
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    EXPECT_TRUE(harness::MatchesGolden(screen.Crop(left, top, width + 1, height + 1),
+                                       harness::GoldenFolder() + "/hud_target_panel_mine.png", {24, 300},
+                                       game.RunFolder()));
+  }
+
+  const std::optional<harness::Pixel> ground = harness::Project(game.State(), {laid.x + 20.0f, laid.y, laid.z});
+  ASSERT_TRUE(ground.has_value());
+  ASSERT_TRUE(game.MoveMouse(ground->x, ground->y));
+  ASSERT_TRUE(game.RunUntil("the panel gone", [](const harness::StateReport& state) {
+    return state.Find("target_panel") == nullptr;
+  }, 60)) << game.State().Text();
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

@@ -51,8 +51,9 @@ std::optional<WorldPoint> CursorPoint(const StateReport& state);
 // the middle of the screen.
 ::testing::AssertionResult CentreOn(Game& game, const WorldPoint& point);
 // Puts the pointer on character `id`, the camera at rest, and goes down its
-// body until the cursor offers to talk to it (order 23); then the right
-// button gives the order.
+// body until the cursor offers `order`; then the right button gives it.
+::testing::AssertionResult OrderOnCharacter(Game& game, int32_t id, const std::string& order);
+// The same with the offer to talk to it (order 23).
 ::testing::AssertionResult TalkTo(Game& game, int32_t id);
 // The left button pressed at `from`, the pointer carried over the halfway
 // point to `to` and let go there, with frames between so the game follows

@@ -4,12 +4,15 @@
 // blown; the squad into the minefield; the detector into his hand; in a
 // play of its own, the mine found with the detector and cleared; in a third,
 // the squad into the supply hut and the worn pistol and the repair kit from
-// the hut's crate to Cowboy. Every kit is counted where it was and where it
-// went.
+// the hut's crate to Cowboy; in a fourth, the pistol and the kit handed to
+// Joker, taken into his hands, the pistol mended and the camp's doors
+// opened at the end. Every kit is counted where it was and where it went.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,6 +38,13 @@ constexpr int32_t kRepairKit = 110;
 constexpr int32_t kMineKind = 7;
 constexpr int32_t kDoorKind = 9;
 constexpr int32_t kSpotKind = 11;
+constexpr int32_t kDoorOpen = 1;
+// Cursor orders: the exchange with a squad mate, the repair with the kit.
+constexpr const char* kTradeOrder = "15";
+constexpr const char* kRepairOrder = "17";
+// The overlay number the exchange screen reports while open.
+constexpr const char* kExchangeOverlay = "0";
+constexpr size_t kBagPlaces = 18;
 // The training ground's crate's middle, where the level places it.
 const harness::WorldPoint kTrainingCrate{44.0f, 0.0f, -133.0f};
 const harness::WorldPoint kHutCrate{162.0f, 0.0f, -79.0f};
@@ -99,6 +109,49 @@ int32_t ConditionOf(const harness::StateReport& state, int32_t id, int32_t item)
     if (auto r = game.PressKey(key); !r) return r;
   if (auto r = game.KeyUp(XK_Shift_L); !r) return r;
   return WalkTo(game, point);
+}
+
+// Units of every item the members carry together, by item.
+std::map<int32_t, int64_t> KitOf(const harness::StateReport& state, std::initializer_list<int32_t> ids) {
+  std::map<int32_t, int64_t> kit;
+  for (int32_t id : ids)
+    for (const auto& [item, units] : Kit(state, id)) kit[item] += units;
+  return kit;
+}
+
+// The selected member hands `items` to squad mate `taker`: Trade on the
+// action bar, the right button on him, the exchange screen; each item's
+// stack in the giver's bag handed over with the right button, the screen
+// closed.
+::testing::AssertionResult HandOver(harness::Game& game, int32_t taker, std::initializer_list<int32_t> items) {
+  const auto members = harness::SquadMembers(game.State());
+  const auto at = members.find(taker);
+  if (at == members.end()) return ::testing::AssertionFailure() << "no member " << taker << "\n" << game.State().Text();
+  if (!tw::RestOn(game, at->second)) return ::testing::AssertionFailure() << "the taker out of view";
+  if (auto r = game.ClickWindow("CMD_Trade"); !r) return r;
+  if (auto r = harness::OrderOnCharacter(game, taker, kTradeOrder); !r) return r;
+  if (auto r = game.RunUntil("the exchange screen", [](const harness::StateReport& state) {
+        return state.Has("overlay", {kExchangeOverlay}) && state.Windows("LOOT_PlayerInv").size() == kBagPlaces &&
+               state.Windows("LOOT_PlayerInv_Other").size() == kBagPlaces;
+      }, 600); !r) return r;
+  // Nothing on the screen takes input while it fades in.
+  if (auto r = game.RunFrames(40); !r) return r;
+  for (int32_t item : items) {
+    // `working_place player <place> <item> <amount>`: the giver's bag.
+    int32_t place = -1;
+    for (const auto* line : game.State().FindAll("working_place"))
+      if (line->size() == 4 && (*line)[0] == "player" && std::stoi((*line)[2]) == item) place = std::stoi((*line)[1]);
+    const std::vector<harness::ReportedWindow> bag = game.State().Windows("LOOT_PlayerInv");
+    if (place < 0 || static_cast<size_t>(place) >= bag.size())
+      return ::testing::AssertionFailure() << "no " << item << " in the giver's bag\n" << game.State().Text();
+    const harness::ReportedWindow& window = bag[static_cast<size_t>(place)];
+    if (auto r = game.Click(window.CentreX(), window.CentreY(), harness::Game::kRightButton); !r) return r;
+    if (auto r = game.RunFrames(4); !r) return r;
+  }
+  if (auto r = game.ClickWindow("LOOT_CloseButton"); !r) return r;
+  return game.RunUntil("the exchange screen closed", [](const harness::StateReport& state) {
+    return !state.Has("overlay", {kExchangeOverlay});
+  }, 120);
 }
 
 }  // namespace tutorial_end_window_test
@@ -228,4 +281,88 @@ TEST(TutorialEndWindow, TheSquadWalksIntoTheSupplyHutAndCowboyTakesItsSupplies) 
   ASSERT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kRepairKit).bag, 1) << game.State().Text();
   // The tutorial halves the pistol's condition.
   EXPECT_GT(te::ConditionOf(game.State(), *cowboy, te::kPistol), 0);
+}
+
+// Begun at the supply lessons (the test switch), played to the end: the
+// squad in the supply hut, Cowboy takes the worn pistol and the repair kit
+// and hands both to Joker, who takes the pistol into his weapon's place
+// and the kit into his hand and mends the pistol with it; the last lesson
+// opens the camp's doors and the lessons end.
+TEST(TutorialEndWindow, CowboyHandsTheSuppliesToJokerWhoMendsThePistolAndTheCampOpens) {
+  harness::Game game(tutorial_entry::Options(52));
+  ASSERT_TRUE(tutorial_entry::EnterTutorial(game));
+  ASSERT_TRUE(game.RunUntil("lesson 52", tw::Evaluating(52), 300));
+  // The lesson is started, and its door opened, in the frame after its
+  // pause runs out.
+  ASSERT_TRUE(game.RunUntil("door 106 opened by the lesson", [](const harness::StateReport& state) {
+    return te::LevelItems(state, te::kDoorKind)[106] == te::kDoorOpen;
+  }, 60));
+  ASSERT_TRUE(tw::SelectSquad(game));
+  ASSERT_TRUE(tw::PlayLesson(game, 52, 3000, [&] { return tw::OrderToMarker(game, 0); }));
+  EXPECT_EQ(te::LevelItems(game.State(), te::kDoorKind)[106], te::kDoorOpen) << "door 106 open once all are in";
+  const std::optional<int> joker = tw::Select(game, XK_1);
+  ASSERT_TRUE(joker) << game.State().Text();
+  const std::optional<int> cowboy = tw::Select(game, XK_3);
+  ASSERT_TRUE(cowboy) << game.State().Text();
+  ASSERT_TRUE(tw::PlayLesson(game, 53, 300, [&] { return te::LootStacks(game, te::kHutCrate, 2); }));
+  const int32_t worn = te::ConditionOf(game.State(), *cowboy, te::kPistol);
+  ASSERT_GT(worn, 0) << game.State().Text();
+  const std::map<int32_t, int64_t> jokersKit = te::Kit(game.State(), *joker);
+  const std::map<int32_t, int64_t> bothKits = te::KitOf(game.State(), {*cowboy, *joker});
+
+  // Lesson 54: Cowboy hands the pistol and the kit to Joker.
+  ASSERT_TRUE(tw::PlayLesson(game, 54, 900, [&] { return te::HandOver(game, *joker, {te::kPistol, te::kRepairKit}); }));
+  for (int32_t item : {te::kPistol, te::kRepairKit}) {
+    const tw::Carried left = tw::CarriedItem(game.State(), *cowboy, item);
+    EXPECT_EQ(left.body + left.bag, 0) << item << " no longer Cowboy's";
+  }
+  std::map<int32_t, int64_t> jokersExpected = jokersKit;
+  jokersExpected[te::kPistol] += 1;
+  jokersExpected[te::kRepairKit] += 1;
+  EXPECT_EQ(te::Kit(game.State(), *joker), jokersExpected) << "Joker's own kit kept, the two added";
+  EXPECT_EQ(te::KitOf(game.State(), {*cowboy, *joker}), bothKits) << "nothing lost or doubled between them";
+  EXPECT_EQ(te::ConditionOf(game.State(), *joker, te::kPistol), worn) << "the pistol as worn as it was";
+
+  // Lesson 55: the pistol into his weapon's place (his own goes to the
+  // bag), the kit into his hand.
+  ASSERT_EQ(tw::Select(game, XK_1), joker);
+  ASSERT_TRUE(tw::PlayLesson(game, 55, 600, [&]() -> ::testing::AssertionResult {
+    if (auto r = tw::EquipFromBag(game, tw::CarriedItem(game.State(), *joker, te::kPistol).bagIndex, "CD_INV_Primary");
+        !r)
+      return r;
+    return tw::EquipFromBag(game, tw::CarriedItem(game.State(), *joker, te::kRepairKit).bagIndex, "CD_INV_Secondary");
+  }));
+  EXPECT_EQ(tw::CarriedItem(game.State(), *joker, te::kPistol).body, 1) << "the pistol in his weapon's place";
+  EXPECT_EQ(tw::CarriedItem(game.State(), *joker, te::kRepairKit).body, 1) << "the kit in his hand";
+  EXPECT_EQ(te::Kit(game.State(), *joker), jokersExpected) << "nothing lost on the way into his hands";
+
+  // Lesson 56: the kit readied, the pointer on himself offers the repair;
+  // the pistol comes back to its full condition.
+  ASSERT_TRUE(tw::PlayLesson(game, 56, 1500, [&]() -> ::testing::AssertionResult {
+    if (auto r = old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), *joker)); !r) return r;
+    return harness::OrderOnCharacter(game, *joker, te::kRepairOrder);
+  }));
+  EXPECT_EQ(te::ConditionOf(game.State(), *joker, te::kPistol), 2 * worn) << "the pistol whole again";
+  EXPECT_EQ(tw::CarriedItem(game.State(), *joker, te::kPistol).body, 1) << "still in his weapon's place";
+
+  // Lesson 57: the camp's doors open and the lessons end.
+  ASSERT_TRUE(game.RunUntil("the lessons ended", [](const harness::StateReport& state) {
+    const std::optional<tw::Tutorial> tutorial = tw::ReadTutorial(state);
+    return tutorial && tutorial->finished;
+  }, 600));
+  // The lesson windows fade out.
+  ASSERT_TRUE(game.RunUntil("the lesson windows gone", [](const harness::StateReport& state) {
+    const std::optional<tw::Tutorial> tutorial = tw::ReadTutorial(state);
+    return tutorial && !tutorial->mainShown && !tutorial->resultShown;
+  }, 900));
+  const std::map<int32_t, int32_t> doors = te::LevelItems(game.State(), te::kDoorKind);
+  for (int32_t number : {100, 101, 102, 103, 105, 106}) {
+    const auto door = doors.find(number);
+    ASSERT_NE(door, doors.end()) << number;
+    EXPECT_EQ(door->second, te::kDoorOpen) << "door " << number;
+  }
+  const std::optional<tw::Tutorial> end = tw::ReadTutorial(game.State());
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(end->finished);
+  EXPECT_EQ(end->step, 0) << "the controller back at its first index, no lesson started again";
 }

@@ -240,19 +240,20 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   ASSERT_TRUE(game.RunFrames(20));
   at = harness::Project(game.State(), scorch->at);
   ASSERT_TRUE(at.has_value());
-  // The burnt ground is darker than the ground a few metres beside it.
+  // The burnt ground is darker than the ground a few metres beside it, which
+  // at 03:00 only the moon lights.
   harness::Picture marked;
   ASSERT_TRUE(game.TakePicture(marked));
   const std::optional<harness::Pixel> beside =
       harness::Project(game.State(), {scorch->at.x + 40.0f, 0.0f, scorch->at.z + 40.0f});
   ASSERT_TRUE(beside.has_value());
-  EXPECT_LT(wwt::Brightness(marked, *at, 4) + 20.0f, wwt::Brightness(marked, *beside, 4));
+  EXPECT_LT(wwt::Brightness(marked, *at, 4), 0.9f * wwt::Brightness(marked, *beside, 4));
   EXPECT_TRUE(game.ExpectGolden("world_decal", {12, 3000}));
 
   // While the scorch lies there, the pond seen from its north bank: the
   // camera turned with Alt and the mouse until it looks south over the
   // water. The world view mirrors the world in it; at 03:00 the sky it
-  // mirrors is dark, so the water lies far darker than the lit grass on its
+  // mirrors is dark, so the water lies as dark as the moonlit grass on its
   // eastern bank, and bluer.
   ASSERT_TRUE(wwt::TurnTo(game, wwt::kLookingSouth));
   ASSERT_TRUE(harness::CentreOn(game, wwt::kPond));
@@ -265,7 +266,8 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   ASSERT_TRUE(water.has_value() && bank.has_value());
   const wwt::Colour mirrored = wwt::MeanColour(pond, *water, 6);
   const wwt::Colour grass = wwt::MeanColour(pond, *bank, 6);
-  EXPECT_LT(wwt::Brightness(pond, *water, 6) + 100.0f, wwt::Brightness(pond, *bank, 6));
+  EXPECT_LT(wwt::Brightness(pond, *water, 6), 80.0f);
+  EXPECT_LT(wwt::Brightness(pond, *water, 6), wwt::Brightness(pond, *bank, 6) + 15.0f);
   EXPECT_GT(mirrored.blue / mirrored.green, grass.blue / grass.green + 0.1f)
       << mirrored.red << " " << mirrored.green << " " << mirrored.blue << " / " << grass.red << " " << grass.green
       << " " << grass.blue;

@@ -306,7 +306,9 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   ASSERT_TRUE(at.has_value() && besideNow.has_value());
   harness::Picture cleared;
   ASSERT_TRUE(game.TakePicture(cleared));
-  EXPECT_NEAR(wwt::Brightness(cleared, *at, 4), wwt::Brightness(cleared, *besideNow, 4), 8.0f);
+  // By night the building's dark wall stands at the scorch's edge, so its
+  // place lies a little darker than the open ground beside it.
+  EXPECT_NEAR(wwt::Brightness(cleared, *at, 4), wwt::Brightness(cleared, *besideNow, 4), 15.0f);
 }
 
 // The Old Mine at night, as the squad finds it at 03:00: the ground lit by

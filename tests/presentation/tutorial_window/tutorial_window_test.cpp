@@ -573,7 +573,15 @@ TEST(TutorialWindow, ShootingStandLessons) {
   EXPECT_TRUE(game.RunUntil("the attack offered on the dummy", [](const harness::StateReport& state) {
     return state.Has("cursor_order", {"1"});
   }, 10));
-  EXPECT_TRUE(game.ExpectGolden("tutorial_shooting_step", {12, 3000}));
+  {
+    // Hartman at the stand and the two dummies, short of the crates where
+    // the camp's smoke rises.
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    EXPECT_TRUE(harness::MatchesGolden(screen.Crop(440, 140, 440, 420),
+                                       harness::GoldenFolder() + "/tutorial_shooting_step.png", {12, 1500},
+                                       game.RunFolder()));
+  }
 
   // Lesson 15: standing, he shoots the first dummy.
   tw::Shots shots = tw::ShotsOf(game.State(), *hartman);

@@ -102,6 +102,30 @@ inline constexpr harness::WorldPoint kOpenWater{-95.0f, 3.0f, -140.0f};
 inline constexpr harness::WorldPoint kEastBank{-60.0f, 0.0f, -140.0f};
 inline constexpr harness::WorldPoint kPondCorners[] = {
     {-160.0f, 3.0f, -180.0f}, {-80.0f, 3.0f, -180.0f}, {-160.0f, 3.0f, -100.0f}, {-80.0f, 3.0f, -100.0f}};
+// The building's walls stand over x -40 to 40 and z -30 to 30; a scorch on
+// open ground lies five metres or more beyond them.
+inline constexpr float kWallWest = -40.0f, kWallEast = 40.0f, kWallSouth = -30.0f, kWallNorth = 30.0f;
+inline constexpr float kOpenGround = 50.0f;
+float FromTheWalls(const harness::WorldPoint& point) {
+  const float x = std::max({kWallWest - point.x, 0.0f, point.x - kWallEast});
+  const float z = std::max({kWallSouth - point.z, 0.0f, point.z - kWallNorth});
+  return std::hypot(x, z);
+}
+// The yard before the building and the crates, at night: grass beyond the
+// lamp's pool and the fire's glow, the pool before the building, a crate's
+// face towards the fire, the smoke three metres above its source and the
+// ground five metres south of the source.
+inline constexpr harness::WorldPoint kYard{30.0f, 0.0f, -30.0f};
+// The yard's picture reaches from the lamp's pool past the smoke, and from
+// the building's western half to the crates, short of the raider who keeps
+// watch east of them.
+inline constexpr harness::WorldPoint kYardCorners[] = {
+    {-45.0f, 0.0f, -80.0f}, {95.0f, 0.0f, -75.0f}, {-45.0f, 30.0f, -8.0f}, {95.0f, 0.0f, -8.0f}};
+inline constexpr harness::WorldPoint kMoonlitGrass{-50.0f, 0.0f, -85.0f};
+inline constexpr harness::WorldPoint kLampPool{0.0f, 0.0f, -40.0f};
+inline constexpr harness::WorldPoint kCrateFace{66.0f, 5.0f, -25.0f};
+inline constexpr harness::WorldPoint kAboveTheSmoke{75.0f, 30.0f, -30.0f};
+inline constexpr harness::WorldPoint kBesideTheSmoke{75.0f, 0.0f, -80.0f};
 // The camera's yaw when it stands north of its target and looks south.
 inline constexpr float kLookingSouth = 1.5707964f;
 
@@ -187,11 +211,25 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   const int32_t thrower = *harness::SelectedCharacters(game.State()).begin();
   const harness::WorldPoint start = harness::SquadMembers(game.State()).at(thrower);
 
-  // The grenade readied and thrown onto open grass a few metres away.
-  const harness::WorldPoint aim{start.x + 30.0f, 0.0f, start.z + 40.0f};
+  // The grenade readied and thrown onto the open grass two metres north,
+  // where it rolls on a little: north of the pond and well west of the
+  // building. The pointer rests on the left panel's empty part whenever the
+  // ground is pictured, and the view is brought back to look at that grass
+  // as it looked before the throw.
+  const harness::WorldPoint aim{start.x + 3.0f, 0.0f, start.z + 21.0f};
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  ASSERT_TRUE(game.WindowGeometry(left, top, width, height));
+  const harness::Pixel aside{width / 8, height / 2};
   ASSERT_TRUE(old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), thrower)));
   ASSERT_TRUE(harness::CentreOn(game, aim));
+  ASSERT_TRUE(game.MoveMouse(aside.x, aside.y));
   ASSERT_TRUE(game.RunFrames(20));
+  harness::Picture unmarked;
+  ASSERT_TRUE(game.TakePicture(unmarked));
+  const harness::StateReport unmarkedView = game.State();
+  const auto* camera = unmarkedView.Find("camera");
+  ASSERT_TRUE(camera != nullptr && camera->size() == 5) << unmarkedView.Text();
+  const float yaw = std::stof((*camera)[3]);
   std::optional<harness::Pixel> at = harness::Project(game.State(), aim);
   ASSERT_TRUE(at.has_value());
   ASSERT_TRUE(game.MoveMouse(at->x, at->y));
@@ -221,23 +259,40 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   }, 600));
   EXPECT_NEAR(scorch->opacity, 0.9f, 1e-3f);
   EXPECT_LT(harness::GroundDistance(scorch->at, start), 250.0f);
-  ASSERT_TRUE(harness::CentreOn(game, scorch->at));
+  EXPECT_GT(wwt::FromTheWalls(scorch->at), wwt::kOpenGround) << scorch->at.x << " " << scorch->at.z;
+  // The grass where the grenade came down, as the moon lit it before the
+  // throw: neither black nor in a lamp's light.
+  const std::optional<harness::Pixel> before = harness::Project(unmarkedView, scorch->at);
+  ASSERT_TRUE(before.has_value()) << scorch->at.x << " " << scorch->at.z;
+  const float unburnt = wwt::Brightness(unmarked, *before, 4);
+  EXPECT_GT(unburnt, 20.0f);
+  EXPECT_LT(unburnt, 90.0f);
+  // The same ground burnt, once the blast's fire and sparks are gone: less
+  // than half as bright.
+  ASSERT_TRUE(game.RunFrames(60 * 3));
+  ASSERT_TRUE(harness::CentreOn(game, aim));
+  ASSERT_TRUE(game.MoveMouse(aside.x, aside.y));
   ASSERT_TRUE(game.RunFrames(20));
   at = harness::Project(game.State(), scorch->at);
   ASSERT_TRUE(at.has_value());
-  // The burnt ground is darker than the ground a few metres beside it.
   harness::Picture marked;
   ASSERT_TRUE(game.TakePicture(marked));
-  const std::optional<harness::Pixel> beside =
-      harness::Project(game.State(), {scorch->at.x + 40.0f, 0.0f, scorch->at.z + 40.0f});
-  ASSERT_TRUE(beside.has_value());
-  EXPECT_LT(wwt::Brightness(marked, *at, 4) + 20.0f, wwt::Brightness(marked, *beside, 4));
-  EXPECT_TRUE(game.ExpectGolden("world_decal", {12, 3000}));
+  const float burnt = wwt::Brightness(marked, *at, 4);
+  EXPECT_LT(burnt, 0.5f * unburnt) << burnt << " / " << unburnt;
+  // The scorch and the grass about it, short of the squad.
+  const harness::WorldPoint around[] = {{scorch->at.x - 30.0f, 0.0f, scorch->at.z - 30.0f},
+                                        {scorch->at.x + 30.0f, 0.0f, scorch->at.z + 30.0f},
+                                        {scorch->at.x - 30.0f, 0.0f, scorch->at.z + 30.0f},
+                                        {scorch->at.x + 30.0f, 0.0f, scorch->at.z - 30.0f}};
+  const std::optional<harness::Picture> decal = wwt::Around(marked, game.State(), around, 0);
+  ASSERT_TRUE(decal.has_value());
+  EXPECT_TRUE(harness::MatchesGolden(*decal, harness::GoldenFolder() + "/world_decal.png", {12, 1500},
+                                     game.RunFolder()));
 
   // While the scorch lies there, the pond seen from its north bank: the
   // camera turned with Alt and the mouse until it looks south over the
   // water. The world view mirrors the world in it; at 03:00 the sky it
-  // mirrors is dark, so the water lies far darker than the lit grass on its
+  // mirrors is dark, so the water lies as dark as the moonlit grass on its
   // eastern bank, and bluer.
   ASSERT_TRUE(wwt::TurnTo(game, wwt::kLookingSouth));
   ASSERT_TRUE(harness::CentreOn(game, wwt::kPond));
@@ -250,7 +305,8 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   ASSERT_TRUE(water.has_value() && bank.has_value());
   const wwt::Colour mirrored = wwt::MeanColour(pond, *water, 6);
   const wwt::Colour grass = wwt::MeanColour(pond, *bank, 6);
-  EXPECT_LT(wwt::Brightness(pond, *water, 6) + 100.0f, wwt::Brightness(pond, *bank, 6));
+  EXPECT_LT(wwt::Brightness(pond, *water, 6), 80.0f);
+  EXPECT_LT(wwt::Brightness(pond, *water, 6), wwt::Brightness(pond, *bank, 6) + 15.0f);
   EXPECT_GT(mirrored.blue / mirrored.green, grass.blue / grass.green + 0.1f)
       << mirrored.red << " " << mirrored.green << " " << mirrored.blue << " / " << grass.red << " " << grass.green
       << " " << grass.blue;
@@ -262,9 +318,11 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
 
   // The scorch stays its lifetime (25 to 35 seconds), then fades out over
   // eight seconds and is gone; the ground at its place is as bright again
-  // as the ground beside it. No key of the player's speeds the game's time:
-  // the frames run on at 60 a second.
-  ASSERT_TRUE(harness::CentreOn(game, scorch->at));
+  // as before the throw, seen the same way. No key of the player's speeds
+  // the game's time: the frames run on at 60 a second.
+  ASSERT_TRUE(wwt::TurnTo(game, yaw));
+  ASSERT_TRUE(harness::CentreOn(game, aim));
+  ASSERT_TRUE(game.MoveMouse(aside.x, aside.y));
   std::optional<wwt::Mark> fading;
   ASSERT_TRUE(game.RunUntil("the scorch fading", [&](const harness::StateReport& state) {
     for (const wwt::Mark& mark : wwt::Marks(state))
@@ -284,12 +342,60 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   EXPECT_GT(game.State().FindAll("ground_decal").size(), 0u) << "the raiders' blood still lies there";
   ASSERT_TRUE(game.RunFrames(20));
   at = harness::Project(game.State(), scorch->at);
-  const std::optional<harness::Pixel> besideNow =
-      harness::Project(game.State(), {scorch->at.x + 40.0f, 0.0f, scorch->at.z + 40.0f});
-  ASSERT_TRUE(at.has_value() && besideNow.has_value());
+  ASSERT_TRUE(at.has_value());
   harness::Picture cleared;
   ASSERT_TRUE(game.TakePicture(cleared));
-  EXPECT_NEAR(wwt::Brightness(cleared, *at, 4), wwt::Brightness(cleared, *besideNow, 4), 8.0f);
+  EXPECT_NEAR(wwt::Brightness(cleared, *at, 4), unburnt, 4.0f);
+}
+
+// The Old Mine at night, as the squad finds it at 03:00: the ground lit by
+// a pale blue moon, dark but not black; the lamp's warm pool before the
+// building and the fire's glow on the crates; and the smoke behind them
+// still rising long after the few seconds its emission lasts, because it
+// starts over.
+TEST(WorldWindow, TheOldMineAtNightIsMoonlitWithTheLampTheFireAndRisingSmoke) {
+  harness::Game game(old_mine_entry::Options());
+  ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
+  ASSERT_TRUE(harness::CentreOn(game, wwt::kYard));
+  // Past the first of the smoke's four-second rounds.
+  ASSERT_TRUE(game.RunFrames(60 * 6));
+  harness::Picture night;
+  ASSERT_TRUE(game.TakePicture(night));
+  const harness::StateReport& state = game.State();
+  const auto at = [&state](const harness::WorldPoint& point) {
+    const std::optional<harness::Pixel> pixel = harness::Project(state, point);
+    EXPECT_TRUE(pixel.has_value()) << point.x << " " << point.z << " is off the screen";
+    return pixel.value_or(harness::Pixel{});
+  };
+  const wwt::Colour moonlit = wwt::MeanColour(night, at(wwt::kMoonlitGrass), 8);
+  const float moonlitBrightness = wwt::Brightness(night, at(wwt::kMoonlitGrass), 8);
+  EXPECT_GT(moonlitBrightness, 20.0f) << "the moonlit grass is not black";
+  EXPECT_LT(moonlitBrightness, 90.0f) << "the grass lies darker than by day";
+  EXPECT_GT(moonlit.blue, moonlit.red) << moonlit.red << " " << moonlit.green << " " << moonlit.blue;
+
+  // The lamp's pool and the fire's glow: brighter than the moonlit grass,
+  // and warm (more red than blue).
+  for (const harness::WorldPoint& lit : {wwt::kLampPool, wwt::kCrateFace}) {
+    const wwt::Colour colour = wwt::MeanColour(night, at(lit), 4);
+    EXPECT_GT(wwt::Brightness(night, at(lit), 4), moonlitBrightness + 15.0f) << lit.x << " " << lit.z;
+    EXPECT_GT(colour.red, colour.blue + 30.0f)
+        << lit.x << " " << lit.z << ": " << colour.red << " " << colour.green << " " << colour.blue;
+  }
+
+  // Six seconds in, the smoke still rises above its source: the air there
+  // is lighter and greyer than the night's ground south of it.
+  const wwt::Colour smoke = wwt::MeanColour(night, at(wwt::kAboveTheSmoke), 6);
+  const wwt::Colour beside = wwt::MeanColour(night, at(wwt::kBesideTheSmoke), 6);
+  EXPECT_GT(wwt::Brightness(night, at(wwt::kAboveTheSmoke), 6),
+            wwt::Brightness(night, at(wwt::kBesideTheSmoke), 6) + 10.0f)
+      << smoke.red << " " << smoke.green << " " << smoke.blue << " / " << beside.red << " " << beside.green << " "
+      << beside.blue;
+
+  // The yard between the building and the crates.
+  const std::optional<harness::Picture> yard = wwt::Around(night, state, wwt::kYardCorners, 10);
+  ASSERT_TRUE(yard.has_value());
+  EXPECT_TRUE(
+      harness::MatchesGolden(*yard, harness::GoldenFolder() + "/night_old_mine.png", {12, 1500}, game.RunFolder()));
 }
 
 namespace world_window_test {

@@ -22,6 +22,7 @@
 
 #include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
+#include "tests/harness/old_mine_plan.h"
 
 namespace playthrough_test {
 
@@ -270,16 +271,6 @@ bool AtTheMine(const std::vector<std::string>& squad) {
   }, 600);
 }
 
-// STAND-IN for the squad's fight: the first run starts with the game's test
-// switch that fells the raiders as the level starts, which no player's
-// input could do. The squad's fight plan replaces it: the call
-// `harness::WinTheOldMine(game)` in place of RaidersFelledByTheTestSwitch,
-// and the line that sets the switch goes (both marked STAND-IN).
-void FellTheRaidersAtTheStart(harness::GameOptions& options) {
-  options.environment.push_back({"KST_TEST_DEFEAT_SIDE", std::to_string(kRaiders)});
-}
-bool RaidersFelledByTheTestSwitch(harness::Game&) { return true; }
-
 }  // namespace playthrough_test
 
 using namespace playthrough_test;
@@ -301,7 +292,6 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
 
   // The first run: the intro, skipped; the main menu.
   harness::GameOptions firstOptions = RunOptions("Playthrough.First", config, "");
-  FellTheRaidersAtTheStart(firstOptions);  // STAND-IN: goes with the fight plan
   harness::Game game(firstOptions);
   ASSERT_TRUE(game.Start());
   int32_t left = 0, top = 0, width = 0, height = 0;
@@ -341,11 +331,19 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(harness::SendSquadToTheOldMine(game));
   ASSERT_TRUE(harness::WaitForLevel(game, 3000));
 
-  // The fight.
-  ASSERT_TRUE(RaidersFelledByTheTestSwitch(game));  // STAND-IN: harness::WinTheOldMine(game)
+  // The fight, won through the window as a player wins it: all five
+  // raiders down, the squad's members standing (a member the garrison
+  // felled lies in the level, and the squad comes back without it).
+  ASSERT_EQ(harness::RaidersStanding(game.State()), 5);
+  ASSERT_TRUE(harness::WinTheOldMine(game));
   ASSERT_TRUE(WaitForExit(game));
+  int raidersDown = 0;
+  for (const auto& [id, fighter] : harness::FightersOf(game.State()))
+    raidersDown += fighter.side == kRaiders && !fighter.standing ? 1 : 0;
+  EXPECT_EQ(raidersDown, 5);
   const int survivors = Standing(game.State(), kPlayer);
   EXPECT_GE(survivors, 1);
+  EXPECT_EQ(harness::SquadMembers(game.State()).size(), 2u);
   EXPECT_EQ(Mine(game.State()), std::make_pair(kPlayer, 0)) << "the mine changed hands in the level";
   const std::multiset<std::vector<std::string>> carriedOut = Carried(game.State(), "squad_item");
   EXPECT_FALSE(carriedOut.empty());

@@ -63,7 +63,7 @@ bool IsUp(const StateReport& state, int32_t id) {
 }
 
 // A member of the squad: its place in the plan (0 for key 1), its key and
-// its character.
+// its character (-1 until its key has selected it).
 struct Member {
   size_t index = 0;
   uint32_t key = 0;
@@ -71,10 +71,21 @@ struct Member {
 };
 
 // The members still standing. One that has fallen is left where it lies,
-// and the plan goes on with the other.
+// and the plan goes on with the other. While the whole squad stands no key
+// is pressed to tell which member is which: the plan's input stays as it
+// is without anyone fallen.
 ::testing::AssertionResult MembersUp(Game& game, std::vector<Member>& up) {
   up.clear();
+  const std::map<int32_t, WorldPoint> squad = SquadMembers(game.State());
+  const bool allUp = squad.size() == std::size(kMemberKeys) &&
+                     std::all_of(squad.begin(), squad.end(), [&game](const auto& member) {
+                       return IsUp(game.State(), member.first);
+                     });
   for (size_t m = 0; m < std::size(kMemberKeys); ++m) {
+    if (allUp) {
+      up.push_back({m, kMemberKeys[m], -1});
+      continue;
+    }
     int32_t id = -1;
     if (auto r = game.PressKey(kMemberKeys[m]); !r) return r;
     const std::set<int32_t> selected = SelectedCharacters(game.State());
@@ -153,9 +164,8 @@ int32_t DoorState(const StateReport& state) {
 }
 
 // One member sent to a point; waits until it stands there.
-::testing::AssertionResult SendOne(Game& game, const Member& member, const WorldPoint& point) {
-  int32_t id = -1;
-  if (auto r = SelectMember(game, member.key, id); !r) return r;
+::testing::AssertionResult SendOne(Game& game, Member member, const WorldPoint& point) {
+  if (auto r = SelectMember(game, member.key, member.id); !r) return r;
   WorldPoint clicked[2] = {point, point};
   if (auto r = RightClickGround(game, point, nullptr, &clicked[member.index]); !r) return r;
   return UntilThere(game, "the member there", {member}, clicked);
@@ -303,9 +313,8 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
   std::vector<Member> up;
   if (auto r = MembersUp(game, up); !r) return r;
   WorldPoint points[2] = {first, second};
-  for (const Member& member : up) {
-    int32_t id = -1;
-    if (auto r = SelectMember(game, member.key, id); !r) return r;
+  for (Member& member : up) {
+    if (auto r = SelectMember(game, member.key, member.id); !r) return r;
     if (auto r = RightClickGround(game, points[member.index], face, &points[member.index]); !r) return r;
   }
   return UntilThere(game, "the members there", up, points);
@@ -353,6 +362,8 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
   if (occupied(points::kStart[0]) && occupied(points::kStart[1])) return ::testing::AssertionSuccess();
   std::vector<Member> up;
   if (auto r = MembersUp(game, up); !r) return r;
+  for (Member& member : up)
+    if (auto r = SelectMember(game, member.key, member.id); !r) return r;
   const std::map<int32_t, WorldPoint> members = SquadMembers(game.State());
   WorldPoint at[2];
   for (const Member& member : up) at[member.index] = members.at(member.id);

@@ -96,15 +96,18 @@ struct Member {
   return ::testing::AssertionSuccess();
 }
 
-// The members given selected together: the first's key, Shift and the
-// others'.
-::testing::AssertionResult SelectMembers(Game& game, const std::vector<Member>& members) {
-  for (size_t i = 0; i < members.size(); ++i) {
-    if (auto r = i == 0 ? game.PressKey(members[i].key) : PressWithShift(game, members[i].key); !r) return r;
+// The members standing selected together: the first's key, Shift and the
+// others'. One that falls while they are selected is left out, and the rest
+// selected again.
+::testing::AssertionResult SelectMembersUp(Game& game, std::vector<Member>& up) {
+  for (int32_t attempt = 0; attempt < 2; ++attempt) {
+    if (auto r = MembersUp(game, up); !r) return r;
+    for (size_t i = 0; i < up.size(); ++i) {
+      if (auto r = i == 0 ? game.PressKey(up[i].key) : PressWithShift(game, up[i].key); !r) return r;
+    }
+    if (SelectedCharacters(game.State()).size() == up.size()) return ::testing::AssertionSuccess();
   }
-  if (SelectedCharacters(game.State()).size() != members.size())
-    return ::testing::AssertionFailure() << "the " << members.size() << " members not selected";
-  return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the " << up.size() << " members standing not selected";
 }
 
 // Waits until each member stands at its point or has fallen on the way,
@@ -175,8 +178,7 @@ int32_t DoorState(const StateReport& state) {
 // until each one's button shows it.
 ::testing::AssertionResult TakeStance(Game& game, const char* button, int32_t stance) {
   std::vector<Member> up;
-  if (auto r = MembersUp(game, up); !r) return r;
-  if (auto r = SelectMembers(game, up); !r) return r;
+  if (auto r = SelectMembersUp(game, up); !r) return r;
   if (auto r = game.ClickWindow(button); !r) return r;
   for (const Member& member : up) {
     int32_t id = -1;
@@ -322,8 +324,7 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
 
 ::testing::AssertionResult GuardBoth(Game& game) {
   std::vector<Member> up;
-  if (auto r = MembersUp(game, up); !r) return r;
-  if (auto r = SelectMembers(game, up); !r) return r;
+  if (auto r = SelectMembersUp(game, up); !r) return r;
   // The button toggles, and both keep guarding while they walk: it is
   // pressed only when it is not lit.
   if (IsGuarding(game.State())) return ::testing::AssertionSuccess();

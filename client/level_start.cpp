@@ -18,11 +18,6 @@ namespace Client {
 
 namespace {
 
-// The squad arrives from the map (its mercenaries get their map objects);
-// everybody else stands at an ordinary spawn, so that no garrison takes the
-// story antagonist's name and role.
-constexpr int32_t kSpawnFromWorld = 1;
-constexpr int32_t kSpawnAtLevel = 0;
 // The statistics counters of rockets and bullets fired, and of shots that
 // hit.
 constexpr int32_t kCounterShots = 6;
@@ -64,7 +59,11 @@ void ReportFight(const Logic::KS::CCombat& combat, size_t explosions, CBaseState
   }
   for (const auto& [id, item] : combat.GetCombatItems()) {
     const int32_t kind = item->GetKind();
-    if (kind == Logic::KS::CCombatItem::kKindDoor) lines.Add("door", id, item->GetState());
+    if (kind == Logic::KS::CCombatItem::kKindDoor) {
+      lines.Add("door", id, item->GetState());
+      // A door the player's side knows: its panel under the pointer.
+      if (combat.GetKnowledge().KnowsItem(id)) lines.Add("door_known", id);
+    }
     // Doors by the level's numbers, mines and explosives spots: what a
     // player sees opened, cleared or blown up.
     if (const auto* door = dynamic_cast<const Logic::KS::CCombatItemDoor*>(item.get())) {
@@ -123,7 +122,7 @@ std::unique_ptr<Logic::KS::CLevelInstance> CLevelStart::Create(CBaseProgress* /*
   environment.prepareCharacter = [this, logic](const std::string& name, int32_t side,
                                                Logic::KS::CPlacementRole& role) {
     Logic::KS::CWorldCharacter* character =
-        logic->PrepareCombatCharacter(name, side, role, side == 0 ? kSpawnFromWorld : kSpawnAtLevel);
+        logic->PrepareCombatCharacter(name, side, role, Logic::KS::CSystem::SpawnKindFor(side, role));
     if (character != nullptr && m_prepared) m_prepared(*character);
     return character;
   };

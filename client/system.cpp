@@ -51,6 +51,7 @@
 #include "rules/campaign/finances.h"
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/message_log.h"
+#include "rules/campaign/quest_manager.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_character.h"
@@ -232,6 +233,10 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
       const Logic::KS::CLocationGarrison* garrison = location->GetGarrison();
       lines.Add("location", number, location->GetSide(), garrison != nullptr ? garrison->GetMemberCount() : 0);
     }
+    // Every quest: its number, its state (0 taken, 3 offered) and whether it
+    // is fulfilled.
+    for (const auto& quest : world->GetQuests().GetQuests())
+      lines.Add("quest", quest->GetDefinition().number, quest->state, static_cast<int32_t>(quest->complete));
   });
 }
 
@@ -381,6 +386,13 @@ void CSystem::EnterTestLocation() {
     // it enters any pending entry.
     if (const char* loyalty = std::getenv(kTestLoyaltyVariable); loyalty != nullptr)
       location->SetLoyalty(std::clamp(std::atoi(loyalty), 0, 100));
+    if (const char* recruit = std::getenv(kTestRecruitVariable); recruit != nullptr) {
+      // The level makes its people as it starts: the one named is made now,
+      // keeping its own side, so that it comes with the offer.
+      Logic::KS::CWorldCharacter* character =
+          world->GetOrCreateCharacter(recruit, Logic::KS::CWorld::kKeepSide, false);
+      if (character != nullptr) character->SetFlags(Logic::KS::CWorldCharacter::kFlagOfferedToJoin, true);
+    }
     Logic::KS::CWorldObjectPlayerSquad* squad = world->GetTroops().GetPlayerSquad(0);
     squad->SetPosition(location->GetPosition());
     world->SetPendingEntry({location->GetPosition().x, location->GetPosition().y, squad});

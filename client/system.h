@@ -66,6 +66,9 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // Test only: the loyalty (percent) that location has as the squad arrives,
   // so that a test finds the militia places a town earns over weeks.
   static constexpr const char* kTestLoyaltyVariable = "KST_TEST_LOYALTY";
+  // Test only: the name of a character that location's level offers to
+  // join the squad (flag 0x100), standing in for a quest's join reward.
+  static constexpr const char* kTestRecruitVariable = "KST_TEST_RECRUIT";
   // Test only: "<item index>,<price>,<weight in grams>" registers an item
   // with uses of that index in the campaign's catalogue, deliverable, so
   // that the laptop's shop offers it (an index the catalogue holds already

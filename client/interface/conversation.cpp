@@ -587,7 +587,15 @@ CDialogWindow::CDialogWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::C
   m_quest = std::make_unique<CDialogQuest>(m_facePortrait.get(), desktop, game);
   m_recruiting = std::make_unique<CDialogRecruiting>(m_facePortrait.get(), desktop, game);
   CBaseStateReport::Instance().Register(this, "conversation", [this](CBaseStateReport::CLines& lines) {
-    if (!IsVisible() || m_current != m_hiring.get()) return;
+    if (!IsVisible()) return;
+    // A talk in a level: its kind (1 quest, 2 recruiting) and phase; a
+    // quest's page and outcome.
+    if (m_current == m_quest.get()) {
+      lines.Add("talk", m_kind, m_quest->GetPhase());
+      lines.Add("quest_talk", m_quest->GetPage(), m_quest->GetOutcome());
+    }
+    if (m_current == m_recruiting.get()) lines.Add("talk", m_kind, m_recruiting->GetPhase());
+    if (m_current != m_hiring.get()) return;
     lines.Add("hiring_phase", m_hiring->GetPhase());
     lines.Add("hiring_step", m_hiring->GetStep());
     // What the call says: the status's main text and the spoken line's

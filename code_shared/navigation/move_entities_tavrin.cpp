@@ -209,8 +209,28 @@ float CNavMoveEntityTavrin::GetDistanceToGoal() {
 
 CMatVector3& CNavMoveEntityTavrin::GetMoveTarget(CMatVector3& out) {
   CNavCrowdAgent* agent = Agent();
-  out = agent != nullptr ? nav_move_entities::Vec(agent->corridor.getTarget()) : CMatVector3();
+  if (agent == nullptr) {
+    out = CMatVector3();
+  } else {
+    // A corridor still being searched ends wherever the quick search got to.
+    out = nav_move_entities::Vec(IsPathPending() ? agent->targetPos : agent->corridor.getTarget());
+  }
   return out;
+}
+
+bool CNavMoveEntityTavrin::IsPathPending() {
+  CNavCrowdAgent* agent = Agent();
+  if (agent == nullptr) {
+    return false;
+  }
+  switch (agent->targetState) {
+    case NavCrowdTarget::kRequesting:
+    case NavCrowdTarget::kWaitingForQueue:
+    case NavCrowdTarget::kWaitingForPath:
+      return true;
+    default:
+      return false;
+  }
 }
 
 int32_t CNavMoveEntityTavrin::GetState() {

@@ -52,6 +52,7 @@ class CNavMoveEntityTavrin : public CNavMoveEntity {
   void Stop() override;
   float GetDistanceToGoal() override;
   CMatVector3& GetMoveTarget(CMatVector3& out) override;
+  bool IsPathPending() override;
   int32_t GetState() override;
   void SetState(int32_t state) override;
   uint32_t GetOffMeshLink() override;

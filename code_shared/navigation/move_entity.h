@@ -46,7 +46,12 @@ class CNavMoveEntity {
   virtual bool SetMoveTarget(CMatVector3& point) = 0;
   virtual void Stop() = 0;
   virtual float GetDistanceToGoal() = 0;
+  // The goal asked for while its path is still being searched, else the
+  // end of the path followed.
   virtual CMatVector3& GetMoveTarget(CMatVector3& out) = 0;
+  // True while the path to the goal asked for is still being searched: the
+  // agent walks the first stretch of it meanwhile.
+  virtual bool IsPathPending() = 0;
   virtual int32_t GetState() = 0;
   virtual void SetState(int32_t state) = 0;
   virtual uint32_t GetOffMeshLink() = 0;

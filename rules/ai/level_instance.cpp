@@ -293,6 +293,7 @@ int32_t CSystemLevelInstance::CreateCombatPlayer(const std::string& name, int32_
   role.kind = orders.Role;
   role.groupId = orders.Unused;
   role.targetId = orders.TargetId;
+  role.slot = assignment.Slot;
   CWorldCharacter* character = m_env.prepareCharacter ? m_env.prepareCharacter(name, side, role) : nullptr;
   if (character == nullptr) return -1;
   const int32_t id = character->GetId();

@@ -19,6 +19,11 @@ struct CPlacementRole {
   int32_t kind = 8;
   int32_t groupId = -1;
   int32_t targetId = -1;
+  // Where the level places the character (the brain assignment's slot): at
+  // a named spot the world's story rules for it apply (a resident of the
+  // town stands with it).
+  static constexpr int32_t kSlotNamed = 1;
+  int32_t slot = -1;
   std::vector<std::array<float, 2>> route2d;
   std::vector<std::array<float, 3>> route3d;
 };

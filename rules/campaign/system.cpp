@@ -186,6 +186,12 @@ CWorldCharacter* CSystem::PrepareCombatCharacter(const std::string& name, int32_
   return character;
 }
 
+int32_t CSystem::SpawnKindFor(int32_t side, const CPlacementRole& role) {
+  constexpr int32_t kSpawnFromWorld = 1;
+  constexpr int32_t kSpawnAtLevel = 0;
+  return side == kSidePlayer || role.slot == CPlacementRole::kSlotNamed ? kSpawnFromWorld : kSpawnAtLevel;
+}
+
 bool CSystem::JoinCharacterInLevel(CWorldCharacter& character, const CWorldObject* object) {
   if (!m_level || !m_world) return false;
   const int32_t id = m_level->FindCharacterId(character.GetName());

@@ -114,6 +114,11 @@ class CSystem : public Logic::CSystem {
   // definition or a player-side character that is no mercenary.
   CWorldCharacter* PrepareCombatCharacter(const std::string& name, int32_t side, CPlacementRole& role,
                                           int32_t spawnKind);
+  // The spawn a character of the level start comes in at: kind 1 (from the
+  // world, its story rules applying) for the player's side and for a
+  // character placed at a named spot; kind 0 for everybody else, so that no
+  // garrison takes the story antagonist's name and role.
+  static int32_t SpawnKindFor(int32_t side, const CPlacementRole& role);
   // A character standing in the running level joins the player, in the
   // squad that holds `object` when there is one. False, changing nothing,
   // without a level or such a character, or when the world refuses.

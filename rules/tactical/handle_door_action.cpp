@@ -107,6 +107,9 @@ int32_t CPlayerActionHandleDoor::Update(float /*dt*/, CCharacterEventQueue* even
   if (door == nullptr || character == nullptr) return ActionResult::kFailed;
   const int32_t state = door->GetState();
   if (m_operation == kClose ? state == CCombatItem::kStateClosed : state == CCombatItem::kStateOpen) {
+    // The character stands at the door: a leaf that finished moving before
+    // the action's time ran out was seen all the same.
+    RecordDoor(*door);
     return ActionResult::kDone;
   }
   if (IsRefused(*door)) {
@@ -125,7 +128,7 @@ int32_t CPlayerActionHandleDoor::Update(float /*dt*/, CCharacterEventQueue* even
   if (!IsFinished()) return ActionResult::kRunning;
 
   CWorldCharacter& self = character->GetWorldCharacter();
-  if (self.GetSide() == 0) GetCombat()->GetKnowledge().LearnItem(self.GetId(), *door, 0.0f);
+  RecordDoor(*door);
   switch (m_operation) {
     case kOpen:
       if (door->GetState() != CCombatItem::kStateClosed) return ActionResult::kDone;
@@ -178,6 +181,11 @@ int32_t CPlayerActionHandleDoor::Update(float /*dt*/, CCharacterEventQueue* even
     default:
       return ActionResult::kFailed;
   }
+}
+
+void CPlayerActionHandleDoor::RecordDoor(CCombatItemDoor& door) const {
+  const CWorldCharacter& self = GetPlayer()->GetWorldCharacter();
+  if (self.GetSide() == 0) GetCombat()->GetKnowledge().LearnItem(self.GetId(), door, 0.0f);
 }
 
 void CPlayerActionHandleDoor::Reset(CCharacterEventQueue* events) {

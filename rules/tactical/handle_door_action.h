@@ -43,6 +43,8 @@ class CPlayerActionHandleDoor : public CPlayerAction {
   // A locked door that the player's side knows of, which the operation
   // cannot handle.
   bool IsRefused(const CCombatItemDoor& door) const;
+  // The player's side learns the door its character handled.
+  void RecordDoor(CCombatItemDoor& door) const;
 
   int32_t m_doorId;
   int32_t m_operation;

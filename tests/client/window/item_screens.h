@@ -1,7 +1,10 @@
 #pragma once
 // What the window tests of the item screens read off the state report and
 // how they click the screens' places.
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "tests/harness/game_harness.h"
@@ -13,6 +16,7 @@ inline constexpr const char* kOverlayClosed = "8";
 inline constexpr const char* kOverlayLooting = "1";
 inline constexpr const char* kOverlayTrade = "2";
 inline constexpr const char* kOverlayMilitia = "3";
+inline constexpr const char* kOverlayTalk = "7";
 // What Cora Lind costs and brings: her rifle, two grenades and 60 rounds.
 inline constexpr int64_t kCoraPrice = 2502;
 inline constexpr int64_t kCoraItems = 1 + 2 + 60;
@@ -47,6 +51,27 @@ inline Holdings Count(const harness::StateReport& state) {
 // A right click on the middle of a window, which moves what lies there.
 inline ::testing::AssertionResult RightClick(harness::Game& game, const harness::ReportedWindow& window) {
   return game.Click(window.CentreX(), window.CentreY(), harness::Game::kRightButton);
+}
+
+// The picture of the screen's part that the named windows cover, with a
+// margin, against the golden: the overlay alone, without the level behind
+// it, where the people walk about.
+inline ::testing::AssertionResult AreaMatches(harness::Game& game, std::initializer_list<const char*> windows,
+                                              const std::string& golden, harness::GoldenTolerance tolerance = {},
+                                              int32_t margin = 0) {
+  int32_t left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  for (const char* name : windows) {
+    const std::optional<harness::ReportedWindow> window = game.State().Window(name);
+    if (!window.has_value()) return ::testing::AssertionFailure() << "no window " << name;
+    left = std::min(left, window->x - margin);
+    top = std::min(top, window->y - margin);
+    right = std::max(right, window->x + window->width + margin);
+    bottom = std::max(bottom, window->y + window->height + margin);
+  }
+  harness::Picture screen;
+  if (auto taken = game.TakePicture(screen); !taken) return taken;
+  return harness::MatchesGolden(screen.Crop(left, top, right - left, bottom - top),
+                                harness::GoldenFolder() + "/" + golden + ".png", tolerance, game.RunFolder());
 }
 
 }  // namespace item_screens

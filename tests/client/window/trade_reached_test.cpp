@@ -62,7 +62,9 @@ using item_screens::Count;
 using item_screens::Holdings;
 
 // The villagers of the level by id (`character <id> <side> <x> <z> ...`):
-// the one standing nearest the stall is the storekeeper.
+// the one standing nearest the stall is the storekeeper, the next one the
+// villager at the militia post beside it (the market's other people stand
+// further off).
 struct People {
   int32_t trader = -1;
   int32_t villager = -1;
@@ -72,6 +74,7 @@ struct People {
 People FindPeople(const harness::StateReport& state) {
   People people;
   float nearest = 1e9f;
+  float next = 1e9f;
   for (const auto* line : state.FindAll("character")) {
     if (line->size() < 4) continue;
     const int32_t id = std::stoi((*line)[0]);
@@ -81,11 +84,13 @@ People FindPeople(const harness::StateReport& state) {
     const harness::WorldPoint at{std::stof((*line)[2]), 0.0f, std::stof((*line)[3])};
     const float distance = harness::GroundDistance(at, kStall);
     if (distance < nearest) {
-      if (people.trader != -1) people.villager = people.trader;
+      people.villager = people.trader;
+      next = nearest;
       people.trader = id;
       nearest = distance;
-    } else {
+    } else if (distance < next) {
       people.villager = id;
+      next = distance;
     }
   }
   return people;
@@ -132,6 +137,13 @@ std::optional<size_t> WorkingPlaceOf(const harness::StateReport& state, const ch
 
 using item_screens::RightClick;
 
+// The pointer off the screen's frame: the click that sent Cora to the
+// person, wherever she strolled, would otherwise light the place under it.
+::testing::AssertionResult PointerAside(harness::Game& game) {
+  if (auto moved = game.MoveMouse(1, 767); !moved) return moved;
+  return game.RunFrames(2);
+}
+
 }  // namespace trade_reached_test
 
 namespace trt = trade_reached_test;
@@ -161,7 +173,8 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   EXPECT_EQ(before.playerItems, trt::kCoraItems);
   EXPECT_EQ(before.traderMoney, trt::kTraderMoney);
   EXPECT_EQ(game.State().Number("pending"), 0);
-  EXPECT_TRUE(game.ExpectGolden("trade_reached"));
+  ASSERT_TRUE(trt::PointerAside(game));
+  EXPECT_TRUE(item_screens::AreaMatches(game, {"TRADER_BackgroundFrame"}, "trade_reached"));
 
   // She buys the rifle and sells a grenade: priced at once, paid on closing.
   ASSERT_TRUE(trt::RightClick(game, game.State().Windows("TRADER_Inv").front()));
@@ -212,7 +225,8 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   EXPECT_EQ(trt::Count(game.State(), "items", "militia"), 0) << "the villager stands unarmed";
   EXPECT_EQ(game.State().Number("militia_side"), trt::kSideVillager);
   // The villager's name is drawn afresh in every run: its line may differ.
-  EXPECT_TRUE(game.ExpectGolden("trade_militia_reached", {2, trt::kNamePixels}));
+  ASSERT_TRUE(trt::PointerAside(game));
+  EXPECT_TRUE(item_screens::AreaMatches(game, {"MILITIA_BackgroundFrame"}, "trade_militia_reached", {2, trt::kNamePixels}));
   const std::optional<size_t> riflePlace = trt::BagPlaceOf(game.State(), people.member, trt::kRifle);
   ASSERT_TRUE(riflePlace.has_value());
   const auto weapon = game.State().Window("MILITIA_INV_Primary");

@@ -218,7 +218,9 @@ TEST_F(UIButtons, desktop_registries_keep_the_first_entry_and_key_names_read_eng
     int32_t key;
     const char16_t* name;
     bool listed;
-  } cases[] = {{0, u"0", true},          {10, u"A", true},         {47, u"F12", true},
+  } cases[] = {{0, u"0", true},          {10, u"A", true},         {33, u"X", true},
+               // The input system counts Z before Y.
+               {34, u"Z", true},         {35, u"Y", true},         {47, u"F12", true},
                {53, u".", true},         {54, u"<unknown>", false}, {55, u"/", true},
                {100, u"Numpad-Comma", true}, {102, u"Mouse Left", true}, {129, u"Gamepad Digital Left", true},
                {144, u"Gamepad Reserved 2", true}, {217, u"<unknown>", false}};

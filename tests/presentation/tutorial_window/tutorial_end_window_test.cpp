@@ -2,8 +2,10 @@
 // window: the demolition charge and the mine detector from the training
 // ground's crate, the charge into Cowboy's hand, set on the marked wall and
 // blown; the squad into the minefield; the detector into his hand; in a
-// play of its own, the mine found with the detector and cleared. Every kit
-// is counted where it was and where it went.
+// play of its own, the mine found with the detector and cleared; in a third,
+// the squad into the supply hut and the worn pistol and the repair kit from
+// the hut's crate to Cowboy. Every kit is counted where it was and where it
+// went.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -27,12 +29,15 @@ constexpr int32_t kCharge = 161;
 constexpr int32_t kDetector = 120;
 // The mine as an item in the bag of whoever cleared it.
 constexpr int32_t kClearedMine = 140;
+constexpr int32_t kPistol = 14;
+constexpr int32_t kRepairKit = 110;
 // `level_item` kinds.
 constexpr int32_t kMineKind = 7;
 constexpr int32_t kDoorKind = 9;
 constexpr int32_t kSpotKind = 11;
 // The training ground's crate's middle, where the level places it.
 const harness::WorldPoint kTrainingCrate{44.0f, 0.0f, -133.0f};
+const harness::WorldPoint kHutCrate{162.0f, 0.0f, -79.0f};
 // The middle of the minefield's yard.
 const harness::WorldPoint kMinefield{145.0f, 0.0f, -165.0f};
 // Open ground south of the mine, near enough for the detector to find it.
@@ -58,6 +63,14 @@ std::map<int32_t, int64_t> Kit(const harness::StateReport& state, int32_t id) {
   return kit;
 }
 
+
+// The condition of the first `item` a member carries, -1 without one.
+int32_t ConditionOf(const harness::StateReport& state, int32_t id, int32_t item) {
+  for (const auto* line : state.FindAll("squad_item_condition"))
+    if (line->size() == 4 && std::stoi((*line)[0]) == id && std::stoi((*line)[2]) == item)
+      return std::stoi((*line)[3]);
+  return -1;
+}
 
 // Takes the crate's first stack `count` times over.
 ::testing::AssertionResult LootStacks(harness::Game& game, const harness::WorldPoint& crate, int count) {
@@ -190,4 +203,29 @@ TEST(TutorialEndWindow, TheDetectorFindsTheMineAndCowboyClearsIt) {
   const tw::Carried cleared = tw::CarriedItem(game.State(), *cowboy, te::kClearedMine);
   EXPECT_EQ(cleared.body + cleared.bag, 1) << "the mine in his bag";
   EXPECT_EQ(tw::HealthOf(game.State(), *cowboy), cowboysHealth) << "Cowboy unhurt";
+}
+
+// Begun at the supply lessons (the test switch): the whole squad walks from
+// the camp's start into the supply hut, and Cowboy takes the worn pistol and
+// the repair kit out of the hut's crate.
+TEST(TutorialEndWindow, TheSquadWalksIntoTheSupplyHutAndCowboyTakesItsSupplies) {
+  harness::Game game(tutorial_entry::Options(52));
+  ASSERT_TRUE(tutorial_entry::EnterTutorial(game));
+  ASSERT_TRUE(game.RunUntil("lesson 52", tw::Evaluating(52), 300));
+  EXPECT_EQ(tw::ContainerUnits(game.State(), "2"), 2) << "the pistol and the repair kit in the hut's crate";
+
+  // Lesson 52: the squad into the supply hut, all four from a standstill
+  // across the camp.
+  ASSERT_TRUE(tw::SelectSquad(game));
+  ASSERT_TRUE(tw::PlayLesson(game, 52, 3000, [&] { return tw::OrderToMarker(game, 0); }));
+
+  // Lesson 53: Cowboy takes the worn pistol and the repair kit.
+  const std::optional<int> cowboy = tw::Select(game, XK_3);
+  ASSERT_TRUE(cowboy) << game.State().Text();
+  ASSERT_TRUE(tw::PlayLesson(game, 53, 300, [&] { return te::LootStacks(game, te::kHutCrate, 2); }));
+  EXPECT_EQ(tw::ContainerUnits(game.State(), "2"), 0) << "the crate emptied";
+  ASSERT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kPistol).bag, 1) << game.State().Text();
+  ASSERT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kRepairKit).bag, 1) << game.State().Text();
+  // The tutorial halves the pistol's condition.
+  EXPECT_GT(te::ConditionOf(game.State(), *cowboy, te::kPistol), 0);
 }

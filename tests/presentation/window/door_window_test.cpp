@@ -1,9 +1,9 @@
 // The Old Mine's door through the game's window: shut at first with its leaf
 // in the doorway; a mercenary ordered to the door (a right-click on it) walks
 // there and opens it, the door passes through its moving state and the leaf
-// swings a quarter turn, and the open doorway is what the player sees. The
-// raiders fall as the level starts, so that nobody shoots the mercenary on
-// the way.
+// swings a quarter turn, and the open doorway is what the player sees; the
+// squad knows the door from then on. The raiders fall as the level starts,
+// so that nobody shoots the mercenary on the way.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -89,6 +89,10 @@ TEST(DoorWindow, AMercenaryOrderedToTheDoorOpensItAndItsLeafSwingsAQuarterTurn) 
   const std::optional<dw::Door> open = dw::ReadDoor(game.State());
   ASSERT_TRUE(open.has_value());
   EXPECT_EQ(std::abs(open->leafTurn), 90) << game.State().Text();
+  // As her order ends, the squad knows the door it opened.
+  EXPECT_TRUE(game.RunUntil("the door known", [&](const harness::StateReport& state) {
+    return state.Has("door_known", {std::to_string(open->id)});
+  }, 120)) << game.State().Text();
   EXPECT_TRUE(game.ExpectGolden("presentation_door_open", {12, 3000}));
 
   ASSERT_TRUE(game.RequestClose());

@@ -236,6 +236,21 @@ std::optional<harness::WorldPoint> CameraTarget(const harness::StateReport& stat
   return harness::WorldPoint{std::stof((*line)[0]), std::stof((*line)[1]), std::stof((*line)[2])};
 }
 
+// Pixels of a window's part of the screen whose strongest colour stands
+// well above their weakest: what of a portrait is drawn in colour.
+int32_t ColouredPixels(harness::Game& game, const harness::ReportedWindow& window) {
+  constexpr int32_t kColoured = 40;
+  harness::Picture screen;
+  if (!game.TakePicture(screen)) return -1;
+  int32_t coloured = 0;
+  for (uint32_t pixel : screen.Crop(window.x, window.y, window.width, window.height).pixels) {
+    const int32_t r = static_cast<int32_t>(pixel >> 16 & 0xFF), g = static_cast<int32_t>(pixel >> 8 & 0xFF),
+                  b = static_cast<int32_t>(pixel & 0xFF);
+    if (std::max({r, g, b}) - std::min({r, g, b}) > kColoured) ++coloured;
+  }
+  return coloured;
+}
+
 // A number over a friendly character's head that tells the damage taken.
 constexpr int64_t kFriendlyDamage = 1;
 // How long a number floats, in ms.
@@ -607,6 +622,52 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   EXPECT_LE(lastAge, hwt::kFloatingTime);
   if (firstAge >= 0) {
     EXPECT_GT(lastRise - firstRise, (lastAge - firstAge) * 25 / 2000) << "rising 25 pixels a second";
+  }
+
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}
+
+// A mercenary who walks alone into the door posts' sight falls to the
+// raiders' fire. Her quick bar stays in its row but greys her portrait (no
+// colour is left of her head) and takes no clicks any more; the other's bar
+// is as before.
+TEST(HudWindow, AFallenMembersQuickBarGreysHerPortraitAndTakesNoClicks) {
+  harness::Game game(old_mine_entry::Options());
+  ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
+  ASSERT_TRUE(game.PressKey(XK_2));
+  const int32_t fallen = *harness::SelectedCharacters(game.State()).begin();
+  const std::optional<hwt::Shown> row = hwt::ShownOf(game.State(), fallen);
+  ASSERT_TRUE(row.has_value()) << game.State().Text();
+  const size_t mine = static_cast<size_t>(row->row), other = 1 - mine;
+  const auto portraits = [&game] { return game.State().Windows("PQUICK_Portrait"); };
+  ASSERT_EQ(portraits().size(), 2u) << game.State().Text();
+  const int32_t colouredBefore = hwt::ColouredPixels(game, portraits()[mine]);
+  const int32_t otherBefore = hwt::ColouredPixels(game, portraits()[other]);
+  const int32_t area = portraits()[mine].width * portraits()[mine].height;
+  ASSERT_GT(colouredBefore, area / 20) << "her head in colour";
+
+  ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kInWestPostSight));
+  ASSERT_TRUE(game.RunUntil("her fall", [&](const harness::StateReport& state) {
+    return harness::FightersOf(state).at(fallen).health <= 0.0;
+  }, 2000));
+  ASSERT_TRUE(game.RunFrames(10));
+
+  const std::vector<harness::ReportedWindow> now = portraits();
+  ASSERT_EQ(now.size(), 2u) << "her bar keeps its row";
+  EXPECT_FALSE(now[mine].enabled);
+  EXPECT_TRUE(now[other].enabled);
+  const int32_t colouredAfter = hwt::ColouredPixels(game, now[mine]);
+  EXPECT_LT(colouredAfter, colouredBefore / 10) << "greyed";
+  EXPECT_GT(hwt::ColouredPixels(game, now[other]), otherBefore / 2);
+  {
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    const harness::ReportedWindow& face = now[mine];
+    EXPECT_TRUE(harness::MatchesGolden(screen.Crop(face.x, face.y, face.width, face.height),
+                                       harness::GoldenFolder() + "/hud_quickbar_fallen.png", {12, 300},
+                                       game.RunFolder()));
   }
 
   ASSERT_TRUE(game.RequestClose());

@@ -274,6 +274,24 @@ TEST_F(CampaignTest, CombatCharactersTakeTheirSideAndRoleFromTheRules) {
   EXPECT_TRUE(generated->HasFlags(CWorldCharacter::kFlagReleased));
 }
 
+// The squad and anyone at a named spot come in from the world, so that the
+// story rules give a quest person at her spot the town's side and a
+// resident's role; a garrison at its posts or a party on free ground does
+// not (it would take the antagonist's name).
+TEST(CampaignSpawn, TheSquadAndNamedSpotsComeFromTheWorldEverybodyElseAtTheLevel) {
+  struct CCase {
+    int32_t side;
+    int32_t slot;
+    int32_t spawn;
+  };
+  const CCase cases[] = {{0, 3, 1}, {6, 1, 1}, {2, 1, 1}, {2, 3, 0}, {5, 0, 0}, {1, 2, 0}, {4, -1, 0}};
+  for (const CCase& test : cases) {
+    CPlacementRole role;
+    role.slot = test.slot;
+    EXPECT_EQ(CSystem::SpawnKindFor(test.side, role), test.spawn) << "side " << test.side << " slot " << test.slot;
+  }
+}
+
 TEST_F(CampaignTest, CharactersOfTheLevelJoinThePlayerOrTheMilitia) {
   std::unique_ptr<CSystem> logic = MakeSystem();
   constexpr int16_t kRifle = 40;

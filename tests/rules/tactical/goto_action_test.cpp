@@ -19,6 +19,7 @@
 #include "tests/rules/tactical_fixtures/ray_world.h"
 #include "tests/rules/tactical_fixtures/tactical_world.h"
 #include "tests/fixtures/navigation/navmesh_fixture.h"
+#include "tools/navmesh/navmesh_source.h"
 
 namespace {
 
@@ -276,6 +277,52 @@ TEST_F(GotoAction, a_closed_door_ahead_is_opened_first_and_an_open_one_is_walked
     EXPECT_EQ(steps.log, entry.log);
   }
   Logic::KS::SetCombatServices(*doors.combat, nullptr);
+}
+
+// A field cut in two by a wall with one gap at its east end, the ground a
+// checkerboard of rough and plain squares: a path from one side to the other
+// goes over many polygons, more than the quick search looks at, so the rest
+// of it comes from the path queue some frames later.
+std::unique_ptr<CNavMeshRECAST> LoadDividedField() {
+  std::string text = "cell 1 0.5\nagent 3 18 1\nflags 1\narea 1\nground 0 0 200 200 0\nwall 0 100 185 100 2 0 30\n";
+  for (int x = 0; x < 200; x += 10)
+    for (int z = (x / 10) % 2 == 0 ? 10 : 0; z < 200; z += 20)
+      text += "mark " + std::to_string(x) + " -1 " + std::to_string(z) + " " + std::to_string(x + 10) + " 5 " +
+              std::to_string(z + 10) + " 3\n";
+  NavMeshSource source;
+  std::vector<uint8_t> tile;
+  std::string error;
+  if (!ParseNavMeshSource(text, ".", source, error) || !BuildNavTile(source, tile, error)) {
+    ADD_FAILURE() << error;
+    return nullptr;
+  }
+  return LoadNavBlock(MakeNavMeshBlock(tile));
+}
+
+TEST_F(GotoAction, a_walk_from_a_standstill_lets_the_slow_search_finish_and_ends_at_the_goal) {
+  crowd.reset();
+  mesh = LoadDividedField();
+  ASSERT_NE(mesh, nullptr);
+  crowd.reset(mesh->CreateMoveEntities());
+  CTacticalCharacter& walker = Add(1, {15.0f, 0.0f, 15.0f});
+  CCrowdAgent& agent = *agents.back();
+  CPlayerActionGoto across(world.combat.get(), &walker, {15.0f, 0.0f, 185.0f}, 0, 1.5f);
+  ASSERT_EQ(across.Run(kStep, nullptr, {}), ActionResult::kRunning);
+  crowd->Update(kStep);
+  ASSERT_TRUE(agent.Entity().IsPathPending()) << "the quick search alone reaches the goal: the field is too simple";
+  EXPECT_NEAR(agent.GetMoveTarget().z, 185.0f, 0.01f) << "the goal asked for, not the first stretch's end";
+
+  int32_t result = across.Run(kStep, nullptr, {});
+  int32_t frames = 1;
+  for (; frames < 1500 && result == ActionResult::kRunning; ++frames) {
+    crowd->Update(kStep);
+    result = across.Run(kStep, nullptr, {});
+  }
+  ASSERT_EQ(result, ActionResult::kDone) << "ended after " << frames << " frames at " << agent.GetPosition().x << ", "
+                                         << agent.GetPosition().z;
+  EXPECT_FALSE(agent.Entity().IsPathPending());
+  // Done on the far side of the wall, within braking reach of the goal.
+  EXPECT_LT((agent.GetPosition() - across.GetTargetPoint()).Length(), 15.0f);
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ class HandleDoor : public ::testing::Test, public tactical_test::CCrowdWorld {
     doorway = tactical_test::MakeLevelBox({84, 0, 55}, {6, 15, 5}, 70);
   }
 
-  CCombatItemDoor& MakeDoor(int32_t lock, int32_t key = -1) {
-    return CCombatItemDoor::CreateDoor(0, *world.combat, doorway.position, &doorway, 1, false, lock, key);
+  CCombatItemDoor& MakeDoor(int32_t lock, int32_t key = -1, int32_t type = 0) {
+    return CCombatItemDoor::CreateDoor(type, *world.combat, doorway.position, &doorway, 1, false, lock, key);
   }
 
   CTacticalCharacter& Opener(const CMatVector3& at = {90, 0, 50}, float heading = kFacingNorth) {
@@ -117,6 +117,37 @@ TEST_F(HandleDoor, opening_from_either_side_moves_the_door_at_the_switch_time) {
   EXPECT_FLOAT_EQ(close.GetSwitchTime(), 0.6f);
   for (int32_t frame = 0; frame < 20; ++frame) Step(kStep);
   EXPECT_EQ(door.GetState(), CCombatItem::kStateClosed);
+}
+
+// Whether the door has finished moving when the action's time runs out or
+// not, the side that opened it knows it afterwards.
+TEST_F(HandleDoor, an_opened_door_is_known_also_when_it_stands_open_before_the_action_ends) {
+  struct Case {
+    const char* name;
+    int32_t type;
+    int32_t agility;
+  };
+  // A sliding door moves 0.5 s from 0.5 s; a slow hand (speed 0.7) stretches
+  // the action's 1.01 s past the hinged leaf's 0.4 s from 0.7 s.
+  const Case cases[] = {
+      {"hinged, quick hand", 0, 100},
+      {"hinged, slow hand", 0, 0},
+      {"sliding, quick hand", 2, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.knowledge->known.clear();
+    CCombatItemDoor& door = MakeDoor(-1, -1, c.type);
+    CTacticalCharacter& opener = Opener();
+    opener.GetWorldCharacter().SetAttribute(CWorldCharacter::kAgility, c.agility);
+    CPlayerActionHandleDoor open(world.combat.get(), &opener, door.GetId(), CPlayerActionHandleDoor::kOpen);
+    EXPECT_EQ(RunToEnd(open), ActionResult::kDone);
+    for (int32_t frame = 0; frame < 30; ++frame) Step(kStep);
+    EXPECT_EQ(door.GetState(), CCombatItem::kStateOpen);
+    EXPECT_EQ(world.knowledge->known, std::vector<int32_t>{door.GetId()});
+    world.combat->RemovePlayer(1);
+    world.combat->RemoveCombatItem(door.GetId());
+  }
 }
 
 TEST_F(HandleDoor, the_queue_predicts_the_nearer_access_point) {

@@ -1,0 +1,204 @@
+// The quest and recruiting conversations reached in play: the squad stands
+// in Varno (KST_TEST_ENTER_LOCATION stands in for its march there,
+// KST_TEST_RECRUIT for the quest reward that makes Pell Ardo offer to
+// join). Mira Holt and Pell Ardo stand at their spots in the market as
+// residents of the town and stroll about them. Cora walks up to Mira on a
+// right click, hears her out and takes the raiders' quest, which the
+// laptop's quest log then lists; then up to Pell, who is first told to stay
+// (nothing changes) and then asked along, and joins the squad. The quest's
+// state and the mercenaries are counted before and after.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/client/window/item_screens.h"
+#include "tests/client/window/laptop_window.h"
+#include "tests/harness/campaign_start.h"
+#include "tests/harness/game_harness.h"
+#include "tests/harness/level_view.h"
+
+namespace talk_reached_test {
+
+using item_screens::kOverlayClosed;
+using item_screens::kOverlayTalk;
+
+constexpr const char* kLevel = "Varno.lvl";
+constexpr int32_t kSidePlayer = 0;
+constexpr int32_t kSideResident = 5;
+// Where the level places Mira Holt and Pell Ardo; a resident strolls up to
+// 30 from its spot, and the two spots lie 50 apart.
+constexpr harness::WorldPoint kMiraSpot{-30.0f, 0.0f, -150.0f};
+constexpr harness::WorldPoint kPellSpot{-30.0f, 0.0f, -100.0f};
+constexpr float kNearSpot = 35.0f;
+constexpr const char* kTalkQuest = "1";
+constexpr const char* kTalkRecruiting = "2";
+constexpr const char* kPhaseOffer = "1";
+constexpr const char* kPhaseFinal = "2";
+constexpr const char* kPhaseDeclined = "2";
+constexpr const char* kPhaseAccepted = "3";
+// Mira's quest: the raiders in the hills, offered (3) from the start,
+// taken (0) once accepted; three pages before her thanks.
+constexpr int32_t kQuest = 3;
+constexpr int32_t kQuestOffered = 3;
+constexpr int32_t kQuestTaken = 0;
+constexpr int32_t kQuestPages = 3;
+constexpr uint32_t kFadeFrames = 30;
+// A talk's first answers come once the window has faded in and the person
+// has begun (0.2 s for a quest, 0.4 s for an offer to join).
+constexpr uint32_t kOpenFrames = 90;
+// The answer buttons' frames reach this far beyond their windows.
+constexpr int32_t kWordsMargin = 12;
+// Cora's walk to a person a few metres off, who may stroll meanwhile.
+constexpr uint32_t kWalkFrames = 900;
+
+harness::GameOptions Options() {
+  harness::GameOptions options;
+  options.settings.push_back({"gamesettings", "disable_intro", 1});
+  options.environment.push_back({"KST_TEST_HIRE", "Cora Lind"});
+  options.environment.push_back({"KST_TEST_ENTER_LOCATION", "Varno Market"});
+  options.environment.push_back({"KST_TEST_RECRUIT", "Pell Ardo"});
+  options.frameSeconds = 600.0;
+  return options;
+}
+
+// The person standing near a spot (`character <id> <side> <x> <z> ...`),
+// -1 when none does.
+int32_t PersonAt(const harness::StateReport& state, const harness::WorldPoint& spot) {
+  for (const auto* line : state.FindAll("character")) {
+    if (line->size() < 4 || std::stoi((*line)[1]) == kSidePlayer) continue;
+    const harness::WorldPoint at{std::stof((*line)[2]), 0.0f, std::stof((*line)[3])};
+    if (harness::GroundDistance(at, spot) < kNearSpot) return std::stoi((*line)[0]);
+  }
+  return -1;
+}
+
+int32_t SideOf(const harness::StateReport& state, int32_t id) {
+  for (const auto* line : state.FindAll("character")) {
+    if (line->size() >= 2 && std::stoi((*line)[0]) == id) return std::stoi((*line)[1]);
+  }
+  return -1;
+}
+
+// The quest's state (`quest <number> <state> <fulfilled>`), -1 when absent.
+int32_t QuestState(const harness::StateReport& state, int32_t number) {
+  for (const auto* line : state.FindAll("quest")) {
+    if (line->size() >= 2 && std::stoi((*line)[0]) == number) return std::stoi((*line)[1]);
+  }
+  return -1;
+}
+
+int32_t Member(const harness::StateReport& state) {
+  for (const auto* line : state.FindAll("character")) {
+    if (line->size() >= 2 && std::stoi((*line)[1]) == kSidePlayer) return std::stoi((*line)[0]);
+  }
+  return -1;
+}
+
+// A right click on the person; then until the member has reached it and the
+// conversation of that kind stands at that phase.
+::testing::AssertionResult Reach(harness::Game& game, int32_t person, const char* kind, const char* phase) {
+  if (auto talked = harness::TalkTo(game, person); !talked) return talked;
+  if (auto open = game.RunUntil("the conversation opened by reaching the person",
+                                [](const harness::StateReport& s) { return s.Has("overlay", {kOverlayTalk}); },
+                                kWalkFrames);
+      !open)
+    return open;
+  return game.RunUntil("the conversation's first answers offered", [kind, phase](const harness::StateReport& s) {
+    return s.Has("talk", {kind, phase});
+  }, kOpenFrames);
+}
+
+::testing::AssertionResult Answer(harness::Game& game, const char* option, const char* kind, const char* phase) {
+  if (auto clicked = game.ClickWindow(option); !clicked) return clicked;
+  return game.RunUntil("the conversation answered", [kind, phase](const harness::StateReport& s) {
+    return s.Has("talk", {kind, phase});
+  }, kFadeFrames);
+}
+
+::testing::AssertionResult Close(harness::Game& game) {
+  if (auto clicked = game.ClickWindow("DIALOG_Option2"); !clicked) return clicked;
+  return game.RunUntil("the conversation closed", [](const harness::StateReport& s) {
+    return s.Has("overlay", {kOverlayClosed});
+  }, kFadeFrames);
+}
+
+}  // namespace talk_reached_test
+
+namespace tlk = talk_reached_test;
+
+TEST(TalkReached, ASquadMemberTakesMiraHoltsQuestAndRecruitsPellArdo) {
+  harness::Game game(tlk::Options());
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(harness::StartCampaign(game, 1));
+  ASSERT_TRUE(harness::WaitForLevel(game, 600, tlk::kLevel));
+  const int32_t member = tlk::Member(game.State());
+  const int32_t mira = tlk::PersonAt(game.State(), tlk::kMiraSpot);
+  const int32_t pell = tlk::PersonAt(game.State(), tlk::kPellSpot);
+  ASSERT_NE(member, -1);
+  ASSERT_NE(mira, -1) << "Mira Holt stands at her spot";
+  ASSERT_NE(pell, -1) << "Pell Ardo stands at his spot";
+  // Both stand with the town, not against the squad.
+  EXPECT_EQ(tlk::SideOf(game.State(), mira), tlk::kSideResident);
+  EXPECT_EQ(tlk::SideOf(game.State(), pell), tlk::kSideResident);
+  ASSERT_TRUE(harness::CentreOn(game, tlk::kMiraSpot));
+  ASSERT_TRUE(game.PressKey(XK_1));
+  ASSERT_EQ(harness::SelectedCharacters(game.State()), std::set<int32_t>{member});
+  EXPECT_EQ(tlk::QuestState(game.State(), tlk::kQuest), tlk::kQuestOffered);
+  EXPECT_EQ(game.State().Number("mercenaries"), 1);
+
+  // Cora walks up to Mira, who offers her quest page by page.
+  ASSERT_TRUE(tlk::Reach(game, mira, tlk::kTalkQuest, tlk::kPhaseOffer));
+  EXPECT_TRUE(game.State().Has("quest_talk", {"0", "0"})) << "the offer's first page";
+  ASSERT_TRUE(game.RunFrames(tlk::kFadeFrames));
+  // Her name, her words and the two answers, without her face.
+  EXPECT_TRUE(item_screens::AreaMatches(game, {"DIALOG_NameOther", "DIALOG_Text", "DIALOG_Option1", "DIALOG_Option2"},
+                                        "talk_quest_reached", {}, tlk::kWordsMargin));
+  for (int32_t page = 1; page < tlk::kQuestPages; ++page) {
+    ASSERT_TRUE(tlk::Answer(game, "DIALOG_Option1", tlk::kTalkQuest, tlk::kPhaseOffer));
+    EXPECT_TRUE(game.State().Has("quest_talk", {std::to_string(page), "0"}));
+  }
+  ASSERT_TRUE(tlk::Answer(game, "DIALOG_Option1", tlk::kTalkQuest, tlk::kPhaseFinal)) << "her thanks";
+  EXPECT_EQ(tlk::QuestState(game.State(), tlk::kQuest), tlk::kQuestOffered) << "not taken before the goodbye";
+  ASSERT_TRUE(tlk::Close(game));
+  EXPECT_EQ(tlk::QuestState(game.State(), tlk::kQuest), tlk::kQuestTaken);
+  EXPECT_EQ(game.State().Number("mercenaries"), 1);
+
+  // The laptop's quest log lists the quest taken.
+  ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
+  ASSERT_TRUE(game.RunUntil("the laptop", [](const harness::StateReport& s) { return s.Has("overlay", {"5"}); },
+                            tlk::kFadeFrames));
+  ASSERT_TRUE(game.RunFrames(tlk::kFadeFrames));
+  ASSERT_TRUE(game.ClickWindow("LT_Files"));
+  ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "4", tlk::kFadeFrames));
+  const std::vector<std::string> listed = laptop_window::Values(game.State(), "quest_listed");
+  EXPECT_NE(std::find(listed.begin(), listed.end(), std::to_string(tlk::kQuest)), listed.end());
+  ASSERT_TRUE(game.ClickWindow("LT_Close"));
+  ASSERT_TRUE(game.RunUntil("the laptop closed", [](const harness::StateReport& s) {
+    return s.Has("overlay", {tlk::kOverlayClosed});
+  }, tlk::kFadeFrames));
+
+  // Cora walks up to Pell, who offers to join. Told to stay, he stays.
+  ASSERT_TRUE(tlk::Reach(game, pell, tlk::kTalkRecruiting, tlk::kPhaseOffer));
+  ASSERT_TRUE(tlk::Answer(game, "DIALOG_Option2", tlk::kTalkRecruiting, tlk::kPhaseDeclined));
+  ASSERT_TRUE(tlk::Close(game));
+  EXPECT_EQ(game.State().Number("mercenaries"), 1);
+  EXPECT_EQ(tlk::SideOf(game.State(), pell), tlk::kSideResident);
+
+  // Asked along, he joins the squad when the talk ends.
+  ASSERT_TRUE(tlk::Reach(game, pell, tlk::kTalkRecruiting, tlk::kPhaseOffer));
+  ASSERT_TRUE(tlk::Answer(game, "DIALOG_Option1", tlk::kTalkRecruiting, tlk::kPhaseAccepted));
+  EXPECT_EQ(game.State().Number("mercenaries"), 1) << "he joins when the talk ends";
+  ASSERT_TRUE(tlk::Close(game));
+  EXPECT_EQ(game.State().Number("mercenaries"), 2);
+  EXPECT_EQ(tlk::SideOf(game.State(), pell), tlk::kSidePlayer);
+  EXPECT_EQ(tlk::QuestState(game.State(), tlk::kQuest), tlk::kQuestTaken);
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}

@@ -66,7 +66,7 @@ TEST_F(WorldTest, NewCampaignStartsWithItsClockMessagesCharactersAndTraders) {
   // The definitions of side 0 and 4, by name; ids from 1.
   std::vector<std::string> names;
   for (const auto& character : world.GetCharacters()) names.push_back(character->GetName());
-  EXPECT_EQ(names, std::vector<std::string>({"Aldo Venn", "Brann Tolle", "Cora Lind", "Ilse Varga", "Mira Holt", "Otto Kern"}));
+  EXPECT_EQ(names, std::vector<std::string>({"Aldo Venn", "Brann Tolle", "Cora Lind", "Ilse Varga", "Mira Holt", "Otto Kern", "Pell Ardo"}));
   EXPECT_EQ(world.GetCharacters().front()->GetId(), 1);
   ASSERT_EQ(world.GetTraders().size(), 1u);
   EXPECT_EQ(world.GetTraders()[0]->GetName(), "Mira Holt");

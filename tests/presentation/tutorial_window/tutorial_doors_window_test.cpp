@@ -91,12 +91,13 @@ int DoorAtMarker(const harness::StateReport& state) {
 
 
 // The building of the first door and its doorway on the screen, the door
-// lesson's camera at rest: the portraits, the mini-map and the squad
-// standing about are left out.
+// lesson's camera at rest: the portraits, the mini-map, the squad
+// standing about and the smoke rising behind the crates south of the
+// building are left out.
 constexpr int kDoorwayLeft = 440;
 constexpr int kDoorwayTop = 180;
 constexpr int kDoorwayWidth = 440;
-constexpr int kDoorwayHeight = 540;
+constexpr int kDoorwayHeight = 420;
 
 }  // namespace tutorial_doors_window_test
 

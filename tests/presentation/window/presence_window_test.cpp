@@ -101,9 +101,10 @@ int32_t CapPixels(harness::Game& game, int32_t id) {
   for (uint32_t pixel : box.pixels) {
     const auto r = static_cast<int32_t>(pixel >> 16 & 0xFF), g = static_cast<int32_t>(pixel >> 8 & 0xFF),
                b = static_cast<int32_t>(pixel & 0xFF);
-    // The cloth seen from above lies in shade: darker than the face, whose
-    // skin is of a like hue.
-    if (r >= 60 && r < 160 && r * 10 > g * 15 && r * 10 > b * 15) ++red;
+    // The cloth seen from above in the night's moonlight lies dark: a red
+    // above its green and blue, darker than the face, whose skin is of a
+    // like hue.
+    if (r >= 20 && r < 160 && r * 10 > g * 14 && r * 10 > b * 13) ++red;
   }
   return red;
 }

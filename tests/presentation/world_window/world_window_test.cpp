@@ -102,6 +102,21 @@ inline constexpr harness::WorldPoint kOpenWater{-95.0f, 3.0f, -140.0f};
 inline constexpr harness::WorldPoint kEastBank{-60.0f, 0.0f, -140.0f};
 inline constexpr harness::WorldPoint kPondCorners[] = {
     {-160.0f, 3.0f, -180.0f}, {-80.0f, 3.0f, -180.0f}, {-160.0f, 3.0f, -100.0f}, {-80.0f, 3.0f, -100.0f}};
+// The yard before the building and the crates, at night: grass beyond the
+// lamp's pool and the fire's glow, the pool before the building, a crate's
+// face towards the fire, the smoke three metres above its source and the
+// ground five metres south of the source.
+inline constexpr harness::WorldPoint kYard{30.0f, 0.0f, -30.0f};
+// The yard's picture reaches from the lamp's pool past the smoke, and from
+// the building's western half to the crates, short of the raider who keeps
+// watch east of them.
+inline constexpr harness::WorldPoint kYardCorners[] = {
+    {-45.0f, 0.0f, -80.0f}, {95.0f, 0.0f, -75.0f}, {-45.0f, 30.0f, -8.0f}, {95.0f, 0.0f, -8.0f}};
+inline constexpr harness::WorldPoint kMoonlitGrass{-50.0f, 0.0f, -85.0f};
+inline constexpr harness::WorldPoint kLampPool{0.0f, 0.0f, -40.0f};
+inline constexpr harness::WorldPoint kCrateFace{66.0f, 5.0f, -25.0f};
+inline constexpr harness::WorldPoint kAboveTheSmoke{75.0f, 30.0f, -30.0f};
+inline constexpr harness::WorldPoint kBesideTheSmoke{75.0f, 0.0f, -80.0f};
 // The camera's yaw when it stands north of its target and looks south.
 inline constexpr float kLookingSouth = 1.5707964f;
 
@@ -225,19 +240,20 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   ASSERT_TRUE(game.RunFrames(20));
   at = harness::Project(game.State(), scorch->at);
   ASSERT_TRUE(at.has_value());
-  // The burnt ground is darker than the ground a few metres beside it.
+  // The burnt ground is darker than the ground a few metres beside it, which
+  // at 03:00 only the moon lights.
   harness::Picture marked;
   ASSERT_TRUE(game.TakePicture(marked));
   const std::optional<harness::Pixel> beside =
       harness::Project(game.State(), {scorch->at.x + 40.0f, 0.0f, scorch->at.z + 40.0f});
   ASSERT_TRUE(beside.has_value());
-  EXPECT_LT(wwt::Brightness(marked, *at, 4) + 20.0f, wwt::Brightness(marked, *beside, 4));
+  EXPECT_LT(wwt::Brightness(marked, *at, 4), 0.9f * wwt::Brightness(marked, *beside, 4));
   EXPECT_TRUE(game.ExpectGolden("world_decal", {12, 3000}));
 
   // While the scorch lies there, the pond seen from its north bank: the
   // camera turned with Alt and the mouse until it looks south over the
   // water. The world view mirrors the world in it; at 03:00 the sky it
-  // mirrors is dark, so the water lies far darker than the lit grass on its
+  // mirrors is dark, so the water lies as dark as the moonlit grass on its
   // eastern bank, and bluer.
   ASSERT_TRUE(wwt::TurnTo(game, wwt::kLookingSouth));
   ASSERT_TRUE(harness::CentreOn(game, wwt::kPond));
@@ -250,7 +266,8 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   ASSERT_TRUE(water.has_value() && bank.has_value());
   const wwt::Colour mirrored = wwt::MeanColour(pond, *water, 6);
   const wwt::Colour grass = wwt::MeanColour(pond, *bank, 6);
-  EXPECT_LT(wwt::Brightness(pond, *water, 6) + 100.0f, wwt::Brightness(pond, *bank, 6));
+  EXPECT_LT(wwt::Brightness(pond, *water, 6), 80.0f);
+  EXPECT_LT(wwt::Brightness(pond, *water, 6), wwt::Brightness(pond, *bank, 6) + 15.0f);
   EXPECT_GT(mirrored.blue / mirrored.green, grass.blue / grass.green + 0.1f)
       << mirrored.red << " " << mirrored.green << " " << mirrored.blue << " / " << grass.red << " " << grass.green
       << " " << grass.blue;
@@ -289,7 +306,59 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   ASSERT_TRUE(at.has_value() && besideNow.has_value());
   harness::Picture cleared;
   ASSERT_TRUE(game.TakePicture(cleared));
-  EXPECT_NEAR(wwt::Brightness(cleared, *at, 4), wwt::Brightness(cleared, *besideNow, 4), 8.0f);
+  // By night the building's dark wall stands at the scorch's edge, so its
+  // place lies a little darker than the open ground beside it.
+  EXPECT_NEAR(wwt::Brightness(cleared, *at, 4), wwt::Brightness(cleared, *besideNow, 4), 15.0f);
+}
+
+// The Old Mine at night, as the squad finds it at 03:00: the ground lit by
+// a pale blue moon, dark but not black; the lamp's warm pool before the
+// building and the fire's glow on the crates; and the smoke behind them
+// still rising long after the few seconds its emission lasts, because it
+// starts over.
+TEST(WorldWindow, TheOldMineAtNightIsMoonlitWithTheLampTheFireAndRisingSmoke) {
+  harness::Game game(old_mine_entry::Options());
+  ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
+  ASSERT_TRUE(harness::CentreOn(game, wwt::kYard));
+  // Past the first of the smoke's four-second rounds.
+  ASSERT_TRUE(game.RunFrames(60 * 6));
+  harness::Picture night;
+  ASSERT_TRUE(game.TakePicture(night));
+  const harness::StateReport& state = game.State();
+  const auto at = [&state](const harness::WorldPoint& point) {
+    const std::optional<harness::Pixel> pixel = harness::Project(state, point);
+    EXPECT_TRUE(pixel.has_value()) << point.x << " " << point.z << " is off the screen";
+    return pixel.value_or(harness::Pixel{});
+  };
+  const wwt::Colour moonlit = wwt::MeanColour(night, at(wwt::kMoonlitGrass), 8);
+  const float moonlitBrightness = wwt::Brightness(night, at(wwt::kMoonlitGrass), 8);
+  EXPECT_GT(moonlitBrightness, 20.0f) << "the moonlit grass is not black";
+  EXPECT_LT(moonlitBrightness, 90.0f) << "the grass lies darker than by day";
+  EXPECT_GT(moonlit.blue, moonlit.red) << moonlit.red << " " << moonlit.green << " " << moonlit.blue;
+
+  // The lamp's pool and the fire's glow: brighter than the moonlit grass,
+  // and warm (more red than blue).
+  for (const harness::WorldPoint& lit : {wwt::kLampPool, wwt::kCrateFace}) {
+    const wwt::Colour colour = wwt::MeanColour(night, at(lit), 4);
+    EXPECT_GT(wwt::Brightness(night, at(lit), 4), moonlitBrightness + 15.0f) << lit.x << " " << lit.z;
+    EXPECT_GT(colour.red, colour.blue + 30.0f)
+        << lit.x << " " << lit.z << ": " << colour.red << " " << colour.green << " " << colour.blue;
+  }
+
+  // Six seconds in, the smoke still rises above its source: the air there
+  // is lighter and greyer than the night's ground south of it.
+  const wwt::Colour smoke = wwt::MeanColour(night, at(wwt::kAboveTheSmoke), 6);
+  const wwt::Colour beside = wwt::MeanColour(night, at(wwt::kBesideTheSmoke), 6);
+  EXPECT_GT(wwt::Brightness(night, at(wwt::kAboveTheSmoke), 6),
+            wwt::Brightness(night, at(wwt::kBesideTheSmoke), 6) + 10.0f)
+      << smoke.red << " " << smoke.green << " " << smoke.blue << " / " << beside.red << " " << beside.green << " "
+      << beside.blue;
+
+  // The yard between the building and the crates.
+  const std::optional<harness::Picture> yard = wwt::Around(night, state, wwt::kYardCorners, 10);
+  ASSERT_TRUE(yard.has_value());
+  EXPECT_TRUE(
+      harness::MatchesGolden(*yard, harness::GoldenFolder() + "/night_old_mine.png", {12, 1500}, game.RunFolder()));
 }
 
 namespace world_window_test {

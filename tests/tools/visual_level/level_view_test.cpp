@@ -45,18 +45,38 @@ TEST(VisualLevelSource, TheDemoSourceReadsAndDamagedLinesNameTheirLine) {
   EXPECT_EQ(source.sunLightMaps[0].firstId, 100u);
   EXPECT_EQ(source.entities.size(), 10u);
   EXPECT_EQ(source.entities[9].templates[2], 40u);
-  ASSERT_EQ(source.part.volumes.templates.size(), 1u);
-  EXPECT_EQ(source.part.volumes.templates[0].typeCode, 0x5646u);
-  EXPECT_EQ(source.part.volumes.instances.size(), 1u);
+  // The pond's mist, one bank by day and one by night.
+  ASSERT_EQ(source.part.volumes.templates.size(), 2u);
+  EXPECT_EQ(source.part.volumes.instances.size(), 2u);
+  for (size_t variant = 0; variant < 2; ++variant) {
+    EXPECT_EQ(source.part.volumes.templates[variant].typeCode, 0x5646u);
+    EXPECT_EQ(source.part.volumes.templates[variant].layerMask, 1u << variant);
+  }
   ASSERT_EQ(source.part.groups.records.size(), 4u);
   EXPECT_EQ(source.part.groups.records[3].patchIds, std::vector<uint32_t>{5});
   EXPECT_EQ(source.terrain.terrain.patches.size(), 9u);
   EXPECT_EQ(VL::WriteGroundTextures(source.terrain).size(), 9u);
   EXPECT_EQ(source.entities[2].templates[0], 2u);
   EXPECT_EQ(source.entities[2].templates[1], ~0u);
-  EXPECT_EQ(source.lights.instances.size(), 2u);
-  ASSERT_EQ(source.lightMaps.size(), 1u);
-  EXPECT_EQ(source.lightMaps[0].maps.size(), 8u);
+  // The day and the night: each its environment and its sunlight, the fire
+  // in both, the door's lamp one for each, and the same eight pools of baked
+  // light under the same ids.
+  EXPECT_EQ(source.lights.instances.size(), 3u);
+  ASSERT_EQ(source.lights.environments.size(), 2u);
+  ASSERT_EQ(source.sunLightMaps.size(), 2u);
+  ASSERT_EQ(source.lightMaps.size(), 2u);
+  for (uint8_t variant = 0; variant < 2; ++variant) {
+    EXPECT_EQ(source.lights.environments[variant].variant, variant);
+    EXPECT_EQ(source.sunLightMaps[variant].variant, variant);
+    ASSERT_EQ(source.lightMaps[variant].maps.size(), 8u);
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(source.lightMaps[variant].maps[i].id, i + 1);
+  }
+  uint32_t lit[2] = {0, 0};
+  for (const auto& instance : source.lights.instances)
+    for (uint32_t variant = 0; variant < 2; ++variant)
+      if (source.lights.parameters[instance.parameter].variantMask & (1u << variant)) ++lit[variant];
+  EXPECT_EQ(lit[0], 2u);
+  EXPECT_EQ(lit[1], 2u);
 
   // The pond: one water kind and one surface of it, with the level's list.
   ASSERT_EQ(source.waterKinds.size(), 1u);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -231,6 +232,23 @@ std::multiset<std::vector<std::string>> Carried(const harness::StateReport& stat
   return items;
 }
 
+// The squad's members that died in the level: down, and without anything
+// left on them (a member that dies drops all she carries; one downed keeps
+// it).
+int DeadMembers(const harness::StateReport& state) {
+  std::set<std::string> carrying;
+  for (const auto* line : state.FindAll("squad_item"))
+    if (!line->empty()) carrying.insert(line->front());
+  const std::map<int32_t, harness::FighterState> fighters = harness::FightersOf(state);
+  int dead = 0;
+  for (const auto& [id, at] : harness::SquadMembers(state)) {
+    const auto fighter = fighters.find(id);
+    const bool down = fighter == fighters.end() || !fighter->second.standing;
+    dead += down && !carrying.contains(std::to_string(id)) ? 1 : 0;
+  }
+  return dead;
+}
+
 // The world on the map as the player finds it after the fight: the money,
 // the mercenaries and the squad (`squad <id> <x> <y> <members> <state>
 // <route points>`), who holds the mine, what each mercenary carries.
@@ -332,8 +350,10 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(harness::WaitForLevel(game, 3000));
 
   // The fight, won through the window as a player wins it: all five
-  // raiders down, the squad's members standing (a member the garrison
-  // felled lies in the level, and the squad comes back without it).
+  // raiders down, a member of the squad at least standing. A member the
+  // garrison felled lies downed, still carrying her things, and the squad
+  // carries her out; one that died dropped everything she had, and the
+  // squad comes back without her.
   ASSERT_EQ(harness::RaidersStanding(game.State()), 5);
   ASSERT_TRUE(harness::WinTheOldMine(game));
   ASSERT_TRUE(WaitForExit(game));
@@ -343,7 +363,10 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   EXPECT_EQ(raidersDown, 5);
   const int survivors = Standing(game.State(), kPlayer);
   EXPECT_GE(survivors, 1);
-  EXPECT_EQ(harness::SquadMembers(game.State()).size(), 2u);
+  ASSERT_EQ(harness::SquadMembers(game.State()).size(), 2u);
+  const int dead = DeadMembers(game.State());
+  const int alive = 2 - dead;
+  EXPECT_GE(alive, survivors);
   EXPECT_EQ(Mine(game.State()), std::make_pair(kPlayer, 0)) << "the mine changed hands in the level";
   const std::multiset<std::vector<std::string>> carriedOut = Carried(game.State(), "squad_item");
   EXPECT_FALSE(carriedOut.empty());
@@ -362,8 +385,8 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   EXPECT_EQ(back.mine, std::make_pair(kPlayer, 0)) << "the mine stays taken";
   EXPECT_TRUE(AtTheMine(back.squad)) << back;
   ASSERT_GE(back.squad.size(), 4u);
-  EXPECT_EQ(back.squad[3], std::to_string(survivors)) << "the squad's members";
-  EXPECT_EQ(back.mercenaries, 2);
+  EXPECT_EQ(back.squad[3], std::to_string(alive)) << "the squad's members, the dead left out";
+  EXPECT_EQ(back.mercenaries, alive) << "the team, the dead left out";
   EXPECT_EQ(back.money, fightMoney);
   EXPECT_EQ(Carried(game.State(), "mercenary_item"), carriedOut) << "what the squad carried out of the level";
   EXPECT_FALSE(game.State().Has("pending_entry"));
@@ -398,7 +421,9 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_GE(listed->size(), 6u);
   EXPECT_EQ((*listed)[2], "0") << "a player's save";
   EXPECT_EQ((*listed)[4], std::to_string(back.money.value_or(-1))) << "the money the list shows";
-  EXPECT_EQ((*listed)[5], std::to_string(survivors)) << "the team the list shows";
+  ASSERT_GE(listed->size(), 7u);
+  EXPECT_EQ((*listed)[5], std::to_string(alive)) << "the team the list shows";
+  EXPECT_EQ((*listed)[6], std::to_string(dead)) << "the fallen the list counts";
   const std::set<int> firstSaved = SavedSlots(data);
   ASSERT_TRUE(SaveToANewSlot(game));
   const std::optional<int> second = NewSlot(firstSaved, SavedSlots(data));

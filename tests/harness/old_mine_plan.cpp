@@ -45,12 +45,89 @@ const WorldPoint kDoorway{0.0f, 12.0f, 29.0f};
 constexpr int64_t kDoorOrder = 18;
 constexpr int32_t kDoorOpen = 1;
 
+// The squad's two members' number keys.
+constexpr uint32_t kMemberKeys[2] = {XK_1, XK_2};
+
 ::testing::AssertionResult SelectMember(Game& game, uint32_t key, int32_t& id) {
   if (auto r = game.PressKey(key); !r) return r;
   const std::set<int32_t> selected = SelectedCharacters(game.State());
   if (selected.size() != 1) return ::testing::AssertionFailure() << "key " << key << " selected " << selected.size();
   id = *selected.begin();
   return ::testing::AssertionSuccess();
+}
+
+bool IsUp(const StateReport& state, int32_t id) {
+  const std::map<int32_t, FighterState> fighters = FightersOf(state);
+  const auto found = fighters.find(id);
+  return found != fighters.end() && found->second.standing;
+}
+
+// A member of the squad: its place in the plan (0 for key 1), its key and
+// its character (-1 until its key has selected it).
+struct Member {
+  size_t index = 0;
+  uint32_t key = 0;
+  int32_t id = -1;
+};
+
+// The members still standing. One that has fallen is left where it lies,
+// and the plan goes on with the other. While the whole squad stands no key
+// is pressed to tell which member is which: the plan's input stays as it
+// is without anyone fallen.
+::testing::AssertionResult MembersUp(Game& game, std::vector<Member>& up) {
+  up.clear();
+  const std::map<int32_t, WorldPoint> squad = SquadMembers(game.State());
+  const bool allUp = squad.size() == std::size(kMemberKeys) &&
+                     std::all_of(squad.begin(), squad.end(), [&game](const auto& member) {
+                       return IsUp(game.State(), member.first);
+                     });
+  for (size_t m = 0; m < std::size(kMemberKeys); ++m) {
+    if (allUp) {
+      up.push_back({m, kMemberKeys[m], -1});
+      continue;
+    }
+    int32_t id = -1;
+    if (auto r = game.PressKey(kMemberKeys[m]); !r) return r;
+    const std::set<int32_t> selected = SelectedCharacters(game.State());
+    if (selected.size() == 1) id = *selected.begin();
+    if (id != -1 && IsUp(game.State(), id)) up.push_back({m, kMemberKeys[m], id});
+  }
+  if (up.empty()) return ::testing::AssertionFailure() << "no member of the squad stands:\n" << game.State().Text();
+  return ::testing::AssertionSuccess();
+}
+
+// The members standing selected together: the first's key, Shift and the
+// others'. One that falls while they are selected is left out, and the rest
+// selected again.
+::testing::AssertionResult SelectMembersUp(Game& game, std::vector<Member>& up) {
+  for (int32_t attempt = 0; attempt < 2; ++attempt) {
+    if (auto r = MembersUp(game, up); !r) return r;
+    for (size_t i = 0; i < up.size(); ++i) {
+      if (auto r = i == 0 ? game.PressKey(up[i].key) : PressWithShift(game, up[i].key); !r) return r;
+    }
+    if (SelectedCharacters(game.State()).size() == up.size()) return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "the " << up.size() << " members standing not selected";
+}
+
+// Waits until each member stands at its point or has fallen on the way,
+// for as long as the farthest walk may take a limping member.
+::testing::AssertionResult UntilThere(Game& game, const char* what, const std::vector<Member>& members,
+                                      const WorldPoint* targets) {
+  const std::map<int32_t, WorldPoint> now = SquadMembers(game.State());
+  float farthest = 0.0f;
+  for (const Member& member : members) {
+    const auto found = now.find(member.id);
+    if (found != now.end()) farthest = std::max(farthest, GroundDistance(found->second, targets[member.index]));
+  }
+  return game.RunUntil(what, [&](const StateReport& state) {
+    const std::map<int32_t, WorldPoint> at = SquadMembers(state);
+    return std::all_of(members.begin(), members.end(), [&](const Member& member) {
+      const auto found = at.find(member.id);
+      return !IsUp(state, member.id) ||
+             (found != at.end() && GroundDistance(found->second, targets[member.index]) <= kArrived);
+    });
+  }, static_cast<uint32_t>(points::WalkFrames(farthest)));
 }
 
 // Waits until the raiders given are down.
@@ -89,34 +166,23 @@ int32_t DoorState(const StateReport& state) {
   return line != nullptr && line->size() == 2 ? std::stoi((*line)[1]) : -1;
 }
 
-// One member (its number key) sent to a point; waits until it stands there.
-::testing::AssertionResult SendOne(Game& game, uint32_t key, const WorldPoint& point, uint32_t maxFrames) {
-  int32_t id = -1;
-  if (auto r = SelectMember(game, key, id); !r) return r;
-  WorldPoint clicked = point;
-  if (auto r = RightClickGround(game, point, nullptr, &clicked); !r) return r;
-  return game.RunUntil("the member there", [&](const StateReport& state) {
-    const std::map<int32_t, WorldPoint> members = SquadMembers(state);
-    const auto found = members.find(id);
-    return found != members.end() && GroundDistance(found->second, clicked) <= kArrived;
-  }, maxFrames);
+// One member sent to a point; waits until it stands there.
+::testing::AssertionResult SendOne(Game& game, Member member, const WorldPoint& point) {
+  if (auto r = SelectMember(game, member.key, member.id); !r) return r;
+  WorldPoint clicked[2] = {point, point};
+  if (auto r = RightClickGround(game, point, nullptr, &clicked[member.index]); !r) return r;
+  return UntilThere(game, "the member there", {member}, clicked);
 }
 
-::testing::AssertionResult SelectBoth(Game& game) {
-  if (auto r = game.PressKey(XK_1); !r) return r;
-  if (auto r = PressWithShift(game, XK_2); !r) return r;
-  if (SelectedCharacters(game.State()).size() != 2) return ::testing::AssertionFailure() << "both not selected";
-  return ::testing::AssertionSuccess();
-}
-
-// Both members (1, Shift+2) take a stance with the action bar's button;
-// waits until each one's button shows it.
+// The members standing take a stance with the action bar's button; waits
+// until each one's button shows it.
 ::testing::AssertionResult TakeStance(Game& game, const char* button, int32_t stance) {
-  if (auto r = SelectBoth(game); !r) return r;
+  std::vector<Member> up;
+  if (auto r = SelectMembersUp(game, up); !r) return r;
   if (auto r = game.ClickWindow(button); !r) return r;
-  for (uint32_t key : {XK_1, XK_2}) {
+  for (const Member& member : up) {
     int32_t id = -1;
-    if (auto r = SelectMember(game, key, id); !r) return r;
+    if (auto r = SelectMember(game, member.key, id); !r) return r;
     if (auto r = game.RunUntil(std::string("the stance taken: ") + button, [id, stance](const StateReport& state) {
           return StanceOf(state, id) == stance;
         }, 120);
@@ -245,30 +311,25 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
 }
 
 ::testing::AssertionResult SendPair(Game& game, const WorldPoint& first, const WorldPoint& second,
-                                    uint32_t maxFrames, const WorldPoint* face) {
-  int32_t ids[2] = {-1, -1};
+                                    const WorldPoint* face) {
+  std::vector<Member> up;
+  if (auto r = MembersUp(game, up); !r) return r;
   WorldPoint points[2] = {first, second};
-  if (auto r = SelectMember(game, XK_1, ids[0]); !r) return r;
-  if (auto r = RightClickGround(game, first, face, &points[0]); !r) return r;
-  if (auto r = SelectMember(game, XK_2, ids[1]); !r) return r;
-  if (auto r = RightClickGround(game, second, face, &points[1]); !r) return r;
-  return game.RunUntil("both members there", [&](const StateReport& state) {
-    const std::map<int32_t, WorldPoint> members = SquadMembers(state);
-    for (size_t i = 0; i < 2; ++i) {
-      const auto found = members.find(ids[i]);
-      if (found == members.end() || GroundDistance(found->second, points[i]) > kArrived) return false;
-    }
-    return true;
-  }, maxFrames);
+  for (Member& member : up) {
+    if (auto r = SelectMember(game, member.key, member.id); !r) return r;
+    if (auto r = RightClickGround(game, points[member.index], face, &points[member.index]); !r) return r;
+  }
+  return UntilThere(game, "the members there", up, points);
 }
 
 ::testing::AssertionResult GuardBoth(Game& game) {
-  if (auto r = SelectBoth(game); !r) return r;
+  std::vector<Member> up;
+  if (auto r = SelectMembersUp(game, up); !r) return r;
   // The button toggles, and both keep guarding while they walk: it is
   // pressed only when it is not lit.
   if (IsGuarding(game.State())) return ::testing::AssertionSuccess();
   if (auto r = game.ClickWindow("CMD_Guard"); !r) return r;
-  return game.RunUntil("both on guard", [](const StateReport& state) { return IsGuarding(state); }, 10);
+  return game.RunUntil("on guard", [](const StateReport& state) { return IsGuarding(state); }, 10);
 }
 
 ::testing::AssertionResult RightClickCharacter(Game& game, int32_t id, int64_t firstOrder, int64_t lastOrder) {
@@ -300,30 +361,24 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
     });
   };
   if (occupied(points::kStart[0]) && occupied(points::kStart[1])) return ::testing::AssertionSuccess();
-  int32_t ids[2] = {-1, -1};
-  if (auto r = SelectMember(game, XK_1, ids[0]); !r) return r;
-  if (auto r = SelectMember(game, XK_2, ids[1]); !r) return r;
+  std::vector<Member> up;
+  if (auto r = MembersUp(game, up); !r) return r;
+  for (Member& member : up)
+    if (auto r = SelectMember(game, member.key, member.id); !r) return r;
   const std::map<int32_t, WorldPoint> members = SquadMembers(game.State());
   WorldPoint at[2];
-  for (size_t m = 0; m < 2; ++m) {
-    const auto found = members.find(ids[m]);
-    if (found == members.end()) return ::testing::AssertionFailure() << "no member " << ids[m];
-    at[m] = found->second;
-  }
+  for (const Member& member : up) at[member.index] = members.at(member.id);
   // Ducked all the way, which the garrison cannot hear from its posts (a
   // squad running upright is heard far off: points::kWestEdge says how far);
   // out to the west side, up it level with the start, across to it, and
   // up again, as a squad that came in there stands.
   if (auto r = TakeStance(game, "CMD_StanceDucked", kDucked); !r) return r;
-  if (auto r = SendPair(game, {points::kWestEdge, 0.0f, at[0].z}, {points::kWestEdge, 0.0f, at[1].z},
-                        points::kDuckedLegFrames);
-      !r)
-    return r;
+  if (auto r = SendPair(game, {points::kWestEdge, 0.0f, at[0].z}, {points::kWestEdge, 0.0f, at[1].z}); !r) return r;
   if (auto r = SendPair(game, {points::kWestEdge, 0.0f, points::kStart[0].z},
-                        {points::kWestEdge, 0.0f, points::kStart[1].z}, points::kDuckedLegFrames);
+                        {points::kWestEdge, 0.0f, points::kStart[1].z});
       !r)
     return r;
-  if (auto r = SendPair(game, At(points::kStart[0]), At(points::kStart[1]), points::kDuckedLegFrames); !r) return r;
+  if (auto r = SendPair(game, At(points::kStart[0]), At(points::kStart[1])); !r) return r;
   if (auto r = TakeStance(game, "CMD_StanceStanding", kStanding); !r) return r;
   // Unseen: the garrison still at ease at its posts.
   for (const auto& [id, fighter] : FightersOf(game.State())) {
@@ -338,8 +393,8 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
   const std::vector<int32_t> posts = {RaiderNear(game.State(), At(points::kWestDoorPost)), RaiderNear(game.State(), At(points::kEastDoorPost))};
   if (posts[0] == -1 || posts[1] == -1 || posts[0] == posts[1])
     return ::testing::AssertionFailure() << "the door posts are not held";
-  if (auto r = SendPair(game, At(points::kWestApproach[0]), At(points::kWestApproach[1]), 900); !r) return r;
-  if (auto r = SendPair(game, At(points::kWestFlank[0]), At(points::kWestFlank[1]), 600); !r) return r;
+  if (auto r = SendPair(game, At(points::kWestApproach[0]), At(points::kWestApproach[1])); !r) return r;
+  if (auto r = SendPair(game, At(points::kWestFlank[0]), At(points::kWestFlank[1])); !r) return r;
   if (auto r = GuardBoth(game); !r) return r;
   return UntilDown(game, "the door posts down", posts, 1200);
 }
@@ -357,8 +412,8 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
     approach[m] = At(points::Behind(at, m, points::kBehindApproach));
     view[m] = At(points::Behind(at, m, points::kBehindView));
   }
-  if (auto r = SendPair(game, approach[0], approach[1], 1500); !r) return r;
-  if (auto r = SendPair(game, view[0], view[1], 600); !r) return r;
+  if (auto r = SendPair(game, approach[0], approach[1]); !r) return r;
+  if (auto r = SendPair(game, view[0], view[1]); !r) return r;
   if (auto r = GuardBoth(game); !r) return r;
   return UntilDown(game, "the east post down", {raider}, 1500);
 }
@@ -397,20 +452,24 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
         approach[m] = At(in ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kApproachBeyond));
         view[m] = At(in ? points::InsideTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kViewBeyond));
       }
-      if (auto r = SendPair(game, approach[0], approach[1], 1500); !r) return r;
+      if (auto r = SendPair(game, approach[0], approach[1]); !r) return r;
       if (in) {
         // Each turns to the raider where it stops: a right drag.
-        if (auto r = SendPair(game, view[0], view[1], 600, &found->second.at); !r) return r;
-      } else if (auto r = SendPair(game, view[0], view[1], 600); !r) {
+        if (auto r = SendPair(game, view[0], view[1], &found->second.at); !r) return r;
+      } else if (auto r = SendPair(game, view[0], view[1]); !r) {
         return r;
       }
       if (DoorState(game.State()) != kDoorOpen) {
-        // The first opens the door and comes back, the second guarding.
-        int32_t member = -1;
-        if (auto r = SelectMember(game, XK_1, member); !r) return r;
+        // The first standing opens the door and comes back, the other
+        // guarding.
+        std::vector<Member> up;
+        if (auto r = MembersUp(game, up); !r) return r;
+        const Member opener = up.front();
+        int32_t id = -1;
+        if (auto r = SelectMember(game, opener.key, id); !r) return r;
         if (auto r = OpenTheDoor(game); !r) return r;
-        if (auto r = SendOne(game, XK_1, approach[0], 900); !r) return r;
-        if (auto r = SendOne(game, XK_1, view[0], 600); !r) return r;
+        if (auto r = SendOne(game, opener, approach[opener.index]); !r) return r;
+        if (auto r = SendOne(game, opener, view[opener.index]); !r) return r;
       }
       if (auto r = GuardBoth(game); !r) return r;
       const std::vector<int32_t> one = {target};

@@ -46,12 +46,13 @@ int32_t RaiderNear(const StateReport& state, const WorldPoint& point);
 // point the members were sent to.
 ::testing::AssertionResult RightClickGround(Game& game, const WorldPoint& point, const WorldPoint* face = nullptr,
                                             WorldPoint* clicked = nullptr);
-// Both members (keys 1 and 2) sent to their own points of the ground; waits
-// until both stand there.
+// Both members (keys 1 and 2) sent to their own points of the ground, or
+// the one still standing to its own; waits until each stands there, for as
+// long as the walk may take a member that limps, or has fallen on the way.
 ::testing::AssertionResult SendPair(Game& game, const WorldPoint& first, const WorldPoint& second,
-                                    uint32_t maxFrames, const WorldPoint* face = nullptr);
-// Both members selected (1, Shift+2) and put on guard with the action bar's
-// button, unless they already guard.
+                                    const WorldPoint* face = nullptr);
+// The members standing selected together (1, Shift+2) and put on guard
+// with the action bar's button, unless they already guard.
 ::testing::AssertionResult GuardBoth(Game& game);
 // The selected members' order on a character, right-clicked once the
 // cursor offers an order in [firstOrder, lastOrder].
@@ -65,7 +66,8 @@ int32_t RaiderNear(const StateReport& state, const WorldPoint& point);
 ::testing::AssertionResult TakeTheBuilding(Game& game);
 
 // Every raider down, from the level just entered with Ilse Varga and Cora
-// Lind, wherever the two came in.
+// Lind, wherever the two came in; when one of them falls, the other goes
+// on alone.
 ::testing::AssertionResult WinTheOldMine(Game& game);
 
 }  // namespace harness

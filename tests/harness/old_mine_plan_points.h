@@ -3,8 +3,11 @@
 // Where the Old Mine's winning plan puts the two mercenaries, in the level's
 // ground coordinates (x east, z south): shared by the window plan and the
 // headless fight that plays the same positions.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+
+#include "rules/tactical/tactical_character.h"
 
 namespace old_mine_plan_points {
 
@@ -24,10 +27,28 @@ inline constexpr Ground kStart[2] = {{-121.0f, -108.0f}, {-72.0f, -66.0f}};
 // 240 units round it, and a member running upright draws its notice from
 // as far as 190 units (the squad comes in nearer than that to the west
 // door post), while one moving ducked is too quiet to be heard beyond 30
-// units. Ducked, a member covers a leg of the walk in this many frames.
+// units.
 inline constexpr float kWestEdge = -195.0f;
 inline constexpr float kAtTheStart = 10.0f;
-inline constexpr int kDuckedLegFrames = 3000;
+
+// How long a walk may take. A member hit below 15 health, or wounded,
+// limps whatever its stance: the slowest gait, at the speed factor of a
+// member without agility (0.7) the slowest a member walks, in units a
+// second. A walk's path round walls and crates is longer than the straight
+// line by up to a half, and the turn and first step take a moment; the
+// level runs 60 frames a second.
+inline constexpr int kLimpingGait = 3;
+inline constexpr float kLimpingSpeed =
+    Logic::KS::CTacticalCharacter::kSpeedTable[Logic::KS::CTacticalCharacter::kStanceStanding][kLimpingGait] * 36.0f *
+    0.7f;
+inline constexpr float kDetour = 1.5f;
+inline constexpr int kSetOffFrames = 120;
+inline constexpr float kFramesPerSecond = 60.0f;
+
+// The frames a member may take for a walk of this straight length, limping.
+inline int WalkFrames(float distance) {
+  return kSetOffFrames + static_cast<int>(std::ceil(std::max(distance, 0.0f) * kDetour / kLimpingSpeed * kFramesPerSecond));
+}
 
 // The garrison's posts: before the door and at the building's east side.
 inline constexpr Ground kWestDoorPost{-18.0f, 42.0f};

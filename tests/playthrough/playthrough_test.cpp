@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
+#include "tests/harness/old_mine_plan.h"
 
 namespace playthrough_test {
 
@@ -230,6 +232,23 @@ std::multiset<std::vector<std::string>> Carried(const harness::StateReport& stat
   return items;
 }
 
+// The squad's members that died in the level: down, and without anything
+// left on them (a member that dies drops all she carries; one downed keeps
+// it).
+int DeadMembers(const harness::StateReport& state) {
+  std::set<std::string> carrying;
+  for (const auto* line : state.FindAll("squad_item"))
+    if (!line->empty()) carrying.insert(line->front());
+  const std::map<int32_t, harness::FighterState> fighters = harness::FightersOf(state);
+  int dead = 0;
+  for (const auto& [id, at] : harness::SquadMembers(state)) {
+    const auto fighter = fighters.find(id);
+    const bool down = fighter == fighters.end() || !fighter->second.standing;
+    dead += down && !carrying.contains(std::to_string(id)) ? 1 : 0;
+  }
+  return dead;
+}
+
 // The world on the map as the player finds it after the fight: the money,
 // the mercenaries and the squad (`squad <id> <x> <y> <members> <state>
 // <route points>`), who holds the mine, what each mercenary carries.
@@ -270,16 +289,6 @@ bool AtTheMine(const std::vector<std::string>& squad) {
   }, 600);
 }
 
-// STAND-IN for the squad's fight: the first run starts with the game's test
-// switch that fells the raiders as the level starts, which no player's
-// input could do. The squad's fight plan replaces it: the call
-// `harness::WinTheOldMine(game)` in place of RaidersFelledByTheTestSwitch,
-// and the line that sets the switch goes (both marked STAND-IN).
-void FellTheRaidersAtTheStart(harness::GameOptions& options) {
-  options.environment.push_back({"KST_TEST_DEFEAT_SIDE", std::to_string(kRaiders)});
-}
-bool RaidersFelledByTheTestSwitch(harness::Game&) { return true; }
-
 }  // namespace playthrough_test
 
 using namespace playthrough_test;
@@ -301,7 +310,6 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
 
   // The first run: the intro, skipped; the main menu.
   harness::GameOptions firstOptions = RunOptions("Playthrough.First", config, "");
-  FellTheRaidersAtTheStart(firstOptions);  // STAND-IN: goes with the fight plan
   harness::Game game(firstOptions);
   ASSERT_TRUE(game.Start());
   int32_t left = 0, top = 0, width = 0, height = 0;
@@ -341,11 +349,24 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(harness::SendSquadToTheOldMine(game));
   ASSERT_TRUE(harness::WaitForLevel(game, 3000));
 
-  // The fight.
-  ASSERT_TRUE(RaidersFelledByTheTestSwitch(game));  // STAND-IN: harness::WinTheOldMine(game)
+  // The fight, won through the window as a player wins it: all five
+  // raiders down, a member of the squad at least standing. A member the
+  // garrison felled lies downed, still carrying her things, and the squad
+  // carries her out; one that died dropped everything she had, and the
+  // squad comes back without her.
+  ASSERT_EQ(harness::RaidersStanding(game.State()), 5);
+  ASSERT_TRUE(harness::WinTheOldMine(game));
   ASSERT_TRUE(WaitForExit(game));
+  int raidersDown = 0;
+  for (const auto& [id, fighter] : harness::FightersOf(game.State()))
+    raidersDown += fighter.side == kRaiders && !fighter.standing ? 1 : 0;
+  EXPECT_EQ(raidersDown, 5);
   const int survivors = Standing(game.State(), kPlayer);
   EXPECT_GE(survivors, 1);
+  ASSERT_EQ(harness::SquadMembers(game.State()).size(), 2u);
+  const int dead = DeadMembers(game.State());
+  const int alive = 2 - dead;
+  EXPECT_GE(alive, survivors);
   EXPECT_EQ(Mine(game.State()), std::make_pair(kPlayer, 0)) << "the mine changed hands in the level";
   const std::multiset<std::vector<std::string>> carriedOut = Carried(game.State(), "squad_item");
   EXPECT_FALSE(carriedOut.empty());
@@ -364,8 +385,8 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   EXPECT_EQ(back.mine, std::make_pair(kPlayer, 0)) << "the mine stays taken";
   EXPECT_TRUE(AtTheMine(back.squad)) << back;
   ASSERT_GE(back.squad.size(), 4u);
-  EXPECT_EQ(back.squad[3], std::to_string(survivors)) << "the squad's members";
-  EXPECT_EQ(back.mercenaries, 2);
+  EXPECT_EQ(back.squad[3], std::to_string(alive)) << "the squad's members, the dead left out";
+  EXPECT_EQ(back.mercenaries, alive) << "the team, the dead left out";
   EXPECT_EQ(back.money, fightMoney);
   EXPECT_EQ(Carried(game.State(), "mercenary_item"), carriedOut) << "what the squad carried out of the level";
   EXPECT_FALSE(game.State().Has("pending_entry"));
@@ -400,7 +421,9 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_GE(listed->size(), 6u);
   EXPECT_EQ((*listed)[2], "0") << "a player's save";
   EXPECT_EQ((*listed)[4], std::to_string(back.money.value_or(-1))) << "the money the list shows";
-  EXPECT_EQ((*listed)[5], std::to_string(survivors)) << "the team the list shows";
+  ASSERT_GE(listed->size(), 7u);
+  EXPECT_EQ((*listed)[5], std::to_string(alive)) << "the team the list shows";
+  EXPECT_EQ((*listed)[6], std::to_string(dead)) << "the fallen the list counts";
   const std::set<int> firstSaved = SavedSlots(data);
   ASSERT_TRUE(SaveToANewSlot(game));
   const std::optional<int> second = NewSlot(firstSaved, SavedSlots(data));

@@ -230,10 +230,15 @@ class OldMinePlan : public OldMineFight {
     return Ground(member.GetPosition(), At(place)) < kArrived;
   }
 
-  void Send(const points::Ground& first, const points::Ground& second, int32_t frames) {
+  // Each member walked to its point, for as long as the walk may take one
+  // that limps.
+  void Send(const points::Ground& first, const points::Ground& second) {
     m_squad[0]->QueueGoto(At(first), 0, 1.5f);
     m_squad[1]->QueueGoto(At(second), 0, 1.5f);
-    RunUntil([&] { return Near(m_squad[0]->GetPlayer(), first) && Near(m_squad[1]->GetPlayer(), second); }, frames);
+    const float farthest = std::max(Ground(m_squad[0]->GetPlayer().GetPosition(), At(first)),
+                                    Ground(m_squad[1]->GetPlayer().GetPosition(), At(second)));
+    RunUntil([&] { return Near(m_squad[0]->GetPlayer(), first) && Near(m_squad[1]->GetPlayer(), second); },
+             points::WalkFrames(farthest));
     EXPECT_TRUE(Near(m_squad[0]->GetPlayer(), first) && Near(m_squad[1]->GetPlayer(), second));
   }
 
@@ -265,8 +270,8 @@ TEST_F(OldMinePlan, GuardsKeptThroughTheWalksWinTheMine) {
   ASSERT_TRUE(doorPosts[0] != nullptr && doorPosts[1] != nullptr && east != nullptr);
 
   // The door posts from their flank.
-  Send(points::kWestApproach[0], points::kWestApproach[1], 1500);
-  Send(points::kWestFlank[0], points::kWestFlank[1], 600);
+  Send(points::kWestApproach[0], points::kWestApproach[1]);
+  Send(points::kWestFlank[0], points::kWestFlank[1]);
   for (Logic::KS::CPlayerControlQueue* member : m_squad) Guard(*member);
   RunUntil([&] { return Down(doorPosts); }, 1200);
   ASSERT_TRUE(Down(doorPosts));
@@ -274,8 +279,8 @@ TEST_F(OldMinePlan, GuardsKeptThroughTheWalksWinTheMine) {
 
   // North of the east raider, still guarding from the stage before.
   const points::Ground at = GroundOf(east->GetPosition());
-  Send(points::Behind(at, 0, points::kBehindApproach), points::Behind(at, 1, points::kBehindApproach), 1500);
-  Send(points::Behind(at, 0, points::kBehindView), points::Behind(at, 1, points::kBehindView), 600);
+  Send(points::Behind(at, 0, points::kBehindApproach), points::Behind(at, 1, points::kBehindApproach));
+  Send(points::Behind(at, 0, points::kBehindView), points::Behind(at, 1, points::kBehindView));
   std::vector<int32_t> shots;
   for (Logic::KS::CPlayerControlQueue* member : m_squad) {
     EXPECT_TRUE(member->GetPlayer().IsScopeOn());
@@ -318,7 +323,7 @@ TEST_F(OldMinePlan, GuardsKeptThroughTheWalksWinTheMine) {
         approach[m] = in ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kApproachBeyond);
         view[m] = in ? points::InsideTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kViewBeyond);
       }
-      Send(approach[0], approach[1], 1500);
+      Send(approach[0], approach[1]);
       if (in) {
         // Each turns to the raider where it stops, as a right drag orders.
         for (size_t m = 0; m < 2; ++m) {
@@ -328,7 +333,7 @@ TEST_F(OldMinePlan, GuardsKeptThroughTheWalksWinTheMine) {
           m_squad[m]->SetAppendMode(false);
         }
       }
-      Send(view[0], view[1], 600);
+      Send(view[0], view[1]);
       if (m_combat->GetCombatItems().at(door)->GetState() != 1) {
         Logic::KS::CPlayerControlQueue& opener = *m_squad[0];
         ASSERT_TRUE(opener.QueueHandleDoor(door, 0));
@@ -348,6 +353,30 @@ TEST_F(OldMinePlan, GuardsKeptThroughTheWalksWinTheMine) {
     SCOPED_TRACE(member->GetPlayer().GetWorldCharacter().GetDefinition().name);
     EXPECT_TRUE(IsUp(member->GetPlayer()));
   }
+}
+
+// A member hit below 15 health limps, whatever its orders: the plan's
+// longest leg, from its start to the building's west side, takes the pair
+// longer than the fastest limp could cover it, and still ends within the
+// frames the plan allows the walk.
+TEST_F(OldMinePlan, MembersLimpingBelowFifteenHealthArriveWithinTheWalksFrames) {
+  Logic::KS::CSystemLevelInstance* instance = Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine");
+  ASSERT_NE(instance, nullptr);
+  m_combat = instance->GetCombat();
+  m_squad = instance->GetControls().GetLocalControls();
+  ASSERT_EQ(m_squad.size(), 2u);
+  float farthest = 0.0f;
+  for (size_t m = 0; m < 2; ++m) {
+    m_squad[m]->GetPlayer().GetWorldCharacter().SetHealth(13.0f);
+    farthest = std::max(farthest, Ground(m_squad[m]->GetPlayer().GetPosition(), At(points::kWestApproach[m])));
+  }
+  ASSERT_GT(farthest, 100.0f);
+  const int32_t from = m_frame;
+  Send(points::kWestApproach[0], points::kWestApproach[1]);
+  // A member of the greatest agility limps at the speed factor 1.
+  const float fastestLimp = points::kLimpingSpeed / 0.7f;
+  EXPECT_GT(static_cast<float>(m_frame - from), farthest / fastestLimp * points::kFramesPerSecond);
+  EXPECT_LT(m_frame - from, points::WalkFrames(farthest));
 }
 
 // A squad that comes in from its march stands at the field's edge towards
@@ -386,9 +415,9 @@ TEST_P(OldMineMarch, TheWalkRoundTheWestSideDuckedReachesTheStartUnnoticed) {
     for (Logic::KS::CPlayerControlQueue* member : m_squad) EXPECT_EQ(member->GetPlayer().GetStance(), stance);
   };
   takeStance(Logic::KS::CTacticalCharacter::kStanceDucked);
-  Send({points::kWestEdge, from[0].z}, {points::kWestEdge, from[1].z}, points::kDuckedLegFrames);
-  Send({points::kWestEdge, points::kStart[0].z}, {points::kWestEdge, points::kStart[1].z}, points::kDuckedLegFrames);
-  Send(points::kStart[0], points::kStart[1], points::kDuckedLegFrames);
+  Send({points::kWestEdge, from[0].z}, {points::kWestEdge, from[1].z});
+  Send({points::kWestEdge, points::kStart[0].z}, {points::kWestEdge, points::kStart[1].z});
+  Send(points::kStart[0], points::kStart[1]);
   takeStance(Logic::KS::CTacticalCharacter::kStanceStanding);
   for (const auto& [id, player] : m_combat->GetPlayers()) {
     if (player->GetWorldCharacter().GetSide() == 0) continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -345,6 +346,45 @@ TEST_F(CampaignTest, CharactersOfTheLevelJoinThePlayerOrTheMilitia) {
   EXPECT_EQ(role.kind, 5);
   EXPECT_EQ(varno.reequipped, std::vector<int32_t>({id, id, id}));
   EXPECT_FALSE(logic->UpdateMilitiaMembership(brann));  // no AI control
+}
+
+// Leaving the level: a member who died there is gone from the squad and the
+// team and counts among the fallen; one lying downed is carried out with
+// the squad.
+TEST_F(CampaignTest, TheSquadLeavesWithoutItsDeadAndCarriesItsDownedOut) {
+  std::unique_ptr<CSystem> logic = MakeSystem();
+  CWorld& world = logic->NewWorld(0);
+  const char* names[] = {"Brann Tolle", "Ilse Varga", "Cora Lind"};
+  for (const char* name : names) ASSERT_TRUE(world.HireMercenary(*world.FindCharacter(name), 500)) << name;
+  world.StartCampaign();
+  CWorldCharacter& brann = *world.FindCharacter("Brann Tolle");
+  CWorldCharacter& downed = *world.FindCharacter("Ilse Varga");
+  CWorldCharacter& dead = *world.FindCharacter("Cora Lind");
+  CWorldObjectPlayerSquad& squad =
+      *world.GetTroops().GetPlayerSquad(world.GetTroops().FindPlayerOfCharacter(brann)->GetOwnSquad());
+  ASSERT_EQ(squad.GetMemberCount(), 3);
+
+  auto level = std::make_unique<CFightLevel>(world, "Dry_Hills");
+  std::vector<CLevelGroup> groups(1);
+  groups[0].names.assign(std::begin(names), std::end(names));
+  groups[0].x = squad.GetPosition().x;
+  groups[0].y = squad.GetPosition().y;
+  level->PlaceGroups(groups);
+  logic->InitLevel(std::move(level));
+  downed.SetFlags(CWorldCharacter::kFlagDowned | CWorldCharacter::kFlagBleeding, true);
+  dead.SetFlags(CWorldCharacter::kFlagDead, true);
+  logic->Update(kFrame, 0, 0);
+  logic->ReleaseLevel();
+
+  EXPECT_EQ(squad.GetMemberCount(), 2);
+  EXPECT_EQ(world.GetTroops().GetPlayerCount(), 2);
+  EXPECT_EQ(world.GetTeamSize(), 2);
+  EXPECT_EQ(world.GetFallenMercenaryCount(), 1);
+  EXPECT_EQ(world.GetTroops().FindPlayerOfCharacter(dead), nullptr);
+  const CWorldObjectPlayer* carried = world.GetTroops().FindPlayerOfCharacter(downed);
+  ASSERT_NE(carried, nullptr);
+  EXPECT_EQ(carried->GetOwnSquad(), squad.GetId());
+  EXPECT_FALSE(downed.HasFlags(CWorldCharacter::kFlagBleeding)) << "the squad stops her bleeding as it leaves";
 }
 
 class LevelWorldLinkTest : public ::testing::Test {

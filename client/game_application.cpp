@@ -38,11 +38,6 @@ namespace game_application {
 CGameApplication* g_application = nullptr;
 
 constexpr const char* kWindowClassName = "QXClass";
-// The screen view that draws over the whole screen, and its clear of colour
-// and depth.
-constexpr uint32_t kScreenViewKind = 4;
-constexpr uint32_t kScreenViewFlag = 1;
-constexpr int32_t kClearColorAndDepth = 3;
 constexpr int32_t kStartFailureStatus = -1;
 
 // Started once, on the first fatal report; the message itself is shown by
@@ -122,7 +117,7 @@ CGameDisplayOffer OfferOf(CDspMain& display, uint32_t colorFormat) {
 void DrawBlackFrameOn(CDspMain& display, CDspView* view) {
   if (!display.BeginFrame()) return;
   if (view != nullptr && view->Begin(1, true, true)) {
-    view->Clear(kClearColorAndDepth, 0);
+    view->Clear(DspClearAll, 0);
     view->End(nullptr, true);
   }
   display.EndFrame();
@@ -280,7 +275,7 @@ void CGameApplication::FatalExit() {
   do {
     done = OnFatalFrame();
     if (CDspMain* display = CDspMain::Instance) {
-      if (first) view = display->CreateScreenView(gap::kScreenViewKind, gap::kScreenViewFlag);
+      if (first) view = display->CreateScreenView(DspScreenViewFlags, DspScreenViewPasses);
       gap::DrawBlackFrameOn(*display, view);
     }
     first = false;
@@ -478,7 +473,7 @@ void CGameApplication::EndOfFrame() {
 void CGameApplication::DrawBlackFrame() {
   CDspMain* display = CDspMain::Instance;
   if (display == nullptr) return;
-  CDspView* view = display->CreateScreenView(gap::kScreenViewKind, gap::kScreenViewFlag);
+  CDspView* view = display->CreateScreenView(DspScreenViewFlags, DspScreenViewPasses);
   gap::DrawBlackFrameOn(*display, view);
   if (view != nullptr) view->Release();
 }

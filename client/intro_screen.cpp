@@ -14,8 +14,6 @@
 
 namespace intro_screen {
 
-constexpr uint32_t kViewKind = 32;
-constexpr uint32_t kViewFlag = 1;
 constexpr uint32_t kVideoSlot = 10;
 constexpr uint16_t kQuads = 16;
 
@@ -32,7 +30,7 @@ CIntroScreen::CIntroScreen(const std::string& dataRoot) {
   m_element = std::make_unique<CUIDisplayVideoElement>(m_desktop->GetDisplay(), intro_screen::kVideoSlot);
   for (int32_t i = 0; i < kVideoCount; ++i)
     m_videos[static_cast<size_t>(i)] = std::make_unique<Interface::CVideo>(dataRoot, kVideos[i]);
-  if (CDspMain::Instance != nullptr) m_view = CDspMain::Instance->CreateScreenView(intro_screen::kViewKind, intro_screen::kViewFlag);
+  if (CDspMain::Instance != nullptr) m_view = CDspMain::Instance->CreateScreenView(DspIntroViewFlags, DspScreenViewPasses);
 }
 
 CIntroScreen::~CIntroScreen() {

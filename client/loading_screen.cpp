@@ -29,7 +29,7 @@ void PresentScreenFrame(CDspView* view, CDspPostRender* screen) {
   CDspMain* main = CDspMain::Instance;
   if (main == nullptr || view == nullptr || !main->BeginFrame()) return;
   if (view->Begin(1, true, true)) {
-    view->Clear(0, 0);
+    view->Clear(DspClearColor, 0);
     view->End(screen, true);
   }
   main->EndFrame();

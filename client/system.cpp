@@ -64,9 +64,6 @@
 
 namespace client_system {
 
-constexpr uint32_t kScreenViewKind = 4;
-constexpr uint32_t kScreenViewFlag = 1;
-constexpr int32_t kClearColorAndDepth = 3;
 constexpr int32_t kLoaderPriority = 3;
 constexpr float kPhysicsStepWeight = 0.1f;
 constexpr float kMusicStepWeight = 0.5f;
@@ -181,7 +178,7 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
     }
   }
   if (CDspMain::Instance != nullptr)
-    m_view = CDspMain::Instance->CreateScreenView(client_system::kScreenViewKind, client_system::kScreenViewFlag);
+    m_view = CDspMain::Instance->CreateScreenView(DspScreenViewFlags, DspScreenViewPasses);
   if (CPskMain::Instance == nullptr || !CPskMain::Instance->IsStarted()) return;
 
   m_game = std::make_unique<Game::KS::CSystem>(dataRoot, userFolder, cursor, network);
@@ -512,7 +509,7 @@ void CSystem::Render() {
   Interface::CDesktop& desktop = m_interface->GetDesktop();
   const bool combat = desktop.GetCurrentModule() == Interface::CDesktop::kCombatHUD;
   if (!combat && m_view != nullptr && m_view->Begin(1, true, true)) {
-    m_view->Clear(client_system::kClearColorAndDepth, 0);
+    m_view->Clear(DspClearAll, 0);
     m_view->End(this, true);
   }
   desktop.PreRender();

@@ -61,7 +61,7 @@ void CFogOfWar::Render(const std::vector<CRevealPoint>& points) {
   if (m_view == nullptr || states == nullptr) return;
   if (m_clearPending != 0) {
     if (!m_view->Begin(1, false, false)) return;
-    m_view->Clear(0, 0xFF000000u);
+    m_view->Clear(DspClearColor, 0xFF000000u);
     m_view->End(nullptr, true);
     m_clearPending = 0;
   }

@@ -183,8 +183,8 @@ void CPlayerControlMouse::PlayVoiceEvent(int32_t event) {
 
 bool CPlayerControlMouse::SelectPlayer(int32_t index, bool add, bool focusCamera) {
   if (m_hasTarget) {
-    m_requestedKind = 0;
-    m_target.kind = 0;
+    m_requestedKind = TargetKind::kAuto;
+    m_target.kind = TargetKind::kAuto;
   }
   if (m_squad == nullptr || index < 0 || index >= m_squad->GetMemberCount()) return false;
   Logic::KS::CPlayerControlQueue* member = m_squad->GetMember(index);
@@ -404,7 +404,7 @@ void CPlayerControlMouse::ActOnMove(const Buttons& right,
   const bool turned = m_rightPress.x != point.x || m_rightPress.y != point.y || m_rightPress.z != point.z;
   if (right.dragged && commanded.size() == 1 && turned) {
     SetCursor(PlayerCursor::kTurn);
-    m_target.kind = 11;
+    m_target.kind = TargetKind::kMoveFacing;
     m_arrow->SetColor(m_previewColour, 0.8f);
     m_arrow->BuildTrajectory(Level().rays, m_rightPress, point, 8.0f, 2.0f);
     m_arrow->SetVisible(true);
@@ -439,7 +439,7 @@ void CPlayerControlMouse::ActOnTarget(const Buttons& right, float timeStep,
   const bool press = right.pressed;
   bool queued = false;
   switch (t.kind) {
-    case 1:
+    case TargetKind::kAttack:
       SetCursor(PlayerCursor::kAttack);
       if (!press) break;
       if (t.characterId != -1) {
@@ -457,22 +457,22 @@ void CPlayerControlMouse::ActOnTarget(const Buttons& right, float timeStep,
       }
       queued = true;
       break;
-    case 2:
+    case TargetKind::kMelee:
       SetCursor(PlayerCursor::kAttack);
       if (!press) break;
       if (t.characterId != -1) selected->QueueMeleeAttack(t.characterId, 1);
       if (t.vehicleId != -1) selected->QueueMeleeAttack(t.vehicleId, 2);
       queued = true;
       break;
-    case 3:
-    case 4:
+    case TargetKind::kPlantExplosivesTimed:
+    case TargetKind::kPlantExplosivesRemote:
       SetCursor(PlayerCursor::kPlantExplosives);
       if (press) {
-        selected->QueuePlantExplosives(t.objectId, t.kind == 3 ? 1 : 2);
+        selected->QueuePlantExplosives(t.objectId, t.kind == TargetKind::kPlantExplosivesTimed ? 1 : 2);
         queued = true;
       }
       break;
-    case 5: {
+    case TargetKind::kPlantMine: {
       const auto* body = dynamic_cast<const Logic::KS::CTacticalCharacter*>(&selected->GetPlayer());
       const bool reachable = body != nullptr && body->GetAgent() != nullptr && body->GetAgent()->CanReach(t.point);
       SetCursor(reachable ? PlayerCursor::kPlantMine : PlayerCursor::kImpossible);
@@ -482,55 +482,55 @@ void CPlayerControlMouse::ActOnTarget(const Buttons& right, float timeStep,
       }
       break;
     }
-    case 6:
-    case 7:
-    case 8:
-    case 9:
+    case TargetKind::kThrowFirst:
+    case TargetKind::kThrowFirst + 1:
+    case TargetKind::kThrowFirst + 2:
+    case TargetKind::kThrowLast:
       ShowThrowPreview(timeStep);
       if (press && m_throwInReach) {
         selected->QueueThrowGrenade(selected->PredictFinalPose().GetPosition(), t.point, m_throwElevation);
         queued = true;
       }
       break;
-    case 10:
+    case TargetKind::kMove:
       ActOnMove(right, commanded);
       break;
-    case 13:
+    case TargetKind::kDisarm:
       SetCursor(PlayerCursor::kDisarm);
       if (press) {
         selected->QueueDisarm(t.objectId);
         queued = true;
       }
       break;
-    case 14:
+    case TargetKind::kContainer:
       SetCursor(PlayerCursor::kContainer);
       if (press) {
         selected->QueueAccessContainer(t.objectId);
         queued = true;
       }
       break;
-    case 15:
+    case TargetKind::kTrade:
       SetCursor(PlayerCursor::kTrade);
       if (press && t.characterId != -1) {
         selected->QueueTrade(t.characterId);
         queued = true;
       }
       break;
-    case 16:
+    case TargetKind::kHeal:
       SetCursor(PlayerCursor::kHeal);
       if (press && t.characterId != -1) {
         selected->QueueHeal(t.characterId);
         queued = true;
       }
       break;
-    case 17:
+    case TargetKind::kRepair:
       SetCursor(PlayerCursor::kRepair);
       if (press && t.characterId != -1) {
         selected->QueueRepair(t.characterId);
         queued = true;
       }
       break;
-    case 18: {
+    case TargetKind::kDoor: {
       SetCursor(PlayerCursor::kDoor);
       const PlayerControlLevel level = Level();
       const Logic::KS::CCombatItem* door =
@@ -542,23 +542,23 @@ void CPlayerControlMouse::ActOnTarget(const Buttons& right, float timeStep,
       }
       break;
     }
-    case 19:
-    case 20:
-    case 21:
+    case TargetKind::kDoorKey:
+    case TargetKind::kDoorCrowbar:
+    case TargetKind::kDoorLockPick:
       SetCursor(PlayerCursor::kDoor);
       if (press) {
-        selected->QueueHandleDoor(t.objectId, static_cast<int32_t>(t.kind) - 17);
+        selected->QueueHandleDoor(t.objectId, static_cast<int32_t>(t.kind - TargetKind::kDoorKey) + 2);
         queued = true;
       }
       break;
-    case 22:
+    case TargetKind::kLadder:
       SetCursor(PlayerCursor::kLadder);
       if (press) {
         selected->QueueUseLadder(t.objectId);
         queued = true;
       }
       break;
-    case 23:
+    case TargetKind::kTalk:
       SetCursor(PlayerCursor::kTalk);
       if (press && t.characterId != -1) {
         selected->QueueCommunicate(t.characterId);
@@ -612,7 +612,7 @@ bool CPlayerControlMouse::Update(const int32_t* input, float timeStep, const CDs
       }
       if (IsAble(m_selected)) {
         const Logic::KS::CPlayer* acting = &m_selected->GetPlayer();
-        if (m_hasTarget && m_targetActor != acting) m_requestedKind = 0;
+        if (m_hasTarget && m_targetActor != acting) m_requestedKind = TargetKind::kAuto;
         CPlayerTargetQuery query;
         query.origin = origin;
         query.direction = direction;
@@ -653,10 +653,10 @@ bool CPlayerControlMouse::Update(const int32_t* input, float timeStep, const CDs
         } else {
           const uint32_t kind = m_target.kind;
           ActOnTarget(right, timeStep, commanded, picked != -1);
-          if (right.pressed && (commanded.size() == 1 || kind != 10) && Squads() != nullptr)
+          if (right.pressed && (commanded.size() == 1 || kind != TargetKind::kMove) && Squads() != nullptr)
             Squads()->LeaveGroup(m_selected);
         }
-        if (right.released) m_requestedKind = 0;
+        if (right.released) m_requestedKind = TargetKind::kAuto;
       }
     }
   }

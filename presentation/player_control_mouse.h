@@ -22,6 +22,7 @@
 #include "code_shared/math/transform.h"
 #include "code_shared/math/vector3.h"
 #include "engine/game/world_view.h"
+#include "presentation/target_kind.h"
 
 class CDspViewMatrices;
 struct CMatFrustum;

@@ -11,6 +11,7 @@
 #include "engine/logic/object.h"
 #include "engine/visual/groups.h"
 #include "presentation/player.h"
+#include "presentation/target_kind.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
@@ -48,31 +49,32 @@ namespace {
 CPlayerTargetContext::CRow RowOf(uint32_t kind) {
   using Item = Logic::KS::CCombatItem;
   switch (kind) {
-    case 0:
+    case TargetKind::kAuto:
       return {Item::kKindAny, {true, true, true}, true, kMaskCharacter | kMaskVehicle | kMaskObject, false, true};
-    case 1:
+    case TargetKind::kAttack:
       return {kNoClass, {false, true, true}, true, kMaskCharacter | kMaskVehicle, true, true};
-    case 2:
+    case TargetKind::kMelee:
       return {kNoClass, {false, false, true}, true, kMaskCharacter | kMaskVehicle, true, true};
-    case 3:
-    case 4:
+    case TargetKind::kPlantExplosivesTimed:
+    case TargetKind::kPlantExplosivesRemote:
       return {Item::kKindExplosivesSpot, {false, false, false}, true, kMaskObject, false, true};
-    case 10:
+    case TargetKind::kMove:
       return {Item::kKindContainer, {false, false, false}, true, kMaskObject, false, true};
-    case 12:
+    case TargetKind::kUseObject:
       return {Item::kKindAny, {false, false, false}, true, kMaskObject, false, true};
-    case 13:
+    case TargetKind::kDisarm:
       return {Item::kKindMine, {false, false, false}, true, kMaskObject, false, true};
-    case 15:
-    case 17:
-      return {kNoClass, {true, true, false}, false, kMaskCharacter | kMaskVehicle, kind == 15, false};
-    case 16:
+    case TargetKind::kTrade:
+    case TargetKind::kRepair:
+      return {kNoClass, {true, true, false}, false, kMaskCharacter | kMaskVehicle, kind == TargetKind::kTrade,
+              false};
+    case TargetKind::kHeal:
       return {kNoClass, {true, true, false}, false, kMaskCharacter | kMaskVehicle, false, false};
-    case 23:
+    case TargetKind::kTalk:
       return {kNoClass, {true, true, false}, false, kMaskCharacter | kMaskVehicle, true, false};
-    case 19:
-    case 20:
-    case 21:
+    case TargetKind::kDoorKey:
+    case TargetKind::kDoorCrowbar:
+    case TargetKind::kDoorLockPick:
       return {Item::kKindDoor, {false, false, false}, true, kMaskObject, false, true};
     default:
       return {kNoClass, {false, false, false}, true, 0u, false, true};
@@ -136,7 +138,7 @@ CPlayerTargetContext::CPlayerTargetContext(const std::map<int32_t, std::unique_p
       m_kind(static_cast<uint32_t>(requestedKind)) {
   const Logic::KS::CWorldCharacterInventory& inventory = acting.GetWorldCharacter().GetInventory();
   const bool hasAmmunition = inventory.CountAmmunition() > 0;
-  if (m_kind == 1 && inventory.GetWeapon() != nullptr && !hasAmmunition) m_kind = 2;
+  if (m_kind == TargetKind::kAttack && inventory.GetWeapon() != nullptr && !hasAmmunition) m_kind = TargetKind::kMelee;
   int32_t handClass = kNoHandClass;
   int32_t handSubtype = -1;
   if (const Logic::KS::CItemUsesData* hand = inventory.GetHandItem()) {
@@ -215,10 +217,10 @@ CPlayerTargetContext::CPlayerTargetContext(const std::map<int32_t, std::unique_p
   }
   if (next == 1 && row.relations[2] && SettleVehicle(result, hasAmmunition)) return;
   if (row.ground) {
-    if (m_kind == 0 || m_kind == 10) {
-      m_kind = 10;
+    if (m_kind == TargetKind::kAuto || m_kind == TargetKind::kMove) {
+      m_kind = TargetKind::kMove;
       m_valid = true;
-    } else if (m_kind == 1 || (m_kind >= 5 && m_kind <= 9)) {
+    } else if (m_kind == TargetKind::kAttack || m_kind == TargetKind::kPlantMine || TargetKind::IsThrow(m_kind)) {
       m_valid = true;
     }
   }
@@ -260,28 +262,28 @@ bool CPlayerTargetContext::SettleObject(const CRow& row, const CPskRayHit& hit, 
   if (!object->IsMaterialised()) return false;
   switch (object->GetKind()) {
     case Item::kKindContainer:
-      m_kind = 14;
+      m_kind = TargetKind::kContainer;
       m_valid = true;
       break;
     case Item::kKindMine:
-      m_kind = 13;
+      m_kind = TargetKind::kDisarm;
       m_valid = handClass == 3;
       break;
     case Item::kKindDoor:
-      if (m_kind == 0) m_kind = 18;
+      if (m_kind == TargetKind::kAuto) m_kind = TargetKind::kDoor;
       m_valid = true;
       if (object->GetDifficulty() >= 0 && m_combat.GetKnowledge().KnowsItem(object->GetId()) && handClass == 5) {
-        if (handSubtype == 1) m_kind = 19;
-        if (handSubtype == 2) m_kind = 20;
-        if (handSubtype == 3) m_kind = 21;
+        if (handSubtype == 1) m_kind = TargetKind::kDoorKey;
+        if (handSubtype == 2) m_kind = TargetKind::kDoorCrowbar;
+        if (handSubtype == 3) m_kind = TargetKind::kDoorLockPick;
       }
       break;
     case Item::kKindLadder:
-      m_kind = 22;
+      m_kind = TargetKind::kLadder;
       m_valid = true;
       break;
     case Item::kKindExplosivesSpot:
-      m_kind = handSubtype == 2 ? 4 : 3;
+      m_kind = handSubtype == 2 ? TargetKind::kPlantExplosivesRemote : TargetKind::kPlantExplosivesTimed;
       m_valid = handClass == 4 && (handSubtype == 1 || handSubtype == 2);
       break;
     default:
@@ -304,7 +306,7 @@ int32_t CPlayerTargetContext::SettleCharacter(const CRow& row, const CPskRayHit&
   m_characterId = id;
   m_bodyPart = static_cast<uint8_t>(word >> 24);
   m_valid = true;
-  if (m_kind == 1 && !IsAttackable(character)) {
+  if (m_kind == TargetKind::kAttack && !IsAttackable(character)) {
     m_valid = false;
     return 0;
   }
@@ -312,19 +314,19 @@ int32_t CPlayerTargetContext::SettleCharacter(const CRow& row, const CPskRayHit&
     m_valid = false;
     return 0;
   }
-  if (m_kind == 0) {
+  if (m_kind == TargetKind::kAuto) {
     if (relation == 0) {
       // A friend of side 1 is talked to, unless he needs the medical kit in
       // hand: then he is healed like any friend.
-      if (character.GetSide() == 1) m_kind = 23;
+      if (character.GetSide() == 1) m_kind = TargetKind::kTalk;
       if (handClass == 0 && ((handSubtype > 1 && character.GetBleeding() != 0) ||
                              character.GetValueRounded(0) < character.GetPoolLimit(0))) {
-        m_kind = 16;
+        m_kind = TargetKind::kHeal;
       }
     } else if (relation == 1) {
-      m_kind = 23;
+      m_kind = TargetKind::kTalk;
     } else {
-      m_kind = hasAmmunition ? 1 : 2;
+      m_kind = hasAmmunition ? TargetKind::kAttack : TargetKind::kMelee;
     }
   }
   return 0;
@@ -335,8 +337,8 @@ bool CPlayerTargetContext::SettleVehicle(const CPskRayHit& hit, bool hasAmmuniti
   Logic::KS::CVehicle* vehicle = m_combat.GetVehicleById(hit.m_actor->m_userValue);
   if (vehicle == nullptr) return false;
   m_valid = true;
-  if (m_kind == 0) m_kind = hasAmmunition ? 1 : 2;
-  if (m_kind == 2 && !vehicle->IsMeleeTarget()) m_valid = false;
+  if (m_kind == TargetKind::kAuto) m_kind = hasAmmunition ? TargetKind::kAttack : TargetKind::kMelee;
+  if (m_kind == TargetKind::kMelee && !vehicle->IsMeleeTarget()) m_valid = false;
   if (!m_valid) return true;
   m_vehicleId = hit.m_actor->m_userValue;
   m_point = vehicle->GetPosition();

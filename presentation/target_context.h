@@ -7,6 +7,7 @@
 
 #include "code_shared/base/small_object_allocator.h"
 #include "code_shared/math/vector3.h"
+#include "presentation/target_kind.h"
 
 struct CPskRayHit;
 
@@ -27,12 +28,8 @@ class CPlayer;
 // cursor's ray goes through the level (passing hidden buildings when asked
 // and characters that are not shown) and settles on a character (with the
 // body part hit), a vehicle, an interactive object or plain ground, giving
-// the target kind, point and ids. The mouse control makes one each frame.
-//
-// Target kinds (of the mouse control): 0 automatic, 1 attack, 2 melee, 3 and
-// 4 plant explosives, 10 move, 12 use an object, 13 disarm, 14 container, 15
-// and 17 talk or give, 16 heal, 18 door, 19 key, 20 crowbar, 21 lock pick,
-// 22 ladder, 23 talk.
+// the target kind (TargetKind), point and ids. The mouse control makes one
+// each frame.
 //
 // Main thread only.
 class CPlayerTargetContext : public CBaseSmallObject<> {

@@ -632,7 +632,7 @@ void CCombatHUD::UpdateQuickbars() {
     bar.SetVisible(true);
     const bool rowSelected = m_planMode ? member == selected : squad->GetSelection().ContainsCharacter(player);
     bar.SetIconVisible(rowSelected);
-    if (!rowSelected || pending == 0) bar.ClearToggles();
+    if (!rowSelected || pending == Game::KS::TargetKind::kAuto) bar.ClearToggles();
     if (CLivePortraitBodies* bodies = PortraitBodies(m_desktop))
       m_portraits[static_cast<size_t>(i)]->SetCharacter(bodies, character);
   }

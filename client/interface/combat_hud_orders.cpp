@@ -12,6 +12,7 @@
 #include "client/interface/quick_bar.h"
 #include "code_shared/base/random_source.h"
 #include "presentation/system.h"
+#include "presentation/target_kind.h"
 #include "rules/campaign/command_groups.h"
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/world_character.h"
@@ -20,6 +21,8 @@
 #include "rules/tactical/player_squad.h"
 #include "rules/tactical/tactical_player.h"
 
+namespace TK = Game::KS::TargetKind;
+
 namespace combat_hud_orders {
 
 using Logic::KS::CPlayerControlQueue;
@@ -27,27 +30,12 @@ namespace Kind = Logic::KS::CommandKind;
 
 enum : int32_t { kSelectAdding = 400, kSelect = 401 };
 
-// Pending modes of the mouse control: what the next click into the world does.
-enum : uint32_t {
-  kModeNone = 0,
-  kModeWeapon = 1,
-  kModeKnife = 2,
-  kModeExplosive1 = 3,
-  kModeExplosive2 = 4,
-  kModeMine = 5,
-  kModeGrenade3 = 6,
-  kModeGrenade1 = 7,
-  kModeGrenade4 = 8,
-  kModeGrenade2 = 9,
-  kModeTen = 10,
-  kModeDefuse = 13,
-  kModeFifteen = 15,
-  kModeMedikit = 16,
-  kModeTool = 17,
-  kModeOpener1 = 19,
-  kModeOpener2 = 20,
-  kModeOpener3 = 21,
-};
+// Pending modes of the mouse control: the target kind the next click into the
+// world asks for. A grenade's subtype picks its throw kind.
+constexpr uint32_t kModeGrenade1 = TK::kThrowFirst + 1;
+constexpr uint32_t kModeGrenade2 = TK::kThrowLast;
+constexpr uint32_t kModeGrenade3 = TK::kThrowFirst;
+constexpr uint32_t kModeGrenade4 = TK::kThrowFirst + 2;
 
 // Item kinds of items with uses.
 enum : int32_t { kMedikit = 0, kGrenade, kMine, kDefuse, kExplosive, kOpener, kTool };
@@ -66,25 +54,25 @@ constexpr uint32_t kUnchanged = 0xFFFFFFFFu;
 CHandItem HandItemOf(int32_t kind, int32_t subType) {
   switch (kind) {
     case kMedikit:
-      return {kModeMedikit, subType == 1 ? 63 : subType == 2 ? 62 : subType == 3 ? 64 : -1};
+      return {TK::kHeal, subType == 1 ? 63 : subType == 2 ? 62 : subType == 3 ? 64 : -1};
     case kGrenade: {
       static constexpr uint32_t kModes[4] = {kModeGrenade1, kModeGrenade2, kModeGrenade3, kModeGrenade4};
       return {subType >= 1 && subType <= 4 ? kModes[subType - 1] : kUnchanged, 66};
     }
-    case kMine: return {kModeMine, 53};
-    case kDefuse: return {kModeDefuse, 53};
+    case kMine: return {TK::kPlantMine, 53};
+    case kDefuse: return {TK::kDisarm, 53};
     case kExplosive:
-      if (subType == 1) return {kModeExplosive1, 53};
-      if (subType == 2) return {kModeExplosive2, 53};
+      if (subType == 1) return {TK::kPlantExplosivesTimed, 53};
+      if (subType == 2) return {TK::kPlantExplosivesRemote, 53};
       if (subType == kRemoteDetonator) return {kUnchanged, 52};
       return {kUnchanged, -1};
     case kOpener: {
-      static constexpr uint32_t kModes[3] = {kModeOpener1, kModeOpener2, kModeOpener3};
+      static constexpr uint32_t kModes[3] = {TK::kDoorKey, TK::kDoorCrowbar, TK::kDoorLockPick};
       static constexpr int32_t kSounds[3] = {67, 65, 68};
       if (subType >= 1 && subType <= 3) return {kModes[subType - 1], kSounds[subType - 1]};
       return {kUnchanged, -1};
     }
-    case kTool: return {kModeTool, 69};
+    case kTool: return {TK::kRepair, 69};
     default: return {kUnchanged, -1};
   }
 }
@@ -118,7 +106,7 @@ bool CCombatHUD::SelectHandMode(int32_t mode, Logic::KS::CPlayerControlQueue& co
   CPlayerQuickbar* bar = FindQuickbar(control);
   if (bar == nullptr) return false;
   if (!bar->SelectToggle(mode, force)) {
-    SetPendingMode(cho::kModeNone);
+    SetPendingMode(TK::kAuto);
     return false;
   }
   const Logic::KS::CWorldCharacterInventory& inventory = control.GetPlayer().GetWorldCharacter().GetInventory();
@@ -126,10 +114,10 @@ bool CCombatHUD::SelectHandMode(int32_t mode, Logic::KS::CPlayerControlQueue& co
     const Logic::KS::CItemWeaponData* weapon = inventory.GetWeapon();
     if (weapon == nullptr) return false;
     if (weapon->weaponClass == Logic::KS::CWorldCharacterInventory::kWeaponClassKnife) {
-      SetPendingMode(cho::kModeKnife);
+      SetPendingMode(TK::kMelee);
       m_desktop->PlaySound(30 + BaseRand() % 2);
     } else {
-      SetPendingMode(cho::kModeWeapon);
+      SetPendingMode(TK::kAttack);
       m_desktop->PlaySound(32 + BaseRand() % 4);
     }
     return true;
@@ -230,12 +218,12 @@ bool CCombatHUD::OnMessage(int32_t action, int32_t message, int32_t parameter) {
       if (CPlayerQuickbar* bar = GetQuickbar(parameter)) bar->ClearToggles();
       if (Logic::KS::CPlayerControlQueue* selected = GetSelectedControl()) {
         ReloadCheck(*selected);
-        SetPendingMode(cho::kModeNone);
+        SetPendingMode(TK::kAuto);
       }
       return true;
     }
-    case kPendingMode10: SetPendingMode(cho::kModeTen); return true;
-    case kPendingMode15: SetPendingMode(cho::kModeFifteen); return true;
+    case kPendingMode10: SetPendingMode(TK::kMove); return true;
+    case kPendingMode15: SetPendingMode(TK::kTrade); return true;
     case kGuard: {
       Logic::KS::CPlayerControlQueue* selected = GetSelectedControl();
       if (selected == nullptr) return true;
@@ -280,7 +268,7 @@ bool CCombatHUD::OnMessage(int32_t action, int32_t message, int32_t parameter) {
     }
     case kReload:
       forEach([this](Logic::KS::CPlayerControlQueue& c) { ReloadCheck(c); });
-      SetPendingMode(cho::kModeNone);
+      SetPendingMode(TK::kAuto);
       return true;
     case kCharacterScreen: {
       const int32_t row = SelectedRow();

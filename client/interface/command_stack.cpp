@@ -12,6 +12,7 @@
 #include "code_shared/ui/templates.h"
 #include "presentation/plan_preview.h"
 #include "presentation/player_control_mouse.h"
+#include "presentation/target_kind.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/combat_ray_caster.h"
@@ -111,6 +112,7 @@ int32_t Used(const std::vector<Entry>& pool) {
 }  // namespace command_stack
 
 namespace cst = command_stack;
+namespace TK = Game::KS::TargetKind;
 
 namespace Client::Interface {
 
@@ -128,7 +130,7 @@ Logic::KS::CPlayerCommand MakeClickCommand(const Game::KS::CPlayerTarget& target
   const auto make = [](int32_t kind) { return CPlayerCommand(-1, kind); };
   const std::vector<CMatVector3>& planned = mouse.GetPlannedDestinations();
   switch (target.kind) {
-    case 1: {
+    case TK::kAttack: {
       if (target.characterId == -1) {
         CPlayerCommand command = make(cst::Kind::kAttack);
         command.SetPointParam(0, target.point);
@@ -139,60 +141,60 @@ Logic::KS::CPlayerCommand MakeClickCommand(const Game::KS::CPlayerTarget& target
       command.SetIntParam(1, target.bodyPart);
       return command;
     }
-    case 3:
-    case 4: {
+    case TK::kPlantExplosivesTimed:
+    case TK::kPlantExplosivesRemote: {
       CPlayerCommand command = make(cst::Kind::kPlantExplosives);
       command.SetIntParam(0, target.objectId);
       return command;
     }
-    case 5: {
+    case TK::kPlantMine: {
       CPlayerCommand command = make(cst::Kind::kPlantMine);
       command.SetPointParam(0, target.point);
       return command;
     }
-    case 6:
-    case 7:
-    case 8:
-    case 9: {
+    case TK::kThrowFirst:
+    case TK::kThrowFirst + 1:
+    case TK::kThrowFirst + 2:
+    case TK::kThrowLast: {
       CPlayerCommand command = make(cst::Kind::kThrowGrenade);
       command.SetPointParam(0, pose.GetPosition());
       command.SetPointParam(1, target.point);
       return command;
     }
-    case 10: {
+    case TK::kMove: {
       if (planned.empty()) break;
       CPlayerCommand command = make(cst::Kind::kGoto);
       command.SetPointParam(0, planned.back());
       return command;
     }
-    case 11: {
+    case TK::kMoveFacing: {
       if (planned.empty()) break;
       CPlayerCommand command = make(cst::Kind::kRotateTo);
       command.SetPointParam(0, mouse.GetTargetPosition());
       command.SetPointParam(1, planned.back());
       return command;
     }
-    case 12:
-    case 14:
-    case 13:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22: {
+    case TK::kUseObject:
+    case TK::kContainer:
+    case TK::kDisarm:
+    case TK::kDoor:
+    case TK::kDoorKey:
+    case TK::kDoorCrowbar:
+    case TK::kDoorLockPick:
+    case TK::kLadder: {
       int32_t kind = cst::Kind::kAccessContainer;
-      if (target.kind == 13) kind = cst::Kind::kDisarm;
-      else if (target.kind >= 18 && target.kind <= 21) kind = cst::Kind::kHandleDoor;
-      else if (target.kind == 22) kind = cst::Kind::kUseLadder;
+      if (target.kind == TK::kDisarm) kind = cst::Kind::kDisarm;
+      else if (target.kind >= TK::kDoor && target.kind <= TK::kDoorLockPick) kind = cst::Kind::kHandleDoor;
+      else if (target.kind == TK::kLadder) kind = cst::Kind::kUseLadder;
       CPlayerCommand command = make(kind);
       command.SetIntParam(0, target.objectId);
       return command;
     }
-    case 2:
-    case 15:
-    case 16:
-    case 17:
-    case 23: {
+    case TK::kMelee:
+    case TK::kTrade:
+    case TK::kHeal:
+    case TK::kRepair:
+    case TK::kTalk: {
       CPlayerCommand command = make(cst::Kind::kIntercept);
       command.SetIntParam(0, target.characterId);
       return command;

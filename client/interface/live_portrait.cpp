@@ -240,7 +240,7 @@ void CLivePortrait::Render(CLivePortraitBodies* bodies, float timeStep) {
   m_view->SetPerspective(transform, camera.fieldOfView);
   m_view->UpdateFrustum();
   if (!m_view->Begin(1, true, true)) return;
-  m_view->Clear(3, kClearColor);
+  m_view->Clear(DspClearAll, kClearColor);
   // The interface drew before with its own states: every colour channel
   // written, no blending, the depth tested and written.
   if (CDspRenderStateCache* states = CDspRenderStateCache::Instance) {

@@ -596,7 +596,7 @@ void CStrategicMapSatellite::RenderToTexture() {
   if (m_offscreen == nullptr) m_offscreen = std::make_unique<COffscreen>(static_cast<uint32_t>(m_size));
   COffscreen& offscreen = *m_offscreen;
   if (offscreen.view == nullptr || !offscreen.view->Begin(1, true, true)) return;
-  offscreen.view->Clear(3, sat::kOffscreenClear);
+  offscreen.view->Clear(DspClearAll, sat::kOffscreenClear);
   CUIDisplay& display = *offscreen.display;
   display.Clear();
   // A world quad, its corners projected without the inset, turned with the

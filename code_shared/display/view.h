@@ -44,6 +44,20 @@ enum : uint32_t {
   DspViewKeepBindings = 0x40,  // End leaves streams, shaders and textures bound
 };
 
+// The full-screen views the game draws into: the level's and the interface's,
+// and the intro's; each draws the first pass.
+constexpr uint32_t DspScreenViewFlags = 0x4;
+constexpr uint32_t DspIntroViewFlags = DspViewFog;
+constexpr uint32_t DspScreenViewPasses = 0x1;
+
+// What CDspView::Clear clears.
+enum : int32_t {
+  DspClearColor = 0,
+  DspClearDepthStencil = 1,
+  DspClearStencil = 2,
+  DspClearAll = 3,
+};
+
 class CDspView {
 public:
   static constexpr uint32_t kConstantRegisters = 11;
@@ -65,7 +79,7 @@ public:
   // caller then skips the view.
   virtual bool Begin(int32_t passKind, bool passFlag, bool applyViewport) = 0;
   virtual void End(CDspPostRender* postRender, bool resetState) = 0;
-  // 0 colour, 1 depth and stencil, 2 stencil, 3 all; depth 1.0, stencil 128.
+  // DspClearColor ... DspClearAll; depth 1.0, stencil 128.
   virtual void Clear(int32_t kind, uint32_t color) = 0;
   // The fixed states of the render-pass kinds 1-8.
   virtual void SetPass(int32_t kind, bool on) = 0;

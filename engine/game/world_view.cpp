@@ -69,7 +69,7 @@ CWorldView::CWorldView(Visual::CSystem* visual)
     : m_visual(visual),
       m_shadowRenderer(std::make_unique<CScnShadowVolumeRenderer>()),
       m_textures(std::make_unique<CScnTextureSet>()) {
-  if (CDspMain::Instance != nullptr) m_mainView = CDspMain::Instance->CreateScreenView(4, 1);
+  if (CDspMain::Instance != nullptr) m_mainView = CDspMain::Instance->CreateScreenView(DspScreenViewFlags, DspScreenViewPasses);
   if (m_mainView != nullptr) m_mainView->SetClipRange(kNear, kFar);
   m_mainList = std::make_unique<CScnList>(kListCapacity, m_shadowRenderer.get(), nullptr, ShadowQuality());
   m_reflectionList = std::make_unique<CScnList>(kListCapacity, nullptr, nullptr, 1);
@@ -245,7 +245,7 @@ void CWorldView::Render(CDspPostRender* postRender, const std::vector<CWorldView
     CollectItems(CViewCamera(*reflection), *m_reflectionList, frame, contexts, items);
     m_reflectionList->Prepare();
     if (reflection->Begin(1, true, true)) {
-      reflection->Clear(3, 0);
+      reflection->Clear(DspClearAll, 0);
       SetColorWriteMask(15);
       m_reflectionList->RenderPass(*reflection);
       reflection->SetPass(7, true);
@@ -265,7 +265,7 @@ void CWorldView::Render(CDspPostRender* postRender, const std::vector<CWorldView
   if (CEftManager::Instance != nullptr) CEftManager::Instance->FlipDynamicBuffers();
 
   if (!m_mainView->Begin(1, true, true)) return;
-  m_mainView->Clear(3, m_clearColor);
+  m_mainView->Clear(DspClearAll, m_clearColor);
   m_mainView->SetWireframe(false);
   if (level != nullptr && m_visual->GetTerrainMain() != nullptr)
     m_visual->GetTerrainMain()->Render(*m_mainView, m_context, m_mainList.get());

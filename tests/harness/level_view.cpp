@@ -1,4 +1,5 @@
 #include "tests/harness/level_view.h"
+#include "presentation/target_kind.h"
 
 #include <X11/keysym.h>
 
@@ -96,7 +97,7 @@ std::optional<WorldPoint> CursorPoint(const StateReport& state) {
   return ::testing::AssertionFailure() << "the camera did not come to the point:\n" << game.State().Text();
 }
 
-::testing::AssertionResult OrderOnCharacter(Game& game, int32_t id, const std::string& order) {
+::testing::AssertionResult OrderOnCharacter(Game& game, int32_t id, uint32_t order) {
   std::optional<Pixel> body = ScreenPoint(game.State(), "character", id);
   for (int32_t settle = 0; settle < 30; ++settle) {
     if (auto r = game.RunFrames(2); !r) return r;
@@ -108,13 +109,13 @@ std::optional<WorldPoint> CursorPoint(const StateReport& state) {
   for (int32_t down = -12; down <= 12; down += 4) {
     if (auto r = game.MoveMouse(body->x, body->y + down); !r) return r;
     if (auto r = game.RunFrames(2); !r) return r;
-    if (game.State().Has("cursor_order", {order})) return game.Click(body->x, body->y + down, Game::kRightButton);
+    if (game.State().Number("cursor_order") == order) return game.Click(body->x, body->y + down, Game::kRightButton);
   }
   return ::testing::AssertionFailure() << "no order " << order << " offered over character " << id << "\n"
                                        << game.State().Text();
 }
 
-::testing::AssertionResult TalkTo(Game& game, int32_t id) { return OrderOnCharacter(game, id, "23"); }
+::testing::AssertionResult TalkTo(Game& game, int32_t id) { return OrderOnCharacter(game, id, Game::KS::TargetKind::kTalk); }
 
 ::testing::AssertionResult DragPointer(Game& game, const Pixel& from, const Pixel& to) {
   if (auto r = game.MoveMouse(from.x, from.y); !r) return r;

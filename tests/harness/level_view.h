@@ -14,6 +14,7 @@
 
 #include "tests/harness/game_harness.h"
 #include "tests/harness/state_report.h"
+#include "presentation/target_kind.h"
 
 namespace harness {
 
@@ -52,7 +53,7 @@ std::optional<WorldPoint> CursorPoint(const StateReport& state);
 ::testing::AssertionResult CentreOn(Game& game, const WorldPoint& point);
 // Puts the pointer on character `id`, the camera at rest, and goes down its
 // body until the cursor offers `order`; then the right button gives it.
-::testing::AssertionResult OrderOnCharacter(Game& game, int32_t id, const std::string& order);
+::testing::AssertionResult OrderOnCharacter(Game& game, int32_t id, uint32_t order);
 // The same with the offer to talk to it (order 23).
 ::testing::AssertionResult TalkTo(Game& game, int32_t id);
 // The left button pressed at `from`, the pointer carried over the halfway

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/harness/old_mine_plan_points.h"
+#include "presentation/target_kind.h"
 
 namespace harness {
 
@@ -22,13 +23,11 @@ constexpr int32_t kAtEase = 1;
 constexpr float kArrived = 4.0f;
 // A drag that turns a member ends this share of the way to the point faced.
 constexpr float kDragShare = 0.4f;
-// The cursor's order to walk where it points; how near the point under the
-// pointer must come to the one meant, and how often the pointer is moved
-// onto it (two frames each: the action camera's flight to a hit and its slow
-// time last a few seconds). Someone standing or lying between the camera and
+// How near the point under the pointer must come to the one meant, and how
+// often the pointer is moved onto it (two frames each: the action camera's
+// flight to a hit and its slow time last a few seconds). Someone standing or lying between the camera and
 // the point hides it: then the pointer tries the ground around it in turn,
 // so far from it, in these directions.
-constexpr int64_t kMoveOrder = 10;
 constexpr float kPointerReach = 1.5f;
 constexpr int32_t kExactAttempts = 60;
 constexpr float kBesideDistances[] = {2.5f, 3.5f};
@@ -42,7 +41,6 @@ points::Ground GroundOf(const WorldPoint& point) { return {point.x, point.z}; }
 
 // The middle of the door's leaf in the south wall.
 const WorldPoint kDoorway{0.0f, 12.0f, 29.0f};
-constexpr int64_t kDoorOrder = 18;
 constexpr int32_t kDoorOpen = 1;
 
 // The squad's two members' number keys.
@@ -201,7 +199,7 @@ int32_t DoorState(const StateReport& state) {
   if (!door) return ::testing::AssertionFailure() << "the door is not on the screen";
   if (auto r = game.MoveMouse(door->x, door->y); !r) return r;
   if (auto r = game.RunUntil("the door's order offered", [](const StateReport& state) {
-        return state.Number("cursor_order") == kDoorOrder;
+        return state.Number("cursor_order") == Game::KS::TargetKind::kDoor;
       }, 10);
       !r)
     return r;
@@ -287,7 +285,7 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
     if (auto r = game.RunFrames(2); !r) return r;
     order = game.State().Number("cursor_order");
     under = CursorPoint(game.State());
-    settled = order == kMoveOrder && under && GroundDistance(*under, aimed) <= kPointerReach;
+    settled = order == Game::KS::TargetKind::kMove && under && GroundDistance(*under, aimed) <= kPointerReach;
   }
   if (!settled) {
     ADD_FAILURE() << "no walk to (" << point.x << ", " << point.z << ") or beside it under the pointer: cursor_order "

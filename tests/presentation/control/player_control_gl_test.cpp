@@ -51,6 +51,7 @@
 #include "tests/presentation/mouse_control_fixture.h"
 #include "tools/fight/fight.h"
 #include "tools/fight/fight_ground.h"
+#include "presentation/target_kind.h"
 
 namespace player_control_test {
 namespace {
@@ -267,7 +268,7 @@ TEST_F(PlayerControlGl, KeysSelectAndARightClickSendsTheSelectedThereInAndOutOfP
   Frames(2);
   EXPECT_TRUE(mouse.HasTarget() && mouse.GetTarget().valid);
   EXPECT_EQ(mouse.GetTarget().kind, 10u) << "a move over the ground";
-  EXPECT_EQ(ReportLine("cursor_order"), "cursor_order 10");
+  EXPECT_EQ(ReportLine("cursor_order"), "cursor_order " + std::to_string(Game::KS::TargetKind::kMove));
   Tap(kRightButton);
   Frames(600);
   EXPECT_LT(DistanceTo(0, kDestination), 40.0f);

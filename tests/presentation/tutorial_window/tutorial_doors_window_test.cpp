@@ -18,6 +18,7 @@
 #include "tests/harness/level_view.h"
 #include "tests/presentation/window/tutorial_entry.h"
 #include "tests/presentation/window/tutorial_lessons.h"
+#include "presentation/target_kind.h"
 
 namespace tw = tutorial_window_test;
 
@@ -71,18 +72,18 @@ int DoorAtMarker(const harness::StateReport& state) {
 }
 
 // The selected mercenary is sent to the lesson's locked door with the
-// tool in his hand (`order`: 19 the key, 20 the crowbar, 21 the lock pick);
-// the pointer stays on the door until it offers the opening (18), which
+// tool in his hand (`order`: the key, the crowbar or the lock pick);
+// the pointer stays on the door until it offers the opening, which
 // tells that the lock gave way, and the right button opens the door. The
 // door's item id comes back in `door`.
-::testing::AssertionResult UnlockAndOpen(harness::Game& game, const std::string& order, uint32_t frames, int& door) {
+::testing::AssertionResult UnlockAndOpen(harness::Game& game, uint32_t order, uint32_t frames, int& door) {
   if (auto r = tw::OrderAtMarker(game, 0, order); !r) return r;
   door = DoorAtMarker(game.State());
   if (DoorState(game.State(), door) != kClosed)
     return ::testing::AssertionFailure() << "door " << door << " not closed before\n" << game.State().Text();
   const std::optional<std::pair<int, int>> pixel = tw::MarkerPixel(game.State(), 0);
   if (auto r = game.RunUntil("the lock open", [](const harness::StateReport& state) {
-        return state.Has("cursor_order", {"18"});
+        return state.Number("cursor_order") == Game::KS::TargetKind::kDoor;
       }, frames); !r) return r << "\n" << game.State().Text();
   if (DoorState(game.State(), door) != kClosed)
     return ::testing::AssertionFailure() << "door " << door << " moved by the tool\n" << game.State().Text();
@@ -132,7 +133,7 @@ TEST(TutorialDoorsWindow, LockPickOpensTheFirstDoorAndTheCrowbarComesToHand) {
 
   // Lesson 41: he picks the first door's lock and opens the door.
   int first = -1;
-  ASSERT_TRUE(tw::PlayLesson(game, 41, 300, [&] { return td::UnlockAndOpen(game, "21", 2400, first); }));
+  ASSERT_TRUE(tw::PlayLesson(game, 41, 300, [&] { return td::UnlockAndOpen(game, Game::KS::TargetKind::kDoorLockPick, 2400, first); }));
   EXPECT_EQ(td::DoorState(game.State(), first), td::kOpen);
   EXPECT_NEAR(td::LeafTurn(game.State(), first), 90, 5) << "the leaf swung open";
   EXPECT_EQ(tw::CarriedItem(game.State(), *joker, td::kLockPick).body, 1) << "the lock pick kept";
@@ -186,7 +187,7 @@ TEST(TutorialDoorsWindow, CrowbarAndKeyOpenTheOtherDoors) {
 
   // Lesson 43: he forces the third door and opens it.
   int third = -1;
-  ASSERT_TRUE(tw::PlayLesson(game, 43, 300, [&] { return td::UnlockAndOpen(game, "20", 2400, third); }));
+  ASSERT_TRUE(tw::PlayLesson(game, 43, 300, [&] { return td::UnlockAndOpen(game, Game::KS::TargetKind::kDoorCrowbar, 2400, third); }));
   EXPECT_EQ(td::DoorState(game.State(), third), td::kOpen);
   EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, td::kCrowbar).body, 1) << "the crowbar kept";
 
@@ -202,7 +203,7 @@ TEST(TutorialDoorsWindow, CrowbarAndKeyOpenTheOtherDoors) {
   int second = -1;
   ASSERT_TRUE(tw::PlayLesson(game, 45, 300, [&]() -> ::testing::AssertionResult {
     if (auto r = tw::EquipFromBag(game, key.bagIndex, "CD_INV_Secondary"); !r) return r;
-    return td::UnlockAndOpen(game, "19", 1200, second);
+    return td::UnlockAndOpen(game, Game::KS::TargetKind::kDoorKey, 1200, second);
   }));
   EXPECT_NE(second, third);
   EXPECT_EQ(td::DoorState(game.State(), second), td::kOpen);

@@ -20,15 +20,14 @@
 #include "tests/harness/level_view.h"
 #include "tests/presentation/window/old_mine_entry.h"
 #include "tests/presentation/window/old_mine_fight.h"
+#include "presentation/target_kind.h"
 
 namespace control_reach_window_test {
 namespace {
 
 constexpr int64_t kThrowCursor = 7;
 constexpr int64_t kRefusingCursor = 2;
-constexpr int64_t kLadderOrder = 22;
 constexpr int64_t kLadderCursor = 17;
-constexpr int64_t kDoorOrder = 18;
 constexpr int32_t kDoorOpen = 1;
 // The lookout in the north-west corner: 3 metres high, its ladder on the
 // south face.
@@ -41,7 +40,6 @@ const char* const kRoof = "building_roof";
 // of the building.
 const harness::WorldPoint kInside{0.0f, 0.0f, 18.0f};
 const harness::WorldPoint kOutside{60.0f, 0.0f, 70.0f};
-constexpr int64_t kMoveOrder = 10;
 
 struct ThrowArc {
   int64_t points = 0;
@@ -132,7 +130,7 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
   // The ladder up the lookout: the pointer on it offers the ladder;
   // the right-click sends her there and she climbs to the top.
   ASSERT_TRUE(crw::PointAt(game, crw::kLadder, at));
-  EXPECT_EQ(game.State().Number("cursor_order"), crw::kLadderOrder) << game.State().Text();
+  EXPECT_EQ(game.State().Number("cursor_order"), Game::KS::TargetKind::kLadder) << game.State().Text();
   EXPECT_EQ(game.State().Number("cursor_shape"), crw::kLadderCursor);
   ASSERT_TRUE(crw::RightClick(game, at));
   EXPECT_EQ(harness::Queued(game.State(), climber), 1);
@@ -160,7 +158,7 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
   const int32_t visitor = *harness::SelectedCharacters(game.State()).begin();
   ASSERT_NE(visitor, climber);
   ASSERT_TRUE(crw::PointAt(game, crw::kDoorway, at));
-  ASSERT_EQ(game.State().Number("cursor_order"), crw::kDoorOrder) << game.State().Text();
+  ASSERT_EQ(game.State().Number("cursor_order"), Game::KS::TargetKind::kDoor) << game.State().Text();
   ASSERT_TRUE(crw::RightClick(game, at));
   ASSERT_TRUE(game.RunUntil("the door open", [](const harness::StateReport& state) {
     return state.Number("door", 1) == crw::kDoorOpen;
@@ -183,7 +181,7 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
   // under the hidden roof. (The order leaves the queue as soon as she sets
   // off, so it is her place that tells she arrived.)
   ASSERT_TRUE(crw::PointAt(game, crw::kInside, at));
-  ASSERT_EQ(game.State().Number("cursor_order"), crw::kMoveOrder) << game.State().Text();
+  ASSERT_EQ(game.State().Number("cursor_order"), Game::KS::TargetKind::kMove) << game.State().Text();
   ASSERT_TRUE(crw::RightClick(game, at));
   ASSERT_TRUE(game.RunUntil("her inside", [&](const harness::StateReport& state) {
     const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
@@ -195,7 +193,7 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
   // Out again and off to the south-east, her back to the room: with nobody
   // inside and the room out of sight, the roof comes back.
   ASSERT_TRUE(crw::PointAt(game, crw::kOutside, at));
-  ASSERT_EQ(game.State().Number("cursor_order"), crw::kMoveOrder) << game.State().Text();
+  ASSERT_EQ(game.State().Number("cursor_order"), Game::KS::TargetKind::kMove) << game.State().Text();
   ASSERT_TRUE(crw::RightClick(game, at));
   ASSERT_TRUE(game.RunUntil("the roof shown", [](const harness::StateReport& state) {
     return !crw::RoofHidden(state);

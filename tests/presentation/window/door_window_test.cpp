@@ -16,6 +16,7 @@
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
 #include "tests/presentation/window/old_mine_entry.h"
+#include "presentation/target_kind.h"
 
 namespace door_window_test {
 namespace {
@@ -23,8 +24,6 @@ namespace {
 constexpr int32_t kDoorClosed = 2;
 constexpr int32_t kDoorOpen = 1;
 constexpr int32_t kDoorMoving = 4;
-// The cursor's order over a door.
-constexpr int32_t kDoorOrder = 18;
 // The leaf's entity in the level.
 constexpr int32_t kLeaf = 30;
 
@@ -72,7 +71,7 @@ TEST(DoorWindow, AMercenaryOrderedToTheDoorOpensItAndItsLeafSwingsAQuarterTurn) 
   ASSERT_TRUE(game.PressKey(XK_1));
   const std::optional<harness::Pixel> door = old_mine_entry::PointAtTheDoor(game);
   ASSERT_TRUE(door.has_value()) << game.State().Text();
-  ASSERT_EQ(game.State().Number("cursor_order"), dw::kDoorOrder) << game.State().Text();
+  ASSERT_EQ(game.State().Number("cursor_order"), Game::KS::TargetKind::kDoor) << game.State().Text();
   ASSERT_TRUE(game.Click(door->x, door->y, harness::Game::kRightButton));
 
   // The mercenary walks up and pushes: the door moves, then stands open with

@@ -21,13 +21,13 @@
 #include "tests/harness/level_view.h"
 #include "tests/presentation/window/character_screen.h"
 #include "tests/presentation/window/old_mine_entry.h"
+#include "presentation/target_kind.h"
 
 namespace exchange_window_test {
 namespace {
 
 // The overlay number the exchange screen reports while open.
 constexpr const char* kExchangeOverlay = "0";
-constexpr int64_t kTradeOrder = 15;
 // Item indices: the assault rifle, a box of its rounds, the fragmentation
 // grenade and the medikit.
 constexpr int32_t kRifle = 1;
@@ -135,7 +135,7 @@ struct Move {
   for (int32_t down = -12; down <= 12; down += 4) {
     if (auto r = game.MoveMouse(body->x, body->y + down); !r) return r;
     if (auto r = game.RunFrames(2); !r) return r;
-    if (game.State().Number("cursor_order") == kTradeOrder)
+    if (game.State().Number("cursor_order") == Game::KS::TargetKind::kTrade)
       return game.Click(body->x, body->y + down, harness::Game::kRightButton);
   }
   return ::testing::AssertionFailure() << "no exchange offered over member " << id << "\n" << game.State().Text();

@@ -22,6 +22,7 @@
 #include "tests/harness/old_mine_plan_points.h"
 #include "tests/presentation/window/hud_plan.h"
 #include "tests/presentation/window/old_mine_entry.h"
+#include "presentation/target_kind.h"
 
 namespace hud_orders_window_test {
 
@@ -32,8 +33,6 @@ const harness::WorldPoint kFirstWalks[2] = {At(old_mine_plan_points::kWestApproa
                                             At(old_mine_plan_points::kWestFlank[0])};
 const harness::WorldPoint kSecondWalks[2] = {At(old_mine_plan_points::kWestApproach[1]), {-140.0f, 0.0f, 40.0f}};
 
-// The cursor's order over a door.
-constexpr int64_t kDoorOrder = 18;
 constexpr int64_t kDoorClosed = 2;
 
 // The selected member's stance (0 prone up to 3 aiming) and the quick-bar
@@ -160,7 +159,7 @@ TEST(HudOrdersWindow, TheDoorsPanelAndTheStanceAndHandKeysAnswerForTheSelectedMe
   // yet: the door's order is offered, and the target panel over it has no
   // rows to show.
   ASSERT_TRUE(old_mine_entry::PointAtTheDoor(game).has_value()) << game.State().Text();
-  EXPECT_EQ(game.State().Number("cursor_order"), how::kDoorOrder) << game.State().Text();
+  EXPECT_EQ(game.State().Number("cursor_order"), Game::KS::TargetKind::kDoor) << game.State().Text();
   EXPECT_EQ(game.State().Number("target_panel", 4), 0) << game.State().Text();
   EXPECT_EQ(game.State().Number("door", 1), how::kDoorClosed);
 

@@ -27,6 +27,7 @@
 #include "tests/harness/old_mine_plan_points.h"
 #include "tests/presentation/window/hud_plan.h"
 #include "tests/presentation/window/old_mine_entry.h"
+#include "presentation/target_kind.h"
 
 namespace hud_plan_window_test {
 
@@ -49,12 +50,6 @@ const harness::WorldPoint kTakenBack{-110.0f, 0.0f, 80.0f};
 // The second mercenary's walk, and where both go back to before the halt.
 const harness::WorldPoint kSecondApproach = At(points::kWestApproach[1]);
 const harness::WorldPoint kBackWest{-140.0f, 0.0f, 40.0f};
-// Cursor orders.
-constexpr int64_t kAttackOrder = 1;
-// Pending modes of a click: the readied weapon, and the grenades' throws.
-constexpr int64_t kWeaponMode = 1;
-constexpr int64_t kFirstThrowMode = 6;
-constexpr int64_t kLastThrowMode = 9;
 constexpr int64_t kBurst = 1;
 // The demo's rifle: damage 34 up to 10 times its best range of 12, 600
 // rounds a minute.
@@ -231,7 +226,7 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   ASSERT_TRUE(body.has_value());
   ASSERT_TRUE(game.MoveMouse(body->x, body->y));
   ASSERT_TRUE(game.RunUntil("the panel at the raider", [&](const harness::StateReport& state) {
-    return state.Number("cursor_order") == hpw::kAttackOrder && hpw::PanelOf(state).has_value();
+    return state.Number("cursor_order") == Game::KS::TargetKind::kAttack && hpw::PanelOf(state).has_value();
   }, 90));
   const hpw::Panel panel = *hpw::PanelOf(game.State());
   const harness::WorldPoint raiderAt = harness::FightersOf(game.State()).at(raider).at;
@@ -290,13 +285,13 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   ASSERT_TRUE(game.Click(handSlot->CentreX(), handSlot->CentreY()));
   std::optional<hpw::HandMode> mode = hpw::HandModeOf(game.State(), first);
   ASSERT_TRUE(mode.has_value()) << game.State().Text();
-  EXPECT_GE(mode->pending, hpw::kFirstThrowMode);
-  EXPECT_LE(mode->pending, hpw::kLastThrowMode);
+  EXPECT_GE(mode->pending, Game::KS::TargetKind::kThrowFirst);
+  EXPECT_LE(mode->pending, Game::KS::TargetKind::kThrowLast);
   EXPECT_EQ(mode->checked, 1);
   ASSERT_TRUE(game.Click(weaponSlot->CentreX(), weaponSlot->CentreY()));
   mode = hpw::HandModeOf(game.State(), first);
   ASSERT_TRUE(mode.has_value());
-  EXPECT_EQ(mode->pending, hpw::kWeaponMode);
+  EXPECT_EQ(mode->pending, Game::KS::TargetKind::kAttack);
   EXPECT_EQ(mode->checked, 0);
   ASSERT_NE(mode->fireMode, hpw::kBurst);
   // Clicked again, the slot lets go: the next click does what the pointer

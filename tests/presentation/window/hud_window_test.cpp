@@ -29,6 +29,7 @@
 #include "tests/presentation/window/character_screen.h"
 #include "tests/presentation/window/old_mine_entry.h"
 #include "tests/presentation/window/old_mine_fight.h"
+#include "presentation/target_kind.h"
 
 namespace hud_window_test {
 
@@ -289,20 +290,14 @@ Carried CarriedBySquad(const harness::StateReport& state) {
   return carried;
 }
 
-// The cursor's order over a wounded friend while a medikit is in hand, and
-// the health one use of the demo's medikit gives back.
-constexpr int64_t kHealOrder = 16;
+// The health one use of the demo's medikit gives back.
 constexpr int64_t kMedikitHealth = 30;
-// The demo's mine and defuse kit, the cursor's order over a known mine while
-// the kit is in hand, and the target panel's rows over it: what the kit is
-// for there and the chance.
+// The demo's mine and defuse kit, and the target panel's rows over a known
+// mine while the kit is in hand: what the kit is for there and the chance.
 constexpr int32_t kMine = 140;
 constexpr int32_t kDefuseKit = 120;
-constexpr int64_t kDefuseOrder = 13;
 constexpr int32_t kItemUseRows = 2;
-// The cursor's order over the ground while an item with uses is readied;
-// the kind a mine has among the level's items (`level_item <id> <kind> ...`).
-constexpr int64_t kPlaceOrder = 5;
+// The kind a mine has among the level's items (`level_item <id> <kind> ...`).
 constexpr const char* kMineKind = "7";
 
 // A demo mercenary's whole health, and what a wound leaves him of it.
@@ -643,7 +638,7 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   // The attack on the west post's raider.
   const int32_t raider = harness::RaiderNear(game.State(), hwt::kWestDoorPost);
   ASSERT_NE(raider, -1);
-  ASSERT_TRUE(old_mine_fight::OrderAt(game, raider, old_mine_fight::kAttackOrder, old_mine_fight::kAttackOrder));
+  ASSERT_TRUE(old_mine_fight::OrderAt(game, raider, Game::KS::TargetKind::kAttack, Game::KS::TargetKind::kAttack));
   ASSERT_TRUE(game.RunUntil("her first shot", [&](const harness::StateReport& state) {
     return harness::FightersOf(state).at(gunner).shots > 0;
   }, 300));
@@ -857,7 +852,7 @@ TEST(HudWindow, AMedikitTakenIntoTheHandOnTheCharacterScreenHealsAWoundedMember)
   ASSERT_TRUE(game.PressKey(XK_1 + static_cast<uint32_t>(hwt::ShownOf(game.State(), medic)->row)));
   ASSERT_EQ(*harness::SelectedCharacters(game.State()).begin(), medic);
   ASSERT_TRUE(hwt::TakeIntoHand(game, medic, hwt::kMedikit));
-  ASSERT_TRUE(old_mine_fight::OrderAt(game, wounded, hwt::kHealOrder, hwt::kHealOrder));
+  ASSERT_TRUE(old_mine_fight::OrderAt(game, wounded, Game::KS::TargetKind::kHeal, Game::KS::TargetKind::kHeal));
   ASSERT_TRUE(game.RunUntil("his treatment", [&](const harness::StateReport& state) {
     return health(state) > hurt;
   }, 1500));
@@ -975,7 +970,7 @@ TEST(HudWindow, ThePointerOnAMineWithTheDefuseKitReadiedShowsTheMinesPanel) {
   ASSERT_TRUE(place.has_value());
   ASSERT_TRUE(game.MoveMouse(place->x, place->y));
   ASSERT_TRUE(game.RunUntil("the laying offered", [](const harness::StateReport& state) {
-    return state.Number("cursor_order") == hwt::kPlaceOrder;
+    return state.Number("cursor_order") == Game::KS::TargetKind::kPlantMine;
   }, 60)) << game.State().Text();
   ASSERT_TRUE(game.Click(place->x, place->y, harness::Game::kRightButton));
   ASSERT_TRUE(game.RunUntil("his mine laid", [&](const harness::StateReport& state) {
@@ -989,7 +984,7 @@ TEST(HudWindow, ThePointerOnAMineWithTheDefuseKitReadiedShowsTheMinesPanel) {
   ASSERT_TRUE(mine.has_value());
   ASSERT_TRUE(game.MoveMouse(mine->x, mine->y));
   ASSERT_TRUE(game.RunUntil("the panel at the mine", [](const harness::StateReport& state) {
-    return state.Number("cursor_order") == hwt::kDefuseOrder && state.Find("target_panel") != nullptr;
+    return state.Number("cursor_order") == Game::KS::TargetKind::kDisarm && state.Find("target_panel") != nullptr;
   }, 60)) << game.State().Text();
   const std::vector<std::string> panel = *game.State().Find("target_panel");
   ASSERT_GE(panel.size(), 5u);

@@ -15,14 +15,10 @@
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
 #include "tests/harness/old_mine_plan.h"
+#include "presentation/target_kind.h"
 
 namespace old_mine_fight {
 
-// Cursor orders: an attack on what is under the pointer, the throw of the
-// readied grenade (four kinds by what it is thrown at).
-inline constexpr int64_t kAttackOrder = 1;
-inline constexpr int64_t kFirstThrowOrder = 6;
-inline constexpr int64_t kLastThrowOrder = 9;
 inline constexpr int32_t kEnemySide = 2;
 
 // A character of the level: `character` and `fighter` lines together.

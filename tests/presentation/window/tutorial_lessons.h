@@ -15,6 +15,7 @@
 
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
+#include "presentation/target_kind.h"
 
 namespace tutorial_window_test {
 
@@ -49,7 +50,7 @@ std::function<bool(const harness::StateReport&)> Reached(int step);
 std::optional<std::pair<int, int>> MarkerPixel(const harness::StateReport& state, size_t index);
 // The camera brought to rest with the lesson's marker `index` in view, the
 // pointer on it until the cursor offers `order`; then the right button.
-::testing::AssertionResult OrderAtMarker(harness::Game& game, size_t index, const std::string& order);
+::testing::AssertionResult OrderAtMarker(harness::Game& game, size_t index, uint32_t order);
 // Orders the selection to walk to the lesson's marker.
 ::testing::AssertionResult OrderToMarker(harness::Game& game, size_t index);
 // Selects the squad's four members with their number keys.

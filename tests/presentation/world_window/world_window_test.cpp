@@ -21,6 +21,7 @@
 #include "tests/presentation/window/old_mine_entry.h"
 #include "tests/presentation/window/old_mine_fight.h"
 #include "tools/pak/pak_writer.h"
+#include "presentation/target_kind.h"
 
 namespace world_window_test {
 namespace {
@@ -235,7 +236,7 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   ASSERT_TRUE(game.MoveMouse(at->x, at->y));
   ASSERT_TRUE(game.RunUntil("the throw offered", [](const harness::StateReport& state) {
     const int64_t order = state.Number("cursor_order").value_or(-1);
-    return order >= old_mine_fight::kFirstThrowOrder && order <= old_mine_fight::kLastThrowOrder;
+    return order >= 0 && Game::KS::TargetKind::IsThrow(static_cast<uint32_t>(order));
   }, 30));
   // The fallen raiders' blood pools lie on the ground, at 0.8 at most once
   // shown: the scorch is the mark laid after the throw, shown at 0.9 after

@@ -199,7 +199,7 @@ int32_t DoorState(const StateReport& state) {
   if (!door) return ::testing::AssertionFailure() << "the door is not on the screen";
   if (auto r = game.MoveMouse(door->x, door->y); !r) return r;
   if (auto r = game.RunUntil("the door's order offered", [](const StateReport& state) {
-        return state.Number("cursor_order") == Game::KS::TargetKind::kDoor;
+        return state.Number("cursor_order") == ::Game::KS::TargetKind::kDoor;
       }, 10);
       !r)
     return r;
@@ -285,7 +285,7 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
     if (auto r = game.RunFrames(2); !r) return r;
     order = game.State().Number("cursor_order");
     under = CursorPoint(game.State());
-    settled = order == Game::KS::TargetKind::kMove && under && GroundDistance(*under, aimed) <= kPointerReach;
+    settled = order == ::Game::KS::TargetKind::kMove && under && GroundDistance(*under, aimed) <= kPointerReach;
   }
   if (!settled) {
     ADD_FAILURE() << "no walk to (" << point.x << ", " << point.z << ") or beside it under the pointer: cursor_order "

@@ -18,6 +18,9 @@
 #include "rules/tactical/player_squad.h"
 #include "tests/code_shared/display/recorder_display.h"
 #include "tests/presentation/mouse_control_fixture.h"
+#include "presentation/target_kind.h"
+
+namespace TK = ::Game::KS::TargetKind;
 
 namespace {
 
@@ -165,24 +168,24 @@ TEST_F(MouseControlTest, EachTargetKindQueuesItsOrderWithItsCursor) {
   };
   const CMatVector3 ground(5, 0, 40);
   const Case cases[] = {
-      {"attack a character", 1, kEnemy, -1, kEnemyAt, Cursor::kAttack, kAttackRepeated, kEnemy},
-      {"attack a far point", 1, -1, -1, ground, Cursor::kAttack, kAttack, -99},
-      {"attack a point within 10", 1, -1, -1, CMatVector3(-36, 0, 4), Cursor::kAttack, -1, -99},
-      {"melee", 2, kEnemy, -1, kEnemyAt, Cursor::kAttack, kMeleeAttack, kEnemy},
-      {"plant explosives", 3, -1, 77, ground, Cursor::kPlantExplosives, kPlantExplosives, 77},
-      {"plant a mine where none can walk", 5, -1, -1, ground, Cursor::kImpossible, -1, -99},
-      {"nothing to do", 11, -1, -1, ground, -1, -1, -99},
-      {"disarm", 13, -1, 55, ground, Cursor::kDisarm, kDisarm, 55},
-      {"container", 14, -1, 56, ground, Cursor::kContainer, kAccessContainer, 56},
-      {"trade", 15, 3, -1, ground, Cursor::kTrade, kTrade, 3},
-      {"heal", 16, 3, -1, ground, Cursor::kHeal, kHeal, 3},
-      {"repair", 17, 3, -1, ground, Cursor::kRepair, kRepair, 3},
-      {"open a closed door", 18, -1, door.GetId(), ground, Cursor::kDoor, kHandleDoor, door.GetId()},
-      {"close an open door", 18, -1, openDoor.GetId(), ground, Cursor::kDoor, kHandleDoor, openDoor.GetId()},
-      {"a door that is not there", 18, -1, 999, ground, Cursor::kDoor, -1, -99},
-      {"door with a crowbar", 20, -1, door.GetId(), ground, Cursor::kDoor, kHandleDoor, door.GetId()},
-      {"ladder", 22, -1, 44, ground, Cursor::kLadder, kUseLadder, 44},
-      {"talk", 23, 3, -1, ground, Cursor::kTalk, kCommunicate, 3},
+      {"attack a character", TK::kAttack, kEnemy, -1, kEnemyAt, Cursor::kAttack, kAttackRepeated, kEnemy},
+      {"attack a far point", TK::kAttack, -1, -1, ground, Cursor::kAttack, kAttack, -99},
+      {"attack a point within 10", TK::kAttack, -1, -1, CMatVector3(-36, 0, 4), Cursor::kAttack, -1, -99},
+      {"melee", TK::kMelee, kEnemy, -1, kEnemyAt, Cursor::kAttack, kMeleeAttack, kEnemy},
+      {"plant explosives", TK::kPlantExplosivesTimed, -1, 77, ground, Cursor::kPlantExplosives, kPlantExplosives, 77},
+      {"plant a mine where none can walk", TK::kPlantMine, -1, -1, ground, Cursor::kImpossible, -1, -99},
+      {"nothing to do", TK::kMoveFacing, -1, -1, ground, -1, -1, -99},
+      {"disarm", TK::kDisarm, -1, 55, ground, Cursor::kDisarm, kDisarm, 55},
+      {"container", TK::kContainer, -1, 56, ground, Cursor::kContainer, kAccessContainer, 56},
+      {"trade", TK::kTrade, 3, -1, ground, Cursor::kTrade, kTrade, 3},
+      {"heal", TK::kHeal, 3, -1, ground, Cursor::kHeal, kHeal, 3},
+      {"repair", TK::kRepair, 3, -1, ground, Cursor::kRepair, kRepair, 3},
+      {"open a closed door", TK::kDoor, -1, door.GetId(), ground, Cursor::kDoor, kHandleDoor, door.GetId()},
+      {"close an open door", TK::kDoor, -1, openDoor.GetId(), ground, Cursor::kDoor, kHandleDoor, openDoor.GetId()},
+      {"a door that is not there", TK::kDoor, -1, 999, ground, Cursor::kDoor, -1, -99},
+      {"door with a crowbar", TK::kDoorCrowbar, -1, door.GetId(), ground, Cursor::kDoor, kHandleDoor, door.GetId()},
+      {"ladder", TK::kLadder, -1, 44, ground, Cursor::kLadder, kUseLadder, 44},
+      {"talk", TK::kTalk, 3, -1, ground, Cursor::kTalk, kCommunicate, 3},
   };
   Press(1);
   CPlayerControlQueue& control = *m_mercenaries[0];
@@ -210,7 +213,7 @@ TEST_F(MouseControlTest, EachTargetKindQueuesItsOrderWithItsCursor) {
   // Door modes: 0 opens a closed door, 1 closes an open one, 2 to 4 by key,
   // crowbar and lock pick.
   std::vector<int32_t> modes;
-  for (const auto& [kind, item] : {std::pair{18u, &door}, {19u, &door}, {21u, &door}, {18u, &openDoor}}) {
+  for (const auto& [kind, item] : {std::pair{+TK::kDoor, &door}, {+TK::kDoorKey, &door}, {+TK::kDoorLockPick, &door}, {+TK::kDoor, &openDoor}}) {
     control.CancelCommands();
     Aim(kind, ground, -1, item->GetId());
     Press(In::kRightButton);
@@ -222,7 +225,7 @@ TEST_F(MouseControlTest, EachTargetKindQueuesItsOrderWithItsCursor) {
 
   // An invalid target shows the nothing-to-do cursor and queues nothing.
   control.CancelCommands();
-  Aim(1, ground, kEnemy);
+  Aim(TK::kAttack, ground, kEnemy);
   m_target.valid = false;
   Press(In::kRightButton);
   EXPECT_EQ(m_cursor.GetShape(), Cursor::kNothing);
@@ -234,7 +237,7 @@ TEST_F(MouseControlTest, AttacksOfTheSelectionAndOfPlanMode) {
   Hold(In::kLeftShift, true);
   Press(2);
   Hold(In::kLeftShift, false);
-  Aim(1, kEnemyAt, kEnemy);
+  Aim(TK::kAttack, kEnemyAt, kEnemy);
   Press(In::kRightButton);
   // An empty magazine puts a reload before the attack.
   for (int i = 0; i < 2; ++i) EXPECT_EQ(Kinds(*m_mercenaries[i]), (std::vector<int32_t>{kReload, kAttackRepeated}));
@@ -251,7 +254,7 @@ TEST_F(MouseControlTest, AttacksOfTheSelectionAndOfPlanMode) {
 TEST_F(MouseControlTest, MovesPlanTheirDestinationsAndADragTurnsTheOneMoving) {
   Press(2);
   const CMatVector3 goal(0, 0, 50);
-  Aim(10, goal);
+  Aim(TK::kMove, goal);
   Frame();
   EXPECT_EQ(m_cursor.GetShape(), Cursor::kMove);
   ASSERT_EQ(m_mouse->GetPlannedDestinations().size(), 1u);
@@ -278,13 +281,13 @@ TEST_F(MouseControlTest, MovesPlanTheirDestinationsAndADragTurnsTheOneMoving) {
   // A right drag of more than 0.2 s: the arrow from where the button went
   // down to the cursor, then a walk there and a turn behind it.
   control.CancelCommands();
-  Aim(10, goal);
+  Aim(TK::kMove, goal);
   Hold(In::kRightButton, true);
   for (int i = 0; i < 20; ++i) Frame();
-  Aim(10, goal + CMatVector3(30, 0, 20));
+  Aim(TK::kMove, goal + CMatVector3(30, 0, 20));
   Frame();
   EXPECT_EQ(m_cursor.GetShape(), Cursor::kTurn);
-  EXPECT_EQ(m_mouse->GetTarget().kind, 11u);
+  EXPECT_EQ(m_mouse->GetTarget().kind, TK::kMoveFacing);
   EXPECT_TRUE(m_mouse->GetArrowPreview().IsVisible());
   EXPECT_GT(m_mouse->GetArrowPreview().GetSegmentCount(), 1);
   Hold(In::kRightButton, false);
@@ -302,7 +305,7 @@ TEST_F(MouseControlTest, MovesPlanTheirDestinationsAndADragTurnsTheOneMoving) {
   Hold(In::kLeftShift, false);
   const int32_t groups = m_controls.GetSquadManager().GetNextGroupId();
   const int32_t ordered = shows(3);
-  Aim(10, goal);
+  Aim(TK::kMove, goal);
   Press(In::kRightButton);
   EXPECT_EQ(m_controls.GetSquadManager().GetNextGroupId(), groups + 1);
   EXPECT_EQ(shows(3), ordered + 3) << "one ordered destination each";
@@ -324,7 +327,7 @@ TEST_F(MouseControlTest, MovesPlanTheirDestinationsAndADragTurnsTheOneMoving) {
   // Where no way leads: the refusing cursor and no order.
   m_mesh.AddBox(-20, 90, 20, 130);
   for (CPlayerControlQueue* mercenary : m_mercenaries) mercenary->CancelCommands();
-  Aim(10, CMatVector3(0, 0, 110));
+  Aim(TK::kMove, CMatVector3(0, 0, 110));
   Press(In::kRightButton);
   EXPECT_EQ(m_cursor.GetShape(), Cursor::kImpossible);
   for (CPlayerControlQueue* mercenary : m_mercenaries) EXPECT_TRUE(mercenary->GetQueue().empty());
@@ -332,7 +335,7 @@ TEST_F(MouseControlTest, MovesPlanTheirDestinationsAndADragTurnsTheOneMoving) {
 
 TEST_F(MouseControlTest, ThrowsShowTheirArcAndQueueFromThePredictedPose) {
   Press(1);
-  Aim(6, CMatVector3(-40, 0, 30));
+  Aim(TK::kThrowFirst, CMatVector3(-40, 0, 30));
   Frame();
   EXPECT_EQ(m_cursor.GetShape(), Cursor::kThrow);
   const Game::KS::CPlayerCurvePreview& curve = m_mouse->GetCurvePreview();
@@ -346,21 +349,21 @@ TEST_F(MouseControlTest, ThrowsShowTheirArcAndQueueFromThePredictedPose) {
   EXPECT_NE(std::find(items.begin(), items.end(), &curve), items.end());
   // Beyond the thrower's strength the arc is dim, falls short of the
   // point, the cursor refuses and a press sends nothing.
-  Aim(6, CMatVector3(-40, 0, 1900));
+  Aim(TK::kThrowFirst, CMatVector3(-40, 0, 1900));
   Press(In::kRightButton);
   EXPECT_NEAR(curve.GetColor()[3], 0.3137255f, 1e-6f);
   EXPECT_FALSE(m_mouse->IsThrowInReach());
   EXPECT_LT(m_mouse->GetThrowArc().back().z, 1900.0f);
   EXPECT_EQ(m_cursor.GetShape(), Cursor::kImpossible);
   EXPECT_TRUE(m_mercenaries[0]->GetQueue().empty());
-  Aim(7, CMatVector3(-40, 0, 30));
+  Aim(TK::kThrowFirst + 1, CMatVector3(-40, 0, 30));
   Press(In::kRightButton);
   ASSERT_EQ(Kinds(*m_mercenaries[0]), (std::vector<int32_t>{kThrowGrenade}));
   const Logic::KS::CPlayerCommand& command = m_mercenaries[0]->GetQueue().back();
   EXPECT_FLOAT_EQ(command.GetPointParam(0).x, kMercenaryAt[0].x);
   EXPECT_FLOAT_EQ(command.GetPointParam(1).z, 30.0f);
   // The next frame without a throw target hides the arc.
-  Aim(10, CMatVector3(0, 0, 40));
+  Aim(TK::kMove, CMatVector3(0, 0, 40));
   Frame();
   EXPECT_FALSE(curve.IsVisible());
 }
@@ -368,17 +371,17 @@ TEST_F(MouseControlTest, ThrowsShowTheirArcAndQueueFromThePredictedPose) {
 TEST_F(MouseControlTest, ThePlayersRequestedKindLastsUntilTheRightButtonIsLetGo) {
   Press(1);
   m_fixedKind = false;
-  Aim(10, CMatVector3(0, 0, 40));
-  m_mouse->SetRequestedKind(15);
+  Aim(TK::kMove, CMatVector3(0, 0, 40));
+  m_mouse->SetRequestedKind(TK::kTrade);
   Frame();
-  EXPECT_EQ(m_queries.back().requestedKind, 15u);
-  EXPECT_EQ(m_mouse->GetTarget().kind, 15u);
+  EXPECT_EQ(m_queries.back().requestedKind, TK::kTrade);
+  EXPECT_EQ(m_mouse->GetTarget().kind, TK::kTrade);
   Press(In::kRightButton);
-  EXPECT_EQ(m_mouse->GetRequestedKind(), 0u);
+  EXPECT_EQ(m_mouse->GetRequestedKind(), TK::kAuto);
   // Selecting another character clears it too.
-  m_mouse->SetRequestedKind(16);
+  m_mouse->SetRequestedKind(TK::kHeal);
   Press(2);
-  EXPECT_EQ(m_mouse->GetRequestedKind(), 0u);
+  EXPECT_EQ(m_mouse->GetRequestedKind(), TK::kAuto);
   // Without a selected character no target is asked for.
   const size_t asked = m_queries.size();
   m_mouse->ClearSelection();
@@ -401,7 +404,7 @@ TEST_F(MouseControlTest, InPlanModeAClickPutsTheCharacterFirst) {
   EXPECT_TRUE(Press(In::kLeftButton));
   EXPECT_EQ(Selected(), (std::vector<int32_t>{3}));
   // Moves in plan mode place no markers.
-  Aim(10, CMatVector3(0, 0, 50));
+  Aim(TK::kMove, CMatVector3(0, 0, 50));
   Press(In::kRightButton);
   EXPECT_EQ(Kinds(*m_mercenaries[2]), (std::vector<int32_t>{kGoto}));
   EXPECT_TRUE(std::none_of(m_markers.begin(), m_markers.end(), [](auto* m) { return m->kind == 3 && m->shown; }));

@@ -26,6 +26,9 @@
 #include "tests/presentation/preview_fixture.h"
 #include "tests/presentation/probe_cones.h"
 #include "tests/presentation/scene_blocks.h"
+#include "presentation/target_kind.h"
+
+namespace TK = ::Game::KS::TargetKind;
 
 namespace {
 
@@ -102,10 +105,10 @@ TEST_F(PlanModeScene, OrdersPlannedWithTheirPreviewsRunWhenPlanModeEnds) {
   EXPECT_EQ(Selected(), (std::vector<int32_t>{1}));
   // A move with a turn: pressed at one point, let go at another.
   const CMatVector3 stand(-30, 0, 50);
-  Aim(10, stand);
+  Aim(TK::kMove, stand);
   Hold(In::kRightButton, true);
   for (int i = 0; i < 20; ++i) Tick();
-  Aim(10, CMatVector3(-5, 0, 75));
+  Aim(TK::kMove, CMatVector3(-5, 0, 75));
   Tick();
   EXPECT_TRUE(m_mouse->GetArrowPreview().IsVisible());
   Hold(In::kRightButton, false);
@@ -116,22 +119,22 @@ TEST_F(PlanModeScene, OrdersPlannedWithTheirPreviewsRunWhenPlanModeEnds) {
 
   // The second throws at a point near the enemy, the third attacks it.
   Tap(2);
-  m_mouse->SetRequestedKind(6);
-  Aim(6, CMatVector3(25, 0, 70));
+  m_mouse->SetRequestedKind(TK::kThrowFirst);
+  Aim(TK::kThrowFirst, CMatVector3(25, 0, 70));
   Tick();
   ASSERT_TRUE(m_mouse->GetCurvePreview().IsVisible());
   Tap(In::kRightButton);
   EXPECT_EQ(Kinds(*m_mercenaries[1]), (std::vector<int32_t>{kThrowGrenade}));
   Tap(3);
-  Aim(1, mouse_test::kEnemyAt, mouse_test::kEnemy);
+  Aim(TK::kAttack, mouse_test::kEnemyAt, mouse_test::kEnemy);
   Tap(In::kRightButton);
   EXPECT_EQ(Kinds(*m_mercenaries[2]).back(), kAttackPlayer);
 
   // What plan mode shows: the first one's route to its destination, the
   // arc of a throw aimed again, and the enemy's cone.
   Tap(2);
-  m_mouse->SetRequestedKind(6);
-  Aim(6, CMatVector3(25, 0, 70));
+  m_mouse->SetRequestedKind(TK::kThrowFirst);
+  Aim(TK::kThrowFirst, CMatVector3(25, 0, 70));
   Tick();
   ASSERT_TRUE(m_mouse->GetCurvePreview().IsVisible());
   FlatGround ground;
@@ -185,7 +188,7 @@ TEST_F(PlanModeScene, OrdersPlannedWithTheirPreviewsRunWhenPlanModeEnds) {
 
   // Leaving plan mode runs the first order of each queue.
   m_mouse->SetPlanMode(false);
-  m_mouse->SetRequestedKind(0);
+  m_mouse->SetRequestedKind(TK::kAuto);
   Tick();
   EXPECT_EQ(first.GetCurrentCommand().GetKind(), kGoto);
   EXPECT_EQ(Kinds(first), (std::vector<int32_t>{kRotateTo}));

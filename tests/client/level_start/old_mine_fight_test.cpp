@@ -206,7 +206,9 @@ TEST_P(OldMineGuards, FacingTheDoorShootTheRaidersTheySee) {
     EXPECT_GE(character.GetStatistics().GetCounter(kCounterBullets), 1);
     EXPECT_GE(character.GetStatistics().GetCounter(kCounterHits), 1);
     // At night, 95 units off, one of the two may fall in the exchange.
-    if (!guard.night) EXPECT_TRUE(IsUp(member->GetPlayer()));
+    if (!guard.night) {
+      EXPECT_TRUE(IsUp(member->GetPlayer()));
+    }
   }
 }
 

@@ -268,7 +268,7 @@ TEST_F(PlayerControlGl, KeysSelectAndARightClickSendsTheSelectedThereInAndOutOfP
   Frames(2);
   EXPECT_TRUE(mouse.HasTarget() && mouse.GetTarget().valid);
   EXPECT_EQ(mouse.GetTarget().kind, 10u) << "a move over the ground";
-  EXPECT_EQ(ReportLine("cursor_order"), "cursor_order " + std::to_string(Game::KS::TargetKind::kMove));
+  EXPECT_EQ(ReportLine("cursor_order"), "cursor_order " + std::to_string(::Game::KS::TargetKind::kMove));
   Tap(kRightButton);
   Frames(600);
   EXPECT_LT(DistanceTo(0, kDestination), 40.0f);

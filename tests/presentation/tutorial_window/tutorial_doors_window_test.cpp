@@ -83,7 +83,7 @@ int DoorAtMarker(const harness::StateReport& state) {
     return ::testing::AssertionFailure() << "door " << door << " not closed before\n" << game.State().Text();
   const std::optional<std::pair<int, int>> pixel = tw::MarkerPixel(game.State(), 0);
   if (auto r = game.RunUntil("the lock open", [](const harness::StateReport& state) {
-        return state.Number("cursor_order") == Game::KS::TargetKind::kDoor;
+        return state.Number("cursor_order") == ::Game::KS::TargetKind::kDoor;
       }, frames); !r) return r << "\n" << game.State().Text();
   if (DoorState(game.State(), door) != kClosed)
     return ::testing::AssertionFailure() << "door " << door << " moved by the tool\n" << game.State().Text();
@@ -133,7 +133,7 @@ TEST(TutorialDoorsWindow, LockPickOpensTheFirstDoorAndTheCrowbarComesToHand) {
 
   // Lesson 41: he picks the first door's lock and opens the door.
   int first = -1;
-  ASSERT_TRUE(tw::PlayLesson(game, 41, 300, [&] { return td::UnlockAndOpen(game, Game::KS::TargetKind::kDoorLockPick, 2400, first); }));
+  ASSERT_TRUE(tw::PlayLesson(game, 41, 300, [&] { return td::UnlockAndOpen(game, ::Game::KS::TargetKind::kDoorLockPick, 2400, first); }));
   EXPECT_EQ(td::DoorState(game.State(), first), td::kOpen);
   EXPECT_NEAR(td::LeafTurn(game.State(), first), 90, 5) << "the leaf swung open";
   EXPECT_EQ(tw::CarriedItem(game.State(), *joker, td::kLockPick).body, 1) << "the lock pick kept";
@@ -187,7 +187,7 @@ TEST(TutorialDoorsWindow, CrowbarAndKeyOpenTheOtherDoors) {
 
   // Lesson 43: he forces the third door and opens it.
   int third = -1;
-  ASSERT_TRUE(tw::PlayLesson(game, 43, 300, [&] { return td::UnlockAndOpen(game, Game::KS::TargetKind::kDoorCrowbar, 2400, third); }));
+  ASSERT_TRUE(tw::PlayLesson(game, 43, 300, [&] { return td::UnlockAndOpen(game, ::Game::KS::TargetKind::kDoorCrowbar, 2400, third); }));
   EXPECT_EQ(td::DoorState(game.State(), third), td::kOpen);
   EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, td::kCrowbar).body, 1) << "the crowbar kept";
 
@@ -203,7 +203,7 @@ TEST(TutorialDoorsWindow, CrowbarAndKeyOpenTheOtherDoors) {
   int second = -1;
   ASSERT_TRUE(tw::PlayLesson(game, 45, 300, [&]() -> ::testing::AssertionResult {
     if (auto r = tw::EquipFromBag(game, key.bagIndex, "CD_INV_Secondary"); !r) return r;
-    return td::UnlockAndOpen(game, Game::KS::TargetKind::kDoorKey, 1200, second);
+    return td::UnlockAndOpen(game, ::Game::KS::TargetKind::kDoorKey, 1200, second);
   }));
   EXPECT_NE(second, third);
   EXPECT_EQ(td::DoorState(game.State(), second), td::kOpen);

@@ -94,7 +94,7 @@ int32_t ConditionOf(const harness::StateReport& state, int32_t id, int32_t item)
   if (!pixel) return ::testing::AssertionFailure() << "the ground out of view\n" << game.State().Text();
   if (auto r = game.MoveMouse(pixel->x, pixel->y); !r) return r;
   if (auto r = game.RunUntil("the walk offered", [](const harness::StateReport& state) {
-        return state.Number("cursor_order") == Game::KS::TargetKind::kMove;
+        return state.Number("cursor_order") == ::Game::KS::TargetKind::kMove;
       }, 10); !r) return r;
   return game.Click(pixel->x, pixel->y, harness::Game::kRightButton);
 }
@@ -128,7 +128,7 @@ std::map<int32_t, int64_t> KitOf(const harness::StateReport& state, std::initial
   if (at == members.end()) return ::testing::AssertionFailure() << "no member " << taker << "\n" << game.State().Text();
   if (!tw::RestOn(game, at->second)) return ::testing::AssertionFailure() << "the taker out of view";
   if (auto r = game.ClickWindow("CMD_Trade"); !r) return r;
-  if (auto r = harness::OrderOnCharacter(game, taker, Game::KS::TargetKind::kTrade); !r) return r;
+  if (auto r = harness::OrderOnCharacter(game, taker, ::Game::KS::TargetKind::kTrade); !r) return r;
   if (auto r = game.RunUntil("the exchange screen", [](const harness::StateReport& state) {
         return state.Has("overlay", {kExchangeOverlay}) && state.Windows("LOOT_PlayerInv").size() == kBagPlaces &&
                state.Windows("LOOT_PlayerInv_Other").size() == kBagPlaces;
@@ -193,7 +193,7 @@ TEST(TutorialEndWindow, ExplosivesLessonsBlowTheWallAndReadyTheDetector) {
   const float cowboysHealth = tw::HealthOf(game.State(), *cowboy);
   ASSERT_TRUE(tw::PlayLesson(game, 47, 900, [&]() -> ::testing::AssertionResult {
     if (auto r = old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), *cowboy)); !r) return r;
-    return tw::OrderAtMarker(game, 0, Game::KS::TargetKind::kPlantExplosivesTimed);
+    return tw::OrderAtMarker(game, 0, ::Game::KS::TargetKind::kPlantExplosivesTimed);
   }));
   EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kCharge).body, 0) << "the charge used";
   expected[te::kCharge] -= 1;
@@ -246,7 +246,7 @@ TEST(TutorialEndWindow, TheDetectorFindsTheMineAndCowboyClearsIt) {
     if (auto r = old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), *cowboy)); !r) return r;
     ::testing::AssertionResult offered = ::testing::AssertionFailure();
     for (int look = 0; look < 60 && !offered; ++look) {
-      offered = tw::OrderAtMarker(game, 0, Game::KS::TargetKind::kDisarm);
+      offered = tw::OrderAtMarker(game, 0, ::Game::KS::TargetKind::kDisarm);
       if (!offered && !game.RunFrames(10)) break;
     }
     return offered;
@@ -339,7 +339,7 @@ TEST(TutorialEndWindow, CowboyHandsTheSuppliesToJokerWhoMendsThePistolAndTheCamp
   // the pistol comes back to its full condition.
   ASSERT_TRUE(tw::PlayLesson(game, 56, 1500, [&]() -> ::testing::AssertionResult {
     if (auto r = old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), *joker)); !r) return r;
-    return harness::OrderOnCharacter(game, *joker, Game::KS::TargetKind::kRepair);
+    return harness::OrderOnCharacter(game, *joker, ::Game::KS::TargetKind::kRepair);
   }));
   EXPECT_EQ(te::ConditionOf(game.State(), *joker, te::kPistol), 2 * worn) << "the pistol whole again";
   EXPECT_EQ(tw::CarriedItem(game.State(), *joker, te::kPistol).body, 1) << "still in his weapon's place";

@@ -140,7 +140,7 @@ constexpr uint32_t kPanFrames = 6;
 
 // Orders the selection to walk to the lesson's marker.
 ::testing::AssertionResult OrderToMarker(harness::Game& game, size_t index) {
-  return OrderAtMarker(game, index, Game::KS::TargetKind::kMove);
+  return OrderAtMarker(game, index, ::Game::KS::TargetKind::kMove);
 }
 
 // Selects the squad's four members with their number keys, Shift held
@@ -229,7 +229,7 @@ std::optional<int> Select(harness::Game& game, uint32_t key) {
   for (int volley = 0; volley < 10; ++volley) {
     if (Reached(step + 1)(game.State())) return ::testing::AssertionSuccess();
     const int fired = ShotsOf(game.State(), id).fired;
-    if (auto r = OrderAtMarker(game, 1, Game::KS::TargetKind::kAttack); !r) return r;
+    if (auto r = OrderAtMarker(game, 1, ::Game::KS::TargetKind::kAttack); !r) return r;
     if (auto r = game.RunUntil("a volley", [&](const harness::StateReport& state) {
           return ShotsOf(state, id).fired > fired || Reached(step + 1)(state);
         }, 300); !r) return r;
@@ -316,7 +316,7 @@ int64_t ContainerUnits(const harness::StateReport& state, const std::string& num
   if (auto r = game.MoveMouse(pixel->x, pixel->y); !r) return r;
   if (auto r = game.Click(pixel->x, pixel->y, harness::Game::kRightButton); !r) return r;
   if (auto r = game.RunUntil("the crate offered under the pointer", [](const harness::StateReport& state) {
-        return state.Number("cursor_order") == Game::KS::TargetKind::kContainer;
+        return state.Number("cursor_order") == ::Game::KS::TargetKind::kContainer;
       }, 1800); !r) return r;
   if (auto r = game.Click(pixel->x, pixel->y, harness::Game::kRightButton); !r) return r;
   if (auto r = game.RunUntil("the crate's looting screen", [](const harness::StateReport& state) {
@@ -532,7 +532,7 @@ TEST(TutorialWindow, ShedLessonsAndTheBackyard) {
   ASSERT_TRUE(game.PressKey(XK_1));
   ASSERT_TRUE(game.MoveMouse((tw::kWorldLeft + tw::kWorldRight) / 2, (tw::kWorldTop + tw::kWorldBottom) / 2));
   ASSERT_TRUE(game.RunUntil("the walk offered", [](const harness::StateReport& state) {
-    return state.Number("cursor_order") == Game::KS::TargetKind::kMove;
+    return state.Number("cursor_order") == ::Game::KS::TargetKind::kMove;
   }, 30));
   const auto* before = game.State().Find("view_projection");
   ASSERT_NE(before, nullptr);
@@ -541,10 +541,10 @@ TEST(TutorialWindow, ShedLessonsAndTheBackyard) {
   const auto* after = game.State().Find("view_projection");
   ASSERT_NE(after, nullptr);
   EXPECT_NE(*after, viewBefore) << "W pans the camera";
-  EXPECT_EQ(game.State().Number("cursor_order"), Game::KS::TargetKind::kMove) << "W leaves the walk under the pointer";
+  EXPECT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kMove) << "W leaves the walk under the pointer";
   ASSERT_TRUE(game.PressKey(XK_q));
   EXPECT_TRUE(game.RunUntil("the weapon readied with Q", [](const harness::StateReport& state) {
-    return state.Number("cursor_order") == Game::KS::TargetKind::kAttack;
+    return state.Number("cursor_order") == ::Game::KS::TargetKind::kAttack;
   }, 30));
 }
 
@@ -572,7 +572,7 @@ TEST(TutorialWindow, ShootingStandLessons) {
   const std::pair<int, int> dummy = *tw::MarkerPixel(game.State(), 1);
   ASSERT_TRUE(game.MoveMouse(dummy.first, dummy.second));
   EXPECT_TRUE(game.RunUntil("the attack offered on the dummy", [](const harness::StateReport& state) {
-    return state.Number("cursor_order") == Game::KS::TargetKind::kAttack;
+    return state.Number("cursor_order") == ::Game::KS::TargetKind::kAttack;
   }, 10));
   {
     // Hartman at the stand and the two dummies, short of the crates where
@@ -652,7 +652,7 @@ TEST(TutorialWindow, ReloadAndPlanLessons) {
     if (auto r = game.PressKey(key); !r) return r;
     if (auto r = game.RunFrames(2); !r) return r;
     if (auto r = tw::OrderToMarker(game, stand); !r) return r;
-    return tw::OrderAtMarker(game, dummy, Game::KS::TargetKind::kAttack);
+    return tw::OrderAtMarker(game, dummy, ::Game::KS::TargetKind::kAttack);
   };
   // Lessons 23 and 24: the backyard's marker comes first, then the stand
   // and dummy of each lesson held or planned.
@@ -767,7 +767,7 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
 
   // Lesson 29: the machete in hand, he strikes the melee dummy (the
   // lesson's marker), walking up to it first.
-  ASSERT_TRUE(tw::PlayLesson(game, 29, 900, [&] { return tw::OrderAtMarker(game, 0, Game::KS::TargetKind::kMelee); }));
+  ASSERT_TRUE(tw::PlayLesson(game, 29, 900, [&] { return tw::OrderAtMarker(game, 0, ::Game::KS::TargetKind::kMelee); }));
   EXPECT_EQ(tw::CarriedItem(game.State(), *stanley, tw::kMachete).body, 1);
 
   // Lesson 30: Cowboy takes the practice grenade from his bag into his
@@ -800,7 +800,7 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
     if (!landing) return ::testing::AssertionFailure() << "the landing box out of view\n" << game.State().Text();
     if (auto r = game.MoveMouse(landing->x, landing->y); !r) return r;
     return game.RunUntil("the throw offered", [](const harness::StateReport& state) {
-      return state.Number("cursor_order") == Game::KS::TargetKind::kThrowFirst + 1;
+      return state.Number("cursor_order") == ::Game::KS::TargetKind::kThrowFirst + 1;
     }, 30);
   }));
   // The throw's arc at the throwing line, lesson 33 (the grenade into the
@@ -892,7 +892,7 @@ std::optional<harness::WorldPoint> StandingAt(const harness::StateReport& state,
     if (!pixel) return ::testing::AssertionFailure() << "the camp hand out of view\n" << game.State().Text();
     if (auto r = game.MoveMouse(pixel->x, pixel->y); !r) return r;
     if (auto r = game.RunFrames(3); !r) return r;
-    if (game.State().Number("cursor_order") != Game::KS::TargetKind::kHeal) continue;
+    if (game.State().Number("cursor_order") != ::Game::KS::TargetKind::kHeal) continue;
     if (golden != nullptr) {
       // The camp hand under the pointer and the heal's offer beside it; the
       // squad about the bunker, the other camp hand and the portraits move

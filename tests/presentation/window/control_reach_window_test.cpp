@@ -130,7 +130,7 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
   // The ladder up the lookout: the pointer on it offers the ladder;
   // the right-click sends her there and she climbs to the top.
   ASSERT_TRUE(crw::PointAt(game, crw::kLadder, at));
-  EXPECT_EQ(game.State().Number("cursor_order"), Game::KS::TargetKind::kLadder) << game.State().Text();
+  EXPECT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kLadder) << game.State().Text();
   EXPECT_EQ(game.State().Number("cursor_shape"), crw::kLadderCursor);
   ASSERT_TRUE(crw::RightClick(game, at));
   EXPECT_EQ(harness::Queued(game.State(), climber), 1);
@@ -158,7 +158,7 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
   const int32_t visitor = *harness::SelectedCharacters(game.State()).begin();
   ASSERT_NE(visitor, climber);
   ASSERT_TRUE(crw::PointAt(game, crw::kDoorway, at));
-  ASSERT_EQ(game.State().Number("cursor_order"), Game::KS::TargetKind::kDoor) << game.State().Text();
+  ASSERT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kDoor) << game.State().Text();
   ASSERT_TRUE(crw::RightClick(game, at));
   ASSERT_TRUE(game.RunUntil("the door open", [](const harness::StateReport& state) {
     return state.Number("door", 1) == crw::kDoorOpen;
@@ -181,7 +181,7 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
   // under the hidden roof. (The order leaves the queue as soon as she sets
   // off, so it is her place that tells she arrived.)
   ASSERT_TRUE(crw::PointAt(game, crw::kInside, at));
-  ASSERT_EQ(game.State().Number("cursor_order"), Game::KS::TargetKind::kMove) << game.State().Text();
+  ASSERT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kMove) << game.State().Text();
   ASSERT_TRUE(crw::RightClick(game, at));
   ASSERT_TRUE(game.RunUntil("her inside", [&](const harness::StateReport& state) {
     const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
@@ -193,7 +193,7 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
   // Out again and off to the south-east, her back to the room: with nobody
   // inside and the room out of sight, the roof comes back.
   ASSERT_TRUE(crw::PointAt(game, crw::kOutside, at));
-  ASSERT_EQ(game.State().Number("cursor_order"), Game::KS::TargetKind::kMove) << game.State().Text();
+  ASSERT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kMove) << game.State().Text();
   ASSERT_TRUE(crw::RightClick(game, at));
   ASSERT_TRUE(game.RunUntil("the roof shown", [](const harness::StateReport& state) {
     return !crw::RoofHidden(state);

@@ -135,7 +135,7 @@ TEST(ControlWindow, KeysBoxesAndClicksCommandTheSquad) {
   harness::Pixel at;
   ASSERT_TRUE(cw::PointAt(game, ground, at));
   ASSERT_TRUE(game.RunFrames(2));
-  EXPECT_EQ(game.State().Number("cursor_order"), Game::KS::TargetKind::kMove) << game.State().Text();
+  EXPECT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kMove) << game.State().Text();
   const std::optional<harness::WorldPoint> aimed = harness::CursorPoint(game.State());
   ASSERT_TRUE(aimed.has_value());
   EXPECT_LT(harness::GroundDistance(*aimed, ground), 3.0f);
@@ -159,7 +159,7 @@ TEST(ControlWindow, KeysBoxesAndClicksCommandTheSquad) {
   const harness::WorldPoint planned{-60.0f, 0.0f, -75.0f};
   ASSERT_TRUE(cw::PointAt(game, planned, at));
   ASSERT_TRUE(game.RunFrames(2));
-  EXPECT_EQ(game.State().Number("cursor_order"), Game::KS::TargetKind::kMove);
+  EXPECT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kMove);
   ASSERT_TRUE(cw::RightClick(game, at));
   EXPECT_GE(harness::Queued(game.State(), first), 1) << game.State().Text();
   ASSERT_TRUE(game.RunFrames(120));
@@ -218,7 +218,7 @@ TEST(ControlWindow, DoorsAndRaidersInside) {
   harness::Pixel at;
   ASSERT_TRUE(cw::PointAt(game, door, at));
   ASSERT_TRUE(game.RunFrames(2));
-  EXPECT_EQ(game.State().Number("cursor_order"), Game::KS::TargetKind::kDoor) << game.State().Text();
+  EXPECT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kDoor) << game.State().Text();
   EXPECT_EQ(game.State().Number("cursor_shape"), cw::kDoorCursor);
   ASSERT_EQ(cw::DoorState(game.State(), 1), cw::kDoorClosed);
   ASSERT_TRUE(cw::RightClick(game, at));
@@ -236,7 +236,7 @@ TEST(ControlWindow, DoorsAndRaidersInside) {
   ASSERT_TRUE(inside.has_value()) << game.State().Text();
   ASSERT_TRUE(game.MoveMouse(inside->x, inside->y));
   ASSERT_TRUE(game.RunFrames(2));
-  EXPECT_EQ(game.State().Number("cursor_order"), Game::KS::TargetKind::kAttack) << game.State().Text();
+  EXPECT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kAttack) << game.State().Text();
   EXPECT_EQ(game.State().Number("cursor_shape"), cw::kAttackCursor);
   ASSERT_TRUE(cw::RightClick(game, *inside));
   EXPECT_EQ(cw::QueuedKinds(game.State(), first), (std::vector<int32_t>{cw::kAttackPlayer})) << game.State().Text();

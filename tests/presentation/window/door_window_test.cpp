@@ -71,7 +71,7 @@ TEST(DoorWindow, AMercenaryOrderedToTheDoorOpensItAndItsLeafSwingsAQuarterTurn) 
   ASSERT_TRUE(game.PressKey(XK_1));
   const std::optional<harness::Pixel> door = old_mine_entry::PointAtTheDoor(game);
   ASSERT_TRUE(door.has_value()) << game.State().Text();
-  ASSERT_EQ(game.State().Number("cursor_order"), Game::KS::TargetKind::kDoor) << game.State().Text();
+  ASSERT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kDoor) << game.State().Text();
   ASSERT_TRUE(game.Click(door->x, door->y, harness::Game::kRightButton));
 
   // The mercenary walks up and pushes: the door moves, then stands open with

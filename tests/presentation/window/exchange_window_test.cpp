@@ -135,7 +135,7 @@ struct Move {
   for (int32_t down = -12; down <= 12; down += 4) {
     if (auto r = game.MoveMouse(body->x, body->y + down); !r) return r;
     if (auto r = game.RunFrames(2); !r) return r;
-    if (game.State().Number("cursor_order") == Game::KS::TargetKind::kTrade)
+    if (game.State().Number("cursor_order") == ::Game::KS::TargetKind::kTrade)
       return game.Click(body->x, body->y + down, harness::Game::kRightButton);
   }
   return ::testing::AssertionFailure() << "no exchange offered over member " << id << "\n" << game.State().Text();

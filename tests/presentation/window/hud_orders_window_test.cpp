@@ -159,7 +159,7 @@ TEST(HudOrdersWindow, TheDoorsPanelAndTheStanceAndHandKeysAnswerForTheSelectedMe
   // yet: the door's order is offered, and the target panel over it has no
   // rows to show.
   ASSERT_TRUE(old_mine_entry::PointAtTheDoor(game).has_value()) << game.State().Text();
-  EXPECT_EQ(game.State().Number("cursor_order"), Game::KS::TargetKind::kDoor) << game.State().Text();
+  EXPECT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kDoor) << game.State().Text();
   EXPECT_EQ(game.State().Number("target_panel", 4), 0) << game.State().Text();
   EXPECT_EQ(game.State().Number("door", 1), how::kDoorClosed);
 

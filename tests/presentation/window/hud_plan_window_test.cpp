@@ -226,7 +226,7 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   ASSERT_TRUE(body.has_value());
   ASSERT_TRUE(game.MoveMouse(body->x, body->y));
   ASSERT_TRUE(game.RunUntil("the panel at the raider", [&](const harness::StateReport& state) {
-    return state.Number("cursor_order") == Game::KS::TargetKind::kAttack && hpw::PanelOf(state).has_value();
+    return state.Number("cursor_order") == ::Game::KS::TargetKind::kAttack && hpw::PanelOf(state).has_value();
   }, 90));
   const hpw::Panel panel = *hpw::PanelOf(game.State());
   const harness::WorldPoint raiderAt = harness::FightersOf(game.State()).at(raider).at;
@@ -285,13 +285,13 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   ASSERT_TRUE(game.Click(handSlot->CentreX(), handSlot->CentreY()));
   std::optional<hpw::HandMode> mode = hpw::HandModeOf(game.State(), first);
   ASSERT_TRUE(mode.has_value()) << game.State().Text();
-  EXPECT_GE(mode->pending, Game::KS::TargetKind::kThrowFirst);
-  EXPECT_LE(mode->pending, Game::KS::TargetKind::kThrowLast);
+  EXPECT_GE(mode->pending, ::Game::KS::TargetKind::kThrowFirst);
+  EXPECT_LE(mode->pending, ::Game::KS::TargetKind::kThrowLast);
   EXPECT_EQ(mode->checked, 1);
   ASSERT_TRUE(game.Click(weaponSlot->CentreX(), weaponSlot->CentreY()));
   mode = hpw::HandModeOf(game.State(), first);
   ASSERT_TRUE(mode.has_value());
-  EXPECT_EQ(mode->pending, Game::KS::TargetKind::kAttack);
+  EXPECT_EQ(mode->pending, ::Game::KS::TargetKind::kAttack);
   EXPECT_EQ(mode->checked, 0);
   ASSERT_NE(mode->fireMode, hpw::kBurst);
   // Clicked again, the slot lets go: the next click does what the pointer

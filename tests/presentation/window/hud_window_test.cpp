@@ -638,7 +638,7 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   // The attack on the west post's raider.
   const int32_t raider = harness::RaiderNear(game.State(), hwt::kWestDoorPost);
   ASSERT_NE(raider, -1);
-  ASSERT_TRUE(old_mine_fight::OrderAt(game, raider, Game::KS::TargetKind::kAttack, Game::KS::TargetKind::kAttack));
+  ASSERT_TRUE(old_mine_fight::OrderAt(game, raider, ::Game::KS::TargetKind::kAttack, ::Game::KS::TargetKind::kAttack));
   ASSERT_TRUE(game.RunUntil("her first shot", [&](const harness::StateReport& state) {
     return harness::FightersOf(state).at(gunner).shots > 0;
   }, 300));
@@ -852,7 +852,7 @@ TEST(HudWindow, AMedikitTakenIntoTheHandOnTheCharacterScreenHealsAWoundedMember)
   ASSERT_TRUE(game.PressKey(XK_1 + static_cast<uint32_t>(hwt::ShownOf(game.State(), medic)->row)));
   ASSERT_EQ(*harness::SelectedCharacters(game.State()).begin(), medic);
   ASSERT_TRUE(hwt::TakeIntoHand(game, medic, hwt::kMedikit));
-  ASSERT_TRUE(old_mine_fight::OrderAt(game, wounded, Game::KS::TargetKind::kHeal, Game::KS::TargetKind::kHeal));
+  ASSERT_TRUE(old_mine_fight::OrderAt(game, wounded, ::Game::KS::TargetKind::kHeal, ::Game::KS::TargetKind::kHeal));
   ASSERT_TRUE(game.RunUntil("his treatment", [&](const harness::StateReport& state) {
     return health(state) > hurt;
   }, 1500));
@@ -970,7 +970,7 @@ TEST(HudWindow, ThePointerOnAMineWithTheDefuseKitReadiedShowsTheMinesPanel) {
   ASSERT_TRUE(place.has_value());
   ASSERT_TRUE(game.MoveMouse(place->x, place->y));
   ASSERT_TRUE(game.RunUntil("the laying offered", [](const harness::StateReport& state) {
-    return state.Number("cursor_order") == Game::KS::TargetKind::kPlantMine;
+    return state.Number("cursor_order") == ::Game::KS::TargetKind::kPlantMine;
   }, 60)) << game.State().Text();
   ASSERT_TRUE(game.Click(place->x, place->y, harness::Game::kRightButton));
   ASSERT_TRUE(game.RunUntil("his mine laid", [&](const harness::StateReport& state) {
@@ -984,7 +984,7 @@ TEST(HudWindow, ThePointerOnAMineWithTheDefuseKitReadiedShowsTheMinesPanel) {
   ASSERT_TRUE(mine.has_value());
   ASSERT_TRUE(game.MoveMouse(mine->x, mine->y));
   ASSERT_TRUE(game.RunUntil("the panel at the mine", [](const harness::StateReport& state) {
-    return state.Number("cursor_order") == Game::KS::TargetKind::kDisarm && state.Find("target_panel") != nullptr;
+    return state.Number("cursor_order") == ::Game::KS::TargetKind::kDisarm && state.Find("target_panel") != nullptr;
   }, 60)) << game.State().Text();
   const std::vector<std::string> panel = *game.State().Find("target_panel");
   ASSERT_GE(panel.size(), 5u);

@@ -236,7 +236,7 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   ASSERT_TRUE(game.MoveMouse(at->x, at->y));
   ASSERT_TRUE(game.RunUntil("the throw offered", [](const harness::StateReport& state) {
     const int64_t order = state.Number("cursor_order").value_or(-1);
-    return order >= 0 && Game::KS::TargetKind::IsThrow(static_cast<uint32_t>(order));
+    return order >= 0 && ::Game::KS::TargetKind::IsThrow(static_cast<uint32_t>(order));
   }, 30));
   // The fallen raiders' blood pools lie on the ground, at 0.8 at most once
   // shown: the scorch is the mark laid after the throw, shown at 0.9 after

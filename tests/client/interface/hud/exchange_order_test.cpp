@@ -12,6 +12,9 @@
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/player_action.h"
 #include "tests/client/interface/hud/hud_fixture.h"
+#include "presentation/target_kind.h"
+
+namespace TK = ::Game::KS::TargetKind;
 
 namespace {
 
@@ -20,7 +23,6 @@ using Client::Interface::CPlayerCommand;
 using hud_test::CombatHudTest;
 using Inventory = Logic::KS::CWorldCharacterInventory;
 
-constexpr uint32_t kTradeTarget = 15;
 constexpr int32_t kReachedToExchange = 20;
 // A walk up to a member a few metres off, and the exchange's wait.
 constexpr int32_t kWalkFrames = 600;
@@ -32,8 +34,8 @@ class ExchangeOrderTest : public CombatHudTest {
     PressKey(1);
     const CUIWindow& trade = *m_hud->GetActionBar()->GetElements().GetWindow(CPlayerCommand::kTrade);
     ClickWindow(trade);
-    ASSERT_EQ(m_mouse->GetRequestedKind(), kTradeTarget);
-    Aim(kTradeTarget, Combat().GetPlayerById(Character(other).GetId())->GetPosition(), Character(other).GetId());
+    ASSERT_EQ(m_mouse->GetRequestedKind(), TK::kTrade);
+    Aim(TK::kTrade, Combat().GetPlayerById(Character(other).GetId())->GetPosition(), Character(other).GetId());
     Frames(2);
     m_input.Hold(hud_test::kRightButton, true);
     Frames(2);
@@ -72,7 +74,7 @@ TEST_F(ExchangeOrderTest, AMemberSentToAnotherReachesHimAndTheirExchangeOpens) {
   ASSERT_GT((other - start).Length(), 10.0f);
   Character(0).GetInventory().AddNewItem(tactical_fixtures::kMedikit, false);
   OrderExchangeWith(2);
-  EXPECT_EQ(m_mouse->GetRequestedKind(), 0u) << "the request ends with the order";
+  EXPECT_EQ(m_mouse->GetRequestedKind(), TK::kAuto) << "the request ends with the order";
   const Logic::KS::CPlayerAction* walk = Member(0).GetPlayer().GetCurrentAction();
   ASSERT_NE(walk, nullptr);
   EXPECT_EQ(walk->GetTypeCode(), Logic::KS::ActionType::kTrade);

@@ -15,6 +15,9 @@
 #include "rules/tactical/player_command.h"
 #include "tests/client/interface/hud/hud_fixture.h"
 #include "tests/rules/tactical_fixtures/small_catalogue.h"
+#include "presentation/target_kind.h"
+
+namespace TK = ::Game::KS::TargetKind;
 
 namespace {
 
@@ -68,19 +71,21 @@ TEST_F(OrdersTest, TheHandItemKeyChoosesWhatTheNextClickDoesByTheItem) {
     int16_t item;
     uint32_t mode;
   };
-  // Mode 0 stands for "unchanged" from the weapon mode set before. The
+  // Mode kAuto stands for "unchanged" from the weapon mode set before. The
   // orders wait in plan mode.
   m_game->TogglePlanMode();
-  for (const Case& c : {Case{fixtures::kMine, 5}, Case{fixtures::kMedikit, 16}, Case{fixtures::kToolkit, 17},
-                        Case{fixtures::kKey, 19}, Case{fixtures::kCrowbar, 20}, Case{fixtures::kLockPick, 21},
-                        Case{fixtures::kRemoteCharge, 3}, Case{fixtures::kFragGrenade, 0}, Case{kRemoteTrigger, 0}}) {
+  for (const Case& c : {Case{fixtures::kMine, TK::kPlantMine}, Case{fixtures::kMedikit, TK::kHeal},
+                        Case{fixtures::kToolkit, TK::kRepair}, Case{fixtures::kKey, TK::kDoorKey},
+                        Case{fixtures::kCrowbar, TK::kDoorCrowbar}, Case{fixtures::kLockPick, TK::kDoorLockPick},
+                        Case{fixtures::kRemoteCharge, TK::kPlantExplosivesTimed}, Case{fixtures::kFragGrenade, TK::kAuto},
+                        Case{kRemoteTrigger, TK::kAuto}}) {
     PutInHand(0, c.item);
     PressKey(1);
     PressKey(kKeyQ);
-    ASSERT_EQ(m_mouse->GetRequestedKind(), 1u) << "the rifle";
+    ASSERT_EQ(m_mouse->GetRequestedKind(), TK::kAttack) << "the rifle";
     const size_t queued = Member(0).GetQueue().size();
     PressKey(kKeyE);
-    EXPECT_EQ(m_mouse->GetRequestedKind(), c.mode == 0 ? 1u : c.mode) << c.item;
+    EXPECT_EQ(m_mouse->GetRequestedKind(), c.mode == TK::kAuto ? TK::kAttack : c.mode) << c.item;
     const bool trigger = c.item == kRemoteTrigger;
     EXPECT_EQ(Member(0).GetQueue().size(), queued + (trigger ? 1 : 0)) << c.item;
     if (trigger) {
@@ -99,13 +104,13 @@ TEST_F(OrdersTest, ClickingTheWeaponSlotArmsTheMercenaryAndClickingAgainDisarms)
   Client::Interface::CPlayerQuickbar& bar = *m_hud->GetQuickbar(1);
   ClickWindow(*bar.GetSlot(0));
   EXPECT_EQ(m_mouse->GetSelectedControl(), &Member(1)) << "the slot's row is selected";
-  EXPECT_EQ(m_mouse->GetRequestedKind(), 1u);
+  EXPECT_EQ(m_mouse->GetRequestedKind(), TK::kAttack);
   ClickWindow(*bar.GetSlot(0));
-  EXPECT_EQ(m_mouse->GetRequestedKind(), 0u) << "the toggle unchecked: no half-chosen mode survives";
+  EXPECT_EQ(m_mouse->GetRequestedKind(), TK::kAuto) << "the toggle unchecked: no half-chosen mode survives";
   PutWeapon(1, kKnife);
   Frames(1);
   ClickWindow(*bar.GetSlot(0));
-  EXPECT_EQ(m_mouse->GetRequestedKind(), 2u) << "a knife strikes";
+  EXPECT_EQ(m_mouse->GetRequestedKind(), TK::kMelee) << "a knife strikes";
 }
 
 TEST_F(OrdersTest, AReloadWithAFullMagazineIsRefusedAndOneWithRoundsMissingQueued) {

@@ -11,6 +11,9 @@
 #include "rules/tactical/weapon_fire.h"
 #include "tests/client/interface/hud/hud_fixture.h"
 #include "tests/rules/tactical_fixtures/small_catalogue.h"
+#include "presentation/target_kind.h"
+
+namespace TK = ::Game::KS::TargetKind;
 
 namespace {
 
@@ -51,7 +54,7 @@ TEST_F(CombatHudTest, HoveringAnEnemyShowsHitChanceDamageShareAndAimingTime) {
   PressKey(1);  // the first mercenary
   ASSERT_EQ(m_mouse->GetSelectedControl(), &Member(0));
   const Logic::KS::CPlayer& raider = *Combat().GetPlayerById(Raider());
-  Aim(1, raider.GetPosition(), Raider());
+  Aim(TK::kAttack, raider.GetPosition(), Raider());
   Frames(3);
   const CPlayerTargetInfo& panel = *m_hud->GetTargetInfo();
   ASSERT_TRUE(panel.IsVisible());
@@ -90,7 +93,7 @@ TEST_F(CombatHudTest, AHealerPointedAtAFriendSeesHisChanceToTreatTheWounds) {
   inventory.SetSlot(Logic::KS::CWorldCharacterInventory::kSlotHand, -1, medikit);
   PressKey(1);
   const Logic::KS::CPlayer& patient = Member(1).GetPlayer();
-  Aim(16, patient.GetPosition(), Character(1).GetId());
+  Aim(TK::kHeal, patient.GetPosition(), Character(1).GetId());
   Frames(3);
   const CPlayerTargetInfo& panel = *m_hud->GetTargetInfo();
   ASSERT_TRUE(panel.IsVisible());

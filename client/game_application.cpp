@@ -165,6 +165,18 @@ bool SameSize(const RECT& a, const RECT& b) {
   return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
 }
 
+// A test's requests while the program stands still between two frames
+// (SetStopAfterEachFrame): frames undrawn from the next one on, or drawn again.
+volatile std::sig_atomic_t g_testFramesUndrawn = 0;
+volatile std::sig_atomic_t g_testDrawRequested = 0;
+
+void OnTestUndrawnFrames(int) { g_testFramesUndrawn = 1; }
+
+void OnTestDrawnFrames(int) {
+  g_testFramesUndrawn = 0;
+  g_testDrawRequested = 1;
+}
+
 }  // namespace game_application
 
 namespace gap = game_application;
@@ -439,6 +451,7 @@ bool CGameApplication::RunLoopIteration() {
   CBaseTimer* timer = m_timer != nullptr ? m_timer : CBaseTimer::Instance();
   timer->Update();
   bool frameRun = false;
+  const bool draw = !gap::g_testFramesUndrawn;
   if (m_active) {
     float timeStep = m_exactTimeStep;
     if (m_exactTimeStep <= 0.0f &&
@@ -449,25 +462,54 @@ bool CGameApplication::RunLoopIteration() {
     if (CCntrlMain* input = CCntrlMain::GetInstance()) input->Update();
     if (CSndMain::Instance != nullptr) CSndMain::Instance->Update();
     if (!Update(timeStep)) m_quitRequested = true;
-    CDspMain* display = CDspMain::Instance;
-    if (display != nullptr && display->BeginFrame()) {
-      if (display->DeviceState == 2) OnDeviceRestored();
-      Render();
-      display->EndFrame();
-      if (display->DeviceState == 0) OnFramePresented();
-    }
+    if (draw) DrawFrame();
   }
   const bool running = DispatchMessages() && !m_quitRequested;
   // After the messages: their pump has also sent the frame's picture to the
   // display server, so a test acting while the program stands still sees
   // this frame.
-  if (frameRun) EndOfFrame();
+  if (frameRun) {
+    m_lastFrameUndrawn = !draw;
+    EndOfFrame();
+    m_lastFrameUndrawn = false;
+  }
   return running;
+}
+
+void CGameApplication::DrawFrame() {
+  CDspMain* display = CDspMain::Instance;
+  if (display != nullptr && display->BeginFrame()) {
+    if (display->DeviceState == 2) OnDeviceRestored();
+    Render();
+    display->EndFrame();
+    if (display->DeviceState == 0) OnFramePresented();
+  }
+}
+
+void CGameApplication::SetStopAfterEachFrame(bool stop) {
+  m_stopAfterEachFrame = stop;
+  if (stop) {
+    std::signal(SIGUSR1, gap::OnTestUndrawnFrames);
+    std::signal(SIGUSR2, gap::OnTestDrawnFrames);
+  }
 }
 
 void CGameApplication::EndOfFrame() {
   CBaseStateReport::Instance().OnFrameEnd();
-  if (m_stopAfterEachFrame) raise(SIGSTOP);
+  if (!m_stopAfterEachFrame) return;
+  raise(SIGSTOP);
+  // The signals of a test's request arrive as the process goes on.
+  if (gap::g_testDrawRequested == 0) return;
+  gap::g_testDrawRequested = 0;
+  // Only the loop's own frame is drawn again: the intro and the loading
+  // screens draw theirs themselves, in the middle of a step.
+  if (m_lastFrameUndrawn) {
+    DrawFrame();
+    // The pump sends the picture to the display server, as after a frame.
+    if (!DispatchMessages()) m_quitRequested = true;
+    m_lastFrameUndrawn = false;
+  }
+  raise(SIGSTOP);
 }
 
 void CGameApplication::DrawBlackFrame() {

@@ -121,7 +121,12 @@ class CGameApplication : public CCntrlSystemCursor {
   // (SIGCONT), so a test can act between two frames.
   void SetExactTimeStep(float seconds) { m_exactTimeStep = seconds; }
   float GetExactTimeStep() const { return m_exactTimeStep; }
-  void SetStopAfterEachFrame(bool stop) { m_stopAfterEachFrame = stop; }
+  // While it stands still, such a test may ask (SIGUSR1) that the frames
+  // after it go undrawn: they step as before, only their pictures are left
+  // out, while the test waits for a state. SIGUSR2 asks for drawn frames
+  // again; the present state is drawn at once when the last frame went
+  // undrawn, and the process stops once more either way.
+  void SetStopAfterEachFrame(bool stop);
   // A frame has been shown: the state report is written and, when asked,
   // the program stops until a test lets it go on.
   void EndOfFrame();
@@ -192,6 +197,8 @@ class CGameApplication : public CCntrlSystemCursor {
   int32_t m_fatalErrorCode = 0;  // the file system's code of the last report
 
  private:
+  // One frame's picture: the device's frame around Render.
+  void DrawFrame();
   void DrawBlackFrame();
   // Destroys what set-up made when it fails half-way.
   void DestroyDevices();
@@ -205,6 +212,8 @@ class CGameApplication : public CCntrlSystemCursor {
   bool m_headlessDisplay = false;
   float m_exactTimeStep = 0.0f;
   bool m_stopAfterEachFrame = false;
+  // The loop's last frame went undrawn at a test's request.
+  bool m_lastFrameUndrawn = false;
 };
 
 // The skinning-routine set for the processor features (feature set A of

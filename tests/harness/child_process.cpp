@@ -130,6 +130,10 @@ ChildProcess::Wait ChildProcess::WaitForEnd(double seconds) { return Poll(second
 
 bool ChildProcess::Continue() { return IsRunning() && kill(m_pid, SIGCONT) == 0; }
 
+bool ChildProcess::SignalMainThread(int signal) {
+  return IsRunning() && tgkill(m_pid, m_pid, signal) == 0;
+}
+
 void ChildProcess::End(double graceSeconds) {
   if (!IsRunning()) return;
   kill(m_pid, SIGTERM);

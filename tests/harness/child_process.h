@@ -43,6 +43,9 @@ class ChildProcess {
   Wait WaitForEnd(double seconds);
   // Lets a stopped program go on.
   bool Continue();
+  // Sends a signal to the program's main thread, where a stopped program
+  // takes it as it goes on, before it runs on.
+  bool SignalMainThread(int signal);
   // SIGTERM, then SIGKILL when it has not ended within `graceSeconds`;
   // always reaped.
   void End(double graceSeconds);

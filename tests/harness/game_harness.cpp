@@ -1,6 +1,10 @@
 #include "tests/harness/game_harness.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +116,20 @@ bool WriteSettings(const GameOptions& options, const fs::path& config, std::stri
   return true;
 }
 
+// The software GL device's rasterizer threads for one game. Left alone it
+// starts one per processor in every game, and window tests run side by
+// side, one per processor that ctest was given (CTEST_PARALLEL_LEVEL, which
+// scripts/test sets): the games' threads then fight for the processors.
+// Each game takes its share of them, at least one thread.
+std::string GlThreads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const long processors = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+  const char* level = std::getenv("CTEST_PARALLEL_LEVEL");
+  const long games = level != nullptr ? std::max(1L, std::strtol(level, nullptr, 10)) : 1L;
+  return std::to_string(std::max(1L, processors / games));
+}
+
 // What a program the harness starts sees: the run's display, folders and
 // state report, with a fixed frame step; nothing of the test runner's own
 // display or test switches.
@@ -128,6 +146,7 @@ std::vector<std::string> ProgramEnvironment(const std::string& display, const st
   SetVariable(environment, "KST_FIXED_STEP", "1");
   SetVariable(environment, "SDL_AUDIODRIVER", "dummy");
   SetVariable(environment, "LIBGL_ALWAYS_SOFTWARE", "1");
+  if (std::getenv("LP_NUM_THREADS") == nullptr) SetVariable(environment, "LP_NUM_THREADS", GlThreads().c_str());
   // Under the leak checker, what the display's libraries keep is theirs.
   const char* leakOptions = std::getenv("LSAN_OPTIONS");
   const std::string leaks = std::string(leakOptions != nullptr ? leakOptions : "") +
@@ -202,6 +221,8 @@ Game::Game(GameOptions options)
       m_screen(std::make_unique<VirtualScreen>()),
       m_process(std::make_unique<ChildProcess>()) {
   m_runFolder = (gh::fs::current_path() / "harness_runs" / gh::RunName(m_options.name)).string();
+  const char* drawn = std::getenv("KST_HARNESS_DRAWN_WAITS");
+  if (drawn != nullptr && std::string(drawn) == "1") m_options.undrawnWaits = false;
 }
 
 Game::~Game() {
@@ -291,12 +312,37 @@ Game::~Game() {
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult Game::RunFrames(uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    ::testing::AssertionResult step = Step();
-    if (!step) return step;
-  }
+::testing::AssertionResult Game::BeginUndrawnFrames() {
+  if (!m_options.undrawnWaits || m_undrawn) return ::testing::AssertionSuccess();
+  if (!m_process->SignalMainThread(SIGUSR1)) return Failure("the game cannot be asked to leave its frames undrawn");
+  m_undrawn = true;
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Game::EndUndrawnFrames() {
+  if (!m_undrawn) return ::testing::AssertionSuccess();
+  m_undrawn = false;
+  // A game that has ended meanwhile has nothing to draw; the wait says why.
+  if (m_process->HasEnded()) return ::testing::AssertionSuccess();
+  if (!m_process->SignalMainThread(SIGUSR2) || !m_process->Continue()) {
+    return Failure("the game cannot be asked to draw its frames again");
+  }
+  // The game draws the present state without a step, and stops again.
+  const ChildProcess::Wait wait = m_process->WaitForStopOrEnd(m_options.frameSeconds);
+  if (wait == ChildProcess::Wait::kTimedOut) {
+    Kill();
+    return Failure("the present state was not drawn within " + gh::Seconds(m_options.frameSeconds) +
+                   "; the game was killed");
+  }
+  if (wait == ChildProcess::Wait::kEnded) return Failure("the game ended while it drew the present state");
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Game::RunFrames(uint32_t count) {
+  ::testing::AssertionResult result = count > 1 ? BeginUndrawnFrames() : ::testing::AssertionSuccess();
+  for (uint32_t i = 0; result && i < count; ++i) result = Step();
+  ::testing::AssertionResult drawn = EndUndrawnFrames();
+  return !result ? result : drawn;
 }
 
 ::testing::AssertionResult Game::RunInputFrames() {
@@ -314,11 +360,16 @@ Game::~Game() {
                                           uint32_t maxFrames) {
   const uint64_t first = Frame();
   for (uint32_t i = 0;; ++i) {
-    if (condition(m_state)) return ::testing::AssertionSuccess();
+    if (condition(m_state)) return EndUndrawnFrames();
     if (i == maxFrames) break;
-    ::testing::AssertionResult step = Step();
-    if (!step) return step << "\nwhile waiting for " << what;
+    ::testing::AssertionResult step = BeginUndrawnFrames();
+    if (step) step = Step();
+    if (!step) {
+      EndUndrawnFrames();
+      return step << "\nwhile waiting for " << what;
+    }
   }
+  EndUndrawnFrames();
   return Failure("no " + std::string(what) + " from frame " + std::to_string(first) + " in " +
                  std::to_string(maxFrames) + " frames; the last report:\n" + m_state.Text());
 }

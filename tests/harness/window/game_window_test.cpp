@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/harness/game_harness.h"
 
@@ -139,4 +140,43 @@ TEST(GameWindow, AFrameOverTheTimeLimitKillsTheGameAndLeavesNoProcess) {
   const testing::AssertionResult after = game.RunFrames(1);
   EXPECT_FALSE(after);
   EXPECT_NE(std::string(after.message()).find("the game has ended"), std::string::npos) << after.message();
+}
+
+// Waits that leave their frames undrawn step the game as drawn ones do: the
+// same reports frame by frame, and the same picture where the wait ends,
+// in the middle of the main menu's fade-in and after a click that opens the
+// options.
+TEST(GameWindow, UndrawnWaitsStepAsDrawnOnesAndShowTheStateWhereTheyEnd) {
+  struct Run {
+    std::vector<std::string> reports;
+    harness::Picture fading;
+    harness::Picture options;
+  };
+  const auto play = [](bool undrawn, Run& run) -> testing::AssertionResult {
+    harness::GameOptions options = game_window_test::SmallWindow(640, 480);
+    options.name = undrawn ? "GameWindow.Undrawn" : "GameWindow.Drawn";
+    options.undrawnWaits = undrawn;
+    harness::Game game(options);
+    if (auto r = game.Start(); !r) return r;
+    // Half-way into the fade-in: one wait, then frame by frame.
+    if (auto r = game.RunFrames(12); !r) return r;
+    if (auto r = game.TakePicture(run.fading); !r) return r;
+    if (auto r = game.RunUntil("the main menu", [&run](const harness::StateReport& state) {
+          run.reports.push_back(state.Text());
+          return state.Has("fader", {"0"}) && state.Window("MAIN_Options").has_value();
+        }, 300); !r) return r;
+    if (auto r = game.ClickWindow("MAIN_Options"); !r) return r;
+    if (auto r = game.RunFrames(40); !r) return r;
+    run.reports.push_back(game.State().Text());
+    if (auto r = game.TakePicture(run.options); !r) return r;
+    if (auto r = game.RequestClose(); !r) return r;
+    return game.RunUntilExit(10);
+  };
+  Run drawn, undrawn;
+  ASSERT_TRUE(play(false, drawn));
+  ASSERT_TRUE(play(true, undrawn));
+  EXPECT_EQ(undrawn.reports, drawn.reports);
+  EXPECT_FALSE(undrawn.fading.IsUniform(0x000000)) << "the wait ended with the menu drawn";
+  EXPECT_EQ(harness::Compare(undrawn.fading, drawn.fading, 0).differentPixels, 0u);
+  EXPECT_EQ(harness::Compare(undrawn.options, drawn.options, 0).differentPixels, 0u);
 }

@@ -30,7 +30,6 @@
 #include "client/test_item_screen.h"
 #include "code_shared/base/event.h"
 #include "code_shared/base/memory_stream_in.h"
-#include "code_shared/base/memory_stream_out.h"
 #include "code_shared/base/stream_in.h"
 #include "code_shared/base/stream_out.h"
 #include "code_shared/base/text_util.h"
@@ -657,31 +656,19 @@ void CSystem::LoadGame(int32_t slot) {
     return;
   }
   // A damaged save is refused whole: the running game stays as it was. The
-  // world and the name of its level are checked before anything goes; the
-  // saved fight's own records can only be read into their level, so a fight
-  // running here is first kept in memory, as a save keeps it, and goes on
-  // from there when they fail.
+  // world and the name of its level are checked before a running level is
+  // left; the saved fight's own records can only be read into their level.
   Interface::CDesktop& desktop = m_interface->GetDesktop();
-  const bool fighting = m_game->GetLevel() != nullptr && desktop.GetCurrentModule() == Interface::CDesktop::kCombatHUD;
-  std::string kept;
   bool replaced = false;
   const bool loaded = RunSavedGame(bytes, error, [&] {
     replaced = true;
-    if (m_game->GetLevel() == nullptr) return;
-    CBaseMemoryStreamOut out;
-    if (fighting && WriteGame(out)) kept.assign(reinterpret_cast<const char*>(out.GetBuffer()), out.GetPosition());
-    m_game->UnloadLevel();
+    if (m_game->GetLevel() != nullptr) m_game->UnloadLevel();
   });
   if (loaded) return;
   std::fprintf(stderr, "saves: %s is refused: %s\n", file.c_str(), error.c_str());
-  if (replaced) {
-    std::string lost;
-    if (kept.empty() || !RunSavedGame(kept, lost, {})) {
-      if (!kept.empty()) std::fprintf(stderr, "saves: the fight left for the load cannot go on: %s\n", lost.c_str());
-      // The loaded world waits on the map.
-      desktop.SetModule(Interface::CDesktop::kStrategicMap, true);
-    }
-  }
+  // A saved fight that failed in its level: the loaded world waits on the
+  // map.
+  if (replaced) desktop.SetModule(Interface::CDesktop::kStrategicMap, true);
   ShowSaveNotice(kLoadFailedText, error);
 }
 

@@ -115,7 +115,9 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
 
   void LoadLevel(const std::string& levelName, CBaseStreamIn* stream) override;
   // A save that cannot be read or is damaged is refused with a notice in the
-  // options window; the running game stays as it was.
+  // options window; the running game stays as it was. Only a saved fight
+  // whose records fail in its level (found once the level has loaded)
+  // leaves the loaded world waiting on the map.
   void LoadGame(int32_t slot) override;
   // A save that cannot be written says so in the options window; the old
   // file and the index stay as they were.

@@ -118,7 +118,18 @@ bool CApplication::InitGame() {
     if (game != nullptr && m_system->GetStartError().empty()) {
       ReadGameSettings(m_registryName, *game);
       game->ApplyOptions(true);
-      if (m_system->StartCampaign(kCampaignMain)) return true;
+      if (m_system->StartCampaign(kCampaignMain)) {
+        // The equipment is the campaign's own configuration (the configs
+        // package): without it a campaign starts with nothing to carry and
+        // nobody to hire. A game file the game cannot do without, reported
+        // as the file system reports one it cannot give.
+        const std::string& unread = game->GetEquipment().GetUnreadFile();
+        if (!unread.empty()) {
+          CFsFileSystem* files = CFsFileSystem::Instance();
+          files->ReportError(files->FileExists(unread) ? kFsErrorRead : kFsErrorNotFound, kFsSeverityFatal, unread);
+        }
+        return true;
+      }
     }
     // The interface or the campaign could not read its files: said in words,
     // and the start ends.

@@ -30,13 +30,19 @@ std::string Stored(int32_t value) { return std::to_string(static_cast<uint32_t>(
 
 void CheckRange(const char* name, int32_t& value, int32_t low, int32_t high, int32_t fallback,
                 std::vector<std::string>& said) {
-  if (value >= low && value <= high) return;
-  said.push_back(std::string("display setting \"") + name + "\" = " + Stored(value) + " is outside " +
-                 std::to_string(low) + ".." + std::to_string(high) + "; using " + std::to_string(fallback));
-  value = fallback;
+  CheckSettingRange("display", name, value, low, high, fallback, said);
 }
 
 }  // namespace display_settings
+
+void CheckSettingRange(const char* kind, const char* name, int32_t& value, int32_t low, int32_t high,
+                       int32_t fallback, std::vector<std::string>& said) {
+  if (value >= low && value <= high) return;
+  said.push_back(std::string(kind) + " setting \"" + name + "\" = " + display_settings::Stored(value) +
+                 " is outside " + std::to_string(low) + ".." + std::to_string(high) + "; using " +
+                 std::to_string(fallback));
+  value = fallback;
+}
 
 std::vector<std::string> CheckDisplaySettings(CGameDisplaySettings& settings, bool fullScreenPossible) {
   namespace ds = display_settings;

@@ -234,7 +234,7 @@ void CGameApplication::FileErrorCallback(void* owner, int32_t code, int32_t seve
   if (owner != nullptr) static_cast<CGameApplication*>(owner)->OnFileError(code, severity, fileName);
 }
 
-void CGameApplication::OnFileError(int32_t code, int32_t optional, const char* fileName) {
+void CGameApplication::OnFileError(int32_t /*code*/, int32_t optional, const char* fileName) {
   {
     CBaseCriticalSectionLock lock(*m_lock);
     if (m_fatalError == 0) {
@@ -243,7 +243,6 @@ void CGameApplication::OnFileError(int32_t code, int32_t optional, const char* f
     }
     m_fatalError = 1;
     m_fatalErrorText = fileName != nullptr ? fileName : "";
-    m_fatalErrorCode = code;
   }
   if (GetCurrentThreadId() == m_mainThreadId) FatalExit();
   if (optional == 0) gap::ParkReportingThread();
@@ -267,17 +266,14 @@ void CGameApplication::FatalExit() {
   running = true;
   m_quitRequested = true;
   std::string fileName = GetFatalErrorText();
-  int32_t code = 0;
-  {
-    CBaseCriticalSectionLock lock(*m_lock);
-    code = m_fatalErrorCode;
-  }
   // Engine paths mix in backslashes; the player reads the file system's form.
   for (char& c : fileName) c = c == '\\' ? '/' : c;
-  const char* what = code == kFsErrorPackageKey ? "The package key does not match this game file:\n"
-                     : code == kFsErrorOpen     ? "A game file could not be opened:\n"
-                                                : "A game file could not be read:\n";
-  const std::string text = what + (fileName.empty() ? std::string("(unknown)") : fileName) + "\n\nThe game has to close.";
+  // The code is the file system's (a read that failed, a package that did
+  // not load); the reason, where the report gave one, says why.
+  const std::string reason = CFsFileSystem::Instance()->GetReportedReason();
+  const std::string text = "A game file could not be read:\n" +
+                           (fileName.empty() ? std::string("(unknown)") : fileName) +
+                           (reason.empty() ? std::string() : "\n(" + reason + ")") + "\n\nThe game has to close.";
   // Standard error always; a dialog where a display exists.
   MessageBoxA(m_window, text.c_str(), GetTitle(), MB_ICONERROR);
 
@@ -302,7 +298,10 @@ void CGameApplication::FatalExit() {
   InvalidateRect(nullptr, nullptr, TRUE);
   ClipCursor(nullptr);
   std::fflush(nullptr);
-  std::exit(1);
+  // Not through the exit handlers: the application object and the game
+  // systems it owns would be destroyed there, after the sound and the
+  // display they still hold went above.
+  std::_Exit(1);
 }
 
 void CGameApplication::SetCursorFlags(uint32_t flags) {

@@ -194,7 +194,6 @@ class CGameApplication : public CCntrlSystemCursor {
   std::unique_ptr<CBaseCriticalSection> m_lock;
   uint32_t m_fatalError = 0;
   std::string m_fatalErrorText;
-  int32_t m_fatalErrorCode = 0;  // the file system's code of the last report
 
  private:
   // One frame's picture: the device's frame around Render.

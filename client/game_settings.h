@@ -6,7 +6,9 @@
 #include "presentation/game_options.h"
 
 // Reads "<application>\gamesettings" into the options, each over its current
-// value.
+// value. A value outside what the options screen can set (qualities 0..1,
+// reflections 0..2, volumes 0..100) takes the option's default, with a line
+// on standard error.
 void ReadGameSettings(const std::string& applicationName, CGameOptionValues& options);
 // Writes all eight options (never "disable_intro"). False, with a message on
 // standard error, when they could not be kept.

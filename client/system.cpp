@@ -91,6 +91,15 @@ constexpr int32_t kSectorTitleText = 323;
 constexpr int32_t kLevelRefusedText = 6790;
 constexpr int32_t kTutorialTitleText = 424;
 
+// A saved fight is the end of its save: bytes after it belong to no save
+// this game wrote.
+bool EndsHere(CBaseStreamIn& stream, std::string& error) {
+  const uint64_t left = stream.Remaining();
+  if (left == 0 || left == CBaseStreamIn::kUnknownRemaining) return true;
+  error = std::to_string(left) + " bytes follow the saved fight";
+  return false;
+}
+
 // Starts physics on a worker thread; its destructor waits for the start to
 // finish, so the main thread touches physics only afterwards.
 class CPhysXLoader final : public CBaseThread {
@@ -570,7 +579,8 @@ bool CSystem::StartLevel(const std::string& levelName, CBaseStreamIn* stream) {
   if (stream == nullptr) {
     m_game->InitLogicLevel(&screen);
     if (m_testDefeatSide >= 0) DefeatTestSide();
-  } else if (std::string error; !m_game->InitLogicLevelFromStream(&screen, *stream, error)) {
+  } else if (std::string error;
+             !m_game->InitLogicLevelFromStream(&screen, *stream, error) || !client_system::EndsHere(*stream, error)) {
     screen.Finish();
     // The saved fight cannot go on: its level goes, the loaded world waits
     // on the map.
@@ -609,11 +619,8 @@ void CSystem::SaveGame(int32_t key, int32_t slot) {
   // The whole file is made in memory and replaces the old one in one step;
   // the index follows only once it stands.
   int32_t written = -1;
-  const bool indexed = logic->GetSavegames().WriteSave(key, slot, *world, [&](CBaseStreamOut& out) {
-    StreamWriteU8(out, kSaveFileMarker);
-    visual->WriteSaveData(out);
-    return logic->Save(out);
-  }, &written);
+  const bool indexed =
+      logic->GetSavegames().WriteSave(key, slot, *world, [this](CBaseStreamOut& out) { return WriteGame(out); }, &written);
   if (written < 0) {
     std::fprintf(stderr, "saves: the game could not be saved in slot %d\n", slot);
     ShowSaveNotice(kSaveFailedText, std::string());
@@ -625,64 +632,89 @@ void CSystem::SaveGame(int32_t key, int32_t slot) {
   ShowSavedMessage(key);
 }
 
+bool CSystem::WriteGame(CBaseStreamOut& out) {
+  Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr;
+  Visual::KS::CSystem* visual = m_game != nullptr ? m_game->GetCampaignVisualSystem() : nullptr;
+  if (logic == nullptr || logic->GetWorld() == nullptr || visual == nullptr) return false;
+  StreamWriteU8(out, kSaveFileMarker);
+  visual->WriteSaveData(out);
+  return logic->Save(out);
+}
+
 void CSystem::LoadGame(int32_t slot) {
   Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr;
   if (slot == -1 || logic == nullptr || m_interface == nullptr) return;
+  const std::string file = logic->GetSavegames().GetSlotFileName(slot);
   std::string bytes;
-  if (!logic->GetSavegames().ReadSave(slot, bytes)) {
-    std::fprintf(stderr, "saves: %s cannot be read\n", logic->GetSavegames().GetSlotFileName(slot).c_str());
-    ShowSaveNotice(kLoadFailedText, "the file is missing or cannot be read");
+  std::string error;
+  if (!logic->GetSavegames().ReadSave(slot, bytes, error)) {
+    std::fprintf(stderr, "saves: %s cannot be loaded: %s\n", file.c_str(), error.c_str());
+    ShowSaveNotice(kLoadFailedText, error);
     return;
   }
-  const bool leftLevel = m_game->GetLevel() != nullptr;
-  if (leftLevel) m_game->UnloadLevel();
+  // A damaged save is refused whole: the running game stays as it was. The
+  // world and the name of its level are checked before a running level is
+  // left; the saved fight's own records can only be read into their level.
+  Interface::CDesktop& desktop = m_interface->GetDesktop();
+  bool replaced = false;
+  const bool loaded = RunSavedGame(bytes, error, [&] {
+    replaced = true;
+    if (m_game->GetLevel() != nullptr) m_game->UnloadLevel();
+  });
+  if (loaded) return;
+  std::fprintf(stderr, "saves: %s is refused: %s\n", file.c_str(), error.c_str());
+  // A saved fight that failed in its level: the loaded world waits on the
+  // map.
+  if (replaced) desktop.SetModule(Interface::CDesktop::kStrategicMap, true);
+  ShowSaveNotice(kLoadFailedText, error);
+}
+
+bool CSystem::RunSavedGame(const std::string& bytes, std::string& error,
+                           const std::function<void()>& beforeReplacing) {
+  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
   CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
   uint8_t marker = 0;
   StreamReadU8(in, marker);
   if (Visual::KS::CSystem* visual = m_game->GetCampaignVisualSystem()) visual->ReadSaveData(in);
-  // A damaged save is refused whole: the running world stays as it was.
-  std::string error;
   // The logic names the damaged record and the byte, counted from where its
   // part of the file begins.
-  if (in.HasFailed()) error = "the file ends before the saved world";
-  else if (!logic->Load(in, error) && error.empty()) error = "the saved world is damaged";
-  if (!error.empty()) {
-    std::fprintf(stderr, "saves: %s is refused: %s\n", logic->GetSavegames().GetSlotFileName(slot).c_str(),
-                 error.c_str());
-    // A fight left for the load goes on no more: its world waits on the map.
-    if (leftLevel) m_interface->GetDesktop().SetModule(Interface::CDesktop::kStrategicMap, true);
-    ShowSaveNotice(kLoadFailedText, error);
-    return;
+  if (in.HasFailed()) {
+    error = "the file ends before the saved world";
+    return false;
+  }
+  if (!logic->Load(in, error, beforeReplacing)) {
+    if (error.empty()) error = "the saved world is damaged";
+    return false;
   }
   Interface::CDesktop& desktop = m_interface->GetDesktop();
   if (logic->HasLevelInStream()) {
     // A save made in a fight goes on in its level, which reads the rest of
     // the stream.
     const std::string levelName = logic->GetLevelFileInStream();
-    if (StartLevel(levelName, &in)) {
-      if (Interface::CCombatHUD* hud = desktop.GetCombatHUD()) {
-        Logic::KS::CWorldMap& map = logic->GetWorld()->GetMap();
-        const std::optional<int32_t> sector = client_system::SectorOfLevel(map, levelName);
-        const Logic::KS::CWorldMapSetting* setting =
-            sector.has_value() ? map.GetSectorSetting(*sector) : map.GetSettingForLevel(levelName);
-        if (setting != nullptr) {
-          const std::array<float, 4>& area = setting->GetArea();
-          hud->SetLevelBounds(area[0], area[1], area[2], area[3]);
-        }
-      }
-      desktop.SetModule(Interface::CDesktop::kCombatHUD, false);
-      return;
+    if (!StartLevel(levelName, &in)) {
+      error = m_levelError;
+      return false;
     }
-    desktop.SetModule(Interface::CDesktop::kStrategicMap, true);
-    ShowSaveNotice(kLoadFailedText, m_levelError);
-    return;
+    if (Interface::CCombatHUD* hud = desktop.GetCombatHUD()) {
+      Logic::KS::CWorldMap& map = logic->GetWorld()->GetMap();
+      const std::optional<int32_t> sector = client_system::SectorOfLevel(map, levelName);
+      const Logic::KS::CWorldMapSetting* setting =
+          sector.has_value() ? map.GetSectorSetting(*sector) : map.GetSettingForLevel(levelName);
+      if (setting != nullptr) {
+        const std::array<float, 4>& area = setting->GetArea();
+        hud->SetLevelBounds(area[0], area[1], area[2], area[3]);
+      }
+    }
+    desktop.SetModule(Interface::CDesktop::kCombatHUD, false);
+    return true;
   }
   // A world saved while a level waited to be entered enters it now.
   if (const auto& pending = logic->GetWorld()->GetPendingEntry(); pending.has_value()) {
-    if (EnterLocation(CMatVector2(pending->x, pending->y), false)) return;
+    if (EnterLocation(CMatVector2(pending->x, pending->y), false)) return true;
   }
   desktop.SetModule(Interface::CDesktop::kStrategicMap, true);
   if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->PlayMusic(client_system::kMapMusic);
+  return true;
 }
 
 bool CSystem::EnterLocation(const CMatVector2& point, bool autosave) {

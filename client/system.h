@@ -6,6 +6,7 @@
 // the scene to draw the interface and the screen fade on top.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ class CDspView;
 namespace Game::KS {
 class CSystem;
 }  // namespace Game::KS
+
+class CBaseStreamOut;
 
 namespace Client {
 
@@ -112,7 +115,9 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
 
   void LoadLevel(const std::string& levelName, CBaseStreamIn* stream) override;
   // A save that cannot be read or is damaged is refused with a notice in the
-  // options window; the running game stays as it was.
+  // options window; the running game stays as it was. Only a saved fight
+  // whose records fail in its level (found once the level has loaded)
+  // leaves the loaded world waiting on the map.
   void LoadGame(int32_t slot) override;
   // A save that cannot be written says so in the options window; the old
   // file and the index stay as they were.
@@ -141,6 +146,14 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
  private:
   // LoadLevel's work; false when the level or its saved state was refused.
   bool StartLevel(const std::string& levelName, CBaseStreamIn* stream);
+  // The whole save file: the client's byte, the visual system's record and
+  // the logic's stream. False when the game cannot be written.
+  bool WriteGame(CBaseStreamOut& out);
+  // Runs the game saved in `bytes` (the map, a pending entry or the saved
+  // fight). False, with `error` in words, when they are refused: before
+  // `beforeReplacing` ran the running game is untouched; after it, the
+  // saved fight failed in its level and the loaded world waits.
+  bool RunSavedGame(const std::string& bytes, std::string& error, const std::function<void()>& beforeReplacing);
   // Enters the level of the sector at a world-map point, after an autosave
   // when asked (never in the tutorial); false when no sector lies there.
   bool EnterLocation(const CMatVector2& point, bool autosave);

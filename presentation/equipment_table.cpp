@@ -103,9 +103,11 @@ bool CEquipment::Load(const std::string& dataRoot, const CCatalogueFileSource& f
   if (read[2]) read[3] = m_ammunition.LoadAmmunition(path(3), files, &catalogue);
   if (read[3]) read[4] = m_consumables.LoadConsumables(path(4), files, &catalogue);
   if (read[4]) read[5] = m_collectibles.LoadCollectibles(path(5), files, &catalogue);
+  m_unreadFile.clear();
   for (int32_t file = 0; file < 6; ++file) {
     if (!read[file]) {
-      error = path(file) + " cannot be read";
+      m_unreadFile = path(file);
+      error = m_unreadFile + " cannot be read";
       return false;
     }
   }

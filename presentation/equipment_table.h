@@ -77,6 +77,8 @@ class CEquipment {
   const CEquipmentTable& GetCollectibles() const { return m_collectibles; }
   // "file line N: what" for everything the readers passed over.
   std::vector<std::string> DescribeIssues() const;
+  // The file the last Load could not read (below the data root), or empty.
+  const std::string& GetUnreadFile() const { return m_unreadFile; }
 
  private:
   std::unique_ptr<CEquipmentRegistry> m_weapons;
@@ -85,6 +87,7 @@ class CEquipment {
   CEquipmentTable m_ammunition;
   CEquipmentTable m_consumables;
   CEquipmentTable m_collectibles;
+  std::string m_unreadFile;
 };
 
 }  // namespace Game::KS

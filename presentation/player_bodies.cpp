@@ -223,7 +223,7 @@ void CPlayerBodies::ReadBodiesText(const std::string& text) {
     parser.SkipWhitespace(false);
     const bool female = parser.IsChar('f');
     parser.Advance();
-    const int32_t key = female ? -id - 2 : id;
+    const int64_t key = female ? -int64_t{id} - 2 : id;
     int32_t resourceId = 0;
     std::string names[4];
     const int32_t textureCount = keyword == kPartHead ? 4 : 3;
@@ -245,7 +245,7 @@ void CPlayerBodies::ReadBodiesText(const std::string& text) {
 
 const CPlayerBodyPart* CPlayerBodies::FindPart(int32_t kind, int32_t visualId, int32_t bodyKind) const {
   if (kind < 0 || kind >= kPartKinds) return nullptr;
-  const int32_t key = bodyKind == 1 ? -visualId - 2 : visualId;
+  const int64_t key = bodyKind == 1 ? -int64_t{visualId} - 2 : visualId;
   const auto found = m_parts[kind].find(key);
   return found != m_parts[kind].end() ? found->second.get() : nullptr;
 }

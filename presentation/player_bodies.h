@@ -152,7 +152,9 @@ class CPlayerBodies {
   std::map<int32_t, std::unique_ptr<CScnResource>> m_resources;
   // Resources whose id a later entry took; parts made before still use them.
   std::vector<std::unique_ptr<CScnResource>> m_replaced;
-  std::map<int32_t, std::unique_ptr<CPlayerBodyPart>> m_parts[kPartKinds];
+  // By key: the visual id, or -id - 2 for a female part (wider than an id,
+  // so that no id of the file overflows it).
+  std::map<int64_t, std::unique_ptr<CPlayerBodyPart>> m_parts[kPartKinds];
   CMtlMaterialModifierSettings m_seeThrough;
 };
 

@@ -226,16 +226,7 @@ void CDesktop::ReadStateFile() {
   std::string bytes, error;
   const Win32FileRead read = Win32ReadWholeFile(osPath, bytes, error);
   if (read == Win32FileRead::kMissing) return;
-  bool ok = read == Win32FileRead::kRead;
-  if (ok) {
-    CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
-    uint8_t version = 0;
-    uint32_t hint = 0;
-    StreamReadU8(in, version);
-    StreamReadU32(in, hint);
-    ok = !in.HasFailed() && m_buttonGroups->Read(in);
-    if (ok) m_hintCounter = hint < dd::kHintCount ? hint : 0;
-  }
+  const bool ok = read == Win32FileRead::kRead && ReadStateBytes(bytes, *m_buttonGroups, m_hintCounter);
   if (!ok) {
     // The tooltips and hints only start afresh; the file is written anew at exit.
     m_hintCounter = 0;
@@ -245,14 +236,32 @@ void CDesktop::ReadStateFile() {
   }
 }
 
-bool CDesktop::WriteStateFile() const {
-  if (m_buttonGroups == nullptr) return false;
+bool CDesktop::ReadStateBytes(const std::string& bytes, CButtonGroups& groups, uint32_t& hintCounter) {
+  CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+  uint8_t version = 0;
+  uint32_t hint = 0;
+  StreamReadU8(in, version);
+  StreamReadU32(in, hint);
+  if (in.HasFailed()) {
+    groups.Clear();
+    return false;
+  }
+  if (!groups.Read(in)) return false;
+  hintCounter = hint < dd::kHintCount ? hint : 0;
+  return true;
+}
+
+std::string CDesktop::StateBytes(const CButtonGroups& groups, uint32_t hintCounter) {
   CBaseMemoryStreamOut out(256);
   StreamWriteU8(out, kStateFileVersion);
-  StreamWriteU32(out, m_hintCounter);
-  m_buttonGroups->Write(out);
-  const std::string bytes(reinterpret_cast<const char*>(out.GetBuffer()), out.GetPosition());
-  return Win32ReplaceWholeFile(FsResolveOsPath(m_stateFilePath), bytes);
+  StreamWriteU32(out, hintCounter);
+  groups.Write(out);
+  return std::string(reinterpret_cast<const char*>(out.GetBuffer()), out.GetPosition());
+}
+
+bool CDesktop::WriteStateFile() const {
+  if (m_buttonGroups == nullptr) return false;
+  return Win32ReplaceWholeFile(FsResolveOsPath(m_stateFilePath), StateBytes(*m_buttonGroups, m_hintCounter));
 }
 
 CDesktop::~CDesktop() {

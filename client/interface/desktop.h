@@ -208,6 +208,12 @@ class CDesktop : public CUIDesktop {
 
   // Writes the interface state file now (the destructor does too).
   bool WriteStateFile() const;
+  // The state file's bytes: version, hint counter, the button groups' times.
+  static std::string StateBytes(const CButtonGroups& groups, uint32_t hintCounter);
+  // Reads them back into the groups and the counter (a counter past the
+  // hints starts again at 0). False, with no group left, when they are cut
+  // short or damaged.
+  static bool ReadStateBytes(const std::string& bytes, CButtonGroups& groups, uint32_t& hintCounter);
 
  private:
   bool LoadFonts();

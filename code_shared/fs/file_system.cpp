@@ -16,6 +16,9 @@ namespace file_system_detail {
 
 std::atomic<CFsFileSystem*> g_instance{nullptr};
 std::mutex g_instanceMutex;
+// Reports may come from any thread.
+std::mutex g_reasonMutex;
+std::string g_reason;
 
 const char* ErrorMeaning(int32_t code) {
   switch (code) {
@@ -25,10 +28,6 @@ const char* ErrorMeaning(int32_t code) {
       return "read failed or past the end, or corrupt package";
     case kFsErrorFileSize:
       return "file not found for its size";
-    case kFsErrorOpen:
-      return "package file cannot be opened";
-    case kFsErrorPackageKey:
-      return "the package key does not match";
     default:
       return "file access failed";
   }
@@ -74,6 +73,10 @@ void CFsFileSystem::SetErrorCallback(void* owner, ErrorCallback callback) {
 
 void CFsFileSystem::ReportError(int32_t code, int32_t severity, const std::string& fileName,
                                 const std::string& reason) {
+  {
+    std::lock_guard<std::mutex> guard(file_system_detail::g_reasonMutex);
+    file_system_detail::g_reason = reason;
+  }
   if (!reason.empty()) {
     std::string shown = fileName;
     for (char& c : shown) c = c == '\\' ? '/' : c;
@@ -90,6 +93,11 @@ void CFsFileSystem::ReportError(int32_t code, int32_t severity, const std::strin
   // Other threads may still be running: end without the exit handlers,
   // which would destroy what they use.
   std::_Exit(1);
+}
+
+std::string CFsFileSystem::GetReportedReason() const {
+  std::lock_guard<std::mutex> guard(file_system_detail::g_reasonMutex);
+  return file_system_detail::g_reason;
 }
 
 bool CFsFileSystem::AddPackage(CFsPak* package, bool atFront) {

@@ -10,10 +10,11 @@
 
 // Error codes of file-access reports.
 inline constexpr int32_t kFsErrorNotFound = 0;  // opening: neither in a package nor on disk
-inline constexpr int32_t kFsErrorRead = 2;      // a read failed or went past the end; a package did not load
+// a read failed or went past the end; a package did not load (also one that
+// is there but cannot be opened, or does not decrypt with the key: the
+// report's reason says which)
+inline constexpr int32_t kFsErrorRead = 2;
 inline constexpr int32_t kFsErrorFileSize = 5;  // GetFileSize: neither on disk nor in a package
-inline constexpr int32_t kFsErrorOpen = 6;      // a package file is there but cannot be opened
-inline constexpr int32_t kFsErrorPackageKey = 7;  // an encrypted package does not open with the key
 // Severity of a report that ends the program once the callback returns.
 inline constexpr int32_t kFsSeverityFatal = 0;
 
@@ -42,6 +43,9 @@ class CFsFileSystem : public CBaseSingleton {
   // exit code 1. A reason, when given, goes to standard error first, since
   // the callback hears only the file's name.
   void ReportError(int32_t code, int32_t severity, const std::string& fileName, const std::string& reason = {});
+  // The reason given with the latest report (empty when it gave none), for
+  // the words the program shows; the callback itself hears only the code.
+  std::string GetReportedReason() const;
 
   // False for a null or invalid package; otherwise inserted at the front or
   // the back of the list (the game mounts at the back: first mounted, first

@@ -127,7 +127,7 @@ int FsOpenPackageFile(const std::string& fileName, uint64_t& size) {
     // A missing package holds nothing and is no fault; one that is there but
     // will not open is, and says why.
     if (errno != ENOENT) {
-      CFsFileSystem::Instance()->ReportError(kFsErrorOpen, kFsSeverityFatal, fileName,
+      CFsFileSystem::Instance()->ReportError(kFsErrorRead, kFsSeverityFatal, fileName,
                                              std::string("the package cannot be opened: ") + std::strerror(errno));
     }
     return -1;
@@ -139,7 +139,7 @@ int FsOpenPackageFile(const std::string& fileName, uint64_t& size) {
                                : S_ISDIR(info.st_mode) ? std::string("a folder stands where the package belongs")
                                                          : std::string("it is no ordinary file");
     ::close(file);
-    CFsFileSystem::Instance()->ReportError(kFsErrorOpen, kFsSeverityFatal, fileName,
+    CFsFileSystem::Instance()->ReportError(kFsErrorRead, kFsSeverityFatal, fileName,
                                            "the package cannot be opened: " + reason);
     return -1;
   }

@@ -71,7 +71,7 @@ std::unique_ptr<CFsPak> OpenEncryptedPackage(const std::string& fileName, std::s
   ::close(file);
 
   std::unique_ptr<CFsPak> package;
-  int32_t code = kFsErrorRead;
+  std::string reason;
   if (ok) {
     CBaseMemoryStreamIn input(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
     CBaseMemoryStreamOut output(static_cast<uint32_t>(bytes.size()));
@@ -80,17 +80,16 @@ std::unique_ptr<CFsPak> OpenEncryptedPackage(const std::string& fileName, std::s
     // another key; a damaged one keeps its header and fails further on.
     if (ok && !CFsPak::CheckHeader(output.GetBuffer(), output.GetPosition())) {
       ok = false;
-      code = kFsErrorPackageKey;
+      reason = "the package does not open with the package key (the setting \"package_key\"): it was made with "
+               "another key";
     }
     ok = ok && CFsPak::CheckImage(output.GetBuffer(), output.GetPosition());
     if (ok) package = std::make_unique<CFsPak>(output.GetBuffer(), output.GetPosition(), true);
   }
   if (!ok || !package->IsValid()) {
-    CFsFileSystem::Instance()->ReportError(
-        code, kFsSeverityFatal, fileName,
-        code == kFsErrorPackageKey ? "the package does not open with the package key (the setting \"package_key\"): "
-                                     "it was made with another key"
-                                   : std::string());
+    // The package did not load, whatever the cause: the read code, and the
+    // cause in words.
+    CFsFileSystem::Instance()->ReportError(kFsErrorRead, kFsSeverityFatal, fileName, reason);
     return nullptr;
   }
   return package;

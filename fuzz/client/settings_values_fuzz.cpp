@@ -1,6 +1,7 @@
 // The settings file is edited by hand: whatever it holds, the game's readers
 // (display values, game options, the intro switch) and the launcher's dialog
-// read it without harm.
+// read it without harm, and the game system applies the options read (a
+// terrain quality it steps down from one by one must be a small number).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,15 +14,16 @@
 #include "client/game_settings.h"
 #include "launcher/win_setup_dlg.h"
 #include "launcher/win_setup_profile.h"
+#include "presentation/system.h"
 
 namespace {
 
-class Options : public CGameOptionValues {
- public:
-  int32_t GetOptionValue(int32_t index) const override { return m_values[index]; }
-  void SetOptionValue(int32_t index, int32_t value) override { m_values[index] = value; }
-  int32_t m_values[kOptionCount] = {};
-};
+// The game system as the application has it when it reads the options:
+// made once, its options set back to their defaults for every input.
+Game::KS::CSystem& GameSystem() {
+  static Game::KS::CSystem* const system = new Game::KS::CSystem("", "", nullptr, nullptr);
+  return *system;
+}
 
 // A private settings folder for the whole run, in memory where the system
 // offers it (every settings write is flushed to disk); the file is rewritten
@@ -67,9 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CGameDisplaySettings display;
   int32_t adapter = 0;
   ReadDisplaySettings("Kestrano", display, adapter);
-  Options options;
-  for (int32_t i = 0; i < CGameOptionValues::kOptionCount; ++i) options.m_values[i] = kGameOptionDefaults[i];
-  ReadGameSettings("Kestrano", options);
+  Game::KS::CSystem& game = GameSystem();
+  for (int32_t i = 0; i < CGameOptionValues::kOptionCount; ++i) game.SetOptionValue(i, kGameOptionDefaults[i]);
+  game.ApplyOptions(true);
+  ReadGameSettings("Kestrano", game);
+  game.ApplyOptions(false);
   ReadDisableIntro("Kestrano");
 
   // The launcher's dialog reads every value, then stops for want of an

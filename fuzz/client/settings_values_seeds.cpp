@@ -28,6 +28,7 @@ std::vector<std::vector<uint8_t>> KstFuzzSeeds() {
       usual.Serialize(),
       odd.Serialize(),
       "[display]\nresolution_w=-1\nresolution_h=0\nadapter=dword:7fffffff\n[gamesettings]\ntexture_quality=hex:01\n",
+      "[gamesettings]\nterrain_quality=dword:7fffffff\nshader_quality=dword:000003e8\nsound_volume=dword:ffffffff\n",
   };
   std::vector<std::vector<uint8_t>> seeds;
   for (const std::string& text : texts) seeds.emplace_back(text.begin(), text.end());

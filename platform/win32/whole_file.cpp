@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-Win32FileRead Win32ReadWholeFile(const std::string& osPath, std::string& bytes, std::string& error) {
+Win32FileRead Win32ReadWholeFile(const std::string& osPath, std::string& bytes, std::string& error, size_t limit) {
   bytes.clear();
   error.clear();
   const int fd = open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -30,6 +30,12 @@ Win32FileRead Win32ReadWholeFile(const std::string& osPath, std::string& bytes, 
     }
     if (got == 0) break;
     bytes.append(buffer, static_cast<size_t>(got));
+    if (bytes.size() > limit) {
+      error = "it holds more than " + std::to_string(limit) + " bytes";
+      close(fd);
+      bytes.clear();
+      return Win32FileRead::kFailed;
+    }
   }
   close(fd);
   return Win32FileRead::kRead;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,11 @@ enum class Win32FileRead { kRead, kMissing, kFailed };
 
 // Reads the whole file into `bytes`. kMissing only when there is no such
 // file: a file that exists but cannot be opened or read is kFailed, with the
-// reason in `error`, so that callers never mistake it for a first run.
-Win32FileRead Win32ReadWholeFile(const std::string& osPath, std::string& bytes, std::string& error);
+// reason in `error`, so that callers never mistake it for a first run. A file
+// of more than `limit` bytes is kFailed too, after reading no more than
+// limit + 1 of them.
+Win32FileRead Win32ReadWholeFile(const std::string& osPath, std::string& bytes, std::string& error,
+                                 size_t limit = static_cast<size_t>(-1));
 
 // Replaces the file with `bytes`: written to a temporary file beside it
 // ("<file>.tmp<process id>"), flushed to disk, then renamed over the old one,

@@ -72,9 +72,19 @@ bool CDiskSaveFiles::Exists(const std::string& path) const {
   return stat(FsResolveOsPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool CDiskSaveFiles::Read(const std::string& path, std::string& bytes) const {
+bool CDiskSaveFiles::Read(const std::string& path, std::string& bytes, size_t limit, std::string& problem) const {
   std::string error;
-  return Win32ReadWholeFile(FsResolveOsPath(path), bytes, error) == Win32FileRead::kRead;
+  switch (Win32ReadWholeFile(FsResolveOsPath(path), bytes, error, limit)) {
+    case Win32FileRead::kRead:
+      return true;
+    case Win32FileRead::kMissing:
+      problem = "the file is missing";
+      return false;
+    case Win32FileRead::kFailed:
+      break;
+  }
+  problem = "the file cannot be read: " + error;
+  return false;
 }
 
 bool CDiskSaveFiles::Replace(const std::string& path, const std::string& bytes) {
@@ -139,7 +149,8 @@ CSavegames::CSavegames(std::string saveFolder, CSaveFiles& files)
       m_clock(&GetCurrentDate) {
   std::string bytes;
   const bool indexed = m_files.Exists(m_indexPath);
-  if (indexed && m_files.Read(m_indexPath, bytes)) {
+  std::string problem;
+  if (indexed && m_files.Read(m_indexPath, bytes, kMaxFileBytes, problem)) {
     CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
     Load(in);
   }
@@ -265,8 +276,8 @@ bool CSavegames::WriteSave(int32_t key, int32_t slot, const CWorld& world,
   return RefreshEntry(chosen, world);
 }
 
-bool CSavegames::ReadSave(int32_t slot, std::string& bytes) const {
-  return m_files.Read(GetSlotFileName(slot), bytes);
+bool CSavegames::ReadSave(int32_t slot, std::string& bytes, std::string& problem) const {
+  return m_files.Read(GetSlotFileName(slot), bytes, kMaxFileBytes, problem);
 }
 
 bool CSavegames::ComesBefore(const CSaveSlotEntry& a, const CSaveSlotEntry& b) {

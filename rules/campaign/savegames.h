@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,8 +28,9 @@ class CSaveFiles {
 
   virtual ~CSaveFiles() = default;
   virtual bool Exists(const std::string& path) const = 0;
-  // False when the file is missing or cannot be read.
-  virtual bool Read(const std::string& path, std::string& bytes) const = 0;
+  // False when the file is missing or cannot be read, or holds more than
+  // `limit` bytes (which are not read whole); `problem` says which.
+  virtual bool Read(const std::string& path, std::string& bytes, size_t limit, std::string& problem) const = 0;
   virtual bool Replace(const std::string& path, const std::string& bytes) = 0;
   virtual bool Delete(const std::string& path) = 0;
   // The plain files of the folder (names without the folder); false when it
@@ -43,7 +45,7 @@ class CSaveFiles {
 class CDiskSaveFiles : public CSaveFiles {
  public:
   bool Exists(const std::string& path) const override;
-  bool Read(const std::string& path, std::string& bytes) const override;
+  bool Read(const std::string& path, std::string& bytes, size_t limit, std::string& problem) const override;
   bool Replace(const std::string& path, const std::string& bytes) override;
   bool Delete(const std::string& path) override;
   bool List(const std::string& folder, std::vector<CListedFile>& files) const override;
@@ -90,8 +92,14 @@ class CSavegames : public CFileObject {
   // rewritten.
   bool WriteSave(int32_t key, int32_t slot, const CWorld& world, const std::function<bool(CBaseStreamOut&)>& write,
                  int32_t* usedSlot = nullptr);
-  // The bytes of a slot's save file; false when it is missing or unreadable.
-  bool ReadSave(int32_t slot, std::string& bytes) const;
+  // The largest save file (or index) read. A campaign's world and its fight
+  // take some hundred kilobytes (the demo's about 7 KB); anything far beyond
+  // is no save of this game, and reading it whole would stall the game.
+  static constexpr size_t kMaxFileBytes = size_t{16} << 20;
+
+  // The bytes of a slot's save file; false, with `problem` in words, when it
+  // is missing or unreadable or larger than kMaxFileBytes.
+  bool ReadSave(int32_t slot, std::string& bytes, std::string& problem) const;
 
   // The entry of a non-zero key that has one, else a new entry in a slot
   // whose file does not exist; -1 when no slot is free.

@@ -68,7 +68,7 @@ bool CSystem::Load(CBaseStreamIn& stream) {
   return Load(stream, error);
 }
 
-bool CSystem::Load(CBaseStreamIn& stream, std::string& error) {
+bool CSystem::Load(CBaseStreamIn& stream, std::string& error, const std::function<void()>& beforeReplacing) {
   CFileLoadReport report(stream);
   uint8_t marker = 0;
   uint32_t seed = 0;
@@ -101,6 +101,14 @@ bool CSystem::Load(CBaseStreamIn& stream, std::string& error) {
     error = "the saved level names a file outside the levels folder";
     return false;
   }
+  // Without a level the world is the end of the saved game: what follows
+  // is no part of it.
+  const uint64_t left = stream.Remaining();
+  if (levelFlag == 0 && left != 0 && left != CBaseStreamIn::kUnknownRemaining) {
+    error = std::to_string(left) + " bytes follow the saved game (" + report.Describe() + ")";
+    return false;
+  }
+  if (beforeReplacing) beforeReplacing();
   m_link.reset();
   m_level.reset();
   m_world = std::move(world);

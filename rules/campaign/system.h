@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,10 +91,12 @@ class CSystem : public Logic::CSystem {
   // inside a level, the level's own records.
   bool Save(CBaseStreamOut& stream);
   // False, keeping the running world and generator, when the stream does
-  // not hold a whole world; `error` then says what is damaged and where (the
-  // record and its byte in the stream). A level saved with it stays in the
-  // stream for the level start (HasLevelInStream).
-  bool Load(CBaseStreamIn& stream, std::string& error);
+  // not hold a whole world, or a saved game without a level goes on past its
+  // world; `error` then says what is damaged and where (the record and its
+  // byte in the stream). A level saved with it stays in the stream for the
+  // level start (HasLevelInStream). `beforeReplacing` runs once the stream
+  // is known to be taken, before the running world goes.
+  bool Load(CBaseStreamIn& stream, std::string& error, const std::function<void()>& beforeReplacing = {});
   bool Load(CBaseStreamIn& stream);
 
   // Enters a tactical level: the world slows to speed 1, the groups of the

@@ -15,9 +15,15 @@
 
 class ShellApplicationTest : public ::testing::Test {
  protected:
-  // The game's interface files in the working folder, the intro off.
+  // The game's interface files in the working folder, the campaign's
+  // equipment files (empty: no items), the intro off.
   void SetUp() override {
     ui_fixture::WriteInterface(m_folders.Root() / "game");
+    for (const char* name : Game::KS::CEquipment::kFileNames) {
+      const std::filesystem::path file = m_folders.Root() / "game" / "bin_win32" / name;
+      std::filesystem::create_directories(file.parent_path());
+      std::ofstream{file};
+    }
     m_working = std::make_unique<ui_fixture::ScopedWorkingFolder>(m_folders.Root() / "game");
     RegistryKey key;
     key.Open("Kestrano\\gamesettings");

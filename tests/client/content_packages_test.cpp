@@ -131,12 +131,14 @@ TEST_F(ContentPackagesTest, ThePackageKeyComesFromTheSettingsWithTheBuiltInDefau
 
 using ContentPackagesDeathTest = ContentPackagesTest;
 
+// The file system reports the package that did not load with the read code,
+// as any package that does not load; the words say it was the key.
 TEST_F(ContentPackagesDeathTest, AnEncryptedPackageMadeWithAnotherKeyEndsStartUpSayingTheKeyDoesNotMatch) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   WritePackages({"data", "configs"}, content_packages_test::kOtherKey);
-  EXPECT_EXIT(
-      content_packages_test::MountAndEnd(m_root),
-      ::testing::ExitedWithCode(1), "package key does not match this game file:\n[^\n]*configs_win32\\.pak\\.crypt");
+  EXPECT_EXIT(content_packages_test::MountAndEnd(m_root), ::testing::ExitedWithCode(1),
+              "A game file could not be read:\n[^\n]*configs_win32\\.pak\\.crypt\n\\(the package does not open with "
+              "the package key \\(the setting \"package_key\"\\): it was made with another key\\)");
 }
 
 TEST_F(ContentPackagesDeathTest, ADamagedEncryptedPackageWithTheRightKeyIsAnUnreadableFile) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -265,6 +266,30 @@ TEST(GameSettings, AreReadOverTheCurrentValuesAndWrittenBackInFull) {
   FakeOptions reread;
   ReadGameSettings("Kestrano", reread);
   EXPECT_EQ(reread.m_values, options.m_values);
+}
+
+// A hand-edited option the game cannot use would stop it before its first
+// frame (a terrain quality of 1000 asks for 20 020 terrain pages): each takes
+// its default with a line, and the usable ones stand.
+TEST(GameSettings, OptionsOutsideWhatTheOptionsScreenSetsTakeTheirDefaultsWithALine) {
+  ScopedUserFolders folders;
+  WriteSettings(folders,
+                "[gamesettings]\nshader_quality=0\nterrain_quality=dword:000003e8\ntexture_quality=dword:7fffffff\n"
+                "reflection_quality=3\nsound_volume=100\nmusic_volume=dword:ffffffff\nspeech_volume=0\n"
+                "interface_volume=101\n");
+  FakeOptions options;
+  testing::internal::CaptureStderr();
+  ReadGameSettings("Kestrano", options);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(options.m_values, (std::array<int32_t, 8>{0, 1, 1, 2, 100, 50, 0, 65}));
+  for (const char* line : {"settings: game setting \"terrain_quality\" = 1000 is outside 0..1; using 1\n",
+                           "settings: game setting \"texture_quality\" = 2147483647 is outside 0..1; using 1\n",
+                           "settings: game setting \"reflection_quality\" = 3 is outside 0..2; using 2\n",
+                           "settings: game setting \"music_volume\" = 4294967295 is outside 0..100; using 50\n",
+                           "settings: game setting \"interface_volume\" = 101 is outside 0..100; using 65\n"}) {
+    EXPECT_NE(printed.find(line), std::string::npos) << line << " in:\n" << printed;
+  }
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 5) << printed;
 }
 
 TEST(GameSettings, AFirstRunReadsTheDefaultsAndTheIntroPlays) {

@@ -128,6 +128,10 @@ TEST_F(SavesTest, a_damaged_save_is_refused_with_a_notice_and_the_world_and_the_
       {"a save cut before its last byte", good.substr(0, good.size() - 1), "stopped at byte "},
       {"a world record of another kind", good.substr(0, 7) + std::string(4, 'x') + good.substr(11), "record"},
       {"no file at all", std::string("-"), "missing"},
+      {"a save with bytes after its end", good + "xyz", "3 bytes follow the saved game"},
+      // Not read whole: a file this large is no save of this game.
+      {"a file larger than any save", good + std::string(Logic::KS::CSavegames::kMaxFileBytes, 'x'),
+       "holds more than 16777216 bytes"},
   };
   World()->SetTime(Logic::KS::CGameTime(World()->GetTime().GetSeconds() + 999));
   const auto running = Figures();

@@ -93,7 +93,8 @@ void OursLoad(benchmark::State& state) {
   saves.WriteSave(2, -1, campaign.world, [&](CBaseStreamOut& out) { return campaign.world.Save(out); }, &slot);
   for (auto _ : state) {
     std::string bytes;
-    saves.ReadSave(slot, bytes);
+    std::string problem;
+    saves.ReadSave(slot, bytes, problem);
     CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
     CWorld loaded("data\\", campaign.catalogue, campaign.files, campaign.random, &campaign.statistics, &in);
     if (!loaded.IsLoaded()) state.SkipWithError("load failed");

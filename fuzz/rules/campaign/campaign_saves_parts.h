@@ -24,9 +24,12 @@ enum ERecord : uint8_t { kWorld, kQuests, kSavegames, kRecordCount };
 class CMemoryFiles : public Logic::KS::CSaveFiles {
  public:
   bool Exists(const std::string& path) const override { return files.count(path) != 0; }
-  bool Read(const std::string& path, std::string& bytes) const override {
+  bool Read(const std::string& path, std::string& bytes, size_t limit, std::string& problem) const override {
     const auto found = files.find(path);
-    if (found == files.end()) return false;
+    if (found == files.end() || found->second.size() > limit) {
+      problem = found == files.end() ? "the file is missing" : "the file is too large";
+      return false;
+    }
     bytes = found->second;
     return true;
   }

@@ -13,7 +13,9 @@ display_leaks="suppressions=$(dirname "$(realpath "$0")")/../../harness/display_
 rm -rf "$work" && mkdir -p "$work"
 failed=0
 
-# name | settings lines (\n between) | data folder kind | status | text expected on standard error
+# name | settings lines (\n between; below [display], and a section [gamesettings]
+# of their own replaces the one that switches the intro off) | data folder kind |
+# status | text expected on standard error (\n between lines)
 cases=(
   "full screen headless|fullscreen=1|ok|0|"
   "width read as -1|resolution_w=4294967295|ok|0|\"resolution_w\" x \"resolution_h\" = 4294967295 x 720 is outside 320..16384 x 240..16384; using 1280 x 720"
@@ -29,6 +31,8 @@ cases=(
   "a window larger than the screen|resolution_w=16000\nresolution_h=900|small-screen|0|= 16000 x 900 is larger than the screen (1280 x 1024); using 1280 x 720"
   "no interface package|.|no-interface|255|The interface file bin_win32/interface/universe.jff is missing"
   "damaged interface package|.|cut-interface|1|interface_win32.pak.crypt"
+  "no configs package|.|no-configs|1|A game file could not be read:\nbin_win32/configs/weapons.txt"
+  "a terrain quality of 1000|[gamesettings]\ndisable_intro=1\nterrain_quality=dword:000003e8|ok|0|game setting \"terrain_quality\" = 1000 is outside 0..1; using 1"
 )
 
 root_had_folder=0
@@ -38,7 +42,9 @@ for row in "${cases[@]}"; do
   IFS='|' read -r name lines kind status expected <<<"$row"
   dir="$work/${name// /-}"
   mkdir -p "$dir/config/Velbrook/Kestrano" "$dir/run"
-  printf '[display]\n%b\n[gamesettings]\ndisable_intro=1\n' "$lines" >"$dir/config/Velbrook/Kestrano/settings.ini"
+  settings="$dir/config/Velbrook/Kestrano/settings.ini"
+  printf '[display]\n%b\n' "$lines" >"$settings"
+  [[ "$lines" == *"[gamesettings]"* ]] || printf '[gamesettings]\ndisable_intro=1\n' >>"$settings"
   # Without game data the working folder stays empty.
   [ "$kind" != no-data ] && for entry in "$demo"/*; do ln -s "$entry" "$dir/run/"; done
   interface_package="$dir/run/interface_win32.pak.crypt"
@@ -49,6 +55,7 @@ for row in "${cases[@]}"; do
   case "$kind" in
     ok) env_args+=(XDG_DATA_HOME="$dir/data") ;;
     no-interface) rm "$interface_package"; env_args+=(XDG_DATA_HOME="$dir/data") ;;
+    no-configs) rm "$dir/run/configs_win32.pak.crypt"; env_args+=(XDG_DATA_HOME="$dir/data") ;;
     cut-interface) rm "$interface_package"
                    head -c "$(( $(stat -c %s "$demo/interface_win32.pak.crypt") / 2 ))" \
                      "$demo/interface_win32.pak.crypt" >"$interface_package"
@@ -72,7 +79,9 @@ for row in "${cases[@]}"; do
   if [ "$got" != "$status" ]; then
     echo "FAIL $name: exit status $got, expected $status"; cat "$dir/err"; failed=1; continue
   fi
-  if [ -n "$expected" ] && ! grep -qF -- "$expected" "$dir/err"; then
+  printed=$(cat "$dir/err")
+  wanted=$(printf '%b' "$expected")
+  if [[ "$printed" != *"$wanted"* ]]; then
     echo "FAIL $name: standard error lacks \"$expected\":"; cat "$dir/err"; failed=1; continue
   fi
   echo "ok   $name (status $got)"

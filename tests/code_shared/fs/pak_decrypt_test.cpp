@@ -106,9 +106,9 @@ TEST_F(EncryptedPackageTest, AnEncryptedPackageThatDoesNotDecryptIsFatalUnderIts
     int32_t code;
     const char* why;
   } cases[] = {
-      {"wrong_key.pak.crypt", kFsErrorPackageKey, "does not open with the package key"},
+      {"wrong_key.pak.crypt", kFsErrorRead, "does not open with the package key"},
       {"truncated.pak.crypt", kFsErrorRead, ""},
-      {"folder.pak.crypt", kFsErrorOpen, "a folder stands where the package belongs"},
+      {"folder.pak.crypt", kFsErrorRead, "a folder stands where the package belongs"},
   };
   for (const auto& c : cases) {
     EXPECT_EXIT(

@@ -300,7 +300,7 @@ TEST_F(PakCorruptDeathTest, APackageFileThatCannotBeOpenedIsReportedWithWhy) {
       },
       ::testing::ExitedWithCode(1),
       "folder.pak: the package cannot be opened: a folder stands where the package belongs\n"
-      "reported code 6 severity 0 name \\[folder.pak\\]");
+      "reported code 2 severity 0 name \\[folder.pak\\]");
 }
 
 TEST_F(PakCorruptDeathTest, WithoutACallbackTheFatalReportNamesTheFileOnStandardError) {

@@ -74,7 +74,8 @@ inline void ExpectSlotReloads(std::unique_ptr<Logic::KS::CSystem> logic,
   std::unique_ptr<Logic::KS::CSystem> fresh = makeSystem();
   ASSERT_EQ(fresh->GetSavegames().GetEntries().size(), 1u);
   std::string bytes;
-  ASSERT_TRUE(fresh->GetSavegames().ReadSave(slot, bytes));
+  std::string problem;
+  ASSERT_TRUE(fresh->GetSavegames().ReadSave(slot, bytes, problem)) << problem;
   ASSERT_GT(bytes.size(), 2u);
   CBaseMemoryStreamIn in(bytes.data() + 2, static_cast<uint32_t>(bytes.size() - 2), false, false);
   ASSERT_TRUE(fresh->Load(in));

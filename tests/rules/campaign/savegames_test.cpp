@@ -135,7 +135,8 @@ TEST_F(SavegamesTest, SlotsByKeyFiguresSortingAndDeletion) {
   EXPECT_EQ(order, std::vector<int32_t>({1, 2}));
   EXPECT_EQ(again.GetNextSlot(), 4u);
   std::string bytes;
-  ASSERT_TRUE(again.ReadSave(2, bytes));
+  std::string problem;
+  ASSERT_TRUE(again.ReadSave(2, bytes, problem)) << problem;
   EXPECT_EQ(bytes.substr(0, 6), std::string("\x01\x01\x64\x6c\x72\x77", 6));
 }
 

@@ -215,10 +215,6 @@ class CGameApplication : public CCntrlSystemCursor {
   bool m_lastFrameUndrawn = false;
 };
 
-// The skinning-routine set for the processor features (feature set A of
-// CBaseSystemInfo): 1 with SSE, else 2 with the extended 3DNow!
-// instructions, else 0, the generic routines.
-
 // Creates the window and the devices, runs the frame loop until the window
 // closes or the game quits, and tears down in reverse. 0 after a normal run;
 // -1 when the window, the device set-up or the device fails, or when InitGame

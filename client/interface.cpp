@@ -83,11 +83,9 @@ bool CInterface::Update(float timeStep) {
     return true;
   }
   m_deviceLost = false;
-  // The camera's mouse look comes with the camera control; until then the
-  // world never holds the pointer.
-  const bool mouseLook = false;
-  m_desktop->SetWorldInput(!mouseLook);
-  m_desktop->SetMouseLook(mouseLook);
+  // The camera turns with a key held and never captures the pointer, so the
+  // world takes input wherever no window does.
+  m_desktop->SetWorldInput(true);
   // What the world shows through the interface (the drag rectangle, the
   // characters' feedback) goes under the screens' windows.
   if (m_game != nullptr && m_game->GetLevel() != nullptr &&

@@ -760,7 +760,7 @@ void CSystem::ShowSaveNotice(int32_t textId, const std::string& detail) {
 }
 
 void CSystem::ShowSavedMessage(int32_t /*key*/) {
-  // The event logs of the map and the fight say it once they are built.
+  // Saving writes no line into the event logs.
 }
 
 }  // namespace Client

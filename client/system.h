@@ -183,8 +183,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // once no level is held.
   void EnterPendingEntry();
 
-  // The pending entry whose level was last refused (its object's type and
-  // id, and its point).
+  // The point of the pending entry whose level was last refused.
   struct CRefusedEntry {
     float x = 0.0f;
     float y = 0.0f;

@@ -143,9 +143,6 @@ class CPlayer : public Game::CWorldViewItem, public Logic::KS::CPlayerListener {
   bool IsRagdollSimulating() const;
   void ClearEvents();
 
-  // The world view's hooks are still placeholders (their list and context
-  // types are declared only); these are the hooks as the character answers
-  // them, until the world view takes them.
   // The world view's hook: the body lit by the view's scene context.
   void CollectNodes(const CCamBase& camera, CScnList& list, int32_t frame, const CWorldViewContexts& contexts) override;
   // The character's nodes for a view: weapon effects, the body with its own

@@ -677,6 +677,17 @@ void CSystem::UpdateWorld(float scaledStep, float timeStep, int32_t frame) {
     m_combat->Update(scaledStep, timeStep, view, second, {}, frame);
   }
   UpdateMarkersAndCones();
+  UpdateLevelQuests();
+}
+
+void CSystem::UpdateLevelQuests() {
+  Logic::KS::CSystem* logic = GetCampaignLogicSystem();
+  Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
+  if (instance == nullptr || logic->GetWorld() == nullptr) return;
+  // The fight's kills and visits count for the quests here; the kill names
+  // are this frame's only, so that no death is counted twice.
+  logic->GetWorld()->UpdateQuests(instance->GetLogicLevel(), instance->GetCombat());
+  if (Logic::KS::CCombat* combat = instance->GetCombat(); combat != nullptr) combat->ClearNames();
 }
 
 void CSystem::UpdateMarkersAndCones() {

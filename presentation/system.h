@@ -230,6 +230,9 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   void ReleaseCombat();
   void MakeMouseControl();
   void UpdateMarkersAndCones();
+  // The quests with the running level and its combat, then the end of the
+  // combat's frame.
+  void UpdateLevelQuests();
   // In tutorial_system_world.cpp: a new tutorial for the level when the game
   // was started as the tutorial, and its frame with the markers of its step.
   void StartTutorial();

@@ -17,6 +17,8 @@
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/combat.h"
+#include "rules/campaign/item_container.h"
+#include "rules/campaign/item_slot.h"
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
@@ -133,6 +135,25 @@ CPlayerCharacterContainer::CPlayerCharacterContainer(CDesktop* desktop, const CU
 
 CPlayerCharacterContainer::~CPlayerCharacterContainer() {
   for (auto& entry : m_slots) entry.first->SetDragDropContainer(nullptr);
+}
+
+void CPlayerCharacterContainer::ReturnItems(const std::vector<Logic::KS::CWorldCharacter*>& receivers) {
+  if (m_container == nullptr) return;
+  std::vector<int32_t> numbers;
+  for (const auto& [number, slot] : m_container->GetSlots()) numbers.push_back(number);
+  for (const int32_t number : numbers) {
+    const Logic::KS::CItemSlot* held = m_container->FindSlot(number);
+    if (held == nullptr || !held->IsOccupied()) continue;
+    for (Logic::KS::CWorldCharacter* receiver : receivers) {
+      Logic::KS::CWorldCharacterInventory& bag = receiver->GetInventory();
+      if (!bag.CanTakeWhole(*held)) continue;
+      Logic::KS::CItemSlot taken;
+      if (m_container->TakeSlot(number, taken)) bag.AddSlotToBag(taken);
+      break;
+    }
+  }
+  for (auto& [slot, container] : m_slots)
+    if (container != nullptr) container->UpdateSlot();
 }
 
 void CPlayerCharacterContainer::RegisterElement(const std::string& name, CUIWindowElement* element) {
@@ -585,6 +606,21 @@ void CPlayerCharacter::ReportState(CBaseStateReport::CLines& lines) const {
 }
 
 bool CPlayerCharacter::HasOpenPopup() { return m_countWindow->IsVisible(); }
+
+void CPlayerCharacter::OnClose() {
+  std::vector<Logic::KS::CWorldCharacter*> receivers;
+  if (m_character != nullptr) receivers.push_back(m_character);
+  if (Logic::KS::CWorld* world = COverlayWindow::m_desktop->GetWorld()) {
+    const Logic::KS::CWorldTroopManager& troops = world->GetTroops();
+    for (int32_t s = 0; s < troops.GetPlayerSquadCount(); ++s) {
+      const Logic::KS::CWorldObjectPlayerSquad* squad = troops.GetPlayerSquad(s);
+      if (squad == nullptr) continue;
+      for (Logic::KS::CWorldObjectPlayer* member : squad->GetMembers())
+        if (member != nullptr && &member->GetCharacter() != m_character) receivers.push_back(&member->GetCharacter());
+    }
+  }
+  m_containerPage->ReturnItems(receivers);
+}
 
 void CPlayerCharacter::Refresh() {
   m_portraitRequested = true;

@@ -78,7 +78,8 @@ class CPlayerMercItem : public CUIWindow, public CUITemplatesVisitor {
   CUIWindowButtonElement* m_button = nullptr;
 };
 
-// The container page: a container of its own that nothing fills.
+// The container page: a container of its own that nothing fills but the
+// player, who puts items there to hand them to another mercenary.
 class CPlayerCharacterContainer : public CUIWindow, public CUITemplatesVisitor {
  public:
   static constexpr int32_t kTemplate = 150;
@@ -97,6 +98,10 @@ class CPlayerCharacterContainer : public CUIWindow, public CUITemplatesVisitor {
                                             int32_t message) override;
 
   const Logic::KS::CContainer& GetContainer() const { return *m_container; }
+  // Puts what the page holds into the receivers' bags, in their order, each
+  // item whole into the first bag with room for it; what finds no room
+  // stays.
+  void ReturnItems(const std::vector<Logic::KS::CWorldCharacter*>& receivers);
 
  private:
   CDesktop* m_desktop;
@@ -181,6 +186,9 @@ class CPlayerCharacter : public COverlayWindow, public CUITemplatesVisitor, publ
   void PreRender(float timeStep) override;
   bool HasOpenPopup() override;
   void Refresh() override;
+  // What the container page still holds goes back into the bags, the shown
+  // mercenary's first: closing the screen loses nothing left there.
+  void OnClose() override;
 
   // Before the overlay shows: the character and where thrown items land.
   void Open(Logic::KS::CWorldCharacter& character, const CMatVector3& dropPoint);

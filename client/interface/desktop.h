@@ -192,11 +192,9 @@ class CDesktop : public CUIDesktop {
   void SetHintCounter(uint32_t counter) { m_hintCounter = counter; }
   bool IsQuitRequested() const { return m_quitRequested; }
   void RequestQuit() { m_quitRequested = true; }
-  // Whether the pointer may act on the world, and its companion (mouse look).
+  // Whether the pointer may act on the world.
   bool GetWorldInput() const { return m_worldInput; }
   void SetWorldInput(bool on) { m_worldInput = on; }
-  bool GetMouseLook() const { return m_mouseLook; }
-  void SetMouseLook(bool on) { m_mouseLook = on; }
   float GetTimeStep() const { return m_timeStep; }
   const CUIPoint& GetPointer() const { return m_pointer; }
   // True while a tactical level is loaded.
@@ -242,7 +240,6 @@ class CDesktop : public CUIDesktop {
   CUIPoint m_pointer;
   std::array<int32_t, kTextTableCount> m_textTableIds;
   bool m_worldInput = true;
-  bool m_mouseLook = false;
 
   // The window table.
   std::array<CModule*, kModuleCount> m_modules{};

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "client/interface/desktop.h"
+#include "client/interface/live_portrait.h"
 #include "client/interface/map_markers.h"
 #include "client/interface/satellite.h"
+#include "code_shared/math/vector3.h"
 #include "code_shared/navigation/filter_preset.h"
 #include "code_shared/ui/templates.h"
 #include "rules/campaign/world.h"
@@ -145,7 +147,7 @@ bool CStrategicMapSquadListWindow::OnMessage(int32_t action, int32_t message, in
 
 CStrategicMapSquadMemberItem::CStrategicMapSquadMemberItem(CDesktop* desktop, const CUIRect& rect, int32_t index)
     : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_index(index),
-      m_elements(8, kNames) {
+      m_elements(8, kNames), m_portrait(std::make_unique<CLivePortrait>(kPortraitSize, kPortraitSize)) {
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, kDepth);
   const CUIRect full = m_elements.GetRect(kHealthBarBG);
   m_fullWidth = full.Width();
@@ -163,6 +165,8 @@ CStrategicMapSquadMemberItem::CStrategicMapSquadMemberItem(CDesktop* desktop, co
   m_elements.SetButtonOption(kPortrait, UIE_STRETCH, true);
 }
 
+CStrategicMapSquadMemberItem::~CStrategicMapSquadMemberItem() = default;
+
 void CStrategicMapSquadMemberItem::RegisterElement(const std::string& name, CUIWindowElement* element) {
   m_elements.BindWindow(name, element);
 }
@@ -174,6 +178,9 @@ void CStrategicMapSquadMemberItem::RegisterButton(const std::string& name, CUIWi
 
 void CStrategicMapSquadMemberItem::SetMember(const Logic::KS::CWorldObjectPlayer& member) {
   const Logic::KS::CWorldCharacter& character = member.GetCharacter();
+  // The portrait follows the member's character object, which a loaded
+  // game replaces even when the name stays.
+  m_portrait->SetCharacter(PortraitBodies(m_desktop), character);
   if (character.GetName() != m_shownName) {
     m_shownName = character.GetName();
     MarkDirty();
@@ -191,13 +198,11 @@ void CStrategicMapSquadMemberItem::SetChecked(bool on) {
   m_elements.SetChecked(kSelectButton, on);
 }
 
-void CStrategicMapSquadMemberItem::PreRender(float /*timeStep*/) {
-  if (!m_dirty) return;
+void CStrategicMapSquadMemberItem::PreRender(float timeStep) {
+  if (!m_dirty || !IsVisible()) return;
   m_dirty = false;
-  // The head's live portrait is rendered here once the portraits exist;
-  // until then the member's picture stands in.
-  CUIRect source;
-  if (CDspTexture* picture = m_desktop->GetMugshot(m_shownName, source)) m_elements.SetImage(kPortrait, picture, source);
+  m_portrait->Render(PortraitBodies(m_desktop), timeStep);
+  m_elements.SetImage(kPortrait, m_portrait->GetTexture(), CUIRect(0, 0, m_portrait->GetWidth(), m_portrait->GetHeight()));
 }
 
 // Squad window --------------------------------------------------------------
@@ -334,10 +339,14 @@ bool CStrategicMapSquadWindow::OnMessage(int32_t action, int32_t message, int32_
       m_rows[parameter]->SetChecked(!was);
       return true;
     }
-    case kOpenMember:
-      // The member's character screen opens here once it exists; until then
-      // the request is only checked.
+    case kOpenMember: {
+      if (m_squad == nullptr || m_desktop->GetOpenOverlay() != nullptr || parameter < 0) return true;
+      const std::vector<Logic::KS::CWorldObjectPlayer*>& members = m_squad->GetMembers();
+      if (parameter >= kRows || parameter >= static_cast<int32_t>(members.size())) return true;
+      if (Logic::KS::CWorldObjectPlayer* member = members[static_cast<size_t>(parameter)])
+        m_desktop->OpenCharacterScreen(member->GetCharacter(), CMatVector3());
       return true;
+    }
     default:
       return CUIWindow::OnMessage(action, message, parameter);
   }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@ class CWorldObjectPlayerSquad;
 namespace Client::Interface {
 
 class CDesktop;
+class CLivePortrait;
 
 class CStrategicMapSquadListItemWindow : public CUIWindow, public CUITemplatesVisitor {
  public:
@@ -97,8 +99,10 @@ class CStrategicMapSquadMemberItem : public CUIWindow, public CUITemplatesVisito
                                             "MSQM_EnergyBar", "MSQM_EnergyBarBG"};
   static constexpr int32_t kHealthColour = 26;
   static constexpr int32_t kEnergyColour = 27;
+  static constexpr int32_t kPortraitSize = 68;
 
   CStrategicMapSquadMemberItem(CDesktop* desktop, const CUIRect& rect, int32_t index);
+  ~CStrategicMapSquadMemberItem() override;
 
   void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void RegisterButton(const std::string& name, CUIWindowButtonElement* button) override;
@@ -108,9 +112,12 @@ class CStrategicMapSquadMemberItem : public CUIWindow, public CUITemplatesVisito
   bool IsChecked() const { return m_checked; }
   void MarkDirty() { m_dirty = true; }
   bool IsDirty() const { return m_dirty; }
+  // Renders the live portrait when asked to; a hidden row waits until it
+  // shows a member again.
   void PreRender(float timeStep);
 
   int32_t GetIndex() const { return m_index; }
+  const CLivePortrait& GetPortrait() const { return *m_portrait; }
   const std::string& GetShownName() const { return m_shownName; }
   int32_t GetFullWidth() const { return m_fullWidth; }
   CElementList& GetElements() { return m_elements; }
@@ -119,6 +126,7 @@ class CStrategicMapSquadMemberItem : public CUIWindow, public CUITemplatesVisito
   CDesktop* m_desktop;
   int32_t m_index;
   CElementList m_elements;
+  std::unique_ptr<CLivePortrait> m_portrait;
   std::string m_shownName;
   bool m_dirty = false;
   bool m_checked = false;

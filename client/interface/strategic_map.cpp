@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/interface/character_screen.h"
 #include "client/interface/desktop.h"
 #include "client/interface/event_log.h"
 #include "client/interface/location_window.h"
@@ -13,11 +14,13 @@
 #include "client/interface/wide_format.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/base/text_util.h"
+#include "code_shared/math/vector3.h"
 #include "code_shared/ui/templates.h"
 #include "presentation/audio_manager.h"
 #include "presentation/audio_narrator.h"
 #include "presentation/system.h"
 #include "rules/campaign/system.h"
+#include "rules/campaign/character_inventory.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_character.h"
 #include "rules/campaign/world_event_log.h"
@@ -27,6 +30,7 @@
 #include "rules/campaign/world_object_npc_squad.h"
 #include "rules/campaign/world_object_player.h"
 #include "rules/campaign/world_object_player_squad.h"
+#include "rules/campaign/world_troop_manager.h"
 
 namespace strategic_map {
 
@@ -282,10 +286,10 @@ bool CStrategicMapWindow::OnMessage(int32_t action, int32_t message, int32_t par
     case kCharacterScreen: {
       const Logic::KS::CWorldObjectPlayerSquad* squad = selectedSquad != nullptr ? selectedSquad : troops.GetPlayerSquad(0);
       if (squad == nullptr) return true;
-      for (const Logic::KS::CWorldObjectPlayer* member : squad->GetMembers()) {
-        if (member->GetCharacter().HasFlags(Logic::KS::CWorldCharacter::kFlagDead)) continue;
-        // The character screen opens here once it exists.
+      for (Logic::KS::CWorldObjectPlayer* member : squad->GetMembers()) {
+        if (member == nullptr || member->GetCharacter().HasFlags(Logic::KS::CWorldCharacter::kFlagDead)) continue;
         PlaySound(kSelectSound);
+        m_desktop->OpenCharacterScreen(member->GetCharacter(), CMatVector3());
         break;
       }
       return true;
@@ -408,10 +412,23 @@ void CStrategicMap::OnVisibilityChanged(bool visible) {
 
 void CStrategicMap::PreRender(float timeStep) { m_window->PreRender(timeStep); }
 
-void CStrategicMap::OnOverlayClosed(int32_t /*kind*/) {
-  // After the character screen closes, characters whose weapons changed
-  // re-arm; that needs the character screen's record of changes, which
-  // comes with the character screen.
+void CStrategicMap::OnOverlayClosed(int32_t kind) {
+  if (kind != CDesktop::kCharacter) return;
+  const auto* screen = dynamic_cast<const CPlayerCharacter*>(m_desktop->GetOverlay(CDesktop::kCharacter));
+  Logic::KS::CWorld* world = m_desktop->GetWorld();
+  if (screen == nullptr || world == nullptr) return;
+  const Logic::KS::CWorldTroopManager& troops = world->GetTroops();
+  for (int32_t i = 0; i < troops.GetPlayerCount(); ++i) {
+    Logic::KS::CWorldObjectPlayer* player = troops.GetPlayer(i);
+    if (player == nullptr) continue;
+    Logic::KS::CWorldCharacter& character = player->GetCharacter();
+    // A new weapon starts in single shots: the mode chosen for the old one
+    // may be one the new one lacks.
+    if (screen->HasCharacterFlag(character.GetName(), CPlayerCharacter::kChangedWeapon | CPlayerCharacter::kChangedAttachment))
+      character.SetFireMode(0);
+    if (screen->HasCharacterFlag(character.GetName(), CPlayerCharacter::kChangedAmmunition))
+      character.GetInventory().Reload();
+  }
 }
 
 void CStrategicMap::Refresh() {

@@ -22,7 +22,8 @@ class CManagerSteam;
 
 // The online layer over the online client's services: profiles, achievements
 // and statistics from the client; presence, variables, friends, community and
-// leaderboards without a service. Local rooms (matchmaking) are not made here.
+// leaderboards without a service; rooms through the matchmaking over peer
+// sockets.
 class CMainSteam : public CMain {
  public:
   CMainSteam();

@@ -112,8 +112,8 @@ class CSystemLevelInstance final : public CLevelInstance,
   CAIArmy& GetArmy() const { return *m_army; }
   CCombatGroupTable& GetGroups() const { return *m_groups; }
   COrdnanceServices& GetOrdnance() { return *m_ordnance; }
-  // The sun, ambient light and lamps that the senses use; the presentation
-  // (or a headless driver) fills them.
+  // The sun, ambient light and lamps that the senses use; the level's start
+  // fills them with the fight ground's day light.
   CCombatLights& GetLights() const { return *m_lights; }
   bool HasWorldGroupsPlaced() const { return m_placed; }
 

@@ -161,9 +161,9 @@ class CPlayerActionStagger : public CPlayerAction {
   void NotifyListener(CPlayerListener& listener) override;
 };
 
-// Stands for an action whose behaviour is not in this build yet: it keeps
-// the command it was made from and refuses to start, so the character drops
-// it and the queue moves on.
+// An ordnance order in a combat without ordnance services: it keeps the
+// command it was made from and refuses to start, so the character drops it
+// and the queue moves on.
 class CPlayerActionPending : public CPlayerAction {
  public:
   // `value` is what the dispatcher derives beyond the command's parameters

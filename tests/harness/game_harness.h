@@ -12,14 +12,14 @@
 //     harness::Game game(options);
 //     ASSERT_TRUE(game.Start());  // the first frame has run
 //     ASSERT_TRUE(game.RunUntil("the main menu", [](const harness::StateReport& state) {
-//       return state.Window("btn_options").has_value();
+//       return state.Window("MAIN_Options").has_value();
 //     }, 600));
-//     ASSERT_TRUE(game.ClickWindow("btn_options"));
-//     ASSERT_TRUE(game.RunUntil("the options screen", [](const harness::StateReport& state) {
-//       return state.Has("module", {"4"});
+//     ASSERT_TRUE(game.ClickWindow("MAIN_Options"));
+//     ASSERT_TRUE(game.RunUntil("the options", [](const harness::StateReport& state) {
+//       return state.Has("overlay", {"6"});
 //     }, 120));
-//     EXPECT_TRUE(game.ExpectGolden("options_screen"));  // tests/golden/options_screen.png
-//     ASSERT_TRUE(game.PressKey(XK_Escape));
+//     EXPECT_TRUE(game.ExpectGolden("options_settings"));  // tests/golden/options_settings.png
+//     ASSERT_TRUE(game.RequestClose());
 //     ASSERT_TRUE(game.RunUntilExit(120));
 //     EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
 //   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/interface/character_screen.h"
 #include "client/interface/event_log.h"
 #include "client/interface/location_window.h"
 #include "client/interface/map_markers.h"
@@ -22,6 +23,8 @@
 #include "rules/campaign/world_object_location.h"
 #include "rules/campaign/world_object_npc_squad.h"
 #include "rules/campaign/world_object_player.h"
+#include "rules/campaign/world_object_player_squad.h"
+#include "rules/campaign/world_troop_manager.h"
 #include "tests/client/interface/map_fixture.h"
 
 using namespace Client::Interface;
@@ -193,6 +196,45 @@ TEST_F(MapTest, the_squad_list_and_window_follow_the_squads_and_split_them) {
   auto* camouflage = dynamic_cast<CUIWindowElement*>(window.GetElements().GetWindow(CStrategicMapSquadWindow::kCamouflageIcon));
   ASSERT_NE(camouflage, nullptr);
   EXPECT_EQ(camouflage->GetImageSource(), night->source);
+}
+
+// The character screen from the map: a squad window row's button opens it on
+// that row's member (not while another screen is open, nor for a row
+// beyond the members), the map's own message on the squad's first living
+// member; closed after her weapon changed, that member fights in single
+// shots again, the other keeps her mode.
+TEST_F(MapTest, the_character_screen_opens_from_the_squad_window_and_a_changed_weapon_resets_the_fire_mode) {
+  CDesktop& desktop = BeginCampaign({"Brann Tolle", "Ilse Varga"});
+  Logic::KS::CWorldObjectPlayerSquad& squad = Squad(0);
+  ASSERT_EQ(squad.GetMemberCount(), 2);
+  Logic::KS::CWorldCharacter& first = squad.GetMembers()[0]->GetCharacter();
+  Logic::KS::CWorldCharacter& second = squad.GetMembers()[1]->GetCharacter();
+  CStrategicMapSquadWindow& window = *Map().GetSquadWindow();
+  window.SetSquad(&squad);
+  Frame();
+  auto* screen = dynamic_cast<CPlayerCharacter*>(desktop.GetOverlay(CDesktop::kCharacter));
+  ASSERT_NE(screen, nullptr);
+
+  window.OnMessage(0, CStrategicMapSquadWindow::kOpenMember, 5);
+  EXPECT_EQ(desktop.GetOpenOverlay(), nullptr) << "no member in that row";
+  window.OnMessage(0, CStrategicMapSquadWindow::kOpenMember, 1);
+  ASSERT_EQ(desktop.GetOpenOverlay(), screen);
+  EXPECT_EQ(screen->GetCharacter(), &second);
+  window.OnMessage(0, CStrategicMapSquadWindow::kOpenMember, 0);
+  EXPECT_EQ(screen->GetCharacter(), &second) << "another screen is open";
+  desktop.CloseOverlay();
+
+  first.SetFireMode(1);
+  second.SetFireMode(1);
+  Map().OnMessage(0, CStrategicMapWindow::kCharacterScreen, 0);
+  ASSERT_EQ(desktop.GetOpenOverlay(), screen);
+  ASSERT_EQ(screen->GetCharacter(), &first);
+  // The screen's record: her weapon changed (the window test changes one
+  // with the mouse).
+  screen->SetCharacterFlag(CPlayerCharacter::kChangedWeapon);
+  desktop.CloseOverlay();
+  EXPECT_EQ(first.GetFireMode(), 0);
+  EXPECT_EQ(second.GetFireMode(), 1);
 }
 
 TEST_F(MapTest, world_events_are_logged_and_the_alarming_ones_spoken) {

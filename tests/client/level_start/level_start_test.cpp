@@ -27,6 +27,7 @@
 #include "rules/campaign/combat.h"
 #include "rules/campaign/level_groups.h"
 #include "rules/campaign/level_map_placement.h"
+#include "rules/campaign/quest_manager.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/character_inventory.h"
@@ -121,6 +122,21 @@ class GameLevelStart : public level_start_fixture::GameLevelStart {
           character.SetHealth(kHealth);
           Kit::Fight::ArmCharacter(Logic().GetCatalogue(), character, character.GetSide());
         });
+  }
+
+  // The first of kst-fight's squad alone in the level, at a level point;
+  // its control, null when the level placed none or more.
+  Logic::KS::CPlayerControlQueue* PlaceOne(Logic::KS::CSystemLevelInstance& instance, const CMatVector3& at) {
+    Logic::KS::CLevelGroup squad;
+    squad.side = 0;
+    squad.role.kind = 8;
+    squad.names = {kMercenaries[0]};
+    const CMatVector2 start = instance.GetPlacement().LevelToMap(at);
+    squad.x = start.x;
+    squad.y = start.y;
+    instance.PlaceGroups({squad});
+    const std::vector<Logic::KS::CPlayerControlQueue*> controls = instance.GetControls().GetLocalControls();
+    return controls.size() == 1 ? controls[0] : nullptr;
   }
 
   // kst-fight's groups on the game's level instance: the squad south of the
@@ -269,17 +285,9 @@ TEST_F(GameLevelStart, the_mines_garrison_holds_rifles_and_fires_at_a_squad_walk
 TEST_F(GameLevelStart, a_character_walks_in_under_the_lookout_from_the_south_and_leaves_it_only_that_way) {
   Logic::KS::CSystemLevelInstance* instance = Enter(1u);
   ASSERT_NE(instance, nullptr);
-  Logic::KS::CLevelGroup squad;
-  squad.side = 0;
-  squad.role.kind = 8;
-  squad.names = {kMercenaries[0]};
-  const CMatVector2 start = instance->GetPlacement().LevelToMap(CMatVector3(-145.0f, 0.0f, -95.0f));
-  squad.x = start.x;
-  squad.y = start.y;
-  instance->PlaceGroups({squad});
-  const std::vector<Logic::KS::CPlayerControlQueue*> controls = instance->GetControls().GetLocalControls();
-  ASSERT_EQ(controls.size(), 1u);
-  Logic::KS::CPlayerControlQueue& walker = *controls[0];
+  Logic::KS::CPlayerControlQueue* placed = PlaceOne(*instance, CMatVector3(-145.0f, 0.0f, -95.0f));
+  ASSERT_NE(placed, nullptr);
+  Logic::KS::CPlayerControlQueue& walker = *placed;
   const Logic::KS::CPlayer& her = walker.GetPlayer();
   const auto flat = [](const CMatVector3& a, const CMatVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
   // Inside the lookout's footprint (x and z from -160 to -130).
@@ -313,6 +321,50 @@ TEST_F(GameLevelStart, a_character_walks_in_under_the_lookout_from_the_south_and
     EXPECT_LT(flat(her.GetPosition(), beyond), 2.0f);
     EXPECT_EQ(crossings, 0) << "through a brace or a post";
   }
+}
+
+// The old well's quest in the Old Mine, as the game's frame counts it: a
+// member standing beside the well's area adds nothing, and walking into it
+// fulfils the quest on arrival; the quest asks for the area only once it
+// is taken (a walk through it before does not count).
+TEST_F(GameLevelStart, a_member_walking_into_the_old_well_fulfils_its_quest_once_the_quest_is_taken) {
+  constexpr int32_t kWellQuest = 4;
+  Logic::KS::CSystemLevelInstance* instance = Enter(1u);
+  ASSERT_NE(instance, nullptr);
+  // North of the well (its area: x -190 to -170, z 160 to 180).
+  Logic::KS::CPlayerControlQueue* placed = PlaceOne(*instance, CMatVector3(-180.0f, 0.0f, 130.0f));
+  ASSERT_NE(placed, nullptr);
+  Logic::KS::CPlayerControlQueue& walker = *placed;
+  const Logic::KS::CQuestState* well = Logic().GetWorld()->GetQuests().FindQuestById(kWellQuest);
+  ASSERT_NE(well, nullptr);
+  ASSERT_EQ(well->progress.size(), 1u);
+  int32_t frame = 1000;
+  const auto walk = [&](const CMatVector3& to) {
+    walker.QueueGoto(to, 0, 1.5f);
+    for (int32_t i = 0; i < 900 && std::hypot(walker.GetPlayer().GetPosition().x - to.x,
+                                                  walker.GetPlayer().GetPosition().z - to.z) > 2.0f;
+         ++i)
+      Step(frame++);
+  };
+  const CMatVector3 inside(-180.0f, 0.0f, 170.0f);
+  const CMatVector3 beside(-180.0f, 0.0f, 145.0f);
+
+  // Offered, not taken: the walk in and out counts nothing.
+  EXPECT_EQ(well->state, Logic::KS::CQuestState::kAvailable);
+  walk(inside);
+  walk(beside);
+  EXPECT_EQ(well->progress[0].count, 0);
+
+  // Taken: beside the well nothing, inside it done.
+  Logic().GetWorld()->GetQuests().ActivateQuest(kWellQuest);
+  for (int32_t i = 0; i < 30; ++i) Step(frame++);
+  EXPECT_EQ(well->progress[0].count, 0);
+  EXPECT_FALSE(well->complete);
+  walk(inside);
+  EXPECT_GE(well->progress[0].count, 1);
+  EXPECT_TRUE(well->progress[0].done);
+  EXPECT_TRUE(well->complete);
+  EXPECT_EQ(well->state, Logic::KS::CQuestState::kActive) << "fulfilled, waiting to be reported";
 }
 
 }  // namespace level_start_test

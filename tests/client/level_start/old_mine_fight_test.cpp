@@ -22,6 +22,9 @@
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
 #include "rules/campaign/item_slot.h"
+#include "rules/campaign/message_log.h"
+#include "rules/campaign/quest_manager.h"
+#include "rules/campaign/world.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/combat_services.h"
@@ -41,6 +44,9 @@ namespace points = old_mine_plan_points;
 constexpr int32_t kCounterBullets = 7;
 constexpr int32_t kCounterHits = 8;
 constexpr int32_t kGrenadeKind = 1;
+// The raiders' quest and the e-mail that rewards it.
+constexpr int32_t kRaidersQuest = 3;
+constexpr int32_t kRaidersMail = 12;
 constexpr int32_t kGrenade = 22;
 // Where the two take position: the open ground 30 to 40 units south of the
 // door posts, in sight of them.
@@ -270,6 +276,10 @@ TEST_F(OldMinePlan, GuardsKeptThroughTheWalksWinTheMine) {
                                                       RaiderOfPost(At(points::kEastDoorPost))};
   Logic::KS::CPlayer* east = RaiderOfPost(At(points::kEastPost));
   ASSERT_TRUE(doorPosts[0] != nullptr && doorPosts[1] != nullptr && east != nullptr);
+  // Mira's quest against the Hill Raiders, taken before the squad set out.
+  Logic::KS::CWorldQuestManager& quests = Logic().GetWorld()->GetQuests();
+  quests.ActivateQuest(kRaidersQuest);
+  const Logic::KS::CQuestState& raidersQuest = *quests.FindQuestById(kRaidersQuest);
 
   // The door posts from their flank.
   Send(points::kWestApproach[0], points::kWestApproach[1]);
@@ -355,6 +365,27 @@ TEST_F(OldMinePlan, GuardsKeptThroughTheWalksWinTheMine) {
     SCOPED_TRACE(member->GetPlayer().GetWorldCharacter().GetDefinition().name);
     EXPECT_TRUE(IsUp(member->GetPlayer()));
   }
+
+  // The game's frame counted each Hill Raider's death once for the quest,
+  // which is fulfilled; reported, its reward (Mira's e-mail) comes with
+  // the next frame.
+  int32_t hillRaiders = 0;
+  for (const auto& [id, player] : m_combat->GetPlayers()) {
+    const Logic::KS::CWorldCharacter& character = player->GetWorldCharacter();
+    if (character.GetDefinition().name == "Hill Raider" && character.HasFlags(Logic::KS::CWorldCharacter::kFlagDead))
+      ++hillRaiders;
+  }
+  EXPECT_EQ(hillRaiders, 2) << "the garrison's two Hill Raiders dead";
+  EXPECT_EQ(raidersQuest.progress.at(0).count, hillRaiders);
+  EXPECT_TRUE(raidersQuest.complete);
+  const std::vector<Logic::KS::CMessage>& mail = Logic().GetWorld()->GetMessages().GetMessages();
+  const size_t mailBefore = mail.size();
+  ASSERT_TRUE(quests.CompleteQuest(kRaidersQuest, m_squad[0]->GetPlayer()));
+  Step(m_frame++);
+  EXPECT_EQ(raidersQuest.state, Logic::KS::CQuestState::kCompleted);
+  ASSERT_EQ(mail.size(), mailBefore + 1);
+  EXPECT_EQ(mail.back().kind, kRaidersMail);
+  EXPECT_TRUE(quests.GetPendingRewards().empty());
 }
 
 // A member hit below 15 health limps, whatever its orders: the plan's

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -92,6 +93,15 @@ inline std::string SaveFile(const harness::Game& game, int slot) {
   char name[32];
   std::snprintf(name, sizeof(name), "savegame%04d.dat", slot);
   return game.DataFolder() + "/Kestrano/" + name;
+}
+
+// The save games in the user folder that `game` was given.
+inline int SaveFileCount(const harness::Game& game) {
+  int saves = 0;
+  std::error_code missing;
+  for (const auto& entry : std::filesystem::directory_iterator(game.DataFolder() + "/Kestrano", missing))
+    if (entry.path().filename().string().rfind("savegame", 0) == 0) ++saves;
+  return saves;
 }
 
 // The save index keeps whole seconds: saves a second apart order for certain.

@@ -8,10 +8,10 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "tests/client/window/save_list.h"
 #include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/world_map.h"
@@ -44,15 +44,6 @@ std::optional<Squad> FirstSquad(const harness::StateReport& state) {
   if (line == nullptr || line->size() < 6) return std::nullopt;
   return Squad{std::stod((*line)[1]), std::stod((*line)[2]), std::stoi((*line)[3]), std::stoi((*line)[4]),
                std::stoi((*line)[5])};
-}
-
-// The save games in the user folder.
-int SaveFiles(const harness::Game& game) {
-  int saves = 0;
-  std::error_code missing;
-  for (const auto& entry : std::filesystem::directory_iterator(game.DataFolder() + "/Kestrano", missing))
-    if (entry.path().filename().string().rfind("savegame", 0) == 0) ++saves;
-  return saves;
 }
 
 }  // namespace strategic_map_window_test
@@ -146,7 +137,7 @@ TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndEntersTheMineAsIt
   // behind an autosave. Exit leads back to the map once the level has run
   // its first seconds.
   ASSERT_TRUE(harness::WaitForLevel(game, 1500, kVarnoLevel));
-  EXPECT_GE(SaveFiles(game), 1) << "the autosave before the level";
+  EXPECT_GE(save_list::SaveFileCount(game), 1) << "the autosave before the level";
   ASSERT_TRUE(game.RunUntil("Exit available", [](const harness::StateReport& state) {
     const auto exit = state.Window("CMD_LeaveLevel");
     return exit.has_value() && exit->enabled;

@@ -31,7 +31,12 @@ CSystem::~CSystem() {
   m_world.reset();
 }
 
+void CSystem::EndWorld() {
+  if (m_world && m_onWorldEnd) m_onWorldEnd();
+}
+
 CWorld& CSystem::NewWorld(uint8_t campaignMode) {
+  EndWorld();
   m_campaignMode = campaignMode;
   m_link.reset();
   m_level.reset();
@@ -101,6 +106,7 @@ bool CSystem::Load(CBaseStreamIn& stream, std::string& error) {
     error = "the saved level names a file outside the levels folder";
     return false;
   }
+  EndWorld();
   m_link.reset();
   m_level.reset();
   m_world = std::move(world);

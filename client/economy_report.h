@@ -46,6 +46,10 @@ class CEconomyReport {
   CEconomyReport(const CEconomyReport&) = delete;
   CEconomyReport& operator=(const CEconomyReport&) = delete;
 
+  // The world ends: the next one is counted afresh, even when it is made
+  // where the last one was.
+  void ReleaseWorld() { m_world = nullptr; }
+
  private:
   // A new world, or a campaign begun again in the same one (its clock or
   // its transaction log went back): the totals start again.

@@ -211,6 +211,16 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
     m_testMail = static_cast<int32_t>(std::strtol(mail, nullptr, 10));
   m_testScreen = std::make_unique<CTestItemScreen>();
   m_economy = std::make_unique<CEconomyReport>(*m_game);
+  // Whatever shows a world's characters and objects lets them go as the
+  // world ends; a campaign's end, shown or not, is that world's.
+  if (Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem()) {
+    logic->SetWorldEndListener([this] {
+      m_campaignEndTime = 0.0f;
+      m_interface->GetDesktop().ReleaseWorld();
+      m_testScreen->ReleaseWorld();
+      m_economy->ReleaseWorld();
+    });
+  }
   if (const char* hold = std::getenv(kTestHoldClockVariable)) m_testHoldClock = std::string_view(hold) == "1";
   if (const char* location = std::getenv(kTestEnterVariable); location != nullptr) m_testLocation = location;
   if (const char* item = std::getenv(kTestShopItemVariable); item != nullptr) m_testShopItem = item;
@@ -250,6 +260,8 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
 }
 
 CSystem::~CSystem() {
+  if (Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr)
+    logic->SetWorldEndListener(nullptr);
   m_testScreen.reset();
   m_economy.reset();
   CBaseStateReport::Instance().Unregister(this);

@@ -44,6 +44,8 @@ class CTestItemScreen {
   // Track, then opens the screen the first time the campaign allows it.
   void Update(Interface::CDesktop& desktop, Logic::KS::CWorld& world);
   bool IsWanted() const { return !m_kinds.empty(); }
+  // The world ends: nothing of it is read again until Track sees the next.
+  void ReleaseWorld() { m_world = nullptr; }
 
  private:
   // Fills the world's container from the Old Mine's chest, once.

@@ -33,11 +33,24 @@ constexpr float kDragPan = 0.75f;
 constexpr float kDragRotate = 0.002f;
 constexpr float kDragZoom = 2.0f;
 constexpr float kWheelZoom = 50.0f;
+// The target and the distance close this part of their way to where they
+// are wanted in each step of the fixed 60 Hz frame.
 constexpr float kSmoothing = 0.15f;
+constexpr float kSmoothingStep = 1.0f / 60.0f;
 constexpr float kStepLength = 5.0f;
 constexpr float kGroundClearance = 20.0f;
 constexpr float kLowestEye = 5.0f;
 constexpr double kTurn = 6.283185307179586;
+
+// The part of the way closed in a frame of that length: as much as the
+// 60 Hz steps in that time would close, so that a slow frame rate makes the
+// camera no slower to settle. At the fixed step exactly the step's part; a
+// frame whose clock stands still (a held test clock) counts as one step.
+float SmoothingFraction(float timeStep) {
+  const float steps = timeStep / kSmoothingStep;
+  if (steps == 1.0f || !(steps > 0.0f)) return kSmoothing;
+  return 1.0f - std::pow(1.0f - kSmoothing, steps);
+}
 
 bool Held(const int32_t* input, int32_t code) { return input[code] > 0; }
 bool Released(const int32_t* input, int32_t code) { return input[code] == -1; }
@@ -156,7 +169,8 @@ void CCameraControl::Update(const int32_t* input, float timeStep, bool mouseAllo
   const CMatVector3 turned = frame.RotateVector(move);
   m_focus.x = std::clamp(m_focus.x + turned.x, m_bounds[0], m_bounds[2]);
   m_focus.z = std::clamp(m_focus.z + turned.z, m_bounds[1], m_bounds[3]);
-  m_desired.target = m_desired.target + (m_focus - m_desired.target) * kSmoothing;
+  const float smoothing = SmoothingFraction(timeStep);
+  m_desired.target = m_desired.target + (m_focus - m_desired.target) * smoothing;
 
   const int32_t wheel = input[CCntrlMain::kWheel];
   if (mouseAllowed && wheel != 0) {
@@ -164,7 +178,7 @@ void CCameraControl::Update(const int32_t* input, float timeStep, bool mouseAllo
     m_desiredDistance -= static_cast<float>(wheel) * kWheelZoom;
   }
   m_desiredDistance = std::clamp(m_desiredDistance, m_minDistance, m_maxDistance);
-  m_desired.SetDistance(m_desired.distance + (m_desiredDistance - m_desired.distance) * kSmoothing);
+  m_desired.SetDistance(m_desired.distance + (m_desiredDistance - m_desired.distance) * smoothing);
 
   const float u = (m_desired.distance - m_minDistance) / (m_maxDistance - m_minDistance);
   m_desired.pitch = std::clamp(m_maxPitch - (1.0f - u) * m_pitchRange, -m_desired.pitchLimit, m_desired.pitchLimit);

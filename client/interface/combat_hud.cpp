@@ -443,6 +443,16 @@ void CCombatHUD::OnPortraitExpression(int32_t expression, float duration) {
   }
 }
 
+void CCombatHUD::ReleaseWorld() {
+  // The rows come back with the next level's squad; until then no portrait
+  // draws a character that is gone.
+  for (int32_t i = 0; i < kRows; ++i) {
+    m_quickbars[static_cast<size_t>(i)]->SetVisible(false);
+    m_quickbars[static_cast<size_t>(i)]->SetCharacterId(ch::kNoSquadId);
+    m_portraits[static_cast<size_t>(i)]->ReleaseCharacter();
+  }
+}
+
 void CCombatHUD::PreRender(float timeStep) {
   m_miniMap->RenderToTexture();
   CLivePortraitBodies* bodies = PortraitBodies(m_desktop);

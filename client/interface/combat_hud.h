@@ -224,6 +224,7 @@ class CCombatHUD : public CModule, public Game::KS::CPlayerControlListener {
   void PreRender(float timeStep) override;
   void OnOverlayClosed(int32_t kind) override;
   void OnPortraitExpression(int32_t expression, float duration) override;
+  void ReleaseWorld() override;
 
   // The level's links; a new level hands over new ones.
   void SetLinks(CCombatHUDLinks links);

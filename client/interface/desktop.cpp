@@ -547,6 +547,11 @@ void CDesktop::PreRender() {
   if (m_openOverlay != nullptr && m_openOverlay->IsVisible()) m_openOverlay->PreRender(m_timeStep);
 }
 
+void CDesktop::ReleaseWorld() {
+  for (CModule* module : m_modules)
+    if (module != nullptr) module->ReleaseWorld();
+}
+
 void CDesktop::Refresh() {
   if (m_openOverlay != nullptr) m_openOverlay->Refresh();
   if (CModule* current = GetModule(m_currentModule)) current->Refresh();

@@ -138,6 +138,9 @@ class CDesktop : public CUIDesktop {
   void PreRender();
   // After the display device was restored.
   void Refresh();
+  // The campaign's world ends (a new game, a load): every module lets go of
+  // its characters and objects.
+  void ReleaseWorld();
 
   // Entry `id` of the table in `slot`; the invalid text when the slot or
   // the id is not in the table.

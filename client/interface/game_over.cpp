@@ -4,6 +4,7 @@
 
 #include "client/interface/desktop.h"
 #include "client/interface/video.h"
+#include "code_shared/base/state_report.h"
 #include "code_shared/ui/templates.h"
 #include "presentation/audio_manager.h"
 #include "presentation/audio_voice.h"
@@ -51,9 +52,14 @@ CGameOver::CGameOver(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* 
   m_screen = new CGameOverScreen(desktop, desktop->GetVideoElement(), rect, game);
   m_screen->SetVisible(false);
   AddChild(m_screen);
+  // While shown: the outro and whether its clip plays.
+  CBaseStateReport::Instance().Register(this, "game_over", [this](CBaseStateReport::CLines& lines) {
+    if (!IsVisible()) return;
+    lines.Add("outro", m_outro, m_video != nullptr && m_video->IsPlaying() ? 1 : 0);
+  });
 }
 
-CGameOver::~CGameOver() = default;
+CGameOver::~CGameOver() { CBaseStateReport::Instance().Unregister(this); }
 
 void CGameOver::ShowOutro(int32_t index) {
   m_screen->SetVisible(false);

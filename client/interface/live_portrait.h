@@ -96,6 +96,10 @@ class CLivePortrait {
 
   void SetCharacter(CLivePortraitBodies* bodies, const Logic::KS::CWorldCharacter& character);
   void LoadCharacterModel(CLivePortraitBodies* bodies, const Logic::KS::CWorldCharacter& character);
+  // Forgets the character (its world ends); the picture stays empty until
+  // SetCharacter.
+  void ReleaseCharacter() { m_character = nullptr; }
+  bool HasCharacter() const { return m_character != nullptr; }
   void Render(CLivePortraitBodies* bodies, float timeStep);
   void SetExpression(int32_t expression, float seconds);
   void SetIdleExpression(int32_t expression) { m_idle = expression; }

@@ -18,6 +18,9 @@ class CModule : public CUIWindow {
   virtual void OnOverlayClosed(int32_t /*kind*/) {}
   // After the display device was restored: render-to-texture content again.
   virtual void Refresh() {}
+  // The world whose characters and objects the module shows has ended: it
+  // lets go of them before anything draws again.
+  virtual void ReleaseWorld() {}
 
   CDesktop* GetDesktop() const { return m_desktop; }
 

@@ -161,6 +161,16 @@ void CStrategicMapWindow::OnVisibilityChanged(bool visible) {
   CUIWindow::OnVisibilityChanged(visible);
 }
 
+void CStrategicMapWindow::ReleaseWorld() {
+  m_satellite->ClearSelection();
+  m_squadWindow->SetSquad(nullptr);
+  m_squadWindow->SetVisible(false);
+  // Hidden, the location window forgets its location.
+  m_locationWindow->SetVisible(false);
+  m_squadList->SetSelectedSquad(nullptr);
+  m_lastSelection = nullptr;
+}
+
 void CStrategicMapWindow::FrameSquads(const std::vector<const Logic::KS::CWorldObjectSquad*>& squads) {
   if (squads.empty()) return;
   CMatVector2 low(1000000.0f, 1000000.0f), high(-1000000.0f, -1000000.0f);

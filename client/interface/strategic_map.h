@@ -71,6 +71,8 @@ class CStrategicMapWindow : public CUIWindow, public CUITemplatesVisitor {
   void RegisterElement(const std::string& name, CUIWindowElement* element) override;
 
   void PreRender(float timeStep);
+  // Drops the selection and the windows that show a squad or a location.
+  void ReleaseWorld();
   // Zooms and centres the view on the squads.
   void FrameSquads(const std::vector<const Logic::KS::CWorldObjectSquad*>& squads);
   // Every frame, shown or not: money and status bar.
@@ -133,6 +135,7 @@ class CStrategicMap : public CModule {
   void PreRender(float timeStep) override;
   void OnOverlayClosed(int32_t kind) override;
   void Refresh() override;
+  void ReleaseWorld() override { m_window->ReleaseWorld(); }
   // The money and status of the map's bars, every frame shown or not.
   void UpdateStatus();
 

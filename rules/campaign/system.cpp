@@ -31,7 +31,12 @@ CSystem::~CSystem() {
   m_world.reset();
 }
 
+void CSystem::EndWorld() {
+  if (m_world && m_onWorldEnd) m_onWorldEnd();
+}
+
 CWorld& CSystem::NewWorld(uint8_t campaignMode) {
+  EndWorld();
   m_campaignMode = campaignMode;
   m_link.reset();
   m_level.reset();
@@ -109,6 +114,7 @@ bool CSystem::Load(CBaseStreamIn& stream, std::string& error, const std::functio
     return false;
   }
   if (beforeReplacing) beforeReplacing();
+  EndWorld();
   m_link.reset();
   m_level.reset();
   m_world = std::move(world);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "code_shared/base/random.h"
@@ -86,6 +87,11 @@ class CSystem : public Logic::CSystem {
           const CCatalogueFileSource& files, CSaveFiles& saveFiles, NavMeshFactory createNavMesh = nullptr);
   ~CSystem() override;
 
+  // Called as a world ends (a new one made, or a saved one loaded in its
+  // place), before it is deleted: whoever holds its characters or objects
+  // lets them go. Not called when the system itself goes.
+  void SetWorldEndListener(std::function<void()> listener) { m_onWorldEnd = std::move(listener); }
+
   CWorld& NewWorld(uint8_t campaignMode);
   // The logic stream: marker byte, seed, the world, the level flag and,
   // inside a level, the level's own records.
@@ -158,6 +164,7 @@ class CSystem : public Logic::CSystem {
   // Finishes the running level's link, then puts the new level in place.
   void ReplaceLevel(std::unique_ptr<CLevelInstance> level);
   void CreateWorldLink();
+  void EndWorld();
 
   CNetwork* m_statistics;
   std::string m_dataPath;
@@ -168,6 +175,7 @@ class CSystem : public Logic::CSystem {
   CSavegames m_savegames;
   std::unique_ptr<CCatalogue> m_catalogue;
   std::unique_ptr<CWorld> m_world;
+  std::function<void()> m_onWorldEnd;
   std::unique_ptr<CLevelInstance> m_level;
   std::unique_ptr<CLevelWorldLink> m_link;
   bool m_levelInStream = false;

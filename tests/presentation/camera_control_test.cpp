@@ -124,8 +124,10 @@ TEST(CameraControl, TurnsAndZoomsMoveTheDesiredCameraAsFarAsItsLimits) {
 TEST(CameraControl, TheDesiredCameraFollowsSmoothlyAndThePitchFollowsTheDistance) {
   CCameraControl camera(nullptr);
   camera.LookAt(CMatVector3(0.0f, 0.0f, 0.0f), false);
-  // A frame closes 0.15 of the way to the desired distance.
-  camera.Update(Input().Set(CCntrlMain::kWheel, 1).values.data(), kStep, true, true, nullptr);
+  // A frame of the fixed 60 Hz step closes 0.15 of the way to the desired
+  // distance.
+  constexpr float kFixedStep = 1.0f / 60.0f;
+  camera.Update(Input().Set(CCntrlMain::kWheel, 1).values.data(), kFixedStep, true, true, nullptr);
   EXPECT_NEAR(camera.GetDesiredCamera().distance, 390.0f - 0.15f * 50.0f, 1e-3f);
   // Far away the pitch is 0.97; at the nearest 0.27 less.
   EXPECT_NEAR(camera.GetDesiredCamera().pitch, 0.97f - (7.5f / 225.0f) * 0.27f, 1e-4f);
@@ -133,8 +135,70 @@ TEST(CameraControl, TheDesiredCameraFollowsSmoothlyAndThePitchFollowsTheDistance
   EXPECT_NEAR(camera.GetDesiredCamera().pitch, 0.70f, 1e-3f);
   // The focus the target moves to: 0.15 of the way each frame.
   camera.LookAt(CMatVector3(100.0f, 0.0f, 0.0f), true);
-  camera.Update(nullptr, kStep, true, true, nullptr);
+  camera.Update(nullptr, kFixedStep, true, true, nullptr);
   EXPECT_NEAR(camera.GetDesiredCamera().target.x, 15.0f, 1e-3f);
+}
+
+// The same input moves the camera as far in the same time at 10 frames a
+// second as at 60: a short press of W, a notch of the wheel, a drag. The
+// camera then rests where it came to, not sliding on for seconds.
+TEST(CameraControl, TheSameInputMovesTheCameraAsFarInTheSameTimeAtTenAndAtSixtyFramesASecond) {
+  const struct {
+    const char* what;
+    Input input;
+    float seconds;  // how long the input lasts
+  } cases[] = {
+      {"W held half a second", Input().Set(kKeyW, 1), 0.5f},
+      {"a notch of the wheel", Input().Set(CCntrlMain::kWheel, 1), 0.1f},
+      {"a drag with the third button",
+       Input().Set(kThirdButton, 1).Set(CCntrlMain::kMoveX, 6).Set(CCntrlMain::kMoveY, 3), 0.3f},
+  };
+  // Where the desired camera is, a tenth of a second apart, for two seconds.
+  const auto track = [](const Input& input, float seconds, int32_t rate) {
+    CCameraControl camera(nullptr);
+    camera.LookAt(CMatVector3(0.0f, 0.0f, 0.0f), false);
+    // A first idle frame sets the pitch that the distance gives.
+    camera.Update(Input().values.data(), 1.0f / 60.0f, true, true, nullptr);
+    std::vector<std::array<float, 3>> samples;
+    const int32_t frames = 2 * rate;
+    const int32_t held = static_cast<int32_t>(std::lround(seconds * static_cast<float>(rate)));
+    // A tenth of a second of input at 60 Hz is six frames of it; a drag
+    // moves the mouse as far in total at either rate.
+    Input scaled = input;
+    if (input.values[CCntrlMain::kWheel] != 0) {
+      scaled.values[CCntrlMain::kWheel] = 0;
+    }
+    const int32_t perFrame = 60 / rate;
+    scaled.values[CCntrlMain::kMoveX] *= perFrame;
+    scaled.values[CCntrlMain::kMoveY] *= perFrame;
+    for (int32_t frame = 1; frame <= frames; ++frame) {
+      Input now = frame <= held ? scaled : Input();
+      if (frame == 1) now.values[CCntrlMain::kWheel] = input.values[CCntrlMain::kWheel];
+      camera.Update(now.values.data(), 1.0f / static_cast<float>(rate), true, true, nullptr);
+      if (frame % (rate / 10) == 0) {
+        const CCamTarget& desired = camera.GetDesiredCamera();
+        samples.push_back({desired.target.x, desired.target.z, desired.distance});
+      }
+    }
+    return samples;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::array<float, 3>> slow = track(c.input, c.seconds, 10);
+    const std::vector<std::array<float, 3>> fast = track(c.input, c.seconds, 60);
+    ASSERT_EQ(slow.size(), fast.size());
+    const std::array<float, 3>& end = fast.back();
+    const float moved = std::hypot(end[0], end[1]) + std::abs(end[2] - CCameraControl::kMaxDistance);
+    ASSERT_GT(moved, 5.0f) << "the input moved the camera";
+    for (size_t i = 0; i < fast.size(); ++i) {
+      SCOPED_TRACE("at " + std::to_string(static_cast<float>(i + 1) / 10.0f) + " s");
+      // A tenth of the way or less apart while it moves, where a frame's
+      // fixed part at 10 Hz fell seconds behind.
+      for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(slow[i][k], fast[i][k], 0.1f * moved + 0.5f);
+    }
+    // A second after the input the camera has come to rest at both rates.
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(slow.back()[k], fast.back()[k], 0.5f);
+  }
 }
 
 TEST(CameraControl, KeysAndTheMouseCountOnlyWhenAllowedOrWhileADragGoesOn) {

@@ -331,7 +331,7 @@ TEST_F(QuestManagerTest, ReportedQuestPaysItsRewardsAtTheNextUpdate) {
   world.UpdateQuests(nullptr, nullptr);
   EXPECT_EQ(demo.statistics.unlocked, std::vector<int32_t>({3}));
   ASSERT_EQ(world.GetMessages().GetMessages().size(), messages + 1);
-  EXPECT_EQ(world.GetMessages().GetMessages().back().kind, 12);
+  EXPECT_EQ(world.GetMessages().GetMessages().back().kind, 13);
   EXPECT_EQ(world.GetMessages().GetMessages().back().text, u"none");
 }
 

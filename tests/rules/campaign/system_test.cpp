@@ -166,9 +166,14 @@ TEST_F(CampaignTest, HeadlessCampaignFromNewGameToAReloadedSave) {
   CampaignFixture::ExpectSlotReloads(std::move(logic), [this] { return MakeSystem(); });
 }
 
+// Whoever holds a world's characters hears when that world ends, while it
+// still exists: a new game and a load end it, a refused load does not.
 TEST_F(CampaignTest, LogicStreamLayoutAndARejectedLoadKeepsTheRunningCampaign) {
   std::unique_ptr<CSystem> logic = MakeSystem();
+  std::vector<const CWorld*> ended;
+  logic->SetWorldEndListener([&] { ended.push_back(logic->GetWorld()); });
   CWorld& world = logic->NewWorld(2);
+  EXPECT_TRUE(ended.empty()) << "no world before the first";
   EXPECT_EQ(logic->GetCampaignMode(), 2);
   world.SetTime(CGameTime(200000));
   CBaseMemoryStreamOut out;
@@ -179,6 +184,7 @@ TEST_F(CampaignTest, LogicStreamLayoutAndARejectedLoadKeepsTheRunningCampaign) {
   EXPECT_EQ(bytes.back(), 0);  // no level
 
   CWorld& other = logic->NewWorld(0);
+  EXPECT_EQ(ended, std::vector<const CWorld*>{&world});
   const Bytes fresh = WorldBytes(other);
   for (size_t cut = 0; cut < bytes.size(); cut += 1 + bytes.size() / 40) {
     CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(cut), false, false);
@@ -186,8 +192,10 @@ TEST_F(CampaignTest, LogicStreamLayoutAndARejectedLoadKeepsTheRunningCampaign) {
     EXPECT_EQ(logic->GetWorld(), &other) << cut;
   }
   EXPECT_EQ(WorldBytes(other), fresh);
+  EXPECT_EQ(ended.size(), 1u) << "a refused load ends no world";
   CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
   ASSERT_TRUE(logic->Load(in));
+  EXPECT_EQ(ended, (std::vector<const CWorld*>{&world, &other}));
   EXPECT_EQ(logic->GetWorld()->GetTime().GetSeconds(), 200000u);
   EXPECT_EQ(logic->GetCampaignMode(), 0);
 }

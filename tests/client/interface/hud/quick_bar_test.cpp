@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/interface/inventory_slots.h"
+#include "client/interface/live_portrait.h"
 #include "client/interface/quick_bar.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/item_record.h"
@@ -44,6 +45,29 @@ TEST_F(CombatHudTest, EachMemberOfTheSelectedSquadHasAQuickBarWithItsSlots) {
     EXPECT_EQ(bar->GetHealthBar()->GetCurrent(), Character(row).GetValueRounded(0));
     EXPECT_NE(bar->GetPortraitButton()->GetImageTexture(), nullptr) << "the live portrait's picture";
   }
+}
+
+// A new game or a load ends the world the fight's characters belong to:
+// the rows and their portraits let them go, and nothing draws them again
+// before the next level's squad is shown.
+TEST_F(CombatHudTest, WhenTheWorldEndsTheRowsAndTheirPortraitsLetGoOfItsCharacters) {
+  Frames(3);
+  ASSERT_TRUE(m_hud->GetQuickbar(0)->IsVisible());
+  ASSERT_TRUE(m_hud->GetPortrait(0)->HasCharacter());
+  m_desktop->ReleaseWorld();
+  std::vector<int32_t> renders;
+  for (int32_t row = 0; row < Client::Interface::CCombatHUD::kRows; ++row) {
+    EXPECT_FALSE(m_hud->GetQuickbar(row)->IsVisible()) << row;
+    EXPECT_FALSE(m_hud->GetPortrait(row)->HasCharacter()) << row;
+    renders.push_back(m_hud->GetPortrait(row)->GetRenderCount());
+  }
+  m_desktop->PreRender();
+  for (int32_t row = 0; row < Client::Interface::CCombatHUD::kRows; ++row)
+    EXPECT_EQ(m_hud->GetPortrait(row)->GetRenderCount(), renders[static_cast<size_t>(row)]) << row;
+  // The squad still in the level comes back on the next frame.
+  Frames(1);
+  EXPECT_TRUE(m_hud->GetQuickbar(0)->IsVisible());
+  EXPECT_TRUE(m_hud->GetPortrait(0)->HasCharacter());
 }
 
 TEST_F(CombatHudTest, AHitMakesThePortraitFlashAndTheHealthBarFall) {

@@ -33,6 +33,7 @@
 #include "rules/campaign/world_character.h"
 #include "rules/campaign/world_object_location.h"
 #include "rules/campaign/world_object_npc_squad.h"
+#include "rules/tactical/attack_actions.h"
 #include "rules/tactical/combat_hit_record.h"
 #include "rules/tactical/npc_groups.h"
 #include "rules/tactical/player_control_local.h"
@@ -268,6 +269,9 @@ class CFightState {
   // Listens to every body.
   void WatchCharacters();
   bool Check(std::string& error);
+  // Whether a running attack holds damage it has not yet told this
+  // character of.
+  bool IsOwedDamage(int32_t id) const;
   void StepFrame();
   // Who stands idle while knowing of an enemy, and for how long.
   void WatchIdle();
@@ -643,6 +647,19 @@ bool CFightState::SaveAndReload(std::string& error) {
   return true;
 }
 
+bool CFightState::IsOwedDamage(int32_t id) const {
+  for (const auto& [shooterId, player] : Combat().GetPlayers()) {
+    const auto* shooter = dynamic_cast<const CTacticalPlayer*>(player.get());
+    const auto* attack =
+        shooter != nullptr ? dynamic_cast<const CPlayerActionAttack*>(shooter->GetCurrentAction()) : nullptr;
+    if (attack == nullptr) continue;
+    for (const CPendingDamage& record : attack->GetPendingDamage()) {
+      if (record.characterId == id && record.damage != 0.0f) return true;
+    }
+  }
+  return false;
+}
+
 bool CFightState::Check(std::string& error) {
   const auto fail = [&](const std::string& what) {
     error = Format("tick %d: ", tick) + what;
@@ -669,7 +686,11 @@ bool CFightState::Check(std::string& error) {
     const int32_t health = RoundedHealth(campaign);
     const CHealthWatch& watch = *watches[id];
     int32_t& last = lastHealth[id];
-    if (health < last && !watch.damaged) return fail(Format("character %d lost health without damage", id));
+    // A burst tells its victims of their damage once, after its last shot:
+    // until then the loss is the running attack's to report.
+    if (health < last && !watch.damaged && !IsOwedDamage(id)) {
+      return fail(Format("character %d lost health without damage", id));
+    }
     if (health > last && !watch.healed) return fail(Format("character %d gained health without healing", id));
     last = health;
     if ((campaign.GetFlags() & CWorldCharacter::kFlagDead) != 0 && fallen.insert(id).second) {
@@ -739,8 +760,11 @@ bool CFight::Step(std::string& error) {
     return false;
   }
   m_state->StepFrame();
-  if (m_state->tick == m_state->options.saveAt && !m_state->SaveAndReload(error)) return false;
-  return m_state->Check(error);
+  // The frame is checked before a save: a death in this tick must be among
+  // the fallen the loaded level's empty kill list is measured against.
+  if (!m_state->Check(error)) return false;
+  if (m_state->tick != m_state->options.saveAt) return true;
+  return m_state->SaveAndReload(error) && m_state->Check(error);
 }
 
 int32_t CFight::GetTick() const { return m_state ? m_state->tick : 0; }

@@ -258,6 +258,34 @@ TEST(Fight, a_save_mid_fight_continues_in_a_fresh_level) {
   EXPECT_EQ(saved.HashCharacters(), before);
 }
 
+// A character that dies in the very tick of the save is among the fallen
+// before the level is saved: the loaded level's kill list starts empty and
+// the fight goes on for five seconds more, every frame checked.
+TEST(Fight, a_save_in_the_tick_of_a_death_continues) {
+  CFightOptions options;
+  options.seed = 5;
+  std::string error;
+  CFight plain;
+  ASSERT_TRUE(plain.Start(DemoFiles(), options, error)) << error;
+  int32_t deathTick = 0;
+  while (deathTick == 0 && !plain.IsOver()) {
+    const size_t seen = plain.GetLog().size();
+    ASSERT_TRUE(plain.Step(error)) << error;
+    for (size_t line = seen; line < plain.GetLog().size(); ++line) {
+      if (plain.GetLog()[line].find(") is dead") != std::string::npos) deathTick = plain.GetTick();
+    }
+  }
+  ASSERT_GT(deathTick, 0);
+
+  options.saveAt = deathTick;
+  options.ticks = deathTick + 300;
+  CFight saved;
+  ASSERT_TRUE(saved.Start(DemoFiles(), options, error)) << error;
+  while (saved.GetTick() < deathTick) ASSERT_TRUE(saved.Step(error)) << error;
+  EXPECT_NE(saved.GetLog().back().find("loaded into a fresh level"), std::string::npos);
+  while (!saved.IsOver()) ASSERT_TRUE(saved.Step(error)) << error;
+}
+
 TEST(Fight, warns_of_a_level_without_walls) {
   EXPECT_TRUE(DemoFiles().navSource.find("\nwall ") != std::string::npos);
   CFightFiles files = DemoFiles();

@@ -9,6 +9,7 @@
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/player_pose.h"
+#include "rules/tactical/shot_hits.h"
 
 namespace Logic::KS::WeaponFire {
 
@@ -126,7 +127,10 @@ void EstimateHitChances(CCombatRayCaster& caster, const CPlayerPose& pose, std::
       if (!caster.CastCombatRay(hit, kShotKind, pose.GetCharacterId(), CCombatRayCaster::kOwnerKindCharacter, from,
                                 OffsetDirection(d, phi, static_cast<float>(j) * t / 10.0f), range))
         continue;
-      if (static_cast<int32_t>(hit.ownerWord & 0x00FFFFFFu) == targetId) chances[targetId] += 1.0f / 120.0f;
+      // Level solids carry their index in the same bits: only a body counts.
+      if (hit.group == ShotHits::kGroupCharacter && static_cast<int32_t>(hit.ownerWord & 0x00FFFFFFu) == targetId) {
+        chances[targetId] += 1.0f / 120.0f;
+      }
     }
   }
 }

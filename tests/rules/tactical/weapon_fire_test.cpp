@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "code_shared/base/random.h"
@@ -8,6 +9,7 @@
 #include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/player_pose.h"
 #include "rules/tactical/weapon_fire.h"
+#include "tests/rules/tactical/shot_fixture.h"
 #include "tests/rules/tactical_fixtures/ray_world.h"
 
 namespace {
@@ -145,6 +147,39 @@ TEST(WeaponAttackTimeTest, stance_rate_of_fire_and_aimed_distance_set_the_time) 
   weapon.rpm = 0;
   EXPECT_FLOAT_EQ(WeaponFire::AttackTimeFactor(&weapon, 0, 0, false, 0.0f), 3.0f);
   EXPECT_FLOAT_EQ(WeaponFire::AttackTimeFactor(nullptr, 0, 3, true, 100.0f), 1.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// The hit chance shown for a target behind a wall: a level solid whose index
+// equals the target's id is still a wall, and only the target's body counts.
+TEST(WeaponHitChanceTest, only_rays_that_strike_the_targets_body_count) {
+  struct CCase {
+    const char* what;
+    int16_t group;
+    float chance;
+  };
+  const CCase cases[] = {
+      {"the target's body", tactical_fixtures::CRayWorld::kGroupCharacter, 1.0f},
+      {"a wall numbered as the target", tactical_fixtures::CRayWorld::kGroupBuilding, 0.0f},
+  };
+  for (const CCase& test : cases) {
+    SCOPED_TRACE(test.what);
+    tactical_test::CShotWorld shots;
+    Logic::KS::CTacticalCharacter& shooter = shots.Add(1, 0, CMatVector3(0.0f, 0.0f, 0.0f));
+    shots.Add(2, 2, CMatVector3(30.0f, 0.0f, 0.0f));
+    shots.Arm(shooter, tactical_test::kSteadyRifle, tactical_fixtures::kAmmo9, 10);
+    tactical_fixtures::CRayWorld::CShape& wall =
+        shots.rays.AddBox(CMatVector3(20.0f, -100.0f, -100.0f), CMatVector3(22.0f, 100.0f, 100.0f), test.group);
+    wall.ownerWord = 2;
+    wall.isStatic = test.group != tactical_fixtures::CRayWorld::kGroupCharacter;
+    std::map<int32_t, float> chances;
+    WeaponFire::EstimateHitChances(shots.caster, shooter.MakePose(), chances, shooter.GetWorldCharacter(), 0,
+                                   CMatVector3(30.0f, 12.0f, 0.0f), 2);
+    EXPECT_NEAR(chances[2], test.chance, 1e-4f);
+  }
 }
 
 }  // namespace

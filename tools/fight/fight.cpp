@@ -179,7 +179,21 @@ class CFnv {
 class CFightLog : public CCombatListener {
  public:
   explicit CFightLog(const int32_t& tick) : m_tick(tick) {}
-  void OnItemAdded(CCombatItem& item) override { Add("item %d kind %d added", item.GetId(), item.GetKind()); }
+  void OnItemAdded(CCombatItem& item) override {
+    if (item.GetKind() != CCombatItem::kKindGrenade) {
+      Add("item %d kind %d added", item.GetId(), item.GetKind());
+      return;
+    }
+    const CPlayer* thrower = combat != nullptr ? combat->GetPlayerById(item.GetOwnerId()) : nullptr;
+    if (thrower == nullptr) {
+      Add("item %d kind %d added, a grenade thrown by nobody in the fight", item.GetId(), item.GetKind());
+      ++stats.grenadesUnnamed;
+      return;
+    }
+    Add("item %d kind %d added, a grenade thrown by %d (%s)", item.GetId(), item.GetKind(), item.GetOwnerId(),
+        thrower->GetWorldCharacter().GetDefinition().name.c_str());
+    ++stats.grenadesNamed[thrower->GetWorldCharacter().GetSide() == 0 ? 0 : 1];
+  }
   void OnItemRemoved(CCombatItem& item) override {
     Add("item %d removed", item.GetId());
     if (const auto* grenade = dynamic_cast<const CCombatItemGrenade*>(&item)) {
@@ -221,6 +235,8 @@ class CFightLog : public CCombatListener {
   std::vector<std::string> lines;
   int32_t downedHits = 0;
   CFightStats stats;
+  // The running level's combat, whose characters throw.
+  const CCombat* combat = nullptr;
 
  private:
   const int32_t& m_tick;
@@ -381,12 +397,14 @@ bool CFightState::OpenLevel(std::string& error) {
   instance = ground.Start(environment, error);
   if (!instance) return false;
   Combat().AddListener(&log);
+  log.combat = &Combat();
   teamHits.SetCombat(&Combat());
   return true;
 }
 
 void CFightState::CloseLevel() {
   script.ForgetBuilding();
+  log.combat = nullptr;
   teamHits.SetCombat(nullptr);
   instance.reset();
   ground.Close();
@@ -785,9 +803,11 @@ void CFightStats::Add(const CFightStats& other) {
     shotsHit[side] += other.shotsHit[side];
     teamHits[side] += other.teamHits[side];
     grenadesThrown[side] += other.grenadesThrown[side];
+    grenadesNamed[side] += other.grenadesNamed[side];
     downed[side] += other.downed[side];
   }
   for (size_t kind = 0; kind < std::size(grenadesExploded); ++kind) grenadesExploded[kind] += other.grenadesExploded[kind];
+  grenadesUnnamed += other.grenadesUnnamed;
   doorsOpened += other.doorsOpened;
   doorsClosed += other.doorsClosed;
   ladderClimbs += other.ladderClimbs;

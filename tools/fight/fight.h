@@ -70,6 +70,10 @@ struct CFightStats {
   // Grenades that went off, by kind: 1 smoke, 2 stun, 3 fragmentation,
   // 4 tear gas.
   int32_t grenadesExploded[5] = {};
+  // Grenades the log names the thrower of, by the thrower's side, and those
+  // that came into the fight with no thrower among its characters.
+  int32_t grenadesNamed[2] = {};
+  int32_t grenadesUnnamed = 0;
   int32_t doorsOpened = 0;
   int32_t doorsClosed = 0;
   int32_t ladderClimbs = 0;

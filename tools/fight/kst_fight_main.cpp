@@ -51,6 +51,8 @@ void PrintStats(const Kit::Fight::CFightStats& stats) {
   }
   std::printf("grenades gone off: smoke %d, stun %d, fragmentation %d, tear gas %d\n", stats.grenadesExploded[1],
               stats.grenadesExploded[2], stats.grenadesExploded[3], stats.grenadesExploded[4]);
+  std::printf("grenades named with their thrower: squad %d, enemy %d; thrown by nobody named %d\n",
+              stats.grenadesNamed[0], stats.grenadesNamed[1], stats.grenadesUnnamed);
   std::printf("doors opened %d, closed %d; ladder climbs %d; melee strikes %d; falls %d\n", stats.doorsOpened,
               stats.doorsClosed, stats.ladderClimbs, stats.meleeStrikes, stats.falls);
   std::printf("longest idle with an enemy known: %.2f s (character %d)\n", stats.longestIdle, stats.longestIdleId);

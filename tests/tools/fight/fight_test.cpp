@@ -187,6 +187,10 @@ TEST(Fight, the_demo_fights_shoot_throw_open_climb_and_fall) {
   EXPECT_GT(sum.grenadesThrown[0], 0);
   EXPECT_GT(sum.grenadesThrown[1], 0);
   for (int32_t kind = 1; kind <= 4; ++kind) EXPECT_GT(sum.grenadesExploded[kind], 0) << "kind " << kind;
+  // Each side's throws are each named with their thrower.
+  EXPECT_EQ(sum.grenadesUnnamed, 0);
+  EXPECT_EQ(sum.grenadesNamed[0], sum.grenadesThrown[0]);
+  EXPECT_EQ(sum.grenadesNamed[1], sum.grenadesThrown[1]);
   EXPECT_GT(sum.meleeStrikes, 0);
   EXPECT_GT(sum.falls, 0);
   EXPECT_LE(10 * (sum.teamHits[0] + sum.teamHits[1]), sum.shotsHit[0] + sum.shotsHit[1]);

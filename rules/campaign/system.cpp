@@ -1,5 +1,7 @@
 #include "rules/campaign/system.h"
 
+#include <cstdio>
+
 #include "code_shared/base/stream_in.h"
 #include "code_shared/base/stream_out.h"
 #include "engine/logic/level.h"
@@ -9,6 +11,8 @@
 #include "rules/campaign/level_map_placement.h"
 #include "rules/campaign/side_relations.h"
 #include "rules/campaign/world.h"
+#include "rules/campaign/world_locations.h"
+#include "rules/campaign/world_map.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/world_character.h"
 #include "rules/campaign/world_object_player.h"
@@ -52,6 +56,11 @@ CWorld& CSystem::NewWorld(uint8_t campaignMode) {
     m_tutorialCharactersRead = true;
   }
   m_world = std::make_unique<CWorld>(m_dataPath, *m_catalogue, m_files, m_random, m_statistics, nullptr);
+  // A map text that is missing or holds nothing would leave the campaign
+  // quietly without its places and garrisons: those problems name their file.
+  for (const CLocationFileIssue& issue : m_world->GetMap().GetIssues()) {
+    if (issue.line == 0) std::fprintf(stderr, "world map: %s\n", issue.message.c_str());
+  }
   return *m_world;
 }
 

@@ -82,8 +82,14 @@ CWorldMap::CWorldMap(std::string configFolder, const std::string& prefix, CWorld
 
   text.clear();
   const std::string locationsPath = m_configFolder + prefix + "locations.txt";
-  if (!m_files.ReadWholeFile(locationsPath, text)) m_issues.push_back({0, "cannot read " + locationsPath});
+  const bool locationsRead = m_files.ReadWholeFile(locationsPath, text);
+  if (!locationsRead) m_issues.push_back({0, "cannot read " + locationsPath});
   m_locations = std::make_unique<CWorldLocations>(text, eventLog, achievements, &m_issues);
+  // A text that reads but holds nothing leaves the map without a garrison
+  // anywhere; say so rather than let the fights go missing.
+  if (locationsRead && m_locations->GetLocations().empty()) {
+    m_issues.push_back({0, locationsPath + " defines no location: the map has no town, mine or camp, nor a garrison"});
+  }
 
   m_navMesh = CreateNavMesh(false, m_configFolder);
   std::string mesh;

@@ -619,6 +619,9 @@ void CFightState::FindWarnings(const CFightFiles& files) {
     instance->GetLogicLevel()->GetObjectsOfLayerByType(2, 0, posts);
   }
   if (posts.empty()) warnings.push_back("the level has no guard posts: the defenders stand where they are placed");
+  for (const CLocationFileIssue& issue : world->GetMap().GetIssues()) {
+    if (issue.line == 0) warnings.push_back(issue.message);
+  }
 }
 
 bool CFightState::SaveLevelState(std::vector<uint8_t>& bytes) {

@@ -83,8 +83,9 @@ TEST(WorldMapSectors, ReadsSectorsWithTheirSettingsAndFindsThem) {
   std::vector<int32_t> lines;
   for (const auto& issue : map.GetIssues()) lines.push_back(issue.line);
   // The unknown kind, the entry without "(" and its number, the entry
-  // without a block, and the missing mesh.
-  EXPECT_EQ(lines, (std::vector<int32_t>{5, 7, 7, 8, 0}));
+  // without a block, the locations text that defines none, and the
+  // missing mesh.
+  EXPECT_EQ(lines, (std::vector<int32_t>{5, 7, 7, 8, 0, 0}));
 }
 
 TEST(WorldMapSectors, LevelSettingsComeFromTheSectorOrAMapFileOnce) {
@@ -104,6 +105,20 @@ TEST(WorldMapSectors, LevelSettingsComeFromTheSectorOrAMapFileOnce) {
   // A missing map file still gives a record with defaults, noted.
   EXPECT_NE(map.GetMapSetting("missing"), nullptr);
   EXPECT_EQ(map.GetIssues().back().message, "cannot read data\\configs\\map_missing.txt");
+}
+
+TEST(WorldMapSectors, ALocationsTextThatDefinesNoLocationIsNamedInAnIssue) {
+  for (const char* text : {"", "// no location yet\n\n"}) {
+    SCOPED_TRACE(text);
+    CFiles files = WorldMapFixture::DemoFiles();
+    files.Put("locations.txt", text);
+    CWorldMap map("data\\configs\\", "main_", nullptr, nullptr, files);
+    EXPECT_TRUE(map.GetLocations().GetLocations().empty());
+    ASSERT_EQ(map.GetIssues().size(), 1u);
+    EXPECT_EQ(map.GetIssues()[0].line, 0);
+    EXPECT_EQ(map.GetIssues()[0].message.rfind("data\\configs\\main_locations.txt defines no location", 0), 0u)
+        << map.GetIssues()[0].message;
+  }
 }
 
 TEST(WorldMapSectors, DemoMapLoadsItsNavigationMesh) {

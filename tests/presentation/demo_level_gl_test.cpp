@@ -166,8 +166,9 @@ TEST_F(DemoLevelGl, TheOldMineLoadsInItsStepsAndDrawsFromTheDefaultCamera) {
   EXPECT_EQ(hit.m_actor, leaf->GetVisualEntity()->GetPhysic()->GetActor());
   EXPECT_NEAR(hit.m_point.z, 28.6f, 0.1f);
   ASSERT_NE(m_system->GetLogicSystem()->GetLevel(), nullptr);
+  // Layer 7 holds the building and the old well's area.
   std::vector<Logic::CObject*> buildings;
-  EXPECT_EQ(m_system->GetLogicSystem()->GetLevel()->GetObjectsOfLayer(7, buildings), 1u);
+  EXPECT_EQ(m_system->GetLogicSystem()->GetLevel()->GetObjectsOfLayer(7, buildings), 2u);
   Visual::KS::CSystem* visual = m_system->GetCampaignVisualSystem();
   ASSERT_NE(visual->GetTerrain().GetWorld(), nullptr);
   EXPECT_EQ(visual->GetTerrain().GetWorld()->GetPatches().size(), 9u);
@@ -509,7 +510,7 @@ TEST_F(DemoLevelGl, OlderLevelFilesLoadAndEntitiesKeepToTheirTimeOfDay) {
         m_system->GetLogicSystem()->GetLevel() != nullptr
             ? m_system->GetLogicSystem()->GetLevel()->GetObjectsOfLayer(7, buildings)
             : 0u;
-    EXPECT_EQ(logicObjects, c.version == 0 ? 0u : 1u);
+    EXPECT_EQ(logicObjects, c.version == 0 ? 0u : 2u);
     m_system->UnloadLevel();
   }
 }

@@ -46,7 +46,7 @@ constexpr int32_t kCounterHits = 8;
 constexpr int32_t kGrenadeKind = 1;
 // The raiders' quest and the e-mail that rewards it.
 constexpr int32_t kRaidersQuest = 3;
-constexpr int32_t kRaidersMail = 12;
+constexpr int32_t kRaidersMail = 13;
 constexpr int32_t kGrenade = 22;
 // Where the two take position: the open ground 30 to 40 units south of the
 // door posts, in sight of them.

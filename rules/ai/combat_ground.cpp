@@ -159,8 +159,12 @@ bool CCombatGround::OpenLevel(const std::string& dataRoot, const std::string& le
   }
   std::vector<CLevelSolid> solids;
   std::string collision;
-  if (files.ReadWholeFile(LevelCollisionPath(dataRoot, levelFile), collision) &&
-      !ReadLevelCollision(reinterpret_cast<const uint8_t*>(collision.data()), collision.size(), solids, error)) {
+  // Without its walls a level would let every shot and look through them.
+  if (!files.ReadWholeFile(LevelCollisionPath(dataRoot, levelFile), collision)) {
+    error = "no collision file " + base + ".col";
+    return false;
+  }
+  if (!ReadLevelCollision(reinterpret_cast<const uint8_t*>(collision.data()), collision.size(), solids, error)) {
     error = base + ".col: " + error;
     return false;
   }

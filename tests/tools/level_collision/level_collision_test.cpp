@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -187,13 +189,6 @@ TEST(LevelCollision, the_ground_opened_from_the_shipped_files_stops_rays_at_the_
   ASSERT_TRUE(Blocked(*environment.rays, kRays[0], hit));
   EXPECT_NEAR(hit.point.z, -30.0f, 0.01f);
   EXPECT_EQ(hit.group, 8);
-
-  // A level shipped without the file has its ground and nothing on it.
-  Logic::KS::CCombatGround open(7u);
-  ASSERT_TRUE(open.OpenLevel(kDataRoot, kLevelFile, GroundFiles(nullptr), error)) << error;
-  Logic::KS::CLevelEnvironment bare;
-  open.FillEnvironment(bare);
-  for (const CRay& ray : kRays) EXPECT_FALSE(Blocked(*bare.rays, ray, hit)) << ray.what;
 }
 
 TEST(LevelCollision, the_ground_refuses_a_level_whose_files_are_missing_or_damaged) {
@@ -203,12 +198,39 @@ TEST(LevelCollision, the_ground_refuses_a_level_whose_files_are_missing_or_damag
   EXPECT_NE(error.find("no navigation mesh"), std::string::npos) << error;
   EXPECT_FALSE(ground.IsOpen());
 
+  // A level shipped without its walls would let every shot through them.
+  EXPECT_FALSE(ground.OpenLevel(kDataRoot, kLevelFile, GroundFiles(nullptr), error));
+  EXPECT_NE(error.find("no collision file"), std::string::npos) << error;
+  EXPECT_NE(error.find("Old_Mine.col"), std::string::npos) << error;
+  EXPECT_FALSE(ground.IsOpen());
+
   const Bytes whole = DemoCollision();
   const Bytes damaged(whole.begin(), whole.begin() + 20);
   EXPECT_FALSE(ground.OpenLevel(kDataRoot, kLevelFile, GroundFiles(&damaged), error));
   EXPECT_NE(error.find("Old_Mine.col"), std::string::npos) << error;
   EXPECT_NE(error.find("bytes where"), std::string::npos) << error;
   EXPECT_FALSE(ground.IsOpen());
+}
+
+// The tutorial's level as the demo ships it: its ground opens with its
+// collision file, and the building's walls stop what they stop in the mine.
+TEST(LevelCollision, the_shipped_tutorial_level_stops_rays_at_the_buildings_walls) {
+  Kit::Fight::CMemoryFiles files;
+  for (const char* name : {"tutorial.nav", "tutorial.col"}) {
+    std::ifstream in(std::string(KST_DEMO_DATA) + "/levels/" + name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    files.texts[std::string("data\\levels\\") + name] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  Logic::KS::CCombatGround ground(7u);
+  std::string error;
+  ASSERT_TRUE(ground.OpenLevel(kDataRoot, "tutorial.lvl", files, error)) << error;
+  Logic::KS::CLevelEnvironment environment;
+  ground.FillEnvironment(environment);
+  for (const CRay& ray : {kRays[0], kRays[1], kRays[2]}) {
+    Logic::KS::CCombatRayHit hit;
+    EXPECT_EQ(Blocked(*environment.rays, ray, hit), ray.blocked) << ray.what;
+  }
 }
 
 }  // namespace

@@ -166,13 +166,18 @@ bool SameSize(const RECT& a, const RECT& b) {
 }
 
 // A test's requests while the program stands still between two frames
-// (SetStopAfterEachFrame): frames undrawn from the next one on, or drawn again.
+// (SetStopAfterEachFrame): frames undrawn from the next one on, drawn again
+// from the next one on, or the present state drawn now. An undrawn frame
+// runs all its drawing except the window's pixels, so the drawing's own
+// clocks (smoothing, animation) go on as in a drawn one.
 volatile std::sig_atomic_t g_testFramesUndrawn = 0;
 volatile std::sig_atomic_t g_testDrawRequested = 0;
 
 void OnTestUndrawnFrames(int) { g_testFramesUndrawn = 1; }
 
-void OnTestDrawnFrames(int) {
+void OnTestDrawnFrames(int) { g_testFramesUndrawn = 0; }
+
+void OnTestDrawNow(int) {
   g_testFramesUndrawn = 0;
   g_testDrawRequested = 1;
 }
@@ -461,7 +466,9 @@ bool CGameApplication::RunLoopIteration() {
     if (CCntrlMain* input = CCntrlMain::GetInstance()) input->Update();
     if (CSndMain::Instance != nullptr) CSndMain::Instance->Update();
     if (!Update(timeStep)) m_quitRequested = true;
-    if (draw) DrawFrame();
+    if (!draw) CDspMain::SetWindowDrawsDiscarded(true);
+    DrawFrame();
+    if (!draw) CDspMain::SetWindowDrawsDiscarded(false);
   }
   const bool running = DispatchMessages() && !m_quitRequested;
   // After the messages: their pump has also sent the frame's picture to the
@@ -490,6 +497,7 @@ void CGameApplication::SetStopAfterEachFrame(bool stop) {
   if (stop) {
     std::signal(SIGUSR1, gap::OnTestUndrawnFrames);
     std::signal(SIGUSR2, gap::OnTestDrawnFrames);
+    std::signal(SIGRTMIN, gap::OnTestDrawNow);
   }
 }
 

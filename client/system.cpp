@@ -76,6 +76,11 @@ constexpr const char* kLoadingPicture = "demo_01";
 constexpr int32_t kMenuMusic = 0;
 constexpr int32_t kMapMusic = 1;
 constexpr size_t kNoticeBuffer = 1024;
+// The event logs' lines after a save (of the logs' own kinds), and the
+// map log's colour for them.
+constexpr int32_t kSavedLine = 21;
+constexpr int32_t kAutoSavedLine = 20;
+constexpr int32_t kSavedLineClass = 1;
 constexpr float kLevelMusicFade = 10.0f;
 constexpr float kLevelMusicFadeTutorial = 30.0f;
 constexpr float kLevelFadeOut = 0.7f;
@@ -771,8 +776,19 @@ void CSystem::ShowSaveNotice(int32_t textId, const std::string& detail) {
                                      {std::u16string_view(wideDetail)}, client_system::kNoticeBuffer));
 }
 
-void CSystem::ShowSavedMessage(int32_t /*key*/) {
-  // Saving writes no line into the event logs.
+void CSystem::ShowSavedMessage(int32_t key) {
+  if (m_interface == nullptr) return;
+  // "The game was saved." after a save of the player's own, "... saved
+  // automatically." after the others: in the fight's log while a level is
+  // loaded, otherwise in the map's.
+  const int32_t line = key == 0 ? client_system::kSavedLine : client_system::kAutoSavedLine;
+  Interface::CDesktop& desktop = m_interface->GetDesktop();
+  if (m_game != nullptr && m_game->GetLevel() != nullptr) {
+    if (Interface::CCombatHUD* hud = desktop.GetCombatHUD()) hud->AddEventLogLine(line, u"", 0);
+  } else if (auto* map = dynamic_cast<Interface::CStrategicMap*>(desktop.GetModule(Interface::CDesktop::kStrategicMap))) {
+    if (Interface::CStrategicMapWindow* window = map->GetWindow())
+      window->AddEventLogLine(line, client_system::kSavedLineClass, u"", 0);
+  }
 }
 
 }  // namespace Client

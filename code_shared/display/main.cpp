@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "code_shared/base/checksum32.h"
+#include "platform/d3d9/d3d9.h"
 
 CDspMain* CDspMain::Instance = nullptr;
+
+void CDspMain::SetWindowDrawsDiscarded(bool discarded) { SetWindowPixelWorkDiscarded(discarded); }
 
 CDspMain::CDspMain() = default;
 

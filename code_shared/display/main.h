@@ -68,6 +68,11 @@ public:
 
   static constexpr int32_t kHandleCapacity = 200;
 
+  // For tests that step the game without looking at it: while set, frames
+  // are drawn as ever except into the window, whose pixels stay as they
+  // were (the device's own switch, SetWindowPixelWorkDiscarded).
+  static void SetWindowDrawsDiscarded(bool discarded);
+
   virtual int32_t GetAdapterCount() = 0;
   virtual void GetAdapterName(std::string& name, int32_t index) = 0;
   virtual bool SelectAdapter(int32_t index) = 0;

@@ -230,3 +230,11 @@ class IDirect3D9 : public IDirect3DUnknown9 {
 using D3D9Factory = IDirect3D9* (*)(std::uint32_t sdkVersion);
 void SetDirect3DFactory(D3D9Factory factory);
 IDirect3D9* Direct3DCreate9(std::uint32_t sdkVersion);
+
+// Not a Direct3D 9 call, for tests that step the game without looking at
+// it: while set, a device leaves the window's pixels alone. Draws and clears
+// aimed at the back buffer, copies into it and the present succeed and do
+// nothing; every other effect of the calls (states, resources, the pixels
+// of other targets) stays, so a frame drawn afterwards is the same.
+void SetWindowPixelWorkDiscarded(bool discarded);
+bool IsWindowPixelWorkDiscarded();

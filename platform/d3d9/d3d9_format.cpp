@@ -307,7 +307,12 @@ float D3DBitsFloat(std::uint32_t bits) {
 
 namespace {
 D3D9Factory g_d3d9Factory = nullptr;
+bool g_windowPixelWorkDiscarded = false;
 }
+
+void SetWindowPixelWorkDiscarded(bool discarded) { g_windowPixelWorkDiscarded = discarded; }
+
+bool IsWindowPixelWorkDiscarded() { return g_windowPixelWorkDiscarded; }
 
 void SetDirect3DFactory(D3D9Factory factory) { g_d3d9Factory = factory; }
 

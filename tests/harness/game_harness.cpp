@@ -309,6 +309,7 @@ Game::~Game() {
   if (Frame() != before + 1) {
     return Failure("the report says frame " + std::to_string(Frame()) + " after frame " + std::to_string(before));
   }
+  m_pictureStale = m_undrawn;
   return ::testing::AssertionSuccess();
 }
 
@@ -323,9 +324,17 @@ Game::~Game() {
   if (!m_undrawn) return ::testing::AssertionSuccess();
   m_undrawn = false;
   // A game that has ended meanwhile has nothing to draw; the wait says why.
+  // The signal waits with the stopped game for its next frame.
   if (m_process->HasEnded()) return ::testing::AssertionSuccess();
-  if (!m_process->SignalMainThread(SIGUSR2) || !m_process->Continue()) {
-    return Failure("the game cannot be asked to draw its frames again");
+  if (!m_process->SignalMainThread(SIGUSR2)) return Failure("the game cannot be asked to draw its frames again");
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Game::DrawStalePicture() {
+  if (!m_pictureStale || m_process->HasEnded()) return ::testing::AssertionSuccess();
+  m_pictureStale = false;
+  if (!m_process->SignalMainThread(SIGRTMIN) || !m_process->Continue()) {
+    return Failure("the game cannot be asked to draw the present state");
   }
   // The game draws the present state without a step, and stops again.
   const ChildProcess::Wait wait = m_process->WaitForStopOrEnd(m_options.frameSeconds);
@@ -339,9 +348,11 @@ Game::~Game() {
 }
 
 ::testing::AssertionResult Game::RunFrames(uint32_t count) {
+  // All but the last frame leave the window undrawn.
   ::testing::AssertionResult result = count > 1 ? BeginUndrawnFrames() : ::testing::AssertionSuccess();
-  for (uint32_t i = 0; result && i < count; ++i) result = Step();
+  for (uint32_t i = 0; result && i + 1 < count; ++i) result = Step();
   ::testing::AssertionResult drawn = EndUndrawnFrames();
+  if (result && drawn && count > 0) result = Step();
   return !result ? result : drawn;
 }
 
@@ -486,6 +497,8 @@ Game::~Game() {
 ::testing::AssertionResult Game::TakePicture(Picture& picture) {
   ::testing::AssertionResult running = RequireRunning("a picture");
   if (!running) return running;
+  ::testing::AssertionResult drawn = DrawStalePicture();
+  if (!drawn) return drawn;
   // The game has sent its frame before it stopped, but the X server may
   // still be drawing it: the picture counts once two takes agree.
   std::string error;

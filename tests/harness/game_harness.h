@@ -110,16 +110,14 @@ struct GameOptions {
   // packages are links into the build: replace a link, never write through
   // it). False with a message fails Start.
   std::function<bool(const std::string& workFolder, std::string& error)> prepareWork;
-  // RunFrames and RunUntil leave the frames they wait through undrawn and
-  // end with the present state drawn: the game steps exactly as it would
-  // drawing each frame, only the pictures nobody looks at are left out.
-  // Not yet for pictures of a level: what its drawing keeps from frame to
-  // frame (the portraits' and the bodies' animation clocks, the smoothed
-  // light on the characters) advances only with the frames drawn, so a
-  // level's picture after an undrawn wait differs from the drawn one (the
-  // reports do not). KST_HARNESS_DRAWN_WAITS=1 in the test's environment
-  // draws them all, to compare.
-  bool undrawnWaits = false;
+  // RunFrames and RunUntil leave the window's pixels of the frames they wait
+  // through undrawn: the game steps and draws exactly as it would, only the
+  // pixel work on the window (most of a frame's cost) is left out. RunFrames
+  // draws its last frame; after RunUntil the picture is drawn when a test
+  // takes it (the present state drawn once more, the only extra step of the
+  // drawing's own clocks). KST_HARNESS_DRAWN_WAITS=1 in the test's
+  // environment draws every frame, to compare.
+  bool undrawnWaits = true;
   // Limits on the wall clock: start-up until the first frame, and each frame.
   double startSeconds = 180.0;
   double frameSeconds = 60.0;
@@ -214,9 +212,11 @@ class Game {
   // kInputFrames frames; the game ending meanwhile is no failure.
   ::testing::AssertionResult RunInputFrames();
   // Around a wait's frames (GameOptions::undrawnWaits): the game asked to
-  // leave its pictures out, then to draw the present state.
+  // leave the window's pixels out, then to draw them from the next frame on.
   ::testing::AssertionResult BeginUndrawnFrames();
   ::testing::AssertionResult EndUndrawnFrames();
+  // The present state drawn, when the last frame left the window undrawn.
+  ::testing::AssertionResult DrawStalePicture();
   ::testing::AssertionResult ReadState();
   ::testing::AssertionResult RequireRunning(const char* action) const;
   ::testing::AssertionResult ToScreen(int32_t x, int32_t y, int32_t& screenX, int32_t& screenY);
@@ -230,6 +230,7 @@ class Game {
   StateReport m_state;
   bool m_killed = false;
   bool m_undrawn = false;
+  bool m_pictureStale = false;
 };
 
 // The settings launcher (the `Kestrano` program) as a player meets it: its

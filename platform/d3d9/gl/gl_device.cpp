@@ -278,6 +278,7 @@ HRESULT GlDevice::Present(const D3D9Rect* source, const D3D9Rect* dest, void* wi
   Activate();
   if (source != nullptr || dest != nullptr || window != nullptr || dirtyRegion != nullptr) return D3DERR_INVALIDCALL;
   if (s_->lossPhase != 0) return D3DERR_DEVICELOST;
+  if (IsWindowPixelWorkDiscarded()) return D3D_OK;
   if (!s_->context->HasWindow()) {
     glFlush();
     return D3D_OK;

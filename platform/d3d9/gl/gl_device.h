@@ -115,6 +115,8 @@ class GlDevice final : public IDirect3DDevice9 {
  private:
   ~GlDevice() override;
   bool PrepareDraw();
+  // Pixel work aimed at the window while the test switch discards it.
+  bool WindowWorkDiscarded() const;
   void ApplyTargets();
   void ApplyStates();
   void SyncPrograms();

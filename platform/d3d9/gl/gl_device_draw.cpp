@@ -386,6 +386,10 @@ void GlDevice::SyncPrograms() {
   }
 }
 
+bool GlDevice::WindowWorkDiscarded() const {
+  return IsWindowPixelWorkDiscarded() && s_->targets[0] == s_->backBuffer;
+}
+
 bool GlDevice::PrepareDraw() {
   State& s = *s_;
   if (s.decl == nullptr || s.vs == nullptr || s.ps == nullptr) return false;
@@ -439,6 +443,7 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t startVertex
                               d3d9_rules::VertexCount(type, primitiveCount)) ||
       !PrepareDraw())
     return D3DERR_INVALIDCALL;
+  if (WindowWorkDiscarded()) return D3D_OK;
   glDrawArrays(gl_device::PrimitiveMode(type), static_cast<GLint>(startVertex),
                static_cast<GLsizei>(d3d9_rules::VertexCount(type, primitiveCount)));
   return D3D_OK;
@@ -457,6 +462,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t baseV
     glVertexArrayElementBuffer(s_->decl->vao, s_->indices->name);
     s_->indicesDirty = false;
   }
+  if (WindowWorkDiscarded()) return D3D_OK;
   const bool wide = s_->indices->format == D3DFMT_INDEX32;
   const std::uintptr_t offset = static_cast<std::uintptr_t>(startIndex) * (wide ? 4u : 2u);
   glDrawElementsBaseVertex(

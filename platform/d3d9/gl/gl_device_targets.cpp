@@ -151,6 +151,7 @@ HRESULT GlDevice::StretchRect(IDirect3DSurface9* source, const D3D9Rect* sourceR
   if (from->Desc().MultiSampleType != D3DMULTISAMPLE_NONE &&
       (a.right - a.left != b.right - b.left || a.bottom - a.top != b.bottom - b.top))
     return D3DERR_INVALIDCALL;
+  if (IsWindowPixelWorkDiscarded() && to == s_->backBuffer) return D3D_OK;
   if (!AttachForCopy(copyReadFbo, from) || !AttachForCopy(copyDrawFbo, to)) return D3DERR_INVALIDCALL;
   gl_device::SetCapability(GL_SCISSOR_TEST, s_->gl.scissorTest, false);
   s_->dirty |= gl_device::kScissor;
@@ -173,6 +174,7 @@ HRESULT GlDevice::ColorFill(IDirect3DSurface9* surface, const D3D9Rect* rect, D3
     return D3DERR_INVALIDCALL;
   const D3D9Rect r = rect ? *rect : d3d9_rules::WholeRect(to->Desc());
   if (!d3d9_rules::RectInside(r, to->Desc())) return D3DERR_INVALIDCALL;
+  if (IsWindowPixelWorkDiscarded() && to == s_->backBuffer) return D3D_OK;
   const float rgba[4] = {((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
                          ((color >> 24) & 0xFF) / 255.0f};
   if (to->Renderbuffer() != 0 || to->Texture() != 0) {
@@ -293,6 +295,7 @@ HRESULT GlDevice::Clear(std::uint32_t rectCount, const D3DRECT* rects, std::uint
   if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && s.depth == nullptr) return D3DERR_INVALIDCALL;
   if ((flags & D3DCLEAR_STENCIL) && !s.depth->Gl()->stencil) return D3DERR_INVALIDCALL;
   if (s.targetsDirty) ApplyTargets();
+  if (WindowWorkDiscarded()) return D3D_OK;
   // Clears honour the viewport and, when enabled, the scissor rectangle.
   D3D9Rect area{static_cast<std::int32_t>(s.viewport.X), static_cast<std::int32_t>(s.viewport.Y),
                 static_cast<std::int32_t>(s.viewport.X + s.viewport.Width),

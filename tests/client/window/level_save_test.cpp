@@ -51,8 +51,10 @@ TEST(LevelSaveWindow, ASaveMadeInTheOldMineLoadsBackIntoItAndSavesAgainToTheSame
   // the mini-map its night tint.
   EXPECT_TRUE(game.State().Has("hud_lighting", {"1", "1"})) << game.State().Text();
 
+  const int64_t logLines = game.State().Number("event_log_lines").value_or(-1);
   save_list::CSavedTwice saved;
   ASSERT_TRUE(save_list::SaveTwice(game, saved));
+  EXPECT_EQ(game.State().Number("event_log_lines"), logLines + 2) << "the fight's log tells each save";
   EXPECT_TRUE(game.State().Has("level", {kLevel, "loaded"})) << "saving leaves the level running";
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(60));

@@ -113,14 +113,18 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   ASSERT_TRUE(harness::BeginCampaign(game, 2));
   ASSERT_TRUE(harness::WaitForStrategicMap(game));
   const int64_t money = game.State().Number("money").value_or(-1);
+  const int64_t logLines = game.State().Number("event_lines").value_or(-1);
 
-  // Three new saves: the list shows the newest first.
+  // Three new saves: the list shows the newest first, and the map's event
+  // log tells each.
   for (int saves = 0; saves < 3; ++saves) {
     ASSERT_TRUE(OpenFromMap(game, "MMENU_SaveGame", 6));
     ASSERT_TRUE(Choose(game, 0)) << "the new-save row";
     ASSERT_TRUE(WaitUntilClosed(game));
     NextSecond();
   }
+  EXPECT_EQ(game.State().Number("event_lines"), logLines + 3);
+  EXPECT_NE(game.State().Text().find("event_text The_game_was_saved."), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(SaveFile(game, 2)));
   ASSERT_TRUE(OpenFromMap(game, "MMENU_SaveGame", 6));
   EXPECT_EQ(Rows(game.State()), (std::vector<int>{-2, 2, 1, 0}));

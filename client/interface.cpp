@@ -103,11 +103,7 @@ bool CInterface::Update(float timeStep) {
 }
 
 void CInterface::Render(float width, float height) {
-  // The interface draws only on the window. A frame that leaves the window
-  // undrawn keeps what the update queued for it (a clip's picture, the
-  // world's overlays) until the next update, so that the present state can
-  // still be drawn whole.
-  if (!m_deviceLost && !CDspMain::AreWindowDrawsDiscarded()) m_desktop->Render(width, height);
+  if (!m_deviceLost) m_desktop->Render(width, height);
 }
 
 void CInterface::AddPostEffects(std::vector<CDspPostEffect*>& effects) const {

@@ -72,7 +72,6 @@ public:
   // are drawn as ever except into the window, whose pixels stay as they
   // were (the device's own switch, SetWindowPixelWorkDiscarded).
   static void SetWindowDrawsDiscarded(bool discarded);
-  static bool AreWindowDrawsDiscarded();
 
   virtual int32_t GetAdapterCount() = 0;
   virtual void GetAdapterName(std::string& name, int32_t index) = 0;

@@ -313,6 +313,11 @@ Game::~Game() {
   return ::testing::AssertionSuccess();
 }
 
+void Game::SetUndrawnWaits(bool undrawn) {
+  const char* drawn = std::getenv("KST_HARNESS_DRAWN_WAITS");
+  m_options.undrawnWaits = undrawn && !(drawn != nullptr && std::string(drawn) == "1");
+}
+
 ::testing::AssertionResult Game::BeginUndrawnFrames() {
   if (!m_options.undrawnWaits || m_undrawn) return ::testing::AssertionSuccess();
   if (!m_process->SignalMainThread(SIGUSR1)) return Failure("the game cannot be asked to leave its frames undrawn");

@@ -114,10 +114,13 @@ struct GameOptions {
   // through undrawn: the game steps and draws exactly as it would, only the
   // pixel work on the window (most of a frame's cost) is left out. RunFrames
   // draws its last frame; after RunUntil the picture is drawn when a test
-  // takes it (the present state drawn once more, the only extra step of the
-  // drawing's own clocks). KST_HARNESS_DRAWN_WAITS=1 in the test's
-  // environment draws every frame, to compare.
-  bool undrawnWaits = true;
+  // takes it: the present state drawn once more, the only extra step of the
+  // drawing's own clocks, but without what the update queued for the window
+  // (a clip playing behind a menu, the world's overlays), which the frame's
+  // own drawing used up. So a test that takes such a picture right after
+  // RunUntil waits drawn there (Game::SetUndrawnWaits). KST_HARNESS_DRAWN_WAITS=1
+  // in the test's environment draws every frame, to compare.
+  bool undrawnWaits = false;
   // Limits on the wall clock: start-up until the first frame, and each frame.
   double startSeconds = 180.0;
   double frameSeconds = 60.0;
@@ -178,6 +181,8 @@ class Game {
 
   // The window's inside as the player sees it.
   ::testing::AssertionResult TakePicture(Picture& picture);
+  // Waits from now on undrawn or drawn (GameOptions::undrawnWaits).
+  void SetUndrawnWaits(bool undrawn);
   // Writes the picture to <run folder>/<name>.png.
   ::testing::AssertionResult SavePicture(const std::string& name);
   ::testing::AssertionResult ExpectGolden(const std::string& name, GoldenTolerance tolerance = {});

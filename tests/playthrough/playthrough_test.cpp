@@ -319,6 +319,8 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(SkipTheIntro(game));
   EXPECT_FALSE(Enabled(game.State(), "MAIN_ContinueGame")) << "no saved game yet";
   EXPECT_TRUE(game.ExpectGolden("main_menu", {8, 400}));
+  // Past the menu's clip the waits leave the window undrawn.
+  game.SetUndrawnWaits(true);
 
   // A new campaign; two mercenaries hired on the laptop's agency.
   ASSERT_TRUE(harness::NewGame(game));
@@ -445,6 +447,7 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   // world it shows is the one saved, at the time saved, and saving it a
   // minute later gives the same bytes as the save that followed it.
   harness::Game again(RunOptions("Playthrough.Second", config, data));
+  again.SetUndrawnWaits(true);
   ASSERT_TRUE(again.Start());
   ASSERT_TRUE(SkipTheIntro(again));
   ASSERT_TRUE(Enabled(again.State(), "MAIN_ContinueGame"));

@@ -41,6 +41,8 @@ harness::GameOptions Options() {
   harness::GameOptions options = old_mine_entry::Options();
   for (auto& [name, value] : options.environment)
     if (name == "KST_TEST_HIRE") value = "Ilse Varga,Cora Lind";
+  // The fight's long waits leave the window undrawn.
+  options.undrawnWaits = true;
   return options;
 }
 

@@ -19,6 +19,8 @@ inline harness::GameOptions Options(int firstStep = -1) {
   if (firstStep >= 0) options.environment.push_back({"KST_TEST_TUTORIAL_STEP", std::to_string(firstStep)});
   // The level loads inside one frame, on the software device.
   options.frameSeconds = 600.0;
+  // The lessons' long walks leave the window undrawn.
+  options.undrawnWaits = true;
   return options;
 }
 

@@ -486,13 +486,14 @@ TEST(WorldWindow, ADamagedLevelIsRefusedWithItsPartNamedAndTheSquadStaysOnTheMap
   ASSERT_TRUE(game.RunFrames(30));
   EXPECT_GT(game.State().Number("map_time").value_or(0), *time);
   // The squad at the mine and its fight were one try of the level, and the
-  // log holds its refusal and the attack, once each, while the clock runs.
+  // log holds the autosave made at the gate, the refusal and the attack, once
+  // each, while the clock runs.
   const std::string output = game.StandardError();
   size_t tries = 0;
   for (size_t at = output.find(wwt::kDamagedLog); at != std::string::npos; at = output.find(wwt::kDamagedLog, at + 1))
     ++tries;
   EXPECT_EQ(tries, 1u) << output;
-  EXPECT_EQ(game.State().Number("event_lines"), 2);
+  EXPECT_EQ(game.State().Number("event_lines"), 3);
   EXPECT_TRUE(game.State().Window("MapSquad0").has_value()) << game.State().Text();
   EXPECT_EQ(wwt::Belongings(game.State()), held);
   EXPECT_EQ(game.State().Find("level"), nullptr);

@@ -39,6 +39,7 @@
 #include "code_shared/display/main.h"
 #include "code_shared/display/view.h"
 #include "engine/game/world_view.h"
+#include "engine/visual/system.h"
 #include "code_shared/network/main.h"
 #include "code_shared/physics/main.h"
 #include "engine/logic/system.h"
@@ -452,10 +453,14 @@ void CSystem::DefeatTestSide() {
   Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
   Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;
   if (combat == nullptr) return;
-  // Out of health they fall by the rules on the fight's next step.
+  // Out of health they fall by the rules on the fight's next step. The
+  // player's mercenaries die at once, without the minute a downed one lies
+  // bleeding before he dies.
   for (const auto& [id, player] : combat->GetPlayers()) {
     Logic::KS::CWorldCharacter& character = player->GetWorldCharacter();
-    if (character.GetSide() == m_testDefeatSide) character.SetHealth(0.0f);
+    if (character.GetSide() != m_testDefeatSide) continue;
+    character.SetHealth(0.0f);
+    if (m_testDefeatSide == Logic::KS::kSidePlayer) character.SetFlags(Logic::KS::CWorldCharacter::kFlagDead, true);
   }
 }
 
@@ -552,6 +557,8 @@ void CSystem::CollectPostEffects(std::vector<CDspPostEffect*>& effects) {
 }
 
 void CSystem::OnDeviceRestored() {
+  // The terrain's baked patches lived in the lost device's targets.
+  if (m_game != nullptr && m_game->GetVisualSystem() != nullptr) m_game->GetVisualSystem()->InvalidateTerrainPatches();
   if (m_interface != nullptr) m_interface->GetDesktop().Refresh();
 }
 

@@ -85,8 +85,9 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // gains at once (levels and training points as a fight's experience
   // would give them), standing in for experience won in the campaign.
   static constexpr const char* kTestExperienceVariable = "KST_TEST_EXPERIENCE";
-  // Test only: a side number whose characters fall as soon as a level is
-  // entered (not when a saved fight goes on), standing in for a fight won.
+  // Test only: a side number whose characters fall dead as soon as a level
+  // is entered (not when a saved fight goes on), standing in for a fight won
+  // or, with the player's side, lost.
   static constexpr const char* kTestDefeatSideVariable = "KST_TEST_DEFEAT_SIDE";
   // Test only: more character definitions, in the format of the campaign's
   // characters file, that a new campaign's catalogue and world get on the

@@ -733,6 +733,10 @@ void CSystem::RenderFogOfWar() {
 }
 
 void CSystem::StartNewGame(uint8_t campaignMode) {
+  // A level still loaded (a lost campaign's, behind the game over and the
+  // menu) goes first: the new world deletes the level's logic, which the
+  // level's presentation and the mouse control hold.
+  if (GetLevel() != nullptr) UnloadLevel();
   if (Logic::KS::CSystem* logic = GetCampaignLogicSystem(); logic != nullptr) logic->NewWorld(campaignMode);
   m_overlayOpen = false;
   SetPaused(m_planMode);

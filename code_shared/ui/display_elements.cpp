@@ -72,6 +72,13 @@ void CUIDisplayVideoElement::AddRGBQuad(CDspTexture* texture, CDspTexture* secon
   m_batches.push_back(batch);
 }
 
+void CUIDisplayVideoElement::ForgetTexture(const CDspTexture* texture) {
+  if (texture == nullptr) return;
+  std::erase_if(m_batches, [texture](const RGBBatch& batch) {
+    return batch.texture == texture || batch.second == texture;
+  });
+}
+
 void CUIDisplayVideoElement::RenderLayer(uint8_t layer, const float*, const float* fractionMapping) {
   CDspMain* main = CDspMain::Instance;
   if (main == nullptr) return;

@@ -69,6 +69,10 @@ public:
   void AddRGBQuad(CDspTexture* texture, CDspTexture* second, const CUIVideoVertex* vertices, const float* firstFactor,
                   const float* secondFactor, int32_t blend, uint8_t layerOffset, CUIPoint offset);
 
+  // Drops this frame's quads drawn with the texture, which is going away
+  // before the frame is rendered (a clip closed or replaced by a click).
+  void ForgetTexture(const CDspTexture* texture);
+
   void RenderLayer(uint8_t layer, const float* mapping, const float* fractionMapping) override;
   uint8_t MarkLayers(uint8_t* usedLayers) override;
   void FinishFrame() override;

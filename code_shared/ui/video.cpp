@@ -54,7 +54,11 @@ CUIVideoPlayer::~CUIVideoPlayer() { Close(); }
 void CUIVideoPlayer::Close() {
   m_decoder->Close();
   m_input.reset();
-  for (auto& texture : m_textures) texture.reset();
+  for (auto& texture : m_textures) {
+    if (m_drawnInto != nullptr) m_drawnInto->ForgetTexture(texture.get());
+    texture.reset();
+  }
+  m_drawnInto = nullptr;
   m_frame.clear();
   m_next.clear();
   Playing = false;
@@ -186,6 +190,7 @@ void CUIVideoPlayer::Draw(CUIDisplayVideoElement& element, CDspTexture* second, 
       Stop();
     }
   }
+  m_drawnInto = &element;
   element.AddRGBQuad(GetTexture(m_index), second, Corners, firstFactor, secondFactor, blend, LayerOffset, CUIPoint{});
   if (m_showPrevious) m_index = (m_index + 1) % 3;
 }

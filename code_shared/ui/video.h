@@ -57,6 +57,9 @@ protected:
 // The players over the decoder. `showPrevious` shows, in each frame, the
 // texture filled during the frame before (so an upload is never drawn in
 // the frame that made it); otherwise the texture just filled is drawn.
+// Closing a player (Open, or its end) takes its quads out of the element it
+// last drew into, which must outlive it: a clip replaced after its quad was
+// queued leaves nothing behind that the frame's render would draw.
 class CUIVideoPlayer : public CUIVideo {
 public:
   CUIVideoPlayer(const CUIRect& rect, uint8_t layerOffset, bool showPrevious);
@@ -96,6 +99,7 @@ private:
   int32_t m_index = 0;
   bool m_firstFrame = false;
   std::string m_error;
+  CUIDisplayVideoElement* m_drawnInto = nullptr;
 };
 
 // Type 2: shows the frame uploaded one frame earlier.

@@ -29,6 +29,10 @@ constexpr int kFirstHint = 324;
 constexpr int kPictures[4] = {385, 403, 404, 405};
 constexpr int kRaiders = 2;
 constexpr int kPlayer = 0;
+// The outro clips run 3 s (the frames at 60 a second).
+constexpr int kOutroCardFrames = 90;
+// Long enough for the status bar's money to count to a new balance.
+constexpr int kCounterFrames = 300;
 
 harness::GameOptions Options() {
   harness::GameOptions options;
@@ -36,6 +40,18 @@ harness::GameOptions Options() {
   options.environment.push_back({"KST_TEST_HIRE", "Brann Tolle,Ilse Varga"});
   // Every redraw of a level load is a frame the test can look at.
   options.environment.push_back({"KST_TEST_LOADING_FRAMES", "1"});
+  return options;
+}
+
+// The squad enters the Old Mine as the campaign starts, and the side falls
+// there: the test's stand-in for a fight won or lost.
+harness::GameOptions FightOptions(const char* name, int fallenSide) {
+  harness::GameOptions options;
+  options.name = name;
+  options.settings.push_back({"gamesettings", "disable_intro", 1});
+  options.environment.push_back({"KST_TEST_HIRE", "Brann Tolle,Ilse Varga"});
+  options.environment.push_back({"KST_TEST_ENTER_LOCATION", "Old Mine"});
+  options.environment.push_back({"KST_TEST_DEFEAT_SIDE", std::to_string(fallenSide)});
   return options;
 }
 
@@ -72,12 +88,15 @@ std::optional<std::pair<int, int>> Mine(const harness::StateReport& state) {
   return std::nullopt;
 }
 
-// The `side <side> <present> <standing> <shots>` line's standing count.
-int Standing(const harness::StateReport& state, int side) {
+// A count of the `side <side> <present> <standing> <shots>` line: column 1
+// the side's characters in the level, 2 those standing.
+int SideCount(const harness::StateReport& state, int side, size_t column) {
   for (const auto* line : state.FindAll("side"))
-    if (line->size() >= 3 && std::stoi((*line)[0]) == side) return std::stoi((*line)[2]);
+    if (line->size() > column && std::stoi((*line)[0]) == side) return std::stoi((*line)[column]);
   return 0;
 }
+
+int Standing(const harness::StateReport& state, int side) { return SideCount(state, side, 2); }
 
 TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitIsUnavailableWhileTheRaidersHoldIt) {
   harness::Game game(Options());
@@ -128,13 +147,7 @@ TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitIsUnavaila
 // for the squad's fight). The map is paused once the squad is back, so that
 // the saves made there are of one moment.
 TEST(LevelLeaveWindow, OnceTheGarrisonHasFallenExitLeadsBackToTheMapWithTheMineTakenAndItsSaveLoadsToTheSameBytes) {
-  harness::GameOptions options;
-  options.name = "LevelLeaveWindow.Won";
-  options.settings.push_back({"gamesettings", "disable_intro", 1});
-  options.environment.push_back({"KST_TEST_HIRE", "Brann Tolle,Ilse Varga"});
-  options.environment.push_back({"KST_TEST_ENTER_LOCATION", "Old Mine"});
-  options.environment.push_back({"KST_TEST_DEFEAT_SIDE", std::to_string(kRaiders)});
-  harness::Game game(options);
+  harness::Game game(FightOptions("LevelLeaveWindow.Won", kRaiders));
   ASSERT_TRUE(game.Start());
   ASSERT_TRUE(harness::EnterOldMine(game));
 
@@ -197,6 +210,73 @@ TEST(LevelLeaveWindow, OnceTheGarrisonHasFallenExitLeadsBackToTheMapWithTheMineT
   ASSERT_TRUE(second.RequestClose());
   ASSERT_TRUE(second.RunUntilExit(60));
   EXPECT_EQ(second.ExitStatus(), 0) << second.StandardError();
+}
+
+// The fight lost: the squad falls as the level starts (the test's stand-in
+// for a lost fight) and, without a base of the player's, the campaign ends.
+// Past the game over's two outros the main menu loads the autosave made at
+// the mine's gate, whose entry is played again and lost again; then a new
+// game begins. Each screen that showed the old world's characters, and the
+// clip the game over replaces at Next, lets them go when they end: the game
+// runs on through both.
+TEST(LevelLeaveWindow, ALostCampaignLoadsItsAutosaveAndAfterASecondLossANewGameBegins) {
+  harness::Game game(FightOptions("LevelLeaveWindow.Lost", kPlayer));
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(harness::StartCampaign(game));
+
+  // Lost, the game over shows its first outro, then the closing one, then
+  // the main menu; the first time, its picture is compared.
+  const auto lose = [&game](const char* when, bool picture) -> ::testing::AssertionResult {
+    if (auto r = game.RunUntil(std::string("the game over ") + when, [](const harness::StateReport& state) {
+          return state.Has("module", {"4"}) && state.Find("outro") != nullptr;
+        }, 1200);
+        !r)
+      return r;
+    const std::vector<std::string>* first = game.State().Find("outro");
+    if (first == nullptr || first->empty() || (*first)[0] != "0")
+      return ::testing::AssertionFailure() << "not the lost campaign's outro:\n" << game.State().Text();
+    if (picture) {
+      // Halfway through the clip, between its fade-in and fade-out.
+      if (auto r = game.RunFrames(kOutroCardFrames); !r) return r;
+      if (auto r = game.ExpectGolden("game_over_lost", {8, 400}); !r) return r;
+    }
+    if (auto r = game.ClickWindow("GO_Next"); !r) return r;
+    if (auto r = game.RunUntil("the closing outro", [](const harness::StateReport& state) {
+          return state.Has("outro", {"6"});
+        }, 60);
+        !r)
+      return r;
+    if (auto r = game.ClickWindow("GO_Next"); !r) return r;
+    return harness::ReachMainMenu(game);
+  };
+  ASSERT_TRUE(lose("after the first fight", true));
+
+  ASSERT_TRUE(game.ClickWindow("MAIN_LoadGame"));
+  ASSERT_TRUE(save_list::WaitForPage(game, 5));
+  ASSERT_TRUE(game.RunFrames(save_list::kOverlayFrames));
+  const std::optional<size_t> autosave = save_list::RowOfKey(game.State(), 1);
+  ASSERT_TRUE(autosave.has_value()) << game.State().Text();
+  ASSERT_TRUE(save_list::Choose(game, *autosave, "LOAD_ButtonLoad"));
+  ASSERT_TRUE(harness::WaitForLevel(game, harness::kLevelFadeFrames + 60));
+  EXPECT_EQ(SideCount(game.State(), kPlayer, 1), 2) << "the autosave's squad, in the mine again";
+  ASSERT_TRUE(lose("after the loaded fight", false));
+
+  // A new game after the second loss: the game start screen of a new
+  // campaign, nobody hired and the money back, as at a first start.
+  ASSERT_TRUE(harness::NewGame(game));
+  ASSERT_TRUE(game.RunFrames(2));
+  EXPECT_EQ(game.State().Number("hired"), 0);
+  EXPECT_EQ(game.State().Number("money"), 40000);
+  EXPECT_TRUE(game.State().Has("campaign_started", {"0"}));
+  EXPECT_EQ(game.State().Number("map_time"), 54000);
+  // The status bar's money counts from the lost campaign's balance to the
+  // new one; once there, the screen is a first start's.
+  game.SetUndrawnWaits(true);
+  ASSERT_TRUE(game.RunFrames(kCounterFrames));
+  EXPECT_TRUE(game.ExpectGolden("game_start_nobody_hired"));
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(60));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
 }
 
 }  // namespace level_leave_test

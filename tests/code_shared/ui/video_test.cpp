@@ -141,4 +141,31 @@ TEST_F(UIVideo, empty_missing_cut_and_foreign_clips_are_refused_or_stopped) {
   }
 }
 
+
+// A clip replaced or closed after its quad was queued (a click on the game
+// over's Next, in the update before the render) leaves no quad of its freed
+// textures behind; another player's quad stays.
+TEST_F(UIVideo, a_closed_player_takes_its_queued_quads_out_of_the_element) {
+  auto kept = CUIVideo::Create(1, CUIRect(0, 0, 64, 48), 0);
+  auto replaced = CUIVideo::Create(2, CUIRect(0, 0, 64, 48), 0);
+  ASSERT_TRUE(kept->Open("videos\\intro.wmv"));
+  ASSERT_TRUE(replaced->Open("videos\\intro.wmv"));
+  ASSERT_TRUE(kept->Play(true));
+  ASSERT_TRUE(replaced->Play(true));
+  Draw(*kept);
+  Draw(*replaced);
+  ASSERT_EQ(m_element->GetBatches().size(), 2u);
+  CDspTexture* keptTexture = m_element->GetBatches().front().texture;
+
+  ASSERT_TRUE(replaced->Open("videos\\intro.wmv"));
+  ASSERT_EQ(m_element->GetBatches().size(), 1u);
+  EXPECT_EQ(m_element->GetBatches().front().texture, keptTexture);
+
+  ASSERT_TRUE(replaced->Play(true));
+  Draw(*replaced);
+  replaced.reset();
+  ASSERT_EQ(m_element->GetBatches().size(), 1u);
+  EXPECT_EQ(m_element->GetBatches().front().texture, keptTexture);
+}
+
 }  // namespace

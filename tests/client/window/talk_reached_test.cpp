@@ -156,7 +156,7 @@ TEST(TalkReached, ASquadMemberTakesMiraHoltsQuestAndRecruitsPellArdo) {
   ASSERT_TRUE(tlk::Reach(game, mira, tlk::kTalkQuest, tlk::kPhaseOffer));
   EXPECT_TRUE(game.State().Has("quest_talk", {"0", "0"})) << "the offer's first page";
   ASSERT_TRUE(game.RunFrames(tlk::kFadeFrames));
-  // Her name, her words and the two answers, without her face.
+  // Her face above her name, her words and the two answers.
   EXPECT_TRUE(item_screens::AreaMatches(game, {"DIALOG_NameOther", "DIALOG_Text", "DIALOG_Option1", "DIALOG_Option2"},
                                         "talk_quest_reached", {}, tlk::kWordsMargin));
   for (int32_t page = 1; page < tlk::kQuestPages; ++page) {

@@ -7,8 +7,10 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +19,7 @@
 #include "tests/client/window/item_screens.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
+#include "tests/harness/picture.h"
 
 namespace trade_reached_test {
 
@@ -43,6 +46,12 @@ constexpr uint32_t kFadeFrames = 30;
 // Cora's walk to a person a few metres off, at the fixed step.
 constexpr uint32_t kWalkFrames = 900;
 constexpr int32_t kFirstBagPlace = 10;
+// The body parts of a character drawn whole: head, torso, legs and feet.
+constexpr int64_t kWholeBody = 4;
+// The pixels about a person's middle that its picture takes in, and the
+// pixels that may differ there (a body drawn or not changes hundreds).
+constexpr int32_t kPeopleMargin = 50;
+constexpr harness::GoldenTolerance kPeopleTolerance{12, 100};
 // The pixels of a name line on the militia screen.
 constexpr uint64_t kNamePixels = 2500;
 
@@ -94,6 +103,48 @@ People FindPeople(const harness::StateReport& state) {
     }
   }
   return people;
+}
+
+// Each character of the level (`character <id> ...`) with the number of
+// body parts it is drawn with, all slots together (`body_parts <id> <cap>
+// <head> ... <attachments>`), -1 when none is reported.
+std::map<int32_t, int64_t> BodyParts(const harness::StateReport& state) {
+  std::map<int32_t, int64_t> parts;
+  for (const auto* line : state.FindAll("character")) {
+    if (!line->empty()) parts[std::stoi((*line)[0])] = -1;
+  }
+  for (const auto* line : state.FindAll("body_parts")) {
+    if (line->size() < 2) continue;
+    const auto found = parts.find(std::stoi((*line)[0]));
+    if (found == parts.end()) continue;
+    found->second = 0;
+    for (size_t slot = 1; slot < line->size(); ++slot) found->second += std::stoll((*line)[slot]);
+  }
+  return parts;
+}
+
+// The part of the window about these characters (`screen_point`), a
+// margin around each, compared with a golden: the bodies fill enough of it
+// that a body left undrawn shows.
+::testing::AssertionResult PeopleMatch(harness::Game& game, std::initializer_list<int32_t> ids,
+                                       const std::string& golden) {
+  int32_t left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  for (const int32_t id : ids) {
+    const std::optional<harness::Pixel> at = harness::ScreenPoint(game.State(), "character", id);
+    if (!at.has_value()) return ::testing::AssertionFailure() << "character " << id << " is not on the screen";
+    left = std::min(left, at->x - kPeopleMargin);
+    top = std::min(top, at->y - kPeopleMargin);
+    right = std::max(right, at->x + kPeopleMargin);
+    bottom = std::max(bottom, at->y + kPeopleMargin);
+  }
+  harness::Picture screen;
+  if (auto taken = game.TakePicture(screen); !taken) return taken;
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, screen.width);
+  bottom = std::min(bottom, screen.height);
+  return harness::MatchesGolden(screen.Crop(left, top, right - left, bottom - top),
+                                harness::GoldenFolder() + "/" + golden + ".png", kPeopleTolerance, game.RunFolder());
 }
 
 // The bag place (0-17) of Cora's first item of that kind (`squad_item`).
@@ -158,6 +209,13 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   ASSERT_NE(people.trader, -1) << "the storekeeper stands at her stall";
   ASSERT_NE(people.villager, -1) << "a villager stands at the market's militia post";
   ASSERT_TRUE(harness::CentreOn(game, trt::kStall));
+  // Everyone in the market stands drawn whole (head, torso, legs and feet at
+  // least), not as a shadow alone: the storekeeper at her stall, the
+  // villagers at the posts, Cora.
+  const std::map<int32_t, int64_t> bodies = trt::BodyParts(game.State());
+  EXPECT_GE(bodies.size(), 4u);
+  for (const auto& [id, parts] : bodies) EXPECT_GE(parts, trt::kWholeBody) << "character " << id;
+  EXPECT_TRUE(trt::PeopleMatch(game, {people.trader, people.villager}, "trade_varno_market"));
   ASSERT_TRUE(game.PressKey(XK_1));
   ASSERT_EQ(harness::SelectedCharacters(game.State()), std::set<int32_t>{people.member});
 

@@ -58,9 +58,6 @@ constexpr uint16_t kPoints = 3200;
 constexpr uint32_t kQuad3DCapacity = 500;
 constexpr uint32_t kVideoSlots = 10;
 constexpr const char* kFonts[4] = {"universe", "fixed", "courier", "verdana_bold"};
-constexpr const char* kTextIdNames[6] = {"EMainTextID", "EHelpTextID",  "EMailTextID",
-                                         "EEquipmentTextID", "ECharTextID", "EQuestTextID"};
-constexpr const char* kTextFiles[6] = {"main", "help", "mail", "equipment", "character", "quests"};
 // Colour A of these gradients are the game's interface colours 0-3.
 constexpr int32_t kInterfaceGradients[4] = {17, 16, 18, 19};
 constexpr int32_t kFeedbackDefaultText = 827;  // main table
@@ -198,8 +195,8 @@ bool CDesktop::LoadTextTables() {
   const int32_t language = info != nullptr ? info->m_language : 0;
   const char* code = kBaseLanguages[language >= 0 && language < kBaseLanguageCount ? language : 0].m_lowerCode;
   for (int32_t slot = 0; slot < kTextTableCount; ++slot) {
-    const std::string path = m_dataFolder + "interface\\" + dd::kTextFiles[slot] + ".ctx";
-    const int32_t id = m_templates->FindTemplateId(dd::kTextIdNames[slot]);
+    const std::string path = m_dataFolder + "interface\\" + kTextFiles[slot] + ".ctx";
+    const int32_t id = m_templates->FindTemplateId(kTextIdNames[slot]);
     m_textTableIds[static_cast<size_t>(slot)] = id;
     if (!CFsFileSystem::Instance()->FileExists(path)) {
       FailStart(path, "is missing");

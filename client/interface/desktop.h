@@ -90,6 +90,12 @@ class CDesktop : public CUIDesktop {
   // Text-table slots.
   enum : int32_t { kMainTexts = 0, kHelpTexts = 1, kMailTexts = 2, kEquipmentTexts = 3, kCharacterTexts = 4, kQuestTexts = 5 };
   static constexpr int32_t kTextTableCount = 6;
+  // Each slot's table: the templates' name for its id, and its file below
+  // "interface\" (".ctx").
+  static constexpr const char* kTextIdNames[kTextTableCount] = {"EMainTextID",      "EHelpTextID", "EMailTextID",
+                                                                "EEquipmentTextID", "ECharTextID", "EQuestTextID"};
+  static constexpr const char* kTextFiles[kTextTableCount] = {"main",      "help",      "mail",
+                                                              "equipment", "character", "quests"};
   static constexpr uint8_t kStateFileVersion = 1;
   static constexpr const char* kStateFileName = "interface.dat";
   static constexpr float kBuildVersion = 0.91f;

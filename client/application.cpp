@@ -10,6 +10,8 @@
 #include "code_shared/physics/main.h"
 #include "code_shared/sound/main.h"
 #include "code_shared/ui/video.h"
+#include "engine/terrain/main.h"
+#include "engine/visual/system.h"
 #include "presentation/system.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/shell_folders.h"
@@ -70,6 +72,12 @@ bool CApplication::Update(float timeStep) {
   if (m_frameLimit != 0 && m_frameCount >= m_frameLimit) running = false;
   if (!running) m_quitRequested = true;
   return running;
+}
+
+void CApplication::BeforeRedraw() {
+  Game::KS::CSystem* game = m_system != nullptr ? m_system->GetGame() : nullptr;
+  Visual::CSystem* visual = game != nullptr ? game->GetVisualSystem() : nullptr;
+  if (PatchGround::CMain* terrain = visual != nullptr ? visual->GetTerrainMain() : nullptr) terrain->BakePending();
 }
 
 void CApplication::Render() {

@@ -37,6 +37,7 @@ class CApplication final : public CGameApplication {
   bool Update(float timeStep) override;
   bool OnFatalFrame() override { return true; }
   void Render() override;
+  void BeforeRedraw() override;
   bool InitGame() override;
   void ShutdownGame() override;
   int32_t GetCursorId() override;

@@ -463,12 +463,14 @@ bool CGameApplication::RunLoopIteration() {
       return true;
     }
     frameRun = true;
+    CDspMain::SetFrameUndrawn(!draw);
     if (CCntrlMain* input = CCntrlMain::GetInstance()) input->Update();
     if (CSndMain::Instance != nullptr) CSndMain::Instance->Update();
     if (!Update(timeStep)) m_quitRequested = true;
     if (!draw) CDspMain::SetWindowDrawsDiscarded(true);
     DrawFrame();
     if (!draw) CDspMain::SetWindowDrawsDiscarded(false);
+    CDspMain::SetFrameUndrawn(false);
   }
   const bool running = DispatchMessages() && !m_quitRequested;
   // After the messages: their pump has also sent the frame's picture to the
@@ -511,6 +513,7 @@ void CGameApplication::EndOfFrame() {
   // Only the loop's own frame is drawn again: the intro and the loading
   // screens draw theirs themselves, in the middle of a step.
   if (m_lastFrameUndrawn) {
+    BeforeRedraw();
     DrawFrame();
     // The pump sends the picture to the display server, as after a frame.
     if (!DispatchMessages()) m_quitRequested = true;

@@ -69,6 +69,9 @@ class CGameApplication : public CCntrlSystemCursor {
   virtual void Render() = 0;
   virtual bool CanCreateDevice() { return true; }
   virtual void OnFramePresented() {}
+  // Before the present state is drawn again after an undrawn frame: what
+  // the undrawn frames left for a drawn one is done here.
+  virtual void BeforeRedraw() {}
   // False skips the frame loop.
   virtual bool InitGame() { return true; }
   virtual void ShutdownGame() {}

@@ -68,10 +68,19 @@ public:
 
   static constexpr int32_t kHandleCapacity = 200;
 
+ private:
+  static inline bool s_frameUndrawn = false;
+
+ public:
+
   // For tests that step the game without looking at it: while set, frames
   // are drawn as ever except into the window, whose pixels stay as they
   // were (the device's own switch, SetWindowPixelWorkDiscarded).
   static void SetWindowDrawsDiscarded(bool discarded);
+  // Set for the whole of such a frame, its update included: work whose only
+  // use is the frame's picture may wait for the next frame that is drawn.
+  static void SetFrameUndrawn(bool undrawn) { s_frameUndrawn = undrawn; }
+  static bool IsFrameUndrawn() { return s_frameUndrawn; }
 
   virtual int32_t GetAdapterCount() = 0;
   virtual void GetAdapterName(std::string& name, int32_t index) = 0;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "code_shared/display/main.h"
 #include "code_shared/display/mesh_grid.h"
 #include "code_shared/display/texture.h"
 #include "code_shared/display/texture_registry.h"
@@ -122,15 +123,31 @@ void CMain::Update(const CMatFrustum& view, uint8_t layerMask) {
     bakeList.push_back(instance);
     if (m_meshGrids != nullptr) m_meshGrids->Prepare(instance->patch->GetColumns(), instance->patch->GetRows());
   }
+  m_bakePending = CDspMain::IsFrameUndrawn() && !bakeList.empty();
+  Bake(m_bakePending ? std::vector<CPatchInstance*>{} : bakeList, offScreen);
+  m_render->SetVisible(m_visible);
+  m_dropCountAtUpdate = m_world->GetDropCount();
+}
+
+void CMain::BakePending() {
+  if (!m_bakePending || m_world == nullptr) return;
+  m_bakePending = false;
+  // A decal laid since the update may have deleted listed instances.
+  if (m_world->GetDropCount() != m_dropCountAtUpdate) return;
+  std::vector<CPatchInstance*> bakeList;
+  for (CPatchInstance* instance : m_visible)
+    if (instance->handle == -1 || instance->dirty) bakeList.push_back(instance);
+  Bake(bakeList, {});
+}
+
+void CMain::Bake(const std::vector<CPatchInstance*>& bakeList, const std::vector<CPatchInstance*>& offScreen) {
   CBakeSources sources;
   sources.layerMasks = m_world->GetLayerMaskManager();
   sources.textures = m_world->GetTextureManager();
   sources.patterns = m_world->GetPatternManager();
   sources.decals = m_world->GetDecalManager();
   sources.dynamicDecals = &m_world->GetDynamicDecals();
-  m_baked = m_bake->Bake(sources, bakeList, offScreen, layerMask, m_world->GetLightingVariant());
-  m_render->SetVisible(m_visible);
-  m_dropCountAtUpdate = m_world->GetDropCount();
+  m_baked = m_bake->Bake(sources, bakeList, offScreen, m_layerMask, m_world->GetLightingVariant());
 }
 
 void CMain::Render(CDspView& view, const CDspContext& context, CScnList* scene) {

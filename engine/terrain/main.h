@@ -52,7 +52,12 @@ class CMain {
   void UnloadTerrain();
   // Per-frame scheduling: what the view shows, what has to be baked, and
   // the list the renderer draws.
+  // In a frame nobody draws (CDspMain::IsFrameUndrawn) the bakes wait: the
+  // instances stay unbaked, so the next update, or BakePending, bakes them.
   void Update(const CMatFrustum& view, uint8_t layerMask);
+  // Bakes what the last update left waiting, for the present state drawn
+  // again without an update.
+  void BakePending();
   // Draws the patches the last update found visible in the view's pass.
   void Render(CDspView& view, const CDspContext& context, CScnList* scene);
   const std::vector<CPatchInstance*>& GetVisible() const { return m_visible; }
@@ -95,6 +100,9 @@ class CMain {
   CPskMaterial* m_groundMaterial = nullptr;
   uint8_t m_layerMask = 255;
   uint32_t m_dropCountAtUpdate = 0;
+  bool m_bakePending = false;
+
+  void Bake(const std::vector<CPatchInstance*>& bakeList, const std::vector<CPatchInstance*>& offScreen);
 };
 
 }  // namespace PatchGround

@@ -117,10 +117,13 @@ struct GameOptions {
   // takes it: the present state drawn once more, the only extra step of the
   // drawing's own clocks, but without what the update queued for the window
   // (a clip playing behind a menu, the world's overlays), which the frame's
-  // own drawing used up. So a test that takes such a picture right after
-  // RunUntil waits drawn there (Game::SetUndrawnWaits). KST_HARNESS_DRAWN_WAITS=1
-  // in the test's environment draws every frame, to compare.
-  bool undrawnWaits = false;
+  // own drawing used up, and a character's pose one drawing step on. So a
+  // test that takes such a picture right after RunUntil waits drawn there
+  // (Game::SetUndrawnWaits; ReachMainMenu always does, for the menu's clip).
+  // On by default: most waits end where the test reads the state, not the
+  // pixels. KST_HARNESS_DRAWN_WAITS=1 in the test's environment draws every
+  // frame, to compare.
+  bool undrawnWaits = true;
   // Limits on the wall clock: start-up until the first frame, and each frame.
   double startSeconds = 180.0;
   double frameSeconds = 60.0;
@@ -183,6 +186,7 @@ class Game {
   ::testing::AssertionResult TakePicture(Picture& picture);
   // Waits from now on undrawn or drawn (GameOptions::undrawnWaits).
   void SetUndrawnWaits(bool undrawn);
+  bool UndrawnWaits() const { return m_options.undrawnWaits; }
   // Writes the picture to <run folder>/<name>.png.
   ::testing::AssertionResult SavePicture(const std::string& name);
   ::testing::AssertionResult ExpectGolden(const std::string& name, GoldenTolerance tolerance = {});

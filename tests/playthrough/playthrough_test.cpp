@@ -310,6 +310,7 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
 
   // The first run: the intro, skipped; the main menu.
   harness::GameOptions firstOptions = RunOptions("Playthrough.First", config, "");
+  firstOptions.undrawnWaits = false;  // the intro and the menu's clip are drawn
   harness::Game game(firstOptions);
   ASSERT_TRUE(game.Start());
   int32_t left = 0, top = 0, width = 0, height = 0;

@@ -67,6 +67,8 @@ TEST(LookWindow, PlanModeShowsTheRaidersSightCones) {
   // Space: the fight waits, and the raiders' cones fade in together.
   ASSERT_TRUE(game.PressKey(XK_space));
   ASSERT_EQ(game.State().Number("plan"), 1);
+  // Drawn: the picture below is of the frame where the cones came in whole.
+  game.SetUndrawnWaits(false);
   ASSERT_TRUE(game.RunUntil("the cones faded in", [](const harness::StateReport& state) {
     return lw::AllFadedIn(lw::Cones(state));
   }, 600)) << game.State().Text();

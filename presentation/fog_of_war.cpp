@@ -1,5 +1,7 @@
 #include "presentation/fog_of_war.h"
 
+#include <algorithm>
+
 #include "code_shared/display/generated_shader.h"
 #include "code_shared/display/main.h"
 #include "code_shared/display/post_effect_draw.h"
@@ -56,19 +58,42 @@ CFogOfWar::~CFogOfWar() {
 
 CDspTexture* CFogOfWar::GetTarget() const { return m_target.get(); }
 
+namespace {
+
+bool SamePoints(const std::vector<CFogOfWar::CRevealPoint>& a, const std::vector<CFogOfWar::CRevealPoint>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const CFogOfWar::CRevealPoint& p, const CFogOfWar::CRevealPoint& q) {
+                      return p.x == q.x && p.y == q.y && p.radius == q.radius;
+                    });
+}
+
+}  // namespace
+
 void CFogOfWar::Render(const std::vector<CRevealPoint>& points) {
   CDspRenderStateCache* states = CDspRenderStateCache::Instance;
   if (m_view == nullptr || states == nullptr) return;
+  // A frame is a rising map of each alpha (a fade, then subtractions, each
+  // clamped), the same map while the points are: from any start it reaches
+  // its fixed point within 255 frames on 8 bits.
+  const bool same = SamePoints(points, m_lastPoints);
+  if (m_clearPending == 0 && same && m_samePointFrames >= kSettleFrames) return;
   if (m_clearPending != 0) {
     if (!m_view->Begin(1, false, false)) return;
     m_view->Clear(DspClearColor, 0xFF000000u);
     m_view->End(nullptr, true);
     m_clearPending = 0;
+    m_samePointFrames = 0;
   }
   states->SetCullMode(kFogCullNone);
   states->SetDepthMode(kFogDepthAlwaysNoWrite);
   states->SetColorWriteMask(kFogAlphaOnly);
   if (!m_view->Begin(1, false, false)) return;
+  if (same) {
+    ++m_samePointFrames;
+  } else {
+    m_lastPoints = points;
+    m_samePointFrames = 1;
+  }
 
   // The whole target moves back towards full fog.
   states->SetBlendAndAlphaTest(kFogBlendAdd, 0, 0.5f);

@@ -46,8 +46,12 @@ class CFogOfWar {
   CFogOfWar(const CFogOfWar&) = delete;
   CFogOfWar& operator=(const CFogOfWar&) = delete;
 
-  // The first call clears the target to full fog first.
+  // The first call clears the target to full fog first. Each frame maps
+  // every 8-bit alpha through the same rising function while the points
+  // stay the same, so after kSettleFrames such frames the target holds its
+  // fixed point and the frames that follow leave it as it is undrawn.
   void Render(const std::vector<CRevealPoint>& points);
+  static constexpr uint32_t kSettleFrames = 256;
 
   CDspTexture* GetTarget() const;
   uint32_t GetWidth() const { return m_width; }
@@ -66,6 +70,9 @@ class CFogOfWar {
   std::unique_ptr<CShdPS_FogOfWar> m_circleShader;
   std::unique_ptr<CShdPS_Blended> m_fadeShader;
   int32_t m_viewIndex = 0;
+  // The points of the last frame drawn, and how many frames in a row drew them.
+  std::vector<CRevealPoint> m_lastPoints;
+  uint32_t m_samePointFrames = 0;
 };
 
 // The points that reveal the map: every squad of the player, then every

@@ -148,6 +148,31 @@ TEST_F(WorldOverlaysGl, TheFogFollowsTheReferenceAndClosesAgainWithinSixtyFrames
   EXPECT_LE(frames, 66);
 }
 
+// A fog that stood still long enough to settle is left undrawn, and takes
+// up new points at once: a squad that moves on reveals its new place in
+// the next frame, and its old place fogs over again.
+TEST_F(WorldOverlaysGl, ASettledFogTakesUpAMovedSquadInTheNextFrame) {
+  constexpr uint32_t kSize = 64;
+  CFogOfWar fog(kSize, kSize);
+  const auto alphaAt = [&](float x, float y) {
+    const std::vector<uint32_t> pixels = ReadTargetTexture(*fog.GetTarget());
+    const uint32_t column = static_cast<uint32_t>(x / CFogOfWar::kMapSize * kSize);
+    const uint32_t row = static_cast<uint32_t>(y / CFogOfWar::kMapSize * kSize);
+    return pixels.size() == kSize * kSize ? pixels[row * kSize + column] >> 24 : 1000u;
+  };
+  const CFogOfWar::CRevealPoint before{700.0f, 700.0f, 400.0f}, after{2100.0f, 2100.0f, 400.0f};
+  for (uint32_t frame = 0; frame < CFogOfWar::kSettleFrames + 20; ++frame) fog.Render({before});
+  const uint32_t settled = alphaAt(700.0f, 700.0f);
+  EXPECT_LT(settled, 64u) << "revealed";
+  EXPECT_EQ(alphaAt(2100.0f, 2100.0f), 255u) << "fogged";
+
+  fog.Render({after});
+  EXPECT_LT(alphaAt(2100.0f, 2100.0f), 255u) << "the new place revealed at once";
+  EXPECT_GT(alphaAt(700.0f, 700.0f), settled) << "the old place fogging over";
+  for (int frame = 0; frame < 70; ++frame) fog.Render({after});
+  EXPECT_EQ(alphaAt(700.0f, 700.0f), 255u);
+}
+
 TEST_F(WorldOverlaysGl, TheFogOfTwoSquadsAndALocation) {
   CFogOfWar fog(128, 128);
   const std::vector<CFogOfWar::CRevealPoint> points = {

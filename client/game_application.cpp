@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/test_switches/test_switches.h"
 #include "code_shared/base/singleton.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/base/system_info.h"
@@ -153,12 +154,6 @@ void ReportMouse(CBaseStateReport::CLines& lines) {
   lines.Add("mouse", input->GetValue(CCntrlMain::kCursorX), input->GetValue(CCntrlMain::kCursorY),
             input->GetValue(CCntrlMain::kMouseButtonFirst), input->GetValue(CCntrlMain::kMouseButtonFirst + 1),
             input->GetValue(CCntrlMain::kMouseButtonFirst + 2));
-}
-
-// The test-run switches: "1" turns one on.
-bool TestFlagSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && std::string(value) == "1";
 }
 
 bool SameSize(const RECT& a, const RECT& b) {
@@ -670,8 +665,9 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
   // the active one, as a newly shown window of the foreground program is.
   if (app->m_headlessDisplay) SendMessageA(window, WM_ACTIVATEAPP, 1, 0);
 
-  if (gap::TestFlagSet("KST_FIXED_STEP")) app->SetExactTimeStep(CGameApplication::kMinimumFrameTime);
-  if (gap::TestFlagSet("KST_STOP_EACH_FRAME")) app->SetStopAfterEachFrame(true);
+  const Client::CTestSwitches& test = Client::TestSwitches();
+  if (test.fixedStep) app->SetExactTimeStep(CGameApplication::kMinimumFrameTime);
+  if (test.stopEachFrame) app->SetStopAfterEachFrame(true);
   const bool started = app->InitGame();
   if (started) {
     if ((app->m_cursorFlags & CGameApplication::kCursorFrozen) == 0) ClipCursor(&app->m_windowRect);

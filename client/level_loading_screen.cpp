@@ -1,26 +1,15 @@
 #include "client/level_loading_screen.h"
 
-#include <cstdlib>
-#include <string_view>
-
 #include "client/game_application.h"
 #include "client/interface/desktop.h"
 #include "client/loading_screen.h"
 #include "client/screen_fader.h"
+#include "client/test_switches/test_switches.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/base/timer.h"
 #include "code_shared/ui/display.h"
 #include "code_shared/ui/templates.h"
 #include "presentation/audio_manager.h"
-
-namespace level_loading_screen {
-
-bool FlagSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && std::string_view(value) == "1";
-}
-
-}  // namespace level_loading_screen
 
 namespace Client::Interface {
 
@@ -30,7 +19,6 @@ CLevelLoadingScreen::CLevelLoadingScreen(CDspView* view, CScreenFader* fader, CD
       m_view(view), m_audio(audio), m_elements(5, kNames) {
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, 0);
   m_elements.SetVisible(kDebug, false);
-  m_testFrames = level_loading_screen::FlagSet(kTestFramesVariable);
   CBaseStateReport::Instance().Register(this, "level_loading", [this](CBaseStateReport::CLines& lines) {
     if (m_shown) lines.Add("level_loading", m_redraws, m_picture, m_hint, m_ringFrame);
   });
@@ -88,7 +76,10 @@ void CLevelLoadingScreen::Redraw() {
   DrawAll(display, 0);
   if (m_fader != nullptr) m_fader->Update(step);
   PresentScreenFrame(m_view, this);
-  if (m_testFrames) {
+  // KST_TEST_LOADING_FRAMES: each redraw ends a frame as the run loop's do
+  // (state report, stop between frames), so that a test sees the screen
+  // while the level loads.
+  if (TestSwitches().loadingFrames) {
     if (CGameApplication* application = CGameApplication::Instance()) application->EndOfFrame();
   }
 }

@@ -45,10 +45,6 @@ class CLevelLoadingScreen final : public CUIWindow,
   static constexpr int32_t kRingStart = 10000;
   static constexpr float kRingStep = 1.0f / 30.0f;
   static constexpr int32_t kRingCell = 48;
-  // Test only: "1" makes every redraw of a level load end a frame as the
-  // run loop's do (state report, stop between frames), so that a test sees
-  // the screen while the level loads.
-  static constexpr const char* kTestFramesVariable = "KST_TEST_LOADING_FRAMES";
 
   // The view, the fader and the audio manager may be null; the desktop
   // keeps the hint counter that "interface.dat" stores.
@@ -86,7 +82,6 @@ class CLevelLoadingScreen final : public CUIWindow,
   int32_t m_hint = -1;
   uint32_t m_redraws = 0;
   bool m_shown = false;
-  bool m_testFrames = false;
 };
 
 }  // namespace Client::Interface

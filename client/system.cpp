@@ -1,12 +1,9 @@
 #include "client/system.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -28,6 +25,7 @@
 #include "client/loading_screen.h"
 #include "client/statistics_adaptor.h"
 #include "client/test_item_screen.h"
+#include "client/test_switches/test_switches.h"
 #include "code_shared/base/event.h"
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/stream_in.h"
@@ -145,17 +143,6 @@ bool QuitRequested() {
   return application != nullptr && application->IsQuitRequested();
 }
 
-std::vector<std::string> SplitNames(const char* text) {
-  std::vector<std::string> names;
-  if (text == nullptr) return names;
-  std::stringstream stream(text);
-  std::string name;
-  while (std::getline(stream, name, ',')) {
-    if (!name.empty()) names.push_back(name);
-  }
-  return names;
-}
-
 // The world map's sectors name their levels by map name; the level's file
 // carries the extension.
 std::string LevelFile(const std::string& levelName) { return Game::CSystem::LevelFileName(levelName); }
@@ -210,39 +197,20 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
   m_loading = std::make_unique<CLoadingScreen>(m_view, m_fader.get(), &m_interface->GetDesktop(),
                                                m_game->GetAudioManager(), network);
   m_loading->BeginStep(client_system::kPhysicsStepWeight, "PhysX");
-  m_testHires = client_system::SplitNames(std::getenv(kTestHireVariable));
-  if (const char* definitions = std::getenv(kTestMercenariesVariable); definitions != nullptr)
-    m_testMercenaries = definitions;
-  if (const char* mail = std::getenv(kTestMailVariable); mail != nullptr && *mail >= '0' && *mail <= '9')
-    m_testMail = static_cast<int32_t>(std::strtol(mail, nullptr, 10));
-  m_testScreen = std::make_unique<CTestItemScreen>();
-  m_economy = std::make_unique<CEconomyReport>(*m_game);
+  // The test machinery exists only where a test switch asks for it.
+  const CTestSwitches& test = TestSwitches();
+  if (CTestItemScreen::IsWanted(test)) m_testScreen = std::make_unique<CTestItemScreen>(test.itemScreens);
+  if (test.ReportsState()) m_economy = std::make_unique<CEconomyReport>(*m_game);
   // Whatever shows a world's characters and objects lets them go as the
   // world ends; a campaign's end, shown or not, is that world's.
   if (Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem()) {
     logic->SetWorldEndListener([this] {
       m_campaignEndTime = 0.0f;
       m_interface->GetDesktop().ReleaseWorld();
-      m_testScreen->ReleaseWorld();
-      m_economy->ReleaseWorld();
+      if (m_testScreen != nullptr) m_testScreen->ReleaseWorld();
+      if (m_economy != nullptr) m_economy->ReleaseWorld();
     });
   }
-  if (const char* hold = std::getenv(kTestHoldClockVariable)) m_testHoldClock = std::string_view(hold) == "1";
-  if (const char* location = std::getenv(kTestEnterVariable); location != nullptr) m_testLocation = location;
-  if (const char* item = std::getenv(kTestShopItemVariable); item != nullptr) m_testShopItem = item;
-  if (const char* items = std::getenv(kTestGiveItemVariable); items != nullptr) {
-    std::stringstream list(items);
-    for (std::string item; std::getline(list, item, ',');) {
-      if (item.empty() || item.front() < '0' || item.front() > '9') continue;
-      const long index = std::strtol(item.c_str(), nullptr, 10);
-      if (index > 0 && index < 32768) m_testGiveItems.push_back(static_cast<int16_t>(index));
-    }
-  }
-  if (const char* experience = std::getenv(kTestExperienceVariable);
-      experience != nullptr && *experience >= '0' && *experience <= '9')
-    m_testExperience = static_cast<int32_t>(std::clamp(std::strtol(experience, nullptr, 10), 0L, 100000L));
-  if (const char* side = std::getenv(kTestDefeatSideVariable); side != nullptr && *side >= '0' && *side <= '9')
-    m_testDefeatSide = static_cast<int32_t>(std::strtol(side, nullptr, 10));
   CBaseStateReport::Instance().Register(this, "campaign", [this](CBaseStateReport::CLines& lines) {
     lines.Add("fader", m_fader->GetState());
     if (!m_levelError.empty()) lines.Add("level_refused", m_levelError);
@@ -334,15 +302,16 @@ void CSystem::HireTestMercenaries() {
   Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
   Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
   if (world == nullptr || world->IsCampaignStarted()) return;
-  for (const std::string& name : m_testHires) {
+  const CTestSwitches& test = TestSwitches();
+  for (const std::string& name : test.hire) {
     Logic::KS::CWorldCharacter* character = world->FindCharacter(name);
     if (character == nullptr || world->GetTroops().FindPlayerOfCharacter(*character) != nullptr) continue;
     const Logic::KS::CCharacterDefinition& definition = character->GetDefinition();
     world->HireMercenary(*character, definition.hiringPrice > 0 ? definition.hiringPrice : definition.hiringFee);
-    for (int16_t item : m_testGiveItems) character->GetInventory().AddNewItem(item, true);
-    character->GetExperience().AddExperience(m_testExperience);
+    for (int16_t item : test.giveItems) character->GetInventory().AddNewItem(item, true);
+    character->GetExperience().AddExperience(test.experience);
   }
-  m_testHires.clear();
+  m_testDone.hires = true;
 }
 
 void CSystem::AddTestMercenaries() {
@@ -350,11 +319,10 @@ void CSystem::AddTestMercenaries() {
   Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
   if (world == nullptr || world->IsCampaignStarted()) return;
   Logic::KS::CCatalogue& catalogue = logic->GetCatalogue();
-  const std::string definitions = std::move(m_testMercenaries);
-  m_testMercenaries.clear();
+  m_testDone.mercenaries = true;
   std::set<std::string> known;
   for (const auto& entry : catalogue.GetCharacterDefinitions()) known.insert(entry.first);
-  catalogue.ReadCharacters(definitions);
+  catalogue.ReadCharacters(TestSwitches().mercenaries);
   catalogue.ComputeEquipmentValues();
   // Only the definitions read here, each once.
   for (const auto& entry : catalogue.GetCharacterDefinitions())
@@ -366,26 +334,25 @@ void CSystem::PostTestMail() {
   Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
   Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
   if (world == nullptr) return;
-  world->GetMessages().PostMessage(m_testMail, world->GetTime(), u"", 0);
-  m_testMail = -1;
+  world->GetMessages().PostMessage(*TestSwitches().mail, world->GetTime(), u"", 0);
+  m_testDone.mail = true;
 }
 
 void CSystem::AddTestShopItem() {
   Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
   Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
   if (world == nullptr) return;
-  int32_t index = 0, price = 0, weight = 0;
-  if (std::sscanf(m_testShopItem.c_str(), "%d,%d,%d", &index, &price, &weight) == 3 && index > 0 && index < 32768 &&
-      logic->GetCatalogue().GetItem(index) == nullptr) {
-    auto record = std::make_unique<Logic::KS::CItemRecord>();
-    record->InitItem(Logic::KS::CItemUsesData{}, static_cast<int16_t>(index), -1);
-    record->SetPrice(price);
-    record->SetWeight(weight);
-    record->SetFlag(Logic::KS::kItemFlagDeliverable, true);
-    logic->GetCatalogue().RegisterItem(index, std::move(record));
-    world->GetFinances().RestockShop();
-  }
-  m_testShopItem.clear();
+  m_testDone.shopItem = true;
+  // An index the catalogue holds already is left as it is.
+  const CTestShopItem& item = *TestSwitches().shopItem;
+  if (logic->GetCatalogue().GetItem(item.index) != nullptr) return;
+  auto record = std::make_unique<Logic::KS::CItemRecord>();
+  record->InitItem(Logic::KS::CItemUsesData{}, item.index, -1);
+  record->SetPrice(item.price);
+  record->SetWeight(item.weight);
+  record->SetFlag(Logic::KS::kItemFlagDeliverable, true);
+  logic->GetCatalogue().RegisterItem(item.index, std::move(record));
+  world->GetFinances().RestockShop();
 }
 
 void CSystem::TrackTestScreen() {
@@ -404,21 +371,20 @@ void CSystem::EnterTestLocation() {
   Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
   Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
   if (world == nullptr || !world->IsCampaignStarted()) return;
-  const std::string name = std::move(m_testLocation);
-  m_testLocation.clear();
+  m_testDone.location = true;
   if (world->GetTroops().GetPlayerSquadCount() == 0) return;
+  const CTestSwitches& test = TestSwitches();
   for (const auto& entry : world->GetMap().GetLocations().GetLocations()) {
     const auto& location = entry.second;
-    if (location->GetName() != name) continue;
+    if (location->GetName() != test.enterLocation) continue;
     // As if the first squad had arrived there: the map enters the level as
     // it enters any pending entry.
-    if (const char* loyalty = std::getenv(kTestLoyaltyVariable); loyalty != nullptr)
-      location->SetLoyalty(std::clamp(std::atoi(loyalty), 0, 100));
-    if (const char* recruit = std::getenv(kTestRecruitVariable); recruit != nullptr) {
+    if (test.loyalty.has_value()) location->SetLoyalty(*test.loyalty);
+    if (!test.recruit.empty()) {
       // The level makes its people as it starts: the one named is made now,
       // keeping its own side, so that it comes with the offer.
       Logic::KS::CWorldCharacter* character =
-          world->GetOrCreateCharacter(recruit, Logic::KS::CWorld::kKeepSide, false);
+          world->GetOrCreateCharacter(test.recruit, Logic::KS::CWorld::kKeepSide, false);
       if (character != nullptr) character->SetFlags(Logic::KS::CWorldCharacter::kFlagOfferedToJoin, true);
     }
     Logic::KS::CWorldObjectPlayerSquad* squad = world->GetTroops().GetPlayerSquad(0);
@@ -448,7 +414,7 @@ void CSystem::EnterPendingEntry() {
   if (!EnterLocation(CMatVector2(entry.x, entry.y), true) || !m_levelError.empty()) m_refusedEntry = entry;
 }
 
-void CSystem::DefeatTestSide() {
+void CSystem::DefeatTestSide(int32_t side) {
   Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
   Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
   Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;
@@ -458,9 +424,9 @@ void CSystem::DefeatTestSide() {
   // bleeding before he dies.
   for (const auto& [id, player] : combat->GetPlayers()) {
     Logic::KS::CWorldCharacter& character = player->GetWorldCharacter();
-    if (character.GetSide() != m_testDefeatSide) continue;
+    if (character.GetSide() != side) continue;
     character.SetHealth(0.0f);
-    if (m_testDefeatSide == Logic::KS::kSidePlayer) character.SetFlags(Logic::KS::CWorldCharacter::kFlagDead, true);
+    if (side == Logic::KS::kSidePlayer) character.SetFlags(Logic::KS::CWorldCharacter::kFlagDead, true);
   }
 }
 
@@ -493,15 +459,16 @@ bool CSystem::Update(float timeStep) {
   const bool overWorld = (desktop.GetFlags() & (UIW_CHILD_HOVERED | UIW_HOVERED)) == 0 && desktop.GetWorldInput();
   m_game->SetWorldInputState(overWorld, desktop.GetWorldInput());
   if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->Update(timeStep, m_game->GetListenerPosition());
+  const CTestSwitches& test = TestSwitches();
   switch (desktop.GetCurrentModule()) {
     case Interface::CDesktop::kStrategicMap: {
       const Network::CMain* online = Network::CMain::GetInstance();
       const bool held =
-          desktop.GetOpenOverlay() != nullptr || (online != nullptr && online->IsPaused()) || m_testHoldClock;
+          desktop.GetOpenOverlay() != nullptr || (online != nullptr && online->IsPaused()) || test.holdClock;
       m_game->UpdateLogicWorld(held ? 0.0f : timeStep);
       CheckCampaignEnd(timeStep);
       if (m_testScreen != nullptr) OpenTestScreen();
-      if (!m_testLocation.empty()) EnterTestLocation();
+      if (!test.enterLocation.empty() && !m_testDone.location) EnterTestLocation();
       EnterPendingEntry();
       break;
     }
@@ -514,7 +481,7 @@ bool CSystem::Update(float timeStep) {
       }
       ++m_frameCounter;
       {
-        const float step = m_testHoldClock ? 0.0f : timeStep;
+        const float step = test.holdClock ? 0.0f : timeStep;
         m_levelStart->BeforeFrame();
         m_game->Update(step, kLevelFarValue, m_frameCounter, false);
         m_levelStart->AfterFrame(m_game->IsPaused() ? 0.0f : step * m_game->GetTimeScale());
@@ -523,10 +490,10 @@ bool CSystem::Update(float timeStep) {
       CheckCampaignEnd(timeStep);
       break;
     case Interface::CDesktop::kGameStart:
-      if (!m_testMercenaries.empty()) AddTestMercenaries();
-      if (!m_testHires.empty()) HireTestMercenaries();
-      if (m_testMail >= 0) PostTestMail();
-      if (!m_testShopItem.empty()) AddTestShopItem();
+      if (!test.mercenaries.empty() && !m_testDone.mercenaries) AddTestMercenaries();
+      if (!test.hire.empty() && !m_testDone.hires) HireTestMercenaries();
+      if (test.mail.has_value() && !m_testDone.mail) PostTestMail();
+      if (test.shopItem.has_value() && !m_testDone.shopItem) AddTestShopItem();
       break;
     default:
       break;
@@ -602,7 +569,7 @@ bool CSystem::StartLevel(const std::string& levelName, CBaseStreamIn* stream) {
   }
   if (stream == nullptr) {
     m_game->InitLogicLevel(&screen);
-    if (m_testDefeatSide >= 0) DefeatTestSide();
+    if (const std::optional<int32_t> side = TestSwitches().defeatSide) DefeatTestSide(*side);
   } else if (std::string error;
              !m_game->InitLogicLevelFromStream(&screen, *stream, error) || !client_system::EndsHere(*stream, error)) {
     screen.Finish();

@@ -49,52 +49,12 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // Seconds the campaign's end is shown in its module before the game over.
   static constexpr float kCampaignEndSeconds = 6.0f;
   static constexpr float kLevelFarValue = 100000.0f;
-  // Test runs name mercenaries to hire on the game start screen (names
-  // separated by commas), standing in for the laptop's agency.
-  static constexpr const char* kTestHireVariable = "KST_TEST_HIRE";
   // The first byte of a save file, the client's own.
   static constexpr uint8_t kSaveFileMarker = 1;
   // Texts of the refusals: a save that cannot be loaded (with what is
   // damaged), a game that cannot be saved.
   static constexpr int32_t kLoadFailedText = 4700;
   static constexpr int32_t kSaveFailedText = 4701;
-  // Test only: the mail kind of an unread e-mail that a new campaign gets.
-  static constexpr const char* kTestMailVariable = "KST_TEST_MAIL";
-  // Test only: "1" holds the campaign clock on the strategic map and the
-  // level's, so that a game loaded there saves again unchanged.
-  static constexpr const char* kTestHoldClockVariable = "KST_TEST_HOLD_CLOCK";
-  // Test only: the name of a world-map location entered as soon as the
-  // campaign has begun, standing in for the strategic map's entry.
-  static constexpr const char* kTestEnterVariable = "KST_TEST_ENTER_LOCATION";
-  // Test only: the loyalty (percent) that location has as the squad arrives,
-  // so that a test finds the militia places a town earns over weeks.
-  static constexpr const char* kTestLoyaltyVariable = "KST_TEST_LOYALTY";
-  // Test only: the name of a character that location's level offers to
-  // join the squad (flag 0x100), standing in for a quest's join reward.
-  static constexpr const char* kTestRecruitVariable = "KST_TEST_RECRUIT";
-  // Test only: "<item index>,<price>,<weight in grams>" registers an item
-  // with uses of that index in the campaign's catalogue, deliverable, so
-  // that the laptop's shop offers it (an index the catalogue holds already
-  // is left as it is).
-  static constexpr const char* kTestShopItemVariable = "KST_TEST_SHOP_ITEM";
-  // Test only: item indices, separated by commas, that each mercenary
-  // hired by KST_TEST_HIRE gets new, each worn or held when its body slot
-  // is free (else in the bag), standing in for a purchase.
-  static constexpr const char* kTestGiveItemVariable = "KST_TEST_GIVE_ITEM";
-  // Test only: experience points that each mercenary hired by KST_TEST_HIRE
-  // gains at once (levels and training points as a fight's experience
-  // would give them), standing in for experience won in the campaign.
-  static constexpr const char* kTestExperienceVariable = "KST_TEST_EXPERIENCE";
-  // Test only: a side number whose characters fall dead as soon as a level
-  // is entered (not when a saved fight goes on), standing in for a fight won
-  // or, with the player's side, lost.
-  static constexpr const char* kTestDefeatSideVariable = "KST_TEST_DEFEAT_SIDE";
-  // Test only: more character definitions, in the format of the campaign's
-  // characters file, that a new campaign's catalogue and world get on the
-  // game start screen (before KST_TEST_HIRE), so that the agency offers more
-  // mercenaries than the demo has.
-  static constexpr const char* kTestMercenariesVariable = "KST_TEST_MERCENARIES";
-
   // Starts physics and, unless the settings disable it, plays the intro;
   // then creates the game system, the interface and the loading screen.
   // GetStartError says when the interface could not read its files.
@@ -143,6 +103,10 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   const std::string& GetDataRoot() const { return m_dataRoot; }
   CCursor* GetCursor() const { return m_cursor; }
   CNetwork* GetNetwork() const { return m_network; }
+  // Null unless a test switch asks for it (KST_TEST_SCREEN, KST_STATE_FILE).
+  CTestItemScreen* GetTestItemScreen() const { return m_testScreen.get(); }
+  // Null unless the state report is written (KST_STATE_FILE).
+  CEconomyReport* GetEconomyReport() const { return m_economy.get(); }
 
  private:
   // LoadLevel's work; false when the level or its saved state was refused.
@@ -179,10 +143,19 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   void TrackTestScreen();
   void OpenTestScreen();
   void EnterTestLocation();
-  void DefeatTestSide();
+  void DefeatTestSide(int32_t side);
   // On the map: the world's pending entry is entered, with an autosave,
   // once no level is held.
   void EnterPendingEntry();
+
+  // What the test switches stand in for, each done once in a run.
+  struct CTestDone {
+    bool mercenaries = false;
+    bool hires = false;
+    bool mail = false;
+    bool shopItem = false;
+    bool location = false;
+  };
 
   // The point of the pending entry whose level was last refused.
   struct CRefusedEntry {
@@ -207,17 +180,9 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   std::unique_ptr<CScreenFader> m_fader;
   CDspView* m_view = nullptr;
   bool m_introPlayed = false;
-  std::vector<std::string> m_testHires;
-  std::string m_testMercenaries;
-  int32_t m_testMail = -1;
   std::unique_ptr<CTestItemScreen> m_testScreen;
   std::unique_ptr<CEconomyReport> m_economy;
-  bool m_testHoldClock = false;
-  std::string m_testLocation;
-  std::string m_testShopItem;
-  std::vector<int16_t> m_testGiveItems;
-  int32_t m_testExperience = 0;
-  int32_t m_testDefeatSide = -1;
+  CTestDone m_testDone;
   std::string m_levelError;
   std::string m_startError;
   std::optional<CRefusedEntry> m_refusedEntry;

@@ -1,14 +1,14 @@
 #include "client/test_item_screen.h"
 
-#include <cstdlib>
 #include <optional>
-#include <sstream>
+#include <utility>
 
 #include "client/interface/desktop.h"
 #include "client/interface/inventory_panel.h"
 #include "client/interface/looting.h"
 #include "client/interface/militia.h"
 #include "client/interface/trade.h"
+#include "client/test_switches/test_switches.h"
 #include "code_shared/base/state_report.h"
 #include "rules/campaign/finances.h"
 #include "rules/campaign/item_container.h"
@@ -62,12 +62,11 @@ Logic::KS::CWorldTrader* FirstTrader(Logic::KS::CWorld& world) {
 
 namespace Client {
 
-CTestItemScreen::CTestItemScreen() {
-  if (const char* kinds = std::getenv(kVariable)) {
-    std::stringstream list(kinds);
-    for (std::string kind; std::getline(list, kind, ',');)
-      if (!kind.empty()) m_kinds.push_back(kind);
-  }
+bool CTestItemScreen::IsWanted(const CTestSwitches& switches) {
+  return !switches.itemScreens.empty() || switches.ReportsState();
+}
+
+CTestItemScreen::CTestItemScreen(std::vector<std::string> kinds) : m_kinds(std::move(kinds)) {
   CBaseStateReport::Instance().Register(this, "item_screens", [this](CBaseStateReport::CLines& lines) {
     if (m_world == nullptr) return;
     const Logic::KS::CCatalogue& catalogue = m_world->GetCatalogue();

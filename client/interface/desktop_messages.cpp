@@ -1,8 +1,11 @@
+#include <optional>
+
 #include "client/interface/button_groups.h"
 #include "client/interface/combat_hud.h"
 #include "client/interface/desktop.h"
 #include "client/interface/overlay_window.h"
 #include "client/interface/tutorial_windows.h"
+#include "client/test_switches/test_switches.h"
 #include "presentation/audio_manager.h"
 #include "presentation/system.h"
 #include "presentation/tutorial_controller.h"
@@ -131,10 +134,10 @@ bool CDesktop::OnMessage(int32_t /*action*/, int32_t message, int32_t parameter)
         // The first step waits for the opening speech and five seconds more.
         const float speech = m_tutorial->Reset();
         if (Game::KS::CTutorialController* tutorial = m_game != nullptr ? m_game->GetTutorial() : nullptr) {
-          const int32_t testStep = CTutorial::TestStartStep();
-          tutorial->StartAt(testStep);
-          tutorial->SetWaitTimer(testStep >= 0 ? Game::KS::CTutorialController::kPause
-                                               : speech + dm::kTutorialOpeningPause);
+          const std::optional<int32_t> testStep = TestSwitches().tutorialStep;
+          if (testStep.has_value()) tutorial->StartAt(*testStep);
+          tutorial->SetWaitTimer(testStep.has_value() ? Game::KS::CTutorialController::kPause
+                                                      : speech + dm::kTutorialOpeningPause);
         }
       }
       break;

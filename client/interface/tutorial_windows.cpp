@@ -1,9 +1,8 @@
 #include "client/interface/tutorial_windows.h"
 
-#include <cstdlib>
-
 #include "client/interface/desktop.h"
 #include "client/interface/overlay_window.h"
+#include "client/test_switches/test_switches.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/ui/templates.h"
 #include "presentation/audio_manager.h"
@@ -133,17 +132,11 @@ void CTutorial::StopSpeech() {
   if (audio != nullptr && audio->GetTutorialSpeech() != nullptr) audio->GetTutorialSpeech()->Stop();
 }
 
-int32_t CTutorial::TestStartStep() {
-  const char* value = std::getenv(kTestStepVariable);
-  if (value == nullptr || *value < '0' || *value > '9') return -1;
-  return static_cast<int32_t>(std::strtol(value, nullptr, 10));
-}
-
 float CTutorial::Reset() {
   m_mainTimer = -1.0f;
   m_resultTimer = -1.0f;
   m_shownStep = -1;
-  m_speechTimer = TestStartStep() >= 0 ? -1.0f : PlaySpeech(0, 0);
+  m_speechTimer = TestSwitches().tutorialStep.has_value() ? -1.0f : PlaySpeech(0, 0);
   m_main->Close(true);
   m_result->Close(true);
   return m_speechTimer;

@@ -89,9 +89,6 @@ class CTutorial {
   static constexpr float kBackDelay = 3.0f;
   static constexpr float kSuccessShown = 4.0f;
   static constexpr float kFailureShown = 4.5f;
-  // Test switch: the tutorial begins at this step, without the opening
-  // speech.
-  static constexpr const char* kTestStepVariable = "KST_TEST_TUTORIAL_STEP";
 
   CTutorial(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game);
   virtual ~CTutorial();
@@ -99,10 +96,8 @@ class CTutorial {
   CTutorial& operator=(const CTutorial&) = delete;
 
   // At the tutorial's start: answers the length of the opening speech (-1
-  // without one).
+  // without one, as when KST_TEST_TUTORIAL_STEP names the step to begin at).
   float Reset();
-  // The step the test switch names, -1 without it.
-  static int32_t TestStartStep();
   void Stop();
   void Update(float timeStep);
 

@@ -1,9 +1,8 @@
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "client/application.h"
+#include "client/test_switches/test_switches.h"
 #include "client/win_main.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
@@ -17,23 +16,11 @@ bool IsSet(const char* name) {
   return value != nullptr && value[0] != 0;
 }
 
-// KST_EXIT_AFTER_FRAMES=N ends the run by itself after N frames (tests, CI).
-uint64_t FrameLimitFromEnvironment() {
-  const char* text = std::getenv("KST_EXIT_AFTER_FRAMES");
-  if (text == nullptr || text[0] == 0) return 0;
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long frames = std::strtoull(text, &end, 10);
-  if (errno != 0 || end == text || *end != 0 || text[0] == '-') {
-    std::fprintf(stderr, "KST_EXIT_AFTER_FRAMES must be a whole number of frames, not \"%s\"\n", text);
-    return 0;
-  }
-  return static_cast<uint64_t>(frames);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The test switches, once for the whole run.
+  Client::SetTestSwitches(Client::CTestSwitches::ReadEnvironment());
   // Without a display server the window lives off screen and the device
   // renders headless.
   const bool headless = !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY");
@@ -56,7 +43,7 @@ int main(int argc, char** argv) {
   // Lives until the process's exit processing, as the fatal exit expects.
   static Client::CApplication application;
   application.SetHeadlessDisplay(headless);
-  application.SetFrameLimit(FrameLimitFromEnvironment());
+  application.SetFrameLimit(Client::TestSwitches().exitAfterFrames);
 
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {

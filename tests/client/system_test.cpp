@@ -5,12 +5,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "client/interface.h"
 #include "client/interface/desktop.h"
 #include "client/interface/module.h"
 #include "client/interface/overlay_window.h"
 #include "client/loading_screen.h"
+#include "client/test_switches/test_switches.h"
 #include "code_shared/physics/main.h"
 #include "code_shared/physics/main_nx.h"
 #include "presentation/system.h"
@@ -37,6 +41,7 @@ class ClientSystemTest : public client_test::ClientWorld {
   }
   void TearDown() override {
     m_system.reset();
+    Client::SetTestSwitches({});
     if (CPskMain::Instance != nullptr) CPskMain::Instance->Release();
     ClientWorld::TearDown();
   }
@@ -45,6 +50,24 @@ class ClientSystemTest : public client_test::ClientWorld {
     return *m_system;
   }
   Logic::KS::CWorld* World() const { return m_system->GetGame()->GetCampaignLogicSystem()->GetWorld(); }
+  // The run's test switches, as the environment would give them.
+  static void SetSwitches(const std::map<std::string, std::string>& environment) {
+    std::vector<std::string> complaints;
+    Client::SetTestSwitches(Client::CTestSwitches::Read(
+        [&environment](const char* name) {
+          const auto found = environment.find(name);
+          return found != environment.end() ? found->second.c_str() : nullptr;
+        },
+        complaints));
+    ASSERT_TRUE(complaints.empty()) << complaints.front();
+  }
+  // A new game from the main menu, on the game start screen.
+  void StartNewGame(Client::CSystem& system) {
+    ASSERT_TRUE(system.StartCampaign(1));
+    system.Update(0.02f);
+    system.GetDesktop()->OnMessage(0, 3200, 0);
+    system.Update(0.02f);
+  }
 
   std::unique_ptr<Client::CSystem> m_system;
 };
@@ -183,16 +206,38 @@ INSTANTIATE_TEST_SUITE_P(LevelFile, ClientSystemFightTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "damaged" : "missing"; });
 
 TEST_F(ClientSystemTest, test_runs_name_the_mercenaries_hired_on_the_game_start_screen) {
-  setenv(Client::CSystem::kTestHireVariable, "Brann Tolle,Nobody,Ilse Varga", 1);
+  SetSwitches({{"KST_TEST_HIRE", "Brann Tolle,Nobody,Ilse Varga"}});
   Client::CSystem& system = Make();
-  unsetenv(Client::CSystem::kTestHireVariable);
-  ASSERT_TRUE(system.StartCampaign(1));
-  system.Update(0.02f);
-  Client::Interface::CDesktop& desktop = *system.GetDesktop();
-  desktop.OnMessage(0, 3200, 0);
-  system.Update(0.02f);
+  StartNewGame(system);
   EXPECT_EQ(World()->GetTroops().GetPlayerCount(), 2);
   EXPECT_LT(World()->GetFinances().GetBalance(), 40000);
+}
+
+TEST_F(ClientSystemTest, a_game_started_without_test_switches_makes_none_of_the_test_machinery) {
+  Client::CSystem& system = Make();
+  ASSERT_EQ(system.GetStartError(), "");
+  EXPECT_EQ(system.GetTestItemScreen(), nullptr);
+  EXPECT_EQ(system.GetEconomyReport(), nullptr);
+  StartNewGame(system);
+  const int32_t balance = World()->GetFinances().GetBalance();
+  for (int frame = 0; frame < 5; ++frame) system.Update(0.02f);
+  EXPECT_EQ(World()->GetTroops().GetPlayerCount(), 0) << "nobody is hired for the player";
+  EXPECT_EQ(World()->GetFinances().GetBalance(), balance);
+  EXPECT_EQ(system.GetTestItemScreen(), nullptr);
+}
+
+TEST_F(ClientSystemTest, the_item_screen_switch_makes_the_test_item_screen) {
+  SetSwitches({{"KST_TEST_SCREEN", "loot"}});
+  Client::CSystem& system = Make();
+  EXPECT_NE(system.GetTestItemScreen(), nullptr);
+  EXPECT_EQ(system.GetEconomyReport(), nullptr) << "the economy is counted for the state report only";
+}
+
+TEST_F(ClientSystemTest, the_state_report_makes_the_reports_of_the_item_screens_and_the_economy) {
+  SetSwitches({{"KST_STATE_FILE", (m_root / "state.txt").string()}});
+  Client::CSystem& system = Make();
+  EXPECT_NE(system.GetTestItemScreen(), nullptr);
+  EXPECT_NE(system.GetEconomyReport(), nullptr);
 }
 
 TEST_F(ClientSystemTest, the_quit_button_of_the_main_menu_ends_the_game) {

@@ -368,6 +368,8 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
               picture != nullptr ? picture->GetInfo().height : 0u);
     for (const auto& drawn : map.GetDrawnCharacters())
       lines.Add("minimap_character", drawn.id, map.GetRect().left + drawn.point.x, map.GetRect().top + drawn.point.y);
+    for (const CUIPoint& drawn : map.GetDrawnTargets())
+      lines.Add("minimap_target", map.GetRect().left + drawn.x, map.GetRect().top + drawn.y);
     const Logic::KS::CPlayerSquad* squad = GetSquad();
     for (int32_t row = 0; squad != nullptr && row < std::min(squad->GetMemberCount(), kRows); ++row) {
       const CPlayerQuickbar* bar = m_quickbars[static_cast<size_t>(row)];

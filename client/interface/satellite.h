@@ -152,6 +152,8 @@ class CStrategicMapSatellite : public CUIWindow {
     CUIPoint point;
   };
   const std::vector<CDrawnCharacter>& GetDrawnCharacters() const { return m_drawnCharacters; }
+  // The tutorial targets the last frame drew, as window pixels.
+  const std::vector<CUIPoint>& GetDrawnTargets() const { return m_drawnTargets; }
   // Whether a level character's mark blinks fast (else slowly): the
   // selected character's, and a hostile's once it is no longer unalerted
   // (alert state 1).
@@ -224,6 +226,7 @@ class CStrategicMapSatellite : public CUIWindow {
   float m_frameStep = 0.0f;
   std::array<CIcon, 20> m_iconsA;
   std::vector<CDrawnCharacter> m_drawnCharacters;
+  std::vector<CUIPoint> m_drawnTargets;
   std::array<CIcon, 5> m_iconsB;
 
   Logic::KS::CWorldObjectSquad::CSegment m_planned;

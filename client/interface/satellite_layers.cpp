@@ -1,7 +1,7 @@
 // The content layers of the satellite view, drawn over the map and the grid:
 // the territory of discovered locations, the darkening outside a level, the
-// monitor frame, the tactical level's characters and vehicles, and the
-// fights on the campaign map.
+// monitor frame, the tutorial's targets, the tactical level's characters and
+// vehicles, and the fights on the campaign map.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -18,6 +18,7 @@
 #include "presentation/player.h"
 #include "presentation/player_control_mouse.h"
 #include "presentation/system.h"
+#include "presentation/tutorial_controller.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/quest_manager.h"
 #include "rules/campaign/side_relations.h"
@@ -47,6 +48,8 @@ constexpr int32_t kHatchPhase = 8;
 constexpr int32_t kHatchPiece = 240;
 constexpr float kFightSquare = 128.0f;
 constexpr int32_t kTankKind = 1;
+// The icon of a tutorial target (A16).
+constexpr size_t kTutorialTargetIcon = 16;
 // The alert state of a character that has noticed nothing.
 constexpr int32_t kUnalerted = 1;
 
@@ -116,9 +119,28 @@ void CStrategicMapSatellite::DrawLocationAreas(CUIDisplay& display) {
   }
 }
 
-void CStrategicMapSatellite::DrawLevelContent(CUIDisplay& /*display*/) {
-  // The level's marked points, tracked items and tutorial targets come with
-  // the tactical level's marker groups and the tutorial.
+void CStrategicMapSatellite::DrawLevelContent(CUIDisplay& display) {
+  // The level's content: of its marked points, tracked items and tutorial
+  // targets, the levels made here hold only the tutorial's targets (no level
+  // defines marker groups or lists tracked items).
+  m_drawnTargets.clear();
+  Logic::KS::CSystem* logic = m_desktop->GetLogic();
+  Logic::KS::CLevelInstance* level = logic != nullptr ? logic->GetLevelInstance() : nullptr;
+  const CUITemplates* templates = m_desktop->GetTemplates();
+  if (level == nullptr || templates == nullptr || m_game == nullptr || !m_desktop->IsTutorialMode()) return;
+  const Game::KS::CTutorialController* tutorial = m_game->GetTutorial();
+  if (tutorial == nullptr) return;
+  // The current lesson's points blink and bob up to five pixels.
+  const auto p10 = static_cast<int32_t>(std::trunc(std::sin(10.0f * m_time) * 127.0f));
+  const auto w = static_cast<int32_t>(std::trunc((std::sin(10.0f * m_time) * 0.5f + 0.5f) * 50.0f));
+  std::vector<CMatVector3> targets;
+  tutorial->CollectMarkerPositions(targets);
+  const CUIColorGradient colour = sl::Blink(templates->GetColorGradient(sl::kFriendly), p10);
+  for (const CMatVector3& target : targets) {
+    const CMatVector2 at = level->GetPlacement().LevelToMap(target);
+    if (DrawIcon(display, m_iconsA[sl::kTutorialTargetIcon], at, colour, w / 10, std::nullopt))
+      m_drawnTargets.push_back(Project(at, false, false));
+  }
 }
 
 void CStrategicMapSatellite::DrawCharacters(CUIDisplay& display) {

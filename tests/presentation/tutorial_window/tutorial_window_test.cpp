@@ -472,6 +472,26 @@ TEST(TutorialWindow, WarehouseAndCrouchingLessons) {
   ASSERT_TRUE(tw::EnterTutorial(game));
   ASSERT_TRUE(game.RunUntil("the warehouse lesson", tw::Evaluating(8), 120)) << game.State().Text();
   EXPECT_EQ(game.State().FindAll("tutorial_marker").size(), 4u) << "one marker for each warehouse";
+  {
+    // The mini-map marks the four targets too, inside its square.
+    ASSERT_TRUE(game.RunFrames(2));
+    const std::vector<std::string>* line = game.State().Find("minimap");
+    ASSERT_TRUE(line != nullptr && line->size() == 8) << game.State().Text();
+    const int left = std::stoi((*line)[0]), top = std::stoi((*line)[1]);
+    const int right = std::stoi((*line)[2]), bottom = std::stoi((*line)[3]);
+    const auto targets = game.State().FindAll("minimap_target");
+    EXPECT_EQ(targets.size(), 4u) << game.State().Text();
+    for (const auto* target : targets) {
+      ASSERT_EQ(target->size(), 2u);
+      const int x = std::stoi((*target)[0]), y = std::stoi((*target)[1]);
+      EXPECT_TRUE(x > left && x < right && y > top && y < bottom) << x << " " << y;
+    }
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    EXPECT_TRUE(harness::MatchesGolden(screen.Crop(left, top, right - left, bottom - top),
+                                       harness::GoldenFolder() + "/tutorial_minimap_targets.png", {12, 400},
+                                       game.RunFolder()));
+  }
   const uint32_t keys[] = {XK_1, XK_2, XK_3, XK_4};
   for (size_t member = 0; member < 4; ++member) {
     ASSERT_TRUE(game.PressKey(keys[member]));

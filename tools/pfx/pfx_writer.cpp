@@ -182,12 +182,18 @@ struct SourceEffect {
   std::string ramp;
   ColorMatrix matrix;
   Blur blur;
+  Glow glow;
+  Overlay overlay;
+  std::vector<Slide> slides;
 };
 
 std::vector<uint8_t> Payload(const SourceEffect& effect) {
   if (effect.kind == "gammaramp") return WriteGammaRampPayload(effect.color, effect.ramp);
   if (effect.kind == "colormatrix") return WriteColorMatrixPayload(effect.matrix);
   if (effect.kind == "blur") return WriteBlurPayload(effect.blur);
+  if (effect.kind == "glow") return WriteGlowPayload(effect.glow);
+  if (effect.kind == "overlay") return WriteOverlayPayload(effect.overlay);
+  if (effect.kind == "slideshow") return WriteSlideShowPayload(effect.slides);
   return WriteEventsPayload(effect.events);
 }
 
@@ -196,7 +202,25 @@ uint32_t TypeCode(const std::string& kind) {
   if (kind == "gammaramp") return kGammaRampCode;
   if (kind == "colormatrix") return kColorMatrixCode;
   if (kind == "blur") return kBlurCode;
+  if (kind == "glow") return kGlowCode;
+  if (kind == "overlay") return kOverlayCode;
+  if (kind == "slideshow") return kSlideShowCode;
   return 0;
+}
+
+// A texture name of the source: "-" stands for an empty one.
+std::string SourceName(const std::string& word) { return word == "-" ? std::string() : word; }
+
+bool ReadSlideState(std::istringstream& words, SlideState& state) {
+  return bool(words >> state.angle >> state.x >> state.y >> state.scale >> state.color[0] >> state.color[1] >>
+              state.color[2] >> state.color[3] >> state.fade);
+}
+
+bool ReadParticles(std::istringstream& words, Overlay& o) {
+  return bool(words >> o.centre[0] >> o.centre[1] >> o.positionSpread >> o.baseCount >> o.extraCount >> o.life >>
+              o.lifeSpread >> o.fade >> o.fadeSpread >> o.size[0] >> o.size[1] >> o.sizeSpread >> o.rotation >>
+              o.rotationSpread >> o.growthTime[0] >> o.growthTime[1] >> o.growthSpread[0] >> o.growthSpread[1] >>
+              o.travelTime >> o.travelTimeSpread >> o.direction >> o.directionSpread);
 }
 
 }  // namespace
@@ -227,6 +251,19 @@ bool ParseSequenceSource(const std::string& text, Sequence& sequence, std::strin
         Blur& b = effect.blur;
         ok = bool(words >> b.passes >> b.width >> b.height >> b.spread[0] >> b.spread[1] >> directional >> b.angle);
         b.directional = directional != 0;
+      }
+      if (ok && effect.kind == "glow") {
+        Glow& g = effect.glow;
+        ok = bool(words >> g.passes >> g.blendMode >> g.color[0] >> g.color[1] >> g.color[2] >> g.color[3] >>
+                  g.width >> g.height >> g.threshold[0] >> g.threshold[1] >> g.threshold[2]);
+      }
+      if (ok && effect.kind == "overlay") {
+        Overlay& o = effect.overlay;
+        std::string second;
+        ok = bool(words >> o.scale >> o.grid[0] >> o.grid[1] >> o.images[0] >> second);
+        o.images[0] = SourceName(o.images[0]);
+        o.images[1] = SourceName(second);
+        o.secondImage = !o.images[1].empty();
       }
       if (ok) {
         effects.push_back(effect);
@@ -264,6 +301,14 @@ bool ParseSequenceSource(const std::string& text, Sequence& sequence, std::strin
         effects.back().matrix.layers[index] = layer;
         effects.back().matrix.layersOn = true;
       }
+    } else if (word == "particles" && !effects.empty() && effects.back().kind == "overlay") {
+      ok = ReadParticles(words, effects.back().overlay);
+    } else if (word == "slide" && !effects.empty() && effects.back().kind == "slideshow") {
+      Slide slide;
+      ok = bool(words >> slide.texture >> slide.blendMode >> slide.start >> slide.duration) &&
+           ReadSlideState(words, slide.from) && ReadSlideState(words, slide.to);
+      slide.texture = SourceName(slide.texture);
+      if (ok) effects.back().slides.push_back(slide);
     } else {
       ok = false;
     }

@@ -135,6 +135,12 @@ std::vector<uint8_t> WriteColorMatrixPayload(const ColorMatrix& matrix, uint32_t
 //   effect blur <passes> <width> <height> <spread x> <spread y> <directional 0|1> <angle>
 //   effect colormatrix                  then: row <index> <four values>
 //                                             layer <index> <texture> <wrap 0|1> <u scale> <v scale> <speed> <angle>
+//   effect glow <passes> <blend mode> <r> <g> <b> <a> <width> <height> <threshold r> <threshold g> <threshold b>
+//   effect overlay <scale> <columns> <rows> <image> <second image, "-" for none>
+//                                       then: particles <the 22 parameters in their stored order>
+//   effect slideshow                    then: slide <texture> <blend mode> <start> <duration>
+//                                                   <from: angle x y scale r g b a fade-in>
+//                                                   <to: angle x y scale r g b a fade-out>
 //   key <start> <length> <in kind> <in exponent> <in time> <out kind> <out exponent> <out time>
 // Keys and events belong to the last effect. Texts are single words ("-" for
 // an empty one). False with a message in `error` when a line does not parse.

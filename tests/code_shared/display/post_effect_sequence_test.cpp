@@ -600,4 +600,66 @@ TEST(PostEffectKit, TextSourceBuildsTheSequence) {
   EXPECT_EQ(error, "line 1: cannot read \"effect sparkle\"");
 }
 
+// Every field a source line names lands in the effect: the loaded effect
+// writes back what the writer makes of the same values.
+TEST(PostEffectKit, TextSourceGivesGlowOverlayAndSlidesEveryField) {
+  pfx::Sequence s;
+  std::string error;
+  ASSERT_TRUE(pfx::ParseSequenceSource(
+      "effect glow 3 4 0.9 0.8 0.7 0.6 64 32 0.5 0.25 0.125\n"
+      "effect overlay 2 4 2 sparks.tga -\n"
+      "particles 0.4 0.6 0.1 5 3 1.5 0.25 0.75 0.5 0.2 0.1 0.3 0.7 0.2 1.25 2.5 0.5 0.25 4 1 1.5 0.4\n"
+      "effect overlay 1 1 1 a.tga b.tga\n"
+      "particles 0 0 0 1 0 1 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0\n"
+      "effect slideshow\n"
+      "slide flare.tga 1 0.5 2 3 0.1 0.2 0.5 1 0.9 0.8 0.7 0.25 -3 0.3 0.4 2 0.5 0.6 0.4 0 0.5\n"
+      "slide - 5 0 1 0 0 0 1 1 1 1 1 0 0 0 0 1 1 1 1 1 0\n",
+      s, error))
+      << error;
+  pfx::Glow glow;
+  glow = {3, 4, {0.9f, 0.8f, 0.7f, 0.6f}, 64, 32, false, {0.5f, 0.25f, 0.125f}};
+  pfx::Overlay sparks;
+  sparks.scale = 2;
+  sparks.grid[0] = 4;
+  sparks.grid[1] = 2;
+  sparks.images[0] = "sparks.tga";
+  const float p[22] = {0.4f, 0.6f, 0.1f, 5, 3, 1.5f, 0.25f, 0.75f, 0.5f, 0.2f, 0.1f,
+                       0.3f, 0.7f, 0.2f, 1.25f, 2.5f, 0.5f, 0.25f, 4, 1, 1.5f, 0.4f};
+  float* fields[] = {&sparks.centre[0], &sparks.centre[1], &sparks.positionSpread, nullptr, nullptr,
+                     &sparks.life, &sparks.lifeSpread, &sparks.fade, &sparks.fadeSpread, &sparks.size[0],
+                     &sparks.size[1], &sparks.sizeSpread, &sparks.rotation, &sparks.rotationSpread,
+                     &sparks.growthTime[0], &sparks.growthTime[1], &sparks.growthSpread[0], &sparks.growthSpread[1],
+                     &sparks.travelTime, &sparks.travelTimeSpread, &sparks.direction, &sparks.directionSpread};
+  for (int k = 0; k < 22; ++k)
+    if (fields[k] != nullptr) *fields[k] = p[k];
+  sparks.baseCount = 5;
+  sparks.extraCount = 3;
+  pfx::Overlay tinted;
+  tinted.images[0] = "a.tga";
+  tinted.images[1] = "b.tga";
+  tinted.secondImage = true;
+  tinted.size[0] = tinted.size[1] = 1;
+  tinted.centre[0] = tinted.centre[1] = 0;
+  pfx::Slide flare{"flare.tga", 1, 0.5f, 2, {3, 0.1f, 0.2f, 0.5f, {1, 0.9f, 0.8f, 0.7f}, 0.25f},
+                   {-3, 0.3f, 0.4f, 2, {0.5f, 0.6f, 0.4f, 0}, 0.5f}};
+  pfx::Slide blank{"", 5, 0, 1, {0, 0, 0, 1, {1, 1, 1, 1}, 0}, {0, 0, 0, 1, {1, 1, 1, 1}, 0}};
+  const std::vector<uint8_t> expected[] = {pfx::WriteGlowPayload(glow), pfx::WriteOverlayPayload(sparks),
+                                           pfx::WriteOverlayPayload(tinted),
+                                           pfx::WriteSlideShowPayload({flare, blank})};
+  auto seq = Load(pfx::WriteSequence(s));
+  ASSERT_TRUE(seq->IsLoaded()) << seq->GetError();
+  ASSERT_EQ(seq->GetEntries().size(), 4u);
+  for (size_t k = 0; k < 4; ++k) {
+    CBaseMemoryStreamOut out;
+    seq->GetEntries()[k].effect->Write(out);
+    EXPECT_EQ(std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition()), expected[k])
+        << "effect " << k;
+  }
+  for (const char* bad : {"effect glow 3 4 0.9 0.8 0.7 0.6 64 32 0.5 0.25\n", "particles 0 0\n",
+                          "effect overlay 2 4 2 sparks.tga -\nparticles 0 0 0 1\n",
+                          "effect slideshow\nslide a.tga 1 0 1 0 0 0 1 1 1 1 1 0\n",
+                          "effect glow 1 1 1 1 1 1 8 8 0 0 0\nslide a.tga 1 0 1 0 0 0 1 1 1 1 1 0 0 0 0 1 1 1 1 1 0\n"})
+    EXPECT_FALSE(pfx::ParseSequenceSource(bad, s, error)) << bad;
+}
+
 }  // namespace post_effect_tests

@@ -86,10 +86,8 @@ constexpr float kLevelFadeOut = 0.7f;
 constexpr float kLevelFadeDelay = 0.4f;
 constexpr float kLevelFadeIn = 0.3f;
 constexpr float kCalmSeconds = 2.0f;
-// The save keys of the autosaves taken when a location is entered and when
-// a fight starts.
+// The save key of the autosave taken when a location is entered.
 constexpr int32_t kLocationAutosave = 1;
-constexpr int32_t kFightAutosave = 2;
 // Main texts of the level loading screen's title: the sector's (this plus
 // the sector's number) and the tutorial's.
 constexpr int32_t kSectorTitleText = 323;
@@ -484,15 +482,9 @@ bool CSystem::Update(float timeStep) {
       ++m_frameCounter;
       {
         const float step = test.holdClock ? 0.0f : timeStep;
-        const bool calmBefore = IsCombatCalm();
         m_levelStart->BeforeFrame();
         m_game->Update(step, kLevelFarValue, m_frameCounter, false);
         m_levelStart->AfterFrame(m_game->IsPaused() ? 0.0f : step * m_game->GetTimeScale());
-        // The frame on which a calm level turns into a fight is saved, once;
-        // the tutorial, which keeps no saves, is not.
-        const Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
-        if (calmBefore && !IsCombatCalm() && logic != nullptr && logic->GetCampaignMode() == 0)
-          SaveGame(client_system::kFightAutosave, -1);
       }
       if (m_testScreen != nullptr) TrackTestScreen();
       CheckCampaignEnd(timeStep);
@@ -592,7 +584,9 @@ bool CSystem::StartLevel(const std::string& levelName, CBaseStreamIn* stream) {
   ++m_frameCounter;
   m_game->Update(0.0f, kLevelFarValue, m_frameCounter, true);
   // A level loaded in the middle of a fight starts in plan mode.
-  const bool fighting = !IsCombatCalm();
+  Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
+  Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;
+  const bool fighting = combat != nullptr && combat->GetCalmTime() < client_system::kCalmSeconds;
   if (fighting) m_game->TogglePlanMode();
   CoverScreen(client_system::kLevelFadeOut, screen);
   screen.Finish();
@@ -731,13 +725,6 @@ bool CSystem::EnterLocation(const CMatVector2& point, bool autosave) {
   if (!StartLevel(sector->name, nullptr)) TellRefusedLevel();
   desktop.SetModule(Interface::CDesktop::kCombatHUD, false);
   return true;
-}
-
-bool CSystem::IsCombatCalm() const {
-  const Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr;
-  Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
-  const Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;
-  return combat == nullptr || combat->GetCalmTime() >= client_system::kCalmSeconds;
 }
 
 void CSystem::TellRefusedLevel() {

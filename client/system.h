@@ -124,9 +124,6 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   bool EnterLocation(const CMatVector2& point, bool autosave);
   // The map's log tells why the level just refused could not be entered.
   void TellRefusedLevel();
-  // Whether the running level's combat has been calm for two seconds (true
-  // without a level).
-  bool IsCombatCalm() const;
   void CheckCampaignEnd(float timeStep);
   // The combat HUD commands through the game's mouse control and camera.
   void LinkCombatHUD();

@@ -5,13 +5,9 @@
 // save made right after the load is the same file, byte for byte, as the one
 // made right after the first. The
 // autosave taken as the mine was entered holds the world on the map with
-// the entry pending: loading it enters the mine at once. The frame on which
-// the mine's calm turns into a fight is saved once, and that save loads back
-// into the fight with the squad where it stood.
-#include <X11/keysym.h>
+// the entry pending: loading it enters the mine at once.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,9 +15,6 @@
 #include "tests/client/window/save_list.h"
 #include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
-#include "tests/harness/level_view.h"
-#include "tests/harness/old_mine_plan.h"
-#include "presentation/target_kind.h"
 
 namespace level_save_test {
 
@@ -39,13 +32,6 @@ harness::GameOptions Options(const std::string& name) {
   options.frameSeconds = 600.0;
   return options;
 }
-
-// Where a member walking from the mine's gate comes into the door posts'
-// sight.
-constexpr harness::WorldPoint kInWestPostSight{-50.0f, 0.0f, 95.0f};
-constexpr harness::WorldPoint kWestDoorPost{-18.0f, 0.0f, 42.0f};
-// The save key of the autosave taken as a fight starts.
-constexpr int kFightAutosave = 2;
 
 ::testing::AssertionResult InTheOldMine(harness::Game& game) {
   return harness::WaitForLevel(game, harness::kLevelFadeFrames);
@@ -116,70 +102,6 @@ TEST(LevelSaveWindow, ASaveMadeInTheOldMineLoadsBackIntoItAndSavesAgainToTheSame
   ASSERT_TRUE(third.RequestClose());
   ASSERT_TRUE(third.RunUntilExit(60));
   EXPECT_EQ(third.ExitStatus(), 0) << third.StandardError();
-}
-
-TEST(LevelSaveWindow, TheFightsStartIsSavedOnceAndLoadsBackIntoTheFightWithTheSquadWhereItStood) {
-  harness::GameOptions options = Options("LevelSaveWindow.FightAutosave");
-  // The fight has to run: the level's clock goes.
-  std::erase_if(options.environment, [](const auto& entry) { return entry.first == "KST_TEST_HOLD_CLOCK"; });
-  options.environment.push_back({"KST_TEST_ENTER_LOCATION", "Old Mine"});
-  harness::Game game(options);
-  ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(harness::EnterOldMine(game));
-  const int entered = save_list::SaveFileCount(game);
-  ASSERT_EQ(entered, 1) << "the autosave at the mine's gate";
-
-  // One member walks within sight of the west door post and fires at its
-  // raider; the raiders' alarm starts the fight, and that frame is saved.
-  ASSERT_TRUE(game.PressKey(XK_1));
-  const int32_t member = *harness::SelectedCharacters(game.State()).begin();
-  ASSERT_TRUE(harness::RightClickGround(game, kInWestPostSight));
-  ASSERT_TRUE(game.RunUntil("within sight of the post", [&](const harness::StateReport& state) {
-    const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
-    return members.count(member) != 0 && harness::GroundDistance(members.at(member), kInWestPostSight) < 4.0f;
-  }, 900));
-  EXPECT_EQ(save_list::SaveFileCount(game), entered) << "no fight while the raiders know nothing";
-  const int32_t raider = harness::RaiderNear(game.State(), kWestDoorPost);
-  ASSERT_NE(raider, -1);
-  ASSERT_TRUE(harness::RightClickCharacter(game, raider, ::Game::KS::TargetKind::kAttack,
-                                           ::Game::KS::TargetKind::kAttack));
-  std::map<int32_t, harness::WorldPoint> stood;
-  ASSERT_TRUE(game.RunUntil("the fight's autosave", [&](const harness::StateReport& state) {
-    if (save_list::SaveFileCount(game) == entered) return false;
-    stood = harness::SquadMembers(state);
-    return true;
-  }, 900));
-  ASSERT_EQ(stood.size(), 2u);
-  // The fight goes on: no further save.
-  ASSERT_TRUE(game.RunFrames(120));
-  EXPECT_EQ(save_list::SaveFileCount(game), entered + 1);
-
-  // The options' list holds it beside the gate's autosave; loaded, it puts
-  // the squad back where it stood, the fight waiting in plan mode.
-  ASSERT_TRUE(game.ClickWindow("GLOB_Options"));
-  ASSERT_TRUE(game.RunFrames(save_list::kOverlayFrames));
-  ASSERT_TRUE(game.ClickWindow("MMENU_LoadGame"));
-  ASSERT_TRUE(save_list::WaitForPage(game, 5));
-  ASSERT_TRUE(game.RunFrames(save_list::kOverlayFrames));
-  EXPECT_TRUE(save_list::RowOfKey(game.State(), 1).has_value());
-  const std::optional<size_t> fight = save_list::RowOfKey(game.State(), kFightAutosave);
-  ASSERT_TRUE(fight.has_value()) << game.State().Text();
-  ASSERT_TRUE(save_list::Choose(game, *fight, "LOAD_ButtonLoad"));
-  ASSERT_TRUE(game.RunUntil("the saved fight loaded", [](const harness::StateReport& state) {
-    return !state.Has("options_page") && state.Has("plan_mode", {"1"});
-  }, harness::kLevelFadeFrames));
-  ASSERT_TRUE(InTheOldMine(game));
-  const std::map<int32_t, harness::WorldPoint> loaded = harness::SquadMembers(game.State());
-  ASSERT_EQ(loaded.size(), stood.size());
-  for (const auto& [id, point] : stood) {
-    SCOPED_TRACE(id);
-    ASSERT_EQ(loaded.count(id), 1u);
-    EXPECT_LT(harness::GroundDistance(loaded.at(id), point), 0.05f);
-  }
-  EXPECT_EQ(save_list::SaveFileCount(game), entered + 1) << "a fight loaded is no fight starting";
-  ASSERT_TRUE(game.RequestClose());
-  ASSERT_TRUE(game.RunUntilExit(60));
-  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
 }
 
 }  // namespace level_save_test

@@ -57,7 +57,8 @@ class CGameReadFatalDialog final : public CBaseThread {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
-// The scene's material kinds are read through the display once it exists.
+// The scene's material kinds are read through the display; without a
+// display there are none.
 void StartMaterialFamily() {
   if (CDspMain::Instance == nullptr) return;
   CreateMaterialCallbacks();

@@ -1,38 +1,28 @@
 #include "client/system.h"
 
-#include <array>
 #include <cstdio>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
-#include "client/application.h"
 #include "client/cursor.h"
 #include "client/economy_report.h"
-#include "client/game_application.h"
-#include "client/game_settings.h"
 #include "client/interface.h"
 #include "client/interface/combat_hud.h"
 #include "client/interface/combat_hud_game_links.h"
 #include "client/interface/combat_hud_presentation.h"
-#include "client/interface/options.h"
 #include "client/interface/strategic_map.h"
 #include "client/interface/wide_format.h"
-#include "client/intro_screen.h"
 #include "client/level_loading_screen.h"
 #include "client/level_start.h"
 #include "client/loading_screen.h"
 #include "client/statistics_adaptor.h"
+#include "client/system_internal.h"
 #include "client/test_item_screen.h"
 #include "client/test_switches/test_switches.h"
-#include "code_shared/base/event.h"
-#include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/stream_in.h"
-#include "code_shared/base/stream_out.h"
 #include "code_shared/base/text_util.h"
 #include "code_shared/base/state_report.h"
-#include "code_shared/base/thread.h"
 #include "code_shared/base/timer.h"
 #include "code_shared/display/main.h"
 #include "code_shared/display/view.h"
@@ -41,45 +31,23 @@
 #include "code_shared/network/main.h"
 #include "code_shared/physics/main.h"
 #include "engine/logic/system.h"
-#include "engine/visual/ks_system.h"
 #include "presentation/audio_manager.h"
 #include "presentation/system.h"
-#include "rules/campaign/catalogue.h"
-#include "rules/campaign/character_definition.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/finances.h"
-#include "rules/campaign/item_record.h"
-#include "rules/campaign/message_log.h"
 #include "rules/campaign/quest_manager.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_character.h"
 #include "rules/campaign/world_locations.h"
 #include "rules/campaign/world_map.h"
-#include "rules/campaign/world_map_setting.h"
-#include "rules/campaign/world_object_player_squad.h"
 #include "rules/campaign/world_troop_manager.h"
 #include "rules/campaign/world_object_location.h"
 
 namespace client_system {
 
-constexpr int32_t kLoaderPriority = 3;
 constexpr float kPhysicsStepWeight = 0.1f;
-constexpr float kMusicStepWeight = 0.5f;
-constexpr float kNetworkStepWeight = 0.1f;
-constexpr float kFadeToMenu = 0.8f;
-constexpr float kMenuFadeDelay = 0.1f;
-constexpr float kMenuFadeIn = 0.5f;
 constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
-constexpr const char* kLoadingPicture = "demo_01";
-constexpr int32_t kMenuMusic = 0;
-constexpr int32_t kMapMusic = 1;
-constexpr size_t kNoticeBuffer = 1024;
-// The event logs' lines after a save (of the logs' own kinds), and the
-// map log's colour for them.
-constexpr int32_t kSavedLine = 21;
-constexpr int32_t kAutoSavedLine = 20;
-constexpr int32_t kSavedLineClass = 1;
 constexpr float kLevelMusicFade = 10.0f;
 constexpr float kLevelMusicFadeTutorial = 30.0f;
 constexpr float kLevelFadeOut = 0.7f;
@@ -104,51 +72,10 @@ bool EndsHere(CBaseStreamIn& stream, std::string& error) {
   return false;
 }
 
-// Starts physics on a worker thread; its destructor waits for the start to
-// finish, so the main thread touches physics only afterwards.
-class CPhysXLoader final : public CBaseThread {
- public:
-  CPhysXLoader() : CBaseThread(false), m_done(true, false) {
-    Start(kLoaderPriority, -1, "CustomThread");
-  }
-  ~CPhysXLoader() override {
-    m_done.Wait(CBaseEvent::kInfinite);
-    Join();
-  }
-  CPhysXLoader(const CPhysXLoader&) = delete;
-  CPhysXLoader& operator=(const CPhysXLoader&) = delete;
-
- protected:
-  void Run() override {
-    using Client::CSystem;
-    CPskMain::Create(false, CMatVector3(CSystem::kGravity[0], CSystem::kGravity[1], CSystem::kGravity[2]));
-    m_done.Set();
-  }
-
- private:
-  CBaseEvent m_done;
-};
-
-std::string CampaignName(uint8_t mode) {
-  switch (mode) {
-    case 1: return "main";
-    case 32: return "dlc01";
-    case 48: return "dlc02";
-    default: return std::string();
-  }
-}
-
-bool QuitRequested() {
-  const CGameApplication* application = CGameApplication::Instance();
-  return application != nullptr && application->IsQuitRequested();
-}
-
 // The world map's sectors name their levels by map name; the level's file
 // carries the extension.
 std::string LevelFile(const std::string& levelName) { return Game::CSystem::LevelFileName(levelName); }
 
-// The world map names a sector's level by its map name, a save by its file:
-// the name of the sector whose level the file is, when one is.
 std::optional<int32_t> SectorOfLevel(const Logic::KS::CWorldMap& map, const std::string& levelName) {
   if (std::optional<int32_t> sector = map.FindSectorByName(levelName)) return sector;
   if (LevelFile(levelName) != levelName) return std::nullopt;
@@ -161,24 +88,7 @@ namespace Client {
 
 CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCursor* cursor, CNetwork* network)
     : m_network(network), m_dataRoot(dataRoot), m_cursor(cursor), m_fader(std::make_unique<CScreenFader>()) {
-  const uint32_t disableIntro = ReadDisableIntro(CApplication::kRegistryName);
-  {
-    client_system::CPhysXLoader loader;
-    if (disableIntro == 0) {
-      CIntroScreen intro(dataRoot);
-      // The intro's passes are the program's frames: under a fixed step
-      // they advance its clock by that step, and each ends as a frame of the
-      // run loop does (state report, stop between frames).
-      if (CGameApplication* app = CGameApplication::Instance(); app != nullptr) {
-        if (const float step = app->GetExactTimeStep(); step > 0.0f) {
-          intro.Clock = [step, now = 0.0]() mutable { return now += step; };
-        }
-        intro.AfterFrame = [app] { app->EndOfFrame(); };
-      }
-      intro.Play();
-      m_introPlayed = true;
-    }
-  }
+  StartPhysicsBehindIntro(dataRoot);
   if (CDspMain::Instance != nullptr)
     m_view = CDspMain::Instance->CreateScreenView(DspScreenViewFlags, DspScreenViewPasses);
   if (CPskMain::Instance == nullptr || !CPskMain::Instance->IsStarted()) return;
@@ -254,39 +164,6 @@ CSystem::~CSystem() {
 
 Interface::CDesktop* CSystem::GetDesktop() const { return m_interface != nullptr ? &m_interface->GetDesktop() : nullptr; }
 
-bool CSystem::StartCampaign(uint8_t mode) {
-  if (m_loading == nullptr || m_game == nullptr) return false;
-  Interface::CDesktop& desktop = m_interface->GetDesktop();
-  m_loading->Reset();
-  m_loading->SetBackground(client_system::kLoadingPicture);
-  m_loading->BeginStep(client_system::kMusicStepWeight, "Music");
-  if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->PlayMusic(client_system::kMenuMusic);
-  m_loading->EndStep();
-  desktop.CreateScreens(m_loading.get());
-  LinkCombatHUD();
-  if (m_levelLoading == nullptr)
-    m_levelLoading = std::make_unique<Interface::CLevelLoadingScreen>(m_view, m_fader.get(), &desktop,
-                                                                      m_game->GetAudioManager());
-  if (!m_game->LoadCampaignTables(client_system::CampaignName(mode), m_loading.get(), true)) {
-    m_startError = m_game->GetError();
-    return false;
-  }
-  m_loading->BeginStep(client_system::kNetworkStepWeight, "Waiting for network");
-  // No time limit: the services answer when they are ready. Closing the
-  // window still ends the wait, and then the game.
-  for (;;) {
-    Network::CMain* online = Network::CMain::GetInstance();
-    if (online == nullptr || online->GetState() != Network::CMain::kStateStarting) break;
-    if (client_system::QuitRequested()) break;
-    m_loading->Advance(0.0f, true);
-  }
-  m_loading->EndStep();
-  CoverScreen(client_system::kFadeToMenu, *m_loading);
-  desktop.SetModule(Interface::CDesktop::kMainMenu, false);
-  m_fader->FadeIn(client_system::kMenuFadeDelay, client_system::kMenuFadeIn);
-  return true;
-}
-
 void CSystem::CoverScreen(float seconds, CBaseProgress& screen) {
   CBaseTimer* timer = CBaseTimer::Instance();
   timer->Update();
@@ -295,102 +172,6 @@ void CSystem::CoverScreen(float seconds, CBaseProgress& screen) {
     screen.Advance(0.0f, true);
     m_fader->Update(static_cast<float>(timer->m_frameTime));
     timer->Update();
-  }
-}
-
-void CSystem::HireTestMercenaries() {
-  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
-  Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
-  if (world == nullptr || world->IsCampaignStarted()) return;
-  const CTestSwitches& test = TestSwitches();
-  for (const std::string& name : test.hire) {
-    Logic::KS::CWorldCharacter* character = world->FindCharacter(name);
-    if (character == nullptr || world->GetTroops().FindPlayerOfCharacter(*character) != nullptr) continue;
-    const Logic::KS::CCharacterDefinition& definition = character->GetDefinition();
-    world->HireMercenary(*character, definition.hiringPrice > 0 ? definition.hiringPrice : definition.hiringFee);
-    for (int16_t item : test.giveItems) character->GetInventory().AddNewItem(item, true);
-    character->GetExperience().AddExperience(test.experience);
-  }
-  m_testDone.hires = true;
-}
-
-void CSystem::AddTestMercenaries() {
-  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
-  Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
-  if (world == nullptr || world->IsCampaignStarted()) return;
-  Logic::KS::CCatalogue& catalogue = logic->GetCatalogue();
-  m_testDone.mercenaries = true;
-  std::set<std::string> known;
-  for (const auto& entry : catalogue.GetCharacterDefinitions()) known.insert(entry.first);
-  catalogue.ReadCharacters(TestSwitches().mercenaries);
-  catalogue.ComputeEquipmentValues();
-  // Only the definitions read here, each once.
-  for (const auto& entry : catalogue.GetCharacterDefinitions())
-    if (known.count(entry.first) == 0 && world->FindCharacter(entry.first) == nullptr)
-      world->CreateCharacter(entry.first, -1);
-}
-
-void CSystem::PostTestMail() {
-  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
-  Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
-  if (world == nullptr) return;
-  world->GetMessages().PostMessage(*TestSwitches().mail, world->GetTime(), u"", 0);
-  m_testDone.mail = true;
-}
-
-void CSystem::AddTestShopItem() {
-  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
-  Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
-  if (world == nullptr) return;
-  m_testDone.shopItem = true;
-  // An index the catalogue holds already is left as it is.
-  const CTestShopItem& item = *TestSwitches().shopItem;
-  if (logic->GetCatalogue().GetItem(item.index) != nullptr) return;
-  auto record = std::make_unique<Logic::KS::CItemRecord>();
-  record->InitItem(Logic::KS::CItemUsesData{}, item.index, -1);
-  record->SetPrice(item.price);
-  record->SetWeight(item.weight);
-  record->SetFlag(Logic::KS::kItemFlagDeliverable, true);
-  logic->GetCatalogue().RegisterItem(item.index, std::move(record));
-  world->GetFinances().RestockShop();
-}
-
-void CSystem::TrackTestScreen() {
-  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
-  Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
-  if (world != nullptr) m_testScreen->Track(*GetDesktop(), *world);
-}
-
-void CSystem::OpenTestScreen() {
-  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
-  Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
-  if (world != nullptr) m_testScreen->Update(*GetDesktop(), *world);
-}
-
-void CSystem::EnterTestLocation() {
-  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
-  Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
-  if (world == nullptr || !world->IsCampaignStarted()) return;
-  m_testDone.location = true;
-  if (world->GetTroops().GetPlayerSquadCount() == 0) return;
-  const CTestSwitches& test = TestSwitches();
-  for (const auto& entry : world->GetMap().GetLocations().GetLocations()) {
-    const auto& location = entry.second;
-    if (location->GetName() != test.enterLocation) continue;
-    // As if the first squad had arrived there: the map enters the level as
-    // it enters any pending entry.
-    if (test.loyalty.has_value()) location->SetLoyalty(*test.loyalty);
-    if (!test.recruit.empty()) {
-      // The level makes its people as it starts: the one named is made now,
-      // keeping its own side, so that it comes with the offer.
-      Logic::KS::CWorldCharacter* character =
-          world->GetOrCreateCharacter(test.recruit, Logic::KS::CWorld::kKeepSide, false);
-      if (character != nullptr) character->SetFlags(Logic::KS::CWorldCharacter::kFlagOfferedToJoin, true);
-    }
-    Logic::KS::CWorldObjectPlayerSquad* squad = world->GetTroops().GetPlayerSquad(0);
-    squad->SetPosition(location->GetPosition());
-    world->SetPendingEntry({location->GetPosition().x, location->GetPosition().y, squad});
-    return;
   }
 }
 
@@ -412,22 +193,6 @@ void CSystem::EnterPendingEntry() {
   if (m_refusedEntry == entry) return;
   m_refusedEntry.reset();
   if (!EnterLocation(CMatVector2(entry.x, entry.y), true) || !m_levelError.empty()) m_refusedEntry = entry;
-}
-
-void CSystem::DefeatTestSide(int32_t side) {
-  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
-  Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
-  Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;
-  if (combat == nullptr) return;
-  // Out of health they fall by the rules on the fight's next step. The
-  // player's mercenaries die at once, without the minute a downed one lies
-  // bleeding before he dies.
-  for (const auto& [id, player] : combat->GetPlayers()) {
-    Logic::KS::CWorldCharacter& character = player->GetWorldCharacter();
-    if (character.GetSide() != side) continue;
-    character.SetHealth(0.0f);
-    if (side == Logic::KS::kSidePlayer) character.SetFlags(Logic::KS::CWorldCharacter::kFlagDead, true);
-  }
 }
 
 void CSystem::LinkCombatHUD() {
@@ -602,112 +367,6 @@ bool CSystem::StartLevel(const std::string& levelName, CBaseStreamIn* stream) {
   return true;
 }
 
-void CSystem::SaveGame(int32_t key, int32_t slot) {
-  Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr;
-  const Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
-  Visual::KS::CSystem* visual = m_game != nullptr ? m_game->GetCampaignVisualSystem() : nullptr;
-  if (world == nullptr || visual == nullptr) return;
-  // The whole file is made in memory and replaces the old one in one step;
-  // the index follows only once it stands.
-  int32_t written = -1;
-  const bool indexed =
-      logic->GetSavegames().WriteSave(key, slot, *world, [this](CBaseStreamOut& out) { return WriteGame(out); }, &written);
-  if (written < 0) {
-    std::fprintf(stderr, "saves: the game could not be saved in slot %d\n", slot);
-    ShowSaveNotice(kSaveFailedText, std::string());
-    return;
-  }
-  // The save stands even when the index could not follow: the next start
-  // lists its file again.
-  if (!indexed) std::fprintf(stderr, "saves: %s could not be rewritten\n", logic->GetSavegames().GetIndexPath().c_str());
-  ShowSavedMessage(key);
-}
-
-bool CSystem::WriteGame(CBaseStreamOut& out) {
-  Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr;
-  Visual::KS::CSystem* visual = m_game != nullptr ? m_game->GetCampaignVisualSystem() : nullptr;
-  if (logic == nullptr || logic->GetWorld() == nullptr || visual == nullptr) return false;
-  StreamWriteU8(out, kSaveFileMarker);
-  visual->WriteSaveData(out);
-  return logic->Save(out);
-}
-
-void CSystem::LoadGame(int32_t slot) {
-  Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr;
-  if (slot == -1 || logic == nullptr || m_interface == nullptr) return;
-  const std::string file = logic->GetSavegames().GetSlotFileName(slot);
-  std::string bytes;
-  std::string error;
-  if (!logic->GetSavegames().ReadSave(slot, bytes, error)) {
-    std::fprintf(stderr, "saves: %s cannot be loaded: %s\n", file.c_str(), error.c_str());
-    ShowSaveNotice(kLoadFailedText, error);
-    return;
-  }
-  // A damaged save is refused whole: the running game stays as it was. The
-  // world and the name of its level are checked before a running level is
-  // left; the saved fight's own records can only be read into their level.
-  Interface::CDesktop& desktop = m_interface->GetDesktop();
-  bool replaced = false;
-  const bool loaded = RunSavedGame(bytes, error, [&] {
-    replaced = true;
-    if (m_game->GetLevel() != nullptr) m_game->UnloadLevel();
-  });
-  if (loaded) return;
-  std::fprintf(stderr, "saves: %s is refused: %s\n", file.c_str(), error.c_str());
-  // A saved fight that failed in its level: the loaded world waits on the
-  // map.
-  if (replaced) desktop.SetModule(Interface::CDesktop::kStrategicMap, true);
-  ShowSaveNotice(kLoadFailedText, error);
-}
-
-bool CSystem::RunSavedGame(const std::string& bytes, std::string& error,
-                           const std::function<void()>& beforeReplacing) {
-  Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
-  CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
-  uint8_t marker = 0;
-  StreamReadU8(in, marker);
-  if (Visual::KS::CSystem* visual = m_game->GetCampaignVisualSystem()) visual->ReadSaveData(in);
-  // The logic names the damaged record and the byte, counted from where its
-  // part of the file begins.
-  if (in.HasFailed()) {
-    error = "the file ends before the saved world";
-    return false;
-  }
-  if (!logic->Load(in, error, beforeReplacing)) {
-    if (error.empty()) error = "the saved world is damaged";
-    return false;
-  }
-  Interface::CDesktop& desktop = m_interface->GetDesktop();
-  if (logic->HasLevelInStream()) {
-    // A save made in a fight goes on in its level, which reads the rest of
-    // the stream.
-    const std::string levelName = logic->GetLevelFileInStream();
-    if (!StartLevel(levelName, &in)) {
-      error = m_levelError;
-      return false;
-    }
-    if (Interface::CCombatHUD* hud = desktop.GetCombatHUD()) {
-      Logic::KS::CWorldMap& map = logic->GetWorld()->GetMap();
-      const std::optional<int32_t> sector = client_system::SectorOfLevel(map, levelName);
-      const Logic::KS::CWorldMapSetting* setting =
-          sector.has_value() ? map.GetSectorSetting(*sector) : map.GetSettingForLevel(levelName);
-      if (setting != nullptr) {
-        const std::array<float, 4>& area = setting->GetArea();
-        hud->SetLevelBounds(area[0], area[1], area[2], area[3]);
-      }
-    }
-    desktop.SetModule(Interface::CDesktop::kCombatHUD, false);
-    return true;
-  }
-  // A world saved while a level waited to be entered enters it now.
-  if (const auto& pending = logic->GetWorld()->GetPendingEntry(); pending.has_value()) {
-    if (EnterLocation(CMatVector2(pending->x, pending->y), false)) return true;
-  }
-  desktop.SetModule(Interface::CDesktop::kStrategicMap, true);
-  if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->PlayMusic(client_system::kMapMusic);
-  return true;
-}
-
 bool CSystem::EnterLocation(const CMatVector2& point, bool autosave) {
   Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr;
   Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
@@ -740,29 +399,5 @@ void CSystem::TellRefusedLevel() {
                             {std::u16string_view(wideError)}, client_system::kNoticeBuffer));
 }
 
-void CSystem::ShowSaveNotice(int32_t textId, const std::string& detail) {
-  if (m_interface == nullptr) return;
-  Interface::CDesktop& desktop = m_interface->GetDesktop();
-  std::u16string wideDetail;
-  WidenString(detail, wideDetail);
-  Interface::ShowOptionsNotice(
-      desktop, Interface::FormatWide(desktop.GetText(Interface::CDesktop::kMainTexts, textId),
-                                     {std::u16string_view(wideDetail)}, client_system::kNoticeBuffer));
-}
-
-void CSystem::ShowSavedMessage(int32_t key) {
-  if (m_interface == nullptr) return;
-  // "The game was saved." after a save of the player's own, "... saved
-  // automatically." after the others: in the fight's log while a level is
-  // loaded, otherwise in the map's.
-  const int32_t line = key == 0 ? client_system::kSavedLine : client_system::kAutoSavedLine;
-  Interface::CDesktop& desktop = m_interface->GetDesktop();
-  if (m_game != nullptr && m_game->GetLevel() != nullptr) {
-    if (Interface::CCombatHUD* hud = desktop.GetCombatHUD()) hud->AddEventLogLine(line, u"", 0);
-  } else if (auto* map = dynamic_cast<Interface::CStrategicMap*>(desktop.GetModule(Interface::CDesktop::kStrategicMap))) {
-    if (Interface::CStrategicMapWindow* window = map->GetWindow())
-      window->AddEventLogLine(line, client_system::kSavedLineClass, u"", 0);
-  }
-}
 
 }  // namespace Client

@@ -4,6 +4,11 @@
 // the loading screen, starts the campaign, and from then on runs the
 // per-frame update and render of the whole game. The display calls it after
 // the scene to draw the interface and the screen fade on top.
+//
+// One class, a file for each job: system.cpp the composition root, the
+// frame, and level entry and refusal; system_intro.cpp physics behind the
+// intro; system_campaign.cpp the campaign's start; system_saves.cpp saving
+// and loading; system_test_hooks.cpp what the test switches ask of a run.
 
 #include <cstdint>
 #include <functional>
@@ -109,6 +114,9 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   CEconomyReport* GetEconomyReport() const { return m_economy.get(); }
 
  private:
+  // Starts physics on a worker thread and, unless the settings disable it,
+  // plays the intro meanwhile; returns once physics has started.
+  void StartPhysicsBehindIntro(const std::string& dataRoot);
   // LoadLevel's work; false when the level or its saved state was refused.
   bool StartLevel(const std::string& levelName, CBaseStreamIn* stream);
   // The whole save file: the client's byte, the visual system's record and

@@ -1,7 +1,5 @@
 #include "presentation/system.h"
 
-#include <array>
-#include <cmath>
 #include <cstdio>
 
 #include "code_shared/base/progress.h"
@@ -17,7 +15,6 @@
 #include "code_shared/sound/main.h"
 #include "code_shared/sound/sound_group.h"
 #include "engine/game/entity.h"
-#include "engine/game/ground_decals.h"
 #include "engine/game/level.h"
 #include "engine/game/world_view.h"
 #include "engine/logic/level.h"
@@ -33,7 +30,6 @@
 #include "presentation/animation_set.h"
 #include "presentation/audio_events.h"
 #include "presentation/audio_manager.h"
-#include "presentation/audio_voice.h"
 #include "presentation/character_events.h"
 #include "presentation/combat.h"
 #include "presentation/combat_effects.h"
@@ -42,7 +38,6 @@
 #include "presentation/fog_of_war.h"
 #include "presentation/player.h"
 #include "presentation/player_bodies.h"
-#include "presentation/player_display.h"
 #include "presentation/player_control_mouse.h"
 #include "presentation/player_feedback.h"
 #include "presentation/player_feedback_sink.h"
@@ -58,9 +53,7 @@
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_interfaces.h"
 #include "rules/campaign/combat_item.h"
-#include "rules/campaign/item_container.h"
 #include "rules/campaign/item_record.h"
-#include "rules/campaign/item_units.h"
 #include "rules/campaign/network.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/side_relations.h"
@@ -68,8 +61,6 @@
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/player_control_manager.h"
 #include "rules/tactical/combat_services.h"
-#include "rules/tactical/player_control_queue.h"
-#include "rules/tactical/player_squad.h"
 #include "rules/tactical/tactical_character.h"
 #include "rules/tactical/tactical_player.h"
 
@@ -107,7 +98,6 @@ constexpr int32_t kSettleSteps = 100;
 constexpr uint32_t kCharacterDead = 0x4;
 // A character's sounds are heard while the camera's target is this near.
 constexpr float kHearingDistance = 600.0f;
-constexpr float kDegreesPerRadian = 57.29578f;
 constexpr uint32_t kFogOfWarSize = 1024;
 
 // A selection marker of the mouse control drawn as one of the world's
@@ -172,119 +162,10 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& logicPath, CCur
     : Game::CSystem(dataRoot), m_cursor(cursor), m_network(network), m_logicPath(logicPath) {
   for (int32_t i = 0; i < kOptionCount; ++i) m_settings[i] = kGameOptionDefaults[i];
   m_audio = std::make_unique<CAudioManager>(dataRoot + "sounds/voices/", dataRoot + "music/");
-  // What the player sees of the tactical world: the level shown and where
-  // the camera looks from (its target, yaw and distance).
-  CBaseStateReport::Instance().Register(this, "world", [this](CBaseStateReport::CLines& lines) {
-    if (GetLevel() == nullptr || m_levelName.empty()) return;
-    lines.Add("level", m_levelName, "loaded");
-    const CCamTarget& camera = m_cameraControl.GetCurrentCamera();
-    lines.Add("camera", camera.target.x, camera.target.y, camera.target.z, camera.yaw, camera.distance);
-    // Whether the water mirrors the world this frame, and how (the world
-    // view's reflection mode).
-    if (const Game::CWorldView* view = GetWorldView())
-      lines.Add("water_reflection", view->IsReflectionActive(), view->GetReflectionMode());
-    // The marks on the ground, shown or fading out: each one's serial,
-    // state, opacity and centre.
-    if (const Game::Ground::CManager* marks = GetLevel()->GetGroundManager()) {
-      const auto add = [&lines](const Game::Ground::DynamicDecal::CDecal* mark) {
-        if (mark != nullptr)
-          lines.Add("ground_decal", mark->GetSerial(), mark->GetState(), mark->GetOpacity(), mark->GetCentreX(),
-                    mark->GetCentreZ());
-      };
-      for (size_t i = 0; i < marks->GetActiveCount(); ++i) add(marks->GetActive(i));
-      for (size_t i = 0; i < marks->GetRetiringCount(); ++i) add(marks->GetRetiring(i));
-    }
-    // The level's containers: number, stacks and item units held.
-    Logic::KS::CSystem* logic = GetCampaignLogicSystem();
-    Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
-    const Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;
-    if (combat == nullptr) return;
-    for (const auto& [id, item] : combat->GetCombatItems()) {
-      const auto* container = dynamic_cast<const Logic::KS::CCombatItemContainer*>(item.get());
-      if (container == nullptr) continue;
-      lines.Add("container", container->GetContainerNumber(), container->GetContainer().GetSlots().size(),
-                Logic::KS::CountItemUnits(logic->GetCatalogue(), container->GetContainer()));
-    }
-    // What each character is drawn wearing: its id and how many parts each
-    // body slot shows (cap, head, glasses, torso, vest, legs, feet,
-    // attachments).
-    if (m_combat != nullptr) {
-      for (const auto& [id, player] : m_combat->GetPlayers()) {
-        const CPlayerDisplay& display = player->GetDisplay();
-        std::array<size_t, CPlayerDisplay::kSlotCount> counts{};
-        for (int32_t slot = 0; slot < CPlayerDisplay::kSlotCount; ++slot)
-          counts[static_cast<size_t>(slot)] = display.GetPartCount(slot);
-        lines.Add("body_parts", id, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5], counts[6],
-                  counts[7]);
-      }
-    }
-    // What the mercenaries' voices have said: each voice's id, the lines it
-    // has begun and the kind of the line the mixer plays now (-1: silent).
-    if (m_audio != nullptr) {
-      for (const auto& [voiceId, voice] : m_audio->GetVoices())
-        lines.Add("voice", voiceId, voice->GetLinesStarted(), voice->GetSoundingKind());
-    }
-    // The leaves of the level's doors: the door's item id, the leaf's entity
-    // and how far it has turned from where the level placed it, in whole
-    // degrees.
-    for (const auto& [id, item] : combat->GetCombatItems()) {
-      if (item->GetKind() != Logic::KS::CCombatItem::kKindDoor) continue;
-      for (uint32_t leaf : item->GetSourceObjectStrings()) {
-        const Game::CStaticEntity* entity = GetLevel()->FindStaticEntity(leaf);
-        if (entity == nullptr || entity->GetVisualEntity() == nullptr) continue;
-        const float turn = entity->GetVisualEntity()->GetMotion().angles.y;
-        lines.Add("door_leaf", id, leaf, std::lround(turn * kDegreesPerRadian));
-      }
-    }
-  });
-  // What the player commands: plan mode, the selected characters with the
-  // orders queued for each (count, then the kinds in order), and the kind of
-  // order the cursor would give over the world (-1: none) with the cursor's
-  // shape, the orders queued for each of the player's characters, and where
-  // the characters and doors are on the screen.
-  CBaseStateReport::Instance().Register(this, "player_control", [this](CBaseStateReport::CLines& lines) {
-    if (GetLevel() == nullptr || m_levelName.empty() || m_mouse == nullptr) return;
-    lines.Add("plan", m_planMode);
-    const Logic::KS::CPlayerSquad* squad = m_mouse->GetCurrentSquad();
-    const std::vector<Logic::KS::CPlayerControl*> none;
-    const std::vector<Logic::KS::CPlayerControl*>& selected =
-        squad != nullptr ? squad->GetSelection().GetControls() : none;
-    lines.Add("selected", selected.size());
-    for (Logic::KS::CPlayerControl* control : selected) {
-      const auto* queue = dynamic_cast<const Logic::KS::CPlayerControlQueue*>(control);
-      std::string kinds;
-      size_t count = 0;
-      if (queue != nullptr) {
-        for (const Logic::KS::CPlayerCommand& command : queue->GetQueue()) {
-          kinds += (count++ == 0 ? "" : ",") + std::to_string(command.GetKind());
-        }
-      }
-      lines.Add("selected_character", control->GetBody().GetWorldCharacter().GetId(), count, kinds);
-    }
-    const bool aimed = m_mouse->HasTarget() && m_mouse->GetTarget().valid;
-    lines.Add("cursor_order", aimed ? static_cast<int64_t>(m_mouse->GetTarget().kind) : int64_t{-1});
-    if (m_cursor != nullptr) lines.Add("cursor_shape", m_cursor->GetShape());
-    const PlayerControlLevel level = GetPlayerControlLevel();
-    ReportPlayerControl(*m_mouse, level, lines);
-    CDspView* view = GetWorldView() != nullptr ? GetWorldView()->GetMainView() : nullptr;
-    if (level.combat != nullptr && view != nullptr) ReportScreenPoints(*level.combat, view->GetMatrices(), lines);
-    if (m_combat != nullptr && view != nullptr) {
-      ReportSpeechBubbles(*m_combat, view->GetMatrices(), lines);
-      ReportFloatingNumbers(*m_combat, view->GetMatrices(), lines);
-    }
-    // The sight cones drawn in plan mode: the character, its relation to
-    // the player (0 friendly, 1 neutral, 2 hostile), the tint's alpha and
-    // the batch it fades in with (0 the first, which the others join once
-    // faded in).
-    if (m_sightCones != nullptr) {
-      const std::vector<SightConeBatch>& batches = m_sightCones->GetBatches();
-      for (size_t b = 0; b < batches.size(); ++b) {
-        const float alpha = CSightCones::AlphaOfFade(batches[b].fade) * 0.25f;
-        for (const SightConeRecord& record : batches[b].records)
-          lines.Add("sight_cone", record.id, record.relation, alpha, b);
-      }
-    }
-  });
+  CBaseStateReport::Instance().Register(this, "world",
+                                        [this](CBaseStateReport::CLines& lines) { ReportWorldLines(lines); });
+  CBaseStateReport::Instance().Register(this, "player_control",
+                                        [this](CBaseStateReport::CLines& lines) { ReportPlayerControlLines(lines); });
 }
 
 CPlayerBodies* CSystem::GetBodies() {

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "code_shared/base/state_report.h"
 #include "code_shared/scene/camera.h"
 #include "engine/game/system.h"
 #include "presentation/event_camera.h"
@@ -240,6 +241,10 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   void EndTutorial();
   // The six equipment files into the logic's catalogue, once.
   void LoadEquipment(const Visual::CTemplateManager& templates);
+  // In system_state_report.cpp: the state report's "world" and
+  // "player_control" lines.
+  void ReportWorldLines(CBaseStateReport::CLines& lines);
+  void ReportPlayerControlLines(CBaseStateReport::CLines& lines);
 };
 
 }  // namespace Game::KS

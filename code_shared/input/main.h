@@ -70,7 +70,8 @@ class CCntrlMain : public CBaseSingleton {
   CCntrlExtraDevice* m_extraDevices[kExtraDeviceCount] = {};
   int32_t m_values[kValueCount] = {};
   CCntrlSystemCursor* m_systemCursor = nullptr;
-  // Settings of the extra devices that nothing here reads.
+  // Settings of the extra devices; of them only the primary button flag is
+  // read (GetExtraPrimaryButtonFlag).
   int32_t m_extraSetting0 = 7849;
   float m_extraSetting1 = 1.315f;
   uint8_t m_extraFlag0 = 1;

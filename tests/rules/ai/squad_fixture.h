@@ -140,9 +140,9 @@ class CSquadServices : public CAILevelServices {
   float sightRange = 60.0f;
 };
 
-// Stands in for the routine and movement behaviours, which this library
-// does not build: returning to the post and tactical moves become plain
-// walks; attacks are the game's own.
+// The game's behaviours with two made plain: returning to the post and a
+// tactical move are a walk straight to the goal; the others, attacks too,
+// are the game's own. Routes never advance.
 class CWalkingBehaviours : public CBehaviourSource {
  public:
   CBehaviour Make(BehaviourFn function, int32_t priority, CBrainInfo& info, const void* argument) override {

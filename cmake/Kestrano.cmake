@@ -18,6 +18,9 @@ function(kst_library name)
   endif()
 endfunction()
 
+# What every test program runs with: no real screen or sound device.
+set(KST_TEST_ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;EGL_PLATFORM=surfaceless")
+
 # kst_test(NAME LIBS targets...): one GoogleTest program from the .cpp files of
 # the current folder, registered with ctest as one test.
 function(kst_test name)
@@ -25,7 +28,7 @@ function(kst_test name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
-  set(environment "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;EGL_PLATFORM=surfaceless")
+  set(environment "${KST_TEST_ENVIRONMENT}")
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${environment}")

@@ -182,7 +182,6 @@ CSystem::~CSystem() {
   EndTutorial();
   ReleaseCombat();
   m_audio.reset();
-  m_vehicles.clear();
   m_pendingLevel.reset();
   m_actionCamera.reset();
   m_dynamics.reset();
@@ -366,18 +365,19 @@ void CSystem::FinishGameSystem(CBaseProgress* progress) {
   SetPaused(m_overlayOpen);
   for (auto& marker : m_worldMarkers) marker->Restart();
   CreatePlayers();
-  m_vehicles.clear();
+  // Every vehicle of the level joins the combat presentation, which places,
+  // updates and hands it to the world view with the characters.
   Logic::KS::CSystem* logic = GetCampaignLogicSystem();
   Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
   Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;
-  if (combat != nullptr) {
+  if (combat != nullptr && m_combat != nullptr) {
     const Visual::CTemplateManager& templates = GetVisualSystem()->GetTemplateManager();
     for (const auto& [id, vehicle] : combat->GetVehicles()) {
       auto* tank = dynamic_cast<Logic::KS::CVehicleTank*>(vehicle.get());
       if (tank != nullptr) {
-        m_vehicles.push_back(std::make_unique<CVehicleTank>(*tank, templates, m_dynamics.get()));
+        m_combat->AddVehicle(id, std::make_unique<CVehicleTank>(*tank, templates, m_dynamics.get()));
       } else {
-        m_vehicles.push_back(std::make_unique<CVehicle>(*vehicle, templates));
+        m_combat->AddVehicle(id, std::make_unique<CVehicle>(*vehicle, templates));
       }
     }
   }
@@ -385,7 +385,7 @@ void CSystem::FinishGameSystem(CBaseProgress* progress) {
   LoadAssetsStep(progress, 0.1f);
   // A model takes its meshes when it is placed: the vehicles' models asked
   // for theirs above and have them only now.
-  for (auto& vehicle : m_vehicles) vehicle->Place();
+  if (m_combat != nullptr) m_combat->PlaceVehicles();
   if (m_mouse != nullptr) m_mouse->ResetForLevel();
   // The camera starts on the squad's first member.
   if (m_combat != nullptr) {
@@ -485,7 +485,6 @@ void CSystem::OnUnloadLevel() {
   ReleaseCombat();
   if (m_audio != nullptr) m_audio->StopAll();
   m_levelName.clear();
-  m_vehicles.clear();
   m_pendingLevel.reset();
 }
 
@@ -550,7 +549,6 @@ void CSystem::UpdateWorld(float scaledStep, float timeStep, int32_t frame) {
                       keyInput);
     if (!m_planMode) m_mouse->UpdateSelectionMarkers(scaledStep, timeStep);
   }
-  for (auto& vehicle : m_vehicles) vehicle->Update(scaledStep);
   if (m_combat != nullptr && mainView != nullptr) {
     CDspView* reflection = GetWorldView()->GetReflectionView();
     const CMatFrustum view = mainView->GetFrustum();
@@ -590,7 +588,6 @@ void CSystem::UpdateMarkersAndCones() {
 
 void CSystem::CollectObjects(const CCamBase* /*camera*/, std::vector<CWorldViewItem*>& items) {
   if (m_combat != nullptr) m_combat->CollectItems(items);
-  for (auto& vehicle : m_vehicles) items.push_back(vehicle.get());
   if (m_sightCones != nullptr) items.push_back(m_sightCones.get());
   if (m_dynamics != nullptr) items.push_back(m_dynamics.get());
   items.insert(items.end(), m_oneFrameItems.begin(), m_oneFrameItems.end());

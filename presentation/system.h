@@ -54,7 +54,6 @@ class CSightCones;
 struct PlayerControlLevel;
 class CTutorialController;
 class CTutorialSystemWorld;
-class CVehicle;
 class CWorldMarker;
 
 // Reads the campaign's configuration texts through the file system: the
@@ -155,7 +154,6 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   // The running level's combat presentation; null without a level.
   CCombat* GetCombat() const { return m_combat.get(); }
   const std::vector<std::unique_ptr<CWorldMarker>>& GetWorldMarkers() const { return m_worldMarkers; }
-  const std::vector<std::unique_ptr<CVehicle>>& GetVehicles() const { return m_vehicles; }
   // Items that reach the world view in the next frame only.
   void AddOneFrameItem(CWorldViewItem* item) { m_oneFrameItems.push_back(item); }
 
@@ -207,8 +205,6 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   // The feedback displays over the characters' heads; their presentations
   // own them.
   std::vector<CPlayerFeedback*> m_feedbackShown;
-  // The level's vehicles, kept here until the combat presentation owns them.
-  std::vector<std::unique_ptr<CVehicle>> m_vehicles;
   LevelInstanceFactory m_levelFactory;
   std::unique_ptr<CFogOfWar> m_fogOfWar;
   std::unique_ptr<CPlayerControlMouse> m_mouse;

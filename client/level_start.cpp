@@ -34,8 +34,8 @@ bool IsStanding(const Logic::KS::CPlayer& player) {
 // ground, whether it stands and how alert it is; per side the characters in the level, those
 // standing and the shots they fired; each member of the squad's place and
 // health; each character's health, shots fired and shots that hit; each
-// door's state; each grenade on its way and where it is; how many
-// explosions went off since the level began.
+// door's state; each grenade on its way, where it is and who threw it; how
+// many explosions went off since the level began.
 void ReportFight(const Logic::KS::CCombat& combat, size_t explosions, CBaseStateReport::CLines& lines) {
   int32_t present[kSideCount] = {};
   int32_t standing[kSideCount] = {};
@@ -71,9 +71,12 @@ void ReportFight(const Logic::KS::CCombat& combat, size_t explosions, CBaseState
     } else if (kind == Logic::KS::CCombatItem::kKindMine || kind == Logic::KS::CCombatItem::kKindExplosivesSpot) {
       lines.Add("level_item", id, kind, item->GetState(), item->GetNumber());
     }
+    // A grenade on its way or lying, with the character who threw it (the
+    // computer's throws too): -1 when no character of the fight threw it.
     if (item->GetKind() == Logic::KS::CCombatItem::kKindGrenade) {
       const CMatVector3 at = item->GetPosition();
-      lines.Add("grenade", id, at.x, at.y, at.z);
+      const int32_t thrower = combat.GetPlayerById(item->GetOwnerId()) != nullptr ? item->GetOwnerId() : -1;
+      lines.Add("grenade", id, at.x, at.y, at.z, thrower);
     }
   }
   lines.Add("explosions", static_cast<int64_t>(explosions));

@@ -838,17 +838,20 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   }
 
   // Lesson 33: the right button throws. The practice grenade leaves his
-  // hand, is seen on its way (the report's grenade line) and comes down
-  // through the landing box; his two grenades stay in his bag.
-  bool flying = false;
+  // hand, is seen on its way (the report's grenade line, which names him as
+  // its thrower) and comes down through the landing box; his two grenades
+  // stay in his bag.
+  std::vector<std::string> flying;
   ASSERT_TRUE(tw::PlayLesson(game, 33, 300, [&]() -> ::testing::AssertionResult {
     if (auto r = game.Click(landing->x, landing->y, harness::Game::kRightButton); !r) return r;
     return game.RunUntil("the grenade in the air", [&](const harness::StateReport& state) {
-      flying = !state.FindAll("grenade").empty();
-      return flying;
+      const auto grenades = state.FindAll("grenade");
+      if (!grenades.empty()) flying = *grenades.front();
+      return !grenades.empty();
     }, 200);
   }));
-  EXPECT_TRUE(flying);
+  ASSERT_EQ(flying.size(), 5u) << "grenade: id x y z thrower";
+  EXPECT_EQ(flying[4], std::to_string(*cowboy)) << "thrown by Cowboy";
   const tw::Carried thrown = tw::CarriedItem(game.State(), *cowboy, tw::kPracticeGrenade);
   EXPECT_EQ(thrown.body + thrown.bag, 0) << "the practice grenade thrown";
   const tw::Carried kept = tw::CarriedItem(game.State(), *cowboy, tw::kGrenade);

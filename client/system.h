@@ -5,10 +5,11 @@
 // per-frame update and render of the whole game. The display calls it after
 // the scene to draw the interface and the screen fade on top.
 //
-// One class, a file for each job: system.cpp the composition root, the
-// frame, and level entry and refusal; system_intro.cpp physics behind the
-// intro; system_campaign.cpp the campaign's start; system_saves.cpp saving
-// and loading; system_test_hooks.cpp what the test switches ask of a run.
+// One class, a file for each job: system.cpp the composition root and the
+// frame; system_level_entry.cpp level entry and refusal; system_intro.cpp
+// physics behind the intro; system_campaign.cpp the campaign's start;
+// system_saves.cpp saving and loading; system_test_hooks.cpp what the test
+// switches ask of a run.
 
 #include <cstdint>
 #include <functional>

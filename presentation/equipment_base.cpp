@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "code_shared/base/text_util.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/item_record.h"
 
@@ -87,13 +88,11 @@ int32_t CEquipmentBodyParser::ReadWord(const CBaseKeyword* table) {
   return LookupKeyword(word, table);
 }
 
-namespace {
+bool IsEquipmentKeyword(std::string_view word, std::string_view name) {
+  return word.size() == name.size() && CompareStdStrings(name, word, false) == 0;
+}
 
-enum : int32_t { kIcon, kPicture, kWeight, kPrice, kDeliverable };
-const CBaseKeyword kCommonKeywords[] = {
-    {"Icon", kIcon}, {"Picture", kPicture}, {"Weight", kWeight}, {"Price", kPrice}, {"Deliverable", kDeliverable},
-    {"end", -1},
-};
+namespace {
 
 // Sums as the 32-bit words the numbers are, without overflow, and their low
 // 16 bits as a rectangle coordinate.
@@ -104,38 +103,33 @@ int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>
 }  // namespace
 
 bool CEquipmentBase::ParseCommonKeyword(const std::string& word, CEquipmentBodyParser& parser) {
-  switch (LookupKeyword(word, kCommonKeywords)) {
-    case kIcon: {
-      m_iconSheet = parser.ReadInt();
-      const int32_t x = parser.ReadInt();
-      const int32_t y = parser.ReadInt();
-      const int32_t w = parser.ReadInt();
-      const int32_t h = parser.ReadInt();
-      m_iconRect = Rect{Low16(x), Low16(y), Low16(Add(x, w)), Low16(Add(y, h))};
-      return true;
-    }
-    case kPicture: {
+  using D = CEquipmentBase;
+  using P = CEquipmentBodyParser;
+  static constexpr CEquipmentKeyword<D> kKeywords[] = {
+      {"Icon",
+       [](D& d, P& p) {
+         d.m_iconSheet = p.ReadInt();
+         const int32_t x = p.ReadInt();
+         const int32_t y = p.ReadInt();
+         const int32_t w = p.ReadInt();
+         const int32_t h = p.ReadInt();
+         d.m_iconRect = Rect{Low16(x), Low16(y), Low16(Add(x, w)), Low16(Add(y, h))};
+       }},
       // Pictures sit on a grid of 96-pixel cells, w cells wide, one high.
-      m_pictureSheet = parser.ReadInt();
-      const int32_t x = parser.ReadInt();
-      const int32_t y = parser.ReadInt();
-      const int32_t w = parser.ReadInt();
-      m_pictureRect =
-          Rect{Low16(Times96(x)), Low16(Times96(y)), Low16(Times96(Add(x, w))), Low16(Add(Times96(y), 96))};
-      return true;
-    }
-    case kWeight:
-      m_weight = parser.ReadInt();
-      return true;
-    case kPrice:
-      m_price = parser.ReadInt();
-      return true;
-    case kDeliverable:
-      m_deliverable = true;
-      return true;
-    default:
-      return false;
-  }
+      {"Picture",
+       [](D& d, P& p) {
+         d.m_pictureSheet = p.ReadInt();
+         const int32_t x = p.ReadInt();
+         const int32_t y = p.ReadInt();
+         const int32_t w = p.ReadInt();
+         d.m_pictureRect =
+             Rect{Low16(Times96(x)), Low16(Times96(y)), Low16(Times96(Add(x, w))), Low16(Add(Times96(y), 96))};
+       }},
+      {"Weight", [](D& d, P& p) { d.m_weight = p.ReadInt(); }},
+      {"Price", [](D& d, P& p) { d.m_price = p.ReadInt(); }},
+      {"Deliverable", [](D& d, P&) { d.m_deliverable = true; }},
+  };
+  return ReadEquipmentKeyword(kKeywords, word, *this, parser);
 }
 
 void CEquipmentBase::ParseBody(CEquipmentBodyParser& parser) {

@@ -3,9 +3,11 @@
 // The descriptions of the campaign's item kinds, read from the six equipment
 // files of the configuration package: what every description shares, the
 // reader of an entry's body, and the keyword tables of the files.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "code_shared/base/keyword.h"
 #include "code_shared/base/script_parser.h"
@@ -57,6 +59,32 @@ class CEquipmentBodyParser {
   CUtlScriptParser m_parser;
   bool m_blockComments;
 };
+
+// One keyword of a description's body and what it reads: its values go
+// straight into the description. A description's keywords are one table of
+// these, so a word, its name and its reading stand on one line.
+template <class Description>
+struct CEquipmentKeyword {
+  std::string_view name;
+  void (*read)(Description& description, CEquipmentBodyParser& parser);
+};
+
+// Whether a body's word is that keyword: names compare without regard to
+// case.
+bool IsEquipmentKeyword(std::string_view word, std::string_view name);
+
+// Reads the word's values through the first entry of the table that names
+// it; false when none does (nothing is read then).
+template <class Description, size_t N>
+bool ReadEquipmentKeyword(const CEquipmentKeyword<Description> (&table)[N], const std::string& word,
+                          Description& description, CEquipmentBodyParser& parser) {
+  for (const CEquipmentKeyword<Description>& keyword : table) {
+    if (!IsEquipmentKeyword(word, keyword.name)) continue;
+    keyword.read(description, parser);
+    return true;
+  }
+  return false;
+}
 
 // What every equipment description holds besides its kind's data: the item
 // id (registered in the catalogue under it), and the weight, price, shop

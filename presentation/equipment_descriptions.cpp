@@ -20,83 +20,6 @@ Visual::CEffectTemplate* FindEffect(const Visual::CTemplateManager* templates, i
   return templates != nullptr ? templates->FindEffectTemplate(static_cast<uint32_t>(id)) : nullptr;
 }
 
-enum : int32_t {
-  kDamage,
-  kBestRange,
-  kStanceFactor,
-  kSpread,
-  kBurst,
-  kAuto,
-  kRpm,
-  kClipSize,
-  kAmmunition,
-  kGunType,
-  kQuality,
-  kResourceId,
-  kShotEffectId,
-  kAnchorPoint,
-  kDisableAttachments,
-  kSilencing,
-  kAccuracy,
-  kArmor,
-  kCamoDesert,
-  kCamoWoods,
-  kCamoUrban,
-  kCamoNight,
-  kProperty,
-  kSubType,
-  kCharges,
-  kRequirement,
-  kEfficiency,
-  kRange,
-  kProjectiles,
-  kBoxSize,
-  kArmorFactor,
-  kStackSize,
-  kConvertToMoney,
-};
-
-const CBaseKeyword kWeaponKeywords[] = {
-    {"Damage", kDamage},         {"BestRange", kBestRange},       {"StanceFactor", kStanceFactor},
-    {"Spread", kSpread},         {"Burst", kBurst},               {"Auto", kAuto},
-    {"RPM", kRpm},               {"ClipSize", kClipSize},         {"Ammunition", kAmmunition},
-    {"GunType", kGunType},       {"Quality", kQuality},           {"ResourceId", kResourceId},
-    {"ShotEffectId", kShotEffectId}, {"AnchorPoint", kAnchorPoint}, {"DisableAttachments", kDisableAttachments},
-    {"end", -1},
-};
-
-const CBaseKeyword kAttachmentKeywords[] = {
-    {"ResourceId", kResourceId}, {"ShotEffectId", kShotEffectId}, {"Silencing", kSilencing},
-    {"Accuracy", kAccuracy},     {"end", -1},
-};
-
-const CBaseKeyword kClothingKeywords[] = {
-    {"Armor", kArmor},         {"CamoDesert", kCamoDesert}, {"CamoWoods", kCamoWoods}, {"CamoUrban", kCamoUrban},
-    {"CamoNight", kCamoNight}, {"Property", kProperty},     {"end", -1},
-};
-
-const CBaseKeyword kItemKeywords[] = {
-    {"SubType", kSubType},       {"Charges", kCharges}, {"Requirement", kRequirement},
-    {"Efficiency", kEfficiency}, {"Range", kRange},     {"end", -1},
-};
-
-const CBaseKeyword kAmmunitionKeywords[] = {
-    {"Ammunition", kAmmunition}, {"Damage", kDamage},           {"Projectiles", kProjectiles},
-    {"BoxSize", kBoxSize},       {"ArmorFactor", kArmorFactor}, {"end", -1},
-};
-
-const CBaseKeyword kConsumableKeywords[] = {
-    {"Efficiency", kEfficiency},
-    {"StackSize", kStackSize},
-    {"end", -1},
-};
-
-const CBaseKeyword kCollectibleKeywords[] = {
-    {"StackSize", kStackSize},
-    {"ConvertToMoney", kConvertToMoney},
-    {"end", -1},
-};
-
 }  // namespace
 
 CWeaponDescription::CWeaponDescription(int32_t itemId, int32_t weaponClass, CCatalogue* catalogue,
@@ -118,63 +41,42 @@ CWeaponDescription::CWeaponDescription(int32_t itemId, int32_t weaponClass, CCat
 }
 
 bool CWeaponDescription::ParseOwnKeyword(const std::string& word, CEquipmentBodyParser& parser) {
-  switch (LookupKeyword(word, kWeaponKeywords)) {
-    case kDamage:
-      m_data.damage = parser.ReadInt();
-      return true;
-    case kBestRange:
-      m_data.bestRange = parser.ReadFloat();
-      return true;
-    case kStanceFactor: {
-      const int32_t index = parser.ReadInt();
-      const float factor = parser.ReadFloat();
+  using D = CWeaponDescription;
+  using P = CEquipmentBodyParser;
+  static constexpr CEquipmentKeyword<D> kKeywords[] = {
+      {"Damage", [](D& d, P& p) { d.m_data.damage = p.ReadInt(); }},
+      {"BestRange", [](D& d, P& p) { d.m_data.bestRange = p.ReadFloat(); }},
       // An index outside the four stances names no factor: the line is
       // ignored.
-      if (index >= 0 && index < 4) m_data.stanceFactor[index] *= factor;
-      return true;
-    }
-    case kSpread:
-      m_data.spread = parser.ReadFloat();
-      return true;
-    case kBurst:
-      m_data.burst = parser.ReadInt();
-      return true;
-    case kAuto:
-      m_data.automatic = parser.ReadInt();
-      return true;
-    case kRpm:
-      m_data.rpm = parser.ReadInt();
-      return true;
-    case kClipSize:
-      m_data.clipSize = parser.ReadInt();
-      return true;
-    case kAmmunition:
-      m_data.calibre = parser.ReadWord(kCalibreKeywords);
-      return true;
-    case kGunType:
-      m_data.gunType = parser.ReadWord(kGunTypeKeywords);
-      return true;
-    case kQuality:
-      m_data.quality = parser.ReadInt();
-      return true;
-    case kResourceId:
-      m_modelId = parser.ReadInt();
-      m_model = FindModel(m_templates, m_modelId);
-      return true;
-    case kShotEffectId:
-      m_shotEffect = FindEffect(m_templates, parser.ReadInt());
-      return true;
-    case kAnchorPoint:
-      m_anchor.x = parser.ReadFloat();
-      m_anchor.y = parser.ReadFloat();
-      m_anchor.z = parser.ReadFloat();
-      return true;
-    case kDisableAttachments:
-      m_data.disableAttachments = 1;
-      return true;
-    default:
-      return false;
-  }
+      {"StanceFactor",
+       [](D& d, P& p) {
+         const int32_t index = p.ReadInt();
+         const float factor = p.ReadFloat();
+         if (index >= 0 && index < 4) d.m_data.stanceFactor[index] *= factor;
+       }},
+      {"Spread", [](D& d, P& p) { d.m_data.spread = p.ReadFloat(); }},
+      {"Burst", [](D& d, P& p) { d.m_data.burst = p.ReadInt(); }},
+      {"Auto", [](D& d, P& p) { d.m_data.automatic = p.ReadInt(); }},
+      {"RPM", [](D& d, P& p) { d.m_data.rpm = p.ReadInt(); }},
+      {"ClipSize", [](D& d, P& p) { d.m_data.clipSize = p.ReadInt(); }},
+      {"Ammunition", [](D& d, P& p) { d.m_data.calibre = p.ReadWord(kCalibreKeywords); }},
+      {"GunType", [](D& d, P& p) { d.m_data.gunType = p.ReadWord(kGunTypeKeywords); }},
+      {"Quality", [](D& d, P& p) { d.m_data.quality = p.ReadInt(); }},
+      {"ResourceId",
+       [](D& d, P& p) {
+         d.m_modelId = p.ReadInt();
+         d.m_model = FindModel(d.m_templates, d.m_modelId);
+       }},
+      {"ShotEffectId", [](D& d, P& p) { d.m_shotEffect = FindEffect(d.m_templates, p.ReadInt()); }},
+      {"AnchorPoint",
+       [](D& d, P& p) {
+         d.m_anchor.x = p.ReadFloat();
+         d.m_anchor.y = p.ReadFloat();
+         d.m_anchor.z = p.ReadFloat();
+       }},
+      {"DisableAttachments", [](D& d, P&) { d.m_data.disableAttachments = 1; }},
+  };
+  return ReadEquipmentKeyword(kKeywords, word, *this, parser);
 }
 
 CWeaponAttachmentDescription::CWeaponAttachmentDescription(int32_t itemId, int32_t weaponClass, CCatalogue* catalogue,
@@ -189,23 +91,19 @@ CWeaponAttachmentDescription::CWeaponAttachmentDescription(int32_t itemId, int32
 }
 
 bool CWeaponAttachmentDescription::ParseOwnKeyword(const std::string& word, CEquipmentBodyParser& parser) {
-  switch (LookupKeyword(word, kAttachmentKeywords)) {
-    case kResourceId:
-      m_modelId = parser.ReadInt();
-      m_model = FindModel(m_templates, m_modelId);
-      return true;
-    case kShotEffectId:
-      m_shotEffect = FindEffect(m_templates, parser.ReadInt());
-      return true;
-    case kSilencing:
-      m_data.silencing = parser.ReadInt();
-      return true;
-    case kAccuracy:
-      m_data.accuracy = parser.ReadInt();
-      return true;
-    default:
-      return false;
-  }
+  using D = CWeaponAttachmentDescription;
+  using P = CEquipmentBodyParser;
+  static constexpr CEquipmentKeyword<D> kKeywords[] = {
+      {"ResourceId",
+       [](D& d, P& p) {
+         d.m_modelId = p.ReadInt();
+         d.m_model = FindModel(d.m_templates, d.m_modelId);
+       }},
+      {"ShotEffectId", [](D& d, P& p) { d.m_shotEffect = FindEffect(d.m_templates, p.ReadInt()); }},
+      {"Silencing", [](D& d, P& p) { d.m_data.silencing = p.ReadInt(); }},
+      {"Accuracy", [](D& d, P& p) { d.m_data.accuracy = p.ReadInt(); }},
+  };
+  return ReadEquipmentKeyword(kKeywords, word, *this, parser);
 }
 
 CClothingDescription::CClothingDescription(int32_t itemId, int32_t kind, int32_t modelId, CCatalogue* catalogue,
@@ -220,28 +118,17 @@ CClothingDescription::CClothingDescription(int32_t itemId, int32_t kind, int32_t
 }
 
 bool CClothingDescription::ParseOwnKeyword(const std::string& word, CEquipmentBodyParser& parser) {
-  switch (LookupKeyword(word, kClothingKeywords)) {
-    case kArmor:
-      m_data.armor = parser.ReadInt();
-      return true;
-    case kCamoDesert:
-      m_data.camoDesert = parser.ReadInt();
-      return true;
-    case kCamoWoods:
-      m_data.camoWoods = parser.ReadInt();
-      return true;
-    case kCamoUrban:
-      m_data.camoUrban = parser.ReadInt();
-      return true;
-    case kCamoNight:
-      m_data.camoNight = parser.ReadInt();
-      return true;
-    case kProperty:
-      m_data.property = parser.ReadIntOrMinusOne();
-      return true;
-    default:
-      return false;
-  }
+  using D = CClothingDescription;
+  using P = CEquipmentBodyParser;
+  static constexpr CEquipmentKeyword<D> kKeywords[] = {
+      {"Armor", [](D& d, P& p) { d.m_data.armor = p.ReadInt(); }},
+      {"CamoDesert", [](D& d, P& p) { d.m_data.camoDesert = p.ReadInt(); }},
+      {"CamoWoods", [](D& d, P& p) { d.m_data.camoWoods = p.ReadInt(); }},
+      {"CamoUrban", [](D& d, P& p) { d.m_data.camoUrban = p.ReadInt(); }},
+      {"CamoNight", [](D& d, P& p) { d.m_data.camoNight = p.ReadInt(); }},
+      {"Property", [](D& d, P& p) { d.m_data.property = p.ReadIntOrMinusOne(); }},
+  };
+  return ReadEquipmentKeyword(kKeywords, word, *this, parser);
 }
 
 CItemDescription::CItemDescription(int32_t itemId, int32_t kind, int32_t modelId, CCatalogue* catalogue,
@@ -258,25 +145,16 @@ CItemDescription::CItemDescription(int32_t itemId, int32_t kind, int32_t modelId
 }
 
 bool CItemDescription::ParseOwnKeyword(const std::string& word, CEquipmentBodyParser& parser) {
-  switch (LookupKeyword(word, kItemKeywords)) {
-    case kSubType:
-      m_data.subType = parser.ReadInt();
-      return true;
-    case kCharges:
-      m_data.charges = parser.ReadInt();
-      return true;
-    case kRequirement:
-      m_data.requirement = parser.ReadInt();
-      return true;
-    case kEfficiency:
-      m_data.efficiency = parser.ReadInt();
-      return true;
-    case kRange:
-      m_data.range = parser.ReadFloat();
-      return true;
-    default:
-      return false;
-  }
+  using D = CItemDescription;
+  using P = CEquipmentBodyParser;
+  static constexpr CEquipmentKeyword<D> kKeywords[] = {
+      {"SubType", [](D& d, P& p) { d.m_data.subType = p.ReadInt(); }},
+      {"Charges", [](D& d, P& p) { d.m_data.charges = p.ReadInt(); }},
+      {"Requirement", [](D& d, P& p) { d.m_data.requirement = p.ReadInt(); }},
+      {"Efficiency", [](D& d, P& p) { d.m_data.efficiency = p.ReadInt(); }},
+      {"Range", [](D& d, P& p) { d.m_data.range = p.ReadFloat(); }},
+  };
+  return ReadEquipmentKeyword(kKeywords, word, *this, parser);
 }
 
 CAmmunitionDescription::CAmmunitionDescription(int32_t itemId, CCatalogue* catalogue, CEquipmentBodyParser& body)
@@ -291,25 +169,16 @@ CAmmunitionDescription::CAmmunitionDescription(int32_t itemId, CCatalogue* catal
 }
 
 bool CAmmunitionDescription::ParseOwnKeyword(const std::string& word, CEquipmentBodyParser& parser) {
-  switch (LookupKeyword(word, kAmmunitionKeywords)) {
-    case kAmmunition:
-      m_data.calibre = parser.ReadWord(kCalibreKeywords);
-      return true;
-    case kDamage:
-      m_data.damageKind = parser.ReadWord(kDamageKindKeywords);
-      return true;
-    case kProjectiles:
-      m_data.projectiles = parser.ReadUInt();
-      return true;
-    case kBoxSize:
-      m_data.boxSize = parser.ReadInt();
-      return true;
-    case kArmorFactor:
-      m_data.armorFactor = parser.ReadFloat();
-      return true;
-    default:
-      return false;
-  }
+  using D = CAmmunitionDescription;
+  using P = CEquipmentBodyParser;
+  static constexpr CEquipmentKeyword<D> kKeywords[] = {
+      {"Ammunition", [](D& d, P& p) { d.m_data.calibre = p.ReadWord(kCalibreKeywords); }},
+      {"Damage", [](D& d, P& p) { d.m_data.damageKind = p.ReadWord(kDamageKindKeywords); }},
+      {"Projectiles", [](D& d, P& p) { d.m_data.projectiles = p.ReadUInt(); }},
+      {"BoxSize", [](D& d, P& p) { d.m_data.boxSize = p.ReadInt(); }},
+      {"ArmorFactor", [](D& d, P& p) { d.m_data.armorFactor = p.ReadFloat(); }},
+  };
+  return ReadEquipmentKeyword(kKeywords, word, *this, parser);
 }
 
 CConsumableDescription::CConsumableDescription(int32_t itemId, int32_t kind, CCatalogue* catalogue,
@@ -324,16 +193,13 @@ CConsumableDescription::CConsumableDescription(int32_t itemId, int32_t kind, CCa
 }
 
 bool CConsumableDescription::ParseOwnKeyword(const std::string& word, CEquipmentBodyParser& parser) {
-  switch (LookupKeyword(word, kConsumableKeywords)) {
-    case kEfficiency:
-      m_data.efficiency = parser.ReadInt();
-      return true;
-    case kStackSize:
-      m_data.stackSize = parser.ReadInt();
-      return true;
-    default:
-      return false;
-  }
+  using D = CConsumableDescription;
+  using P = CEquipmentBodyParser;
+  static constexpr CEquipmentKeyword<D> kKeywords[] = {
+      {"Efficiency", [](D& d, P& p) { d.m_data.efficiency = p.ReadInt(); }},
+      {"StackSize", [](D& d, P& p) { d.m_data.stackSize = p.ReadInt(); }},
+  };
+  return ReadEquipmentKeyword(kKeywords, word, *this, parser);
 }
 
 CCollectibleDescription::CCollectibleDescription(int32_t itemId, CCatalogue* catalogue, CEquipmentBodyParser& body)
@@ -346,16 +212,13 @@ CCollectibleDescription::CCollectibleDescription(int32_t itemId, CCatalogue* cat
 }
 
 bool CCollectibleDescription::ParseOwnKeyword(const std::string& word, CEquipmentBodyParser& parser) {
-  switch (LookupKeyword(word, kCollectibleKeywords)) {
-    case kStackSize:
-      m_data.stackSize = parser.ReadInt();
-      return true;
-    case kConvertToMoney:
-      m_data.convertToMoney = 1;
-      return true;
-    default:
-      return false;
-  }
+  using D = CCollectibleDescription;
+  using P = CEquipmentBodyParser;
+  static constexpr CEquipmentKeyword<D> kKeywords[] = {
+      {"StackSize", [](D& d, P& p) { d.m_data.stackSize = p.ReadInt(); }},
+      {"ConvertToMoney", [](D& d, P&) { d.m_data.convertToMoney = 1; }},
+  };
+  return ReadEquipmentKeyword(kKeywords, word, *this, parser);
 }
 
 }  // namespace Game::KS

@@ -72,16 +72,12 @@ namespace Client::Interface {
 // --- a row of the list ---------------------------------------------------------------------
 
 CPlayerMercItem::CPlayerMercItem(CDesktop* desktop, const CUIRect& rect, uint8_t layer)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop),
-      m_portrait(std::make_unique<CLivePortrait>(kPortraitSize, kPortraitSize)), m_elements(4, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 4, kNames), m_desktop(desktop),
+      m_portrait(std::make_unique<CLivePortrait>(kPortraitSize, kPortraitSize)) {
   if (const CUITemplates* templates = desktop->GetTemplates()) templates->Apply(kTemplate, *this, this, layer);
 }
 
 CPlayerMercItem::~CPlayerMercItem() = default;
-
-void CPlayerMercItem::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
-}
 
 void CPlayerMercItem::RegisterButton(const std::string& name, CUIWindowButtonElement* button) {
   if (CompareStdStrings(name, kNames[kButton], false) == 0) m_button = button;
@@ -116,8 +112,7 @@ void CPlayerMercItem::ReloadPortraitModel(const Logic::KS::CWorldCharacter& char
 
 CPlayerCharacterContainer::CPlayerCharacterContainer(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem*,
                                                      uint8_t layer, CItemInfo* info)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_info(info),
-      m_elements(4, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 4, kNames), m_desktop(desktop), m_info(info) {
   Logic::KS::CSystem* logic = desktop->GetLogic();
   if (logic != nullptr) {
     m_container = std::make_unique<Logic::KS::CContainer>(kContainerKind, logic->GetCatalogue());
@@ -154,10 +149,6 @@ void CPlayerCharacterContainer::ReturnItems(const std::vector<Logic::KS::CWorldC
   }
   for (auto& [slot, container] : m_slots)
     if (container != nullptr) container->UpdateSlot();
-}
-
-void CPlayerCharacterContainer::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 CUIWindowButtonElement* CPlayerCharacterContainer::CreateImageButton(const std::string& name, const CUIRect& rect,

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "client/interface/overlay_window.h"
 #include "client/interface/widgets.h"
 #include "code_shared/base/state_report.h"
@@ -46,7 +46,7 @@ class CPlayerItemAccessInventory;
 class CPlayerItemInfo;
 
 // One row of the mercenary list.
-class CPlayerMercItem : public CUIWindow, public CUITemplatesVisitor {
+class CPlayerMercItem : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 155;
   static constexpr int32_t kPortraitSize = 68;
@@ -56,7 +56,6 @@ class CPlayerMercItem : public CUIWindow, public CUITemplatesVisitor {
   CPlayerMercItem(CDesktop* desktop, const CUIRect& rect, uint8_t layer);
   ~CPlayerMercItem() override;
 
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void RegisterButton(const std::string& name, CUIWindowButtonElement* button) override;
 
   void SetCharacter(int32_t id, const Logic::KS::CWorldCharacter& character, const std::u16string& location);
@@ -74,13 +73,12 @@ class CPlayerMercItem : public CUIWindow, public CUITemplatesVisitor {
   std::string m_name;
   std::unique_ptr<CLivePortrait> m_portrait;
   bool m_portraitRequested = false;
-  CElementList m_elements;
   CUIWindowButtonElement* m_button = nullptr;
 };
 
 // The container page: a container of its own that nothing fills but the
 // player, who puts items there to hand them to another mercenary.
-class CPlayerCharacterContainer : public CUIWindow, public CUITemplatesVisitor {
+class CPlayerCharacterContainer : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 150;
   static constexpr const char* kNames[4] = {"CD_Container_Page", "CD_Container_NextPage", "CD_Container_PrevPage",
@@ -93,7 +91,6 @@ class CPlayerCharacterContainer : public CUIWindow, public CUITemplatesVisitor {
                             CItemInfo* info);
   ~CPlayerCharacterContainer() override;
 
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   CUIWindowButtonElement* CreateImageButton(const std::string& name, const CUIRect& rect, CUIElementStyle* style,
                                             int32_t message) override;
 
@@ -108,7 +105,6 @@ class CPlayerCharacterContainer : public CUIWindow, public CUITemplatesVisitor {
   CItemInfo* m_info;
   std::unique_ptr<Logic::KS::CContainer> m_container;
   std::unique_ptr<CPlayerItemAccessContainer> m_access;
-  CElementList m_elements;
   std::vector<std::pair<CPlayerInventorySlot*, std::unique_ptr<CPlayerInventoryDragDropContainer>>> m_slots;
 };
 

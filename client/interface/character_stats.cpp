@@ -80,12 +80,8 @@ const char* const CPlayerCharacterStats::kNames[kCount] = {
     "CD_Markmanship_Train", "CD_Stealth_Train", "CD_Mechanical_Train", "CD_TabContainer"};
 
 CPlayerCharacterStats::CPlayerCharacterStats(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem*, uint8_t layer)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(kCount, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, kCount, kNames), m_desktop(desktop) {
   if (desktop != nullptr && desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, layer);
-}
-
-void CPlayerCharacterStats::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CPlayerCharacterStats::RegisterButton(const std::string& name, CUIWindowButtonElement* button) {
@@ -208,12 +204,8 @@ const char* const CPlayerCharacterStatistics::kNames[kRows] = {
     "CD_Statistic_19", "CD_Statistic_20", "CD_Statistic_21", "CD_Statistic_22", "CD_Statistic_23"};
 
 CPlayerCharacterStatistics::CPlayerCharacterStatistics(CDesktop* desktop, const CUIRect& rect, uint8_t layer)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_elements(kRows, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, kRows, kNames) {
   if (desktop != nullptr && desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, layer);
-}
-
-void CPlayerCharacterStatistics::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 std::string CPlayerCharacterStatistics::FormatRow(uint32_t row, const uint32_t (&c)[42]) {

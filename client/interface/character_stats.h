@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "code_shared/ui/element.h"
 
 namespace Game::KS {
@@ -29,7 +29,7 @@ int32_t GetTraitNameTextId(int32_t trait);
 // Help text of the trait's description; 1296 for a trait the table lacks.
 int32_t GetTraitDescriptionTextId(int32_t trait);
 
-class CPlayerCharacterStats : public CUIWindow, public CUITemplatesVisitor {
+class CPlayerCharacterStats : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 147;
   enum : uint32_t {
@@ -49,7 +49,6 @@ class CPlayerCharacterStats : public CUIWindow, public CUITemplatesVisitor {
   void SetCharacter(Logic::KS::CWorldCharacter* character);
   bool OnMouse(CUIControls& input, float timeStep) override;
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void RegisterButton(const std::string& name, CUIWindowButtonElement* button) override;
 
   // The experience the next level needs (the table's index capped at 10).
@@ -63,10 +62,9 @@ class CPlayerCharacterStats : public CUIWindow, public CUITemplatesVisitor {
 
   CDesktop* m_desktop;
   Logic::KS::CWorldCharacter* m_character = nullptr;
-  CElementList m_elements;
 };
 
-class CPlayerCharacterStatistics : public CUIWindow, public CUITemplatesVisitor {
+class CPlayerCharacterStatistics : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 156;
   static constexpr uint32_t kRows = 23;
@@ -74,13 +72,11 @@ class CPlayerCharacterStatistics : public CUIWindow, public CUITemplatesVisitor 
 
   CPlayerCharacterStatistics(CDesktop* desktop, const CUIRect& rect, uint8_t layer);
   void SetStatistics(const Logic::KS::CWorldCharacterStatistics& statistics);
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   // The text of row `row` for the counters.
   static std::string FormatRow(uint32_t row, const uint32_t (&counters)[42]);
   CElementList& GetElements() { return m_elements; }
 
  private:
-  CElementList m_elements;
 };
 
 }  // namespace Client::Interface

@@ -133,13 +133,9 @@ int32_t GetActiveActionKind(const Logic::KS::CTacticalPlayer& player) {
 // --- the HUD window ------------------------------------------------------------------------
 
 CCombatHUDWindow::CCombatHUDWindow(CDesktop* desktop, const CUIRect& rect, uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(4, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 4, kNames), m_desktop(desktop) {
   if (const CUITemplates* templates = desktop->GetTemplates()) templates->Apply(kTemplate, *this, this, depth);
   m_elements.SetVisible(kToggleActionBar, false);
-}
-
-void CCombatHUDWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CCombatHUDWindow::RegisterButton(const std::string& name, CUIWindowButtonElement* button) {
@@ -162,14 +158,10 @@ void CCombatHUDWindow::SetSquadLabel(int32_t squadNumber) {
 // --- the action bar ------------------------------------------------------------------------
 
 CPlayerCommand::CPlayerCommand(CDesktop* desktop, const CUIRect& rect, uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(kCount, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, kCount, kNames), m_desktop(desktop) {
   if (const CUITemplates* templates = desktop->GetTemplates()) templates->Apply(kTemplate, *this, this, depth);
   m_elements.SetButtonOption(kLeaveLevel, UIE_NO_OVERLAY, true);
   m_elements.SetButtonOption(kTrade, UIE_NO_OVERLAY, true);
-}
-
-void CPlayerCommand::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CPlayerCommand::RegisterButton(const std::string& name, CUIWindowButtonElement* button) {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "client/interface/module.h"
 #include "client/interface/monitor_frame.h"
 #include "code_shared/math/vector3.h"
@@ -80,7 +80,7 @@ int32_t GetActionKind(const Logic::KS::CTacticalPlayer& player);
 int32_t GetActiveActionKind(const Logic::KS::CTacticalPlayer& player);
 
 // The squad label and the switch of the action bar.
-class CCombatHUDWindow : public CUIWindow, public CUITemplatesVisitor {
+class CCombatHUDWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 141;
   enum : uint32_t { kToggleActionBar = 0, kPreviousSquad = 1, kSelectedSquad = 2, kNextSquad = 3 };
@@ -92,7 +92,6 @@ class CCombatHUDWindow : public CUIWindow, public CUITemplatesVisitor {
 
   CCombatHUDWindow(CDesktop* desktop, const CUIRect& rect, uint8_t depth);
 
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void RegisterButton(const std::string& name, CUIWindowButtonElement* button) override;
 
   void SetToggleVisible(bool planMode) { m_elements.SetVisible(kToggleActionBar, planMode); }
@@ -104,13 +103,12 @@ class CCombatHUDWindow : public CUIWindow, public CUITemplatesVisitor {
 
  private:
   CDesktop* m_desktop;
-  CElementList m_elements;
   CUIWindowButtonElement* m_toggle = nullptr;
 };
 
 // The action bar: leave the level, the roofs, trade, guard, halt, the fire
 // modes and the stances of the selected character.
-class CPlayerCommand : public CUIWindow, public CUITemplatesVisitor {
+class CPlayerCommand : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 29;
   enum : uint32_t {
@@ -137,7 +135,6 @@ class CPlayerCommand : public CUIWindow, public CUITemplatesVisitor {
 
   CPlayerCommand(CDesktop* desktop, const CUIRect& rect, uint8_t depth);
 
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void RegisterButton(const std::string& name, CUIWindowButtonElement* button) override;
 
   void ShowControl(const Logic::KS::CPlayerControlQueue& control);
@@ -149,7 +146,6 @@ class CPlayerCommand : public CUIWindow, public CUITemplatesVisitor {
 
  private:
   CDesktop* m_desktop;
-  CElementList m_elements;
 };
 
 class CCombatHUD : public CModule, public Game::KS::CPlayerControlListener {

@@ -224,8 +224,7 @@ void CPlayerCommandLineDragDropContainer::OnDropped() { m_icon->SetDragged(false
 // --- one line ------------------------------------------------------------------------------
 
 CPlayerCommandLine::CPlayerCommandLine(CDesktop* desktop, const CUIRect& rect, int32_t row, uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_row(row),
-      m_elements(3, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 3, kNames), m_desktop(desktop), m_row(row) {
   if (const CUITemplates* templates = desktop->GetTemplates()) templates->Apply(kTemplate, *this, this, depth);
   CUIElementStyle* iconStyle = desktop->GetElementStyle(cl::kIconStyle);
   for (int32_t k = 0; k < kIcons; ++k) {
@@ -257,10 +256,6 @@ CPlayerCommandLine::~CPlayerCommandLine() {
   for (CPlayerCommandLineElement* icon : m_icons) {
     if (icon != nullptr) icon->SetDragDropContainer(nullptr);
   }
-}
-
-void CPlayerCommandLine::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CPlayerCommandLine::RegisterButton(const std::string& name, CUIWindowButtonElement* button) {
@@ -366,7 +361,7 @@ void CPlayerCommandLine::Clear() {
 // --- the six lines -------------------------------------------------------------------------
 
 CPlayerCommandLines::CPlayerCommandLines(CDesktop* desktop, const CUIRect& rect, uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(3, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 3, kNames), m_desktop(desktop) {
   if (const CUITemplates* templates = desktop->GetTemplates()) templates->Apply(kTemplate, *this, this, depth);
   m_elements.SetSize(kBackground, rect.Width(), rect.Height());
   for (int32_t i = 0; i < kLines; ++i) {
@@ -375,10 +370,6 @@ CPlayerCommandLines::CPlayerCommandLines(CDesktop* desktop, const CUIRect& rect,
     m_lines[static_cast<size_t>(i)] = new CPlayerCommandLine(desktop, line, i, depth);
     AddChild(m_lines[static_cast<size_t>(i)]);
   }
-}
-
-void CPlayerCommandLines::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CPlayerCommandLines::Update(Logic::KS::CPlayerSquad* squad, const Logic::KS::CPlayerControlQueue* selected,

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "code_shared/ui/drag_drop.h"
 #include "code_shared/ui/element.h"
 
@@ -146,7 +146,7 @@ class CPlayerCommandLineDragDropContainer : public CUIDragDropContainer {
 
 // One member's row: name, portrait, up to eight icons, cancel buttons and
 // the selection marker.
-class CPlayerCommandLine : public CUIWindow, public CUITemplatesVisitor {
+class CPlayerCommandLine : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 54;
   static constexpr int32_t kIcons = 8;
@@ -165,7 +165,6 @@ class CPlayerCommandLine : public CUIWindow, public CUITemplatesVisitor {
   CPlayerCommandLine(CDesktop* desktop, const CUIRect& rect, int32_t row, uint8_t depth);
   ~CPlayerCommandLine() override;
 
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void RegisterButton(const std::string& name, CUIWindowButtonElement* button) override;
 
   // Rebuilds the icons from the control's running and queued commands;
@@ -198,7 +197,6 @@ class CPlayerCommandLine : public CUIWindow, public CUITemplatesVisitor {
   int32_t m_row;
   int32_t m_linkedIcon = -1;
   int32_t m_group = -1;
-  CElementList m_elements;
   std::array<CPlayerCommandLineElement*, kIcons> m_icons{};
   std::array<std::unique_ptr<CPlayerCommandLineDragDropContainer>, kIcons> m_containers;
   CUIWindowImageView* m_marker = nullptr;
@@ -207,7 +205,7 @@ class CPlayerCommandLine : public CUIWindow, public CUITemplatesVisitor {
 };
 
 // The six lines under their header.
-class CPlayerCommandLines : public CUIWindow, public CUITemplatesVisitor {
+class CPlayerCommandLines : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 142;
   static constexpr int32_t kLines = 6;
@@ -227,8 +225,6 @@ class CPlayerCommandLines : public CUIWindow, public CUITemplatesVisitor {
 
   CPlayerCommandLines(CDesktop* desktop, const CUIRect& rect, uint8_t depth);
 
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
-
   // Every frame while shown; the rows' icons are rebuilt when the queue
   // changed or the squad did.
   void Update(Logic::KS::CPlayerSquad* squad, const Logic::KS::CPlayerControlQueue* selected, bool queueChanged,
@@ -239,7 +235,6 @@ class CPlayerCommandLines : public CUIWindow, public CUITemplatesVisitor {
 
  private:
   CDesktop* m_desktop;
-  CElementList m_elements;
   std::array<CPlayerCommandLine*, kLines> m_lines{};
   Logic::KS::CPlayerSquad* m_shownSquad = nullptr;
 };

@@ -573,7 +573,7 @@ bool CDialogRecruiting::OnOption(int32_t option) {
 // ---- the window ----
 
 CDialogWindow::CDialogWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game)
-    : COverlayWindow(desktop, rect, game, true), CUITemplatesVisitor(desktop), m_elements(7, kNames) {
+    : COverlayWindow(desktop, rect, game, true), CElementListVisitor(desktop, 7, kNames) {
   if (desktop != nullptr && desktop->GetTemplates() != nullptr)
     desktop->GetTemplates()->Apply(kTemplate, *this, this, kDepth);
   const CUIRect face = m_elements.GetRect(kPortraitOther);
@@ -612,10 +612,6 @@ CDialogWindow::CDialogWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::C
 }
 
 CDialogWindow::~CDialogWindow() { CBaseStateReport::Instance().Unregister(this); }
-
-void CDialogWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
-}
 
 void CDialogWindow::Prepare(int32_t kind, int32_t title) {
   m_renderTimer = 0.0f;

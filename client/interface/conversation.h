@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "client/interface/monitor_frame.h"
 #include "client/interface/overlay_window.h"
 #include "code_shared/ui/element.h"
@@ -208,7 +208,7 @@ class CDialogRecruiting : public CDialog {
   std::string m_squad;
 };
 
-class CDialogWindow : public COverlayWindow, public CUITemplatesVisitor {
+class CDialogWindow : public COverlayWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 176;
   static constexpr uint8_t kDepth = 60;
@@ -236,7 +236,6 @@ class CDialogWindow : public COverlayWindow, public CUITemplatesVisitor {
   void Draw(CUIDisplay& display) override;
   void PreRender(float timeStep) override;
   void OnClose() override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
 
   int32_t GetKind() const { return m_kind; }
   CDialog* GetConversation() const { return m_current; }
@@ -251,7 +250,6 @@ class CDialogWindow : public COverlayWindow, public CUITemplatesVisitor {
  private:
   void Prepare(int32_t kind, int32_t title);
 
-  CElementList m_elements;
   std::unique_ptr<CLivePortrait> m_callPortrait;
   std::unique_ptr<CLivePortrait> m_facePortrait;
   CMonitorFrame m_monitor;

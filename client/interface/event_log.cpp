@@ -31,13 +31,8 @@ namespace Client::Interface {
 // --- one line of the log -------------------------------------------------------------
 
 CEventLogWindow::CEventLogWindow(CDesktop* desktop, const CUIRect& rect, int16_t logTop)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_logTop(logTop),
-      m_elements(3, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 3, kNames), m_desktop(desktop), m_logTop(logTop) {
   if (const CUITemplates* templates = event_log::Templates(desktop)) templates->Apply(kTemplate, *this, this, kDepth);
-}
-
-void CEventLogWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CEventLogWindow::Show(int32_t imageId, const std::u16string& text, CUIColor color) {
@@ -142,12 +137,8 @@ void CEventLog::Update(float timeStep) {
 // --- the status bar ---------------------------------------------------------------------
 
 CGlobal::CGlobal(CDesktop* desktop)
-    : CUIWindow(CUIRect(0, 0, 262, 36), 0), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(6, kNames) {
+    : CUIWindow(CUIRect(0, 0, 262, 36), 0), CElementListVisitor(desktop, 6, kNames), m_desktop(desktop) {
   if (const CUITemplates* templates = event_log::Templates(desktop)) templates->Apply(kTemplate, *this, this, kDepth);
-}
-
-void CGlobal::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CGlobal::ShowImage(uint32_t element, int32_t imageId) {
@@ -173,13 +164,9 @@ void CGlobal::Update(Logic::KS::CSystem& logic) {
 // --- quest notices -------------------------------------------------------------------------
 
 CQuestUpdateWindow::CQuestUpdateWindow(CDesktop* desktop, const CUIRect& rect)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(3, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 3, kNames), m_desktop(desktop) {
   if (const CUITemplates* templates = event_log::Templates(desktop)) templates->Apply(kTemplate, *this, this, kDepth);
   SetAlpha(0.0f, true);
-}
-
-void CQuestUpdateWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CQuestUpdateWindow::AddUpdate(int32_t questId, int32_t state, bool flag) {

@@ -7,7 +7,7 @@
 #include <deque>
 #include <string>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "client/interface/widgets.h"
 #include "code_shared/ui/element.h"
 
@@ -19,7 +19,7 @@ namespace Client::Interface {
 
 class CDesktop;
 
-class CEventLogWindow : public CUIWindow, public CUITemplatesVisitor {
+class CEventLogWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 148;
   static constexpr uint8_t kDepth = 10;
@@ -30,7 +30,6 @@ class CEventLogWindow : public CUIWindow, public CUITemplatesVisitor {
 
   CEventLogWindow(CDesktop* desktop, const CUIRect& rect, int16_t logTop);
 
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void Show(int32_t imageId, const std::u16string& text, CUIColor color);
   // False once the line expired (the row is then hidden and free).
   bool Update(float timeStep);
@@ -42,7 +41,6 @@ class CEventLogWindow : public CUIWindow, public CUITemplatesVisitor {
  private:
   CDesktop* m_desktop;
   int16_t m_logTop;
-  CElementList m_elements;
   float m_lifetime = 0.0f;
   bool m_active = false;
 };
@@ -81,7 +79,7 @@ class CEventLog : public CUIWindow {
   std::deque<Entry> m_queue;
 };
 
-class CGlobal : public CUIWindow, public CUITemplatesVisitor {
+class CGlobal : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 14;
   static constexpr uint8_t kDepth = 20;
@@ -95,7 +93,6 @@ class CGlobal : public CUIWindow, public CUITemplatesVisitor {
 
   explicit CGlobal(CDesktop* desktop);
 
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void Update(Logic::KS::CSystem& logic);
 
   CElementList& GetElements() { return m_elements; }
@@ -105,11 +102,10 @@ class CGlobal : public CUIWindow, public CUITemplatesVisitor {
   void ShowImage(uint32_t element, int32_t imageId);
 
   CDesktop* m_desktop;
-  CElementList m_elements;
   CCountingNumber m_money;
 };
 
-class CQuestUpdateWindow : public CUIWindow, public CUITemplatesVisitor {
+class CQuestUpdateWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 146;
   static constexpr uint8_t kDepth = 50;
@@ -124,7 +120,6 @@ class CQuestUpdateWindow : public CUIWindow, public CUITemplatesVisitor {
 
   CQuestUpdateWindow(CDesktop* desktop, const CUIRect& rect);
 
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   bool OnMouse(CUIControls& input, float timeStep) override;
   void AddUpdate(int32_t questId, int32_t state, bool flag);
 
@@ -138,7 +133,6 @@ class CQuestUpdateWindow : public CUIWindow, public CUITemplatesVisitor {
   void ShowNext();
 
   CDesktop* m_desktop;
-  CElementList m_elements;
   std::deque<Update> m_queue;
   Update m_shown{-1, 0, false};
   float m_displayTime = -1.0f;

@@ -22,14 +22,10 @@ namespace Client::Interface {
 
 CGameOverScreen::CGameOverScreen(CDesktop* desktop, CUIDisplayVideoElement* videoElement, const CUIRect& rect,
                                  Game::KS::CSystem* game)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game),
-      m_videoElement(videoElement), m_elements(4, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 4, kNames), m_desktop(desktop), m_game(game),
+      m_videoElement(videoElement) {
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, kDepth);
   m_elements.SetImage(kPicture, nullptr, CUIRect());
-}
-
-void CGameOverScreen::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CGameOverScreen::SetText(const std::u16string& text) {

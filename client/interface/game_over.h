@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "client/interface/module.h"
 #include "code_shared/ui/element.h"
 
@@ -22,7 +22,7 @@ namespace Client::Interface {
 
 class CVideo;
 
-class CGameOverScreen : public CUIWindow, public CUITemplatesVisitor {
+class CGameOverScreen : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 174;
   static constexpr uint8_t kDepth = 20;
@@ -33,7 +33,6 @@ class CGameOverScreen : public CUIWindow, public CUITemplatesVisitor {
                   Game::KS::CSystem* game);
 
   bool OnMouse(CUIControls& input, float timeStep) override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
 
   void SetVideo(CVideo* video) { m_video = video; }
   void SetText(const std::u16string& text);
@@ -46,7 +45,6 @@ class CGameOverScreen : public CUIWindow, public CUITemplatesVisitor {
   Game::KS::CSystem* m_game;
   CUIDisplayVideoElement* m_videoElement;
   CVideo* m_video = nullptr;
-  CElementList m_elements;
 };
 
 class CGameOver : public CModule {

@@ -28,8 +28,7 @@ bool IsWithGroup(const Logic::KS::CWorldObjectPlayer& player) {
 namespace Client::Interface {
 
 CGameStartWindow::CGameStartWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game),
-      m_elements(2, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 2, kNames), m_desktop(desktop), m_game(game) {
   m_status = new CGlobal(desktop);
   AddChild(m_status);
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, kDepth);
@@ -39,10 +38,6 @@ CGameStartWindow::CGameStartWindow(CDesktop* desktop, const CUIRect& rect, Game:
 }
 
 CGameStartWindow::~CGameStartWindow() { CBaseStateReport::Instance().Unregister(this); }
-
-void CGameStartWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
-}
 
 void CGameStartWindow::RegisterButton(const std::string& name, CUIWindowButtonElement* button) {
   if (name != kPortraitName) return;

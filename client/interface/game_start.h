@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "client/interface/module.h"
 #include "code_shared/ui/element.h"
 
@@ -18,7 +18,7 @@ namespace Client::Interface {
 
 class CGlobal;
 
-class CGameStartWindow : public CUIWindow, public CUITemplatesVisitor {
+class CGameStartWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 175;
   static constexpr uint8_t kDepth = 1;
@@ -35,7 +35,6 @@ class CGameStartWindow : public CUIWindow, public CUITemplatesVisitor {
 
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
   bool OnMouse(CUIControls& input, float timeStep) override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void RegisterButton(const std::string& name, CUIWindowButtonElement* button) override;
 
   // Every frame, shown or not: the status bar while a world exists.
@@ -50,7 +49,6 @@ class CGameStartWindow : public CUIWindow, public CUITemplatesVisitor {
  private:
   CDesktop* m_desktop;
   Game::KS::CSystem* m_game;
-  CElementList m_elements;
   CUIWindowButtonElement* m_portraits[kPortraits] = {};
   CGlobal* m_status;
   int32_t m_shown = 0;

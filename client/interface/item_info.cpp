@@ -183,7 +183,7 @@ void CPlayerItemInfo::Place(const CUIPoint& topLeft) {
 void CPlayerItemInfo::RegisterElement(const std::string& name, CUIWindowElement* element) { BindElement(name, element); }
 
 CItemCountWindow::CItemCountWindow(CDesktop* desktop, const CUIRect& rect, uint8_t layer)
-    : CUIWindow(rect, 0), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(8, kNames) {
+    : CUIWindow(rect, 0), CElementListVisitor(desktop, 8, kNames), m_desktop(desktop) {
   AddChild(new CUIWindowImageView(rect, desktop != nullptr ? desktop->GetElementStyle(ii::kBackdropStyle) : nullptr));
   if (desktop != nullptr && desktop->GetTemplates() != nullptr)
     desktop->GetTemplates()->Apply(kTemplate, *this, this, static_cast<uint8_t>(layer + 1));
@@ -191,10 +191,6 @@ CItemCountWindow::CItemCountWindow(CDesktop* desktop, const CUIRect& rect, uint8
   AddHotkey(ii::kReturnKey, kConfirm, -1, false, -1);
   AddHotkey(ii::kUpKey, kPlusOne, -1, false, -1);
   AddHotkey(ii::kDownKey, kMinusOne, -1, false, -1);
-}
-
-void CItemCountWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 CUIWindowButtonElement* CItemCountWindow::CreateImageButton(const std::string& name, const CUIRect& rect,

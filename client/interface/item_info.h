@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "code_shared/ui/element.h"
 #include "rules/campaign/item_slot.h"
 
@@ -74,7 +74,7 @@ class CPlayerItemInfo : public CUIWindow, public CUITemplatesVisitor, public CIt
   uint8_t m_layer;
 };
 
-class CItemCountWindow : public CUIWindow, public CUITemplatesVisitor {
+class CItemCountWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 166;
   enum : uint32_t { kCountText, kInv, kTitle, kDec, kInc, kNone, kAll, kOK };
@@ -87,7 +87,6 @@ class CItemCountWindow : public CUIWindow, public CUITemplatesVisitor {
 
   void Open(const Logic::KS::CItemSlot& slot, int32_t area, int32_t index);
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   CUIWindowButtonElement* CreateImageButton(const std::string& name, const CUIRect& rect, CUIElementStyle* style,
                                             int32_t message) override;
 
@@ -101,7 +100,6 @@ class CItemCountWindow : public CUIWindow, public CUITemplatesVisitor {
   void ShowCount();
 
   CDesktop* m_desktop;
-  CElementList m_elements;
   CPlayerInventorySlot* m_slot = nullptr;
   int32_t m_count = 0;
   int32_t m_maximum = 0;

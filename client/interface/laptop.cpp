@@ -127,12 +127,8 @@ void CLaptopBrowserWindow::OnVisibilityChanged(bool visible) {
 // ---- e-mail ----
 
 CLaptopEmailHeaderWindow::CLaptopEmailHeaderWindow(CDesktop* desktop, const CUIRect& rect, uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(4, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 4, kNames), m_desktop(desktop) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, depth);
-}
-
-void CLaptopEmailHeaderWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CLaptopEmailHeaderWindow::RegisterButton(const std::string& name, CUIWindowButtonElement* button) {
@@ -155,13 +151,9 @@ void CLaptopEmailHeaderWindow::SetRead(bool read) {
 }
 
 CLaptopEmailPopupWindow::CLaptopEmailPopupWindow(CDesktop* desktop, const CUIRect& rect, uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(4, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 4, kNames), m_desktop(desktop) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, depth);
   if (auto* text = dynamic_cast<CUIWindowElement*>(m_elements.GetWindow(kText))) text->VerticalAlignment = 1;
-}
-
-void CLaptopEmailPopupWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CLaptopEmailPopupWindow::SetEmail(int32_t emailId, const std::u16string& subject, const std::u16string& body,
@@ -250,7 +242,7 @@ bool CLaptopEmailsWindow::OnMessage(int32_t, int32_t message, int32_t parameter)
 // ---- transactions ----
 
 CLaptopTransactionsItemWindow::CLaptopTransactionsItemWindow(CDesktop* desktop, const CUIRect& rect, uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(7, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 7, kNames), m_desktop(desktop) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, depth);
   if (CUITemplates* templates = desktop != nullptr ? desktop->GetTemplates() : nullptr) {
     const CUIColorGradient credit = templates->GetColorGradient(kCreditColor);
@@ -260,10 +252,6 @@ CLaptopTransactionsItemWindow::CLaptopTransactionsItemWindow(CDesktop* desktop, 
     m_elements.SetStateColor(kDebit, 1, debit);
     m_elements.SetStateColor(kDebitTitle, 1, debit);
   }
-}
-
-void CLaptopTransactionsItemWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CLaptopTransactionsItemWindow::SetTransaction(const Logic::KS::CTransaction& transaction) {
@@ -291,7 +279,7 @@ void CLaptopTransactionsItemWindow::SetTransaction(const Logic::KS::CTransaction
 
 CLaptopTransactionsWindow::CLaptopTransactionsWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem*,
                                                      uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(3, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 3, kNames), m_desktop(desktop) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, depth);
   for (int32_t i = 0; i < kItems; ++i) {
     const int32_t top = ld::kItemTop + ld::kItemHeight * i;
@@ -300,10 +288,6 @@ CLaptopTransactionsWindow::CLaptopTransactionsWindow(CDesktop* desktop, const CU
     AddChild(m_items[i]);
     m_items[i]->SetVisible(false);
   }
-}
-
-void CLaptopTransactionsWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CLaptopTransactionsWindow::OnVisibilityChanged(bool visible) {

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "client/interface/overlay_window.h"
 #include "client/interface/widgets.h"
 #include "code_shared/base/state_report.h"
@@ -87,7 +87,7 @@ class CLaptopBrowserWindow : public CUIWindow, public CUITemplatesVisitor {
   CLaptopBrowserKVRMercDetailsWindow* m_details;
 };
 
-class CLaptopEmailHeaderWindow : public CUIWindow, public CUITemplatesVisitor {
+class CLaptopEmailHeaderWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 19;
   enum : uint32_t { kSender, kSubject, kDay, kIcon };
@@ -101,7 +101,6 @@ class CLaptopEmailHeaderWindow : public CUIWindow, public CUITemplatesVisitor {
 
   void SetEmail(int32_t number, int32_t emailId, const std::u16string& subject, uint32_t time);
   void SetRead(bool read);
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void RegisterButton(const std::string& name, CUIWindowButtonElement* button) override;
 
   int32_t GetEmailId() const { return m_emailId; }
@@ -110,13 +109,12 @@ class CLaptopEmailHeaderWindow : public CUIWindow, public CUITemplatesVisitor {
 
  private:
   CDesktop* m_desktop;
-  CElementList m_elements;
   CUIWindowButtonElement* m_button = nullptr;
   int32_t m_emailId = -1;
   bool m_read = false;
 };
 
-class CLaptopEmailPopupWindow : public CUIWindow, public CUITemplatesVisitor {
+class CLaptopEmailPopupWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 18;
   enum : uint32_t { kSubject, kSender, kDay, kText };
@@ -126,12 +124,10 @@ class CLaptopEmailPopupWindow : public CUIWindow, public CUITemplatesVisitor {
   CLaptopEmailPopupWindow(CDesktop* desktop, const CUIRect& rect, uint8_t depth);
 
   void SetEmail(int32_t emailId, const std::u16string& subject, const std::u16string& body, uint32_t time);
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   CElementList& GetElements() { return m_elements; }
 
  private:
   CDesktop* m_desktop;
-  CElementList m_elements;
 };
 
 // The newest 25 e-mails, newest first; a click opens one and marks it read.
@@ -164,7 +160,7 @@ class CLaptopEmailsWindow : public CUIWindow, public CUITemplatesVisitor {
   std::map<int32_t, std::u16string> m_placeholders;
 };
 
-class CLaptopTransactionsItemWindow : public CUIWindow, public CUITemplatesVisitor {
+class CLaptopTransactionsItemWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 136;
   enum : uint32_t { kDate, kItem, kCredit, kCreditTitle, kDebit, kDebitTitle, kBalance };
@@ -178,7 +174,6 @@ class CLaptopTransactionsItemWindow : public CUIWindow, public CUITemplatesVisit
   CLaptopTransactionsItemWindow(CDesktop* desktop, const CUIRect& rect, uint8_t depth);
 
   void SetTransaction(const Logic::KS::CTransaction& transaction);
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   CElementList& GetElements() { return m_elements; }
   // The amount and the balance after it that the row shows.
   int32_t GetAmount() const { return m_amount; }
@@ -186,7 +181,6 @@ class CLaptopTransactionsItemWindow : public CUIWindow, public CUITemplatesVisit
 
  private:
   CDesktop* m_desktop;
-  CElementList m_elements;
   int32_t m_amount = 0;
   int32_t m_balance = 0;
 };
@@ -198,7 +192,7 @@ constexpr int32_t LaptopPageCount(int32_t count, int32_t perPage) {
   return count <= 0 ? 1 : (count + perPage - 1) / perPage;
 }
 
-class CLaptopTransactionsWindow : public CUIWindow, public CUITemplatesVisitor {
+class CLaptopTransactionsWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 134;
   static constexpr int32_t kItems = 19;
@@ -211,7 +205,6 @@ class CLaptopTransactionsWindow : public CUIWindow, public CUITemplatesVisitor {
 
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
   void OnVisibilityChanged(bool visible) override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void Refresh();
 
   int32_t GetPage() const { return m_page; }
@@ -221,7 +214,6 @@ class CLaptopTransactionsWindow : public CUIWindow, public CUITemplatesVisitor {
 
  private:
   CDesktop* m_desktop;
-  CElementList m_elements;
   int32_t m_page = 0;
   int32_t m_pageCount = 1;
   CLaptopTransactionsItemWindow* m_items[kItems] = {};

@@ -31,13 +31,9 @@ namespace Client::Interface {
 
 CLaptopKVRMercItemWindow::CLaptopKVRMercItemWindow(CDesktop* desktop, const CUIRect& rect, int32_t index,
                                                    uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(4, kNames),
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 4, kNames), m_desktop(desktop),
       m_index(index) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, depth);
-}
-
-void CLaptopKVRMercItemWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CLaptopKVRMercItemWindow::RegisterButton(const std::string& name, CUIWindowButtonElement* button) {

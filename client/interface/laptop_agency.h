@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "client/interface/laptop.h"
 
 namespace Logic::KS {
@@ -20,7 +20,7 @@ namespace Client::Interface {
 
 class CPlayerInventorySlot;
 
-class CLaptopKVRMercItemWindow : public CUIWindow, public CUITemplatesVisitor {
+class CLaptopKVRMercItemWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 23;
   enum : uint32_t { kName, kStatus, kStatusBackground, kPortrait };
@@ -31,7 +31,6 @@ class CLaptopKVRMercItemWindow : public CUIWindow, public CUITemplatesVisitor {
   CLaptopKVRMercItemWindow(CDesktop* desktop, const CUIRect& rect, int32_t index, uint8_t depth);
 
   void SetMerc(const std::string& name, const std::string& shown, bool available, bool hired);
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void RegisterButton(const std::string& name, CUIWindowButtonElement* button) override;
 
   const std::string& GetName() const { return m_name; }
@@ -40,7 +39,6 @@ class CLaptopKVRMercItemWindow : public CUIWindow, public CUITemplatesVisitor {
 
  private:
   CDesktop* m_desktop;
-  CElementList m_elements;
   int32_t m_index;
   std::string m_name;
 };

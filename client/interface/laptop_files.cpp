@@ -40,12 +40,8 @@ namespace Client::Interface {
 // ---- personnel ----
 
 CLaptopPersonnelRowWindow::CLaptopPersonnelRowWindow(CDesktop* desktop, const CUIRect& rect, uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(3, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 3, kNames), m_desktop(desktop) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, depth);
-}
-
-void CLaptopPersonnelRowWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CLaptopPersonnelRowWindow::SetMember(const Logic::KS::CWorldObjectPlayer& player) {
@@ -89,12 +85,8 @@ void CLaptopPersonnelManagerWindow::OnVisibilityChanged(bool visible) {
 // ---- quest log ----
 
 CLaptopQuestHeaderWindow::CLaptopQuestHeaderWindow(CDesktop* desktop, const CUIRect& rect, uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(3, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 3, kNames), m_desktop(desktop) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, depth);
-}
-
-void CLaptopQuestHeaderWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CLaptopQuestHeaderWindow::RegisterButton(const std::string&, CUIWindowButtonElement* button) { m_button = button; }
@@ -128,16 +120,11 @@ void CLaptopQuestHeaderWindow::SetQuest(const Logic::KS::CQuestState& quest) {
 }
 
 CLaptopQuestReportWindow::CLaptopQuestReportWindow(CDesktop* desktop, const CUIRect& rect, uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT | UIW_MODAL), CUITemplatesVisitor(desktop), m_desktop(desktop),
-      m_elements(1, &kTitleName) {
+    : CUIWindow(rect, UIW_TRANSPARENT | UIW_MODAL), CElementListVisitor(desktop, 1, &kTitleName), m_desktop(desktop) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, depth);
   m_page = new CLaptopBrowserURLWindow(desktop, rect, -1, static_cast<uint8_t>(depth + kPageDepth));
   AddChild(m_page);
   m_page->SetVisible(false);
-}
-
-void CLaptopQuestReportWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CLaptopQuestReportWindow::OnVisibilityChanged(bool visible) {
@@ -164,7 +151,7 @@ bool CLaptopQuestReportWindow::OnMessage(int32_t action, int32_t message, int32_
 
 CLaptopQuestLogWindow::CLaptopQuestLogWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem*,
                                              uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(9, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 9, kNames), m_desktop(desktop) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, depth);
   for (int32_t i = 0; i < kHeaders; ++i) {
     const int32_t dy = lf::kHeaderStep * i;
@@ -180,10 +167,6 @@ CLaptopQuestLogWindow::CLaptopQuestLogWindow(CDesktop* desktop, const CUIRect& r
       depth);
   AddChild(m_report);
   m_report->SetVisible(false);
-}
-
-void CLaptopQuestLogWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CLaptopQuestLogWindow::OnVisibilityChanged(bool visible) {

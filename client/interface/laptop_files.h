@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "client/interface/laptop.h"
 
 namespace Logic::KS {
@@ -19,7 +19,7 @@ class CWorldObjectPlayer;
 namespace Client::Interface {
 
 // One row of the personnel page.
-class CLaptopPersonnelRowWindow : public CUIWindow, public CUITemplatesVisitor {
+class CLaptopPersonnelRowWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 128;
   enum : uint32_t { kName, kLevel, kContract };
@@ -28,12 +28,10 @@ class CLaptopPersonnelRowWindow : public CUIWindow, public CUITemplatesVisitor {
   CLaptopPersonnelRowWindow(CDesktop* desktop, const CUIRect& rect, uint8_t depth);
 
   void SetMember(const Logic::KS::CWorldObjectPlayer& player);
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   const std::string& GetName() const { return m_name; }
 
  private:
   CDesktop* m_desktop;
-  CElementList m_elements;
   std::string m_name;
 };
 
@@ -52,7 +50,7 @@ class CLaptopPersonnelManagerWindow : public CUIWindow, public CUITemplatesVisit
   CLaptopPersonnelRowWindow* m_rows[kRows] = {};
 };
 
-class CLaptopQuestHeaderWindow : public CUIWindow, public CUITemplatesVisitor {
+class CLaptopQuestHeaderWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 144;
   enum : uint32_t { kName, kStatus, kDaysLeft };
@@ -66,7 +64,6 @@ class CLaptopQuestHeaderWindow : public CUIWindow, public CUITemplatesVisitor {
   CLaptopQuestHeaderWindow(CDesktop* desktop, const CUIRect& rect, uint8_t depth);
 
   void SetQuest(const Logic::KS::CQuestState& quest);
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void RegisterButton(const std::string& name, CUIWindowButtonElement* button) override;
 
   int32_t GetQuestId() const { return m_questId; }
@@ -74,12 +71,11 @@ class CLaptopQuestHeaderWindow : public CUIWindow, public CUITemplatesVisitor {
 
  private:
   CDesktop* m_desktop;
-  CElementList m_elements;
   CUIWindowButtonElement* m_button = nullptr;
   int32_t m_questId = -1;
 };
 
-class CLaptopQuestReportWindow : public CUIWindow, public CUITemplatesVisitor {
+class CLaptopQuestReportWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 145;
   static constexpr int32_t kLoadPage = 3011;
@@ -91,17 +87,15 @@ class CLaptopQuestReportWindow : public CUIWindow, public CUITemplatesVisitor {
   void Open(int32_t reportId, int32_t templateId);
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
   void OnVisibilityChanged(bool visible) override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
 
   CLaptopBrowserURLWindow* GetPage() const { return m_page; }
 
  private:
   CDesktop* m_desktop;
-  CElementList m_elements;
   CLaptopBrowserURLWindow* m_page;
 };
 
-class CLaptopQuestLogWindow : public CUIWindow, public CUITemplatesVisitor {
+class CLaptopQuestLogWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 59;
   static constexpr int32_t kHeaders = 17;
@@ -128,7 +122,6 @@ class CLaptopQuestLogWindow : public CUIWindow, public CUITemplatesVisitor {
   void SelectQuest(int32_t questId);
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
   void OnVisibilityChanged(bool visible) override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
 
   int32_t GetPage() const { return m_page; }
   int32_t GetPageCount() const { return m_pageCount; }
@@ -139,7 +132,6 @@ class CLaptopQuestLogWindow : public CUIWindow, public CUITemplatesVisitor {
 
  private:
   CDesktop* m_desktop;
-  CElementList m_elements;
   int32_t m_page = 0;
   int32_t m_pageCount = 1;
   int32_t m_selected = -1;

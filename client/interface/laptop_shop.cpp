@@ -42,12 +42,8 @@ namespace Client::Interface {
 // ---- one article ----
 
 CLaptopWeaponShopItemWindow::CLaptopWeaponShopItemWindow(CDesktop* desktop, const CUIRect& rect, uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(5, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 5, kNames), m_desktop(desktop) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, depth);
-}
-
-void CLaptopWeaponShopItemWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CLaptopWeaponShopItemWindow::RegisterButton(const std::string& name, CUIWindowButtonElement* button) {
@@ -219,12 +215,8 @@ bool CLaptopBrowserWeaponShopWindow::OnMessage(int32_t action, int32_t message, 
 
 CLaptopShopOrderItemWindow::CLaptopShopOrderItemWindow(CDesktop* desktop, const CUIRect& rect, int32_t templateId,
                                                        uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_elements(5, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 5, kNames) {
   ApplyLaptopTemplate(desktop, templateId, *this, this, depth);
-}
-
-void CLaptopShopOrderItemWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CLaptopShopOrderItemWindow::SetLine(const std::u16string& name, int32_t unitPrice, int32_t amount, int32_t weight) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "client/interface/item_info.h"
 #include "client/interface/laptop.h"
 
@@ -22,7 +22,7 @@ class CShopOrder;
 namespace Client::Interface {
 
 // One article of the catalogue page (248 x 50).
-class CLaptopWeaponShopItemWindow : public CUIWindow, public CUITemplatesVisitor {
+class CLaptopWeaponShopItemWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 107;
   enum : uint32_t { kIcon, kName, kPrice, kAmount, kBoxSize };
@@ -33,7 +33,6 @@ class CLaptopWeaponShopItemWindow : public CUIWindow, public CUITemplatesVisitor
 
   void SetArticle(const Logic::KS::CItemRecord& record, int32_t amount);
   void SetAmount(int32_t amount);
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void RegisterButton(const std::string& name, CUIWindowButtonElement* button) override;
 
   int32_t GetItemIndex() const { return m_itemIndex; }
@@ -41,7 +40,6 @@ class CLaptopWeaponShopItemWindow : public CUIWindow, public CUITemplatesVisitor
 
  private:
   CDesktop* m_desktop;
-  CElementList m_elements;
   CUIWindowButtonElement* m_button = nullptr;
   int32_t m_itemIndex = -1;
 };
@@ -97,7 +95,7 @@ class CLaptopBrowserWeaponShopWindow : public CLaptopBrowserURLWindow {
 };
 
 // One line of the order form (484 x 24).
-class CLaptopShopOrderItemWindow : public CUIWindow, public CUITemplatesVisitor {
+class CLaptopShopOrderItemWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 137;
   enum : uint32_t { kName, kPrice, kAmount, kTotalPrice, kTotalWeight };
@@ -107,11 +105,9 @@ class CLaptopShopOrderItemWindow : public CUIWindow, public CUITemplatesVisitor 
   CLaptopShopOrderItemWindow(CDesktop* desktop, const CUIRect& rect, int32_t templateId, uint8_t depth);
 
   void SetLine(const std::u16string& name, int32_t unitPrice, int32_t amount, int32_t weight);
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   CElementList& GetElements() { return m_elements; }
 
  private:
-  CElementList m_elements;
 };
 
 class CLaptopBrowserShopOrderWindow : public CLaptopBrowserURLWindow {

@@ -33,14 +33,9 @@ namespace Client::Interface {
 CStrategicMapLocationWindow::CStrategicMapLocationWindow(CDesktop* desktop, const CUIRect& rect,
                                                          Game::KS::CSystem* /*game*/)
     : CUIWindow(rect, UIW_TRANSPARENT),
-      CUITemplatesVisitor(desktop),
-      m_desktop(desktop),
-      m_elements(14, kNames) {
+      CElementListVisitor(desktop, 14, kNames),
+      m_desktop(desktop) {
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, kDepth);
-}
-
-void CStrategicMapLocationWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 int32_t CStrategicMapLocationWindow::CityIcon(bool city, bool hostile) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "code_shared/ui/element.h"
 
 namespace Game::KS {
@@ -23,7 +23,7 @@ namespace Client::Interface {
 
 class CDesktop;
 
-class CStrategicMapLocationWindow : public CUIWindow, public CUITemplatesVisitor {
+class CStrategicMapLocationWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 61;
   static constexpr uint8_t kDepth = 30;
@@ -42,7 +42,6 @@ class CStrategicMapLocationWindow : public CUIWindow, public CUITemplatesVisitor
 
   CStrategicMapLocationWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game);
 
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   bool OnMouse(CUIControls& input, float timeStep) override;
   void OnVisibilityChanged(bool visible) override;
 
@@ -60,7 +59,6 @@ class CStrategicMapLocationWindow : public CUIWindow, public CUITemplatesVisitor
   void ShowImage(uint32_t element, int32_t imageId);
 
   CDesktop* m_desktop;
-  CElementList m_elements;
   const Logic::KS::CWorldObjectLocation* m_location = nullptr;
 };
 

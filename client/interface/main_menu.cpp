@@ -35,20 +35,15 @@ int32_t LatestSavedSlot(const CDesktop* desktop) {
 CMainMenuBGWindow::CMainMenuBGWindow(CUIDisplayVideoElement* videoElement, CDesktop* desktop, const CUIRect& rect,
                                      Game::KS::CSystem* game)
     : CUIWindow(rect, UIW_TRANSPARENT),
-      CUITemplatesVisitor(desktop),
+      CElementListVisitor(desktop, 2, kNames),
       m_desktop(desktop),
       m_game(game),
       m_videoElement(videoElement),
-      m_elements(2, kNames),
       m_video(std::make_unique<CVideo>(desktop->GetDataFolder(), kVideo)) {
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, 0);
 }
 
 CMainMenuBGWindow::~CMainMenuBGWindow() = default;
-
-void CMainMenuBGWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
-}
 
 void CMainMenuBGWindow::SetBuildLabel(float version, const std::string& text) {
   char label[main_menu::kLabelBuffer];
@@ -72,13 +67,8 @@ bool CMainMenuBGWindow::OnMouse(CUIControls& input, float timeStep) {
 // --- start window ----------------------------------------------------------------
 
 CMainMenuStartWindow::CMainMenuStartWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game),
-      m_elements(6, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 6, kNames), m_desktop(desktop), m_game(game) {
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, 0);
-}
-
-void CMainMenuStartWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CMainMenuStartWindow::OnVisibilityChanged(bool visible) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "client/interface/module.h"
 #include "code_shared/ui/element.h"
 
@@ -21,7 +21,7 @@ namespace Client::Interface {
 class COptionsWindow;
 class CVideo;
 
-class CMainMenuBGWindow : public CUIWindow, public CUITemplatesVisitor {
+class CMainMenuBGWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 170;
   static constexpr const char* kNames[2] = {"MAIN_Version", "MAIN_Copyright"};
@@ -33,7 +33,6 @@ class CMainMenuBGWindow : public CUIWindow, public CUITemplatesVisitor {
 
   void OnVisibilityChanged(bool visible) override;
   bool OnMouse(CUIControls& input, float timeStep) override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
 
   // "Build 0.91 (FINAL ...)".
   void SetBuildLabel(float version, const std::string& text);
@@ -45,11 +44,10 @@ class CMainMenuBGWindow : public CUIWindow, public CUITemplatesVisitor {
   CDesktop* m_desktop;
   Game::KS::CSystem* m_game;
   CUIDisplayVideoElement* m_videoElement;
-  CElementList m_elements;
   std::unique_ptr<CVideo> m_video;
 };
 
-class CMainMenuStartWindow : public CUIWindow, public CUITemplatesVisitor {
+class CMainMenuStartWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 169;
   enum : uint32_t { kNewGame = 0, kContinueGame = 1, kLoadGame = 2, kOptions = 3, kPlayTutorial = 4, kBackToWindows = 5 };
@@ -59,14 +57,12 @@ class CMainMenuStartWindow : public CUIWindow, public CUITemplatesVisitor {
   CMainMenuStartWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game);
 
   void OnVisibilityChanged(bool visible) override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
 
   CElementList& GetElements() { return m_elements; }
 
  private:
   CDesktop* m_desktop;
   Game::KS::CSystem* m_game;
-  CElementList m_elements;
 };
 
 class CMainMenu : public CModule {

@@ -26,12 +26,8 @@ namespace Client::Interface {
 
 COptionsMainWindow::COptionsMainWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* /*game*/,
                                        uint8_t layer)
-    : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(3, kNames) {
+    : CUIWindow(rect, od::kTemplateFlags), CElementListVisitor(desktop, 3, kNames), m_desktop(desktop) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
-}
-
-void COptionsMainWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void COptionsMainWindow::OnVisibilityChanged(bool visible) {
@@ -55,12 +51,8 @@ void COptionsMainWindow::OnVisibilityChanged(bool visible) {
 
 COptionsAudioWindow::COptionsAudioWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game,
                                          uint8_t layer)
-    : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_game(game), m_elements(1, kNames) {
+    : CUIWindow(rect, od::kTemplateFlags), CElementListVisitor(desktop, 1, kNames), m_game(game) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
-}
-
-void COptionsAudioWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 CUIWindowButtonElement* COptionsAudioWindow::CreateImageButton(const std::string& name, const CUIRect& rect,
@@ -97,12 +89,8 @@ bool COptionsAudioWindow::OnMessage(int32_t action, int32_t message, int32_t par
 
 COptionsVideoWindow::COptionsVideoWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game,
                                          uint8_t layer)
-    : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_game(game), m_elements(6, kNames) {
+    : CUIWindow(rect, od::kTemplateFlags), CElementListVisitor(desktop, 6, kNames), m_game(game) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
-}
-
-void COptionsVideoWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void COptionsVideoWindow::ShowChoice(int32_t quality, int32_t value) {
@@ -132,12 +120,8 @@ bool COptionsVideoWindow::OnMessage(int32_t action, int32_t message, int32_t par
 
 COptionsGameplayWindow::COptionsGameplayWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game,
                                                uint8_t layer)
-    : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_game(game), m_elements(1, kNames) {
+    : CUIWindow(rect, od::kTemplateFlags), CElementListVisitor(desktop, 1, kNames), m_game(game) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
-}
-
-void COptionsGameplayWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void COptionsGameplayWindow::RegisterButton(const std::string& /*name*/, CUIWindowButtonElement* button) {
@@ -176,13 +160,8 @@ bool COptionsGameplayWindow::OnMessage(int32_t action, int32_t message, int32_t 
 
 COptionsConfirmWindow::COptionsConfirmWindow(CDesktop* desktop, const CUIRect& rect, int32_t yesMessage,
                                              int32_t noMessage, uint8_t layer)
-    : CUIWindow(rect, od::kTemplateFlags), CUITemplatesVisitor(desktop), m_yes(yesMessage), m_no(noMessage),
-      m_elements(3, kNames) {
+    : CUIWindow(rect, od::kTemplateFlags), CElementListVisitor(desktop, 3, kNames), m_yes(yesMessage), m_no(noMessage) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
-}
-
-void COptionsConfirmWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 bool COptionsConfirmWindow::OnMessage(int32_t action, int32_t message, int32_t parameter) {
@@ -194,8 +173,7 @@ bool COptionsConfirmWindow::OnMessage(int32_t action, int32_t message, int32_t p
 // --- the window --------------------------------------------------------------------
 
 COptionsWindow::COptionsWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game, bool mainMenu)
-    : COverlayWindow(desktop, rect, game, true), CUITemplatesVisitor(desktop), m_mainMenu(mainMenu),
-      m_elements(1, kNames) {
+    : COverlayWindow(desktop, rect, game, true), CElementListVisitor(desktop, 1, kNames), m_mainMenu(mainMenu) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, kLayer);
   if (!mainMenu) m_pages[kMainPage] = new COptionsMainWindow(desktop, rect, game, kLayer);
   m_pages[kSettingsPage] = new CLaptopBrowserURLWindow(desktop, rect, kSettingsTemplate, kLayer);
@@ -230,10 +208,6 @@ COptionsLoadingWindow* COptionsWindow::GetLoadList() const {
 
 COptionsLoadingWindow* COptionsWindow::GetSaveList() const {
   return static_cast<COptionsLoadingWindow*>(m_pages[kSavePage]);
-}
-
-void COptionsWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void COptionsWindow::ShowPage(int32_t page) {

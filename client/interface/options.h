@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "client/interface/overlay_window.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/ui/element.h"
@@ -25,7 +25,7 @@ class COptionsLoadingWindow;
 class COptionsNoticeWindow;
 
 // Load, save and quit during play.
-class COptionsMainWindow : public CUIWindow, public CUITemplatesVisitor {
+class COptionsMainWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 139;
   enum : uint32_t { kLoadGame = 0, kSaveGame = 1, kQuitGame = 2 };
@@ -38,17 +38,15 @@ class COptionsMainWindow : public CUIWindow, public CUITemplatesVisitor {
   COptionsMainWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game, uint8_t layer);
 
   void OnVisibilityChanged(bool visible) override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
 
   CElementList& GetElements() { return m_elements; }
 
  private:
   CDesktop* m_desktop;
-  CElementList m_elements;
 };
 
 // Four volume sliders of 21 steps, 0 to 100 in fives.
-class COptionsAudioWindow : public CUIWindow, public CUITemplatesVisitor {
+class COptionsAudioWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 140;
   static constexpr int32_t kSliderMessage = 3223;
@@ -65,7 +63,6 @@ class COptionsAudioWindow : public CUIWindow, public CUITemplatesVisitor {
 
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
   void OnVisibilityChanged(bool visible) override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   CUIWindowButtonElement* CreateImageButton(const std::string& name, const CUIRect& rect, CUIElementStyle* style,
                                             int32_t message) override;
 
@@ -75,13 +72,12 @@ class COptionsAudioWindow : public CUIWindow, public CUITemplatesVisitor {
 
  private:
   Game::KS::CSystem* m_game;
-  CElementList m_elements;
   CDynamicDivisionButton* m_sliders[kSliders] = {};
 };
 
 // Shader, terrain and texture quality, each low (A) or high (B); applied
 // when the page is left.
-class COptionsVideoWindow : public CUIWindow, public CUITemplatesVisitor {
+class COptionsVideoWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 167;
   static constexpr int32_t kFirstMessage = 3220;
@@ -93,7 +89,6 @@ class COptionsVideoWindow : public CUIWindow, public CUITemplatesVisitor {
 
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
   void OnVisibilityChanged(bool visible) override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
 
   CElementList& GetElements() { return m_elements; }
 
@@ -102,11 +97,10 @@ class COptionsVideoWindow : public CUIWindow, public CUITemplatesVisitor {
   void ShowChoice(int32_t quality, int32_t value);
 
   Game::KS::CSystem* m_game;
-  CElementList m_elements;
 };
 
 // The event camera: on or off, and the eleven kinds of events it flies to.
-class COptionsGameplayWindow : public CUIWindow, public CUITemplatesVisitor {
+class COptionsGameplayWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 94;
   static constexpr int32_t kSwitchMessage = 3217;
@@ -119,7 +113,6 @@ class COptionsGameplayWindow : public CUIWindow, public CUITemplatesVisitor {
 
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
   void OnVisibilityChanged(bool visible) override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void RegisterButton(const std::string& name, CUIWindowButtonElement* button) override;
 
   CElementList& GetElements() { return m_elements; }
@@ -129,12 +122,11 @@ class COptionsGameplayWindow : public CUIWindow, public CUITemplatesVisitor {
 
  private:
   Game::KS::CSystem* m_game;
-  CElementList m_elements;
   CUIWindowButtonElement* m_switches[kSwitches] = {};
 };
 
 // A question with yes and no; the answers go on as the page's messages.
-class COptionsConfirmWindow : public CUIWindow, public CUITemplatesVisitor {
+class COptionsConfirmWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 171;
   static constexpr int32_t kYes = 3230;
@@ -145,7 +137,6 @@ class COptionsConfirmWindow : public CUIWindow, public CUITemplatesVisitor {
   COptionsConfirmWindow(CDesktop* desktop, const CUIRect& rect, int32_t yesMessage, int32_t noMessage, uint8_t layer);
 
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void SetTitle(const std::u16string& text) { m_elements.SetText(kTitle, text); }
 
   CElementList& GetElements() { return m_elements; }
@@ -155,10 +146,9 @@ class COptionsConfirmWindow : public CUIWindow, public CUITemplatesVisitor {
  private:
   int32_t m_yes;
   int32_t m_no;
-  CElementList m_elements;
 };
 
-class COptionsWindow : public COverlayWindow, public CUITemplatesVisitor {
+class COptionsWindow : public COverlayWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 4;
   static constexpr uint8_t kLayer = 60;
@@ -204,7 +194,6 @@ class COptionsWindow : public COverlayWindow, public CUITemplatesVisitor {
 
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
   void OnVisibilityChanged(bool visible) override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void PreRender(float) override {}
   bool HasOpenPopup() override;
 
@@ -223,7 +212,6 @@ class COptionsWindow : public COverlayWindow, public CUITemplatesVisitor {
 
   bool m_mainMenu;
   int32_t m_page = kNoPage;
-  CElementList m_elements;
   CUIWindow* m_pages[kPageCount] = {};
   COptionsNoticeWindow* m_notice = nullptr;
 };

@@ -34,12 +34,8 @@ bool IsOnScreen(const CUIWindow* window) {
 // --- one row -----------------------------------------------------------------------
 
 COptionsLoadingItemWindow::COptionsLoadingItemWindow(CDesktop* desktop, const CUIRect& rect, uint8_t layer)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_elements(11, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 11, kNames), m_desktop(desktop) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
-}
-
-void COptionsLoadingItemWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 CUIWindowButtonElement* COptionsLoadingItemWindow::CreateImageButton(const std::string& name, const CUIRect& rect,
@@ -251,12 +247,8 @@ void COptionsLoadingWindow::ReportState(CBaseStateReport::CLines& lines) const {
 // --- the notice ----------------------------------------------------------------------
 
 COptionsNoticeWindow::COptionsNoticeWindow(CDesktop* desktop, const CUIRect& rect, uint8_t layer)
-    : CUIWindow(rect, UIW_MODAL), CUITemplatesVisitor(desktop), m_elements(2, kNames) {
+    : CUIWindow(rect, UIW_MODAL), CElementListVisitor(desktop, 2, kNames) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
-}
-
-void COptionsNoticeWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void COptionsNoticeWindow::Show(const std::u16string& text) {

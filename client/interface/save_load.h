@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "client/interface/widgets.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/ui/element.h"
@@ -31,7 +31,7 @@ class CDesktop;
 // Shown on the screen: the window and all its parents are visible.
 bool IsOnScreen(const CUIWindow* window);
 
-class COptionsLoadingItemWindow : public CUIWindow, public CUITemplatesVisitor {
+class COptionsLoadingItemWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 168;
   enum : uint32_t {
@@ -61,7 +61,6 @@ class COptionsLoadingItemWindow : public CUIWindow, public CUITemplatesVisitor {
 
   COptionsLoadingItemWindow(CDesktop* desktop, const CUIRect& rect, uint8_t layer);
 
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   CUIWindowButtonElement* CreateImageButton(const std::string& name, const CUIRect& rect, CUIElementStyle* style,
                                             int32_t message) override;
 
@@ -74,7 +73,6 @@ class COptionsLoadingItemWindow : public CUIWindow, public CUITemplatesVisitor {
 
  private:
   CDesktop* m_desktop;
-  CElementList m_elements;
   CUIWindowButtonElement* m_button = nullptr;
 };
 
@@ -140,7 +138,7 @@ class COptionsLoadingWindow : public CUIWindow, public CUITemplatesVisitor {
 
 // The refusal of a load or a save, over the options window's page until the
 // player closes it (its button or the Escape key).
-class COptionsNoticeWindow : public CUIWindow, public CUITemplatesVisitor {
+class COptionsNoticeWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 177;
   static constexpr int32_t kClose = 3234;
@@ -152,14 +150,12 @@ class COptionsNoticeWindow : public CUIWindow, public CUITemplatesVisitor {
 
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
   bool OnMouse(CUIControls& input, float timeStep) override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
 
   void Show(const std::u16string& text);
   const std::u16string& GetText() const { return m_text; }
   CElementList& GetElements() { return m_elements; }
 
  private:
-  CElementList m_elements;
   std::u16string m_text;
 };
 

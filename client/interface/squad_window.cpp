@@ -62,13 +62,8 @@ int32_t SquadActivityImage(int32_t activity, bool selected) {
 
 CStrategicMapSquadListItemWindow::CStrategicMapSquadListItemWindow(CDesktop* desktop, const CUIRect& rect,
                                                                    int32_t index)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_index(index),
-      m_elements(6, kNames) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 6, kNames), m_desktop(desktop), m_index(index) {
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, kDepth);
-}
-
-void CStrategicMapSquadListItemWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CStrategicMapSquadListItemWindow::RegisterButton(const std::string& name, CUIWindowButtonElement* button) {
@@ -101,13 +96,8 @@ void CStrategicMapSquadListItemWindow::SetSquad(const Logic::KS::CWorldObjectPla
 
 CStrategicMapSquadListWindow::CStrategicMapSquadListWindow(CDesktop* desktop, const CUIRect& rect,
                                                            Game::KS::CSystem* /*game*/)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop),
-      m_elements(2, kNames), m_home(rect) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 2, kNames), m_desktop(desktop), m_home(rect) {
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, kDepth);
-}
-
-void CStrategicMapSquadListWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 bool CStrategicMapSquadListWindow::OnMouse(CUIControls& input, float timeStep) {
@@ -146,8 +136,8 @@ bool CStrategicMapSquadListWindow::OnMessage(int32_t action, int32_t message, in
 // Member rows ---------------------------------------------------------------
 
 CStrategicMapSquadMemberItem::CStrategicMapSquadMemberItem(CDesktop* desktop, const CUIRect& rect, int32_t index)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_index(index),
-      m_elements(8, kNames), m_portrait(std::make_unique<CLivePortrait>(kPortraitSize, kPortraitSize)) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 8, kNames), m_desktop(desktop), m_index(index),
+      m_portrait(std::make_unique<CLivePortrait>(kPortraitSize, kPortraitSize)) {
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, kDepth);
   const CUIRect full = m_elements.GetRect(kHealthBarBG);
   m_fullWidth = full.Width();
@@ -166,10 +156,6 @@ CStrategicMapSquadMemberItem::CStrategicMapSquadMemberItem(CDesktop* desktop, co
 }
 
 CStrategicMapSquadMemberItem::~CStrategicMapSquadMemberItem() = default;
-
-void CStrategicMapSquadMemberItem::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
-}
 
 void CStrategicMapSquadMemberItem::RegisterButton(const std::string& name, CUIWindowButtonElement* button) {
   button->Parameter = m_index;
@@ -208,8 +194,7 @@ void CStrategicMapSquadMemberItem::PreRender(float timeStep) {
 // Squad window --------------------------------------------------------------
 
 CStrategicMapSquadWindow::CStrategicMapSquadWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* /*game*/)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop),
-      m_elements(15, kNames), m_baseRect(rect) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 15, kNames), m_desktop(desktop), m_baseRect(rect) {
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, kDepth);
   for (int32_t i = 0; i < kRows; ++i) {
     const int32_t top = rect.top + sw::kMemberRowTop + kRowStep * i;
@@ -224,10 +209,6 @@ CStrategicMapSquadWindow::CStrategicMapSquadWindow(CDesktop* desktop, const CUIR
     if (const CUITemplatesVisitor::ResolvedImage* image = MapImage(desktop, sw::kCamouflageImages[i]))
       m_camouflageImages[i] = {image->texture, image->source};
   }
-}
-
-void CStrategicMapSquadWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 void CStrategicMapSquadWindow::SetSquad(Logic::KS::CWorldObjectPlayerSquad* squad) {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "code_shared/ui/element.h"
 
 namespace Game::KS {
@@ -30,7 +30,7 @@ namespace Client::Interface {
 class CDesktop;
 class CLivePortrait;
 
-class CStrategicMapSquadListItemWindow : public CUIWindow, public CUITemplatesVisitor {
+class CStrategicMapSquadListItemWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 164;
   static constexpr uint8_t kDepth = 32;
@@ -40,7 +40,6 @@ class CStrategicMapSquadListItemWindow : public CUIWindow, public CUITemplatesVi
 
   CStrategicMapSquadListItemWindow(CDesktop* desktop, const CUIRect& rect, int32_t index);
 
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void RegisterButton(const std::string& name, CUIWindowButtonElement* button) override;
   void SetSquad(const Logic::KS::CWorldObjectPlayerSquad& squad, bool selected);
 
@@ -51,11 +50,10 @@ class CStrategicMapSquadListItemWindow : public CUIWindow, public CUITemplatesVi
  private:
   CDesktop* m_desktop;
   int32_t m_index;
-  CElementList m_elements;
   bool m_selected = false;
 };
 
-class CStrategicMapSquadListWindow : public CUIWindow, public CUITemplatesVisitor {
+class CStrategicMapSquadListWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 163;
   static constexpr uint8_t kDepth = 30;
@@ -66,7 +64,6 @@ class CStrategicMapSquadListWindow : public CUIWindow, public CUITemplatesVisito
 
   CStrategicMapSquadListWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game);
 
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   bool OnMouse(CUIControls& input, float timeStep) override;
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
 
@@ -79,14 +76,13 @@ class CStrategicMapSquadListWindow : public CUIWindow, public CUITemplatesVisito
 
  private:
   CDesktop* m_desktop;
-  CElementList m_elements;
   CUIRect m_home;
   std::vector<CStrategicMapSquadListItemWindow*> m_rows;
   std::vector<const Logic::KS::CWorldObjectPlayerSquad*> m_shown;
   const Logic::KS::CWorldObjectPlayerSquad* m_highlighted = nullptr;
 };
 
-class CStrategicMapSquadMemberItem : public CUIWindow, public CUITemplatesVisitor {
+class CStrategicMapSquadMemberItem : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 159;
   static constexpr uint8_t kDepth = 32;
@@ -104,7 +100,6 @@ class CStrategicMapSquadMemberItem : public CUIWindow, public CUITemplatesVisito
   CStrategicMapSquadMemberItem(CDesktop* desktop, const CUIRect& rect, int32_t index);
   ~CStrategicMapSquadMemberItem() override;
 
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   void RegisterButton(const std::string& name, CUIWindowButtonElement* button) override;
 
   void SetMember(const Logic::KS::CWorldObjectPlayer& member);
@@ -125,7 +120,6 @@ class CStrategicMapSquadMemberItem : public CUIWindow, public CUITemplatesVisito
  private:
   CDesktop* m_desktop;
   int32_t m_index;
-  CElementList m_elements;
   std::unique_ptr<CLivePortrait> m_portrait;
   std::string m_shownName;
   bool m_dirty = false;
@@ -134,7 +128,7 @@ class CStrategicMapSquadMemberItem : public CUIWindow, public CUITemplatesVisito
   int32_t m_fullHeight = 0;
 };
 
-class CStrategicMapSquadWindow : public CUIWindow, public CUITemplatesVisitor {
+class CStrategicMapSquadWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 158;
   static constexpr uint8_t kDepth = 30;
@@ -153,7 +147,6 @@ class CStrategicMapSquadWindow : public CUIWindow, public CUITemplatesVisitor {
 
   CStrategicMapSquadWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game);
 
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
   bool OnMouse(CUIControls& input, float timeStep) override;
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
 
@@ -174,7 +167,6 @@ class CStrategicMapSquadWindow : public CUIWindow, public CUITemplatesVisitor {
   void Refresh();
 
   CDesktop* m_desktop;
-  CElementList m_elements;
   CStrategicMapSquadMemberItem* m_rows[kRows] = {};
   Logic::KS::CWorldObjectPlayerSquad* m_squad = nullptr;
   // Shift as the last frame's input had it: the rows' buttons click in it.

@@ -32,14 +32,9 @@ namespace tw = tutorial_windows;
 
 CTutorialWindow::CTutorialWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game, int32_t layout,
                                  uint32_t count, const char* const* names)
-    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game),
-      m_elements(count, names) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, count, names), m_desktop(desktop), m_game(game) {
   if (desktop != nullptr && desktop->GetTemplates() != nullptr)
     desktop->GetTemplates()->Apply(layout, *this, this, kDepth);
-}
-
-void CTutorialWindow::RegisterElement(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindWindow(name, element);
 }
 
 const std::u16string& CTutorialWindow::HelpText(int32_t id) const {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/interface/element_list.h"
+#include "client/interface/element_list_visitor.h"
 #include "code_shared/ui/element.h"
 
 namespace Game::KS {
@@ -19,7 +19,7 @@ namespace Client::Interface {
 class CDesktop;
 
 // What both tutorial windows share: their template, their fade and closing.
-class CTutorialWindow : public CUIWindow, public CUITemplatesVisitor {
+class CTutorialWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr uint8_t kDepth = 30;
   static constexpr float kFadeInSeconds = 0.3f;
@@ -36,7 +36,6 @@ class CTutorialWindow : public CUIWindow, public CUITemplatesVisitor {
   // Hidden at once, or after its fade-out.
   void Close(bool atOnce);
   bool OnMouse(CUIControls& input, float timeStep) override;
-  void RegisterElement(const std::string& name, CUIWindowElement* element) override;
 
   CElementList& GetElements() { return m_elements; }
   const CUIWindowFade& GetFade() const { return m_fade; }
@@ -47,7 +46,6 @@ class CTutorialWindow : public CUIWindow, public CUITemplatesVisitor {
 
   CDesktop* m_desktop;
   Game::KS::CSystem* m_game;
-  CElementList m_elements;
   CUIWindowFade m_fade;
 };
 

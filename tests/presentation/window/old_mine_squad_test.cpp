@@ -80,13 +80,14 @@ TEST(OldMineSquad, TheHiredSquadAndTheGarrisonArePlacedInTheLevel) {
 
 
   // The camera starts on the squad's first member, who is drawn there with
-  // the second beside the pond.
+  // the second beside the pond: the picture OldMineWindow checks at the same
+  // moment.
   const auto* camera = game.State().Find("camera");
   ASSERT_NE(camera, nullptr);
   const old_mine_squad_test::Member& first = entered.begin()->second;
   EXPECT_NEAR(std::stof((*camera)[0]), first.x, 1.0f);
   EXPECT_NEAR(std::stof((*camera)[2]), first.z, 1.0f);
-  EXPECT_TRUE(game.ExpectGolden("old_mine_squad", {12, 3000}));
+  EXPECT_TRUE(game.ExpectGolden("old_mine_default_camera", {12, 3000}));
 
   // Ten seconds of game time: everyone still stands, the squad where it
   // was put.

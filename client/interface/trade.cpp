@@ -210,12 +210,17 @@ void CPlayerTrade::OnContainerSlotClicked(int32_t position) {
   Buy(value);
 }
 
+bool CPlayerTrade::OnMouse(CUIControls& input, float timeStep) {
+  m_frameStep = timeStep;
+  return CPlayerContainerScreen::OnMouse(input, timeStep);
+}
+
 void CPlayerTrade::ShowMoney() {
   if (m_trader == nullptr) return;
   m_traderMoney.SetTarget(m_trader->GetMoney() + m_pending, false);
-  m_elements.SetGroupedNumber(kTraderWealth, m_traderMoney.Step(), nullptr);
+  m_elements.SetGroupedNumber(kTraderWealth, m_traderMoney.Step(m_frameStep), nullptr);
   m_playerMoney.SetTarget(Balance() - m_pending, false);
-  m_elements.SetGroupedNumber(kPlayerWealth, m_playerMoney.Step(), nullptr);
+  m_elements.SetGroupedNumber(kPlayerWealth, m_playerMoney.Step(m_frameStep), nullptr);
 }
 
 void CPlayerTrade::PreRender(float) {

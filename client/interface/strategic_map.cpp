@@ -365,6 +365,12 @@ void CStrategicMapWindow::ReportState(CBaseStateReport::CLines& lines) const {
   lines.Add("map_time", world->GetTime().GetSeconds());
   lines.Add("map_speed", world->GetSpeed());
   if (!IsVisible()) return;
+  // The balance panel's daily income as the player reads it ("-" for none).
+  if (const auto* income = dynamic_cast<const CUIWindowElement*>(m_balance.GetElements().GetWindow(1))) {
+    std::string shown;
+    NarrowString(income->GetText(), shown);
+    lines.Add("daily_income", shown);
+  }
   // Where the view looks, so that a test can find a point of the world.
   const CMatVector2& centre = m_satellite->GetCentre();
   lines.Add("map_view", centre.x, centre.y, m_satellite->GetZoom(), m_satellite->GetSize(), m_satellite->GetRect().left,

@@ -96,6 +96,7 @@ class CBalancePanel {
 
   void Update(const Logic::KS::CWorld& world);
   CElementList& GetElements() { return m_elements; }
+  const CElementList& GetElements() const { return m_elements; }
 
  private:
   CDesktop* m_desktop;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "client/interface/desktop.h"
 #include "client/interface/satellite.h"
@@ -437,12 +438,17 @@ void CStrategicMapObjectLayer::Rebuild(Game::KS::CSystem* /*game*/) {
 
 void CStrategicMapObjectLayer::Layout(CStrategicMapSatellite& satellite) {
   const CUIRect& window = satellite.GetRect();
+  const std::optional<CUIRect>& covered = satellite.GetCoveredArea();
   for (CStrategicMapObjectWindow* marker : m_markers) {
     if (marker->GetUse() == CStrategicMapObjectWindow::kFree) continue;
     const CUIPoint p = satellite.Project(marker->GetWorldPosition(), false, false);
     const int32_t half = marker->IsSmall() ? map_markers::kSmallHalf : map_markers::kLargeHalf;
     const int32_t x = p.x + window.left, y = p.y + window.top;
-    marker->SetRect(CUIRect(x - half, y - half, x + half, y + half));
+    const CUIRect box(x - half, y - half, x + half, y + half);
+    marker->SetRect(box);
+    if (covered.has_value() && box.left < covered->right && covered->left < box.right && box.top < covered->bottom &&
+        covered->top < box.bottom)
+      marker->SetVisible(false);
   }
   for (CStrategicMapPathPreview* preview : m_previews)
     if (preview->InUse()) preview->UpdateGeometry(satellite);

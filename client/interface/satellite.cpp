@@ -535,16 +535,28 @@ void CStrategicMapSatellite::DrawGrid(CUIDisplay& display) {
   const float startY = m_size * ((m_offset.y - 0.5f) * m_zoom + 0.5f);
   const auto p = static_cast<int32_t>(std::trunc((std::sin(2.0f * m_time + std::numbers::pi_v<float> / 2.0f) * 0.5f + 0.5f) * 40.0f));
   const int32_t width = m_rect.Width(), height = m_rect.Height();
+  // On the flat map the lines cover the map and stop at its edges: beyond
+  // them lies no map. The square map turned about its middle is drawn whole
+  // over its window, and its lines cross the window.
+  int32_t left = m_rect.left, right = m_rect.right, top = m_rect.top, bottom = m_rect.bottom;
+  if ((m_options & kRotating) == 0) {
+    const auto last = static_cast<float>(sat::kGridLines - 1);
+    left = m_rect.left + std::max(static_cast<int32_t>(startX), 0);
+    right = m_rect.left + std::min(static_cast<int32_t>(startX + last * g) + 1, width);
+    top = m_rect.top + std::max(static_cast<int32_t>(startY), 0);
+    bottom = m_rect.top + std::min(static_cast<int32_t>(startY + last * g) + 1, height);
+    if (right <= left || bottom <= top) return;
+  }
   for (int32_t n = 0; n < sat::kGridLines; ++n) {
     const int32_t s = (n % 2) != 0 ? p : -p;
     const CUIColor colour = CUIColor::FromArgb(static_cast<uint32_t>(60 + s), 80, static_cast<uint32_t>(150 + s / 2), 90);
     const auto x = static_cast<int32_t>(startX + static_cast<float>(n) * g);
     const auto y = static_cast<int32_t>(startY + static_cast<float>(n) * g);
     if (x >= 0 && x < width)
-      sat::Fill(display, CUIRect(m_rect.left + x, m_rect.top, m_rect.left + x + 1, m_rect.bottom), colour,
+      sat::Fill(display, CUIRect(m_rect.left + x, top, m_rect.left + x + 1, bottom), colour,
                 static_cast<uint8_t>(kDepth + 1));
     if (y >= 0 && y < height)
-      sat::Fill(display, CUIRect(m_rect.left, m_rect.top + y, m_rect.right, m_rect.top + y + 1), colour,
+      sat::Fill(display, CUIRect(left, m_rect.top + y, right, m_rect.top + y + 1), colour,
                 static_cast<uint8_t>(kDepth + 1));
   }
 }

@@ -91,6 +91,11 @@ class CStrategicMapSatellite : public CUIWindow {
   void SetZoom(float zoom);
   void Scroll(const CMatVector2& delta);
   void SetZoomLimits(float minimum, float maximum);
+  // A rectangle of the screen that something above the view covers (none by
+  // default): a marker that would reach into it is not shown.
+  void SetCoveredArea(const CUIRect& area) { m_coveredArea = area; }
+  float GetMinZoom() const { return m_minZoom; }
+  const std::optional<CUIRect>& GetCoveredArea() const { return m_coveredArea; }
   void SetMapBounds(const CMatVector2& centre, const CMatVector2& boundsSize, const CMatVector2& mapSize);
   void SetOption(uint32_t bits, bool on);
   void SetLevelPicture(const std::string& textureName);
@@ -219,6 +224,7 @@ class CStrategicMapSatellite : public CUIWindow {
   CMatVector2 m_boundsSize{kMapSize, kMapSize};
   float m_zoom = 1.0f;
   float m_targetZoom = 1.0f;
+  std::optional<CUIRect> m_coveredArea;
   float m_minZoom = kMinZoom;
   float m_maxZoom = kMaxZoom;
   float m_time = 0.0f;

@@ -54,6 +54,8 @@ constexpr float kStartZoom = 1.5f;
 constexpr float kStartCentre[2] = {0.314f, 0.076f};
 constexpr float kFrameMargin = 1.5f;
 constexpr float kSmallestFrame = 500.0f;
+// The bar across the top of the screen, its border included.
+constexpr int32_t kBarHeight = 38;
 constexpr const char* kBarStyle = "Background_CHUD_Options_Map";
 constexpr const char* kBorderStyle = "Background_CHUD_Border_Hor";
 constexpr int32_t kBarImage = 22;
@@ -102,6 +104,13 @@ CStrategicMapWindow::CStrategicMapWindow(CDesktop* desktop, const CUIRect& rect,
   m_global = new CGlobal(desktop);
   AddChild(m_global);
   m_satellite = new CStrategicMapSatellite(desktop, rect, game, kSatelliteOptions);
+  // Turned out all the way, the whole map fits between the bar and the
+  // bottom edge (a pixel to spare at each); no marker is drawn over the bar.
+  const int32_t height = rect.Height();
+  if (height > 2 * (smap::kBarHeight + 1))
+    m_satellite->SetZoomLimits(1.0f - 2.0f * static_cast<float>(smap::kBarHeight + 1) / static_cast<float>(height),
+                               CStrategicMapSatellite::kMaxZoom);
+  m_satellite->SetCoveredArea(CUIRect(l, t, r, t + smap::kBarHeight));
   m_satellite->SetZoom(smap::kStartZoom);
   m_satellite->SetCentre(CMatVector2(smap::kStartCentre[0], smap::kStartCentre[1]));
 
@@ -120,7 +129,7 @@ CStrategicMapWindow::CStrategicMapWindow(CDesktop* desktop, const CUIRect& rect,
   AddChild(m_satellite);
   // The bar across the top of the screen; it keeps the pointer off the map.
   for (const auto& [style, box] : {std::pair{smap::kBarStyle, CUIRect(0, 0, w, 36)},
-                                   std::pair{smap::kBorderStyle, CUIRect(0, 36, w, 38)}}) {
+                                   std::pair{smap::kBorderStyle, CUIRect(0, 36, w, smap::kBarHeight)}}) {
     auto* bar = new CUIWindowImageView(CUIRect(l + box.left, t + box.top, l + box.right, t + box.bottom),
                                        desktop->GetElementStyle(style));
     bar->SetImage(smap::kBarImage);
@@ -356,6 +365,12 @@ void CStrategicMapWindow::ReportState(CBaseStateReport::CLines& lines) const {
   lines.Add("map_time", world->GetTime().GetSeconds());
   lines.Add("map_speed", world->GetSpeed());
   if (!IsVisible()) return;
+  // The balance panel's daily income as the player reads it ("-" for none).
+  if (const auto* income = dynamic_cast<const CUIWindowElement*>(m_balance.GetElements().GetWindow(1))) {
+    std::string shown;
+    NarrowString(income->GetText(), shown);
+    lines.Add("daily_income", shown);
+  }
   // Where the view looks, so that a test can find a point of the world.
   const CMatVector2& centre = m_satellite->GetCentre();
   lines.Add("map_view", centre.x, centre.y, m_satellite->GetZoom(), m_satellite->GetSize(), m_satellite->GetRect().left,

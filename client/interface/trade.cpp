@@ -8,6 +8,7 @@
 #include "client/interface/inventory_slots.h"
 #include "client/interface/item_info.h"
 #include "client/interface/wide_format.h"
+#include "code_shared/base/state_report.h"
 #include "code_shared/base/text_util.h"
 #include "code_shared/ui/templates.h"
 #include "rules/campaign/catalogue.h"
@@ -60,9 +61,12 @@ CPlayerTrade::CPlayerTrade(CDesktop* desktop, const CUIRect& rect, Game::KS::CSy
   m_panel->GetAccess().SetCallbacks(this);
   m_access->SetCallbacks(this);
   m_elements.SetButtonOption(kPortrait, trade::kPortraitOptions, true);
+  CBaseStateReport::Instance().Register(this, "trade", [this](CBaseStateReport::CLines& lines) {
+    if (IsVisible() && m_memberId != -1) lines.Add("trade_member", m_memberId);
+  });
 }
 
-CPlayerTrade::~CPlayerTrade() = default;
+CPlayerTrade::~CPlayerTrade() { CBaseStateReport::Instance().Unregister(this); }
 
 int32_t CPlayerTrade::Balance() const {
   const Logic::KS::CWorld* world = m_desktop != nullptr ? m_desktop->GetWorld() : nullptr;
@@ -85,6 +89,7 @@ int32_t CPlayerTrade::PageCount() const {
 void CPlayerTrade::SetCharacters(Logic::KS::CWorldCharacter& character, Logic::KS::CWorldCharacter& traderCharacter,
                                  Logic::KS::CWorldTrader& trader) {
   m_panel->SetCharacter(character);
+  m_memberId = character.GetId();
   m_portrait.SetCharacter(traderCharacter);
   m_traderCharacter = &traderCharacter;
   m_trader = &trader;
@@ -210,12 +215,17 @@ void CPlayerTrade::OnContainerSlotClicked(int32_t position) {
   Buy(value);
 }
 
+bool CPlayerTrade::OnMouse(CUIControls& input, float timeStep) {
+  m_frameStep = timeStep;
+  return CPlayerContainerScreen::OnMouse(input, timeStep);
+}
+
 void CPlayerTrade::ShowMoney() {
   if (m_trader == nullptr) return;
   m_traderMoney.SetTarget(m_trader->GetMoney() + m_pending, false);
-  m_elements.SetGroupedNumber(kTraderWealth, m_traderMoney.Step(), nullptr);
+  m_elements.SetGroupedNumber(kTraderWealth, m_traderMoney.Step(m_frameStep), nullptr);
   m_playerMoney.SetTarget(Balance() - m_pending, false);
-  m_elements.SetGroupedNumber(kPlayerWealth, m_playerMoney.Step(), nullptr);
+  m_elements.SetGroupedNumber(kPlayerWealth, m_playerMoney.Step(m_frameStep), nullptr);
 }
 
 void CPlayerTrade::PreRender(float) {

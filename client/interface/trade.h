@@ -53,6 +53,7 @@ class CPlayerTrade : public CPlayerContainerScreen, public CPlayerItemAccessCall
   void OnItemMoved(uint32_t fromTag, uint32_t toTag, const Logic::KS::CItemSlot& slot) override;
   void OnItemPlaced(uint32_t, const Logic::KS::CItemSlot&) override {}
 
+  bool OnMouse(CUIControls& input, float timeStep) override;
   void PreRender(float timeStep) override;
   void Refresh() override;
   void OnClose() override;
@@ -81,6 +82,11 @@ class CPlayerTrade : public CPlayerContainerScreen, public CPlayerItemAccessCall
   Logic::KS::CWorldTrader* m_trader = nullptr;
   Logic::KS::CWorldCharacter* m_traderCharacter = nullptr;
   int32_t m_pending = 0;
+  // The id of the player's character who trades, for the state report.
+  int32_t m_memberId = -1;
+  // The step of the frame in progress: both sums count at the same pace at
+  // any frame rate, so what they show on closing is what is paid.
+  float m_frameStep = 0.0f;
   std::u16string m_dialogText;
 };
 

@@ -1,6 +1,7 @@
 #include "client/interface/widgets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "client/interface/desktop.h"
@@ -148,6 +149,19 @@ int32_t CCountingNumber::Step() {
     const int64_t next = m_shown + step;
     m_shown = static_cast<int32_t>(d > 0 ? std::min<int64_t>(next, m_target) : std::max<int64_t>(next, m_target));
   }
+  return m_shown;
+}
+
+int32_t CCountingNumber::Step(float seconds) {
+  constexpr float kStepSeconds = 1.0f / 60.0f;
+  // A frame a little shorter than a sixtieth (timer jitter) still steps.
+  constexpr float kSlack = 1.0e-3f;
+  if (std::isfinite(seconds) && seconds > 0.0f) m_unstepped = std::min(m_unstepped + seconds, 1.0f);
+  while (m_unstepped + kSlack * kStepSeconds >= kStepSeconds && m_shown != m_target) {
+    Step();
+    m_unstepped -= kStepSeconds;
+  }
+  if (m_shown == m_target || m_unstepped < 0.0f) m_unstepped = 0.0f;
   return m_shown;
 }
 

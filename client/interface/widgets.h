@@ -73,6 +73,9 @@ class CCountingNumber {
   void Reset();
   void SetTarget(int32_t value, bool force);
   int32_t Step();
+  // One step for every sixtieth of a second that has passed, the time left
+  // over kept for the next call: the same count at any frame rate.
+  int32_t Step(float seconds);
   int32_t GetShown() const { return m_shown; }
   int32_t GetTarget() const { return m_target; }
 
@@ -80,6 +83,7 @@ class CCountingNumber {
   bool m_jumpNext = true;
   int32_t m_shown = 0;
   int32_t m_target = 0;
+  float m_unstepped = 0.0f;
 };
 
 class CBalancePanel {
@@ -92,6 +96,7 @@ class CBalancePanel {
 
   void Update(const Logic::KS::CWorld& world);
   CElementList& GetElements() { return m_elements; }
+  const CElementList& GetElements() const { return m_elements; }
 
  private:
   CDesktop* m_desktop;

@@ -99,8 +99,10 @@ namespace cs = campaign_start;
   if (auto r = game.PressKey(XK_1); !r) return r;
   const auto squad = game.State().Window("MapSquad0");
   if (!squad.has_value()) return ::testing::AssertionFailure() << "no squad on the map:\n" << game.State().Text();
-  // The wheel turns over open map, away from the squad's marker.
-  if (auto r = game.MoveMouse(squad->CentreX() - cs::kMargin, squad->CentreY() + cs::kMargin / 2); !r) return r;
+  // The wheel turns over open map, away from the squad's marker: west of it,
+  // or east where the squad stands by the window's left edge.
+  const int32_t wheelX = squad->CentreX() >= cs::kMargin ? squad->CentreX() - cs::kMargin : squad->CentreX() + cs::kMargin;
+  if (auto r = game.MoveMouse(wheelX, squad->CentreY() + cs::kMargin / 2); !r) return r;
   for (int notch = 0; notch < cs::kNotchesOut; ++notch) {
     if (auto r = game.MouseButton(cs::kWheelDown, true); !r) return r;
     if (auto r = game.MouseButton(cs::kWheelDown, false); !r) return r;

@@ -21,6 +21,15 @@ inline constexpr double kOldMineY = 740.0;
 // uncovered 0.4 s later over 0.3 s, at the fixed step, with room to spare.
 inline constexpr uint32_t kLevelFadeFrames = 150;
 
+// A game without the intro whose new campaigns hire these mercenaries at
+// once (KST_TEST_HIRE, names separated by commas).
+inline GameOptions HiredOptions(const char* names) {
+  GameOptions options;
+  options.settings.push_back({"gamesettings", "disable_intro", 1});
+  options.environment.push_back({"KST_TEST_HIRE", names});
+  return options;
+}
+
 // Until the main menu shows and the fade that brings it has ended.
 ::testing::AssertionResult ReachMainMenu(Game& game, uint32_t maxFrames = 600);
 // From the main menu: New Game, until the game start screen shows.

@@ -147,7 +147,7 @@ TEST_F(MapTest, framing_fits_the_squads_within_the_zoom_limits) {
   const Case cases[] = {
       {{750.0f, 500.0f}, {750.0f, 500.0f}, 5.0f, {750.0f, 500.0f}},       // 2880 / 500 lies beyond 5
       {{230.0f, 250.0f}, {1000.0f, 250.0f}, 2880.0f / (770.0f * 1.5f), {615.0f, 250.0f}},
-      {{230.0f, 250.0f}, {2230.0f, 350.0f}, 1.5f, {1230.0f, 300.0f}},     // 3000 wide: 0.96 held to 1.5
+      {{230.0f, 250.0f}, {2230.0f, 350.0f}, 2880.0f / 3000.0f, {1230.0f, 300.0f}},  // 3000 wide
   };
   for (const Case& c : cases) {
     a.SetPosition(c.first);
@@ -158,14 +158,48 @@ TEST_F(MapTest, framing_fits_the_squads_within_the_zoom_limits) {
     EXPECT_NEAR(satellite.GetTargetCentre().y, c.centre.y, 0.5f);
   }
   map.FrameSquads({});
-  EXPECT_NEAR(satellite.GetTargetZoom(), 1.5f, 1e-4f);
+  EXPECT_NEAR(satellite.GetTargetZoom(), 2880.0f / 3000.0f, 1e-4f) << "no squads leave the view as it was";
   // Limits hold every request.
   satellite.SetZoom(10.0f);
   EXPECT_FLOAT_EQ(satellite.GetTargetZoom(), 5.0f);
-  satellite.SetZoom(1.0f);
-  EXPECT_FLOAT_EQ(satellite.GetTargetZoom(), 1.5f);
+  satellite.SetZoom(0.5f);
+  EXPECT_FLOAT_EQ(satellite.GetTargetZoom(), satellite.GetMinZoom());
   satellite.SetZoomLimits(2.0f, 3.0f);
   EXPECT_FLOAT_EQ(satellite.GetTargetZoom(), 2.0f);
+}
+
+// Turned out all the way the whole map lies between the bar across the
+// top of the screen and the bottom edge; a marker that would lie under the
+// bar is not drawn over it.
+TEST_F(MapTest, turned_out_all_the_way_the_whole_map_shows_below_the_bar_which_no_marker_covers) {
+  BeginCampaign(kTeam);
+  CStrategicMapSatellite& satellite = Satellite();
+  const CUIRect& view = satellite.GetRect();
+  constexpr int32_t kBarBottom = 38;
+  satellite.SetZoom(0.0f);
+  satellite.SetCentre({1440.0f, 1440.0f});
+  Settle();
+  const CUIPoint topLeft = ScreenOf({0.0f, 0.0f});
+  const CUIPoint bottomRight = ScreenOf({2880.0f, 2880.0f});
+  EXPECT_GE(topLeft.y, view.top + kBarBottom);
+  EXPECT_GE(topLeft.x, view.left);
+  EXPECT_LE(bottomRight.y, view.bottom);
+  EXPECT_LE(bottomRight.x, view.right);
+  EXPECT_NE(FindMarker(satellite, CWorldObject::kTypeLocation, kVarnoMarket), nullptr);
+
+  // Closer in, the view moved until Varno's market lies under the bar, then
+  // a little further down, below it.
+  satellite.SetZoom(3.0f);
+  Settle();
+  const auto varno = World()->GetMap().GetLocations().GetLocation(kVarnoMarket)->GetPosition();
+  const float unitsPerPixel = 2880.0f / (satellite.GetSize() * satellite.GetZoom());
+  for (const auto& [screenY, shown] : {std::pair{view.top + 20, false}, std::pair{view.top + 150, true}}) {
+    const float centreY = static_cast<float>(view.top + view.Height() / 2);
+    satellite.SetCentre({varno.x, varno.y + (centreY - static_cast<float>(screenY)) * unitsPerPixel});
+    Settle();
+    ASSERT_NEAR(ScreenOf(varno).y, screenY, 2);
+    EXPECT_EQ(FindMarker(satellite, CWorldObject::kTypeLocation, kVarnoMarket) != nullptr, shown) << screenY;
+  }
 }
 
 TEST_F(MapTest, wheel_drag_and_keys_move_the_view_as_a_player_expects) {

@@ -3,6 +3,7 @@
 // settlement on closing, and no item or money made or lost on the way.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -270,4 +271,40 @@ TEST_F(TradeTest, the_stock_pages_by_the_slot_windows) {
   EXPECT_EQ(m_trade->GetContainerSlots().GetSlots()[0].first->GetShownSlot().itemIndex, item_screens_test::kHelmet);
   ClickStock(0);
   EXPECT_EQ(m_trade->GetWorkingContainer().FindSlot(18), nullptr) << "the click bought slot 18";
+}
+
+// The sums of money count toward what closing will pay at the same pace at
+// any frame rate: a tenth of the way each sixtieth of a second. At ten
+// frames a second a purchase of 150 reads 134 of it after 0.4 s, as it does
+// at sixty, and the whole 150 within a second, so what the screen shows on
+// closing is what is paid.
+TEST_F(TradeTest, the_sums_of_money_count_to_the_price_in_the_same_time_at_any_frame_rate) {
+  m_trader->GetStock() = Logic::KS::CContainer(Logic::KS::CWorldTrader::kStockContainerKind, Catalogue());
+  for (int32_t i = 0; i < 2; ++i) ASSERT_TRUE(m_trader->GetStock().AddItem(Full(item_screens_test::kVest, 1)));
+  m_trader->SetMoney(900);
+  CUIControls controls{};
+  for (const int32_t rate : {60, 10}) {
+    SCOPED_TRACE(rate);
+    const int32_t balance = Balance();
+    const int32_t traderMoney = m_trader->GetMoney();
+    Open();
+    ClickStock(0);
+    ASSERT_EQ(m_trade->GetPending(), 150);
+    const float frame = 1.0f / static_cast<float>(rate);
+    const auto run = [&](float seconds) {
+      for (int32_t i = 0; i < static_cast<int32_t>(std::lround(seconds * static_cast<float>(rate))); ++i)
+        m_trade->OnMouse(controls, frame);
+    };
+    run(0.1f);
+    EXPECT_EQ(m_trade->GetTraderCounter().GetShown(), traderMoney + 69) << "six steps: 15, 13, 12, 11, 9, 9";
+    run(0.3f);
+    EXPECT_EQ(m_trade->GetTraderCounter().GetShown(), traderMoney + 134);
+    EXPECT_EQ(m_trade->GetPlayerCounter().GetShown(), balance - 134);
+    run(0.6f);
+    EXPECT_EQ(m_trade->GetTraderCounter().GetShown(), traderMoney + 150);
+    EXPECT_EQ(m_trade->GetPlayerCounter().GetShown(), balance - 150);
+    m_desktop->CloseOverlay();
+    EXPECT_EQ(m_trader->GetMoney(), traderMoney + 150);
+    EXPECT_EQ(Balance(), balance - 150);
+  }
 }

@@ -79,10 +79,7 @@ int64_t Shown(const harness::StateReport& state) { return state.Number("characte
 namespace mcs = map_character_screen_test;
 
 TEST(MapCharacterScreen, OpenedFromTheSquadWindowItsItemsChangeHandsAndNothingIsMadeOrLost) {
-  harness::GameOptions options;
-  options.settings.push_back({"gamesettings", "disable_intro", 1});
-  options.environment.push_back({"KST_TEST_HIRE", "Brann Tolle,Ilse Varga"});
-  harness::Game game(options);
+  harness::Game game(harness::HiredOptions("Brann Tolle,Ilse Varga"));
   ASSERT_TRUE(game.Start());
   ASSERT_TRUE(harness::ReachStrategicMap(game, 2));
   ASSERT_TRUE(game.RunFrames(60));

@@ -54,9 +54,9 @@ inline std::optional<int> FirstSavedSlot(const harness::StateReport& state) {
   return std::nullopt;
 }
 
-// From the options (over the map or a level): a new save; returns with the
-// options closed.
-inline ::testing::AssertionResult SaveFromTheOptions(harness::Game& game) {
+// From the options (over the map or a level): the list of a button of the
+// options' main page, the save list (page 6) or the load list (page 5).
+inline ::testing::AssertionResult OpenListFromTheOptions(harness::Game& game, const char* button, int page) {
   if (auto r = game.ClickWindow("GLOB_Options"); !r) return r;
   if (auto r = game.RunUntil("the options open", [](const harness::StateReport& state) {
         return state.Has("overlay", {kOptionsOverlay}) && state.Has("options_page", {"0"});
@@ -64,12 +64,27 @@ inline ::testing::AssertionResult SaveFromTheOptions(harness::Game& game) {
       !r)
     return r;
   if (auto r = game.RunFrames(kOverlayFrames); !r) return r;
-  if (auto r = game.ClickWindow("MMENU_SaveGame"); !r) return r;
-  if (auto r = WaitForPage(game, 6); !r) return r;
+  if (auto r = game.ClickWindow(button); !r) return r;
+  return WaitForPage(game, page);
+}
+
+// From the options: a new save; returns with the options closed.
+inline ::testing::AssertionResult SaveFromTheOptions(harness::Game& game) {
+  if (auto r = OpenListFromTheOptions(game, "MMENU_SaveGame", 6); !r) return r;
   if (auto r = Choose(game, 0, "LOAD_ButtonLoad"); !r) return r;
   return game.RunUntil("the options closed", [](const harness::StateReport& state) {
     return !state.Has("options_page");
   }, 10);
+}
+
+// From the options: the save of a row of the load list (the newest first)
+// loaded; returns once the loaded world shows on the map.
+inline ::testing::AssertionResult LoadFromTheOptions(harness::Game& game, size_t row) {
+  if (auto r = OpenListFromTheOptions(game, "MMENU_LoadGame", 5); !r) return r;
+  if (auto r = Choose(game, row, "LOAD_ButtonLoad"); !r) return r;
+  return game.RunUntil("the loaded world on the map", [](const harness::StateReport& state) {
+    return !state.Has("options_page") && state.Has("module", {"0"});
+  }, 60);
 }
 
 // The slot of the newest save, from the options' load list, which closes.

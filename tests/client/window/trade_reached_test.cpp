@@ -305,3 +305,35 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   ASSERT_TRUE(game.RunUntilExit(30));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
 }
+
+// With two of the squad selected, a right click on the storekeeper sends
+// the selected one (the first of the selection, whom the action bar shows)
+// up to her, and her stall opens for that member; the other stays.
+TEST(TradeReached, WithTwoSelectedTheSelectedOneWalksUpAndTrades) {
+  harness::GameOptions options = trt::Options();
+  for (auto& [name, value] : options.environment)
+    if (name == "KST_TEST_HIRE") value = "Cora Lind,Brann Tolle";
+  harness::Game game(options);
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(harness::StartCampaign(game, 2));
+  ASSERT_TRUE(harness::WaitForLevel(game, 600, trt::kLevel));
+  const trt::People people = trt::FindPeople(game.State());
+  ASSERT_NE(people.trader, -1);
+  ASSERT_TRUE(harness::CentreOn(game, trt::kStall));
+  ASSERT_TRUE(game.PressKey(XK_1));
+  ASSERT_TRUE(game.KeyDown(XK_Shift_L));
+  ASSERT_TRUE(game.PressKey(XK_2));
+  ASSERT_TRUE(game.KeyUp(XK_Shift_L));
+  ASSERT_EQ(harness::SelectedCharacters(game.State()).size(), 2u);
+  const auto* first = game.State().Find("selected_character");
+  ASSERT_NE(first, nullptr);
+  const int32_t member = std::stoi(first->front());
+  ASSERT_TRUE(harness::TalkTo(game, people.trader));
+  ASSERT_TRUE(game.RunUntil("the trade opened by reaching the storekeeper", [](const harness::StateReport& s) {
+    return s.Has("overlay", {trt::kOverlayTrade});
+  }, trt::kWalkFrames));
+  EXPECT_EQ(game.State().Number("trade_member"), member);
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}

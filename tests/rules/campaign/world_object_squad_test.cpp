@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -306,6 +307,38 @@ TEST_F(WorldSquadTest, TheDemoWorldIsAMapToCampaignOn) {
     const int32_t hours = walker.EstimateTravelHours(std::vector<CMatVector2>(route.begin(), route.end()));
     EXPECT_GE(hours, march.least) << march.to;
     EXPECT_LE(hours, march.most) << march.to;
+  }
+}
+
+// A march takes the time the map promised for it: from the landing to the
+// Old Mine (23 h) and to Varno (10 h by the roads, 23 h straight across),
+// planned both ways as the map plans them and walked in the steps the world
+// hands out at its speeds, each ends within the hour it was estimated at.
+TEST_F(WorldSquadTest, AMarchTakesTheHoursItsEstimateShows) {
+  const Logic::KS::CWorldLocations& locations = map.GetLocations();
+  const CMatVector2 landing{2031.0f, 471.0f};
+  for (const auto& [target, mode] : {std::pair{4, 1}, std::pair{4, 0}, std::pair{1, 1}, std::pair{1, 0}}) {
+    CTestSquad squad(CWorldObject::kTypePlayerSquad, 0, &events, map);
+    squad.SetPosition(landing);
+    CWorldObjectSquad::CSegment route;
+    ASSERT_TRUE(squad.PlanPath(route, locations.GetLocation(target)->GetPosition(), mode, false));
+    const int32_t hours = squad.EstimateTravelHours(std::vector<CMatVector2>(route.begin(), route.end()));
+    ASSERT_GE(hours, 1);
+    for (float step : {1.0f, 60.0f, 600.0f}) {
+      SCOPED_TRACE(testing::Message() << "to " << target << ", mode " << mode << ", " << step << " s a step, "
+                                      << route.size() << " points");
+      CTestSquad walker(CWorldObject::kTypePlayerSquad, 0, &events, map);
+      walker.SetPosition(landing);
+      walker.AppendSegment(route, false);
+      walker.Update(0.0f);
+      float seconds = 0.0f;
+      while (walker.GetState() == CWorldObjectSquad::kStateTravelling && seconds < 100.0f * 3600.0f) {
+        walker.Update(step);
+        seconds += step;
+      }
+      EXPECT_TRUE(walker.IsRouteEmpty());
+      EXPECT_NEAR(seconds / 3600.0f, hours + 0.5f, 1.0f) << "estimated at " << hours << " h";
+    }
   }
 }
 

@@ -23,6 +23,8 @@ namespace strategic_map_window_test {
 constexpr int kVarnoMarket = 1;
 constexpr const char* kVarnoLevel = "Varno.lvl";
 constexpr int kPlayerSide = 0;
+// The bar across the top of the screen, in pixels.
+constexpr int kBarHeight = 38;
 // X mouse buttons of the wheel.
 constexpr uint32_t kWheelDown = 5;
 
@@ -96,6 +98,13 @@ TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndEntersTheMineAsIt
   }, 300));
   ASSERT_TRUE(game.KeyUp(XK_Left));
   ASSERT_TRUE(game.RunFrames(60));
+  // The widest view holds the whole map below the bar: Varno in the west
+  // and Cape Camp in the east are both in view, neither over the bar.
+  for (const char* place : {"MapLocation1", "MapLocation6"}) {
+    const auto marker = game.State().Window(place);
+    ASSERT_TRUE(marker.has_value()) << place;
+    EXPECT_GE(marker->y, kBarHeight) << place;
+  }
   const auto market = game.State().Window("MapLocation1");
   ASSERT_TRUE(market.has_value()) << game.State().Text();
   // The pointer comes up to the marker over the map, as a hand moves it.

@@ -372,6 +372,23 @@ TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWal
   }, 1200));
   ASSERT_TRUE(game.RunFrames(30));
   EXPECT_TRUE(game.ExpectGolden("tutorial_first_step", {12, 3000}));
+  {
+    // Each of the four quick bars shows its own member's head: any two
+    // portraits differ in a tenth of their pixels or more.
+    const std::vector<harness::ReportedWindow> faces = game.State().Windows("PQUICK_Portrait");
+    ASSERT_EQ(faces.size(), 4u) << game.State().Text();
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    for (size_t a = 0; a < faces.size(); ++a) {
+      for (size_t b = a + 1; b < faces.size(); ++b) {
+        const harness::Comparison heads =
+            harness::Compare(screen.Crop(faces[a].x, faces[a].y, faces[a].width, faces[a].height),
+                             screen.Crop(faces[b].x, faces[b].y, faces[b].width, faces[b].height), 24);
+        EXPECT_GT(heads.differentPixels, static_cast<uint64_t>(faces[a].width * faces[a].height / 10))
+            << "the heads of rows " << a + 1 << " and " << b + 1;
+      }
+    }
+  }
   ASSERT_TRUE(game.RunUntil("the pan lesson", tw::Evaluating(0), 600));
 
   // Lesson 0: pan for more than 2.5 s (W held).

@@ -300,6 +300,7 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
       lines.Add("target_panel", r.left, r.top, r.Width(), r.Height(), m_targetInfo->GetShownRows(), f.hitPercent,
                 f.chanceClass, f.zone, f.damageShare, static_cast<int32_t>(f.aimingSeconds * 1000.0f + 0.5f), f.distance,
                 f.stance);
+      lines.Add("target_panel_gap", m_targetInfo->GetNarrowestGap());
     }
     // The plan's icon stacks over the world: the member, the anchor, the
     // orders stacked and whether it is the selected member's last (the one

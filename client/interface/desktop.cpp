@@ -138,6 +138,15 @@ CDesktop::CDesktop(const std::string& dataFolder, const std::string& userFolder,
     lines.Add("module", m_currentModule);
     lines.Add("overlay", m_openOverlayKind);
     desktop_detail::ReportWindows(*this, lines);
+    // The tooltip as far as it has faded in (0 to 100), where it lies and
+    // what it says.
+    if (m_toolTip != nullptr && m_toolTip->IsVisible()) {
+      const CUIRect& r = m_toolTip->GetRect();
+      std::string text;
+      for (const char16_t unit : m_toolTip->GetShownText()) text += static_cast<char>(NarrowUnit(unit));
+      lines.Add("tooltip", static_cast<int32_t>(m_toolTip->GetAlpha() * 100.0f + 0.5f), r.left, r.top, r.Width(),
+                r.Height(), text);
+    }
   });
   m_quad3D = std::make_unique<CUIDisplayQuad3DElement>(GetDisplay(), dd::kQuad3DCapacity);
   m_video = std::make_unique<CUIDisplayVideoElement>(GetDisplay(), dd::kVideoSlots);

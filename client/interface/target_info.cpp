@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
@@ -37,6 +38,8 @@ constexpr int32_t kDoorLockContext = 19;
 constexpr int32_t kMinimumWeaponDamage = 1;
 constexpr float kZoneFactors[4] = {1.0f, 0.75f, 0.5f, 0.5f};
 constexpr size_t kValueBuffer = 64;
+// Room kept between the widest row's label and its value.
+constexpr int32_t kColumnGap = 12;
 
 // The label of an item use by context kind and the skill that gives its
 // chance (-1: none).
@@ -156,9 +159,11 @@ void CPlayerTargetInfo::Layout() {
     const std::u16string& value = m_values[static_cast<size_t>(row)]->GetText();
     if (label.empty() && value.empty()) continue;
     ++rows;
-    if (output != nullptr) width = std::max(width, output->MeasureText(label) + output->MeasureText(value));
+    if (output != nullptr)
+      width = std::max(width, output->MeasureText(label) + output->MeasureText(value) + target_info::kColumnGap);
   }
   m_shownRows = rows;
+  m_narrowestGap = rows > 0 ? INT32_MAX : 0;
   const int32_t left = m_rect.left;
   const int32_t top = m_rect.top;
   const CUIRect box = rows > 0 ? CUIRect(left, top, left + width + 9, top + rows * m_lineHeight + 5)
@@ -177,6 +182,9 @@ void CPlayerTargetInfo::Layout() {
     const CUIRect line(left + 5, y, left + width + 2, y + m_lineHeight);
     label->SetRect(line);
     value->SetRect(line);
+    if (output != nullptr)
+      m_narrowestGap = std::min(m_narrowestGap, line.Width() - output->MeasureText(label->GetText()) -
+                                                    output->MeasureText(value->GetText()));
     y += m_lineHeight;
   }
 }

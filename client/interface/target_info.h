@@ -89,6 +89,9 @@ class CPlayerTargetInfo : public CUIWindow {
 
   CRowText GetRow(int32_t row) const;
   int32_t GetShownRows() const { return m_shownRows; }
+  // The least room in pixels between a shown row's label and its value (0
+  // with no row shown).
+  int32_t GetNarrowestGap() const { return m_narrowestGap; }
   int32_t GetHitValuePercent() const { return m_figures.hitPercent; }
   const CAttackFigures& GetAttackFigures() const { return m_figures; }
 
@@ -111,6 +114,7 @@ class CPlayerTargetInfo : public CUIWindow {
   std::array<CUIWindowTextView*, kRows> m_values{};
   CUIWindowImageView* m_background = nullptr;
   int32_t m_shownRows = 0;
+  int32_t m_narrowestGap = 0;
   CAttackFigures m_figures;
 };
 

@@ -24,15 +24,34 @@ Picture Picture::Crop(int32_t x, int32_t y, int32_t w, int32_t h) const {
   return part;
 }
 
+namespace {
+
+int32_t Brightness(uint32_t pixel) {
+  return static_cast<int32_t>((pixel >> 16) & 0xFF) + static_cast<int32_t>((pixel >> 8) & 0xFF) +
+         static_cast<int32_t>(pixel & 0xFF);
+}
+
+}  // namespace
+
 int32_t Picture::CountBrighterThanCorner(int32_t margin) const {
   if (pixels.empty()) return 0;
-  auto brightness = [](uint32_t pixel) {
-    return static_cast<int32_t>((pixel >> 16) & 0xFF) + static_cast<int32_t>((pixel >> 8) & 0xFF) +
-           static_cast<int32_t>(pixel & 0xFF);
-  };
-  const int32_t backdrop = brightness(pixels.front());
+  const int32_t backdrop = Brightness(pixels.front());
   return static_cast<int32_t>(
-      std::count_if(pixels.begin(), pixels.end(), [&](uint32_t pixel) { return brightness(pixel) > backdrop + margin; }));
+      std::count_if(pixels.begin(), pixels.end(), [&](uint32_t pixel) { return Brightness(pixel) > backdrop + margin; }));
+}
+
+std::vector<std::pair<int32_t, int32_t>> Picture::RowsBrighterThanCorner(int32_t margin) const {
+  std::vector<std::pair<int32_t, int32_t>> runs;
+  if (pixels.empty()) return runs;
+  const int32_t backdrop = Brightness(pixels.front());
+  for (int32_t y = 0; y < height; ++y) {
+    bool bright = false;
+    for (int32_t x = 0; x < width && !bright; ++x) bright = Brightness(At(x, y)) > backdrop + margin;
+    if (!bright) continue;
+    if (!runs.empty() && runs.back().second == y - 1) runs.back().second = y;
+    else runs.emplace_back(y, y);
+  }
+  return runs;
 }
 
 bool WritePng(const std::string& path, const Picture& picture, std::string& error) {

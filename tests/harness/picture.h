@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace harness {
@@ -20,6 +21,9 @@ struct Picture {
   // Pixels whose red + green + blue exceed the top left pixel's by more than
   // `margin`: what was drawn brighter than a backdrop starting in the corner.
   int32_t CountBrighterThanCorner(int32_t margin) const;
+  // The runs of rows, first and last, that hold such a pixel: lines of text
+  // over a plain backdrop, each its own run when they stand apart.
+  std::vector<std::pair<int32_t, int32_t>> RowsBrighterThanCorner(int32_t margin) const;
 };
 
 bool WritePng(const std::string& path, const Picture& picture, std::string& error);

@@ -5,6 +5,7 @@
 // on the game start screen.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,18 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   // into fee and equipment.
   ASSERT_TRUE(game.RunFrames(kFadeFrames));
   EXPECT_TRUE(game.ExpectGolden("laptop_agency_cora"));
+  {
+    // Her name and the line under it stand apart: blank rows between them.
+    const std::optional<harness::ReportedWindow> name = game.State().Window("MDET_Name");
+    const std::optional<harness::ReportedWindow> line = game.State().Window("MDET_Desc");
+    ASSERT_TRUE(name.has_value() && line.has_value());
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    const auto rows =
+        screen.Crop(name->x, name->y, name->width, line->y + line->height - name->y).RowsBrighterThanCorner(150);
+    ASSERT_GE(rows.size(), 2u) << "the name runs into the description";
+    EXPECT_GE(rows[1].first - rows[0].second, 3) << "rows " << rows[0].second << " and " << rows[1].first;
+  }
   // Next and previous step through the offers.
   ASSERT_TRUE(game.ClickWindow("MDET_Next"));
   EXPECT_TRUE(game.State().Has("agency_selected", {"Brann_Tolle"}));

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
@@ -14,6 +16,9 @@ namespace start_path_test {
 
 // Frames the start's fade takes to uncover the menu: 0.1 s held, 0.5 s thinning.
 constexpr uint32_t kFadeFrames = 60;
+// A tooltip's top left lies this far right of and below the pointer.
+constexpr int32_t kToolTipOffsetX = 24;
+constexpr int32_t kToolTipOffsetY = 22;
 
 harness::GameOptions Options(const char* hires) {
   harness::GameOptions options;
@@ -43,6 +48,31 @@ TEST(StartPath, TheMainMenuLeadsToTheGameStartAndBackAndQuitEndsTheGame) {
   EXPECT_FALSE(Enabled(menu, "MAIN_ContinueGame")) << "no saved game yet";
   EXPECT_TRUE(menu.Window("MAIN_Version").has_value());
   EXPECT_TRUE(game.ExpectGolden("main_menu", {8, 400}));
+
+  // Resting on the grey Continue shows its tooltip, which says why it is
+  // grey, beside the pointer and wholly on the screen.
+  const std::optional<harness::ReportedWindow> resume = menu.Window("MAIN_ContinueGame");
+  ASSERT_TRUE(resume.has_value());
+  ASSERT_TRUE(game.MoveMouse(resume->CentreX(), resume->CentreY()));
+  ASSERT_TRUE(game.RunUntil("the Continue tooltip faded in", [](const harness::StateReport& state) {
+    return state.Number("tooltip", 0) == 100;
+  }, 120));
+  const std::vector<std::string>* tip = game.State().Find("tooltip");
+  ASSERT_TRUE(tip != nullptr && tip->size() == 6);
+  EXPECT_EQ((*tip)[5], "Load_the_newest_save,_once_there_is_one");
+  const harness::ReportedWindow box{"tooltip", std::stoi((*tip)[1]), std::stoi((*tip)[2]), std::stoi((*tip)[3]),
+                                    std::stoi((*tip)[4]), true};
+  EXPECT_EQ(box.x, resume->CentreX() + kToolTipOffsetX);
+  EXPECT_EQ(box.y, resume->CentreY() + kToolTipOffsetY);
+  harness::Picture screen;
+  ASSERT_TRUE(game.TakePicture(screen));
+  // The tip's backdrop reaches 6 pixels left, 1 up, 12 right and 7 down
+  // of its box.
+  ASSERT_LE(box.x + box.width + 12, screen.width);
+  ASSERT_LE(box.y + box.height + 7, screen.height);
+  EXPECT_TRUE(harness::MatchesGolden(screen.Crop(box.x - 8, box.y - 3, box.width + 22, box.height + 12),
+                                     harness::GoldenFolder() + "/main_menu_continue_tooltip.png", {8, 40},
+                                     game.RunFolder()));
 
   ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
   ASSERT_TRUE(game.RunUntil("the game start screen", [](const harness::StateReport& state) {

@@ -372,6 +372,23 @@ TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWal
   }, 1200));
   ASSERT_TRUE(game.RunFrames(30));
   EXPECT_TRUE(game.ExpectGolden("tutorial_first_step", {12, 3000}));
+  {
+    // Each of the four quick bars shows its own member's head: any two
+    // portraits differ in a tenth of their pixels or more.
+    const std::vector<harness::ReportedWindow> faces = game.State().Windows("PQUICK_Portrait");
+    ASSERT_EQ(faces.size(), 4u) << game.State().Text();
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    for (size_t a = 0; a < faces.size(); ++a) {
+      for (size_t b = a + 1; b < faces.size(); ++b) {
+        const harness::Comparison heads =
+            harness::Compare(screen.Crop(faces[a].x, faces[a].y, faces[a].width, faces[a].height),
+                             screen.Crop(faces[b].x, faces[b].y, faces[b].width, faces[b].height), 24);
+        EXPECT_GT(heads.differentPixels, static_cast<uint64_t>(faces[a].width * faces[a].height / 10))
+            << "the heads of rows " << a + 1 << " and " << b + 1;
+      }
+    }
+  }
   ASSERT_TRUE(game.RunUntil("the pan lesson", tw::Evaluating(0), 600));
 
   // Lesson 0: pan for more than 2.5 s (W held).
@@ -391,6 +408,32 @@ TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWal
     return t && t->resultShown && t->shown == 1 && state.Window("TUTORIAL_Success").has_value() &&
            !state.Window("TUTORIAL_Fail").has_value();
   }, 60));
+  {
+    // "Well done" and the step's line under it stand apart: blank rows
+    // between them.
+    constexpr int32_t kPanelEdge = 20;
+    constexpr int32_t kFrameRows = 4;
+    ASSERT_TRUE(game.RunFrames(20));
+    const std::optional<harness::ReportedWindow> praise = game.State().Window("TUTORIAL_Success");
+    ASSERT_TRUE(praise.has_value());
+    std::optional<harness::ReportedWindow> line;
+    for (const harness::ReportedWindow& text : game.State().Windows("TUTORIAL_Text"))
+      if (text.y > praise->y) line = text;
+    ASSERT_TRUE(line.has_value());
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    const harness::Picture notice = screen.Crop(line->x, praise->y, line->width, line->y + line->height - praise->y);
+    EXPECT_TRUE(harness::MatchesGolden(notice, harness::GoldenFolder() + "/tutorial_step_done.png", {12, 200},
+                                       game.RunFolder()));
+    // Inside the panel's shaded edges: the last run of bright rows is the
+    // step's line, the one before it "Well done".
+    const auto rows = notice.Crop(kPanelEdge, 0, notice.width - 2 * kPanelEdge, notice.height - kFrameRows)
+                          .RowsBrighterThanCorner(80);
+    ASSERT_GE(rows.size(), 2u) << "\"Well done\" runs into the step's line";
+    const auto& praiseRows = rows[rows.size() - 2];
+    const auto& lineRows = rows.back();
+    EXPECT_GE(lineRows.first - praiseRows.second, 3) << "rows " << praiseRows.second << " and " << lineRows.first;
+  }
 
   // Lesson 1: turn for more than 2.5 s (Alt held).
   ASSERT_TRUE(game.RunUntil("the turn lesson", tw::Evaluating(1), 120));

@@ -267,6 +267,8 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   const float aiming =
       Logic::KS::WeaponFire::AttackTimeFactor(&rifle, attachment ? 1 : 0, panel.stance, true, panel.distance);
   EXPECT_NEAR(panel.aimingMs, aiming * 1000.0f, 10.0f);
+  // Each row's label stands apart from its value ("Aiming time", "0.55 s").
+  EXPECT_GE(game.State().Number("target_panel_gap").value_or(-1), 6);
   {
     // The ground's shading beside the panel came out up to 17 levels apart in
     // the sanitizer build's run; the panel's text and frame did not.

@@ -796,6 +796,21 @@ TEST(HudWindow, AFallenMembersQuickBarGreysHerPortraitAndTakesNoClicks) {
     EXPECT_TRUE(harness::MatchesGolden(screen.Crop(face.x, face.y, face.width, face.height),
                                        harness::GoldenFolder() + "/hud_quickbar_fallen.png", {12, 300},
                                        game.RunFolder()));
+    // Her whole bar is greyed: nothing of it is drawn in the magenta of a
+    // colour the interface lacks.
+    const std::vector<harness::ReportedWindow> bars = game.State().Windows("PQUICK_Background");
+    ASSERT_EQ(bars.size(), 2u);
+    const harness::ReportedWindow& bar = bars[mine];
+    const harness::Picture fallenBar = screen.Crop(bar.x, bar.y, bar.width, bar.height);
+    int32_t magenta = 0;
+    for (const uint32_t pixel : fallenBar.pixels) {
+      const int32_t r = static_cast<int32_t>(pixel >> 16 & 0xFF), g = static_cast<int32_t>(pixel >> 8 & 0xFF),
+                    b = static_cast<int32_t>(pixel & 0xFF);
+      if (r > 2 * g + 40 && b > 2 * g + 40) ++magenta;
+    }
+    EXPECT_EQ(magenta, 0);
+    EXPECT_TRUE(harness::MatchesGolden(fallenBar, harness::GoldenFolder() + "/hud_quickbar_fallen_bar.png", {12, 300},
+                                       game.RunFolder()));
   }
 
   ASSERT_TRUE(game.RequestClose());

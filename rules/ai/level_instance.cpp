@@ -125,9 +125,6 @@ void CSystemLevelInstance::MakeCombat() {
   setup.groups = std::move(groups);
   setup.areaWatch = std::move(areaWatch);
   setup.eventTracker = std::make_unique<CTacticalEventTracker>(m_sightings.get());
-  setup.mapArea = [frame = m_frame.get()](const CMatVector3& point) {
-    return frame->GetAreaAt(frame->LevelToMap(point));
-  };
   m_combat = std::make_unique<CCombat>(std::move(setup));
   m_env.navMesh->AddListener(m_combat.get());
 

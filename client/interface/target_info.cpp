@@ -20,6 +20,7 @@
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/player_control_queue.h"
+#include "rules/tactical/shot_hits.h"
 #include "rules/tactical/tactical_player.h"
 #include "rules/tactical/weapon_fire.h"
 
@@ -69,6 +70,26 @@ int32_t AttackMode(const Logic::KS::CPlayerControlQueue& control) {
     if (command.GetKind() == Logic::KS::CommandKind::kSetFireMode) mode = command.GetIntParam(0);
   }
   return mode;
+}
+
+// Whether a line-of-sight ray from the shooter reaches the vehicle: the
+// shooter's own sight point is free and the first thing between it and the
+// point is the vehicle itself, or nothing.
+bool LineClearToVehicle(Logic::KS::CCombatRayCaster& rays, const Logic::KS::CPlayerPose& shooter,
+                        const CMatVector3& point, int32_t vehicleId) {
+  if (!rays.IsClearBothWays(kQueryShots, shooter.GetCharacterId(), Logic::KS::CCombatRayCaster::kOwnerKindCharacter,
+                            shooter.GetTargetPoint(kQueryShots, false), shooter.GetTargetPoint(kQueryShots, true)))
+    return false;
+  const CMatVector3 from = shooter.GetTargetPoint(kQueryShots, true);
+  const CMatVector3 line = point - from;
+  const float length = line.Length();
+  if (length <= kEpsilon) return true;
+  Logic::KS::CCombatRayHit hit;
+  if (!rays.CastCombatRay(hit, kQueryShots, -1, Logic::KS::CCombatRayCaster::kNoExclusion, from,
+                          line * (1.0f / length), length))
+    return true;
+  return hit.group == Logic::KS::ShotHits::kGroupVehicle &&
+         static_cast<int32_t>(hit.ownerWord & 0x00FFFFFFu) == vehicleId;
 }
 
 }  // namespace target_info
@@ -205,7 +226,7 @@ void CPlayerTargetInfo::Draw(CUIDisplay& display) {
 
 void CPlayerTargetInfo::ShowAttack(const Logic::KS::CPlayerControlQueue& control, const Logic::KS::CPlayerPose& pose,
                                    Logic::KS::CCombatRayCaster* rays, const CMatVector3& aimPoint, bool lineClear,
-                                   int32_t targetId, float zoneFactor, float armour) {
+                                   int32_t targetId, int16_t targetGroup, float zoneFactor, float armour) {
   const Logic::KS::CWorldCharacter& shooter = control.GetPlayer().GetWorldCharacter();
   Logic::KS::CPlayerPose aiming = pose;
   aiming.LookAt(aimPoint);
@@ -214,7 +235,7 @@ void CPlayerTargetInfo::ShowAttack(const Logic::KS::CPlayerControlQueue& control
   if (lineClear && rays != nullptr) {
     std::map<int32_t, float> chances;
     Logic::KS::WeaponFire::EstimateHitChances(*rays, aiming, chances, shooter, ti::AttackMode(control), aimPoint,
-                                              targetId);
+                                              targetId, targetGroup);
     hit = chances[targetId];
   }
   m_figures.hitPercent = static_cast<int32_t>(hit * 100.0f + 0.5f);
@@ -266,8 +287,8 @@ void CPlayerTargetInfo::ShowCharacterTarget(const Logic::KS::CPlayerControlQueue
                        visible > ti::kEpsilon;
     const float armour =
         static_cast<float>(target.GetWorldCharacter().GetInventory().GetArmor(hitZone));
-    ShowAttack(control, pose, rays, aimPoint, clear, target.GetWorldCharacter().GetId(), ti::kZoneFactors[hitZone],
-               armour);
+    ShowAttack(control, pose, rays, aimPoint, clear, target.GetWorldCharacter().GetId(),
+               Logic::KS::ShotHits::kGroupCharacter, ti::kZoneFactors[hitZone], armour);
     m_figures.zone = hitZone;
   } else if (contextKind == 16 || contextKind == 17) {
     if (const Logic::KS::CItemUsesData* item = control.GetPlayer().GetWorldCharacter().GetInventory().GetHandItem())
@@ -284,7 +305,11 @@ void CPlayerTargetInfo::ShowVehicleTarget(const Logic::KS::CPlayerControlQueue& 
   ClearRows();
   if (contextKind == ti::kAttackContext) {
     SetRow(0, HelpText(kAttackLabel), u"");
-    ShowAttack(control, pose, rays, vehicle.GetPosition(), true, vehicle.GetId(), 1.0f,
+    const CMatVector3 aimPoint = vehicle.GetPosition();
+    Logic::KS::CPlayerPose shooter = pose;
+    shooter.LookAt(aimPoint);
+    const bool clear = rays != nullptr && ti::LineClearToVehicle(*rays, shooter, aimPoint, vehicle.GetId());
+    ShowAttack(control, pose, rays, aimPoint, clear, vehicle.GetId(), Logic::KS::ShotHits::kGroupVehicle, 1.0f,
                static_cast<float>(vehicle.GetArmour()));
   }
   Layout();

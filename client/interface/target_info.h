@@ -102,10 +102,11 @@ class CPlayerTargetInfo : public CUIWindow {
   void Layout();
   std::u16string HelpText(int32_t id) const;
   // The hit chance row, the damage share and the aiming time of an attack
-  // at the point from the pose.
+  // at the point from the pose; the hit chance counts the rays that strike
+  // the target id in the target's collision group.
   void ShowAttack(const Logic::KS::CPlayerControlQueue& control, const Logic::KS::CPlayerPose& pose,
                   Logic::KS::CCombatRayCaster* rays, const CMatVector3& aimPoint, bool lineClear, int32_t targetId,
-                  float zoneFactor, float armour);
+                  int16_t targetGroup, float zoneFactor, float armour);
 
   CDesktop* m_desktop;
   CUIElementStyle* m_style;

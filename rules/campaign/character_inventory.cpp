@@ -193,17 +193,18 @@ int32_t CWorldCharacterInventory::GetArmor(int32_t zone) const {
   return static_cast<int32_t>(std::clamp<int64_t>(armor, INT32_MIN, INT32_MAX));
 }
 
-int32_t CWorldCharacterInventory::GetCamouflage(int32_t terrain) const {
+int32_t CWorldCharacterInventory::GetCamouflage(int32_t kind) const {
   // Equipment files may hold any values; sum without overflowing.
   int64_t camouflage = 0;
   for (int32_t slot = 0; slot < kBodySlotCount; ++slot) {
     const CItemClothingData* clothing = GetClothing(slot);
     if (clothing == nullptr) continue;
-    switch (terrain) {
+    switch (kind) {
       case 0: camouflage += clothing->camoNight; break;
       case 1: camouflage += clothing->camoUrban; break;
       case 2: camouflage += clothing->camoWoods; break;
       case 3: camouflage += clothing->camoDesert; break;
+      case 4: camouflage += clothing->property; break;
       default: break;
     }
   }

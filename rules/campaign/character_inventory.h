@@ -88,8 +88,12 @@ class CWorldCharacterInventory : public CFileObject {
   bool IsMagazineBelow(float fraction) const;
   // Clothing armour of the zone: 0 head, 1 torso, 2 and 3 legs, 5 whole body.
   int32_t GetArmor(int32_t zone) const;
-  // Clothing camouflage for 0 night, 1 urban, 2 woods, 3 desert.
-  int32_t GetCamouflage(int32_t terrain) const;
+  // The worn clothing's camouflage value of the kind: 0 night, 1 urban,
+  // 2 woods, 3 desert, 4 the clothing's property value; 0 for other kinds.
+  int32_t GetCamouflage(int32_t kind) const;
+  // The camouflage kind that counts on each ground kind of the strategic
+  // map (0 to 6); ground kind 7 is off the map and has none.
+  static constexpr int32_t kAreaCamouflage[7] = {4, 2, 1, 3, 1, 3, 2};
   bool CanEquip(const CItemRecord& record) const;
 
   // Stores the value unchecked (the interface's drag and drop).

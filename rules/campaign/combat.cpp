@@ -56,6 +56,7 @@ CCombat::CCombat(CCombatSetup setup)
       m_itemGrid(combat_detail::MakeGrid(setup.levelBounds)),
       m_knowledge(std::move(setup.knowledge)),
       m_navMesh(setup.navMesh),
+      m_mapArea(std::move(setup.mapArea)),
       m_random(setup.random),
       m_groups(std::move(setup.groups)),
       m_areaWatch(std::move(setup.areaWatch)),
@@ -118,6 +119,13 @@ void CCombat::AddVehicle(int32_t vehicleId, std::unique_ptr<CVehicle> vehicle) {
 void CCombat::SetItemIdPlan(std::vector<CPlannedItemId> plan, int32_t nextId) {
   m_itemIdPlan = std::move(plan);
   m_nextItemId = std::max(m_nextItemId, nextId);
+}
+
+int32_t CCombat::GetMapAreaAt(const CMatVector3& point) const {
+  constexpr int32_t kOffTheMap = 7;
+  if (!m_mapArea) return kOffTheMap;
+  const int32_t area = m_mapArea(point);
+  return area >= 0 && area < kOffTheMap ? area : kOffTheMap;
 }
 
 int32_t CCombat::TakeItemId(int32_t kind, const CMatVector3& position) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -47,6 +48,9 @@ struct CCombatSetup {
   std::unique_ptr<CCombatGroups> groups;
   std::unique_ptr<CAreaWatch> areaWatch;
   std::unique_ptr<CCombatEventTracker> eventTracker;
+  // The strategic map's ground kind (0 to 6, 7 off the map) under a level
+  // point; null where the level lies on no map.
+  std::function<int32_t(const CMatVector3&)> mapArea;
 };
 
 // The state of one running tactical level: its characters, vehicles and
@@ -168,6 +172,9 @@ class CCombat : public CNavMeshListener {
   const CCatalogue& GetCatalogue() const { return *m_catalogue; }
   std::span<const float> GetStimulusWeights() const { return m_stimulusWeights; }
   CNavMesh* GetNavMesh() const { return m_navMesh; }
+  // The strategic map's ground kind under the level point: 0 to 6, 7 when
+  // the level lies on no map or the point off it.
+  int32_t GetMapAreaAt(const CMatVector3& point) const;
   CBaseRandom& GetRandom() const { return *m_random; }
   const CGameTime* GetGameTime() const { return m_gameTime; }
   CNetwork* GetStatistics() const { return m_statistics; }
@@ -198,6 +205,7 @@ class CCombat : public CNavMeshListener {
   std::map<int32_t, std::unique_ptr<CCombatItem>> m_items;
   std::map<int32_t, std::list<int32_t>> m_groupMembers;
   CNavMesh* m_navMesh;
+  std::function<int32_t(const CMatVector3&)> m_mapArea;
   CBaseRandom* m_random;
   int32_t m_nextItemId = 0;
   std::vector<CPlannedItemId> m_itemIdPlan;

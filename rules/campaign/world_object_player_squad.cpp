@@ -22,23 +22,6 @@ constexpr int32_t kFunctionGasStation = 17;
 constexpr float kSightScale = 0.01f * 120.0f;
 constexpr float kEventDuration = 0.2f;
 
-int32_t ClothingCamouflage(const CItemClothingData& clothing, int32_t index) {
-  switch (index) {
-    case 0:
-      return clothing.camoNight;
-    case 1:
-      return clothing.camoUrban;
-    case 2:
-      return clothing.camoWoods;
-    case 3:
-      return clothing.camoDesert;
-    case 4:
-      return clothing.property;
-    default:
-      return 0;
-  }
-}
-
 void SetBothWays(CWorldCharacter& a, CWorldCharacter& b, int32_t state) {
   a.SetRelationState(b, state);
   b.SetRelationState(a, state);
@@ -95,15 +78,10 @@ bool CWorldObjectPlayerSquad::HasMemberNamed(const std::string& name) const {
 }
 
 int32_t CWorldObjectPlayerSquad::GetAverageCamouflage(int32_t index) const {
-  using namespace world_object_player_squad_detail;
   if (m_members.empty()) return 0;
   int64_t total = 0;
   for (const CWorldObjectPlayer* member : m_members) {
-    const CWorldCharacterInventory& inventory = member->GetCharacter().GetInventory();
-    for (int32_t slot = 0; slot < CWorldCharacterInventory::kBodySlotCount; ++slot) {
-      if (const CItemClothingData* clothing = inventory.GetClothing(slot))
-        total += ClothingCamouflage(*clothing, index);
-    }
+    total += member->GetCharacter().GetInventory().GetCamouflage(index);
   }
   return static_cast<int32_t>(total / static_cast<int64_t>(m_members.size()));
 }

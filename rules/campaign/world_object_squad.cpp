@@ -9,6 +9,7 @@
 #include "code_shared/navigation/filter_preset.h"
 #include "code_shared/navigation/mesh.h"
 #include "code_shared/navigation/path.h"
+#include "rules/campaign/character_inventory.h"
 #include "rules/campaign/finances_stream.h"
 #include "rules/campaign/world_event_log.h"
 #include "rules/campaign/world_locations.h"
@@ -30,7 +31,6 @@ constexpr float kNearArrival = 1.0f;
 constexpr float kLeastProgress = 0.01f;
 // A computer squad of the enemy is met at the encounter distance.
 constexpr float kEnemyArrival = 81.0f;
-constexpr int32_t kCamouflageOfArea[7] = {4, 2, 1, 3, 1, 3, 2};
 constexpr uint32_t kPointBytes = 4 + 4;
 
 float Length(const CMatVector2& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
@@ -122,7 +122,8 @@ void CWorldObjectSquad::Update(float seconds) {
   const int32_t area = FindArea(GetPosition());
   MoveAlongRoute(m_speed / GetAreaCost(area) * seconds);
   const int32_t camouflageArea = area >= 0 && area < 7 ? area : kUnfoundArea;
-  SetVisibility(kEncounterDistance * (1.0f - static_cast<float>(GetAverageCamouflage(kCamouflageOfArea[camouflageArea])) / 100.0f));
+  const int32_t camouflage = GetAverageCamouflage(CWorldCharacterInventory::kAreaCamouflage[camouflageArea]);
+  SetVisibility(kEncounterDistance * (1.0f - static_cast<float>(camouflage) / 100.0f));
 }
 
 bool CWorldObjectSquad::SetDestination(CWorldObject* destination, int32_t mode, int32_t append) {

@@ -496,6 +496,21 @@ void CTacticalCharacter::RunAction(float dt) {
   }
 }
 
+void CTacticalCharacter::UpdateCamouflage(const CCombat& combat) {
+  // Night camouflage hides anywhere; the ground's own kind only where the
+  // strategic map has ground under the character.
+  if (m_character->GetSide() != 0) {
+    SetConcealmentModifier(0.0f);
+    SetBaseValue(0.0f);
+    return;
+  }
+  const CWorldCharacterInventory& inventory = m_character->GetInventory();
+  SetConcealmentModifier(static_cast<float>(inventory.GetCamouflage(0)) * 0.01f);
+  const int32_t area = combat.GetMapAreaAt(m_groundPosition);
+  const int32_t kind = area < 7 ? CWorldCharacterInventory::kAreaCamouflage[area] : -1;
+  SetBaseValue(kind >= 0 ? static_cast<float>(inventory.GetCamouflage(kind)) * 0.01f : 0.0f);
+}
+
 void CTacticalCharacter::Update(float dt, CCombat& combat) {
   m_combat = &combat;
   CEventRelay relay(m_listeners);
@@ -543,9 +558,7 @@ void CTacticalCharacter::Update(float dt, CCombat& combat) {
     m_heading = WrapAngle(m_heading + (difference < 0.0f ? step : -step));
   }
   m_makeWay.Update(dt, *this, combat);
-  if (m_character->GetSide() == 0) {
-    SetConcealmentModifier(static_cast<float>(m_character->GetInventory().GetCamouflage(0)) * 0.01f);
-  }
+  UpdateCamouflage(combat);
   RunAction(dt);
   UpdateGait();
   const CMatVector3 velocity = m_agent ? m_agent->GetVelocity() : CMatVector3();

@@ -213,6 +213,10 @@ class CTacticalCharacter : public CTacticalPlayer, public CFileObject, public CP
   void UpdateCondition(float dt);
   void UpdateState();
   void UpdateFacing();
+  // The attractor's concealment from the worn clothing: night camouflage as
+  // the modifier, the camouflage of the map's ground under the character as
+  // the base value (the player's side only).
+  void UpdateCamouflage(const CCombat& combat);
   void UpdateGait();
   void RunAction(float dt);
   void AddAttacker(int32_t attackerId);

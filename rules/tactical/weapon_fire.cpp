@@ -105,7 +105,7 @@ void FireRays(CCombatRayCaster& caster, const CPlayerPose& pose, const CMatVecto
 
 void EstimateHitChances(CCombatRayCaster& caster, const CPlayerPose& pose, std::map<int32_t, float>& chances,
                         const CWorldCharacter& character, int32_t fireMode, const CMatVector3& target,
-                        int32_t targetId) {
+                        int32_t targetId, int16_t targetGroup) {
   const CItemWeaponData* weapon = character.GetInventory().GetWeapon();
   if (weapon == nullptr || !caster.IsPoseLineClear(kAimZoneWeapon, pose)) return;
   const CMatVector3 from = pose.GetTargetPoint(kAimZoneWeapon, true);
@@ -127,8 +127,9 @@ void EstimateHitChances(CCombatRayCaster& caster, const CPlayerPose& pose, std::
       if (!caster.CastCombatRay(hit, kShotKind, pose.GetCharacterId(), CCombatRayCaster::kOwnerKindCharacter, from,
                                 OffsetDirection(d, phi, static_cast<float>(j) * t / 10.0f), range))
         continue;
-      // Level solids carry their index in the same bits: only a body counts.
-      if (hit.group == ShotHits::kGroupCharacter && static_cast<int32_t>(hit.ownerWord & 0x00FFFFFFu) == targetId) {
+      // Level solids carry their index in the same bits: only the target's
+      // own group counts.
+      if (hit.group == targetGroup && static_cast<int32_t>(hit.ownerWord & 0x00FFFFFFu) == targetId) {
         chances[targetId] += 1.0f / 120.0f;
       }
     }

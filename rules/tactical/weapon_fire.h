@@ -49,10 +49,11 @@ void FireRays(CCombatRayCaster& caster, const CPlayerPose& pose, const CMatVecto
               const CItemWeaponData& weapon, int32_t count, CBaseRandom& random, std::vector<CCombatRayHit>& hits);
 
 // 120 sample rays over the mean spread of the fire mode's shots; each that
-// strikes the target id adds 1/120 to its chance.
+// strikes the target id in the target's collision group (a character's body
+// or a vehicle) adds 1/120 to its chance.
 void EstimateHitChances(CCombatRayCaster& caster, const CPlayerPose& pose, std::map<int32_t, float>& chances,
                         const CWorldCharacter& character, int32_t fireMode, const CMatVector3& target,
-                        int32_t targetId);
+                        int32_t targetId, int16_t targetGroup);
 
 // The attack time of a weapon (null for none) with the attachment's
 // accuracy percent.

@@ -34,6 +34,7 @@
 #include "rules/campaign/message_log.h"
 #include "rules/campaign/quest_definition.h"
 #include "rules/campaign/world_object_location.h"
+#include "tests/client/interface/demo_templates.h"
 #include "tools/cui/cui_source.h"
 #include "tools/text_table/text_table_writer.h"
 
@@ -43,10 +44,7 @@ namespace {
 using Client::Interface::CDialog;
 using Hiring = Client::Interface::CDialogHiring;
 
-std::string ReadDemoFile(const std::string& path) {
-  std::ifstream file(std::string(KST_DEMO_SOURCE) + "/" + path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using demo_templates::ReadDemoFile;
 
 // The ids of the table's English texts that are not empty.
 std::set<uint32_t> TextIds(const std::string& source) {
@@ -61,14 +59,7 @@ std::set<uint32_t> TextIds(const std::string& source) {
   return ids;
 }
 
-class CDemoFiles final : public Logic::KS::CCatalogueFileSource {
- public:
-  bool ReadWholeFile(const std::string& path, std::string& text) const override {
-    const std::string name = path.substr(path.find_last_of("\\/") + 1);
-    text = ReadDemoFile("packages/configs/" + name);
-    return !text.empty();
-  }
-};
+using demo_templates::CDemoFiles;
 
 // One missing text: its id in the table a screen looks it up in.
 struct CTextUse {
@@ -94,9 +85,6 @@ std::string MissingTexts(const std::vector<CTextUse>& uses) {
   return missing;
 }
 
-// The templates' sources in the order the kit joins them into interface.cui.
-constexpr const char* kTemplateSources[] = {"interface.txt", "laptop.txt", "items.txt", "tutorial.txt"};
-
 void CollectElementTexts(const Kit::CuiElement& element, const std::map<int32_t, int32_t>& slotOfTable,
                          const std::string& layout, std::vector<CTextUse>& uses) {
   // The desktop looks a table number up among the templates' names; a number
@@ -115,13 +103,7 @@ void CollectElementTexts(const Kit::CuiElement& element, const std::map<int32_t,
 
 TEST(DemoTexts, EveryTextALayoutNamesIsInItsTable) {
   Kit::CuiFile templates;
-  for (const char* source : kTemplateSources) {
-    Kit::CuiFile part;
-    std::string error;
-    ASSERT_TRUE(Kit::ParseCuiSource(ReadDemoFile(std::string("interface/") + source), part, error))
-        << source << ": " << error;
-    Kit::AppendCui(templates, std::move(part));
-  }
+  ASSERT_TRUE(demo_templates::LoadDemoTemplates(templates));
   std::map<int32_t, int32_t> slotOfTable;
   for (int32_t slot = 0; slot < Client::Interface::CDesktop::kTextTableCount; ++slot)
     for (const Kit::CuiName& name : templates.names)

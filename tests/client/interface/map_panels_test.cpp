@@ -10,6 +10,7 @@
 
 #include "client/interface/character_screen.h"
 #include "client/interface/event_log.h"
+#include "client/interface/live_portrait.h"
 #include "client/interface/location_window.h"
 #include "client/interface/map_markers.h"
 #include "client/interface/squad_window.h"
@@ -146,6 +147,9 @@ TEST_F(MapTest, the_squad_list_and_window_follow_the_squads_and_split_them) {
   EXPECT_EQ(window.GetRect().top, kHeight - 464 + 3 * CStrategicMapSquadWindow::kRowStep);
   EXPECT_EQ(window.GetElements().GetRect(CStrategicMapSquadWindow::kMercFrame).Height(), 140);
   EXPECT_EQ(window.GetRow(2)->GetShownName(), "Otto Kern");
+  // Each row's picture is its member's live portrait (the window tests see
+  // it drawn).
+  for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(window.GetRow(i)->GetPortrait().HasCharacter()) << i;
   // A road costs 1: 6.30 km/h; a squad seen at 20 of 80 is 75 % hidden.
   EXPECT_EQ(window.GetShownArea(), 2);
   EXPECT_EQ(MapText(window.GetElements().GetWindow(CStrategicMapSquadWindow::kSpeed)), "6.30 km/h");

@@ -4,9 +4,11 @@
 // join). Mira Holt and Pell Ardo stand at their spots in the market as
 // residents of the town and stroll about them. Cora walks up to Mira on a
 // right click, hears her out and takes the raiders' quest, which the
-// laptop's quest log then lists; then up to Pell, who is first told to stay
-// (nothing changes) and then asked along, and joins the squad. The quest's
-// state and the mercenaries are counted before and after.
+// laptop's quest log then lists with its report; her name on the quick bar
+// opens her character screen with her traits; then she walks up to Pell,
+// who is first told to stay (nothing changes) and then asked along, and
+// joins the squad. The quest's state and the mercenaries are counted before
+// and after.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -177,9 +179,38 @@ TEST(TalkReached, ASquadMemberTakesMiraHoltsQuestAndRecruitsPellArdo) {
   ASSERT_TRUE(game.ClickWindow("LT_Files"));
   ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "4", tlk::kFadeFrames));
   const std::vector<std::string> listed = laptop_window::Values(game.State(), "quest_listed");
-  EXPECT_NE(std::find(listed.begin(), listed.end(), std::to_string(tlk::kQuest)), listed.end());
+  const auto taken = std::find(listed.begin(), listed.end(), std::to_string(tlk::kQuest));
+  ASSERT_NE(taken, listed.end());
+  // Its report opens over the log: the popup's title and, under it, the
+  // report's page.
+  ASSERT_TRUE(laptop_window::ClickNth(game, "QUEST_Button", static_cast<size_t>(taken - listed.begin())));
+  ASSERT_TRUE(game.State().Has("quest_selected", {std::to_string(tlk::kQuest)}));
+  ASSERT_TRUE(game.ClickWindow("QUEST_SelReportButton"));
+  ASSERT_TRUE(game.RunUntil("the report", [](const harness::StateReport& s) {
+    return s.Window("REPORT_Page_Text").has_value() && s.Window("REPORT_Popup_Title").has_value();
+  }, tlk::kFadeFrames));
+  EXPECT_TRUE(game.ExpectGolden("laptop_quest_report"));
+  ASSERT_TRUE(game.ClickWindow("REPORT_Popup_Close"));
+  ASSERT_TRUE(game.RunUntil("the report closed", [](const harness::StateReport& s) {
+    return !s.Window("REPORT_Page_Text").has_value();
+  }, tlk::kFadeFrames));
   ASSERT_TRUE(game.ClickWindow("LT_Close"));
   ASSERT_TRUE(game.RunUntil("the laptop closed", [](const harness::StateReport& s) {
+    return s.Has("overlay", {tlk::kOverlayClosed});
+  }, tlk::kFadeFrames));
+
+  // A click on her name in the quick bar opens her character screen on its
+  // stats page, her two traits along its bottom.
+  ASSERT_TRUE(game.ClickWindow("PQUICK_Toggle"));
+  ASSERT_TRUE(game.RunUntil("her character screen", [](const harness::StateReport& s) {
+    return s.Has("overlay", {"4"}) && s.Window("CD_ShowTrait2").has_value();
+  }, tlk::kFadeFrames));
+  ASSERT_TRUE(game.RunFrames(tlk::kFadeFrames));
+  EXPECT_TRUE(game.State().Window("CD_ShowTrait1").has_value());
+  EXPECT_FALSE(game.State().Window("CD_ShowTrait3").has_value()) << "two traits";
+  EXPECT_TRUE(game.ExpectGolden("character_stats_traits"));
+  ASSERT_TRUE(game.ClickWindow("CD_CloseButton"));
+  ASSERT_TRUE(game.RunUntil("her character screen closed", [](const harness::StateReport& s) {
     return s.Has("overlay", {tlk::kOverlayClosed});
   }, tlk::kFadeFrames));
 

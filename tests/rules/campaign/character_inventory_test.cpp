@@ -311,10 +311,15 @@ TEST_F(CharacterInventory, ArmourAndCamouflageAddUpOverTheWornClothing) {
   Inv inventory(m_catalogue, items);
   const int32_t armour[] = {5 + 1, 10 + 20, 4 + 2, 4 + 2, 0, 5 + 1 + 10 + 20 + 4 + 2, 0};
   for (int32_t zone = 0; zone < 7; ++zone) EXPECT_EQ(inventory.GetArmor(zone), armour[zone]) << zone;
-  // Camouflage values: cap 1, torso 10, legs 5, the rest 0, each +1 per terrain.
-  const int32_t camouflage[] = {16, 16 + 6, 16 + 12, 16 + 18, 0};
-  for (int32_t terrain = 0; terrain < 5; ++terrain) {
-    EXPECT_EQ(inventory.GetCamouflage(terrain), camouflage[terrain]) << terrain;
+  // Camouflage values: cap 1, torso 10, legs 5, the rest 0, each +1 per terrain;
+  // kind 4 is the worn clothing's property values, other kinds nothing.
+  int32_t properties = 0;
+  for (int32_t slot = 0; slot < Inv::kBodySlotCount; ++slot)
+    if (const Logic::KS::CItemClothingData* clothing = inventory.GetClothing(slot)) properties += clothing->property;
+  ASSERT_GT(properties, 0);
+  const int32_t camouflage[] = {16, 16 + 6, 16 + 12, 16 + 18, properties, 0, 0};
+  for (int32_t kind = -1; kind < 6; ++kind) {
+    EXPECT_EQ(inventory.GetCamouflage(kind), camouflage[kind < 0 ? 6 : kind]) << kind;
   }
   inventory.AddCondition(Inv::kSlotCap, -150);
   EXPECT_EQ(inventory.GetSlot(Inv::kSlotCap, 0).condition, 0);

@@ -10,6 +10,7 @@
 #include "code_shared/base/memory_stream_out.h"
 #include "rules/campaign/character_definition.h"
 #include "rules/campaign/character_inventory.h"
+#include "rules/campaign/item_record.h"
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/world_character.h"
 #include "rules/tactical/player_action.h"
@@ -157,6 +158,60 @@ TEST_F(TacticalCharacter, the_downed_fall_and_empty_hands_draw_their_weapon_in_t
   }
   EXPECT_EQ(drawer.GetArmament(), 1);
   EXPECT_GE(seconds, 0.5f);
+}
+
+// A mercenary in camouflage clothing hides by the ground the strategic map
+// has under her: its kind picks which of the clothing's values counts (the
+// property value on ground kind 0), night camouflage counts everywhere, and
+// off the map only the night's does. The other side's people never hide.
+TEST_F(TacticalCharacter, camouflage_follows_the_map_ground_under_the_character) {
+  constexpr int16_t kSuit = 77;
+  Logic::KS::CItemClothingData data;
+  data.clothingKind = 3;
+  data.camoNight = 10;
+  data.camoUrban = 20;
+  data.camoWoods = 30;
+  data.camoDesert = 40;
+  data.property = 5;
+  auto record = std::make_unique<Logic::KS::CItemRecord>();
+  record->InitClothing(data, kSuit, kSuit);
+  tactical_fixtures::RegisterRecord(world.catalogue, std::move(record), 100, 100);
+  CTacticalCharacter& mercenary = Add(1, 0, {20.0f, 0.0f, 20.0f});
+  CTacticalCharacter& raider = Add(2, 1, {40.0f, 0.0f, 20.0f});
+  for (CWorldCharacter* character : {&mercenary.GetWorldCharacter(), &raider.GetWorldCharacter()}) {
+    Logic::KS::CItemSlot suit;
+    suit.SetFromCatalogue(world.catalogue, kSuit, 1);
+    character->GetInventory().SetSlot(Logic::KS::CWorldCharacterInventory::kSlotTorso, -1, suit);
+  }
+  int32_t area = 7;
+  CMatVector3 asked;
+  world.mapArea = [&](const CMatVector3& point) {
+    asked = point;
+    return area;
+  };
+  struct Case {
+    int32_t area;
+    float base;
+  };
+  // Ground kinds 0 to 6 count property, woods, urban, desert, urban, desert,
+  // woods; 7 (off the map) and a kind the map should not have count nothing.
+  for (const Case& c : {Case{0, 0.05f}, Case{1, 0.3f}, Case{2, 0.2f}, Case{3, 0.4f}, Case{4, 0.2f}, Case{5, 0.4f},
+                        Case{6, 0.3f}, Case{7, 0.0f}, Case{12, 0.0f}}) {
+    area = c.area;
+    mercenary.Update(0.05f, *world.combat);
+    raider.Update(0.05f, *world.combat);
+    EXPECT_FLOAT_EQ(mercenary.GetBaseValue(), c.base) << "ground kind " << c.area;
+    EXPECT_FLOAT_EQ(mercenary.GetConcealmentModifier(), 0.1f) << "ground kind " << c.area;
+    EXPECT_EQ(raider.GetBaseValue(), 0.0f);
+    EXPECT_EQ(raider.GetConcealmentModifier(), 0.0f);
+  }
+  EXPECT_FLOAT_EQ(asked.x, 20.0f) << "the map is asked at the mercenary's own place";
+  EXPECT_FLOAT_EQ(asked.z, 20.0f);
+  // Hidden characters are less conspicuous: fully visible, the one on the
+  // desert ground in desert camouflage stands out less than in the open.
+  area = 3;
+  mercenary.Update(0.05f, *world.combat);
+  EXPECT_FLOAT_EQ(mercenary.GetConspicuousness(true), 0.5f * 0.6f + 0.5f);
 }
 
 TEST_F(TacticalCharacter, turns_towards_a_facing_target_at_the_turn_rate) {

@@ -8,6 +8,7 @@
 #include "rules/campaign/item_record.h"
 #include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/player_pose.h"
+#include "rules/tactical/shot_hits.h"
 #include "rules/tactical/weapon_fire.h"
 #include "tests/rules/tactical/shot_fixture.h"
 #include "tests/rules/tactical_fixtures/ray_world.h"
@@ -20,6 +21,7 @@ using Logic::KS::CItemWeaponData;
 using Logic::KS::CPlayerPose;
 using tactical_fixtures::CRayWorld;
 namespace WeaponFire = Logic::KS::WeaponFire;
+namespace ShotHits = Logic::KS::ShotHits;
 
 TEST(WeaponSpreadTest, spread_grows_with_the_shot_number_up_to_sixty_degrees) {
   const float one = WeaponFire::SpreadAngle(5.0f, 2.0f, 0, true, 1.0f, false, 1);
@@ -154,16 +156,22 @@ TEST(WeaponAttackTimeTest, stance_rate_of_fire_and_aimed_distance_set_the_time) 
 namespace {
 
 // The hit chance shown for a target behind a wall: a level solid whose index
-// equals the target's id is still a wall, and only the target's body counts.
-TEST(WeaponHitChanceTest, only_rays_that_strike_the_targets_body_count) {
+// equals the target's id is still a wall, and only the target's own kind
+// counts: a body for a character, the hull for a vehicle.
+TEST(WeaponHitChanceTest, only_rays_that_strike_the_targets_body_or_hull_count) {
   struct CCase {
     const char* what;
     int16_t group;
+    int16_t targetGroup;
     float chance;
   };
   const CCase cases[] = {
-      {"the target's body", tactical_fixtures::CRayWorld::kGroupCharacter, 1.0f},
-      {"a wall numbered as the target", tactical_fixtures::CRayWorld::kGroupBuilding, 0.0f},
+      {"the target's body", tactical_fixtures::CRayWorld::kGroupCharacter, ShotHits::kGroupCharacter, 1.0f},
+      {"a wall numbered as the target", tactical_fixtures::CRayWorld::kGroupBuilding, ShotHits::kGroupCharacter, 0.0f},
+      {"the target vehicle's hull", ShotHits::kGroupVehicle, ShotHits::kGroupVehicle, 1.0f},
+      {"a vehicle numbered as the target character", ShotHits::kGroupVehicle, ShotHits::kGroupCharacter, 0.0f},
+      {"a body numbered as the target vehicle", tactical_fixtures::CRayWorld::kGroupCharacter, ShotHits::kGroupVehicle,
+       0.0f},
   };
   for (const CCase& test : cases) {
     SCOPED_TRACE(test.what);
@@ -174,10 +182,10 @@ TEST(WeaponHitChanceTest, only_rays_that_strike_the_targets_body_count) {
     tactical_fixtures::CRayWorld::CShape& wall =
         shots.rays.AddBox(CMatVector3(20.0f, -100.0f, -100.0f), CMatVector3(22.0f, 100.0f, 100.0f), test.group);
     wall.ownerWord = 2;
-    wall.isStatic = test.group != tactical_fixtures::CRayWorld::kGroupCharacter;
+    wall.isStatic = test.group == tactical_fixtures::CRayWorld::kGroupBuilding;
     std::map<int32_t, float> chances;
     WeaponFire::EstimateHitChances(shots.caster, shooter.MakePose(), chances, shooter.GetWorldCharacter(), 0,
-                                   CMatVector3(30.0f, 12.0f, 0.0f), 2);
+                                   CMatVector3(30.0f, 12.0f, 0.0f), 2, test.targetGroup);
     EXPECT_NEAR(chances[2], test.chance, 1e-4f);
   }
 }

@@ -5,6 +5,7 @@
 // each call into one shared log, and a listener that does the same.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -247,6 +248,7 @@ class CTacticalWorld {
     setup.groups = std::make_unique<CLoggedGroups>(&log);
     setup.areaWatch = std::make_unique<CLoggedAreaWatch>(&log);
     setup.eventTracker = std::make_unique<CLoggedEventTracker>(&log);
+    setup.mapArea = [this](const CMatVector3& point) { return mapArea ? mapArea(point) : 7; };
     combat = std::make_unique<Logic::KS::CCombat>(std::move(setup));
   }
 
@@ -269,6 +271,8 @@ class CTacticalWorld {
   }
 
   CallLog log;
+  // The strategic map's ground kind under a level point (none by default).
+  std::function<int32_t(const CMatVector3&)> mapArea;
   Logic::KS::CCatalogue catalogue;
   CLevelBounds bounds;
   CBaseRandom random;

@@ -9,7 +9,11 @@
 #include "client/interface/target_info.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/tactical/weapon_fire.h"
+#include "rules/campaign/vehicle.h"
+#include "rules/tactical/player_control_queue.h"
+#include "rules/tactical/shot_hits.h"
 #include "tests/client/interface/hud/hud_fixture.h"
+#include "tests/rules/tactical/shot_fixture.h"
 #include "tests/rules/tactical_fixtures/small_catalogue.h"
 #include "presentation/target_kind.h"
 
@@ -84,6 +88,53 @@ TEST_F(CombatHudTest, HoveringAnEnemyShowsHitChanceDamageShareAndAimingTime) {
   m_target.valid = false;
   Frames(2);
   EXPECT_FALSE(panel.IsVisible());
+}
+
+// A vehicle as the target: the hit chance counts the rays that strike its
+// hull, there is no hit zone, its armour is taken off the whole damage and
+// the aiming time is the aimed one; smoke that hides the vehicle from the
+// shooter's eyes leaves no chance, though shots would pass through it.
+TEST_F(CombatHudTest, AVehicleTargetShowsTheChanceToHitItsHullAndItsArmoursShare) {
+  const auto help = [this](int32_t id) { return m_desktop->GetText(Client::Interface::CDesktop::kHelpTexts, id); };
+  constexpr int32_t kVehicleId = 5;
+  const CMatVector3 hullAt(30.0f, 0.0f, 0.0f);
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "behind smoke" : "in the open");
+    tactical_test::CShotWorld shots;
+    Logic::KS::CTacticalCharacter& shooter = shots.Add(1, 0, CMatVector3(0.0f, 0.0f, 0.0f));
+    shots.Arm(shooter, tactical_test::kSteadyRifle, tactical_fixtures::kAmmo9, 10);
+    const Logic::KS::CVehicle vehicle(kVehicleId, Logic::KS::CVehicle::kTypePlain, 2, hullAt, 0.0f, 100, 6, 0);
+    tactical_fixtures::CRayWorld::CShape& hull = shots.rays.AddBox(
+        CMatVector3(28.0f, -5.0f, -5.0f), CMatVector3(32.0f, 5.0f, 5.0f), Logic::KS::ShotHits::kGroupVehicle);
+    hull.ownerWord = kVehicleId;
+    hull.isStatic = false;
+    Logic::KS::CPlayerPose pose = shooter.MakePose();
+    if (hidden) {
+      // Smoke between them: it hides the hull from the eyes, while shots
+      // would pass through it.
+      shots.rays.AddBox(CMatVector3(14.0f, -10.0f, -10.0f), CMatVector3(16.0f, 30.0f, 10.0f),
+                        Logic::KS::CCombat::kSmokeGroup);
+    }
+    Logic::KS::CPlayerControlQueue control(&shooter, shots.world.combat.get(), false);
+    CPlayerTargetInfo panel(m_desktop.get(), CUIRect(0, 0, 0, 0));
+    panel.ShowVehicleTarget(control, pose, *shots.world.combat, &shots.caster, 1, vehicle);
+    const CPlayerTargetInfo::CAttackFigures& figures = panel.GetAttackFigures();
+    EXPECT_EQ(panel.GetShownRows(), 4) << "attack, chance, damage and aiming: no hit zone";
+    EXPECT_EQ(panel.GetRow(0).label, help(CPlayerTargetInfo::kAttackLabel));
+    EXPECT_TRUE(panel.GetRow(1).label.empty() && panel.GetRow(1).value.empty());
+    if (hidden) {
+      EXPECT_EQ(figures.hitPercent, 0);
+    } else {
+      EXPECT_GT(figures.hitPercent, 90) << "nearly every ray strikes the hull";
+    }
+    EXPECT_EQ(panel.GetRow(2).value, help(CPlayerTargetInfo::kHitClassTexts - figures.chanceClass));
+    // 30 damage within reach less 6 armour: 24 of 30 get through.
+    EXPECT_EQ(figures.damageShare, 80);
+    EXPECT_EQ(Narrow(panel.GetRow(3).value), "80%");
+    const float aimed = Logic::KS::WeaponFire::GetAttackTimeFactor(shooter.GetWorldCharacter(), pose.GetStance(), true,
+                                                                   figures.distance);
+    EXPECT_FLOAT_EQ(figures.aimingSeconds, aimed);
+  }
 }
 
 TEST_F(CombatHudTest, AHealerPointedAtAFriendSeesHisChanceToTreatTheWounds) {

@@ -1,5 +1,6 @@
 #include "presentation/system.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "code_shared/base/state_report.h"
+#include "code_shared/display/skeleton_pose.h"
 #include "code_shared/display/view.h"
 #include "engine/game/entity.h"
 #include "engine/game/ground_decals.h"
@@ -85,6 +87,16 @@ void CSystem::ReportWorldLines(CBaseStateReport::CLines& lines) {
         counts[static_cast<size_t>(slot)] = display.GetPartCount(slot);
       lines.Add("body_parts", id, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5], counts[6],
                 counts[7]);
+      // How tall the body is drawn: from its lowest to its highest bone, in
+      // level units. One standing is as tall as a man; one fallen lies low.
+      const CDspSkeletonPose& pose = display.GetSkeletonPose();
+      float low = 0.0f, high = 0.0f;
+      for (uint32_t bone = 0; bone < pose.GetBoneCount(); ++bone) {
+        const float y = pose.GetBoneTransform(bone).position.y;
+        low = bone == 0 ? y : std::min(low, y);
+        high = bone == 0 ? y : std::max(high, y);
+      }
+      lines.Add("body_height", id, std::lround(high - low));
     }
   }
   // What the mercenaries' voices have said: each voice's id, the lines it

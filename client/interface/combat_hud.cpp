@@ -748,8 +748,21 @@ void CCombatHUD::ProcessCharacterEvents() {
                    event.value != -1 && level.combat != nullptr) {
           Logic::KS::CPlayer* other = level.combat->GetPlayerById(event.value);
           if (other != nullptr && !other->GetWorldCharacter().HasFlags(Logic::KS::CWorldCharacter::kFlagDead) &&
-              &other->GetWorldCharacter() != &character && m_desktop->GetOpenOverlay() == nullptr)
-            m_desktop->OpenExchange(character, other->GetWorldCharacter());
+              &other->GetWorldCharacter() != &character && m_desktop->GetOpenOverlay() == nullptr) {
+            // The action bar's Trade sent the member up to this character:
+            // a storekeeper sells from her stall on the trade screen (her
+            // own pockets are not the squad's to take from); anyone else
+            // swaps items on the exchange screen.
+            Logic::KS::CWorldCharacter& partner = other->GetWorldCharacter();
+            if (partner.GetDefinition().traderGoods.empty()) {
+              m_desktop->OpenExchange(character, partner);
+            } else if (Logic::KS::GetSideRelation(0, partner.GetSide()) != ch::kHostile && !ch::Downed(partner)) {
+              Logic::KS::CSystem* logic = m_desktop->GetLogic();
+              const Logic::KS::CWorldObjectLocation* location =
+                  logic != nullptr ? NearestWorldLocation(*logic, *other) : nullptr;
+              if (location != nullptr && location->GetSide() != ch::kHostileGround) OfferTrade(character, partner);
+            }
+          }
         }
       }
     }
@@ -792,14 +805,19 @@ void CCombatHUD::ReachCharacter(Logic::KS::CPlayerControlQueue& member, int32_t 
       m_desktop->OpenMilitia(mercenary, character, other->GetPosition());
     if (m_desktop->GetOpenOverlay() == nullptr && (character.GetFlags() & ch::kFlagRecruitable) != 0)
       m_desktop->OpenRecruitingDialog(character, mercenary.GetName());
-    if (m_desktop->GetOpenOverlay() == nullptr && !description.traderGoods.empty()) {
-      Logic::KS::CWorldTrader* trader = world.FindTrader(description.name);
-      if (trader != nullptr && !trader->IsLocked()) m_desktop->OpenTrade(mercenary, character, *trader);
-    }
+    if (m_desktop->GetOpenOverlay() == nullptr) OfferTrade(mercenary, character);
   }
   if (m_desktop->GetOpenOverlay() == nullptr && m_links.presentation != nullptr &&
       m_comments->PickComment(character, *logic, comment) && record != nullptr)
     record->ShowSpeechBubble(comment, ch::kCommentSeconds);
+}
+
+void CCombatHUD::OfferTrade(Logic::KS::CWorldCharacter& mercenary, Logic::KS::CWorldCharacter& character) {
+  Logic::KS::CSystem* logic = m_desktop->GetLogic();
+  const Logic::KS::CCharacterDefinition& description = character.GetDefinition();
+  if (logic == nullptr || logic->GetWorld() == nullptr || description.traderGoods.empty()) return;
+  Logic::KS::CWorldTrader* trader = logic->GetWorld()->FindTrader(description.name);
+  if (trader != nullptr && !trader->IsLocked()) m_desktop->OpenTrade(mercenary, character, *trader);
 }
 
 }  // namespace Client::Interface

@@ -280,6 +280,9 @@ class CCombatHUD : public CModule, public Game::KS::CPlayerControlListener {
   void ProcessCharacterEvents();
   void ProcessCombatEvents();
   void ReachCharacter(Logic::KS::CPlayerControlQueue& member, int32_t otherId);
+  // Opens the trade screen for the mercenary with the character, when the
+  // character keeps a stall that is open.
+  void OfferTrade(Logic::KS::CWorldCharacter& mercenary, Logic::KS::CWorldCharacter& character);
   void ApplyMilitiaChoice();
   void UpdateStateReport();
 

@@ -40,6 +40,10 @@ constexpr uint32_t kGrey = 0xFFA0A0A0u;
 constexpr int32_t kHostileLabel = 19;
 constexpr int32_t kLabel = 17;
 constexpr uint32_t kLabelShadow = 0xE6000000u;
+// A location's name is printed under its marker: from this far above the
+// marker's bottom edge to this far below it.
+constexpr int32_t kLabelRise = 4;
+constexpr int32_t kLabelDrop = 16;
 constexpr int32_t kBadgeStep = 35;
 constexpr int32_t kSmallBadgeStep = 27;
 constexpr int32_t kLargeHalf = 16;
@@ -207,8 +211,9 @@ void CStrategicMapObjectWindow::Draw(CUIDisplay& display) {
     PrepareFontOutput(1, templates->GetColorGradient(m_hostile != 0 ? kHostileLabel : kLabel));
     output.EffectMode = 1;
     output.EffectColor = CUIColorGradient(CUIColor(kLabelShadow));
-    output.PrintAligned(m_label, CUIRect(m_rect.left, m_rect.bottom - 4, m_rect.right, m_rect.bottom + 16),
-                        2, 0);
+    output.PrintAligned(m_label,
+                        CUIRect(m_rect.left, m_rect.bottom - kLabelRise, m_rect.right, m_rect.bottom + kLabelDrop), 2,
+                        0);
   }
   int32_t x = m_rect.right + d - 8;
   const int32_t y = m_rect.top + d - (m_small ? 11 : 8);
@@ -446,8 +451,11 @@ void CStrategicMapObjectLayer::Layout(CStrategicMapSatellite& satellite) {
     const int32_t x = p.x + window.left, y = p.y + window.top;
     const CUIRect box(x - half, y - half, x + half, y + half);
     marker->SetRect(box);
+    // The name under a location's marker counts with it: a marker just
+    // above the covered area would print its name into it.
+    const int32_t drawnBottom = box.bottom + (marker->GetLabel().empty() ? 0 : map_markers::kLabelDrop);
     if (covered.has_value() && box.left < covered->right && covered->left < box.right && box.top < covered->bottom &&
-        covered->top < box.bottom)
+        covered->top < drawnBottom)
       marker->SetVisible(false);
   }
   for (CStrategicMapPathPreview* preview : m_previews)

@@ -190,7 +190,15 @@ CMatVector2 CStrategicMapSatellite::ClampedCentre(const CMatVector2& centre) con
                      std::clamp(centre.y, m_boundsCentre.y - m_mapSize.y, m_boundsCentre.y + m_mapSize.y));
 }
 
-void CStrategicMapSatellite::SetCentre(const CMatVector2& centre) { m_targetCentre = ClampedCentre(centre); }
+void CStrategicMapSatellite::SetCentre(const CMatVector2& centre) {
+  const bool widest = m_centredWhenWidest && m_targetZoom <= m_minZoom;
+  m_targetCentre = ClampedCentre(widest ? CMatVector2(m_mapSize.x * 0.5f, m_mapSize.y * 0.5f) : centre);
+}
+
+void CStrategicMapSatellite::SetCentredWhenWidest(bool on) {
+  m_centredWhenWidest = on;
+  SetCentre(m_targetCentre);
+}
 
 void CStrategicMapSatellite::SetZoom(float zoom) {
   m_targetZoom = std::clamp(zoom, m_minZoom, m_maxZoom);
@@ -205,6 +213,7 @@ void CStrategicMapSatellite::SetZoomLimits(float minimum, float maximum) {
   m_minZoom = minimum;
   m_maxZoom = maximum;
   m_targetZoom = std::clamp(m_targetZoom, minimum, maximum);
+  SetCentre(m_targetCentre);
 }
 
 void CStrategicMapSatellite::SetMapBounds(const CMatVector2& centre, const CMatVector2& boundsSize,

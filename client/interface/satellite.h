@@ -95,6 +95,10 @@ class CStrategicMapSatellite : public CUIWindow {
   // default): a marker that would reach into it is not shown.
   void SetCoveredArea(const CUIRect& area) { m_coveredArea = area; }
   float GetMinZoom() const { return m_minZoom; }
+  // Turned out all the way, the view looks at the middle of the map (off
+  // by default): at that zoom the whole map fits the window, and any other
+  // centre would push part of it off the screen.
+  void SetCentredWhenWidest(bool on);
   const std::optional<CUIRect>& GetCoveredArea() const { return m_coveredArea; }
   void SetMapBounds(const CMatVector2& centre, const CMatVector2& boundsSize, const CMatVector2& mapSize);
   void SetOption(uint32_t bits, bool on);
@@ -225,6 +229,7 @@ class CStrategicMapSatellite : public CUIWindow {
   float m_zoom = 1.0f;
   float m_targetZoom = 1.0f;
   std::optional<CUIRect> m_coveredArea;
+  bool m_centredWhenWidest = false;
   float m_minZoom = kMinZoom;
   float m_maxZoom = kMaxZoom;
   float m_time = 0.0f;

@@ -105,11 +105,13 @@ CStrategicMapWindow::CStrategicMapWindow(CDesktop* desktop, const CUIRect& rect,
   AddChild(m_global);
   m_satellite = new CStrategicMapSatellite(desktop, rect, game, kSatelliteOptions);
   // Turned out all the way, the whole map fits between the bar and the
-  // bottom edge (a pixel to spare at each); no marker is drawn over the bar.
+  // bottom edge (a pixel to spare at each), looked at from its middle; no
+  // marker is drawn over the bar.
   const int32_t height = rect.Height();
   if (height > 2 * (smap::kBarHeight + 1))
     m_satellite->SetZoomLimits(1.0f - 2.0f * static_cast<float>(smap::kBarHeight + 1) / static_cast<float>(height),
                                CStrategicMapSatellite::kMaxZoom);
+  m_satellite->SetCentredWhenWidest(true);
   m_satellite->SetCoveredArea(CUIRect(l, t, r, t + smap::kBarHeight));
   m_satellite->SetZoom(smap::kStartZoom);
   m_satellite->SetCentre(CMatVector2(smap::kStartCentre[0], smap::kStartCentre[1]));

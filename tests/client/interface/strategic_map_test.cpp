@@ -169,31 +169,47 @@ TEST_F(MapTest, framing_fits_the_squads_within_the_zoom_limits) {
 }
 
 // Turned out all the way the whole map lies between the bar across the
-// top of the screen and the bottom edge; a marker that would lie under the
-// bar is not drawn over it.
+// top of the screen and the bottom edge, wherever the view looked before
+// and however far it is scrolled then; a marker that would lie under the
+// bar, or print its name over it, is not drawn.
 TEST_F(MapTest, turned_out_all_the_way_the_whole_map_shows_below_the_bar_which_no_marker_covers) {
   BeginCampaign(kTeam);
   CStrategicMapSatellite& satellite = Satellite();
   const CUIRect& view = satellite.GetRect();
   constexpr int32_t kBarBottom = 38;
-  satellite.SetZoom(0.0f);
-  satellite.SetCentre({1440.0f, 1440.0f});
-  Settle();
-  const CUIPoint topLeft = ScreenOf({0.0f, 0.0f});
-  const CUIPoint bottomRight = ScreenOf({2880.0f, 2880.0f});
-  EXPECT_GE(topLeft.y, view.top + kBarBottom);
-  EXPECT_GE(topLeft.x, view.left);
-  EXPECT_LE(bottomRight.y, view.bottom);
-  EXPECT_LE(bottomRight.x, view.right);
-  EXPECT_NE(FindMarker(satellite, CWorldObject::kTypeLocation, kVarnoMarket), nullptr);
+  // From the landing in the north-east, from the map's south-west corner,
+  // and scrolled far south after turning out.
+  struct Case {
+    CMatVector2 before;
+    CMatVector2 scroll;
+  };
+  for (const Case& c : {Case{kLanding, {0.0f, 0.0f}}, Case{{0.0f, 2880.0f}, {0.0f, 0.0f}},
+                        Case{kLanding, {0.0f, 2000.0f}}}) {
+    SCOPED_TRACE(testing::Message() << c.before.x << "," << c.before.y << " scrolled " << c.scroll.y);
+    satellite.SetZoom(3.0f);
+    satellite.SetCentre(c.before);
+    Settle();
+    satellite.SetZoom(0.0f);
+    satellite.Scroll(c.scroll);
+    Settle();
+    const CUIPoint topLeft = ScreenOf({0.0f, 0.0f});
+    const CUIPoint bottomRight = ScreenOf({2880.0f, 2880.0f});
+    EXPECT_GE(topLeft.y, view.top + kBarBottom);
+    EXPECT_GE(topLeft.x, view.left);
+    EXPECT_LE(bottomRight.y, view.bottom);
+    EXPECT_LE(bottomRight.x, view.right);
+    EXPECT_NE(FindMarker(satellite, CWorldObject::kTypeLocation, kVarnoMarket), nullptr);
+  }
 
-  // Closer in, the view moved until Varno's market lies under the bar, then
-  // a little further down, below it.
+  // Closer in, the view moved until Varno's market lies just above the
+  // window, its name where the bar is; under the bar; then a little further
+  // down, below it.
   satellite.SetZoom(3.0f);
   Settle();
   const auto varno = World()->GetMap().GetLocations().GetLocation(kVarnoMarket)->GetPosition();
   const float unitsPerPixel = 2880.0f / (satellite.GetSize() * satellite.GetZoom());
-  for (const auto& [screenY, shown] : {std::pair{view.top + 20, false}, std::pair{view.top + 150, true}}) {
+  for (const auto& [screenY, shown] :
+       {std::pair{view.top - 20, false}, std::pair{view.top + 20, false}, std::pair{view.top + 150, true}}) {
     const float centreY = static_cast<float>(view.top + view.Height() / 2);
     satellite.SetCentre({varno.x, varno.y + (centreY - static_cast<float>(screenY)) * unitsPerPixel});
     Settle();

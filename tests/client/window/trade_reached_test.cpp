@@ -308,8 +308,10 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
 
 // With two of the squad selected, a right click on the storekeeper sends
 // the selected one (the first of the selection, whom the action bar shows)
-// up to her, and her stall opens for that member; the other stays.
-TEST(TradeReached, WithTwoSelectedTheSelectedOneWalksUpAndTrades) {
+// up to her, and her stall opens for that member; the other stays. The
+// action bar's Trade and then the storekeeper open the same stall, not an
+// exchange with her own pockets.
+TEST(TradeReached, WithTwoSelectedTheSelectedOneWalksUpAndTradesByRightClickOrByTheActionBar) {
   harness::GameOptions options = trt::Options();
   for (auto& [name, value] : options.environment)
     if (name == "KST_TEST_HIRE") value = "Cora Lind,Brann Tolle";
@@ -333,6 +335,17 @@ TEST(TradeReached, WithTwoSelectedTheSelectedOneWalksUpAndTrades) {
     return s.Has("overlay", {trt::kOverlayTrade});
   }, trt::kWalkFrames));
   EXPECT_EQ(game.State().Number("trade_member"), member);
+  ASSERT_TRUE(game.RunFrames(trt::kFadeFrames));
+  ASSERT_TRUE(trt::Close(game, "TRADER_CloseButton"));
+
+  ASSERT_TRUE(game.ClickWindow("CMD_Trade"));
+  ASSERT_TRUE(harness::OrderOnCharacter(game, people.trader, ::Game::KS::TargetKind::kTrade));
+  ASSERT_TRUE(game.RunUntil("the trade opened from the action bar", [](const harness::StateReport& s) {
+    return !s.Has("overlay", {trt::kOverlayClosed});
+  }, trt::kWalkFrames));
+  EXPECT_TRUE(game.State().Has("overlay", {trt::kOverlayTrade})) << game.State().Number("overlay").value_or(-1);
+  EXPECT_EQ(game.State().Number("trade_member"), member);
+  EXPECT_EQ(trt::Count(game.State()).traderMoney, trt::kTraderMoney) << "her own stall, as she keeps it";
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();

@@ -390,6 +390,14 @@ constexpr int64_t kFriendlyDamage = 1;
 // How long a number floats, in ms.
 constexpr int64_t kFloatingTime = 3500;
 
+// How tall a character's body is drawn, from its lowest to its highest
+// bone (`body_height <id> <units>`); -1 when it is not reported.
+int64_t BodyHeight(const harness::StateReport& state, int32_t id) {
+  for (const auto* line : state.FindAll("body_height"))
+    if (line->size() == 2 && std::stoi((*line)[0]) == id) return std::stoll((*line)[1]);
+  return -1;
+}
+
 }  // namespace hud_window_test
 
 namespace hwt = hud_window_test;
@@ -775,6 +783,12 @@ TEST(HudWindow, AFallenMembersQuickBarGreysHerPortraitAndTakesNoClicks) {
   const int32_t otherBefore = hwt::ColouredPixels(game, portraits()[other]);
   const int32_t area = portraits()[mine].width * portraits()[mine].height;
   ASSERT_GT(colouredBefore, area / 20) << "her head in colour";
+  int32_t mate = -1;
+  for (const auto& [id, at] : harness::SquadMembers(game.State()))
+    if (id != fallen) mate = id;
+  const int64_t tall = hwt::BodyHeight(game.State(), fallen);
+  ASSERT_GT(tall, 0) << game.State().Text();
+  ASSERT_EQ(hwt::BodyHeight(game.State(), mate), tall) << "both stand";
 
   ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kInWestPostSight));
   ASSERT_TRUE(game.RunUntil("her fall", [&](const harness::StateReport& state) {
@@ -812,6 +826,14 @@ TEST(HudWindow, AFallenMembersQuickBarGreysHerPortraitAndTakesNoClicks) {
     EXPECT_TRUE(harness::MatchesGolden(fallenBar, harness::GoldenFolder() + "/hud_quickbar_fallen_bar.png", {12, 300},
                                        game.RunFolder()));
   }
+
+  // She falls to the ground where she stood, within two seconds drawn
+  // less than half as tall as her mate, who stands as tall as before.
+  ASSERT_TRUE(game.RunUntil("her body on the ground", [&](const harness::StateReport& state) {
+    const int64_t height = hwt::BodyHeight(state, fallen);
+    return height >= 0 && 2 * height < tall;
+  }, 120));
+  EXPECT_EQ(hwt::BodyHeight(game.State(), mate), tall);
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/client/window/save_list.h"
 #include "tests/harness/campaign_start.h"
@@ -98,12 +99,26 @@ TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndEntersTheMineAsIt
   }, 300));
   ASSERT_TRUE(game.KeyUp(XK_Left));
   ASSERT_TRUE(game.RunFrames(60));
-  // The widest view holds the whole map below the bar: Varno in the west
-  // and Cape Camp in the east are both in view, neither over the bar.
+  // The widest view holds the whole map below the bar, from its northern
+  // edge to the south coast, however the arrow key pushed it: Varno in the
+  // west and Cape Camp in the east are both in view, neither over the bar.
   for (const char* place : {"MapLocation1", "MapLocation6"}) {
     const auto marker = game.State().Window(place);
     ASSERT_TRUE(marker.has_value()) << place;
     EXPECT_GE(marker->y, kBarHeight) << place;
+  }
+  {
+    const std::vector<std::string>* view = game.State().Find("map_view");
+    ASSERT_NE(view, nullptr);
+    const int32_t width = std::stoi((*view)[6]);
+    const int32_t height = static_cast<int32_t>(std::stod((*view)[3]));
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(harness::WorldMapScreenPoint(game.State(), 0.0, 0.0, left, top));
+    ASSERT_TRUE(harness::WorldMapScreenPoint(game.State(), harness::kWorldMapSize, harness::kWorldMapSize, right, bottom));
+    EXPECT_GE(top, kBarHeight);
+    EXPECT_LE(bottom, height);
+    EXPECT_GE(left, 0);
+    EXPECT_LE(right, width);
   }
   const auto market = game.State().Window("MapLocation1");
   ASSERT_TRUE(market.has_value()) << game.State().Text();

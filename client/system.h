@@ -134,6 +134,8 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // The map's log tells why the level just refused could not be entered.
   void TellRefusedLevel();
   void CheckCampaignEnd(float timeStep);
+  // After a level update: the desktop takes the world view's camera.
+  void TakeViewMatrices();
   // The combat HUD commands through the game's mouse control and camera.
   void LinkCombatHUD();
   // Fades the screen to black over that time, the loading screen redrawn

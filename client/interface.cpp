@@ -86,11 +86,6 @@ bool CInterface::Update(float timeStep) {
   // The camera turns with a key held and never captures the pointer, so the
   // world takes input wherever no window does.
   m_desktop->SetWorldInput(true);
-  // What the world shows through the interface (the drag rectangle, the
-  // characters' feedback) goes under the screens' windows.
-  if (m_game != nullptr && m_game->GetLevel() != nullptr &&
-      m_desktop->GetCurrentModule() == Interface::CDesktop::kCombatHUD && m_desktop->GetTemplates() != nullptr)
-    m_game->DrawWorldOverlays(*m_desktop, *m_desktop->GetTemplates());
   m_desktop->Update(timeStep);
   const bool planMode = m_game != nullptr && m_game->IsPlanMode();
   if (planMode != m_planMode) {

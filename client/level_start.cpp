@@ -150,7 +150,7 @@ Logic::KS::CCombat* CLevelStart::RunningCombat() {
   return instance->GetCombat();
 }
 
-void CLevelStart::BeforeFrame() {
+void CLevelStart::BeforeLogic() {
   // The characters placed since the last frame (all of them before the
   // first) get their hit zones now, as the headless fight makes them right
   // after placing them; otherwise their bodies would be made after the
@@ -159,7 +159,7 @@ void CLevelStart::BeforeFrame() {
   if (Logic::KS::CCombat* combat = RunningCombat()) m_ground->SyncScene(*combat);
 }
 
-void CLevelStart::AfterFrame(float scaledStep) {
+void CLevelStart::StepAfterLogic(float scaledStep) {
   Logic::KS::CCombat* combat = RunningCombat();
   if (combat == nullptr) return;
   for (const auto& [id, item] : combat->GetCombatItems())

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "engine/game/level_frame.h"
 #include "presentation/system.h"
 
 class CBaseProgress;
@@ -22,12 +23,13 @@ namespace Client {
 // Starts the campaign's tactical levels: when a level's resources load it
 // makes the level's running instance over the logic system's level, with
 // the level's navigation mesh, position grid and a physics scene for its
-// shots and sight, and keeps that ground in step with the fight each frame.
-// The logic system places the world's groups once the instance is in.
-class CLevelStart {
+// shots and sight; the game system's frame keeps that ground in step with
+// the fight. The logic system places the world's groups once the instance
+// is in.
+class CLevelStart final : public Game::CLevelScene {
  public:
   CLevelStart(std::string dataRoot, Game::KS::CSystem& game);
-  ~CLevelStart();
+  ~CLevelStart() override;
   CLevelStart(const CLevelStart&) = delete;
   CLevelStart& operator=(const CLevelStart&) = delete;
 
@@ -39,14 +41,14 @@ class CLevelStart {
   void SetCharacterPrepared(std::function<void(Logic::KS::CWorldCharacter&)> prepared) {
     m_prepared = std::move(prepared);
   }
-  // Before the game's frame: door leaves and hit zones stand where the fight
-  // has them, so that the frame's shots, sight and throws meet a scene made
-  // in the order the fight placed its characters and items, the first frame
-  // included.
-  void BeforeFrame();
-  // After the game's frame (the fight's step, 0 while paused): the ground's
-  // scene steps, door leaves and hit zones follow the fight.
-  void AfterFrame(float scaledStep);
+  // Before the frame's logic: door leaves and hit zones stand where the
+  // fight has them, so that the frame's shots, sight and throws meet a
+  // scene made in the order the fight placed its characters and items, the
+  // first frame included.
+  void BeforeLogic() override;
+  // After the frame's logic (the fight's step, 0 while paused): the
+  // ground's scene steps, door leaves and hit zones follow the fight.
+  void StepAfterLogic(float scaledStep) override;
 
  private:
   std::string m_dataRoot;

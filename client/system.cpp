@@ -58,6 +58,7 @@ CSystem::CSystem(const std::string& dataRoot, const std::string& userFolder, CCu
   m_game->SetLevelInstanceFactory([this](CBaseProgress* progress, const std::string& levelFile) {
     return m_levelStart->Create(progress, levelFile);
   });
+  m_game->SetLevelScene(m_levelStart.get());
   m_interface = std::make_unique<CInterface>(dataRoot, userFolder, m_fader.get(), m_game.get(), cursor, this);
   if (!m_interface->GetDesktop().GetStartError().empty()) {
     m_startError = m_interface->GetDesktop().GetStartError();
@@ -155,10 +156,6 @@ bool CSystem::Update(float timeStep) {
   m_fader->Update(timeStep);
   if (m_interface == nullptr || m_game == nullptr) return true;
   Interface::CDesktop& desktop = m_interface->GetDesktop();
-  // The HUD puts the target panel and the plan's icon stacks where the
-  // world shows their points: through the camera of the frame last drawn.
-  if (const Game::CWorldView* world = m_game->GetWorldView(); world != nullptr && world->GetMainView() != nullptr)
-    desktop.SetViewMatrices(world->GetMainView()->GetMatrices());
   const bool running = m_interface->Update(timeStep);
   const bool overWorld = (desktop.GetFlags() & (UIW_CHILD_HOVERED | UIW_HOVERED)) == 0 && desktop.GetWorldInput();
   m_game->SetWorldInputState(overWorld, desktop.GetWorldInput());
@@ -184,12 +181,8 @@ bool CSystem::Update(float timeStep) {
         break;
       }
       ++m_frameCounter;
-      {
-        const float step = test.holdClock ? 0.0f : timeStep;
-        m_levelStart->BeforeFrame();
-        m_game->Update(step, kLevelFarValue, m_frameCounter, false);
-        m_levelStart->AfterFrame(m_game->IsPaused() ? 0.0f : step * m_game->GetTimeScale());
-      }
+      m_game->Update(test.holdClock ? 0.0f : timeStep, kLevelFarValue, m_frameCounter, false);
+      TakeViewMatrices();
       if (m_testScreen != nullptr) TrackTestScreen();
       CheckCampaignEnd(timeStep);
       break;
@@ -205,9 +198,16 @@ bool CSystem::Update(float timeStep) {
   return running;
 }
 
+void CSystem::TakeViewMatrices() {
+  // The HUD puts the target panel and the plan's icon stacks where the
+  // world shows their points: through the camera of the frame to be drawn.
+  const Game::CWorldView* world = m_game->GetWorldView();
+  if (world != nullptr && world->GetMainView() != nullptr)
+    m_interface->GetDesktop().SetViewMatrices(world->GetMainView()->GetMatrices());
+}
+
 void CSystem::Render() {
   if (m_interface == nullptr) return;
-  if (m_game != nullptr) m_game->RenderFogOfWar();
   Interface::CDesktop& desktop = m_interface->GetDesktop();
   const bool combat = desktop.GetCurrentModule() == Interface::CDesktop::kCombatHUD;
   if (!combat && m_view != nullptr && m_view->Begin(1, true, true)) {
@@ -215,7 +215,14 @@ void CSystem::Render() {
     m_view->End(this, true);
   }
   desktop.PreRender();
-  if (combat && m_game != nullptr) m_game->RenderWorld(this, m_frameCounter);
+  if (m_game == nullptr) return;
+  m_game->RenderFogOfWar();
+  if (!combat || m_game->GetLevel() == nullptr) return;
+  // What the world shows through the interface (the drag rectangle, the
+  // characters' feedback) goes on the interface's display before its
+  // windows, which the world's view draws on top when it ends.
+  if (desktop.GetTemplates() != nullptr) m_game->DrawWorldOverlays(desktop, *desktop.GetTemplates());
+  m_game->RenderWorld(this, m_frameCounter);
 }
 
 void CSystem::Render(float width, float height) {

@@ -72,8 +72,13 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // Mode 1 is the main campaign. Shows the main menu at its end; false (with
   // GetStartError) when the campaign's tables could not be read.
   bool StartCampaign(uint8_t mode);
-  // False ends the game.
+  // The interface takes the frame's input, then the shown module runs: the
+  // map's world, or the level's frame (Game::CSystem::Update), after which
+  // the desktop takes the world view's camera. False ends the game.
   bool Update(float timeStep);
+  // Between the display's begin and end of frame: the desktop's pre-render,
+  // the fog of war, then in a level the world's overlays and the world,
+  // whose view ends with the interface drawn on top.
   void Render();
   // The interface and the fade over the finished screen view.
   void Render(float width, float height) override;
@@ -134,6 +139,8 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // The map's log tells why the level just refused could not be entered.
   void TellRefusedLevel();
   void CheckCampaignEnd(float timeStep);
+  // After a level update: the desktop takes the world view's camera.
+  void TakeViewMatrices();
   // The combat HUD commands through the game's mouse control and camera.
   void LinkCombatHUD();
   // Fades the screen to black over that time, the loading screen redrawn

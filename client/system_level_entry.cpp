@@ -139,6 +139,7 @@ bool CSystem::StartLevel(const std::string& levelName, CBaseStreamIn* stream) {
   m_game->SetOverlayPause(false);
   ++m_frameCounter;
   m_game->Update(0.0f, kLevelFarValue, m_frameCounter, true);
+  TakeViewMatrices();
   // A level loaded in the middle of a fight starts in plan mode.
   Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
   Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;

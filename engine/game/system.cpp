@@ -18,6 +18,7 @@
 #include "engine/game/dynamic_decal_rules.h"
 #include "engine/game/entity.h"
 #include "engine/game/level.h"
+#include "engine/game/level_frame.h"
 #include "engine/game/move_effects.h"
 #include "engine/game/water_effects.h"
 #include "engine/game/world_view.h"
@@ -271,31 +272,63 @@ void CSystem::UnloadLevel() {
   ReleaseLevels();
 }
 
-void CSystem::Update(float timeStep, float lightMapRange, int32_t frameCounter, bool refresh) {
-  const int32_t frame = frameCounter + static_cast<int32_t>(kFrameOffset);
-  UpdateCamera(timeStep, frame);
-  const float scaledStep = m_paused ? 0.0f : timeStep * m_timeScale;
-  if (m_logic != nullptr) m_logic->Update(scaledStep, m_paused ? 1 : 0, frame);
-  if (!m_paused && CPskMain::Instance != nullptr) CPskMain::Instance->Simulate(scaledStep);
-  CMatTransform camera;
-  float fieldOfView = 1.0f;
-  CameraOf(GetCameraTarget(), camera, fieldOfView);
-  if (m_worldView != nullptr) m_worldView->SetCamera(camera, fieldOfView);
-  if (CSndMain::Instance != nullptr) CSndMain::Instance->SetListener(camera, timeStep);
-  CDspView* mainView = m_worldView != nullptr ? m_worldView->GetMainView() : nullptr;
-  if (CEftManager::Instance != nullptr && mainView != nullptr) CEftManager::Instance->Update(mainView->GetMatrices());
-  if (m_level != nullptr) m_level->Update(scaledStep);
-  UpdateWorld(scaledStep, timeStep, frame);
-  if (m_visual != nullptr) {
-    std::vector<CMatFrustum> views;
-    if (mainView != nullptr) {
-      CDspView* reflection = m_worldView->GetReflectionView();
-      views = {mainView->GetFrustum(), reflection != nullptr ? reflection->GetFrustum() : mainView->GetFrustum()};
-    }
-    m_visual->Update(scaledStep, timeStep, views, static_cast<uint32_t>(frame), camera.position, lightMapRange,
-                     m_worldView != nullptr ? &m_worldView->GetTextureSet() : nullptr, refresh);
+// The game system's level as RunLevelFrame runs it.
+class CSystem::CFrame final : public CLevelFrame {
+ public:
+  CFrame(CSystem& system, float lightMapRange, bool refresh)
+      : m_system(system), m_lightMapRange(lightMapRange), m_refresh(refresh) {}
+
+  void FrameCamera(float timeStep, int32_t frame) override { m_system.UpdateCamera(timeStep, frame); }
+
+  float FrameStep(float timeStep) const override {
+    return m_system.m_paused ? 0.0f : timeStep * m_system.m_timeScale;
   }
-  if (m_worldView != nullptr) m_worldView->AdvanceTime(scaledStep, timeStep);
+
+  void FrameLogic(float scaledStep, int32_t frame) override {
+    if (CLevelScene* scene = FightScene()) scene->BeforeLogic();
+    if (m_system.m_logic != nullptr) m_system.m_logic->Update(scaledStep, m_system.m_paused ? 1 : 0, frame);
+  }
+
+  void FramePhysics(float scaledStep) override {
+    if (!m_system.m_paused && CPskMain::Instance != nullptr) CPskMain::Instance->Simulate(scaledStep);
+    if (CLevelScene* scene = FightScene()) scene->StepAfterLogic(scaledStep);
+  }
+
+  void FrameWorld(float scaledStep, float timeStep, int32_t frame) override {
+    CWorldView* worldView = m_system.m_worldView.get();
+    CMatTransform camera;
+    float fieldOfView = 1.0f;
+    CameraOf(m_system.GetCameraTarget(), camera, fieldOfView);
+    if (worldView != nullptr) worldView->SetCamera(camera, fieldOfView);
+    if (CSndMain::Instance != nullptr) CSndMain::Instance->SetListener(camera, timeStep);
+    CDspView* mainView = worldView != nullptr ? worldView->GetMainView() : nullptr;
+    if (CEftManager::Instance != nullptr && mainView != nullptr) CEftManager::Instance->Update(mainView->GetMatrices());
+    if (m_system.m_level != nullptr) m_system.m_level->Update(scaledStep);
+    m_system.UpdateWorld(scaledStep, timeStep, frame);
+    if (m_system.m_visual != nullptr) {
+      std::vector<CMatFrustum> views;
+      if (mainView != nullptr) {
+        CDspView* reflection = worldView->GetReflectionView();
+        views = {mainView->GetFrustum(), reflection != nullptr ? reflection->GetFrustum() : mainView->GetFrustum()};
+      }
+      m_system.m_visual->Update(scaledStep, timeStep, views, static_cast<uint32_t>(frame), camera.position,
+                                m_lightMapRange, worldView != nullptr ? &worldView->GetTextureSet() : nullptr,
+                                m_refresh);
+    }
+    if (worldView != nullptr) worldView->AdvanceTime(scaledStep, timeStep);
+  }
+
+ private:
+  CLevelScene* FightScene() const { return m_refresh ? nullptr : m_system.m_levelScene; }
+
+  CSystem& m_system;
+  float m_lightMapRange;
+  bool m_refresh;
+};
+
+void CSystem::Update(float timeStep, float lightMapRange, int32_t frameCounter, bool refresh) {
+  CFrame level(*this, lightMapRange, refresh);
+  RunLevelFrame(level, timeStep, frameCounter + static_cast<int32_t>(kFrameOffset));
 }
 
 void CSystem::RenderWorld(CDspPostRender* postRender, int32_t frameCounter) {

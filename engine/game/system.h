@@ -22,6 +22,7 @@ class CSystem;
 
 namespace Game {
 
+class CLevelScene;
 class CEntityDescriptionTable;
 class CLevel;
 class CMoveEffectTable;
@@ -95,9 +96,15 @@ class CSystem {
   // the file already.
   static std::string LevelFileName(const std::string& levelName);
   void UnloadLevel();
-  // One frame: camera, logic (scaled step, 0 while paused), physics (not
-  // while paused), listener, level managers, world, visual world.
+  // One frame of the level (RunLevelFrame): camera; logic (scaled step, 0
+  // while paused); physics, the world's scene (not while paused) and the
+  // fight's; listener, effects, level managers, world, visual world. The
+  // update that settles a freshly loaded level (refresh) leaves the fight's
+  // scene as the level start made it.
   void Update(float timeStep, float lightMapRange, int32_t frameCounter, bool refresh);
+  // The fight's physics scene that the frame keeps in step (not owned; null
+  // for none).
+  void SetLevelScene(CLevelScene* scene) { m_levelScene = scene; }
   // Draws the loaded level; the interface is drawn by the post-render
   // object when the view ends.
   void RenderWorld(CDspPostRender* postRender, int32_t frameCounter);
@@ -121,6 +128,8 @@ class CSystem {
   std::string m_error;
 
  private:
+  class CFrame;
+
   // Releases the half-loaded level; the reason is copied first, as it may
   // be the level's own message.
   bool FailLevel(const std::string& levelName, std::string reason);
@@ -140,6 +149,7 @@ class CSystem {
   std::unique_ptr<CWorldView> m_worldView;
   std::vector<CWorldViewItem*> m_renderItems;
   uint32_t m_lightMapPolls = 0;
+  CLevelScene* m_levelScene = nullptr;
 };
 
 }  // namespace Game

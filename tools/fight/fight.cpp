@@ -13,6 +13,7 @@
 #include "code_shared/base/memory_stream_out.h"
 #include "code_shared/base/random.h"
 #include "code_shared/navigation/move_entity.h"
+#include "engine/game/level_frame.h"
 #include "engine/logic/level.h"
 #include "engine/logic/object.h"
 #include "rules/ai/brain_info.h"
@@ -262,7 +263,9 @@ class CTeamHits : public CCombatHitObserver {
 
 // Everything one running fight holds, in the order it must be torn down:
 // members declared later go first.
-class CFightState {
+// The fight as a level's frame runs it, without camera or picture: the
+// script's orders and the logic, the ground's scene, then the watchers.
+class CFightState final : public Game::CLevelFrame {
  public:
   explicit CFightState(const CFightOptions& options)
       : options(options),
@@ -272,7 +275,9 @@ class CFightState {
         ground(CCombatGround::kSeed),
         log(tick),
         teamHits(log.stats.teamHits) {}
-  ~CFightState() { CloseLevel(); }
+  ~CFightState() override { CloseLevel(); }
+  CFightState(const CFightState&) = delete;
+  CFightState& operator=(const CFightState&) = delete;
 
   bool Load(const CFightFiles& files, std::string& error);
   // A level of the files' level over a fresh logic level, mesh, crowd and
@@ -288,7 +293,11 @@ class CFightState {
   // Whether a running attack holds damage it has not yet told this
   // character of.
   bool IsOwedDamage(int32_t id) const;
+  // One frame of the level: RunLevelFrame over the parts below.
   void StepFrame();
+  void FrameLogic(float scaledStep, int32_t frame) override;
+  void FramePhysics(float scaledStep) override;
+  void FrameWorld(float scaledStep, float timeStep, int32_t frame) override;
   // Who stands idle while knowing of an enemy, and for how long.
   void WatchIdle();
   bool KnowsStandingEnemy(const CTacticalCharacter& character) const;
@@ -531,11 +540,17 @@ void CFightState::WatchCharacters() {
   }
 }
 
-void CFightState::StepFrame() {
+void CFightState::StepFrame() { Game::RunLevelFrame(*this, CFight::kStep, tick); }
+
+void CFightState::FrameLogic(float scaledStep, int32_t /*frame*/) {
   for (auto& [id, watch] : watches) watch->NewFrame();
   script.Run(*instance, tick, [this](const std::string& line) { log.Add("%s", line.c_str()); });
-  instance->Update(CFight::kStep);
-  ground.StepAfterLogic(Combat(), CFight::kStep);
+  instance->Update(scaledStep);
+}
+
+void CFightState::FramePhysics(float scaledStep) { ground.StepAfterLogic(Combat(), scaledStep); }
+
+void CFightState::FrameWorld(float /*scaledStep*/, float /*timeStep*/, int32_t /*frame*/) {
   ++tick;
   WatchIdle();
 }

@@ -66,6 +66,7 @@ class GameLevelStart : public ::testing::Test {
     if (prepared) m_start->SetCharacterPrepared(std::move(prepared));
     m_game->SetLevelInstanceFactory(
         [this](CBaseProgress* progress, const std::string& file) { return m_start->Create(progress, file); });
+    m_game->SetLevelScene(m_start.get());
     EXPECT_TRUE(m_game->LoadCampaignTables("main", nullptr, true)) << m_game->GetError();
     m_game->StartNewGame(0);
     Logic::KS::CWorld& world = *Logic().GetWorld();
@@ -96,14 +97,10 @@ class GameLevelStart : public ::testing::Test {
     return dynamic_cast<Logic::KS::CSystemLevelInstance*>(Logic().GetLevelInstance());
   }
 
-  // One frame as the game runs it without drawing: the level start brings
-  // its scene in step, the game's frame (the logic, the presentation
-  // listening), then the level start's scene step.
-  void Step(int32_t frame) {
-    m_start->BeforeFrame();
-    m_game->Update(kFrame, 100000.0f, frame, false);
-    m_start->AfterFrame(m_game->IsPaused() ? 0.0f : kFrame * m_game->GetTimeScale());
-  }
+  // One frame as the game runs it without drawing: the game's level frame
+  // (the logic, the level start's scene in step with it, the presentation
+  // listening).
+  void Step(int32_t frame) { m_game->Update(kFrame, 100000.0f, frame, false); }
 
   void Leave() {
     if (m_game != nullptr) m_game->UnloadLevel();

@@ -90,9 +90,11 @@ bool RenderJffFont(const std::string& fontPath, const std::string& pageName, con
     variant.size = static_cast<int16_t>(size);
     variant.lineHeight = static_cast<int16_t>(face->size->metrics.height >> 6);
     variant.thirdMetric = static_cast<int16_t>(face->size->metrics.ascender >> 6);
-    const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
-    // The pen's y is the middle of the em box: the baseline lies this far below it.
-    const int baseline = ascender - size / 2;
+    // The baseline lies an eighth of the size below the pen's y. The text
+    // output centres a line by putting the pen a quarter of the size below
+    // the middle of its box, so capitals then stand centred in a button; a
+    // line aligned to the top rises at most an eighth of the size above it.
+    const int baseline = size / 8;
     for (int code = 33; code < 256; ++code) {
       if (code == 127 || (code >= 128 && code < 160 && WidenByte(static_cast<uint8_t>(code)) == code)) continue;
       const char16_t character = WidenByte(static_cast<uint8_t>(code));

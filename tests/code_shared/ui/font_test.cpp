@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "code_shared/ui/font_output.h"
 #include "tests/code_shared/display/recorder_display.h"
 #include "tests/code_shared/ui/font_fixture.h"
+#include "tools/jff/jff_font.h"
 
 namespace {
 
@@ -221,6 +225,43 @@ TEST_F(UIFontPrint, right_aligned_lines_print_separately_and_count_empty_lines) 
   m_display->Clear();
   out.PrintAligned(u"xx", CUIRect(0, 0, 100, 100), 3, 0);
   EXPECT_TRUE(Quads().empty());
+}
+
+// The demo's fonts as the kit renders them: a capital printed in the
+// middle of a box stands in its middle, whatever the size; printed at the
+// top of a box it rises at most an eighth of the size above it (two
+// pixels at the small sizes, where the eighth rounds down).
+TEST_F(UIFontPrint, capitals_of_the_demo_fonts_stand_centred_in_their_box) {
+  for (const char* face : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf"}) {
+    for (const int size : {12, 16, 24, 44}) {
+      SCOPED_TRACE(std::string(face) + " at " + std::to_string(size));
+      Kit::JffFont written;
+      Kit::JffPage page;
+      std::string error;
+      ASSERT_TRUE(Kit::RenderJffFont(std::string("/usr/share/fonts/truetype/dejavu/") + face, "p", {size}, written,
+                                     page, error))
+          << error;
+      const std::unique_ptr<CUIFont> font = ReadFont(Kit::WriteJff(written));
+      const CUIGlyph* capital = font->GetSizes()[0]->GetGlyph(u'H');
+      ASSERT_NE(capital, nullptr);
+      CUIFontOutput out(m_display.get(), font.get(), size, 0);
+      for (const int boxHeight : {size + 6, 2 * size, 3 * size}) {
+        m_display->Clear();
+        const CUIRect box(0, 100, 200, 100 + boxHeight);
+        out.PrintAligned(u"H", box, 2, 1);
+        ASSERT_EQ(Quads().size(), 1u);
+        const int top = Quads()[0].y;
+        const int aboveTheCapital = top - box.top;
+        const int belowTheCapital = box.bottom - (top + capital->height);
+        EXPECT_LE(std::abs(aboveTheCapital - belowTheCapital), 2 + size / 12) << "box " << boxHeight;
+      }
+      m_display->Clear();
+      out.PrintAligned(u"H", CUIRect(0, 100, 200, 100 + 2 * size), 0, 0);
+      ASSERT_EQ(Quads().size(), 1u);
+      EXPECT_GE(Quads()[0].y, 100 - std::max(2, size / 8));
+      EXPECT_LE(Quads()[0].y, 100 + size / 8);
+    }
+  }
 }
 
 TEST(UIText, placeholders_and_grouped_numbers) {

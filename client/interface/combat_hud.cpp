@@ -89,6 +89,20 @@ bool Downed(const Logic::KS::CWorldCharacter& character) {
          character.HasFlags(Logic::KS::CWorldCharacter::kFlagDowned);
 }
 
+// Whether a squad member may deal with the character at all: it is not the
+// squad's enemy and stands on its feet.
+bool Approachable(const Logic::KS::CWorldCharacter& character) {
+  return Logic::KS::GetSideRelation(0, character.GetSide()) != kHostile && !Downed(character);
+}
+
+// Whether the character stands nearest to a location that no hostile side
+// holds: only there do its offers and its stall open to the squad.
+bool OnFriendlyGround(Logic::KS::CSystem* logic, const Logic::KS::CPlayer& character) {
+  const Logic::KS::CWorldObjectLocation* location =
+      logic != nullptr ? Client::Interface::NearestWorldLocation(*logic, character) : nullptr;
+  return location != nullptr && location->GetSide() != kHostileGround;
+}
+
 // What the player reads off a member's quick bar and carries: the health
 // and ammunition the bar shows; the weapon and hand items, the loaded
 // rounds, and every occupied slot with the amounts counted, so that a
@@ -756,11 +770,8 @@ void CCombatHUD::ProcessCharacterEvents() {
             Logic::KS::CWorldCharacter& partner = other->GetWorldCharacter();
             if (partner.GetDefinition().traderGoods.empty()) {
               m_desktop->OpenExchange(character, partner);
-            } else if (Logic::KS::GetSideRelation(0, partner.GetSide()) != ch::kHostile && !ch::Downed(partner)) {
-              Logic::KS::CSystem* logic = m_desktop->GetLogic();
-              const Logic::KS::CWorldObjectLocation* location =
-                  logic != nullptr ? NearestWorldLocation(*logic, *other) : nullptr;
-              if (location != nullptr && location->GetSide() != ch::kHostileGround) OfferTrade(character, partner);
+            } else if (ch::Approachable(partner) && ch::OnFriendlyGround(m_desktop->GetLogic(), *other)) {
+              OfferTrade(character, partner);
             }
           }
         }
@@ -782,7 +793,7 @@ void CCombatHUD::ReachCharacter(Logic::KS::CPlayerControlQueue& member, int32_t 
   Logic::KS::CPlayer* other = level.combat->GetPlayerById(otherId);
   if (other == nullptr || other == &member.GetPlayer()) return;
   Logic::KS::CWorldCharacter& character = other->GetWorldCharacter();
-  if (Logic::KS::GetSideRelation(0, character.GetSide()) == ch::kHostile || ch::Downed(character)) return;
+  if (!ch::Approachable(character)) return;
   Logic::KS::CWorld& world = *logic->GetWorld();
   const Logic::KS::CCharacterDefinition& description = character.GetDefinition();
   CCombatHUDRecord* record = m_links.presentation != nullptr ? m_links.presentation->FindPlayer(otherId) : nullptr;
@@ -792,8 +803,7 @@ void CCombatHUD::ReachCharacter(Logic::KS::CPlayerControlQueue& member, int32_t 
       record->ShowSpeechBubble(comment, ch::kQuestCommentSeconds);
     return;
   }
-  const Logic::KS::CWorldObjectLocation* location = NearestWorldLocation(*logic, *other);
-  const bool friendly = location != nullptr && location->GetSide() != ch::kHostileGround;
+  const bool friendly = ch::OnFriendlyGround(logic, *other);
   Logic::KS::CWorldCharacter& mercenary = member.GetPlayer().GetWorldCharacter();
   if (friendly) {
     const Logic::KS::CQuestState* quest = world.GetQuests().FindQuestForCharacter(description.name);

@@ -30,6 +30,17 @@ std::optional<harness::ReportedWindow> ParseWindow(const std::vector<std::string
                                  numbers[4] == 1};
 }
 
+// Whole numbers at values[first..first+count), each within 32 bits but the
+// last (an amount); false when one is malformed or out of range.
+bool ParseFields(const std::vector<std::string>& values, size_t first, size_t count, int64_t* numbers) {
+  if (values.size() != first + count) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (!ParseNumber(values[first + i], numbers[i])) return false;
+    if (i + 1 < count && (numbers[i] < INT32_MIN || numbers[i] > INT32_MAX)) return false;
+  }
+  return true;
+}
+
 }  // namespace state_report
 
 StateReport StateReport::Parse(std::string_view text) {
@@ -99,6 +110,36 @@ std::optional<int64_t> StateReport::Number(std::string_view key, size_t index) c
     return std::nullopt;
   }
   return value;
+}
+
+std::vector<CarriedStack> StateReport::SquadItems(std::optional<int32_t> character) const {
+  std::vector<CarriedStack> stacks;
+  for (const std::vector<std::string>* values : FindAll("squad_item")) {
+    int64_t n[4];
+    if (!state_report::ParseFields(*values, 0, 4, n)) continue;
+    const CarriedStack stack{static_cast<int32_t>(n[0]), static_cast<int32_t>(n[1]), static_cast<int32_t>(n[2]), n[3]};
+    if (!character || stack.character == *character) stacks.push_back(stack);
+  }
+  return stacks;
+}
+
+int64_t StateReport::CarriedUnits(int32_t character, int32_t item) const {
+  int64_t units = 0;
+  for (const CarriedStack& stack : SquadItems(character)) {
+    if (stack.item == item) units += stack.count;
+  }
+  return units;
+}
+
+std::vector<WorkingPlace> StateReport::WorkingPlaces(std::string_view store) const {
+  std::vector<WorkingPlace> places;
+  for (const std::vector<std::string>* values : FindAll("working_place")) {
+    int64_t n[3];
+    if (!state_report::ParseFields(*values, 1, 3, n)) continue;
+    if (store.empty() || (*values)[0] == store)
+      places.push_back(WorkingPlace{(*values)[0], static_cast<int32_t>(n[0]), static_cast<int32_t>(n[1]), n[2]});
+  }
+  return places;
 }
 
 std::optional<ReportedWindow> StateReport::Window(std::string_view name) const {

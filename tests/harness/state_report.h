@@ -24,6 +24,29 @@ struct ReportedWindow {
   int32_t CentreY() const { return y + height / 2; }
 };
 
+// A stack a squad member carries in a level:
+// `squad_item <character> <place> <item> <count>`. Places 0-9 are the
+// body's, 10-27 the bag's.
+struct CarriedStack {
+  static constexpr int32_t kFirstBagPlace = 10;
+  int32_t character = 0;
+  int32_t place = 0;
+  int32_t item = 0;
+  int64_t count = 0;
+  bool InBag() const { return place >= kFirstBagPlace; }
+  // The bag's place 0-17; meaningful only in the bag.
+  int32_t BagIndex() const { return place - kFirstBagPlace; }
+};
+
+// A place of an item screen's store ("player", "other", a stall's name):
+// `working_place <store> <place> <item> <amount>`.
+struct WorkingPlace {
+  std::string store;
+  int32_t place = 0;
+  int32_t item = 0;
+  int64_t amount = 0;
+};
+
 // The game's state report as read back: lines of `key value...`.
 class StateReport {
  public:
@@ -40,6 +63,14 @@ class StateReport {
   bool Has(std::string_view key, std::initializer_list<std::string_view> values = {}) const;
   // The whole number at that place of the first line with that key.
   std::optional<int64_t> Number(std::string_view key, size_t index = 0) const;
+  // Every well-formed `squad_item` line, in report order; those of one
+  // character when `character` is given.
+  std::vector<CarriedStack> SquadItems(std::optional<int32_t> character = std::nullopt) const;
+  // Units of the item the character carries, body and bag.
+  int64_t CarriedUnits(int32_t character, int32_t item) const;
+  // Every well-formed `working_place` line, in report order; those of one
+  // store when `store` is not empty.
+  std::vector<WorkingPlace> WorkingPlaces(std::string_view store = {}) const;
   // The `window` line of that name; none when absent or malformed.
   std::optional<ReportedWindow> Window(std::string_view name) const;
   // Every well-formed `window` line of that name, in report order.

@@ -31,9 +31,7 @@ using Places = std::map<std::pair<std::string, int32_t>, std::pair<int32_t, int6
 
 Places Working(const harness::StateReport& state) {
   Places places;
-  for (const auto* line : state.FindAll("working_place"))
-    if (line->size() == 4)
-      places[{(*line)[0], std::stoi((*line)[1])}] = {std::stoi((*line)[2]), std::stoll((*line)[3])};
+  for (const harness::WorkingPlace& shown : state.WorkingPlaces()) places[{shown.store, shown.place}] = {shown.item, shown.amount};
   return places;
 }
 

@@ -45,7 +45,6 @@ constexpr int64_t kTraderMoney = 900;
 constexpr uint32_t kFadeFrames = 30;
 // Cora's walk to a person a few metres off, at the fixed step.
 constexpr uint32_t kWalkFrames = 900;
-constexpr int32_t kFirstBagPlace = 10;
 // The body parts of a character drawn whole: head, torso, legs and feet.
 constexpr int64_t kWholeBody = 4;
 // The pixels about a person's middle that its picture takes in, and the
@@ -149,21 +148,16 @@ std::map<int32_t, int64_t> BodyParts(const harness::StateReport& state) {
 
 // The bag place (0-17) of Cora's first item of that kind (`squad_item`).
 std::optional<size_t> BagPlaceOf(const harness::StateReport& state, int32_t member, int64_t item) {
-  for (const auto* line : state.FindAll("squad_item")) {
-    if (line->size() < 4 || std::stoi((*line)[0]) != member || std::stoll((*line)[2]) != item) continue;
-    const int32_t place = std::stoi((*line)[1]);
-    if (place >= kFirstBagPlace) return static_cast<size_t>(place - kFirstBagPlace);
-  }
+  for (const harness::CarriedStack& stack : state.SquadItems(member))
+    if (stack.item == item && stack.InBag()) return static_cast<size_t>(stack.BagIndex());
   return std::nullopt;
 }
 
 // The place of the screen's first item of that kind in a store
 // (`working_place <store> <place> <item> <amount>`).
 std::optional<size_t> WorkingPlaceOf(const harness::StateReport& state, const char* store, int64_t item) {
-  for (const auto* line : state.FindAll("working_place")) {
-    if (line->size() >= 3 && (*line)[0] == store && std::stoll((*line)[2]) == item)
-      return static_cast<size_t>(std::stoi((*line)[1]));
-  }
+  for (const harness::WorkingPlace& shown : state.WorkingPlaces(store))
+    if (shown.item == item) return static_cast<size_t>(shown.place);
   return std::nullopt;
 }
 

@@ -78,6 +78,35 @@ TEST(HarnessStateReport, FindsLinesNumbersAndWindowsAndRefusesMalformedWindows) 
   EXPECT_EQ(harness::StateReport::Parse("").Frame(), 0u);
 }
 
+TEST(HarnessStateReport, ReadsCarriedStacksAndWorkingPlacesAndSkipsMalformedOnes) {
+  const harness::StateReport report = harness::StateReport::Parse(
+      "squad_item 7 0 12 1\n"
+      "squad_item 7 10 30 2\n"
+      "squad_item 7 14 30 3\n"
+      "squad_item 8 11 30 5\n"
+      "squad_item 7 12 30\n"
+      "squad_item 7 x 30 1\n"
+      "squad_item 7 99999999999 30 1\n"
+      "working_place player 0 30 2\n"
+      "working_place other 4 22 1\n"
+      "working_place player 1 22\n");
+  EXPECT_EQ(report.SquadItems().size(), 4u);
+  const std::vector<harness::CarriedStack> seven = report.SquadItems(7);
+  ASSERT_EQ(seven.size(), 3u);
+  EXPECT_FALSE(seven[0].InBag());
+  EXPECT_TRUE(seven[2].InBag());
+  EXPECT_EQ(seven[2].BagIndex(), 4);
+  EXPECT_EQ(report.CarriedUnits(7, 30), 5);
+  EXPECT_EQ(report.CarriedUnits(8, 30), 5);
+  EXPECT_EQ(report.CarriedUnits(9, 30), 0);
+  ASSERT_EQ(report.WorkingPlaces().size(), 2u);
+  const std::vector<harness::WorkingPlace> other = report.WorkingPlaces("other");
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_EQ(other[0].place, 4);
+  EXPECT_EQ(other[0].item, 22);
+  EXPECT_EQ(other[0].amount, 1);
+}
+
 TEST(HarnessGolden, ToleranceAndAllowedPixelsDecideAndAFailureLeavesTheActualAndDifferencePictures) {
   const std::string folder = harness_parts_test::FreshFolder("HarnessGolden");
   const std::string name = "picture";

@@ -67,8 +67,7 @@ std::map<int32_t, int32_t> LevelItems(const harness::StateReport& state, int32_t
 // Units of every item a member carries, by item.
 std::map<int32_t, int64_t> Kit(const harness::StateReport& state, int32_t id) {
   std::map<int32_t, int64_t> kit;
-  for (const auto* line : state.FindAll("squad_item"))
-    if (line->size() == 4 && std::stoi((*line)[0]) == id) kit[std::stoi((*line)[2])] += std::stoll((*line)[3]);
+  for (const harness::CarriedStack& stack : state.SquadItems(id)) kit[stack.item] += stack.count;
   return kit;
 }
 
@@ -138,8 +137,8 @@ std::map<int32_t, int64_t> KitOf(const harness::StateReport& state, std::initial
   for (int32_t item : items) {
     // `working_place player <place> <item> <amount>`: the giver's bag.
     int32_t place = -1;
-    for (const auto* line : game.State().FindAll("working_place"))
-      if (line->size() == 4 && (*line)[0] == "player" && std::stoi((*line)[2]) == item) place = std::stoi((*line)[1]);
+    for (const harness::WorkingPlace& shown : game.State().WorkingPlaces("player"))
+      if (shown.item == item) place = shown.place;
     const std::vector<harness::ReportedWindow> bag = game.State().Windows("LOOT_PlayerInv");
     if (place < 0 || static_cast<size_t>(place) >= bag.size())
       return ::testing::AssertionFailure() << "no " << item << " in the giver's bag\n" << game.State().Text();

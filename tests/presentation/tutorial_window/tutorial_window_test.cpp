@@ -263,21 +263,15 @@ constexpr int32_t kGrenade = 22;
 constexpr int32_t kPracticeGrenade = 126;
 // The middle of the box the practice grenade is thrown into.
 const harness::WorldPoint kGrenadeLanding{15.0f, 0.0f, -160.0f};
-// `squad_item` places: the body's, then the bag's.
-constexpr int32_t kFirstBagPlace = 10;
-
-// From `squad_item <character> <place> <item> <count>`.
 Carried CarriedItem(const harness::StateReport& state, int32_t id, int32_t item) {
   Carried carried;
-  for (const auto* line : state.FindAll("squad_item")) {
-    if (line->size() != 4 || std::stoi((*line)[0]) != id || std::stoi((*line)[2]) != item) continue;
-    const int32_t place = std::stoi((*line)[1]);
-    const int64_t count = std::stoll((*line)[3]);
-    if (place < kFirstBagPlace) {
-      carried.body += count;
+  for (const harness::CarriedStack& stack : state.SquadItems(id)) {
+    if (stack.item != item) continue;
+    if (!stack.InBag()) {
+      carried.body += stack.count;
     } else {
-      carried.bag += count;
-      if (carried.bagIndex == -1) carried.bagIndex = place - kFirstBagPlace;
+      carried.bag += stack.count;
+      if (carried.bagIndex == -1) carried.bagIndex = stack.BagIndex();
     }
   }
   return carried;

@@ -34,8 +34,6 @@ constexpr int32_t kRifle = 1;
 constexpr int32_t kRounds = 10;
 constexpr int32_t kGrenade = 22;
 constexpr int32_t kMedikit = 30;
-// `squad_item` places: body places 0 to 9, then the bag's 18.
-constexpr int32_t kBag = 10;
 constexpr int32_t kBagPlaces = 18;
 // Bag places below this one take weapons, the others everything else.
 constexpr int32_t kFirstSmallPlace = 3;
@@ -47,28 +45,24 @@ using Bag = std::map<int32_t, std::pair<int32_t, int64_t>>;
 // `working_place <player|other> <place> <item> <amount>`.
 Bag ShownBag(const harness::StateReport& state, int32_t side) {
   Bag bag;
-  for (const auto* line : state.FindAll("working_place")) {
-    if (line->size() != 4 || (*line)[0] != (side == 0 ? "player" : "other")) continue;
-    bag[std::stoi((*line)[1])] = {std::stoi((*line)[2]), std::stoll((*line)[3])};
-  }
+  for (const harness::WorkingPlace& shown : state.WorkingPlaces(side == 0 ? "player" : "other"))
+    bag[shown.place] = {shown.item, shown.amount};
   return bag;
 }
 
 // What a member carries in the bag, from the level's `squad_item` lines.
 Bag CarriedBag(const harness::StateReport& state, int32_t member) {
   Bag bag;
-  for (const auto* line : state.FindAll("squad_item")) {
-    if (line->size() != 4 || std::stoi((*line)[0]) != member || std::stoi((*line)[1]) < kBag) continue;
-    bag[std::stoi((*line)[1]) - kBag] = {std::stoi((*line)[2]), std::stoll((*line)[3])};
-  }
+  for (const harness::CarriedStack& stack : state.SquadItems(member))
+    if (stack.InBag()) bag[stack.BagIndex()] = {stack.item, stack.count};
   return bag;
 }
 
 // Units of each item the two members carry, body and bag.
 std::map<int32_t, int64_t> CarriedUnits(const harness::StateReport& state, const std::set<int32_t>& members) {
   std::map<int32_t, int64_t> units;
-  for (const auto* line : state.FindAll("squad_item"))
-    if (line->size() == 4 && members.count(std::stoi((*line)[0])) != 0) units[std::stoi((*line)[2])] += std::stoll((*line)[3]);
+  for (const harness::CarriedStack& stack : state.SquadItems())
+    if (members.count(stack.character) != 0) units[stack.item] += stack.count;
   return units;
 }
 

@@ -43,10 +43,7 @@ using Places = std::map<int32_t, std::pair<int32_t, int64_t>>;
 
 Places CarriedBy(const harness::StateReport& state, int32_t member) {
   Places places;
-  for (const auto* line : state.FindAll("squad_item")) {
-    if (line->size() != 4 || std::stoi((*line)[0]) != member) continue;
-    places[std::stoi((*line)[1])] = {std::stoi((*line)[2]), std::stoll((*line)[3])};
-  }
+  for (const harness::CarriedStack& stack : state.SquadItems(member)) places[stack.place] = {stack.item, stack.count};
   return places;
 }
 
@@ -54,8 +51,7 @@ Places CarriedBy(const harness::StateReport& state, int32_t member) {
 // level's containers hold.
 std::map<int32_t, int64_t> Units(const harness::StateReport& state) {
   std::map<int32_t, int64_t> units;
-  for (const auto* line : state.FindAll("squad_item"))
-    if (line->size() == 4) units[std::stoi((*line)[2])] += std::stoll((*line)[3]);
+  for (const harness::CarriedStack& stack : state.SquadItems()) units[stack.item] += stack.count;
   for (const auto* line : state.FindAll("container"))
     if (line->size() == 3) units[-1] += std::stoll((*line)[2]);
   return units;

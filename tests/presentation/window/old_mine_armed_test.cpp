@@ -37,10 +37,8 @@ struct Item {
 // Each squad member's items, in the order the state lists them.
 std::map<int64_t, std::vector<Item>> SquadItems(const harness::StateReport& state) {
   std::map<int64_t, std::vector<Item>> items;
-  for (const auto* line : state.FindAll("squad_item")) {
-    if (line->size() != 4) continue;
-    items[std::stoll((*line)[0])].push_back(Item{std::stoll((*line)[1]), std::stoll((*line)[2]), std::stoll((*line)[3])});
-  }
+  for (const harness::CarriedStack& stack : state.SquadItems())
+    items[stack.character].push_back(Item{stack.place, stack.item, stack.count});
   return items;
 }
 

@@ -73,14 +73,9 @@ std::vector<Mark> Marks(const harness::StateReport& state) {
   }
   return marks;
 }
-// Units of an item a member carries (`squad_item <member> <place> <item>
-// <count>`).
+// Units of an item a member carries.
 int64_t Carried(const harness::StateReport& state, int32_t member, int64_t item) {
-  int64_t count = 0;
-  for (const auto* line : state.FindAll("squad_item"))
-    if (line->size() >= 4 && std::stoi((*line)[0]) == member && std::stoll((*line)[2]) == item)
-      count += std::stoll((*line)[3]);
-  return count;
+  return state.CarriedUnits(member, static_cast<int32_t>(item));
 }
 
 std::optional<Mark> MarkOf(const harness::StateReport& state, int64_t serial) {

@@ -17,6 +17,7 @@ COverlayWindow::COverlayWindow(CDesktop* desktop, const CUIRect& rect, Game::KS:
     : CUIWindow(rect, UIW_MODAL), m_desktop(desktop), m_game(game), m_pauses(pauses) {
   CUIElementStyle* style = desktop != nullptr ? desktop->GetElementStyle(overlay_window::kBackdropStyle) : nullptr;
   m_backdrop = new CUIWindowImageView(rect, style);
+  m_backdrop->SetLayer(kBackdropDepth);
   if (desktop != nullptr && desktop->GetTemplates() != nullptr) {
     if (const auto* image = desktop->GetTemplates()->FindImage(kBackdropImage))
       m_backdrop->SetImage(image->texture, image->source);

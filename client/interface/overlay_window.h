@@ -23,6 +23,11 @@ class COverlayWindow : public CUIWindow {
   static constexpr float kFadeExponent = 4.0f;
   static constexpr int32_t kCloseSound = 11;
   static constexpr int32_t kBackdropImage = 60;
+  // The backdrop's depth within the overlay: above every panel a module
+  // draws (the map's squad window and lists, the event log, the HUD's
+  // markers), which lie on layers below the overlay's raised layer plus
+  // this, and just under the overlay's own elements at depth 60.
+  static constexpr uint8_t kBackdropDepth = 34;
 
   COverlayWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game, bool pauses);
 

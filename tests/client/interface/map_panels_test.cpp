@@ -4,8 +4,10 @@
 // travel at the highest speed against the world's own update.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/interface/character_screen.h"
@@ -200,6 +202,47 @@ TEST_F(MapTest, the_squad_list_and_window_follow_the_squads_and_split_them) {
   auto* camouflage = dynamic_cast<CUIWindowElement*>(window.GetElements().GetWindow(CStrategicMapSquadWindow::kCamouflageIcon));
   ASSERT_NE(camouflage, nullptr);
   EXPECT_EQ(camouflage->GetImageSource(), night->source);
+}
+
+// An overlay opened over the map covers all of it: whatever the laptop and
+// the character screen draw, their dimmed backdrop first, lies on layers
+// above every one the map uses with its squad list and window shown.
+TEST_F(MapTest, an_overlay_draws_above_every_layer_of_the_map_beneath_it) {
+  CDesktop& desktop = BeginCampaign({"Brann Tolle", "Ilse Varga"});
+  Map().GetSquadWindow()->SetSquad(&Squad(0));
+  Map().GetSquadWindow()->SetVisible(true);
+  Frame();
+  ASSERT_TRUE(Map().GetSquadWindow()->IsVisible());
+  const auto layers = [](const CUIDisplay& display) {
+    std::pair<int32_t, int32_t> range{256, -1};
+    for (const auto* batches : {&display.GetImageBatches(), &display.GetTextBatches()}) {
+      for (const CUIDisplay::Batch& batch : *batches) {
+        range.first = std::min<int32_t>(range.first, batch.layer);
+        range.second = std::max<int32_t>(range.second, batch.layer);
+      }
+    }
+    return range;
+  };
+  const int32_t mapTop = layers(desktop.GetDisplay()).second;
+  ASSERT_GE(mapTop, 30) << "the squad window's own layers";
+
+  CModule* map = desktop.GetModule(CDesktop::kStrategicMap);
+  for (const int32_t kind : {CDesktop::kLaptop, CDesktop::kCharacter}) {
+    SCOPED_TRACE(kind);
+    if (kind == CDesktop::kLaptop) desktop.ShowOverlay(kind);
+    else Map().OnMessage(0, CStrategicMapWindow::kCharacterScreen, 0);
+    ASSERT_EQ(desktop.GetOpenOverlayKind(), kind);
+    Frames(30);
+    // The overlay alone, where the desktop puts it.
+    map->SetVisible(false);
+    Frame();
+    const auto overlay = layers(desktop.GetDisplay());
+    EXPECT_GT(overlay.first, mapTop);
+    EXPECT_LT(overlay.second, 256);
+    map->SetVisible(true);
+    desktop.CloseOverlay();
+    Frames(30);
+  }
 }
 
 // The character screen from the map: a squad window row's button opens it on

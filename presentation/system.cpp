@@ -12,6 +12,7 @@
 #include "code_shared/input/main.h"
 #include "code_shared/math/transform.h"
 #include "code_shared/physics/main.h"
+#include "code_shared/scene/list.h"
 #include "code_shared/sound/main.h"
 #include "code_shared/sound/sound_group.h"
 #include "engine/game/entity.h"
@@ -175,6 +176,9 @@ CPlayerBodies* CSystem::GetBodies() {
 
 CSystem::~CSystem() {
   CBaseStateReport::Instance().Unregister(this);
+  // The world view goes with the base system, after the bodies below: its
+  // shadow workers, which read the bodies' shadow meshes, end first.
+  if (CWorldView* view = GetWorldView()) view->GetMainList().StopStencilShadows();
   m_fogOfWar.reset();
   m_hudMarkers.reset();
   m_mouse.reset();

@@ -18,8 +18,10 @@ function(kst_library name)
   endif()
 endfunction()
 
-# What every test program runs with: no real screen or sound device.
-set(KST_TEST_ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;EGL_PLATFORM=surfaceless")
+# What every test program runs with: no real screen or sound device, and the
+# software GL device without rasterizer threads (tests/harness/game_harness.cpp
+# says why).
+set(KST_TEST_ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;EGL_PLATFORM=surfaceless;LP_NUM_THREADS=0")
 
 # kst_test(NAME LIBS targets...): one GoogleTest program from the .cpp files of
 # the current folder, registered with ctest as one test.

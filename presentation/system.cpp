@@ -12,6 +12,7 @@
 #include "code_shared/input/main.h"
 #include "code_shared/math/transform.h"
 #include "code_shared/physics/main.h"
+#include "code_shared/scene/list.h"
 #include "code_shared/sound/main.h"
 #include "code_shared/sound/sound_group.h"
 #include "engine/game/entity.h"
@@ -175,6 +176,9 @@ CPlayerBodies* CSystem::GetBodies() {
 
 CSystem::~CSystem() {
   CBaseStateReport::Instance().Unregister(this);
+  // The world view goes with the base system, after the bodies below: its
+  // shadow workers, which read the bodies' shadow meshes, end first.
+  if (CWorldView* view = GetWorldView()) view->GetMainList().StopStencilShadows();
   m_fogOfWar.reset();
   m_hudMarkers.reset();
   m_mouse.reset();
@@ -247,7 +251,7 @@ void CSystem::MakeMouseControl() {
   m_mouse = std::make_unique<CPlayerControlMouse>(std::move(links));
 }
 
-void CSystem::LoadConfiguration(CBaseProgress* /*progress*/) {
+void CSystem::LoadConfiguration(CBaseProgress* progress) {
   const Visual::CTemplateManager& templates = GetVisualSystem()->GetTemplateManager();
   m_dynamics = std::make_unique<CDynamics>(templates);
   if (m_mouse != nullptr) {
@@ -256,6 +260,10 @@ void CSystem::LoadConfiguration(CBaseProgress* /*progress*/) {
   }
   LoadEquipment(templates);
   m_combatEffects = std::make_unique<CCombatEffectsTable>(templates, GetDynamicDecals());
+  // Made once: the characters on the screen and the portraits keep them
+  // across campaigns.
+  if (m_animations == nullptr) m_animations = std::make_unique<CAnimationSet>(GetVisualSystem()->GetTemplateManager());
+  if (m_bodies == nullptr) m_bodies = std::make_unique<CPlayerBodies>(GetDataRoot(), progress);
   auto marker = std::make_unique<CWorldMarker>(templates, CWorldMarker::kTutorialPoint, kMatIdentityTransform);
   marker->Restart();
   m_worldMarkers.push_back(std::move(marker));
@@ -294,9 +302,6 @@ void CSystem::LoadLevelResources(CBaseProgress* progress, const std::string& lev
   steps.BeginStep(kResourceStep, "Load weapon resources");
   m_weaponNodes.RequestAssets();
   steps.BeginStep(kResourceStep, "Creating combat");
-  Visual::CTemplateManager& templates = GetVisualSystem()->GetTemplateManager();
-  if (m_animations == nullptr) m_animations = std::make_unique<CAnimationSet>(templates);
-  if (m_bodies == nullptr) m_bodies = std::make_unique<CPlayerBodies>(GetDataRoot(), progress);
   if (level != nullptr && m_combatEffects != nullptr && m_dynamics != nullptr)
     m_combat = std::make_unique<CCombat>(*level, *m_combatEffects, *m_dynamics, m_actionCamera.get(), m_audio.get());
   m_pendingLevel = m_levelFactory ? m_levelFactory(progress, levelName) : nullptr;
@@ -311,6 +316,7 @@ void CSystem::LoadLevelResources(CBaseProgress* progress, const std::string& lev
   }
 
   m_actionCamera->Reset();
+  if (m_animations != nullptr) m_animations->ShowDefault();
   Visual::KS::CSystem* visual = GetCampaignVisualSystem();
   visual->SetUpBuildings();
   PatchGround::CWorld* terrain = visual->GetTerrain().GetWorld();

@@ -161,9 +161,11 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   Logic::KS::CSystem* GetCampaignLogicSystem() const;
   // The music, voices and event sounds of the campaign.
   CAudioManager* GetAudioManager() const { return m_audio.get(); }
-  // The characters' body data, loaded by the first level or the first live
-  // portrait that needs it.
+  // The characters' body data, loaded with the configuration (or by the
+  // first live portrait that needs it before then).
   CPlayerBodies* GetBodies();
+  // The characters' animations, made with the configuration; null before.
+  const CAnimationSet* GetAnimations() const { return m_animations.get(); }
   // Where the camera hears from.
   CMatVector3 GetListenerPosition() const;
   CCursor* GetCursor() const { return m_cursor; }

@@ -1,6 +1,7 @@
 #include "client/interface/desktop.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "client/interface/button_groups.h"
@@ -292,7 +293,21 @@ void CDesktop::CreateScreens(CBaseProgress* progress) {
   m_templates->LoadResources(*this, m_dataFolder + "interface\\", progress);
   const CUIRect& rect = GetRect();
 
-  SetOverlayWindow(kOptions, new COptionsWindow(this, rect, m_game, false));
+  // The tutorial's windows come first in the window tree, then the overlays
+  // by kind, the tooltip and the modules by index; each list is made in its
+  // own order and then added.
+  m_tutorial = std::make_unique<CTutorial>(this, rect, m_game);
+
+  std::array<COverlayWindow*, kOverlayCount> overlays{};
+  overlays[kDialog] = new CDialogWindow(this, rect, m_game);
+  overlays[kCharacter] = new CPlayerCharacter(this, rect, m_game);
+  overlays[kLooting] = new CPlayerLooting(this, rect, m_game);
+  overlays[kTrade] = new CPlayerTrade(this, rect, m_game);
+  overlays[kMilitia] = new CPlayerMilitia(this, rect, m_game);
+  overlays[kExchange] = new CPlayerExchange(this, rect, m_game);
+  overlays[kOptions] = new COptionsWindow(this, rect, m_game, false);
+  overlays[kLaptop] = new CLaptopWindow(this, rect, m_game);
+  for (int32_t kind = 0; kind < kOverlayCount; ++kind) SetOverlayWindow(kind, overlays[static_cast<size_t>(kind)]);
 
   m_toolTip = new CToolTipView(this, dd::kToolTipRect, GetElementStyle(dd::kToolTipStyle));
   m_toolTip->SetVisible(false);
@@ -312,17 +327,8 @@ void CDesktop::CreateScreens(CBaseProgress* progress) {
     AddChild(module);
   }
 
-  SetOverlayWindow(kDialog, new CDialogWindow(this, rect, m_game));
-  SetOverlayWindow(kExchange, new CPlayerExchange(this, rect, m_game));
-  SetOverlayWindow(kLooting, new CPlayerLooting(this, rect, m_game));
-  SetOverlayWindow(kTrade, new CPlayerTrade(this, rect, m_game));
-  SetOverlayWindow(kMilitia, new CPlayerMilitia(this, rect, m_game));
-  SetOverlayWindow(kLaptop, new CLaptopWindow(this, rect, m_game));
-  SetOverlayWindow(kCharacter, new CPlayerCharacter(this, rect, m_game));
-
   m_questUpdates = new CQuestUpdateWindow(this, rect);
   AddChild(m_questUpdates);
-  m_tutorial = std::make_unique<CTutorial>(this, rect, m_game);
 
   if (CUIElementStyle* bars = GetElementStyle(dd::kBarsStyle)) {
     bars->PressedOffsetX = bars->PressedOffsetY = 0;
@@ -414,9 +420,20 @@ void CDesktop::ApplyModule(int32_t index) {
   StopTutorial();
 }
 
-void CDesktop::ShowOverlay(int32_t kind) {
-  if (m_openOverlay != nullptr) m_openOverlay->SetVisible(false);
+void CDesktop::DropOpenOverlay() {
+  if (m_openOverlay == nullptr) return;
+  // The screen that was open goes at once, but through its close hook and
+  // the module's, so that what it held (items moved, a trade's sum, a
+  // militia's new weapon) is settled and not lost.
+  const int32_t kind = m_openOverlayKind;
+  m_openOverlay->CloseAtOnce();
   m_openOverlay = nullptr;
+  m_openOverlayKind = kNoOverlay;
+  if (CModule* current = GetModule(m_currentModule)) current->OnOverlayClosed(kind);
+}
+
+void CDesktop::ShowOverlay(int32_t kind) {
+  DropOpenOverlay();
   if (m_cursor != nullptr) {
     // What the camera control's reset does to the cursor.
     m_cursor->SetFrozen(false);
@@ -450,6 +467,7 @@ void CDesktop::CloseOverlay() {
 void CDesktop::OpenExchange(Logic::KS::CWorldCharacter& first, Logic::KS::CWorldCharacter& second) {
   auto* exchange = dynamic_cast<CPlayerExchange*>(GetOverlay(kExchange));
   if (exchange == nullptr) return;
+  DropOpenOverlay();
   exchange->SetCharacters(first, second);
   ShowOverlay(kExchange);
 }
@@ -457,6 +475,7 @@ void CDesktop::OpenExchange(Logic::KS::CWorldCharacter& first, Logic::KS::CWorld
 void CDesktop::OpenLooting(Logic::KS::CWorldCharacter& character, Logic::KS::CContainer& container) {
   auto* looting = dynamic_cast<CPlayerLooting*>(GetOverlay(kLooting));
   if (looting == nullptr) return;
+  DropOpenOverlay();
   looting->SetCharacterAndContainer(character, container);
   ShowOverlay(kLooting);
 }
@@ -465,6 +484,7 @@ void CDesktop::OpenTrade(Logic::KS::CWorldCharacter& character, Logic::KS::CWorl
                          Logic::KS::CWorldTrader& trader) {
   auto* trade = dynamic_cast<CPlayerTrade*>(GetOverlay(kTrade));
   if (trade == nullptr) return;
+  DropOpenOverlay();
   trade->SetCharacters(character, traderCharacter, trader);
   ShowOverlay(kTrade);
 }
@@ -473,6 +493,7 @@ void CDesktop::OpenMilitia(Logic::KS::CWorldCharacter& character, Logic::KS::CWo
                            const CMatVector3& dropPosition) {
   auto* screen = dynamic_cast<CPlayerMilitia*>(GetOverlay(kMilitia));
   if (screen == nullptr) return;
+  DropOpenOverlay();
   screen->SetCharacters(character, militia, dropPosition);
   ShowOverlay(kMilitia);
 }
@@ -487,6 +508,7 @@ CLivePortraitBodies* CDesktop::GetPortraitBodies() {
 void CDesktop::OpenHiringDialog(const Logic::KS::CWorldCharacter& character) {
   auto* dialog = dynamic_cast<CDialogWindow*>(GetOverlay(kDialog));
   if (dialog == nullptr) return;
+  DropOpenOverlay();
   dialog->SetBodies(GetPortraitBodies());
   dialog->OpenHiring(character);
   ShowOverlay(kDialog);
@@ -496,6 +518,7 @@ void CDesktop::OpenQuestDialog(int32_t targetId, const Logic::KS::CWorldCharacte
                                const Logic::KS::CQuestState& entry) {
   auto* dialog = dynamic_cast<CDialogWindow*>(GetOverlay(kDialog));
   if (dialog == nullptr) return;
+  DropOpenOverlay();
   dialog->SetBodies(GetPortraitBodies());
   dialog->OpenQuest(targetId, character, entry);
   ShowOverlay(kDialog);
@@ -504,6 +527,7 @@ void CDesktop::OpenQuestDialog(int32_t targetId, const Logic::KS::CWorldCharacte
 void CDesktop::OpenRecruitingDialog(const Logic::KS::CWorldCharacter& character, const std::string& mercenaryName) {
   auto* dialog = dynamic_cast<CDialogWindow*>(GetOverlay(kDialog));
   if (dialog == nullptr) return;
+  DropOpenOverlay();
   dialog->SetBodies(GetPortraitBodies());
   dialog->OpenRecruiting(character, mercenaryName);
   ShowOverlay(kDialog);
@@ -512,6 +536,7 @@ void CDesktop::OpenRecruitingDialog(const Logic::KS::CWorldCharacter& character,
 void CDesktop::OpenCharacterScreen(Logic::KS::CWorldCharacter& character, const CMatVector3& point) {
   auto* screen = dynamic_cast<CPlayerCharacter*>(GetOverlay(kCharacter));
   if (screen == nullptr) return;
+  DropOpenOverlay();
   screen->Open(character, point);
   ShowOverlay(kCharacter);
 }

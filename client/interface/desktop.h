@@ -114,6 +114,8 @@ class CDesktop : public CUIDesktop {
   void CreateScreens(CBaseProgress* progress);
 
   void SetModule(int32_t index, bool force);
+  // Opens the overlay of the kind; one already open goes at once (no fade),
+  // through its own close hook and the module's.
   void ShowOverlay(int32_t kind);
   void CloseOverlay();
   // The two characters' inventories side by side.
@@ -231,6 +233,8 @@ class CDesktop : public CUIDesktop {
   void SwitchModule(int32_t index);
   // Hides the current module and shows the new one (none for 5).
   void ApplyModule(int32_t index);
+  // Closes the open overlay at once (see ShowOverlay).
+  void DropOpenOverlay();
   void StopTutorial();
   void FailStart(const std::string& file, const std::string& problem);
 

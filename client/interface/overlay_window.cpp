@@ -39,6 +39,13 @@ void COverlayWindow::Hide() {
   if (m_pauses && m_game != nullptr) m_game->SetOverlayPause(false);
 }
 
+void COverlayWindow::CloseAtOnce() {
+  m_fade.State = CUIWindowFade::Idle;
+  OnClose();
+  if (m_pauses && m_game != nullptr) m_game->SetOverlayPause(false);
+  SetVisible(false);
+}
+
 bool COverlayWindow::OnMouse(CUIControls& input, float timeStep) {
   if (!m_fade.Update(timeStep, *this)) {
     if (!IsVisible()) return false;

@@ -43,6 +43,9 @@ class COverlayWindow : public CUIWindow {
 
   void Show();
   void Hide();
+  // Gone at once, without fade or sound: the close hook runs and the pause
+  // is released.
+  void CloseAtOnce();
 
   bool Pauses() const { return m_pauses; }
   const CUIWindowFade& GetFade() const { return m_fade; }

@@ -63,6 +63,12 @@ CScnList::CScnList(int32_t capacity, CScnShadowVolumeRenderer* renderer, const i
 
 CScnList::~CScnList() = default;
 
+void CScnList::StopStencilShadows() {
+  m_stencilWorkers.clear();
+  for (auto& queue : m_casterQueues) queue.clear();
+  m_shadowVolumes.clear();
+}
+
 void CScnList::Begin(const CDspView& view, float time1, float time2) {
   m_shadowVolumes.clear();
   for (auto& bucket : m_buckets) bucket.clear();

@@ -117,6 +117,9 @@ public:
   const std::vector<CScnShadowVolumeItem>& GetShadowVolumes() const { return m_shadowVolumes; }
   const std::vector<CScnNode*>& GetCasterQueue(int32_t worker) const { return m_casterQueues[worker]; }
   int32_t GetStencilWorkerCount() const { return static_cast<int32_t>(m_stencilWorkers.size()); }
+  // Ends the stencil shadow workers, each after the batch it is casting:
+  // afterwards nothing of the casters' meshes is read, and no shadow is cast.
+  void StopStencilShadows();
   const CDspContext& GetContext() const { return m_context; }
   // The time that animates the lights (the first time given to Begin).
   float GetLightTime() const { return m_times[0]; }

@@ -1,7 +1,5 @@
 #include "tests/harness/game_harness.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -116,20 +114,6 @@ bool WriteSettings(const GameOptions& options, const fs::path& config, std::stri
   return true;
 }
 
-// The software GL device's rasterizer threads for one game. Left alone it
-// starts one per processor in every game, and window tests run side by
-// side, one per processor that ctest was given (CTEST_PARALLEL_LEVEL, which
-// scripts/test sets): the games' threads then fight for the processors.
-// Each game takes its share of them, at least one thread.
-std::string GlThreads() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  const long processors = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
-  const char* level = std::getenv("CTEST_PARALLEL_LEVEL");
-  const long games = level != nullptr ? std::max(1L, std::strtol(level, nullptr, 10)) : 1L;
-  return std::to_string(std::max(1L, processors / games));
-}
-
 // What a program the harness starts sees: the run's display, folders and
 // state report, with a fixed frame step; nothing of the test runner's own
 // display or test switches.
@@ -146,7 +130,13 @@ std::vector<std::string> ProgramEnvironment(const std::string& display, const st
   SetVariable(environment, "KST_FIXED_STEP", "1");
   SetVariable(environment, "SDL_AUDIODRIVER", "dummy");
   SetVariable(environment, "LIBGL_ALWAYS_SOFTWARE", "1");
-  if (std::getenv("LP_NUM_THREADS") == nullptr) SetVariable(environment, "LP_NUM_THREADS", GlThreads().c_str());
+  // The software GL device rasterizes on the game's own thread. With
+  // rasterizer threads, the driver (Mesa 22's llvmpipe) may free a frame's
+  // fence while the thread that signalled it still holds its lock, and the
+  // unlock then writes into freed memory: the heap is corrupted and the game
+  // dies later inside the driver (one crash in a few window test runs). One
+  // game a processor keeps the machine busy without them.
+  SetVariable(environment, "LP_NUM_THREADS", "0");
   // Under the leak checker, what the display's libraries keep is theirs.
   const char* leakOptions = std::getenv("LSAN_OPTIONS");
   const std::string leaks = std::string(leakOptions != nullptr ? leakOptions : "") +

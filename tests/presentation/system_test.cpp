@@ -109,9 +109,16 @@ TEST_F(CampaignSystemTest, the_configuration_fills_the_catalogue_with_the_demos_
   EXPECT_EQ(system.GetEquipment().GetWeapons()->GetWeapons().size(), 6u);
   EXPECT_EQ(system.GetEquipment().GetItems().GetCount(), 16u);
   EXPECT_EQ(system.GetEquipment().DescribeIssues(), std::vector<std::string>());
-  // A second configuration (a campaign started again) registers nothing twice.
+  // The characters' animations and bodies come with the configuration.
+  const Game::KS::CAnimationSet* animations = system.GetAnimations();
+  ASSERT_NE(animations, nullptr);
+  Game::KS::CPlayerBodies* bodies = system.GetBodies();
+  // A second configuration (a campaign started again) registers nothing
+  // twice, and keeps the animations and bodies that the screens hold.
   system.LoadConfiguration(nullptr);
   EXPECT_EQ(catalogue.GetItems().size(), 30u);
+  EXPECT_EQ(system.GetAnimations(), animations);
+  EXPECT_EQ(system.GetBodies(), bodies);
 
   system.StartNewGame(0);
   Logic::KS::CWorld& world = *system.GetCampaignLogicSystem()->GetWorld();

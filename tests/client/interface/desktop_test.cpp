@@ -186,8 +186,10 @@ TEST_F(DesktopTest, one_overlay_at_a_time_pauses_the_game_and_escape_closes_it) 
   EXPECT_TRUE(m_game->IsOverlayOpen());
   desktop.ShowOverlay(CDesktop::kLooting);
   EXPECT_FALSE(first->IsVisible()) << "hidden at once";
-  EXPECT_EQ(first->closed, 0) << "without its close hook";
+  EXPECT_EQ(first->closed, 1) << "through its close hook";
+  EXPECT_EQ(second->closed, 0);
   EXPECT_EQ(desktop.GetOpenOverlayKind(), CDesktop::kLooting);
+  EXPECT_TRUE(m_game->IsOverlayOpen()) << "the second keeps the game paused";
 
   // Escape released in a frame closes the open overlay.
   int32_t values[217] = {};

@@ -260,6 +260,18 @@ TEST_F(ItemScreensTest, the_exchange_hands_over_by_right_click_only_what_the_oth
   EXPECT_FALSE(brann.GetInventory().GetSlot(10, 4).IsOccupied());
   EXPECT_EQ(ilse.GetInventory().GetSlot(10, 16).itemIndex, kHelmet);
   EXPECT_EQ(ilse.GetInventory().CountItem(kFood), 12);
+
+  // A hand-over stands when another screen opens over the exchange instead
+  // of its closing.
+  desktop.OpenExchange(ilse, brann);
+  exchange->OnMessage(1, CPlayerInventoryPanel::kSlotMessage, 16);
+  EXPECT_EQ(ilse.GetInventory().GetSlot(10, 16).itemIndex, kHelmet) << "only the working copies changed";
+  desktop.ShowOverlay(CDesktop::kOptions);
+  EXPECT_EQ(desktop.GetOpenOverlayKind(), CDesktop::kOptions);
+  EXPECT_FALSE(exchange->IsVisible());
+  EXPECT_FALSE(ilse.GetInventory().GetSlot(10, 16).IsOccupied());
+  EXPECT_EQ(brann.GetInventory().CountItem(kHelmet), 1);
+  desktop.CloseOverlay();
 }
 
 TEST_F(ItemScreensTest, the_item_info_formats_weights_and_weapon_values_and_fades) {

@@ -141,8 +141,8 @@ bool CApplication::InitGame() {
     }
     // The interface or the campaign could not read its files: said in words,
     // and the start ends.
-    const std::string text = m_system->GetStartError().empty() ? std::string("The game could not be started.")
-                                                               : m_system->GetStartError();
+    const std::string text =
+        m_system->GetStartError().empty() ? std::string("The game could not be started.") : m_system->GetStartError();
     if (m_displaySettings.m_fullScreen) ToggleFullScreen();
     MessageBoxA(nullptr, text.c_str(), kTitle, MB_ICONERROR);
     return false;

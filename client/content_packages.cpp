@@ -63,8 +63,7 @@ std::string ReadPackageKey(const std::string& applicationName) {
   char value[kFsPackageKeySize + 1] = {};
   DWORD type = REG_NONE;
   DWORD size = sizeof(value);
-  const LONG result =
-      RegQueryValueExA(key, "package_key", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  const LONG result = RegQueryValueExA(key, "package_key", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
   RegCloseKey(key);
   if (result == ERROR_FILE_NOT_FOUND) return fallback;
   // REG_SZ data carries its terminating zero.

@@ -35,12 +35,11 @@ void CheckRange(const char* name, int32_t& value, int32_t low, int32_t high, int
 
 }  // namespace display_settings
 
-void CheckSettingRange(const char* kind, const char* name, int32_t& value, int32_t low, int32_t high,
-                       int32_t fallback, std::vector<std::string>& said) {
+void CheckSettingRange(const char* kind, const char* name, int32_t& value, int32_t low, int32_t high, int32_t fallback,
+                       std::vector<std::string>& said) {
   if (value >= low && value <= high) return;
-  said.push_back(std::string(kind) + " setting \"" + name + "\" = " + display_settings::Stored(value) +
-                 " is outside " + std::to_string(low) + ".." + std::to_string(high) + "; using " +
-                 std::to_string(fallback));
+  said.push_back(std::string(kind) + " setting \"" + name + "\" = " + display_settings::Stored(value) + " is outside " +
+                 std::to_string(low) + ".." + std::to_string(high) + "; using " + std::to_string(fallback));
   value = fallback;
 }
 

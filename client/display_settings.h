@@ -57,8 +57,8 @@ std::vector<std::string> CheckDisplaySettings(CGameDisplaySettings& settings, bo
 // One value of the settings file against its range: outside it, the value
 // becomes `fallback` and a line joins `said`
 // ("<kind> setting "<name>" = <value as stored> is outside <low>..<high>; using <fallback>").
-void CheckSettingRange(const char* kind, const char* name, int32_t& value, int32_t low, int32_t high,
-                       int32_t fallback, std::vector<std::string>& said);
+void CheckSettingRange(const char* kind, const char* name, int32_t& value, int32_t low, int32_t high, int32_t fallback,
+                       std::vector<std::string>& said);
 
 // A window larger than the screen cannot be placed (the cursor cannot be
 // confined to it): in a window, a size beyond the screen's falls back to

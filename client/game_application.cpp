@@ -108,8 +108,8 @@ CGameDisplayOffer OfferOf(CDspMain& display, uint32_t colorFormat) {
   auto* dx9 = dynamic_cast<CDspMainDX9*>(&display);
   if (dx9 == nullptr || dx9->GetAdapters().empty() || (colorFormat != 1 && colorFormat != 2)) return offer;
   for (const CDspDisplayMode& mode : dx9->GetAdapters()[0].modes[colorFormat - 1]) {
-    offer.m_modes.push_back({static_cast<int32_t>(mode.width), static_cast<int32_t>(mode.height),
-                             static_cast<int32_t>(mode.refreshRate)});
+    offer.m_modes.push_back(
+        {static_cast<int32_t>(mode.width), static_cast<int32_t>(mode.height), static_cast<int32_t>(mode.refreshRate)});
   }
   return offer;
 }
@@ -191,10 +191,8 @@ bool CGameFrameClock::Advance(float frameTime, bool fixedStep, float minimumFram
 }
 
 CGameApplication::CGameApplication(const char* registryName, uint8_t mountPackages, uint8_t extraInputDevices)
-    : m_registryName(registryName != nullptr ? registryName : ""),
-      m_mountPackages(mountPackages),
-      m_mainThreadId(GetCurrentThreadId()),
-      m_extraInputDevices(extraInputDevices),
+    : m_registryName(registryName != nullptr ? registryName : ""), m_mountPackages(mountPackages),
+      m_mainThreadId(GetCurrentThreadId()), m_extraInputDevices(extraInputDevices),
       m_lock(std::make_unique<CBaseCriticalSection>()) {
   gap::g_application = this;
   // The launcher writes this section; reading it here, before any window,
@@ -384,37 +382,24 @@ void CGameApplication::OnActivateApp(bool active) {
 
 LRESULT CGameApplication::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE:
-      ReloadCursor();
-      return 1;
+    case WM_CREATE: ReloadCursor(); return 1;
     case WM_MOVE:
     case WM_WINDOWPOSCHANGED:
       if (m_window != nullptr) GetWindowRect(m_window, &m_windowRect);
       return DefWindowProcA(window, message, wParam, lParam);
-    case WM_SIZE:
-      OnResize();
-      return 1;
+    case WM_SIZE: OnResize(); return 1;
     case WM_CLOSE:
       // The shut-down destroys the window, after the game let go of it.
       m_quitRequested = true;
       return 1;
-    case WM_ACTIVATEAPP:
-      OnActivateApp(wParam != 0);
-      return 1;
-    case WM_SETCURSOR:
-      ReloadCursor();
-      return 1;
+    case WM_ACTIVATEAPP: OnActivateApp(wParam != 0); return 1;
+    case WM_SETCURSOR: ReloadCursor(); return 1;
     case WM_NCHITTEST:
       if (m_displaySettings.m_fullScreen) return 1;
       return DefWindowProcA(window, message, wParam, lParam);
-    case WM_KEYDOWN:
-      m_textLine.OnKeyDown(static_cast<uint32_t>(wParam));
-      return 1;
-    case WM_CHAR:
-      m_textLine.OnChar(static_cast<char16_t>(wParam));
-      return 1;
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_KEYDOWN: m_textLine.OnKeyDown(static_cast<uint32_t>(wParam)); return 1;
+    case WM_CHAR: m_textLine.OnChar(static_cast<char16_t>(wParam)); return 1;
+    default: return DefWindowProcA(window, message, wParam, lParam);
   }
 }
 
@@ -647,8 +632,8 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
   }
   app->AdjustDisplaySettings(settings);
   if (!CDspMain::Instance->CreateDevice(gap::ToDisplayRecord(settings))) {
-    const std::string text = "The display device could not be created for " + std::to_string(settings.m_width) +
-                             " x " + std::to_string(settings.m_height) +
+    const std::string text = "The display device could not be created for " + std::to_string(settings.m_width) + " x " +
+                             std::to_string(settings.m_height) +
                              (settings.m_fullScreen ? " in full screen" : " in a window") +
                              ". Choose other display settings in the launcher.";
     app->DestroyDevices();
@@ -673,8 +658,7 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
   if (started) {
     if ((app->m_cursorFlags & CGameApplication::kCursorFrozen) == 0) ClipCursor(&app->m_windowRect);
     CBaseStateReport::Instance().Register(app, "mouse", &gap::ReportMouse);
-    while (app->RunLoopIteration()) {
-    }
+    while (app->RunLoopIteration()) {}
     CBaseStateReport::Instance().Unregister(app);
   }
   app->ShutdownAfterLoop();

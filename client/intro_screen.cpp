@@ -30,7 +30,8 @@ CIntroScreen::CIntroScreen(const std::string& dataRoot) {
   m_element = std::make_unique<CUIDisplayVideoElement>(m_desktop->GetDisplay(), intro_screen::kVideoSlot);
   for (int32_t i = 0; i < kVideoCount; ++i)
     m_videos[static_cast<size_t>(i)] = std::make_unique<Interface::CVideo>(dataRoot, kVideos[i]);
-  if (CDspMain::Instance != nullptr) m_view = CDspMain::Instance->CreateScreenView(DspIntroViewFlags, DspScreenViewPasses);
+  if (CDspMain::Instance != nullptr)
+    m_view = CDspMain::Instance->CreateScreenView(DspIntroViewFlags, DspScreenViewPasses);
 }
 
 CIntroScreen::~CIntroScreen() {

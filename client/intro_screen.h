@@ -23,8 +23,8 @@ namespace Client {
 class CIntroScreen final : public CDspPostRender {
  public:
   static constexpr int32_t kVideoCount = 6;
-  static constexpr const char* kVideos[kVideoCount] = {"quorvane_intro", "sandrell_intro", "velbrook_intro",
-                                                       "amd",            "kestrano_logo",  "story_intro"};
+  static constexpr const char* kVideos[kVideoCount] = {"quorvane_intro", "sandrell_intro", "velbrook_intro", "amd",
+                                                       "kestrano_logo",  "story_intro"};
   // Seconds a video plays before Escape may skip it.
   static constexpr float kMinimumTimes[kVideoCount] = {2.0f, 2.0f, 4.0f, 1.5f, 0.5f, 0.5f};
   static constexpr int32_t kEscapeKey = 48;

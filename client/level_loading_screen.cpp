@@ -15,8 +15,8 @@ namespace Client::Interface {
 
 CLevelLoadingScreen::CLevelLoadingScreen(CDspView* view, CScreenFader* fader, CDesktop* desktop,
                                          Game::KS::CAudioManager* audio)
-    : CUIWindow(desktop->GetRect(), 0), CUITemplatesVisitor(desktop), m_desktop(desktop), m_fader(fader),
-      m_view(view), m_audio(audio), m_elements(5, kNames) {
+    : CUIWindow(desktop->GetRect(), 0), CUITemplatesVisitor(desktop), m_desktop(desktop), m_fader(fader), m_view(view),
+      m_audio(audio), m_elements(5, kNames) {
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, 0);
   m_elements.SetVisible(kDebug, false);
   CBaseStateReport::Instance().Register(this, "level_loading", [this](CBaseStateReport::CLines& lines) {

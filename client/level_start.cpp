@@ -122,8 +122,7 @@ std::unique_ptr<Logic::KS::CLevelInstance> CLevelStart::Create(CBaseProgress* /*
   environment.catalogue = &logic->GetCatalogue();
   environment.random = &logic->GetRandom();
   environment.statistics = m_game.GetNetwork();
-  environment.prepareCharacter = [this, logic](const std::string& name, int32_t side,
-                                               Logic::KS::CPlacementRole& role) {
+  environment.prepareCharacter = [this, logic](const std::string& name, int32_t side, Logic::KS::CPlacementRole& role) {
     Logic::KS::CWorldCharacter* character =
         logic->PrepareCombatCharacter(name, side, role, Logic::KS::CSystem::SpawnKindFor(side, role));
     if (character != nullptr && m_prepared) m_prepared(*character);

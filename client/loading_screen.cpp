@@ -1,6 +1,5 @@
 #include "client/loading_screen.h"
 
-
 #include "client/game_application.h"
 #include "client/interface/desktop.h"
 #include "client/screen_fader.h"
@@ -69,7 +68,8 @@ void CLoadingScreen::Redraw() {
   if (m_background != nullptr)
     display.DrawImage(m_background.get(), loading_screen::kBackgroundRect, loading_screen::kBackgroundRect,
                       CUIColor(kBackgroundColor), 1, 0, CUIPoint{});
-  const int32_t width = m_view != nullptr ? static_cast<int32_t>(m_view->GetTargetWidth()) : m_desktop->GetRect().Width();
+  const int32_t width =
+      m_view != nullptr ? static_cast<int32_t>(m_view->GetTargetWidth()) : m_desktop->GetRect().Width();
   const int32_t height =
       m_view != nullptr ? static_cast<int32_t>(m_view->GetTargetHeight()) : m_desktop->GetRect().Height();
   const auto dots = static_cast<int32_t>(GetTotal() * static_cast<float>(kDots));

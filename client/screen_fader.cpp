@@ -52,9 +52,7 @@ void CScreenFader::Update(float timeStep) {
         m_elapsed = 0.0f;
       }
       break;
-    case kStateCovered:
-      SetAlpha(1.0f);
-      break;
+    case kStateCovered: SetAlpha(1.0f); break;
     case kStateFadingIn: {
       // Stays 1 through the delay, since the clamp holds negative progress.
       const float beyondDelay = m_elapsed - m_delay;
@@ -65,8 +63,7 @@ void CScreenFader::Update(float timeStep) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   m_elapsed += timeStep;
 }

@@ -122,7 +122,9 @@ CSystem::~CSystem() {
   if (m_view != nullptr) m_view->Release();
 }
 
-Interface::CDesktop* CSystem::GetDesktop() const { return m_interface != nullptr ? &m_interface->GetDesktop() : nullptr; }
+Interface::CDesktop* CSystem::GetDesktop() const {
+  return m_interface != nullptr ? &m_interface->GetDesktop() : nullptr;
+}
 
 void CSystem::CoverScreen(float seconds, CBaseProgress& screen) {
   CBaseTimer* timer = CBaseTimer::Instance();
@@ -159,7 +161,8 @@ bool CSystem::Update(float timeStep) {
   const bool running = m_interface->Update(timeStep);
   const bool overWorld = (desktop.GetFlags() & (UIW_CHILD_HOVERED | UIW_HOVERED)) == 0 && desktop.GetWorldInput();
   m_game->SetWorldInputState(overWorld, desktop.GetWorldInput());
-  if (Game::KS::CAudioManager* audio = m_game->GetAudioManager()) audio->Update(timeStep, m_game->GetListenerPosition());
+  if (Game::KS::CAudioManager* audio = m_game->GetAudioManager())
+    audio->Update(timeStep, m_game->GetListenerPosition());
   const CTestSwitches& test = TestSwitches();
   switch (desktop.GetCurrentModule()) {
     case Interface::CDesktop::kStrategicMap: {
@@ -176,8 +179,8 @@ bool CSystem::Update(float timeStep) {
     case Interface::CDesktop::kCombatHUD:
       if (m_game->GetLevel() == nullptr) {
         // A refused level leaves nothing to show: back where the player was.
-        desktop.SetModule(desktop.IsTutorialMode() ? Interface::CDesktop::kMainMenu : Interface::CDesktop::kStrategicMap,
-                          false);
+        desktop.SetModule(
+            desktop.IsTutorialMode() ? Interface::CDesktop::kMainMenu : Interface::CDesktop::kStrategicMap, false);
         break;
       }
       ++m_frameCounter;
@@ -192,8 +195,7 @@ bool CSystem::Update(float timeStep) {
       if (test.mail.has_value() && !m_testDone.mail) PostTestMail();
       if (test.shopItem.has_value() && !m_testDone.shopItem) AddTestShopItem();
       break;
-    default:
-      break;
+    default: break;
   }
   return running;
 }

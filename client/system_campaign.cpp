@@ -50,8 +50,8 @@ bool CSystem::StartCampaign(uint8_t mode) {
   desktop.CreateScreens(m_loading.get());
   LinkCombatHUD();
   if (m_levelLoading == nullptr)
-    m_levelLoading = std::make_unique<Interface::CLevelLoadingScreen>(m_view, m_fader.get(), &desktop,
-                                                                      m_game->GetAudioManager());
+    m_levelLoading =
+        std::make_unique<Interface::CLevelLoadingScreen>(m_view, m_fader.get(), &desktop, m_game->GetAudioManager());
   if (!m_game->LoadCampaignTables(client_system::CampaignName(mode), m_loading.get(), true)) {
     m_startError = m_game->GetError();
     return false;

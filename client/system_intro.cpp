@@ -17,9 +17,7 @@ constexpr int32_t kLoaderPriority = 3;
 // finish, so the main thread touches physics only afterwards.
 class CPhysXLoader final : public CBaseThread {
  public:
-  CPhysXLoader() : CBaseThread(false), m_done(true, false) {
-    Start(kLoaderPriority, -1, "CustomThread");
-  }
+  CPhysXLoader() : CBaseThread(false), m_done(true, false) { Start(kLoaderPriority, -1, "CustomThread"); }
   ~CPhysXLoader() override {
     m_done.Wait(CBaseEvent::kInfinite);
     Join();

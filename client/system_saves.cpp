@@ -46,8 +46,8 @@ void CSystem::SaveGame(int32_t key, int32_t slot) {
   // The whole file is made in memory and replaces the old one in one step;
   // the index follows only once it stands.
   int32_t written = -1;
-  const bool indexed =
-      logic->GetSavegames().WriteSave(key, slot, *world, [this](CBaseStreamOut& out) { return WriteGame(out); }, &written);
+  const bool indexed = logic->GetSavegames().WriteSave(
+      key, slot, *world, [this](CBaseStreamOut& out) { return WriteGame(out); }, &written);
   if (written < 0) {
     std::fprintf(stderr, "saves: the game could not be saved in slot %d\n", slot);
     ShowSaveNotice(kSaveFailedText, std::string());
@@ -55,7 +55,8 @@ void CSystem::SaveGame(int32_t key, int32_t slot) {
   }
   // The save stands even when the index could not follow: the next start
   // lists its file again.
-  if (!indexed) std::fprintf(stderr, "saves: %s could not be rewritten\n", logic->GetSavegames().GetIndexPath().c_str());
+  if (!indexed)
+    std::fprintf(stderr, "saves: %s could not be rewritten\n", logic->GetSavegames().GetIndexPath().c_str());
   ShowSavedMessage(key);
 }
 
@@ -96,8 +97,7 @@ void CSystem::LoadGame(int32_t slot) {
   ShowSaveNotice(kLoadFailedText, error);
 }
 
-bool CSystem::RunSavedGame(const std::string& bytes, std::string& error,
-                           const std::function<void()>& beforeReplacing) {
+bool CSystem::RunSavedGame(const std::string& bytes, std::string& error, const std::function<void()>& beforeReplacing) {
   Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
   CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
   uint8_t marker = 0;
@@ -149,9 +149,9 @@ void CSystem::ShowSaveNotice(int32_t textId, const std::string& detail) {
   Interface::CDesktop& desktop = m_interface->GetDesktop();
   std::u16string wideDetail;
   WidenString(detail, wideDetail);
-  Interface::ShowOptionsNotice(
-      desktop, Interface::FormatWide(desktop.GetText(Interface::CDesktop::kMainTexts, textId),
-                                     {std::u16string_view(wideDetail)}, client_system::kNoticeBuffer));
+  Interface::ShowOptionsNotice(desktop,
+                               Interface::FormatWide(desktop.GetText(Interface::CDesktop::kMainTexts, textId),
+                                                     {std::u16string_view(wideDetail)}, client_system::kNoticeBuffer));
 }
 
 void CSystem::ShowSavedMessage(int32_t key) {
@@ -163,7 +163,8 @@ void CSystem::ShowSavedMessage(int32_t key) {
   Interface::CDesktop& desktop = m_interface->GetDesktop();
   if (m_game != nullptr && m_game->GetLevel() != nullptr) {
     if (Interface::CCombatHUD* hud = desktop.GetCombatHUD()) hud->AddEventLogLine(line, u"", 0);
-  } else if (auto* map = dynamic_cast<Interface::CStrategicMap*>(desktop.GetModule(Interface::CDesktop::kStrategicMap))) {
+  } else if (auto* map =
+                 dynamic_cast<Interface::CStrategicMap*>(desktop.GetModule(Interface::CDesktop::kStrategicMap))) {
     if (Interface::CStrategicMapWindow* window = map->GetWindow())
       window->AddEventLogLine(line, client_system::kSavedLineClass, u"", 0);
   }

@@ -98,7 +98,8 @@ CTestItemScreen::CTestItemScreen(std::vector<std::string> kinds) : m_kinds(std::
     if (open == Interface::CDesktop::kTrade) {
       const auto* trade = dynamic_cast<const Interface::CPlayerTrade*>(m_desktop->GetOpenOverlay());
       lines.Add("pending", trade->GetPending());
-      lines.Add("working_items", "player", Logic::KS::CountItemUnits(catalogue, trade->GetPanel().GetWorkingInventory()));
+      lines.Add("working_items", "player",
+                Logic::KS::CountItemUnits(catalogue, trade->GetPanel().GetWorkingInventory()));
       lines.Add("working_items", "trader", Logic::KS::CountItemUnits(catalogue, trade->GetWorkingContainer()));
       places(trade->GetPanel(), "trader", trade->GetWorkingContainer());
     } else if (open == Interface::CDesktop::kMilitia) {

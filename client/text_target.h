@@ -7,12 +7,12 @@
 class CCntrlTextTarget {
  public:
   // Character classes accepted by a field.
-  static constexpr uint32_t kClassLatinLetters = 0x01;  // A-Z, a-z
-  static constexpr uint32_t kClassLatin1Letters = 0x02; // U+00C0-U+00FF without U+00F7
-  static constexpr uint32_t kClassDigits = 0x04;        // 0-9
-  static constexpr uint32_t kClassPunctuation = 0x08;   // U+0021-002F, U+003A-0040, U+005B-0060
-  static constexpr uint32_t kClassSpace = 0x10;         // U+0020
-  static constexpr uint32_t kClassCyrillic = 0x20;      // U+0401-U+04E9
+  static constexpr uint32_t kClassLatinLetters = 0x01;   // A-Z, a-z
+  static constexpr uint32_t kClassLatin1Letters = 0x02;  // U+00C0-U+00FF without U+00F7
+  static constexpr uint32_t kClassDigits = 0x04;         // 0-9
+  static constexpr uint32_t kClassPunctuation = 0x08;    // U+0021-002F, U+003A-0040, U+005B-0060
+  static constexpr uint32_t kClassSpace = 0x10;          // U+0020
+  static constexpr uint32_t kClassCyrillic = 0x20;       // U+0401-U+04E9
 
   // Keys reported by OnKey.
   static constexpr int32_t kKeyEnter = 0;

@@ -27,15 +27,13 @@ void SteamWarningHook(int32_t /*severity*/, const char* text) { OutputDebugStrin
 int32_t WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, const char* commandLine, int32_t /*showCommand*/) {
   CGameApplication* application = CGameApplication::Instance();
   if (application != nullptr && !application->InitFileSystem()) {
-    MessageBoxA(nullptr, "The working folder cannot be read, so the game cannot find its data.", "Error",
-                MB_ICONERROR);
+    MessageBoxA(nullptr, "The working folder cannot be read, so the game cannot find its data.", "Error", MB_ICONERROR);
     return -1;
   }
   std::setlocale(LC_CTYPE, "");
 
   if (!SteamAPI_Init()) {
-    MessageBoxA(nullptr, "Failed to initialize Steam API. Make sure Steam client is running.", "Error",
-                MB_ICONERROR);
+    MessageBoxA(nullptr, "Failed to initialize Steam API. Make sure Steam client is running.", "Error", MB_ICONERROR);
     return -1;
   }
   if (ISteamClient* client = SteamClient()) client->SetWarningMessageHook(&SteamWarningHook);

@@ -12,7 +12,7 @@ struct CSteamLanguage {
 };
 inline constexpr int32_t kSteamLanguageCount = 11;
 inline constexpr CSteamLanguage kSteamLanguages[kSteamLanguageCount] = {
-    {"english", 0}, {"german", 2},   {"french", 3},  {"italian", 6}, {"spanish", 4}, {"japanese", 1},
+    {"english", 0},  {"german", 2},  {"french", 3},  {"italian", 6}, {"spanish", 4}, {"japanese", 1},
     {"koreana", 11}, {"russian", 8}, {"Russian", 8}, {"czech", 12},  {"Czech", 12}};
 
 // False, and `language` untouched, for a name not in the table.

@@ -14,7 +14,7 @@ struct SteamLanguage {
   int32_t m_language;
 };
 constexpr SteamLanguage kSteamLanguages[] = {
-    {"english", 0}, {"german", 2},  {"french", 3},  {"italian", 6}, {"spanish", 4}, {"japanese", 1},
+    {"english", 0},  {"german", 2},  {"french", 3},  {"italian", 6}, {"spanish", 4}, {"japanese", 1},
     {"koreana", 11}, {"russian", 8}, {"Russian", 8}, {"czech", 12},  {"Czech", 12},
 };
 

@@ -52,13 +52,9 @@ int32_t CWinSetupComboBox::GetItemData(int32_t index) const {
 
 void CWinSetupComboBox::SetCurSel(int32_t index) { m_selection = (index >= 0 && index < GetCount()) ? index : -1; }
 
-CWinSetupDlg::CWinSetupDlg(const CBaseText* strings, CWinSetupProfile& profile, CDspMain* display,
-                           IDirect3D9* direct3D, int32_t screenWidth, int32_t screenHeight)
-    : m_strings(strings),
-      m_profile(profile),
-      m_display(display),
-      m_direct3D(direct3D),
-      m_screenWidth(screenWidth),
+CWinSetupDlg::CWinSetupDlg(const CBaseText* strings, CWinSetupProfile& profile, CDspMain* display, IDirect3D9* direct3D,
+                           int32_t screenWidth, int32_t screenHeight)
+    : m_strings(strings), m_profile(profile), m_display(display), m_direct3D(direct3D), m_screenWidth(screenWidth),
       m_screenHeight(screenHeight) {}
 
 std::u16string CWinSetupDlg::GetText(uint32_t index) const {
@@ -150,9 +146,15 @@ void CWinSetupDlg::FillResolutionList() {
 }
 
 void CWinSetupDlg::ApplyTexts() {
-  m_controlTexts = {{kWinSetupAdapterLabel, 0},      {kWinSetupResolutionLabel, 1},   {kWinSetupMultisamplingLabel, 2},
-                    {kWinSetupAnisotropyLabel, 3},   {kWinSetupFullScreenCheck, 4},   {kWinSetupVerticalSyncCheck, 5},
-                    {kWinSetupIdOk, 6},              {kWinSetupIdCancel, 7},          {kWinSetupRefreshRateLabel, 18}};
+  m_controlTexts = {{kWinSetupAdapterLabel, 0},
+                    {kWinSetupResolutionLabel, 1},
+                    {kWinSetupMultisamplingLabel, 2},
+                    {kWinSetupAnisotropyLabel, 3},
+                    {kWinSetupFullScreenCheck, 4},
+                    {kWinSetupVerticalSyncCheck, 5},
+                    {kWinSetupIdOk, 6},
+                    {kWinSetupIdCancel, 7},
+                    {kWinSetupRefreshRateLabel, 18}};
 
   m_anisotropyList.ResetContent();
   int32_t selected = -1;
@@ -194,8 +196,7 @@ void CWinSetupDlg::ReadControls() {
     m_multisampling = m_multisamplingList.GetItemData(m_multisamplingList.GetCurSel());
   if (m_anisotropyList.GetCurSel() >= 0) m_anisotropy = m_anisotropyList.GetItemData(m_anisotropyList.GetCurSel());
   int32_t rate = 0;
-  if (WinSetupParseInteger(m_refreshRateText.substr(0, wsd::kRefreshTextLimit), rate) && rate > 0)
-    m_refreshRate = rate;
+  if (WinSetupParseInteger(m_refreshRateText.substr(0, wsd::kRefreshTextLimit), rate) && rate > 0) m_refreshRate = rate;
 }
 
 bool CWinSetupDlg::OnOK() {

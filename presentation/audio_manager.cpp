@@ -18,11 +18,8 @@ constexpr int32_t kFirstNeutralTrack = 5;
 }  // namespace audio_manager
 
 CAudioManager::CAudioManager(const std::string& voiceRoot, const std::string& musicRoot)
-    : m_voiceRoot(voiceRoot),
-      m_musicRoot(musicRoot),
-      m_music(std::make_unique<CMusicPlayer>(musicRoot)),
-      m_events(std::make_unique<CAudioEvents>()),
-      m_tutorial(std::make_unique<CAudioTutorial>(voiceRoot)),
+    : m_voiceRoot(voiceRoot), m_musicRoot(musicRoot), m_music(std::make_unique<CMusicPlayer>(musicRoot)),
+      m_events(std::make_unique<CAudioEvents>()), m_tutorial(std::make_unique<CAudioTutorial>(voiceRoot)),
       m_narrator(std::make_unique<CAudioNarrator>(voiceRoot)) {}
 
 CAudioManager::~CAudioManager() {
@@ -36,9 +33,7 @@ CAudioManager::~CAudioManager() {
 
 void CAudioManager::PlayMusic(int32_t track) { m_music->Play(track); }
 
-void CAudioManager::NextMusicVariant() {
-  m_musicVariant = (m_musicVariant + 1) % audio_manager::kMusicVariantCount;
-}
+void CAudioManager::NextMusicVariant() { m_musicVariant = (m_musicVariant + 1) % audio_manager::kMusicVariantCount; }
 
 void CAudioManager::PlayCombatMusic(bool combat) {
   PlayMusic(m_musicVariant + (combat ? audio_manager::kFirstCombatTrack : audio_manager::kFirstNeutralTrack));

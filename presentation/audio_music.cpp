@@ -47,9 +47,7 @@ bool IsTrack(int32_t track) { return track >= 0 && track < CMusicPlayer::kTrackC
 
 CMusicChannel::CMusicChannel(CSndPlaylist* playlist) : m_playlist(playlist) {}
 
-CMusicChannel::~CMusicChannel() {
-  ReleaseSoundObject(m_playlist);
-}
+CMusicChannel::~CMusicChannel() { ReleaseSoundObject(m_playlist); }
 
 void CMusicChannel::FadeIn(float seconds, bool loop) {
   m_stopWhenSilent = 0;

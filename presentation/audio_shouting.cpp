@@ -16,9 +16,8 @@ CAudioShouting::CAudioShouting(const std::string& voiceRoot, int32_t voiceId)
     : m_voiceRoot(voiceRoot), m_voiceId(voiceId) {
   for (int32_t group = 0; group < kShoutGroupCount; ++group) {
     const CSpeechRow& row = kShoutGroups[group];
-    auto set = LoadSoundSet(1, row.count, true, [&](int32_t number) {
-      return ShoutFileName(m_voiceRoot, m_voiceId, row.name, number);
-    });
+    auto set = LoadSoundSet(1, row.count, true,
+                            [&](int32_t number) { return ShoutFileName(m_voiceRoot, m_voiceId, row.name, number); });
     if (set == nullptr) continue;
     for (size_t i = 0; i < set->GetCount(); ++i) {
       set->GetSound(i)->SetMinMaxDistance(audio_shouting::kMinDistance, audio_shouting::kMaxDistance);

@@ -36,13 +36,11 @@ void CAudioVoice::LoadQuestLines(int32_t quest, int32_t lineCount) {
   if (m_questSets.count(quest) != 0) return;
   auto& slots = m_questSets[quest];
   // Dialogue lines number from 0, unlike every other set.
-  slots[0] = LoadSoundSet(0, lineCount, false, [&](int32_t line) {
-    return QuestLineFileName(m_voiceRoot, m_voiceId, quest, line);
-  });
+  slots[0] = LoadSoundSet(0, lineCount, false,
+                          [&](int32_t line) { return QuestLineFileName(m_voiceRoot, m_voiceId, quest, line); });
   for (int32_t slot = 1; slot < kQuestSlotCount; ++slot) {
-    slots[static_cast<size_t>(slot)] = LoadSoundSet(0, 1, false, [&](int32_t) {
-      return QuestSlotFileName(m_voiceRoot, m_voiceId, quest, kQuestSlotNames[slot]);
-    });
+    slots[static_cast<size_t>(slot)] = LoadSoundSet(
+        0, 1, false, [&](int32_t) { return QuestSlotFileName(m_voiceRoot, m_voiceId, quest, kQuestSlotNames[slot]); });
   }
 }
 

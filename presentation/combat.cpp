@@ -83,9 +83,8 @@ CCombatRayCaster* RaysOf(const Logic::KS::CCombatItem& item) {
 CCombat::CCombat(Game::CLevel& level, const CCombatEffectsTable& effects, CDynamics& dynamics, CActionCamera* camera,
                  CAudioManager* audio)
     : m_level(level), m_effects(effects), m_dynamics(dynamics), m_camera(camera), m_audio(audio) {
-  CBaseStateReport::Instance().Register(this, "squad_items", [this](CBaseStateReport::CLines& lines) {
-    ReportSquadItems(lines);
-  });
+  CBaseStateReport::Instance().Register(this, "squad_items",
+                                        [this](CBaseStateReport::CLines& lines) { ReportSquadItems(lines); });
 }
 
 CCombat::~CCombat() {
@@ -201,9 +200,9 @@ void CCombat::ShowExplosion(const Logic::KS::CCombatItem& item) {
       CMatVector3 direction(0.0f, 0.0f, 1.0f);
       for (int32_t i = 0; i < kBlastSamples; ++i) {
         Logic::KS::CCombatRayHit hit;
-        const bool blocked = rays->CastCombatRay(hit, kQuerySolid, -1, CCombatRayCaster::kNoExclusion,
-                                                 position + CMatVector3(0.0f, kBlastSampleHeight, 0.0f), direction,
-                                                 radius);
+        const bool blocked =
+            rays->CastCombatRay(hit, kQuerySolid, -1, CCombatRayCaster::kNoExclusion,
+                                position + CMatVector3(0.0f, kBlastSampleHeight, 0.0f), direction, radius);
         const float free = blocked ? hit.distance : radius;
         if (free > 10.0f && free < 20.0f) m_dynamics.Spawn(41, place, 0.0f);
         if (free >= 20.0f && free < 40.0f) m_dynamics.Spawn(42, place, 0.0f);
@@ -215,9 +214,7 @@ void CCombat::ShowExplosion(const Logic::KS::CCombatItem& item) {
       }
       break;
     }
-    case 2:
-      m_dynamics.Spawn(52, At(position), 0.0f);
-      break;
+    case 2: m_dynamics.Spawn(52, At(position), 0.0f); break;
     case 3: {
       CMatVector3 ground = position - CMatVector3(0.0f, kDropToGround, 0.0f);
       if (CCombatRayCaster* rays = RaysOf(item)) {
@@ -240,30 +237,21 @@ void CCombat::ShowExplosion(const Logic::KS::CCombatItem& item) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
 void CCombat::OnItemEvent(Logic::KS::CCombatItem& item) {
   const CMatTransform place = At(item.GetPosition());
   switch (item.GetKind()) {
-    case Logic::KS::CCombatItem::kKindBulletImpact:
-      ShowImpact(item);
-      break;
-    case 2:
-      m_dynamics.Spawn(46 + std::rand() % 3, place, 0.0f);
-      break;
-    case 3:
-      m_dynamics.Spawn(50 + (std::rand() & 1), place, 0.0f);
-      break;
+    case Logic::KS::CCombatItem::kKindBulletImpact: ShowImpact(item); break;
+    case 2: m_dynamics.Spawn(46 + std::rand() % 3, place, 0.0f); break;
+    case 3: m_dynamics.Spawn(50 + (std::rand() & 1), place, 0.0f); break;
     case 4:
       if (item.GetParam() == 0) m_dynamics.Spawn(45, place, 0.0f);
       if (item.GetParam() == 1) m_dynamics.Spawn(49, place, 0.0f);
       break;
-    case 5:
-      ShowExplosion(item);
-      break;
+    case 5: ShowExplosion(item); break;
     case 7: {
       const auto found = m_items.find(item.GetId());
       if (found == m_items.end() || found->second->GetEffect() == nullptr) break;
@@ -274,8 +262,7 @@ void CCombat::OnItemEvent(Logic::KS::CCombatItem& item) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

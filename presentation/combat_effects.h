@@ -37,9 +37,13 @@ class CCombatEffectsTable {
   void RequestAssets();
   const Ground::DynamicDecal::CTemplate* GetDecalTemplate(int32_t index) const;
 
-  Visual::CResourceTemplate* GetModelTemplate(int32_t kind) const { return Valid(kind) ? m_modelTemplates[kind] : nullptr; }
+  Visual::CResourceTemplate* GetModelTemplate(int32_t kind) const {
+    return Valid(kind) ? m_modelTemplates[kind] : nullptr;
+  }
   Visual::CResource* GetModel(int32_t kind) const { return Valid(kind) ? m_models[kind] : nullptr; }
-  Visual::CEffectTemplate* GetEffectTemplate(int32_t kind) const { return Valid(kind) ? m_effectTemplates[kind] : nullptr; }
+  Visual::CEffectTemplate* GetEffectTemplate(int32_t kind) const {
+    return Valid(kind) ? m_effectTemplates[kind] : nullptr;
+  }
   Visual::CEffect* GetEffect(int32_t kind) const { return Valid(kind) ? m_effects[kind] : nullptr; }
 
  private:

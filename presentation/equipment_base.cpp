@@ -18,9 +18,9 @@ const CBaseKeyword kGunTypeKeywords[] = {
 };
 
 const CBaseKeyword kCalibreKeywords[] = {
-    {"None", 0},    {"357cal", 1}, {"375cal", 2},  {"38cal", 3},   {"45cal", 4},        {"50cal", 5},
-    {"120cal", 6},  {"4_7mm", 7},  {"5_45mm", 8},  {"5_56mm", 9},  {"5_70mm", 10},      {"7_62mm", 11},
-    {"7_62mm_Nato", 12}, {"9_mm", 13}, {"Rocket", 14}, {"end", -1},
+    {"None", 0},         {"357cal", 1}, {"375cal", 2},  {"38cal", 3},  {"45cal", 4},   {"50cal", 5},
+    {"120cal", 6},       {"4_7mm", 7},  {"5_45mm", 8},  {"5_56mm", 9}, {"5_70mm", 10}, {"7_62mm", 11},
+    {"7_62mm_Nato", 12}, {"9_mm", 13},  {"Rocket", 14}, {"end", -1},
 };
 
 const CBaseKeyword kClothingKindKeywords[] = {
@@ -28,8 +28,8 @@ const CBaseKeyword kClothingKindKeywords[] = {
 };
 
 const CBaseKeyword kItemKindKeywords[] = {
-    {"Medikit", 0}, {"Grenade", 1}, {"Mine", 2}, {"Defuse", 3}, {"Explosive", 4}, {"Opener", 5}, {"Tool", 6},
-    {"end", -1},
+    {"Medikit", 0},   {"Grenade", 1}, {"Mine", 2}, {"Defuse", 3},
+    {"Explosive", 4}, {"Opener", 5},  {"Tool", 6}, {"end", -1},
 };
 
 const CBaseKeyword kConsumableKindKeywords[] = {
@@ -98,7 +98,9 @@ namespace {
 // 16 bits as a rectangle coordinate.
 int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 int32_t Times96(int32_t a) { return static_cast<int32_t>(static_cast<uint32_t>(a) * 96u); }
-int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu)); }
+int16_t Low16(int32_t value) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
+}
 
 }  // namespace
 

@@ -21,8 +21,8 @@ namespace Game::KS {
 class CWeaponDescription final : public CEquipmentBase {
  public:
   // The templates may be null: the weapon then has no model or shot effect.
-  CWeaponDescription(int32_t itemId, int32_t weaponClass, Logic::KS::CCatalogue* catalogue,
-                     CEquipmentBodyParser& body, const Visual::CTemplateManager* templates);
+  CWeaponDescription(int32_t itemId, int32_t weaponClass, Logic::KS::CCatalogue* catalogue, CEquipmentBodyParser& body,
+                     const Visual::CTemplateManager* templates);
 
   const Logic::KS::CItemWeaponData& GetData() const { return m_data; }
   int32_t GetModelId() const { return m_modelId; }

@@ -29,9 +29,9 @@ struct CEquipmentEntry {
   int32_t keyword = -1;  // code of the entry keyword
   int32_t line = 0;
   int32_t id = 0;
-  int32_t kind = -1;     // code of the header's word, -1 when unknown
-  int32_t modelId = 0;   // after the word, 0 when no number is there
-  std::string body;      // the text between the braces
+  int32_t kind = -1;    // code of the header's word, -1 when unknown
+  int32_t modelId = 0;  // after the word, 0 when no number is there
+  std::string body;     // the text between the braces
 };
 
 // The headers of the six files: an id; an id and a word; an id, a word and

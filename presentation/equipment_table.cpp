@@ -41,46 +41,51 @@ bool CEquipmentTable::Load(const std::string& fileName, const CCatalogueFileSour
 
 bool CEquipmentTable::LoadClothings(const std::string& fileName, const CCatalogueFileSource& files,
                                     CCatalogue* catalogue) {
-  return Load(fileName, files, kClothingEntry, EEquipmentHeader::kIdWordModel, kClothingKindKeywords, true,
-              [](const CEquipmentEntry& e, CEquipmentBodyParser& body, CCatalogue* c) -> std::unique_ptr<CEquipmentBase> {
-                return std::make_unique<CClothingDescription>(e.id, e.kind, e.modelId, c, body);
-              },
-              catalogue);
+  return Load(
+      fileName, files, kClothingEntry, EEquipmentHeader::kIdWordModel, kClothingKindKeywords, true,
+      [](const CEquipmentEntry& e, CEquipmentBodyParser& body, CCatalogue* c) -> std::unique_ptr<CEquipmentBase> {
+        return std::make_unique<CClothingDescription>(e.id, e.kind, e.modelId, c, body);
+      },
+      catalogue);
 }
 
 bool CEquipmentTable::LoadItems(const std::string& fileName, const CCatalogueFileSource& files, CCatalogue* catalogue) {
-  return Load(fileName, files, kItemEntry, EEquipmentHeader::kIdWordModel, kItemKindKeywords, false,
-              [](const CEquipmentEntry& e, CEquipmentBodyParser& body, CCatalogue* c) -> std::unique_ptr<CEquipmentBase> {
-                return std::make_unique<CItemDescription>(e.id, e.kind, e.modelId, c, body);
-              },
-              catalogue);
+  return Load(
+      fileName, files, kItemEntry, EEquipmentHeader::kIdWordModel, kItemKindKeywords, false,
+      [](const CEquipmentEntry& e, CEquipmentBodyParser& body, CCatalogue* c) -> std::unique_ptr<CEquipmentBase> {
+        return std::make_unique<CItemDescription>(e.id, e.kind, e.modelId, c, body);
+      },
+      catalogue);
 }
 
 bool CEquipmentTable::LoadAmmunition(const std::string& fileName, const CCatalogueFileSource& files,
                                      CCatalogue* catalogue) {
-  return Load(fileName, files, kAmmunitionEntry, EEquipmentHeader::kId, nullptr, false,
-              [](const CEquipmentEntry& e, CEquipmentBodyParser& body, CCatalogue* c) -> std::unique_ptr<CEquipmentBase> {
-                return std::make_unique<CAmmunitionDescription>(e.id, c, body);
-              },
-              catalogue);
+  return Load(
+      fileName, files, kAmmunitionEntry, EEquipmentHeader::kId, nullptr, false,
+      [](const CEquipmentEntry& e, CEquipmentBodyParser& body, CCatalogue* c) -> std::unique_ptr<CEquipmentBase> {
+        return std::make_unique<CAmmunitionDescription>(e.id, c, body);
+      },
+      catalogue);
 }
 
 bool CEquipmentTable::LoadConsumables(const std::string& fileName, const CCatalogueFileSource& files,
                                       CCatalogue* catalogue) {
-  return Load(fileName, files, kConsumableEntry, EEquipmentHeader::kIdWord, kConsumableKindKeywords, false,
-              [](const CEquipmentEntry& e, CEquipmentBodyParser& body, CCatalogue* c) -> std::unique_ptr<CEquipmentBase> {
-                return std::make_unique<CConsumableDescription>(e.id, e.kind, c, body);
-              },
-              catalogue);
+  return Load(
+      fileName, files, kConsumableEntry, EEquipmentHeader::kIdWord, kConsumableKindKeywords, false,
+      [](const CEquipmentEntry& e, CEquipmentBodyParser& body, CCatalogue* c) -> std::unique_ptr<CEquipmentBase> {
+        return std::make_unique<CConsumableDescription>(e.id, e.kind, c, body);
+      },
+      catalogue);
 }
 
 bool CEquipmentTable::LoadCollectibles(const std::string& fileName, const CCatalogueFileSource& files,
                                        CCatalogue* catalogue) {
-  return Load(fileName, files, kCollectibleEntry, EEquipmentHeader::kId, nullptr, false,
-              [](const CEquipmentEntry& e, CEquipmentBodyParser& body, CCatalogue* c) -> std::unique_ptr<CEquipmentBase> {
-                return std::make_unique<CCollectibleDescription>(e.id, c, body);
-              },
-              catalogue);
+  return Load(
+      fileName, files, kCollectibleEntry, EEquipmentHeader::kId, nullptr, false,
+      [](const CEquipmentEntry& e, CEquipmentBodyParser& body, CCatalogue* c) -> std::unique_ptr<CEquipmentBase> {
+        return std::make_unique<CCollectibleDescription>(e.id, c, body);
+      },
+      catalogue);
 }
 
 const CEquipmentBase* CEquipmentTable::Find(int32_t itemId) const {
@@ -89,8 +94,8 @@ const CEquipmentBase* CEquipmentTable::Find(int32_t itemId) const {
 }
 
 const char* const CEquipment::kFileNames[6] = {"configs/weapons.txt",     "configs/clothings.txt",
-                                                "configs/items.txt",       "configs/ammunition.txt",
-                                                "configs/consumables.txt", "configs/collectibles.txt"};
+                                               "configs/items.txt",       "configs/ammunition.txt",
+                                               "configs/consumables.txt", "configs/collectibles.txt"};
 
 bool CEquipment::Load(const std::string& dataRoot, const CCatalogueFileSource& files,
                       const Visual::CTemplateManager* templates, CCatalogue& catalogue, std::string& error,

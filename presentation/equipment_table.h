@@ -43,7 +43,7 @@ class CEquipmentTable {
 
  private:
   using Factory = std::unique_ptr<CEquipmentBase> (*)(const CEquipmentEntry& entry, CEquipmentBodyParser& body,
-                                                       Logic::KS::CCatalogue* catalogue);
+                                                      Logic::KS::CCatalogue* catalogue);
   bool Load(const std::string& fileName, const Logic::KS::CCatalogueFileSource& files,
             const CBaseKeyword* entryKeywords, EEquipmentHeader header, const CBaseKeyword* wordTable,
             bool blockComments, Factory make, Logic::KS::CCatalogue* catalogue);

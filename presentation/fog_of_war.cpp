@@ -39,14 +39,11 @@ void AddPoint(Logic::KS::CWorldObject& object, std::vector<CFogOfWar::CRevealPoi
 }  // namespace
 
 CFogOfWar::CFogOfWar(uint32_t width, uint32_t height)
-    : m_width(width),
-      m_height(height),
-      m_quad(std::make_unique<CDspScreenQuad>()),
+    : m_width(width), m_height(height), m_quad(std::make_unique<CDspScreenQuad>()),
       m_circle(std::make_unique<CDspStdTexture>("interface\\fow_circle", 0, 0u,
                                                 static_cast<CDspTextureFormat>(kDspTextureFormatNone))),
       m_target(std::make_unique<CDspRendertargetTexture>(width, height, 0, false, false)),
-      m_vertexShader(std::make_unique<CShdVS_FogOfWar>()),
-      m_circleShader(std::make_unique<CShdPS_FogOfWar>()),
+      m_vertexShader(std::make_unique<CShdVS_FogOfWar>()), m_circleShader(std::make_unique<CShdPS_FogOfWar>()),
       m_fadeShader(std::make_unique<CShdPS_Blended>()) {
   if (CDspMain::Instance != nullptr) m_view = CDspMain::Instance->CreateTextureView(m_target.get(), 0, nullptr, 1);
   if (m_view != nullptr) m_view->DisableFog();

@@ -129,12 +129,9 @@ void CPlayerPreview::EndDraw(CDspView& view, CDspContext& /*context*/) {
 // ---------------------------------------------------------------------------
 
 CPlayerPathPreview::CPlayerPathPreview(bool overlay)
-    : CPlayerPreview(overlay, overlay, kCullCounterClockwise),
-      m_texture(LoadPreviewTexture("path_cursor.dds")),
-      m_pixelShader(std::make_unique<CShdPS_WorldCursor>()),
-      m_vertexShader(std::make_unique<CShdVS_WorldCursor>()),
-      m_vertices(kVertexCount, 11),
-      m_declaration(Declaration(m_vertices.GetFormat())) {}
+    : CPlayerPreview(overlay, overlay, kCullCounterClockwise), m_texture(LoadPreviewTexture("path_cursor.dds")),
+      m_pixelShader(std::make_unique<CShdPS_WorldCursor>()), m_vertexShader(std::make_unique<CShdVS_WorldCursor>()),
+      m_vertices(kVertexCount, 11), m_declaration(Declaration(m_vertices.GetFormat())) {}
 
 CPlayerPathPreview::~CPlayerPathPreview() = default;
 
@@ -147,7 +144,7 @@ void CPlayerPathPreview::BuildGeometry(const std::vector<Logic::KS::CPathMarker>
   uint32_t room = kVertexCount;
   static constexpr float kCorners[4][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}};
   static constexpr int kQuadOrder[6] = {0, 1, 3, 1, 2, 3};
-  const auto emitQuad = [&](const PathPreviewVertex (&corners)[4]) {
+  const auto emitQuad = [&](const PathPreviewVertex(&corners)[4]) {
     for (int corner : kQuadOrder) *out++ = corners[corner];
     room -= 6;
     m_triangleCount += 2;
@@ -221,16 +218,13 @@ void CPlayerPathPreview::Render(CDspView& view, CDspContext& context) {
 
 // ---------------------------------------------------------------------------
 
-const float CPlayerCurvePreview::kBasisTransposed[16] = {2.0f, -3.0f, 0.0f, 1.0f,  -2.0f, 3.0f, 0.0f, 0.0f,
-                                                         1.0f, -2.0f, 1.0f, 0.0f,  1.0f,  -1.0f, 0.0f, 0.0f};
+const float CPlayerCurvePreview::kBasisTransposed[16] = {2.0f, -3.0f, 0.0f, 1.0f, -2.0f, 3.0f,  0.0f, 0.0f,
+                                                         1.0f, -2.0f, 1.0f, 0.0f, 1.0f,  -1.0f, 0.0f, 0.0f};
 
 CPlayerCurvePreview::CPlayerCurvePreview(int32_t subdivisions, bool overlay)
-    : CPlayerPreview(overlay, overlay, 0),
-      m_texture(LoadPreviewTexture("curve_display.dds")),
-      m_pixelShader(std::make_unique<CShdPS_CurveDisplay>()),
-      m_vertexShader(std::make_unique<CShdVS_CurveDisplay>()),
-      m_subdivisions(std::max(subdivisions, 1)),
-      m_vertices(static_cast<uint32_t>(78 * m_subdivisions + 2), 0),
+    : CPlayerPreview(overlay, overlay, 0), m_texture(LoadPreviewTexture("curve_display.dds")),
+      m_pixelShader(std::make_unique<CShdPS_CurveDisplay>()), m_vertexShader(std::make_unique<CShdVS_CurveDisplay>()),
+      m_subdivisions(std::max(subdivisions, 1)), m_vertices(static_cast<uint32_t>(78 * m_subdivisions + 2), 0),
       m_indices(MakeRibbonIndices(static_cast<uint32_t>(kSpans * m_subdivisions))),
       m_declaration(Declaration(m_vertices.GetFormat())) {
   void* data = nullptr;
@@ -291,8 +285,8 @@ void CPlayerCurvePreview::ComputePointData() {
     } else {
       // The last point has no forward difference: it keeps the side of the
       // span that ends at it, so the ribbon does not pinch to a point.
-      point.side = CMatVector4(CMatVector3(m_points[i - 1].side.x, m_points[i - 1].side.y, m_points[i - 1].side.z),
-                               kHalfWidth);
+      point.side =
+          CMatVector4(CMatVector3(m_points[i - 1].side.x, m_points[i - 1].side.y, m_points[i - 1].side.z), kHalfWidth);
     }
   }
   // The end of the curve reads the record after its last point with
@@ -326,11 +320,8 @@ void CPlayerCurvePreview::Render(CDspView& view, CDspContext& context) {
 // ---------------------------------------------------------------------------
 
 CPlayerAimingPreview::CPlayerAimingPreview(float halfWidth)
-    : CPlayerPreview(true, true, 0),
-      m_halfWidth(halfWidth),
-      m_pixelShader(std::make_unique<CShdPS_Aiming>()),
-      m_vertexShader(std::make_unique<CShdVS_Aiming>()),
-      m_vertices(6, 0),
+    : CPlayerPreview(true, true, 0), m_halfWidth(halfWidth), m_pixelShader(std::make_unique<CShdPS_Aiming>()),
+      m_vertexShader(std::make_unique<CShdVS_Aiming>()), m_vertices(6, 0),
       m_declaration(Declaration(m_vertices.GetFormat())) {
   static const CMatVector3 kBand[6] = {{-1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, 0.0f},
                                        {1.0f, 0.0f, 1.0f},  {1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}};
@@ -428,15 +419,12 @@ void CPlayerSightPreview::Render(CDspView& view, CDspContext& context) {
 // ---------------------------------------------------------------------------
 
 CPlayerArrowPreview::CPlayerArrowPreview(int32_t maxSegments, bool overlay)
-    : CPlayerPreview(overlay, overlay, 0),
-      m_maxSegments(std::clamp(maxSegments, 1, 255)),
-      m_texture(LoadPreviewTexture("curve_arrow_display.dds")),
-      m_pixelShader(std::make_unique<CShdPS_ArrowDisplay>()),
+    : CPlayerPreview(overlay, overlay, 0), m_maxSegments(std::clamp(maxSegments, 1, 255)),
+      m_texture(LoadPreviewTexture("curve_arrow_display.dds")), m_pixelShader(std::make_unique<CShdPS_ArrowDisplay>()),
       m_vertexShader(std::make_unique<CShdVS_ArrowDisplay>()),
       m_vertices(static_cast<uint32_t>(2 * m_maxSegments + 2), 0),
       m_indices(MakeRibbonIndices(static_cast<uint32_t>(m_maxSegments))),
-      m_declaration(Declaration(m_vertices.GetFormat())),
-      m_points(static_cast<size_t>(m_maxSegments) + 1) {
+      m_declaration(Declaration(m_vertices.GetFormat())), m_points(static_cast<size_t>(m_maxSegments) + 1) {
   void* data = nullptr;
   if (!m_vertices.LockAll(data)) return;
   auto* bytes = static_cast<uint8_t*>(data);

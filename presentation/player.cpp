@@ -61,7 +61,9 @@ const char* const CPlayer::kBodyPointBones[kBodyPointCount] = {"Bone01_Spine1", 
 class CPlayer::CHitRagdoll final : public Logic::KS::CPlayerRagdoll {
  public:
   explicit CHitRagdoll(CPskRagdollController& shapes) : m_shapes(shapes) {}
-  int32_t FindActor(const std::string& name) const override { return m_shapes.GetRagdoll().GetLayout().FindActor(name); }
+  int32_t FindActor(const std::string& name) const override {
+    return m_shapes.GetRagdoll().GetLayout().FindActor(name);
+  }
   const CMatTransform* GetActorPose(int32_t actor) const override {
     if (actor < 0) return nullptr;
     const CPskActor* found = m_shapes.GetRagdoll().GetActor(static_cast<size_t>(actor));
@@ -81,7 +83,8 @@ CPlayer::CPlayer(Logic::KS::CPlayer& character, int32_t relation, const CAnimati
   m_display = std::make_unique<CPlayerDisplay>(bodies, look);
   m_feedback = std::move(feedback);
   m_poseLink = std::make_unique<CPlayerPoseLink>(*m_display->GetPose());
-  m_hitShapes = MakeHitShapes(*m_poseLink, bodies.GetLivingRagdoll(look.bodyKind), m_display->transform, campaign.GetId());
+  m_hitShapes =
+      MakeHitShapes(*m_poseLink, bodies.GetLivingRagdoll(look.bodyKind), m_display->transform, campaign.GetId());
   m_hitRagdoll = std::make_unique<CHitRagdoll>(*m_hitShapes);
   m_animation = std::make_unique<CPlayerAnimation>(look.bodyKind, animations, bodies, m_hitShapes.get(), *m_poseLink);
   m_footsteps = std::make_unique<CPlayerFootsteps>(bodies, *m_animation, look.bodyKind, steps);
@@ -89,7 +92,8 @@ CPlayer::CPlayer(Logic::KS::CPlayer& character, int32_t relation, const CAnimati
   if (!character.IsActive() || (campaign.GetFlags() & Logic::KS::CWorldCharacter::kFlagDead) != 0)
     m_flags |= kCreatedInactive;
   const CAniSkeleton& skeleton = m_display->GetSkeletonPose().GetSkeleton();
-  for (int32_t i = 0; i < kBodyPointCount; ++i) m_bodyPointBones[static_cast<size_t>(i)] = skeleton.FindBone(kBodyPointBones[i]);
+  for (int32_t i = 0; i < kBodyPointCount; ++i)
+    m_bodyPointBones[static_cast<size_t>(i)] = skeleton.FindBone(kBodyPointBones[i]);
   m_bodyPointPositions.resize(kBodyPointCount);
   m_bodyPointsLocal.resize(kBodyPointCount);
   CScnResource* shadowMesh = bodies.GetShadowMesh(look.bodyKind);
@@ -241,7 +245,8 @@ void CPlayer::Update(float dt, float realDt, const CMatFrustum& view, const CMat
 
   if ((m_weaponMode == 0 || m_weaponMode == 1) && m_weapon != nullptr) {
     const int32_t number = m_animation->GetCurrentNumber();
-    const bool twoHanded = number >= 0 && number < CPlayerAnimation::kNumberCount && CPlayerAnimation::kTwoHanded[number];
+    const bool twoHanded =
+        number >= 0 && number < CPlayerAnimation::kNumberCount && CPlayerAnimation::kTwoHanded[number];
     if (!twoHanded) {
       m_weapon->SetTwoHanded(false);
     } else if (m_animation->GetBlendCountdown() <= 0.0f) {
@@ -273,7 +278,8 @@ void CPlayer::CollectNodes(const CMatVector3& camera, CScnList& list, int32_t fr
     // A bone the skeleton lacks (-1) takes the pose's root entry.
     const int32_t bone = m_bodyPointBones[static_cast<size_t>(i)];
     m_bodyPointsLocal[static_cast<size_t>(i)] = pose.GetModelTransform(static_cast<uint32_t>(bone)).position;
-    m_bodyPointPositions[static_cast<size_t>(i)] = m_transform.TransformPoint(m_bodyPointsLocal[static_cast<size_t>(i)]);
+    m_bodyPointPositions[static_cast<size_t>(i)] =
+        m_transform.TransformPoint(m_bodyPointsLocal[static_cast<size_t>(i)]);
   }
   const CDspContext& context = m_lighting->Compute(scene, list, m_transform, m_display->localBox, m_bodyPointsLocal,
                                                    m_character.GetWorldCharacter().GetId(), camera, m_lightRays);
@@ -406,17 +412,10 @@ void CPlayer::OnFallDead() {
 void CPlayer::OnLadderFall(int32_t phase) {
   Sound(PlayerSound::kLadderFall);
   switch (phase) {
-    case 0:
-      Play(22, true, 0, false);
-      break;
-    case 1:
-      Play(23, true, 0, false);
-      break;
-    case 2:
-      Play(m_idleKind == kIdleDying ? 24 : 25, false);
-      break;
-    default:
-      break;
+    case 0: Play(22, true, 0, false); break;
+    case 1: Play(23, true, 0, false); break;
+    case 2: Play(m_idleKind == kIdleDying ? 24 : 25, false); break;
+    default: break;
   }
 }
 
@@ -459,18 +458,10 @@ void CPlayer::OnPlaced(const CMatVector3& position, const CMatVector3& velocity,
   const bool accelerating = m_ringSum / 5.0f - previous > 1.0f;
   int32_t kind = 0;
   switch (gait) {
-    case 0:
-      kind = 3;
-      break;
-    case 1:
-      kind = 1;
-      break;
-    case 2:
-      kind = 4;
-      break;
-    case 3:
-      kind = 2;
-      break;
+    case 0: kind = 3; break;
+    case 1: kind = 1; break;
+    case 2: kind = 4; break;
+    case 3: kind = 2; break;
     default:
       kind = turning ? 1 : 0;
       if (fast) kind = m_movementKind == 0 ? 1 : m_movementKind;
@@ -565,8 +556,7 @@ void CPlayer::OnHandleDoor(float duration, int32_t operation, int32_t doorType, 
       Progress(kProgressLockPick, duration);
       Sound(PlayerSound::kDoorPicklockStart);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -620,12 +610,8 @@ void CPlayer::OnCommandEvent(const Logic::KS::CCharacterEvent* event) {
     case 12:
       if (m_feedback != nullptr) m_feedback->AddFloatingEvent(CPlayerFeedbackSink::kFloatDefaultText, 0, 0);
       break;
-    case 13:
-      m_flags |= kShown;
-      break;
-    case 19:
-      Sound(PlayerSound::kLootStart);
-      break;
+    case 13: m_flags |= kShown; break;
+    case 19: Sound(PlayerSound::kLootStart); break;
     case 37:
       Marker(1);
       if (event->value == 2) Sound(PlayerSound::kDoorKeyFail);
@@ -646,8 +632,7 @@ void CPlayer::OnCommandEvent(const Logic::KS::CCharacterEvent* event) {
       if (m_feedback != nullptr && m_character.GetWorldCharacter().GetSide() == 0)
         m_feedback->AddFloatingEvent(CPlayerFeedbackSink::kFloatExperience, event->value, 0);
       break;
-    default:
-      break;
+    default: break;
   }
   m_commandEvents.push_back(*event);
 }

@@ -116,9 +116,8 @@ class CPlayer : public Game::CWorldViewItem, public Logic::KS::CPlayerListener {
   // The relation of the character's side to the player's (0 friendly, 1
   // neutral, 2 hostile). The set, the weapons' factory, the step effects and
   // the feedback may be null.
-  CPlayer(Logic::KS::CPlayer& character, int32_t relation, const CAnimationSet* animations,
-          const CPlayerBodies& bodies, CWeaponNodeFactory* weapons, CPlayerStepEffects* steps,
-          std::unique_ptr<CPlayerFeedbackSink> feedback);
+  CPlayer(Logic::KS::CPlayer& character, int32_t relation, const CAnimationSet* animations, const CPlayerBodies& bodies,
+          CWeaponNodeFactory* weapons, CPlayerStepEffects* steps, std::unique_ptr<CPlayerFeedbackSink> feedback);
   ~CPlayer() override;
   CPlayer(const CPlayer&) = delete;
   CPlayer& operator=(const CPlayer&) = delete;

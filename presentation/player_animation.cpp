@@ -132,8 +132,8 @@ std::unique_ptr<CPskRagdollController> MakeHitShapes(CPskSkeletonPose& pose, con
     CPskActor* actor = bodies.GetActor(i);
     if (actor == nullptr) continue;
     const int32_t zone = i < entries.size() && entries[i].m_layout != nullptr ? entries[i].m_layout->m_userValue : 0;
-    actor->m_userValue = static_cast<int32_t>((static_cast<uint32_t>(zone) << 24) |
-                                              (static_cast<uint32_t>(characterId) & 0x00FFFFFFu));
+    actor->m_userValue =
+        static_cast<int32_t>((static_cast<uint32_t>(zone) << 24) | (static_cast<uint32_t>(characterId) & 0x00FFFFFFu));
     actor->SetGroup(kHitShapeGroup);
   }
   return shapes;
@@ -210,11 +210,8 @@ void CPlayerAnimation::AdaptMoveSpeed(float speed, int32_t movementKind) {
       column = 3;
       factor = 1.2f;
       break;
-    case 4:
-      column = 2;
-      break;
-    default:
-      break;
+    case 4: column = 2; break;
+    default: break;
   }
   const float nominal = Logic::KS::CTacticalCharacter::kSpeedTable[m_stance][column] * 36.0f * factor;
   // A gait without a nominal speed keeps the playback as it is.
@@ -234,9 +231,9 @@ bool CPlayerAnimation::IsRagdollSimulating() const {
 void CPlayerAnimation::StartDeathRagdoll(const CMatVector3& force, int32_t hitZone, CPlayerDisplay& display) {
   if (m_deathRagdoll != nullptr || m_frozen) return;
   const CPlayerRagdollDescription& description = m_bodies.GetDyingRagdoll();
-  m_deathRagdoll = std::make_unique<CPskRagdollController>(m_poseLink, *description.layout, *description.skeleton,
-                                                           *description.boneMap, display.transform, true, kBlendTime,
-                                                           true);
+  m_deathRagdoll =
+      std::make_unique<CPskRagdollController>(m_poseLink, *description.layout, *description.skeleton,
+                                              *description.boneMap, display.transform, true, kBlendTime, true);
   CPskRagdoll& bodies = m_deathRagdoll->GetRagdoll();
   m_forceTimer = kForceTime;
   m_sinceStart = 0.0f;
@@ -270,7 +267,8 @@ void CPlayerAnimation::TrackRagdoll(CMatTransform& transform) {
   if (count != 0 && moved / static_cast<float>(count) > kRestMovement) m_atRest = 0.0f;
   const int32_t torso = bodies.GetLayout().FindActor("torso");
   if (torso >= 0)
-    if (CPskActor* actor = bodies.GetActor(static_cast<size_t>(torso))) transform.position = actor->GetTransform().position;
+    if (CPskActor* actor = bodies.GetActor(static_cast<size_t>(torso)))
+      transform.position = actor->GetTransform().position;
   m_deathRagdoll->SetReferenceTransform(transform);
 }
 

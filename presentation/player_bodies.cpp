@@ -32,10 +32,17 @@ struct CPortraitKind {
   const char* name;
   int32_t count;
 };
-const CPortraitKind kPortraitFiles[CPlayerBodies::kPortraitKinds] = {
-    {"idle_loop_relaxed", 3},   {"idle_loop_injured", 1}, {"idle_loop_angry", 1}, {"walk", 1},
-    {"run", 1},                 {"attack", 1},            {"talk_loop_relaxed", 2}, {"talk_loop_happy", 2},
-    {"talk_loop_angry", 2},     {"talk_loop_surprised", 2}, {"hit_react", 3}};
+const CPortraitKind kPortraitFiles[CPlayerBodies::kPortraitKinds] = {{"idle_loop_relaxed", 3},
+                                                                     {"idle_loop_injured", 1},
+                                                                     {"idle_loop_angry", 1},
+                                                                     {"walk", 1},
+                                                                     {"run", 1},
+                                                                     {"attack", 1},
+                                                                     {"talk_loop_relaxed", 2},
+                                                                     {"talk_loop_happy", 2},
+                                                                     {"talk_loop_angry", 2},
+                                                                     {"talk_loop_surprised", 2},
+                                                                     {"hit_react", 3}};
 const char* const kTalkFrames[10] = {"15", "30", "45", "60", "75", "90", "120", "180", "240", "300"};
 const char* const kFemaleVariants[CPlayerBodies::kPortraitVariants] = {"14", "17", "25", "75"};
 
@@ -93,7 +100,8 @@ CPlayerBodies::CPlayerBodies(const std::string& dataRoot, CBaseProgress* progres
   LoadPortraits();
   if (CDspTextures* textures = CDspTextures::Instance) textures->SetSearchPath(m_root + "textures\\characters\\", 1);
   LoadBodyKinds();
-  for (int32_t i = 0; i < 4; ++i) m_ragdolls[i] = LoadRagdollDescription(m_root + "configs\\", kRagdollNames[i], kRagdollScale);
+  for (int32_t i = 0; i < 4; ++i)
+    m_ragdolls[i] = LoadRagdollDescription(m_root + "configs\\", kRagdollNames[i], kRagdollScale);
   if (progress != nullptr) progress->BeginStep(0.1f, "Player skin textures");
   LoadSkinTextures();
   if (progress != nullptr) progress->EndStep();
@@ -125,7 +133,8 @@ void CPlayerBodies::LoadPortraits() {
         std::vector<std::string> names;
         if (kind >= 6 && kind <= 9) {
           for (const char* frames : kTalkFrames)
-            names.push_back(folder + kBodyWords[body] + "_portrait_" + k.name + "_" + frames + "frames_01" + suffix + ".caf");
+            names.push_back(folder + kBodyWords[body] + "_portrait_" + k.name + "_" + frames + "frames_01" + suffix +
+                            ".caf");
         } else {
           for (int32_t n = 1; n <= k.count; ++n) {
             char number[16];
@@ -154,7 +163,8 @@ void CPlayerBodies::LoadBodyKinds() {
     m_shadowMeshes[k].reset(LoadResource(m_root + "character\\" + kBodyWords[k] + "_shadowmesh_01.crf"));
     const CAniSkeleton* skeleton = m_referenceMeshes[k] != nullptr ? m_referenceMeshes[k]->GetSkeleton() : nullptr;
     if (skeleton != nullptr)
-      m_footSkeletons[k] = std::make_unique<CAniSkeleton>(*skeleton, std::vector<std::string>{"Bone01_L_Toe0", "Bone01_R_Toe0"});
+      m_footSkeletons[k] =
+          std::make_unique<CAniSkeleton>(*skeleton, std::vector<std::string>{"Bone01_L_Toe0", "Bone01_R_Toe0"});
   }
 }
 
@@ -173,8 +183,7 @@ void CPlayerBodies::LoadSkinTextures() {
 }
 
 std::unique_ptr<CPlayerRagdollDescription> CPlayerBodies::LoadRagdollDescription(const std::string& folder,
-                                                                                  const std::string& name,
-                                                                                  float scale) {
+                                                                                 const std::string& name, float scale) {
   auto description = std::make_unique<CPlayerRagdollDescription>();
   std::vector<uint8_t> text;
   std::string script;

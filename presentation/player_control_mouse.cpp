@@ -96,8 +96,7 @@ CSelectionMarkerSet::CSelectionMarkerSet(const SelectionMarkerFactory& make) {
 }
 
 void CPlayerControl::AddListener(CPlayerControlListener* listener) {
-  if (listener == nullptr || std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
-    return;
+  if (listener == nullptr || std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end()) return;
   m_listeners.push_back(listener);
 }
 
@@ -106,8 +105,7 @@ void CPlayerControl::RemoveListener(CPlayerControlListener* listener) {
 }
 
 CPlayerControlMouse::CPlayerControlMouse(Links links)
-    : m_links(std::move(links)),
-      m_curve(std::make_unique<CPlayerCurvePreview>(3, false)),
+    : m_links(std::move(links)), m_curve(std::make_unique<CPlayerCurvePreview>(3, false)),
       m_arrow(std::make_unique<CPlayerArrowPreview>(60, false)) {
   if (Squads() != nullptr) m_squad = Squads()->GetSquadByOrder(0);
 }
@@ -163,12 +161,19 @@ CPlayerControlMouse::Expression CPlayerControlMouse::ExpressionOfEvent(int32_t e
   switch (event) {
     case 0: return {6, false};
     case 1: return {8, true};
-    case 2: case 3: case 4: case 5: return {9, false};
+    case 2:
+    case 3:
+    case 4:
+    case 5: return {9, false};
     case 6: return {8, true};
     case 8: return {6, false};
     case 9: return {8, true};
-    case 11: case 12: case 14: return {7, true};
-    case 13: case 15: case 16: return {8, true};
+    case 11:
+    case 12:
+    case 14: return {7, true};
+    case 13:
+    case 15:
+    case 16: return {8, true};
     default: return {6, true};
   }
 }
@@ -368,8 +373,8 @@ void CPlayerControlMouse::ShowThrowPreview(float timeStep) {
   Logic::KS::CCombatRayCaster* rays = Level().rays;
   m_throwElevation = ChooseThrowElevation(pose, rays, m_target.point);
   float elevation = m_throwElevation;
-  const float strength = thrower.GetWorldCharacter().GetDerivedAttribute(
-      Logic::KS::CWorldCharacter::kDerivedThrowRange, nullptr);
+  const float strength =
+      thrower.GetWorldCharacter().GetDerivedAttribute(Logic::KS::CWorldCharacter::kDerivedThrowRange, nullptr);
   CMatVector3 target = m_target.point;
   const bool reaches = Logic::KS::CCombatRayCaster::ComputeThrowArc(strength, hand, target, elevation);
   const bool arc = Logic::KS::CCombatRayCaster::BuildThrowArc(m_throwArc, hand, target, elevation);
@@ -379,22 +384,20 @@ void CPlayerControlMouse::ShowThrowPreview(float timeStep) {
   const bool clear = rays == nullptr || rays->IsArcClear(m_throwArc);
   m_curve->SetPoints(m_throwArc);
   m_curve->SetScroll(0.0f);
-  if (reaches && clear)
-    m_curve->SetColor(m_previewColour, 0.75f);
-  else
-    m_curve->SetColor(CMatColor(0.35f, 0.3f, 0.1f), 0.3137255f);
+  if (reaches && clear) m_curve->SetColor(m_previewColour, 0.75f);
+  else m_curve->SetColor(CMatColor(0.35f, 0.3f, 0.1f), 0.3137255f);
   m_curve->SetVisible(true);
   m_curve->AdvanceScroll(timeStep);
   SetCursor(m_throwInReach ? PlayerCursor::kThrow : PlayerCursor::kImpossible);
 }
 
 void CPlayerControlMouse::ActOnMove(const Buttons& right,
-                                   const std::vector<Logic::KS::CPlayerControlQueue*>& commanded) {
+                                    const std::vector<Logic::KS::CPlayerControlQueue*>& commanded) {
   if (Squads() == nullptr || commanded.empty()) return;
   const CMatVector3 moveTarget = right.dragged ? m_rightPress : m_target.point;
   std::vector<Logic::KS::CPlayerControl*> controls(commanded.begin(), commanded.end());
-  const bool possible = Squads()->ComputeFormation(controls, moveTarget, m_planned, m_target.throughHidden) &&
-                        !m_planned.empty();
+  const bool possible =
+      Squads()->ComputeFormation(controls, moveTarget, m_planned, m_target.throughHidden) && !m_planned.empty();
   if (!possible) {
     m_planned.clear();
     SetCursor(PlayerCursor::kImpossible);
@@ -444,10 +447,8 @@ void CPlayerControlMouse::ActOnTarget(const Buttons& right, float timeStep,
       if (!press) break;
       if (t.characterId != -1) {
         for (Logic::KS::CPlayerControlQueue* control : commanded) {
-          if (m_planMode != 0)
-            control->QueueAttackPlayer(t.characterId, t.bodyPart);
-          else
-            control->QueueAttackRepeated(t.characterId, t.bodyPart);
+          if (m_planMode != 0) control->QueueAttackPlayer(t.characterId, t.bodyPart);
+          else control->QueueAttackRepeated(t.characterId, t.bodyPart);
         }
       } else {
         const CMatVector3 from = selected->GetPlayer().GetPosition();
@@ -492,9 +493,7 @@ void CPlayerControlMouse::ActOnTarget(const Buttons& right, float timeStep,
         queued = true;
       }
       break;
-    case TargetKind::kMove:
-      ActOnMove(right, commanded);
-      break;
+    case TargetKind::kMove: ActOnMove(right, commanded); break;
     case TargetKind::kDisarm:
       SetCursor(PlayerCursor::kDisarm);
       if (press) {
@@ -535,8 +534,7 @@ void CPlayerControlMouse::ActOnTarget(const Buttons& right, float timeStep,
       const PlayerControlLevel level = Level();
       const Logic::KS::CCombatItem* door =
           level.combat != nullptr ? level.combat->GetCombatItemById(t.objectId) : nullptr;
-      if (press && door != nullptr)
-        {
+      if (press && door != nullptr) {
         selected->QueueHandleDoor(t.objectId, door->GetState() == kDoorClosed ? 0 : 1);
         queued = true;
       }
@@ -565,8 +563,7 @@ void CPlayerControlMouse::ActOnTarget(const Buttons& right, float timeStep,
         queued = true;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (queued) PlayVoiceEvent(kVoiceAcknowledged);
 }
@@ -704,7 +701,8 @@ void CPlayerControlMouse::UpdateSelectionMarkers(float timeStep, float time) {
   }
 }
 
-void CPlayerControlMouse::UpdateHiddenGroups(const Visual::CGroups* groups, const std::vector<std::string>& groupNames) {
+void CPlayerControlMouse::UpdateHiddenGroups(const Visual::CGroups* groups,
+                                             const std::vector<std::string>& groupNames) {
   for (Visual::CGroup* group : m_hiddenGroups) group->SetHidden(false);
   m_hiddenGroups.clear();
   if (m_groupHiding == 0 || groups == nullptr) return;

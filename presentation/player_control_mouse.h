@@ -250,8 +250,7 @@ class CPlayerControlMouse : public CPlayerControl {
   void RefreshVoice();
   bool IsAble(const Logic::KS::CPlayerControlQueue* control) const;
   int32_t PickCharacter(const CMatVector3& origin, const CMatVector3& direction) const;
-  bool HandleLeftButton(const int32_t* input, float timeStep, const CDspViewMatrices& view, bool planMode,
-                        bool shift);
+  bool HandleLeftButton(const int32_t* input, float timeStep, const CDspViewMatrices& view, bool planMode, bool shift);
   void ClickCharacter(int32_t id, bool shift);
   void SelectByBox(const CDspViewMatrices& view, bool shift);
   void ActOnTarget(const Buttons& right, float timeStep, const std::vector<Logic::KS::CPlayerControlQueue*>& commanded,

@@ -67,9 +67,7 @@ struct CPlayerDisplay::CPart {
 };
 
 CPlayerDisplay::CPlayerDisplay(const CPlayerBodies& bodies, const CPlayerLook& look)
-    : m_bodies(bodies),
-      m_look(look),
-      m_reference(bodies.GetReferenceMesh(Known(look.bodyKind))),
+    : m_bodies(bodies), m_look(look), m_reference(bodies.GetReferenceMesh(Known(look.bodyKind))),
       m_pose(SkeletonOf(m_reference)) {
   m_look.bodyKind = Known(look.bodyKind);
   m_look.skinKind = Known(look.skinKind);
@@ -81,9 +79,10 @@ CPlayerDisplay::CPlayerDisplay(const CPlayerBodies& bodies, const CPlayerLook& l
 
   CPlayerBodies::CSkinTextures skin = bodies.GetSkinTextures(m_look.skinKind, m_look.skinColour);
   // A naked torso shows the skin of its own textures.
-  if (const CPlayerBodyPart* torso = look.parts[CPlayerBodies::kPartTorso] != -1
-                                          ? bodies.FindPart(CPlayerBodies::kPartTorso, look.parts[CPlayerBodies::kPartTorso], m_look.bodyKind)
-                                          : nullptr;
+  if (const CPlayerBodyPart* torso =
+          look.parts[CPlayerBodies::kPartTorso] != -1
+              ? bodies.FindPart(CPlayerBodies::kPartTorso, look.parts[CPlayerBodies::kPartTorso], m_look.bodyKind)
+              : nullptr;
       torso != nullptr && torso->mesh != nullptr && torso->mesh->GetName().find("torso_naked") != std::string::npos) {
     skin.colour = torso->textures[0].get();
     skin.normal = torso->textures[1].get();
@@ -141,7 +140,8 @@ std::unique_ptr<CPlayerDisplay::CPart> CPlayerDisplay::MakePart(const CPlayerBod
         if (part->headSkin == nullptr) {
           part->headSkin = std::make_unique<CMtlSkinLayered>(record.textures[0].get(), record.textures[1].get(),
                                                              record.textures[2].get());
-          if (record.textures[3] != nullptr) part->headSkin->SetTexture(CMtlSkinLayered::OverlayASlot, record.textures[3].get());
+          if (record.textures[3] != nullptr)
+            part->headSkin->SetTexture(CMtlSkinLayered::OverlayASlot, record.textures[3].get());
         }
         material = part->headSkin.get();
       }

@@ -85,7 +85,8 @@ void CPlayerFeedback::AddEvent(int32_t kind, float duration) {
 }
 
 void CPlayerFeedback::AddFloating(int32_t kind, int32_t value, uint32_t flags) {
-  auto free = std::find_if(m_floating.begin(), m_floating.end(), [](const FloatingEvent& e) { return e.kind == kFree; });
+  auto free =
+      std::find_if(m_floating.begin(), m_floating.end(), [](const FloatingEvent& e) { return e.kind == kFree; });
   if (free == m_floating.end()) free = m_floating.insert(m_floating.end(), FloatingEvent{});
   *free = FloatingEvent{kind, value, m_nextOrder, 0.0f, flags};
   if (m_firstHidden == -1) {
@@ -238,12 +239,21 @@ bool DrawPlayerFeedbackDisplay(CPlayerFeedback& feedback, CUIDesktop& desktop, c
     int32_t state = 2;
     const char16_t* suffix = u"";
     switch (event.kind) {
-      case CPlayerFeedback::kDamageHostile: sign = u'-'; state = 1; break;
-      case CPlayerFeedback::kDamageFriendly: sign = u'-'; state = 2; break;
+      case CPlayerFeedback::kDamageHostile:
+        sign = u'-';
+        state = 1;
+        break;
+      case CPlayerFeedback::kDamageFriendly:
+        sign = u'-';
+        state = 2;
+        break;
       case CPlayerFeedback::kHealingHostile: state = 2; break;
       case CPlayerFeedback::kHealingFriendly: state = 4; break;
       case CPlayerFeedback::kDefaultText: state = feedback.m_relation == 2 ? 4 : 2; break;
-      default: state = 0; suffix = u" XP"; break;
+      default:
+        state = 0;
+        suffix = u" XP";
+        break;
     }
     if (font != nullptr) {
       font->Colors[0] = style->GetStateGradient(state);
@@ -281,8 +291,7 @@ bool DrawPlayerFeedbackDisplay(CPlayerFeedback& feedback, CUIDesktop& desktop, c
   const Sprite barBack = painter.Find(116);
   const Sprite barFill = painter.Find(117);
   if ((feedback.m_barAlpha > 0.0f || showBars) && barBack && barFill) {
-    const int32_t a =
-        showBars ? 255 : static_cast<int32_t>(std::clamp(feedback.m_barAlpha, 0.0f, 1.0f) * 255.0f);
+    const int32_t a = showBars ? 255 : static_cast<int32_t>(std::clamp(feedback.m_barAlpha, 0.0f, 1.0f) * 255.0f);
     const int32_t left = x - barFill.Width() / 2;
     painter.Draw(barBack, left, y, Rgba(128, 128, 128, a), 1);
     const auto width = static_cast<int32_t>(static_cast<float>(barFill.Width()) * feedback.m_barValue);

@@ -119,8 +119,8 @@ class CPlayerFeedback {
   static int32_t FloatingRowTop(int32_t anchorY, float age) { return anchorY - static_cast<int32_t>(age * 25.0f) - 10; }
 
  private:
-  friend bool DrawPlayerFeedbackDisplay(CPlayerFeedback& feedback, CUIDesktop& desktop,
-                                        const CUITemplates& templates, const CDspView& view, bool showBars);
+  friend bool DrawPlayerFeedbackDisplay(CPlayerFeedback& feedback, CUIDesktop& desktop, const CUITemplates& templates,
+                                        const CDspView& view, bool showBars);
 
   void AddFloating(int32_t kind, int32_t value, uint32_t flags);
 

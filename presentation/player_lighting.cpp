@@ -112,8 +112,8 @@ const CDspContext& CPlayerLighting::Compute(const CDspContext& base, CScnList& l
     found->seen = true;
     if (found->smoothed > 0.01f) {
       CDspSpotLight weakened = light;
-      weakened.Color = CMatColor(light.Color.r * found->smoothed, light.Color.g * found->smoothed,
-                                 light.Color.b * found->smoothed);
+      weakened.Color =
+          CMatColor(light.Color.r * found->smoothed, light.Color.g * found->smoothed, light.Color.b * found->smoothed);
       m_context.AddSpotLight(weakened);
     }
   }

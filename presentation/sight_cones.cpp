@@ -68,19 +68,33 @@ Visual::CSightDescription MakeSightDescription(
 
 bool IsConeHidingCommand(int32_t kind) {
   switch (kind) {
-    case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16:
-    case 17: case 18: case 19: case 20: case 22: case 23: case 24: case 26: case 27: case 29:
-      return true;
-    default:
-      return false;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 22:
+    case 23:
+    case 24:
+    case 26:
+    case 27:
+    case 29: return true;
+    default: return false;
   }
 }
 
 // ---------------------------------------------------------------------------
 
-CSightConesWorker::CSightConesWorker() : CBaseThread(false) {
-  Start(kPriorityBelowNormal, -1, "SightCones Worker");
-}
+CSightConesWorker::CSightConesWorker() : CBaseThread(false) { Start(kPriorityBelowNormal, -1, "SightCones Worker"); }
 
 CSightConesWorker::~CSightConesWorker() {
   SignalStop();
@@ -116,10 +130,9 @@ void CSightConesWorker::Request(const Logic::KS::CPlayer& character, const Logic
   std::array<float, Visual::CSightDescription::kSurfaceOffsetCount> offsets{};
   offsets[0] = -0.75f;
   offsets[9] = -1.5f;
-  const Visual::CSightDescription description =
-      MakeSightDescription(request.eye, request.direction, CMatVector3(0.0f, 1.0f, 0.0f), request.halfAngle,
-                           request.verticalRatio, request.range, kSightRayMask, kSightRayParameter,
-                           kSightRayParameter, offsets);
+  const Visual::CSightDescription description = MakeSightDescription(
+      request.eye, request.direction, CMatVector3(0.0f, 1.0f, 0.0f), request.halfAngle, request.verticalRatio,
+      request.range, kSightRayMask, kSightRayParameter, kSightRayParameter, offsets);
   request.cone = SightConeObject(new Visual::CSightCone(description, kSegments, kRings),
                                  [](Visual::CSightCone* cone) { cone->ReleaseReference(); });
   request.vertices = new CDspSimpleVertices(request.cone->GetVertexCount(), 0);
@@ -294,8 +307,7 @@ bool CSightCones::IsConeShown(int32_t id) const {
   if (tactical == nullptr || !tactical->IsScopeOn()) return false;
   const int32_t action = tactical->GetActionTypeCode();
   if (action != kActionNone && action != kActionGuard) return false;
-  const Logic::KS::CPlayerControlQueue* control =
-      level.controls != nullptr ? level.controls->GetControl(id) : nullptr;
+  const Logic::KS::CPlayerControlQueue* control = level.controls != nullptr ? level.controls->GetControl(id) : nullptr;
   if (control == nullptr) return false;
   for (const Logic::KS::CPlayerCommand& command : control->GetQueue()) {
     if (IsConeHidingCommand(command.GetKind())) return false;

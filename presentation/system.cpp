@@ -132,7 +132,8 @@ PlayerControlLevel LevelOfLogic(Logic::KS::CSystem* logic) {
   if (instance == nullptr) return {};
   PlayerControlLevel level;
   level.combat = instance->GetCombat();
-  if (auto* running = dynamic_cast<Logic::KS::CSystemLevelInstance*>(instance)) level.controls = &running->GetControls();
+  if (auto* running = dynamic_cast<Logic::KS::CSystemLevelInstance*>(instance))
+    level.controls = &running->GetControls();
   const Logic::KS::CCombatServices* services = Logic::KS::GetCombatServices(level.combat);
   level.rays = services != nullptr ? services->rays : nullptr;
   return level;
@@ -225,13 +226,13 @@ void CSystem::MakeMouseControl() {
     Logic::KS::CCombat* combat = LevelOfLogic(logic).combat;
     // The acting character is one of the level's bodies, which the context
     // may turn to face the point.
-    auto* acting = const_cast<Logic::KS::CTacticalCharacter*>(
-        dynamic_cast<const Logic::KS::CTacticalCharacter*>(query.acting));
+    auto* acting =
+        const_cast<Logic::KS::CTacticalCharacter*>(dynamic_cast<const Logic::KS::CTacticalCharacter*>(query.acting));
     if (combat == nullptr || acting == nullptr) return target;
     static const std::vector<Visual::CGroup*> kNoGroups;
     const CPlayerTargetContext context(m_combat != nullptr ? m_combat->GetPlayers() : NoPresentedCharacters(), *combat,
-                                       query.hiddenGroups != nullptr ? *query.hiddenGroups : kNoGroups,
-                                       query.direction, query.origin, *acting, query.seeThroughHidden,
+                                       query.hiddenGroups != nullptr ? *query.hiddenGroups : kNoGroups, query.direction,
+                                       query.origin, *acting, query.seeThroughHidden,
                                        static_cast<int32_t>(query.requestedKind));
     target.valid = context.IsValid();
     target.kind = context.GetKind();

@@ -51,33 +51,23 @@ CPlayerTargetContext::CRow RowOf(uint32_t kind) {
   switch (kind) {
     case TargetKind::kAuto:
       return {Item::kKindAny, {true, true, true}, true, kMaskCharacter | kMaskVehicle | kMaskObject, false, true};
-    case TargetKind::kAttack:
-      return {kNoClass, {false, true, true}, true, kMaskCharacter | kMaskVehicle, true, true};
-    case TargetKind::kMelee:
-      return {kNoClass, {false, false, true}, true, kMaskCharacter | kMaskVehicle, true, true};
+    case TargetKind::kAttack: return {kNoClass, {false, true, true}, true, kMaskCharacter | kMaskVehicle, true, true};
+    case TargetKind::kMelee: return {kNoClass, {false, false, true}, true, kMaskCharacter | kMaskVehicle, true, true};
     case TargetKind::kPlantExplosivesTimed:
     case TargetKind::kPlantExplosivesRemote:
       return {Item::kKindExplosivesSpot, {false, false, false}, true, kMaskObject, false, true};
-    case TargetKind::kMove:
-      return {Item::kKindContainer, {false, false, false}, true, kMaskObject, false, true};
-    case TargetKind::kUseObject:
-      return {Item::kKindAny, {false, false, false}, true, kMaskObject, false, true};
-    case TargetKind::kDisarm:
-      return {Item::kKindMine, {false, false, false}, true, kMaskObject, false, true};
+    case TargetKind::kMove: return {Item::kKindContainer, {false, false, false}, true, kMaskObject, false, true};
+    case TargetKind::kUseObject: return {Item::kKindAny, {false, false, false}, true, kMaskObject, false, true};
+    case TargetKind::kDisarm: return {Item::kKindMine, {false, false, false}, true, kMaskObject, false, true};
     case TargetKind::kTrade:
     case TargetKind::kRepair:
-      return {kNoClass, {true, true, false}, false, kMaskCharacter | kMaskVehicle, kind == TargetKind::kTrade,
-              false};
-    case TargetKind::kHeal:
-      return {kNoClass, {true, true, false}, false, kMaskCharacter | kMaskVehicle, false, false};
-    case TargetKind::kTalk:
-      return {kNoClass, {true, true, false}, false, kMaskCharacter | kMaskVehicle, true, false};
+      return {kNoClass, {true, true, false}, false, kMaskCharacter | kMaskVehicle, kind == TargetKind::kTrade, false};
+    case TargetKind::kHeal: return {kNoClass, {true, true, false}, false, kMaskCharacter | kMaskVehicle, false, false};
+    case TargetKind::kTalk: return {kNoClass, {true, true, false}, false, kMaskCharacter | kMaskVehicle, true, false};
     case TargetKind::kDoorKey:
     case TargetKind::kDoorCrowbar:
-    case TargetKind::kDoorLockPick:
-      return {Item::kKindDoor, {false, false, false}, true, kMaskObject, false, true};
-    default:
-      return {kNoClass, {false, false, false}, true, 0u, false, true};
+    case TargetKind::kDoorLockPick: return {Item::kKindDoor, {false, false, false}, true, kMaskObject, false, true};
+    default: return {kNoClass, {false, false, false}, true, 0u, false, true};
   }
 }
 
@@ -120,21 +110,18 @@ float DoorwayDistance(const Logic::CObject& object, const CMatVector3& origin, c
 
 // Who may be attacked: not one already down.
 bool IsAttackable(const Logic::KS::CWorldCharacter& character) {
-  return (character.GetFlags() & (Logic::KS::CWorldCharacter::kFlagDead | Logic::KS::CWorldCharacter::kFlagDowned)) == 0;
+  return (character.GetFlags() & (Logic::KS::CWorldCharacter::kFlagDead | Logic::KS::CWorldCharacter::kFlagDowned)) ==
+         0;
 }
 
 }  // namespace
 
 CPlayerTargetContext::CPlayerTargetContext(const std::map<int32_t, std::unique_ptr<CPlayer>>& characters,
-                                           Logic::KS::CCombat& combat,
-                                           const std::vector<Visual::CGroup*>& hiddenGroups,
+                                           Logic::KS::CCombat& combat, const std::vector<Visual::CGroup*>& hiddenGroups,
                                            const CMatVector3& direction, const CMatVector3& origin,
                                            Logic::KS::CTacticalCharacter& acting, bool seeThroughHidden,
                                            int32_t requestedKind)
-    : m_characters(characters),
-      m_hiddenGroups(hiddenGroups),
-      m_acting(acting),
-      m_combat(combat),
+    : m_characters(characters), m_hiddenGroups(hiddenGroups), m_acting(acting), m_combat(combat),
       m_kind(static_cast<uint32_t>(requestedKind)) {
   const Logic::KS::CWorldCharacterInventory& inventory = acting.GetWorldCharacter().GetInventory();
   const bool hasAmmunition = inventory.CountAmmunition() > 0;
@@ -186,8 +173,8 @@ CPlayerTargetContext::CPlayerTargetContext(const std::map<int32_t, std::unique_p
       row.objectClass == Item::kKindExplosivesSpot) {
     float nearest = result.m_hit ? result.m_distance : kRayLength;
     std::vector<Logic::KS::CCombatItem*> boxed;
-    combat.GetCombatItemsOfKind(boxed, row.objectClass == Item::kKindExplosivesSpot ? Item::kKindExplosivesSpot
-                                                                                     : Item::kKindDoor);
+    combat.GetCombatItemsOfKind(
+        boxed, row.objectClass == Item::kKindExplosivesSpot ? Item::kKindExplosivesSpot : Item::kKindDoor);
     if (row.objectClass == Logic::KS::CCombatItem::kKindAny) {
       std::vector<Logic::KS::CCombatItem*> ladders;
       combat.GetCombatItemsOfKind(ladders, Logic::KS::CCombatItem::kKindLadder);
@@ -252,7 +239,8 @@ bool CPlayerTargetContext::SettleObject(const CRow& row, const CPskRayHit& hit, 
     object = m_combat.GetCombatItemById(m_doorwayId);
   } else if (hit.m_shapeGroup == kGroupObject && hit.m_actor != nullptr) {
     object = m_combat.GetCombatItemById(hit.m_actor->m_userValue);
-    if (object != nullptr && row.objectClass != Item::kKindAny && object->GetKind() != row.objectClass) object = nullptr;
+    if (object != nullptr && row.objectClass != Item::kKindAny && object->GetKind() != row.objectClass)
+      object = nullptr;
   } else {
     object = m_combat.FindNearestCombatItem(m_point, kObjectRadius, row.objectClass);
     if (object != nullptr && !IsTargetableClass(object->GetKind())) object = nullptr;
@@ -286,8 +274,7 @@ bool CPlayerTargetContext::SettleObject(const CRow& row, const CPskRayHit& hit, 
       m_kind = handSubtype == 2 ? TargetKind::kPlantExplosivesRemote : TargetKind::kPlantExplosivesTimed;
       m_valid = handClass == 4 && (handSubtype == 1 || handSubtype == 2);
       break;
-    default:
-      return false;
+    default: return false;
   }
   return true;
 }
@@ -300,8 +287,7 @@ int32_t CPlayerTargetContext::SettleCharacter(const CRow& row, const CPskRayHit&
   Logic::KS::CPlayer* target = m_combat.GetPlayerById(id);
   if (target == nullptr || !IsShown(id)) return 1;
   const Logic::KS::CWorldCharacter& character = target->GetWorldCharacter();
-  const int32_t relation =
-      Logic::KS::GetSideRelation(m_acting.GetWorldCharacter().GetSide(), character.GetSide());
+  const int32_t relation = Logic::KS::GetSideRelation(m_acting.GetWorldCharacter().GetSide(), character.GetSide());
   if (relation < 0 || relation > 2 || !row.relations[relation]) return relation == 2 ? 2 : 1;
   m_characterId = id;
   m_bodyPart = static_cast<uint8_t>(word >> 24);

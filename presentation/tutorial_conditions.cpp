@@ -67,9 +67,8 @@ void CTutorialConditionCombatItemStatus::CollectMarkerPositions(CTutorialWorld& 
 int32_t CTutorialConditionCombatItemInBox::Test(CTutorialWorld& world) {
   std::vector<CTutorialItem> grenades;
   world.GetCombatItemsOfKind(kTutorialItemGrenade, grenades);
-  return DoneIf(std::any_of(grenades.begin(), grenades.end(), [&](const CTutorialItem& grenade) {
-    return world.BoxContains(m_box, grenade.position);
-  }));
+  return DoneIf(std::any_of(grenades.begin(), grenades.end(),
+                            [&](const CTutorialItem& grenade) { return world.BoxContains(m_box, grenade.position); }));
 }
 
 void CTutorialConditionCombatItemInBox::CollectMarkerPositions(CTutorialWorld& world,
@@ -86,19 +85,14 @@ int32_t CTutorialConditionTargetContext::Test(CTutorialWorld& world) {
 
 int32_t CTutorialConditionPlanMode::Test(CTutorialWorld& world) {
   switch (m_lesson) {
-    case 0:
-      return DoneIf(world.IsPlanMode());
-    case 1:
-      return DoneIf(HasPlannedMoveAndAttack(world, "Joker", "backyard_shoot_a", "targetdummy_shoot_a"));
-    case 2:
-      return DoneIf(HasPlannedMoveAndAttack(world, "Hartman", "backyard_shoot_d", "targetdummy_shoot_d"));
+    case 0: return DoneIf(world.IsPlanMode());
+    case 1: return DoneIf(HasPlannedMoveAndAttack(world, "Joker", "backyard_shoot_a", "targetdummy_shoot_a"));
+    case 2: return DoneIf(HasPlannedMoveAndAttack(world, "Hartman", "backyard_shoot_d", "targetdummy_shoot_d"));
     case 3:
       return DoneIf(world.GetGroupedCommandKind("Joker") == kCommandAttack &&
                     world.GetGroupedCommandKind("Hartman") == kCommandAttack);
-    case 4:
-      return DoneIf(!world.IsPlanMode());
-    default:
-      return kTutorialPending;
+    case 4: return DoneIf(!world.IsPlanMode());
+    default: return kTutorialPending;
   }
 }
 
@@ -168,8 +162,7 @@ bool CTutorialConditionMercInventory::TestMerc(const CTutorialCharacter& charact
   const auto* bodyEnd = character.body + CTutorialCharacter::kBodySlots;
   const auto* bagEnd = character.bag + CTutorialCharacter::kBagSlots;
   switch (m_check) {
-    case 0:
-      return std::any_of(character.body, bodyEnd, holds);
+    case 0: return std::any_of(character.body, bodyEnd, holds);
     case 1: {
       int64_t amount = 0;
       for (const auto* slot = character.body; slot != bodyEnd; ++slot) amount += holds(*slot) ? slot->amount : 0;
@@ -181,24 +174,18 @@ bool CTutorialConditionMercInventory::TestMerc(const CTutorialCharacter& charact
       const auto whole = [&](const CTutorialSlot& slot) { return holds(slot) && slot.condition >= maximum; };
       return std::any_of(character.body, bodyEnd, whole) || std::any_of(character.bag, bagEnd, whole);
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
 bool CTutorialConditionMercStatus::TestMerc(const CTutorialCharacter& character, CTutorialWorld& /*world*/) {
   switch (m_type) {
     case 0:
-      return static_cast<float>(character.magazineLoaded) >=
-             kFullMagazine * static_cast<float>(character.magazineSize);
-    case 1:
-      return character.fireMode == 0;
-    case 2:
-      return character.fireMode == 1;
-    case 3:
-      return character.pool0 >= character.pool0Maximum;
-    default:
-      return false;
+      return static_cast<float>(character.magazineLoaded) >= kFullMagazine * static_cast<float>(character.magazineSize);
+    case 1: return character.fireMode == 0;
+    case 2: return character.fireMode == 1;
+    case 3: return character.pool0 >= character.pool0Maximum;
+    default: return false;
   }
 }
 

@@ -36,8 +36,7 @@ class CTutorialConditionCombatItemStatus final : public CTutorialConditionCombat
  public:
   CTutorialConditionCombatItemStatus(int32_t mode, const CTutorialItem* item, int32_t state)
       : CTutorialConditionCombatItem(mode, item != nullptr ? item->kind : -1),
-        m_itemId(item != nullptr ? item->id : -1),
-        m_state(state) {}
+        m_itemId(item != nullptr ? item->id : -1), m_state(state) {}
   int32_t Test(CTutorialWorld& world) override;
   void CollectMarkerPositions(CTutorialWorld& world, std::vector<CMatVector3>& out) const override;
 

@@ -87,6 +87,8 @@ void CTutorialController::BuildScript() {
     status(kHold, kAll, "", kFullMagazine);
   };
 
+  // One lesson step per line: the step, then its conditions.
+  // clang-format off
   // The camera and selection.
   next(0); camera(CTutorialConditionCamera::kPan);
   next(1); camera(CTutorialConditionCamera::kRotate);
@@ -168,6 +170,7 @@ void CTutorialController::BuildScript() {
   next(55); inventory(kGoal, kNamed, "Joker", kInBody, kSupplyItem); inventory(kGoal, kNamed, "Joker", kInBody, 110);
   next(56); inventory(kGoal, kNamed, "Joker", kWhole, kSupplyItem);
   next(57); open({100, 101, 102, 103, 105});
+  // clang-format on
 
   for (int32_t fallback : kFallbackSteps) m_steps[static_cast<size_t>(fallback)].SetFallback(true);
 }

@@ -430,8 +430,8 @@ void CSystem::UpdateTutorial(float scaledStep, float timeStep) {
       used->SetTransform(place);
       used->SetActive(true, false);
     } else {
-      auto marker = std::make_unique<CWorldMarker>(GetVisualSystem()->GetTemplateManager(), CWorldMarker::kTutorialPoint,
-                                                   place);
+      auto marker =
+          std::make_unique<CWorldMarker>(GetVisualSystem()->GetTemplateManager(), CWorldMarker::kTutorialPoint, place);
       marker->Restart();
       used = marker.get();
       m_worldMarkers.push_back(std::move(marker));

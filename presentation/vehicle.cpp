@@ -143,11 +143,8 @@ void CVehicle::CollectNodes(const CCamBase& /*camera*/, CScnList& list, int32_t 
 
 CVehicleTank::CVehicleTank(const Logic::KS::CVehicleTank& tank, const Visual::CTemplateManager& templates,
                            CDynamics* dynamics)
-    : CVehicle(tank, templates),
-      m_tank(tank),
-      m_turret(MakeResource(templates, kTurretModel)),
-      m_turretShadow(MakeResource(templates, kTurretShadow)),
-      m_turretPhysics(MakePhysic(templates, kTurretPhysics)),
+    : CVehicle(tank, templates), m_tank(tank), m_turret(MakeResource(templates, kTurretModel)),
+      m_turretShadow(MakeResource(templates, kTurretShadow)), m_turretPhysics(MakePhysic(templates, kTurretPhysics)),
       m_dynamics(dynamics) {}
 
 CVehicleTank::~CVehicleTank() {
@@ -201,9 +198,7 @@ void CVehicleTank::Update(float timeStep) {
   const bool entered = state != m_lastState;
   m_lastState = state;
   switch (state) {
-    case kTurretIdle:
-      PlaceTurret(GetTurretTransform(0.0f));
-      break;
+    case kTurretIdle: PlaceTurret(GetTurretTransform(0.0f)); break;
     case kTurretFiring: {
       const CMatTransform tilted = GetTurretTransform(kTiltDegrees);
       PlaceTurret(tilted);
@@ -221,8 +216,7 @@ void CVehicleTank::Update(float timeStep) {
     case kTurretDestroyed:
       if (entered && m_dynamics != nullptr) m_dynamics->Spawn(kDestroyedEffect, GetHullTransform(), 0.0f);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -66,9 +66,8 @@ const CSpeechRow kVoiceLineKinds[kVoiceLineKindCount] = {
 const char* const kQuestSlotNames[kQuestSlotCount] = {"", "active", "end_1", "end_2", "solved", "bye", "noitems"};
 
 const CSpeechRow kShoutGroups[kShoutGroupCount] = {
-    {"backup", 1},       {"critical_on_enemy", 1}, {"critical_condition", 3}, {"hear_enemy", 2},
-    {"hit_by_enemy", 3}, {"is_dying", 3},          {"prevent_alert", 2},      {"spot_enemy", 9},
-    {"throw_grenade", 1}, {"recruited", 5},
+    {"backup", 1},   {"critical_on_enemy", 1}, {"critical_condition", 3}, {"hear_enemy", 2},    {"hit_by_enemy", 3},
+    {"is_dying", 3}, {"prevent_alert", 2},     {"spot_enemy", 9},         {"throw_grenade", 1}, {"recruited", 5},
 };
 
 const CSpeechRow kNarratorGroups[kNarratorGroupCount] = {

@@ -167,8 +167,8 @@ void DrawDragRectangle(CUIDisplay& display, const std::array<float, 4>& rectangl
 }
 
 void DrawWorldOverlays(CUIDesktop& desktop, const CUITemplates& templates, const CDspView& view,
-                       const CPlayerControlMouse* mouse, const std::vector<CPlayerFeedback*>& feedback,
-                       bool planMode, float runningTime) {
+                       const CPlayerControlMouse* mouse, const std::vector<CPlayerFeedback*>& feedback, bool planMode,
+                       float runningTime) {
   if (mouse != nullptr && mouse->IsDragBoxActive())
     DrawDragRectangle(desktop.GetDisplay(), mouse->GetDragRectangle(), runningTime);
   for (CPlayerFeedback* display : feedback) {
@@ -254,9 +254,9 @@ void ReportFloatingNumbers(const CCombat& combat, const CDspViewMatrices& view, 
   }
 }
 
-int32_t UpdateMarkersAndCones(Logic::KS::CCombat& combat, bool planMode, CSightCones* cones,
-                              const CMatFrustum& camera, const CPlayerControlMouse* mouse,
-                              CHudModeMaterials* materials, const std::vector<CHudModeTarget*>& characters) {
+int32_t UpdateMarkersAndCones(Logic::KS::CCombat& combat, bool planMode, CSightCones* cones, const CMatFrustum& camera,
+                              const CPlayerControlMouse* mouse, CHudModeMaterials* materials,
+                              const std::vector<CHudModeTarget*>& characters) {
   std::vector<Logic::KS::CPlayer*> active;
   combat.GetActivePlayers(active);
   std::map<int32_t, Logic::KS::CPlayer*> byId;

@@ -95,8 +95,8 @@ void DrawDragRectangle(CUIDisplay& display, const std::array<float, 4>& rectangl
 // rectangle while a box selection runs, then the feedback display of every
 // character that shows one (bars always in plan mode).
 void DrawWorldOverlays(CUIDesktop& desktop, const CUITemplates& templates, const CDspView& view,
-                       const CPlayerControlMouse* mouse, const std::vector<CPlayerFeedback*>& feedback,
-                       bool planMode, float runningTime);
+                       const CPlayerControlMouse* mouse, const std::vector<CPlayerFeedback*>& feedback, bool planMode,
+                       float runningTime);
 
 // The speech bubble a character says something in, while its time runs:
 // the text wrapped in a framed box whose tail points at the head. The
@@ -118,9 +118,9 @@ void ReportFloatingNumbers(const CCombat& combat, const CDspViewMatrices& view, 
 // The per-frame work on the level's characters: in plan mode the cones of
 // those whose cone may show are requested; the highlight materials follow
 // the selection. Returns the selected character's id, or -1.
-int32_t UpdateMarkersAndCones(Logic::KS::CCombat& combat, bool planMode, CSightCones* cones,
-                              const CMatFrustum& camera, const CPlayerControlMouse* mouse,
-                              CHudModeMaterials* materials, const std::vector<CHudModeTarget*>& characters);
+int32_t UpdateMarkersAndCones(Logic::KS::CCombat& combat, bool planMode, CSightCones* cones, const CMatFrustum& camera,
+                              const CPlayerControlMouse* mouse, CHudModeMaterials* materials,
+                              const std::vector<CHudModeTarget*>& characters);
 
 // Where the player finds the level's characters and doors on the screen, for
 // the state report: `screen_point character <id> <x> <y>` at the middle of

@@ -73,8 +73,7 @@ class Frames {
   // The device has finished every command given so far.
   void Finish() {
     m_query->Issue(D3DISSUE_END);
-    while (m_query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
-    }
+    while (m_query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {}
   }
 
  private:
@@ -121,8 +120,8 @@ struct Fight {
     int64_t inside = 0;
     for (const auto& [id, player] : combat->GetPlayers()) {
       const CMatVector3 at = player->GetPosition();
-      const CMatVector4 clip = TransformVector4ByMatrix4(CMatVector4(at.x, at.y + kBodyMiddle, at.z, 1.0f),
-                                                         matrices.ViewProjection);
+      const CMatVector4 clip =
+          TransformVector4ByMatrix4(CMatVector4(at.x, at.y + kBodyMiddle, at.z, 1.0f), matrices.ViewProjection);
       if (clip.w > 0.0f && std::abs(clip.x) <= clip.w && std::abs(clip.y) <= clip.w) ++inside;
     }
     return inside;

@@ -63,7 +63,8 @@ void OursStartToMainMenu(benchmark::State& state) {
     std::unique_ptr<Client::CSystem> system = StartToMenu(environment);
     MenuFrame(*system);
     state.PauseTiming();
-    if (system->GetDesktop() == nullptr || system->GetDesktop()->GetCurrentModule() != Client::Interface::CDesktop::kMainMenu)
+    if (system->GetDesktop() == nullptr ||
+        system->GetDesktop()->GetCurrentModule() != Client::Interface::CDesktop::kMainMenu)
       state.SkipWithError("the main menu did not come up");
     system.reset();
     if (CPskMain::Instance != nullptr) CPskMain::Instance->Release();

@@ -46,8 +46,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       ++unit;
     }
     char text[32];
-    std::snprintf(text, sizeof(text), seconds >= 100.0 ? "%.0f %s" : seconds >= 10.0 ? "%.1f %s" : "%.2f %s", seconds,
-                  units[unit]);
+    std::snprintf(text, sizeof(text),
+                  seconds >= 100.0  ? "%.0f %s"
+                  : seconds >= 10.0 ? "%.1f %s"
+                                    : "%.2f %s",
+                  seconds, units[unit]);
     return text;
   }
 

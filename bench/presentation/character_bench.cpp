@@ -47,10 +47,10 @@ void Crowd() {
   stage.NewField();
   for (int32_t i = 0; i < kCount; ++i) {
     const CMatVector3 at(25.0f + 10.0f * static_cast<float>(i % 5), 0.0f, 15.0f + 10.0f * static_cast<float>(i / 5));
-    Game::KS::CPlayer& player =
-        stage.Add(i + 1, i % 2, at, 0.3f * static_cast<float>(i), i % 2 == 0 ? std::array<int32_t, 7>{-1, 1, -1, 1, 1, 1, 1}
-                                                                            : std::array<int32_t, 7>{1, 2, -1, 3, -1, 2, 1},
-                  true);
+    Game::KS::CPlayer& player = stage.Add(
+        i + 1, i % 2, at, 0.3f * static_cast<float>(i),
+        i % 2 == 0 ? std::array<int32_t, 7>{-1, 1, -1, 1, 1, 1, 1} : std::array<int32_t, 7>{1, 2, -1, 3, -1, 2, 1},
+        true);
     if (i % 2 == 1) player.OnPlaced(at, CMatVector3(7.0f, 0.0f, 0.0f), 0.0f, 0.0f, 1);
   }
   stage.Look(CMatVector3(45.0f, 60.0f, -60.0f), CMatVector3(45.0f, 5.0f, 30.0f));
@@ -116,8 +116,8 @@ void OursRagdollSettles(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     stage.NewField();
-    Game::KS::CPlayer& body = stage.Add(1, 0, CMatVector3(50.0f, 0.0f, 30.0f), 0.0f,
-                                        std::array<int32_t, 7>{-1, 1, -1, 1, 1, 1, 1}, true);
+    Game::KS::CPlayer& body =
+        stage.Add(1, 0, CMatVector3(50.0f, 0.0f, 30.0f), 0.0f, std::array<int32_t, 7>{-1, 1, -1, 1, 1, 1, 1}, true);
     stage.Look(CMatVector3(50.0f, 30.0f, -30.0f), CMatVector3(50.0f, 5.0f, 30.0f));
     stage.Run(0.1f);
     const CMatVector3 push(0.0f, 0.0f, 800.0f);

@@ -83,8 +83,7 @@ struct Demo {
   }
   void Finish() {
     query->Issue(D3DISSUE_END);
-    while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
-    }
+    while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {}
   }
 
   bool ready = false;

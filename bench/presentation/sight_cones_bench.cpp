@@ -62,12 +62,12 @@ struct Yard {
 
     physics = new CPskMainNX(CMatVector3(0.0f, -9.81f, 0.0f));
     CPskMain::Instance = physics;
-    blocks.push_back(std::make_unique<preview_test::Block>(*physics, 0, CMatVector3(0, -1, 20),
-                                                           CMatVector3(120, 1, 90), CMatColor(0.3f, 0.3f, 0.28f)));
+    blocks.push_back(std::make_unique<preview_test::Block>(*physics, 0, CMatVector3(0, -1, 20), CMatVector3(120, 1, 90),
+                                                           CMatColor(0.3f, 0.3f, 0.28f)));
     for (int i = 0; i < 4; ++i)
-      blocks.push_back(std::make_unique<preview_test::Block>(*physics, 4,
-                                                             CMatVector3(-60.0f + 40.0f * i, 8, 40.0f + 10.0f * (i % 2)),
-                                                             CMatVector3(12, 8, 2), CMatColor(0.6f, 0.6f, 0.65f)));
+      blocks.push_back(std::make_unique<preview_test::Block>(
+          *physics, 4, CMatVector3(-60.0f + 40.0f * i, 8, 40.0f + 10.0f * (i % 2)), CMatVector3(12, 8, 2),
+          CMatColor(0.6f, 0.6f, 0.65f)));
     physics->Simulate(1.0f / 60.0f);
 
     controls = std::make_unique<Logic::KS::CPlayerControlManager>(random, nullptr);
@@ -78,7 +78,9 @@ struct Yard {
       characters.push_back(&probe);
     }
     cones = std::make_unique<preview_test::ProbeCones>(
-        [this] { return Game::KS::SightConeLevel{world.world.combat.get(), controls.get()}; },
+        [this] {
+          return Game::KS::SightConeLevel{world.world.combat.get(), controls.get()};
+        },
         preview_test::ProbeCones::Look{12.0f, 70.0f, 28.0f, 0.25f});
     cones->RequestCones(characters, view->GetFrustum());
     Collect(*cones);

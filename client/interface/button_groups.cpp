@@ -75,7 +75,8 @@ bool CButtonGroups::Read(CBaseStreamIn& stream) {
   if (stream.HasFailed()) return false;
   if (count <= 0) return true;
   const uint64_t left = stream.Remaining();
-  if (left != CBaseStreamIn::kUnknownRemaining && static_cast<uint64_t>(count) * button_groups::kLeastRecordBytes > left)
+  if (left != CBaseStreamIn::kUnknownRemaining &&
+      static_cast<uint64_t>(count) * button_groups::kLeastRecordBytes > left)
     return false;
   std::map<std::string, std::unique_ptr<CButtonGroup>> groups;
   for (int32_t i = 0; i < count; ++i) {

@@ -99,7 +99,8 @@ void CPlayerMercItem::SetCharacter(int32_t id, const Logic::KS::CWorldCharacter&
 void CPlayerMercItem::RenderPortrait(float time) {
   if (!m_portraitRequested) return;
   m_portrait->Render(PortraitBodies(m_desktop), time);
-  m_elements.SetImage(kPortrait, m_portrait->GetTexture(), CUIRect(0, 0, m_portrait->GetWidth(), m_portrait->GetHeight()));
+  m_elements.SetImage(kPortrait, m_portrait->GetTexture(),
+                      CUIRect(0, 0, m_portrait->GetWidth(), m_portrait->GetHeight()));
   m_portraitRequested = false;
 }
 
@@ -116,8 +117,8 @@ CPlayerCharacterContainer::CPlayerCharacterContainer(CDesktop* desktop, const CU
   Logic::KS::CSystem* logic = desktop->GetLogic();
   if (logic != nullptr) {
     m_container = std::make_unique<Logic::KS::CContainer>(kContainerKind, logic->GetCatalogue());
-    m_access = std::make_unique<CPlayerItemAccessContainer>(desktop, MakeAccessTag('c', 'o', 'n', 't'), *m_container,
-                                                             true);
+    m_access =
+        std::make_unique<CPlayerItemAccessContainer>(desktop, MakeAccessTag('c', 'o', 'n', 't'), *m_container, true);
   }
   if (const CUITemplates* templates = desktop->GetTemplates()) templates->Apply(kTemplate, *this, this, layer);
   for (auto& [slot, container] : m_slots) {
@@ -171,8 +172,9 @@ CPlayerCharacter::CPlayerCharacter(CDesktop* desktop, const CUIRect& rect, Game:
     m_snapshot = std::make_unique<Logic::KS::CWorldCharacterInventory>(logic->GetCatalogue());
     m_access = std::make_unique<CPlayerItemAccessInventory>(desktop, CPlayerItemAccess::kPlayer, *m_working, logic);
   }
-  const CUIRect countRect((rect.left + rect.right - chs::kCountWidth) / 2, (rect.top + rect.bottom - chs::kCountHeight) / 2,
-                          (rect.left + rect.right + chs::kCountWidth) / 2, (rect.top + rect.bottom + chs::kCountHeight) / 2);
+  const CUIRect countRect(
+      (rect.left + rect.right - chs::kCountWidth) / 2, (rect.top + rect.bottom - chs::kCountHeight) / 2,
+      (rect.left + rect.right + chs::kCountWidth) / 2, (rect.top + rect.bottom + chs::kCountHeight) / 2);
   m_countWindow = new CItemCountWindow(desktop, countRect, kCountLayer);
   m_countWindow->SetVisible(false);
   AddChild(m_countWindow);
@@ -206,8 +208,8 @@ CPlayerCharacter::CPlayerCharacter(CDesktop* desktop, const CUIRect& rect, Game:
   for (int32_t i = 0; i < kListRows; ++i) {
     const int32_t left = frame.left + kRowInset;
     const int32_t top = frame.top + kRowInset + kRowPitch * i;
-    m_rows[static_cast<size_t>(i)] = new CPlayerMercItem(desktop, CUIRect(left, top, left + kRowWidth, top + kRowHeight),
-                                                         kListLayer);
+    m_rows[static_cast<size_t>(i)] =
+        new CPlayerMercItem(desktop, CUIRect(left, top, left + kRowWidth, top + kRowHeight), kListLayer);
     AddChild(m_rows[static_cast<size_t>(i)]);
   }
   // While open: the character it shows, its page, the item panel, the
@@ -306,7 +308,8 @@ void CPlayerCharacter::SetCharacter(Logic::KS::CWorldCharacter& character, const
   m_statistics->SetStatistics(character.GetStatistics());
   m_portrait->SetCharacter(PortraitBodies(COverlayWindow::m_desktop), character);
   m_portraitRequested = true;
-  for (CPlayerMercItem* row : m_rows) row->SetSelected(row->IsVisible() && row->GetCharacterName() == character.GetName());
+  for (CPlayerMercItem* row : m_rows)
+    row->SetSelected(row->IsVisible() && row->GetCharacterName() == character.GetName());
 }
 
 void CPlayerCharacter::FillCharacterList() {
@@ -414,7 +417,8 @@ void CPlayerCharacter::UpdateLoad() {
   m_elements.SetNumberPair(kLoadWeight, m_character->GetInventory().GetCarriedWeight() / 1000, capacity / 1000, " kg");
   CPlayerBasicInfo::Update(*m_character);
   for (int32_t i = 0; i < 4; ++i)
-    m_elements.SetNumber(kCamoUrban + static_cast<uint32_t>(i), m_character->GetCamouflage(chs::kCamouflageKinds[i]), "%");
+    m_elements.SetNumber(kCamoUrban + static_cast<uint32_t>(i), m_character->GetCamouflage(chs::kCamouflageKinds[i]),
+                         "%");
   for (int32_t i = 0; i < 3; ++i)
     m_elements.SetNumber(kArmorLegs - static_cast<uint32_t>(i), m_working->GetArmor(chs::kArmourZones[i]), "%");
 }
@@ -531,9 +535,8 @@ bool CPlayerCharacter::OnMessage(int32_t action, int32_t message, int32_t parame
     case kStatsPage: ShowPage(kStatsPage); return true;
     case kContainerPage: ShowPage(kContainerPage); return true;
     case kCountConfirmed:
-      if (m_working != nullptr &&
-          m_working->SplitStack(m_countWindow->GetArea(), m_countWindow->GetIndex(),
-                                static_cast<int16_t>(m_countWindow->GetCount()))) {
+      if (m_working != nullptr && m_working->SplitStack(m_countWindow->GetArea(), m_countWindow->GetIndex(),
+                                                        static_cast<int16_t>(m_countWindow->GetCount()))) {
         ApplyInventoryChanges();
         COverlayWindow::m_desktop->PlaySound(chs::kSplitSound);
       }
@@ -559,7 +562,8 @@ void CPlayerCharacter::PreRender(float timeStep) {
   for (CPlayerMercItem* row : m_rows) row->RenderPortrait(timeStep);
   if (!m_portraitRequested) return;
   m_portrait->Render(PortraitBodies(COverlayWindow::m_desktop), timeStep);
-  m_elements.SetImage(kPortrait, m_portrait->GetTexture(), CUIRect(0, 0, m_portrait->GetWidth(), m_portrait->GetHeight()));
+  m_elements.SetImage(kPortrait, m_portrait->GetTexture(),
+                      CUIRect(0, 0, m_portrait->GetWidth(), m_portrait->GetHeight()));
   m_portraitRequested = false;
 }
 
@@ -569,10 +573,10 @@ void CPlayerCharacter::PreRender(float timeStep) {
 void CPlayerCharacter::ReportState(CBaseStateReport::CLines& lines) const {
   if (!IsVisible()) return;
   if (m_character != nullptr) lines.Add("character_screen", m_character->GetId());
-  const int32_t page = m_stats->IsVisible()        ? kStatsPage
-                       : m_statistics->IsVisible() ? kStatisticsPage
+  const int32_t page = m_stats->IsVisible()           ? kStatsPage
+                       : m_statistics->IsVisible()    ? kStatisticsPage
                        : m_containerPage->IsVisible() ? kContainerPage
-                                                     : -1;
+                                                      : -1;
   lines.Add("character_page", page);
   if (!m_info->IsHidden())
     lines.Add("item_info", chs::ElementText(m_info->GetInfoElements(), CItemInfo::kName),
@@ -584,7 +588,8 @@ void CPlayerCharacter::ReportState(CBaseStateReport::CLines& lines) const {
     CElementList& stats = m_stats->GetElements();
     for (uint32_t k = 0; k < 10; ++k) {
       const uint32_t value = k < 5 ? CPlayerCharacterStats::kAgility + k : CPlayerCharacterStats::kMedical + k - 5;
-      const uint32_t pending = k < 5 ? CPlayerCharacterStats::kAttPending + k : CPlayerCharacterStats::kSkillPending + k - 5;
+      const uint32_t pending =
+          k < 5 ? CPlayerCharacterStats::kAttPending + k : CPlayerCharacterStats::kSkillPending + k - 5;
       const CUIWindow* raise = stats.GetWindow(pending);
       lines.Add("stat", k, chs::ElementText(stats, value),
                 raise != nullptr && raise->IsVisible() ? chs::ElementText(stats, pending) : std::string("0"));

@@ -122,20 +122,38 @@ class CPlayerCharacter : public COverlayWindow, public CUITemplatesVisitor, publ
   static constexpr int32_t kRowPitch = 40;
   static constexpr int32_t kRowInset = 8;
   enum : uint32_t {
-    kBackgroundFrame = 0, kBackgroundTitle, kCloseButton, kArmorTorso, kArmorHead, kArmorLegs, kLoadWeight, kItemInfo,
-    kName, kPortrait, kEnergy, kHealth, kCamoUrban, kCamoNight, kCamoJungle, kCamoDesert, kScrollUp, kScrollDown,
-    kPrevMerc, kNextMerc, kCount
+    kBackgroundFrame = 0,
+    kBackgroundTitle,
+    kCloseButton,
+    kArmorTorso,
+    kArmorHead,
+    kArmorLegs,
+    kLoadWeight,
+    kItemInfo,
+    kName,
+    kPortrait,
+    kEnergy,
+    kHealth,
+    kCamoUrban,
+    kCamoNight,
+    kCamoJungle,
+    kCamoDesert,
+    kScrollUp,
+    kScrollDown,
+    kPrevMerc,
+    kNextMerc,
+    kCount
   };
   static constexpr const char* kNames[kCount] = {
-      "CD_BackgroundFrame", "CD_BackgroundTitle", "CD_CloseButton", "CD_Armor_Torso", "CD_Armor_Head",
-      "CD_Armor_Legs",      "CD_LoadWeight",      "CD_ItemInfo",    "CD_Name",        "CD_Portrait",
-      "QZ_EP",              "QZ_HP",              "CD_Camo_Urban",  "CD_Camo_Night",  "CD_Camo_Jungle",
-      "CD_Camo_Desert",     "CD_ScrollUp",        "CD_ScrollDown",  "CD_PrevMerc",    "CD_NextMerc"};
+      "CD_BackgroundFrame", "CD_BackgroundTitle", "CD_CloseButton", "CD_Armor_Torso", "CD_Armor_Head", "CD_Armor_Legs",
+      "CD_LoadWeight",      "CD_ItemInfo",        "CD_Name",        "CD_Portrait",    "QZ_EP",         "QZ_HP",
+      "CD_Camo_Urban",      "CD_Camo_Night",      "CD_Camo_Jungle", "CD_Camo_Desert", "CD_ScrollUp",   "CD_ScrollDown",
+      "CD_PrevMerc",        "CD_NextMerc"};
   // The template names of the slots by area: body slots 0-9, the bag, one more.
   static constexpr int32_t kAreas = 12;
   static constexpr const char* kSlotNames[kAreas] = {
-      "CD_INV_Primary", "CD_INV_Secondary", "CD_INV_Head", "CD_INV_Glasses",        "CD_INV_Torso",
-      "CD_INV_Vest",    "CD_INV_Boots",     "CD_INV_Legs", "CD_INV_Primary_Ammo",   "CD_INV_Primary_Attachment",
+      "CD_INV_Primary", "CD_INV_Secondary", "CD_INV_Head", "CD_INV_Glasses",      "CD_INV_Torso",
+      "CD_INV_Vest",    "CD_INV_Boots",     "CD_INV_Legs", "CD_INV_Primary_Ammo", "CD_INV_Primary_Attachment",
       "CD_INV_Bag",     "CD_INV_Other"};
   static constexpr const char* kDropName = "CD_INV_Drop";
   static constexpr int32_t kBagArea = 10;
@@ -211,7 +229,9 @@ class CPlayerCharacter : public COverlayWindow, public CUITemplatesVisitor, publ
   int32_t GetFirstRow() const { return m_firstRow; }
   int32_t GetEntryCount() const { return m_entryCount; }
   const std::vector<Logic::KS::CWorldObjectPlayer*>& GetSelectable() const { return m_selectable; }
-  CPlayerMercItem* GetRow(int32_t i) const { return i >= 0 && i < kListRows ? m_rows[static_cast<size_t>(i)] : nullptr; }
+  CPlayerMercItem* GetRow(int32_t i) const {
+    return i >= 0 && i < kListRows ? m_rows[static_cast<size_t>(i)] : nullptr;
+  }
   CItemCountWindow* GetCountWindow() const { return m_countWindow; }
   CPlayerCharacterStats* GetStatsPage() const { return m_stats; }
   CPlayerCharacterStatistics* GetStatisticsPage() const { return m_statistics; }

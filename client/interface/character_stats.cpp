@@ -21,13 +21,12 @@ struct CTraitTexts {
 
 // Searched in order up to the closing row.
 constexpr CTraitTexts kTraitTexts[] = {
-    {0, 746, 644},  {1, 747, 645},  {2, 748, 646},  {3, 749, 647},  {4, 750, 648},  {5, 751, 649},
-    {6, 752, 650},  {7, 753, 651},  {8, 754, 652},  {9, 755, 653},  {10, 756, 654}, {11, 757, 655},
-    {12, 758, 656}, {13, 759, 657}, {14, 760, 658}, {15, 761, 659}, {16, 762, 660}, {17, 763, 661},
-    {18, 764, 662}, {19, 765, 663}, {20, 766, 664}, {21, 767, 665}, {22, 772, 670}, {23, 780, 678},
-    {24, 781, 679}, {25, 773, 671}, {26, 775, 673}, {27, 771, 669}, {28, 768, 666}, {29, 769, 667},
-    {30, 777, 675}, {31, 770, 668}, {32, 774, 672}, {33, 776, 674}, {34, 778, 676}, {35, 779, 677},
-    {-1, 1360, 1296},
+    {0, 746, 644},  {1, 747, 645},    {2, 748, 646},  {3, 749, 647},  {4, 750, 648},  {5, 751, 649},  {6, 752, 650},
+    {7, 753, 651},  {8, 754, 652},    {9, 755, 653},  {10, 756, 654}, {11, 757, 655}, {12, 758, 656}, {13, 759, 657},
+    {14, 760, 658}, {15, 761, 659},   {16, 762, 660}, {17, 763, 661}, {18, 764, 662}, {19, 765, 663}, {20, 766, 664},
+    {21, 767, 665}, {22, 772, 670},   {23, 780, 678}, {24, 781, 679}, {25, 773, 671}, {26, 775, 673}, {27, 771, 669},
+    {28, 768, 666}, {29, 769, 667},   {30, 777, 675}, {31, 770, 668}, {32, 774, 672}, {33, 776, 674}, {34, 778, 676},
+    {35, 779, 677}, {-1, 1360, 1296},
 };
 
 constexpr int32_t kThresholds[11] = {0, 0, 500, 1300, 2500, 4300, 7000, 10000, 13500, 18000, 23000};
@@ -64,24 +63,71 @@ namespace Client::Interface {
 int32_t GetTraitNameTextId(int32_t trait) { return character_stats::Find(trait).name; }
 int32_t GetTraitDescriptionTextId(int32_t trait) { return character_stats::Find(trait).description; }
 
-const char* const CPlayerCharacterStats::kNames[kCount] = {
-    "CD_Health", "CD_Health_Wound", "CD_Stamina", "CD_Morale", "CD_Agility", "CD_Dexterity", "CD_Strength",
-    "CD_Wisdom", "CD_Perception", "CD_Medical", "CD_Explosives", "CD_Markmanship", "CD_Stealth", "CD_Mechanical",
-    "CD_Level", "CD_Experience", "CD_TrainingPoints", "CD_ShowTrait1", "CD_ShowTrait2", "CD_ShowTrait3",
-    "CD_Tooltip_Trait1", "CD_Tooltip_Trait2", "CD_Tooltip_Trait3", "CD_TrainFinish", "CD_AttTrain_Agility",
-    "CD_AttTrain_Dexterity", "CD_AttTrain_Strength", "CD_AttTrain_Wisdom", "CD_AttTrain_Perception",
-    "CD_SkillTrain_Medical", "CD_SkillTrain_Explosives", "CD_SkillTrain_Marksmanship", "CD_SkillTrain_Stealth",
-    "CD_SkillTrain_Mechanical", "CD_AttTrain_Agility_Minus", "CD_AttTrain_Dexterity_Minus",
-    "CD_AttTrain_Strength_Minus", "CD_AttTrain_Wisdom_Minus", "CD_AttTrain_Perception_Minus",
-    "CD_SkillTrain_Medical_Minus", "CD_SkillTrain_Explosives_Minus", "CD_SkillTrain_Marksmanship_Minus",
-    "CD_SkillTrain_Stealth_Minus", "CD_SkillTrain_Mechanical_Minus", "CD_Agility_Wound", "CD_Dexterity_Wound",
-    "CD_Strength_Wound", "CD_Wisdom_Wound", "CD_Perception_Wound", "CD_Agility_Train", "CD_Dexterity_Train",
-    "CD_Strength_Train", "CD_Wisdom_Train", "CD_Perception_Train", "CD_Medical_Train", "CD_Explosives_Train",
-    "CD_Markmanship_Train", "CD_Stealth_Train", "CD_Mechanical_Train", "CD_TabContainer"};
+const char* const CPlayerCharacterStats::kNames[kCount] = {"CD_Health",
+                                                           "CD_Health_Wound",
+                                                           "CD_Stamina",
+                                                           "CD_Morale",
+                                                           "CD_Agility",
+                                                           "CD_Dexterity",
+                                                           "CD_Strength",
+                                                           "CD_Wisdom",
+                                                           "CD_Perception",
+                                                           "CD_Medical",
+                                                           "CD_Explosives",
+                                                           "CD_Markmanship",
+                                                           "CD_Stealth",
+                                                           "CD_Mechanical",
+                                                           "CD_Level",
+                                                           "CD_Experience",
+                                                           "CD_TrainingPoints",
+                                                           "CD_ShowTrait1",
+                                                           "CD_ShowTrait2",
+                                                           "CD_ShowTrait3",
+                                                           "CD_Tooltip_Trait1",
+                                                           "CD_Tooltip_Trait2",
+                                                           "CD_Tooltip_Trait3",
+                                                           "CD_TrainFinish",
+                                                           "CD_AttTrain_Agility",
+                                                           "CD_AttTrain_Dexterity",
+                                                           "CD_AttTrain_Strength",
+                                                           "CD_AttTrain_Wisdom",
+                                                           "CD_AttTrain_Perception",
+                                                           "CD_SkillTrain_Medical",
+                                                           "CD_SkillTrain_Explosives",
+                                                           "CD_SkillTrain_Marksmanship",
+                                                           "CD_SkillTrain_Stealth",
+                                                           "CD_SkillTrain_Mechanical",
+                                                           "CD_AttTrain_Agility_Minus",
+                                                           "CD_AttTrain_Dexterity_Minus",
+                                                           "CD_AttTrain_Strength_Minus",
+                                                           "CD_AttTrain_Wisdom_Minus",
+                                                           "CD_AttTrain_Perception_Minus",
+                                                           "CD_SkillTrain_Medical_Minus",
+                                                           "CD_SkillTrain_Explosives_Minus",
+                                                           "CD_SkillTrain_Marksmanship_Minus",
+                                                           "CD_SkillTrain_Stealth_Minus",
+                                                           "CD_SkillTrain_Mechanical_Minus",
+                                                           "CD_Agility_Wound",
+                                                           "CD_Dexterity_Wound",
+                                                           "CD_Strength_Wound",
+                                                           "CD_Wisdom_Wound",
+                                                           "CD_Perception_Wound",
+                                                           "CD_Agility_Train",
+                                                           "CD_Dexterity_Train",
+                                                           "CD_Strength_Train",
+                                                           "CD_Wisdom_Train",
+                                                           "CD_Perception_Train",
+                                                           "CD_Medical_Train",
+                                                           "CD_Explosives_Train",
+                                                           "CD_Markmanship_Train",
+                                                           "CD_Stealth_Train",
+                                                           "CD_Mechanical_Train",
+                                                           "CD_TabContainer"};
 
 CPlayerCharacterStats::CPlayerCharacterStats(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem*, uint8_t layer)
     : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, kCount, kNames), m_desktop(desktop) {
-  if (desktop != nullptr && desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, layer);
+  if (desktop != nullptr && desktop->GetTemplates() != nullptr)
+    desktop->GetTemplates()->Apply(kTemplate, *this, this, layer);
 }
 
 void CPlayerCharacterStats::RegisterButton(const std::string& name, CUIWindowButtonElement* button) {
@@ -181,18 +227,10 @@ bool CPlayerCharacterStats::OnMessage(int32_t action, int32_t message, int32_t p
   if (m_character == nullptr || k > 4) return true;
   Logic::KS::CWorldCharacterExperience& experience = m_character->GetExperience();
   switch (message - k) {
-    case kTrainAttribute:
-      experience.RaiseAttribute(k, *m_character);
-      break;
-    case kTrainSkill:
-      experience.RaiseSkill(k, *m_character);
-      break;
-    case kUntrainAttribute:
-      experience.LowerAttribute(k);
-      break;
-    default:
-      experience.LowerSkill(k);
-      break;
+    case kTrainAttribute: experience.RaiseAttribute(k, *m_character); break;
+    case kTrainSkill: experience.RaiseSkill(k, *m_character); break;
+    case kUntrainAttribute: experience.LowerAttribute(k); break;
+    default: experience.LowerSkill(k); break;
   }
   return true;
 }
@@ -205,7 +243,8 @@ const char* const CPlayerCharacterStatistics::kNames[kRows] = {
 
 CPlayerCharacterStatistics::CPlayerCharacterStatistics(CDesktop* desktop, const CUIRect& rect, uint8_t layer)
     : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, kRows, kNames) {
-  if (desktop != nullptr && desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, layer);
+  if (desktop != nullptr && desktop->GetTemplates() != nullptr)
+    desktop->GetTemplates()->Apply(kTemplate, *this, this, layer);
 }
 
 std::string CPlayerCharacterStatistics::FormatRow(uint32_t row, const uint32_t (&c)[42]) {

@@ -33,14 +33,37 @@ class CPlayerCharacterStats : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 147;
   enum : uint32_t {
-    kHealth = 0, kHealthWound = 1, kStamina = 2, kMorale = 3, kAgility = 4, kMedical = 9, kLevel = 14, kExperience = 15,
-    kTrainingPoints = 16, kShowTrait1 = 17, kTooltipTrait1 = 20, kTrainFinish = 23, kAttTrain = 24, kSkillTrain = 29,
-    kAttUntrain = 34, kSkillUntrain = 39, kAttWound = 44, kAttPending = 49, kSkillPending = 54, kTabContainer = 59,
+    kHealth = 0,
+    kHealthWound = 1,
+    kStamina = 2,
+    kMorale = 3,
+    kAgility = 4,
+    kMedical = 9,
+    kLevel = 14,
+    kExperience = 15,
+    kTrainingPoints = 16,
+    kShowTrait1 = 17,
+    kTooltipTrait1 = 20,
+    kTrainFinish = 23,
+    kAttTrain = 24,
+    kSkillTrain = 29,
+    kAttUntrain = 34,
+    kSkillUntrain = 39,
+    kAttWound = 44,
+    kAttPending = 49,
+    kSkillPending = 54,
+    kTabContainer = 59,
     kCount = 60
   };
   static const char* const kNames[kCount];
-  enum : int32_t { kFinishMessage = 549, kTrainAttribute = 550, kTrainSkill = 560, kUntrainAttribute = 570,
-                   kUntrainSkill = 580, kLastMessage = 584 };
+  enum : int32_t {
+    kFinishMessage = 549,
+    kTrainAttribute = 550,
+    kTrainSkill = 560,
+    kUntrainAttribute = 570,
+    kUntrainSkill = 580,
+    kLastMessage = 584
+  };
   static constexpr int32_t kMoraleText = 726;
   static constexpr int32_t kMoraleColor = 29;
 

@@ -249,7 +249,8 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
   Game::KS::CAudioManager* audio = game != nullptr ? game->GetAudioManager() : nullptr;
   for (int32_t i = 0; i < kRows; ++i) {
     m_portraits[static_cast<size_t>(i)] = std::make_unique<CLivePortrait>(kPortraitSize, kPortraitSize);
-    m_speakers[static_cast<size_t>(i)] = std::make_unique<CPortraitSpeaker>(m_portraits[static_cast<size_t>(i)].get(), audio);
+    m_speakers[static_cast<size_t>(i)] =
+        std::make_unique<CPortraitSpeaker>(m_portraits[static_cast<size_t>(i)].get(), audio);
     const CUIRect row(0, kQuickbarTop + kQuickbarPitch * i, kSidePanelWidth, kQuickbarTop + kQuickbarPitch * (i + 1));
     m_quickbars[static_cast<size_t>(i)] =
         new CPlayerQuickbar(desktop, row, i, m_portraits[static_cast<size_t>(i)].get(), kDepthQuickbars, false);
@@ -274,7 +275,8 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
       for (int32_t slot : {1, 0, 3, 2}) m_sidePanelStyle->SetImage(slot, image->texture, image->source);
     }
   }
-  for (const CUIRect& panel : {CUIRect(0, 0, kSidePanelWidth, h - kMiniMapHeight), CUIRect(w - kRightStripWidth, 0, w, h)}) {
+  for (const CUIRect& panel :
+       {CUIRect(0, 0, kSidePanelWidth, h - kMiniMapHeight), CUIRect(w - kRightStripWidth, 0, w, h)}) {
     auto* background = new CUIWindowImageButton(panel, m_sidePanelStyle.get(), kBackgroundMessage, 0);
     background->SetLayer(kDepthSidePanels);
     background->SetOptionFlag(UIE_STRETCH, true);
@@ -299,7 +301,8 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
       int32_t checked = -1;
       const CPlayerQuickbar* bar = FindQuickbar(*selected);
       for (int32_t k = 0; bar != nullptr && k < CPlayerQuickbar::kSlots; ++k) {
-        if (const CPlayerInventorySlot* slot = bar->GetSlot(k); slot != nullptr && slot->HasFlag(UIW_CHECKED)) checked = k;
+        if (const CPlayerInventorySlot* slot = bar->GetSlot(k); slot != nullptr && slot->HasFlag(UIW_CHECKED))
+          checked = k;
       }
       lines.Add("hand_mode", character.GetId(), m_links.mouse != nullptr ? m_links.mouse->GetRequestedKind() : 0u,
                 checked, character.GetFireMode());
@@ -312,8 +315,8 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
       const CUIRect& r = m_targetInfo->GetRect();
       const CPlayerTargetInfo::CAttackFigures& f = m_targetInfo->GetAttackFigures();
       lines.Add("target_panel", r.left, r.top, r.Width(), r.Height(), m_targetInfo->GetShownRows(), f.hitPercent,
-                f.chanceClass, f.zone, f.damageShare, static_cast<int32_t>(f.aimingSeconds * 1000.0f + 0.5f), f.distance,
-                f.stance);
+                f.chanceClass, f.zone, f.damageShare, static_cast<int32_t>(f.aimingSeconds * 1000.0f + 0.5f),
+                f.distance, f.stance);
       lines.Add("target_panel_gap", m_targetInfo->GetNarrowestGap());
     }
     // The plan's icon stacks over the world: the member, the anchor, the
@@ -367,8 +370,8 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
     // Where the mini-map looks and the characters it shows, in screen pixels.
     const CStrategicMapSatellite& map = *m_miniMap->GetSatellite();
     const CUIRect& area = map.GetRect();
-    lines.Add("minimap", area.left, area.top, area.right, area.bottom, map.GetCentre().x, map.GetCentre().y, map.GetZoom(),
-              map.GetRotation());
+    lines.Add("minimap", area.left, area.top, area.right, area.bottom, map.GetCentre().x, map.GetCentre().y,
+              map.GetZoom(), map.GetRotation());
     // The size of the level's own map picture it shows; 0 0 over the world map.
     const CDspTexture* picture = map.GetLevelPicture();
     lines.Add("minimap_picture", picture != nullptr ? picture->GetInfo().width : 0u,
@@ -466,8 +469,7 @@ void CCombatHUD::PreRender(float timeStep) {
   m_miniMap->RenderToTexture();
   CLivePortraitBodies* bodies = PortraitBodies(m_desktop);
   for (int32_t i = 0; i < kRows; ++i) {
-    if (m_quickbars[static_cast<size_t>(i)]->IsVisible())
-      m_portraits[static_cast<size_t>(i)]->Render(bodies, timeStep);
+    if (m_quickbars[static_cast<size_t>(i)]->IsVisible()) m_portraits[static_cast<size_t>(i)]->Render(bodies, timeStep);
   }
 }
 
@@ -538,7 +540,8 @@ void CCombatHUD::UpdateWidgets() {
       Logic::KS::CPlayerPose pose = control->GetPlayer().MakePose();
       if (m_planMode) {
         CBaseChecksum32 checksum;
-        for (const Logic::KS::CPlayerCommand& queued : control->GetQueue()) Logic::KS::CPlayerCommand(queued).Save(checksum);
+        for (const Logic::KS::CPlayerCommand& queued : control->GetQueue())
+          Logic::KS::CPlayerCommand(queued).Save(checksum);
         Logic::KS::CPlayerCommand(control->GetCurrentCommand()).Save(checksum);
         if (checksum.GetValue() != m_queueChecksum) {
           m_queueChecksum = checksum.GetValue();
@@ -587,7 +590,8 @@ void CCombatHUD::UpdateTargetPanel(const Logic::KS::CPlayerControlQueue& control
   const auto kind = static_cast<int32_t>(target.kind);
   CUIPoint point;
   if (ch::IsCharacterContext(target.kind)) {
-    if (const auto* character = dynamic_cast<const Logic::KS::CTacticalPlayer*>(combat.GetPlayerById(target.characterId))) {
+    if (const auto* character =
+            dynamic_cast<const Logic::KS::CTacticalPlayer*>(combat.GetPlayerById(target.characterId))) {
       m_desktop->WorldToScreen(point, character->GetPosition());
       m_targetInfo->MoveTo(point.x, point.y);
       m_targetInfo->ShowCharacterTarget(control, shooter, combat, level.rays, kind, *character, target.bodyPart);
@@ -724,9 +728,8 @@ void CCombatHUD::ApplyMilitiaChoice() {
 // --- the HUD's events ----------------------------------------------------------------------
 
 void CCombatHUD::AddEventLogLine(int32_t logKind, const std::u16string& name, int32_t argument) {
-  const std::u16string text =
-      FormatWide(m_desktop->GetText(CDesktop::kMainTexts, ch::kLogTexts + logKind), {std::u16string_view(name), argument},
-                 ch::kLogBuffer);
+  const std::u16string text = FormatWide(m_desktop->GetText(CDesktop::kMainTexts, ch::kLogTexts + logKind),
+                                         {std::u16string_view(name), argument}, ch::kLogBuffer);
   m_eventLog->AddEntry(EventLogImage(logKind), text, EventLogColorClass(logKind));
   ++m_eventLogLines;
 }
@@ -807,8 +810,8 @@ void CCombatHUD::ReachCharacter(Logic::KS::CPlayerControlQueue& member, int32_t 
   Logic::KS::CWorldCharacter& mercenary = member.GetPlayer().GetWorldCharacter();
   if (friendly) {
     const Logic::KS::CQuestState* quest = world.GetQuests().FindQuestForCharacter(description.name);
-    if (quest != nullptr && (quest->state == Logic::KS::CQuestState::kActive ||
-                             quest->state == Logic::KS::CQuestState::kAvailable) &&
+    if (quest != nullptr &&
+        (quest->state == Logic::KS::CQuestState::kActive || quest->state == Logic::KS::CQuestState::kAvailable) &&
         m_desktop->GetOpenOverlay() == nullptr)
       m_desktop->OpenQuestDialog(mercenary.GetId(), character, *quest);
     if (m_desktop->GetOpenOverlay() == nullptr && (character.GetFlags() & ch::kFlagMilitiaOffer) != 0)

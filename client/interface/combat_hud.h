@@ -127,11 +127,13 @@ class CPlayerCommand : public CUIWindow, public CElementListVisitor {
     kStanceProne,
     kCount
   };
-  static constexpr const char* kNames[kCount] = {
-      "CMD_LeaveLevel",     "CMD_LeaveLevelUnavailable", "CMD_ToggleRoof",    "CMD_ToggleRoofUnavailable",
-      "CMD_Trade",          "CMD_Guard",                 "CMD_Halt",          "CMD_FireModeSingle",
-      "CMD_FireModeBurst",  "CMD_StanceAiming",          "CMD_StanceStanding", "CMD_StanceDucked",
-      "CMD_StanceProne"};
+  static constexpr const char* kNames[kCount] = {"CMD_LeaveLevel",     "CMD_LeaveLevelUnavailable",
+                                                 "CMD_ToggleRoof",     "CMD_ToggleRoofUnavailable",
+                                                 "CMD_Trade",          "CMD_Guard",
+                                                 "CMD_Halt",           "CMD_FireModeSingle",
+                                                 "CMD_FireModeBurst",  "CMD_StanceAiming",
+                                                 "CMD_StanceStanding", "CMD_StanceDucked",
+                                                 "CMD_StanceProne"};
 
   CPlayerCommand(CDesktop* desktop, const CUIRect& rect, uint8_t depth);
 

@@ -46,7 +46,7 @@ namespace che = combat_hud_events;
 namespace Client::Interface {
 
 const Logic::KS::CWorldObjectLocation* NearestWorldLocation(Logic::KS::CSystem& logic,
-                                                           const Logic::KS::CPlayer& character) {
+                                                            const Logic::KS::CPlayer& character) {
   Logic::KS::CLevelInstance* level = logic.GetLevelInstance();
   Logic::KS::CWorld* world = logic.GetWorld();
   if (level == nullptr || world == nullptr) return nullptr;

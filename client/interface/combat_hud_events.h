@@ -22,7 +22,7 @@ class CDesktop;
 // The world location nearest to the character's place in the running
 // level, or null.
 const Logic::KS::CWorldObjectLocation* NearestWorldLocation(Logic::KS::CSystem& logic,
-                                                           const Logic::KS::CPlayer& character);
+                                                            const Logic::KS::CPlayer& character);
 // The log kind of a character's game event, -1 for an event without a line.
 int32_t EventLogKindOfEvent(int32_t eventCode);
 // The template image of a log kind's line, -1 for none.

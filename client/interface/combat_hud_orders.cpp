@@ -53,8 +53,7 @@ constexpr uint32_t kUnchanged = 0xFFFFFFFFu;
 
 CHandItem HandItemOf(int32_t kind, int32_t subType) {
   switch (kind) {
-    case kMedikit:
-      return {TK::kHeal, subType == 1 ? 63 : subType == 2 ? 62 : subType == 3 ? 64 : -1};
+    case kMedikit: return {TK::kHeal, subType == 1 ? 63 : subType == 2 ? 62 : subType == 3 ? 64 : -1};
     case kGrenade: {
       static constexpr uint32_t kModes[4] = {kModeGrenade1, kModeGrenade2, kModeGrenade3, kModeGrenade4};
       return {subType >= 1 && subType <= 4 ? kModes[subType - 1] : kUnchanged, 66};
@@ -126,8 +125,7 @@ bool CCombatHUD::SelectHandMode(int32_t mode, Logic::KS::CPlayerControlQueue& co
   if (item == nullptr) return false;
   const cho::CHandItem hand = cho::HandItemOf(item->itemKind, item->subType);
   if (hand.mode != cho::kUnchanged) SetPendingMode(hand.mode);
-  if (item->itemKind == cho::kExplosive && item->subType == cho::kRemoteDetonator)
-    control.QueueTriggerRemote();
+  if (item->itemKind == cho::kExplosive && item->subType == cho::kRemoteDetonator) control.QueueTriggerRemote();
   if (hand.sound != -1) m_desktop->PlaySound(hand.sound);
   return true;
 }
@@ -307,14 +305,13 @@ bool CCombatHUD::OnMessage(int32_t action, int32_t message, int32_t parameter) {
     // The desktop's selection of a squad member, answered here where the
     // mouse control is known.
     case cho::kSelectAdding: {
-      const bool shift = m_desktop->GetControls().KeyState(kShiftKeys[0]) > 0 ||
-                         m_desktop->GetControls().KeyState(kShiftKeys[1]) > 0;
+      const bool shift =
+          m_desktop->GetControls().KeyState(kShiftKeys[0]) > 0 || m_desktop->GetControls().KeyState(kShiftKeys[1]) > 0;
       select(parameter, shift, true);
       return true;
     }
     case cho::kSelect: select(parameter, false, false); return true;
-    default:
-      return CUIWindow::OnMessage(action, message, parameter);
+    default: return CUIWindow::OnMessage(action, message, parameter);
   }
 }
 

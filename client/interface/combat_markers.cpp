@@ -67,8 +67,8 @@ void CCombatMarkerItemWindow::SetMarker(const CCombatHUDRecord& record, const Lo
   m_selected = selected;
   const int32_t side = character.GetSide();
   if (side == 0) {
-    SetToolTip(FormatWide(m_desktop->GetText(CDesktop::kHelpTexts, cm::kOwnTip), {character.GetCharacterNameWide()},
-                          256));
+    SetToolTip(
+        FormatWide(m_desktop->GetText(CDesktop::kHelpTexts, cm::kOwnTip), {character.GetCharacterNameWide()}, 256));
     m_gradient = cm::Gradient(m_desktop, selected ? 16 : 17);
   } else if (side == 1) {
     SetToolTip(m_desktop->GetText(CDesktop::kHelpTexts, cm::kNeutralTip));

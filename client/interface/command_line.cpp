@@ -41,10 +41,10 @@ struct CIconRecord {
   int32_t toolTip;
 };
 constexpr CIconRecord kIconTable[] = {
-    {Kind::kChangeArmament, 4, 6, 33}, {Kind::kChangeOutfit, 5, 6, 34},   {Kind::kGoto, 0, 0, 35},
-    {Kind::kHeal, 3, 3, 28},           {Kind::kRepair, 5, 3, 54},         {Kind::kDisarm, 7, 3, 29},
-    {Kind::kRotateTo, 0, 2, 37},       {Kind::kAttack, 1, 5, 38},         {Kind::kAttackPlayer, 1, 5, 39},
-    {Kind::kAttackRepeated, 1, 5, 40}, {Kind::kReload, 0, 6, 41},         {Kind::kThrowGrenade, 2, 5, 42},
+    {Kind::kChangeArmament, 4, 6, 33}, {Kind::kChangeOutfit, 5, 6, 34},    {Kind::kGoto, 0, 0, 35},
+    {Kind::kHeal, 3, 3, 28},           {Kind::kRepair, 5, 3, 54},          {Kind::kDisarm, 7, 3, 29},
+    {Kind::kRotateTo, 0, 2, 37},       {Kind::kAttack, 1, 5, 38},          {Kind::kAttackPlayer, 1, 5, 39},
+    {Kind::kAttackRepeated, 1, 5, 40}, {Kind::kReload, 0, 6, 41},          {Kind::kThrowGrenade, 2, 5, 42},
     {Kind::kMeleeAttack, 1, 4, 43},    {Kind::kPlantExplosives, 4, 4, 45}, {Kind::kTriggerRemote, 5, 4, 46},
     {Kind::kPlantMine, 3, 4, 47},      {-1, kEndOfTable, 0, -1},
 };
@@ -68,8 +68,8 @@ CUIColor Pulse(CUIColor color, float t) {
     return static_cast<uint8_t>(std::floor((std::sin(speed * t) * 0.5f + 0.5f) * scale));
   };
   const CUIColor pulse =
-      CUIColor(0xFF000000u).Lerp(CUIColor(Client::Interface::CPlayerCommandLineDragDropItem::kPulseGrey),
-                                 weight(6.25f, t, 255.0f));
+      CUIColor(0xFF000000u)
+          .Lerp(CUIColor(Client::Interface::CPlayerCommandLineDragDropItem::kPulseGrey), weight(6.25f, t, 255.0f));
   return color.Lerp(pulse, weight(4.5f, t, 100.0f));
 }
 
@@ -148,8 +148,8 @@ void CPlayerCommandLineElement::Draw(CUIDisplay& display) {
   }
   if (!disabled && m_band) {
     const CUIRect band(m_rect.left, m_rect.top - 2, m_rect.right, m_rect.bottom + 2);
-    display.DrawImageGradient(nullptr, band, CUIRect(0, 0, 1, 1), m_bandGradient, 1,
-                              static_cast<uint8_t>(m_layer + 1), CUIPoint{});
+    display.DrawImageGradient(nullptr, band, CUIRect(0, 0, 1, 1), m_bandGradient, 1, static_cast<uint8_t>(m_layer + 1),
+                              CUIPoint{});
   }
   if (m_icons != nullptr) {
     const int32_t x = (m_rect.left + m_rect.right - m_cell.Width()) / 2;
@@ -211,10 +211,8 @@ void CPlayerCommandLineDragDropContainer::Drop(CUIDragDropItem&, CUIDragDropCont
   auto* from = dynamic_cast<CPlayerCommandLineDragDropContainer*>(&source);
   Logic::KS::CCommandGroups* groups = m_line->GetCommandGroups();
   if (from == nullptr || groups == nullptr || !from->HoldsCommand() || !HoldsCommand()) return;
-  if (from->m_characterId == m_characterId)
-    groups->Remove(m_characterId);
-  else
-    groups->Link(m_characterId, m_key, from->m_characterId, from->m_key);
+  if (from->m_characterId == m_characterId) groups->Remove(m_characterId);
+  else groups->Link(m_characterId, m_key, from->m_characterId, from->m_key);
   m_line->OnMessage(0, kDropMessage, 0);
 }
 
@@ -272,9 +270,8 @@ void CPlayerCommandLine::Update(const Logic::KS::CPlayerControlQueue& control, C
   namespace Kind = Logic::KS::CommandKind;
   const Logic::KS::CTacticalPlayer& player = control.GetPlayer();
   const Logic::KS::CWorldCharacter& character = player.GetWorldCharacter();
-  const bool able =
-      !character.HasFlags(Logic::KS::CWorldCharacter::kFlagDead) &&
-      !character.HasFlags(Logic::KS::CWorldCharacter::kFlagDowned);
+  const bool able = !character.HasFlags(Logic::KS::CWorldCharacter::kFlagDead) &&
+                    !character.HasFlags(Logic::KS::CWorldCharacter::kFlagDowned);
   SetEnabled(able, true);
   for (uint32_t i = 0; i < m_elements.GetCount(); ++i) m_elements.SetVisible(i, true);
   for (int32_t k = 0; k < kIcons; ++k) {

@@ -66,10 +66,9 @@ std::vector<CMatVector3> CollectAimPoints(const Logic::KS::CPlayerPose& attacker
   std::vector<CMatVector3> points;
   const CMatVector3 from = attacker.GetBodyPoint(kAimFromPoint, true);
   for (const CMatVector3& point : target.GetHitZonePoints(zone)) {
-    if (rays == nullptr ||
-        rays->IsLineClearToTarget(kQueryShots, attacker.GetCharacterId(),
-                                  Logic::KS::CCombatRayCaster::kOwnerKindCharacter, from, point,
-                                  target.GetCharacterId()))
+    if (rays == nullptr || rays->IsLineClearToTarget(kQueryShots, attacker.GetCharacterId(),
+                                                     Logic::KS::CCombatRayCaster::kOwnerKindCharacter, from, point,
+                                                     target.GetCharacterId()))
       points.push_back(point);
   }
   return points;
@@ -199,8 +198,7 @@ Logic::KS::CPlayerCommand MakeClickCommand(const Game::KS::CPlayerTarget& target
       command.SetIntParam(0, target.characterId);
       return command;
     }
-    default:
-      break;
+    default: break;
   }
   return make(cst::Kind::kNone);
 }
@@ -250,7 +248,8 @@ void CPlayerCommandPreviews::AddCurve(const CMatVector3& start, const CMatVector
 }
 
 void CPlayerCommandPreviews::AddAiming(const CMatVector3& from, const CMatVector3& to, bool selected, float) {
-  auto& entry = cst::TakeEntry(m_aimings, [] { return std::make_unique<Game::KS::CPlayerAimingPreview>(kAimingWidth); });
+  auto& entry =
+      cst::TakeEntry(m_aimings, [] { return std::make_unique<Game::KS::CPlayerAimingPreview>(kAimingWidth); });
   entry.preview->SetLine(from, to);
   const CMatColor& color = selected ? m_selected : m_other;
   entry.preview->SetMarker(0, cst::Scaled(color, 0.75f), (selected ? 190.0f : 120.0f) / 255.0f);
@@ -365,15 +364,15 @@ void CPlayerCommandStackElement::Draw(CUIDisplay& display) {
     }
     if (m_records[static_cast<size_t>(k)].count > 1 && m_style != nullptr) {
       PrepareFontOutput(2, m_style->GetStateGradient(1));
-      m_style->GetFontOutput().PrintAligned(FormatWide(u"%d", {m_records[static_cast<size_t>(k)].count}, 16), cell,
-                                            2, 1);
+      m_style->GetFontOutput().PrintAligned(FormatWide(u"%d", {m_records[static_cast<size_t>(k)].count}, 16), cell, 2,
+                                            1);
     }
     if (pulsing && HasFlag(UIW_HOVERED) && templates != nullptr) {
       if (const auto* remove = templates->FindImage(kRemoveImage)) {
         const int32_t w = remove->source.Width();
         const int32_t h = remove->source.Height();
-        display.DrawImage(remove->texture, CUIRect(cell.right - w, cell.top, cell.right, cell.top + h),
-                          remove->source, CUIColor(0xFFFFFFFFu), 1, static_cast<uint8_t>(m_layer + 3), CUIPoint{});
+        display.DrawImage(remove->texture, CUIRect(cell.right - w, cell.top, cell.right, cell.top + h), remove->source,
+                          CUIColor(0xFFFFFFFFu), 1, static_cast<uint8_t>(m_layer + 3), CUIPoint{});
       }
     }
   }
@@ -398,9 +397,9 @@ CPlayerCommandStackElement* CPlayerCommandStack::OpenStack() {
       return stack;
     }
   }
-  auto* stack = new CPlayerCommandStackElement(m_desktop, CUIRect(0, 0, CPlayerCommandStackElement::kSize,
-                                                                  CPlayerCommandStackElement::kSize),
-                                               m_desktop->GetElementStyle(kStyle));
+  auto* stack = new CPlayerCommandStackElement(
+      m_desktop, CUIRect(0, 0, CPlayerCommandStackElement::kSize, CPlayerCommandStackElement::kSize),
+      m_desktop->GetElementStyle(kStyle));
   stack->SetLayer(m_depth);
   AddChild(stack);
   m_stacks.push_back(stack);
@@ -422,15 +421,15 @@ void CPlayerCommandStack::Rebuild(Logic::KS::CPlayerSquad& squad, const CCommand
     CPlayerCommandStackElement* open = nullptr;
     for (const Logic::KS::CPlayerCommand& command : CollectPlan(*member)) {
       const CMatVector3 before = pose.GetPosition();
-      const bool moves = level.combat != nullptr && command.PredictPose(pose, *level.combat) &&
-                         cst::Moved(before, pose.GetPosition());
+      const bool moves =
+          level.combat != nullptr && command.PredictPose(pose, *level.combat) && cst::Moved(before, pose.GetPosition());
       if (moves || open == nullptr) {
         open = OpenStack();
         open->SetLastOfSelected(false);
         open->Parameter = i;
-        CUIColor color = templates != nullptr ? templates->GetColorGradient(selected ? kSelectedGradient
-                                                                                     : kOtherGradient).A
-                                              : CUIColor();
+        CUIColor color = templates != nullptr
+                             ? templates->GetColorGradient(selected ? kSelectedGradient : kOtherGradient).A
+                             : CUIColor();
         color.SetAlpha(selected ? kSelectedAlpha : kOtherAlpha);
         open->SetColor(color);
       }
@@ -472,10 +471,10 @@ void CPlayerCommandStack::AddPreviews(const Logic::KS::CPlayerCommand& command,
       break;
     case cst::Kind::kAttackPlayer:
     case cst::Kind::kAttackRepeated: {
-      const auto* target = level.combat != nullptr
-                               ? dynamic_cast<const Logic::KS::CTacticalPlayer*>(
-                                     level.combat->GetPlayerById(command.GetIntParam(0)))
-                               : nullptr;
+      const auto* target =
+          level.combat != nullptr
+              ? dynamic_cast<const Logic::KS::CTacticalPlayer*>(level.combat->GetPlayerById(command.GetIntParam(0)))
+              : nullptr;
       if (target == nullptr) break;
       for (const CMatVector3& point :
            cst::CollectAimPoints(pose, target->MakePose(), command.GetIntParam(1), level.rays))
@@ -492,8 +491,7 @@ void CPlayerCommandStack::AddPreviews(const Logic::KS::CPlayerCommand& command,
       m_previews->AddCurve(start, target, angle, reaches, level.rays, context.selected, context.time);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -162,12 +162,8 @@ void CDialogHiring::SetPhase(int32_t phase) {
   ClearLines();
   SetDisplayFromText(kStatus, CDesktop::kMainTexts, kStatusBase + phase);
   switch (phase) {
-    case kCalling:
-      SetDisplayVisible(kStatus, true);
-      break;
-    case kConnecting:
-      PrepareSpeakerVoice();
-      break;
+    case kCalling: SetDisplayVisible(kStatus, true); break;
+    case kConnecting: PrepareSpeakerVoice(); break;
     case kTalking:
       SetSpeakerShown(true);
       SetOptionFromText(0, kAccept);
@@ -184,8 +180,9 @@ void CDialogHiring::SetPhase(int32_t phase) {
       if (m_hired) {
         const Logic::KS::CWorld* world = m_desktop->GetWorld();
         const bool early = world != nullptr && world->IsBeforeLanding();
-        const int32_t hours = early ? cv::kEarlyHours
-                                    : cv::kArrivalHours - static_cast<int32_t>(world != nullptr ? world->GetTime().GetHourOfDay() : 0);
+        const int32_t hours =
+            early ? cv::kEarlyHours
+                  : cv::kArrivalHours - static_cast<int32_t>(world != nullptr ? world->GetTime().GetHourOfDay() : 0);
         const std::u16string name = cv::Widened(m_name);
         SetDisplayText(kSpoken, FormatWide(Text(CDesktop::kMainTexts, early ? kEarlyArrival : kArrival),
                                            {std::u16string_view(name), hours}, cv::kArrivalBuffer));
@@ -198,8 +195,7 @@ void CDialogHiring::SetPhase(int32_t phase) {
       m_desktop->PlaySound(cv::kHangUpSound);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   m_phase = phase;
 }
@@ -273,9 +269,9 @@ void CDialogHiring::Hire() {
     m_hired = true;
   } else {
     PlayVoiceLine(kLineNoMoney, -1);
-    SayRefusal(answer == Logic::KS::CWorld::kHireTeamFull   ? kTeamFullText
+    SayRefusal(answer == Logic::KS::CWorld::kHireTeamFull  ? kTeamFullText
                : answer == Logic::KS::CWorld::kHireNoMoney ? kNoMoneyText
-                                                            : kNotOfferedText);
+                                                           : kNotOfferedText);
   }
   SetOptionFromText(1, kDecline);
   m_step = 3;
@@ -338,12 +334,8 @@ bool CDialogHiring::OnOption(int32_t option) {
       }
       m_step = 2;
       break;
-    case 2:
-      Hire();
-      break;
-    default:
-      SetPhase(kEnded);
-      break;
+    case 2: Hire(); break;
+    default: SetPhase(kEnded); break;
   }
   return true;
 }
@@ -399,7 +391,8 @@ void CDialogQuest::Start(const Logic::KS::CQuestState& entry, int32_t targetId) 
       line = 4;
       base = 8;
       Logic::KS::CSystem* logic = m_desktop->GetLogic();
-      Logic::KS::CCombat* combat = logic != nullptr && logic->GetLevelInstance() != nullptr ? logic->GetLevelInstance()->GetCombat() : nullptr;
+      Logic::KS::CCombat* combat =
+          logic != nullptr && logic->GetLevelInstance() != nullptr ? logic->GetLevelInstance()->GetCombat() : nullptr;
       const Logic::KS::CWorld* world = m_desktop->GetWorld();
       const Logic::KS::CWorldCharacter* target = world != nullptr ? world->FindCharacterById(targetId) : nullptr;
       if (combat != nullptr && combat->GetPlayerById(targetId) != nullptr && target != nullptr &&
@@ -470,7 +463,8 @@ bool CDialogQuest::OnOption(int32_t option) {
       world->GetQuests().ActivateQuest(m_quest);
     } else if (world != nullptr && m_outcome == kReportAccepted) {
       Logic::KS::CSystem* logic = m_desktop->GetLogic();
-      Logic::KS::CCombat* combat = logic != nullptr && logic->GetLevelInstance() != nullptr ? logic->GetLevelInstance()->GetCombat() : nullptr;
+      Logic::KS::CCombat* combat =
+          logic != nullptr && logic->GetLevelInstance() != nullptr ? logic->GetLevelInstance()->GetCombat() : nullptr;
       if (Logic::KS::CPlayer* target = combat != nullptr ? combat->GetPlayerById(m_target) : nullptr)
         world->GetQuests().CompleteQuest(m_quest, *target);
     }
@@ -490,13 +484,9 @@ bool CDialogQuest::OnOption(int32_t option) {
         m_phase = kDeclined;
       }
       return true;
-    case kReportAccepted:
-      ShowPage(kFinal);
-      return true;
-    case kReportRefused:
-      return true;
-    default:
-      return false;
+    case kReportAccepted: ShowPage(kFinal); return true;
+    case kReportRefused: return true;
+    default: return false;
   }
 }
 
@@ -556,8 +546,7 @@ bool CDialogRecruiting::OnOption(int32_t option) {
                      Text(CDesktop::kCharacterTexts, (option == 0 ? kAcceptedBase : kDeclinedBase) + m_textIndex));
       m_phase = option == 0 ? kAccepted : kDeclined;
       return true;
-    case kDeclined:
-      return false;
+    case kDeclined: return false;
     case kAccepted: {
       Logic::KS::CWorld* world = m_desktop->GetWorld();
       Logic::KS::CSystem* logic = m_desktop->GetLogic();
@@ -565,8 +554,7 @@ bool CDialogRecruiting::OnOption(int32_t option) {
       if (character != nullptr && logic != nullptr) logic->RecruitCharacter(*character, m_squad);
       return false;
     }
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -677,9 +665,11 @@ bool CDialogWindow::OnMouse(CUIControls& input, float timeStep) {
     const int32_t image = static_cast<int32_t>(2.0f * t) % 2 == 1 ? kRingImageOdd : kRingImage;
     if (const auto* ring = m_desktop->GetTemplates() != nullptr ? m_desktop->GetTemplates()->FindImage(image) : nullptr)
       m_elements.SetImage(kPortraitOther, ring->texture, ring->source);
-    const float wave = std::clamp((std::sin(0.4f * t) + 0.5f * std::cos(4.71f * t + 1.5707964f)) * 0.5f + 0.5f, 0.0f, 1.0f);
+    const float wave =
+        std::clamp((std::sin(0.4f * t) + 0.5f * std::cos(4.71f * t + 1.5707964f)) * 0.5f + 0.5f, 0.0f, 1.0f);
     const auto m = static_cast<uint32_t>(26.0f * wave);
-    const CUIColorGradient ringing(4, CUIColor::FromArgb(255, 200 + m, 225 + m, 210 + m), CUIColor::FromArgb(200, 50, m, 50));
+    const CUIColorGradient ringing(4, CUIColor::FromArgb(255, 200 + m, 225 + m, 210 + m),
+                                   CUIColor::FromArgb(200, 50, m, 50));
     m_elements.SetStateColor(kPortraitOther, 0, ringing);
     m_elements.SetVisible(kPortraitOther, true);
   }
@@ -705,9 +695,10 @@ void CDialogWindow::PreRender(float timeStep) {
     m_elements.SetImage(kPortraitOther, portrait->GetTexture(), CUIRect(0, 0, width, width));
     m_elements.SetStateColor(kPortraitOther, 0, CUIColorGradient(CUIColor(0xFF808080u)));
   }
-  m_elements.SetVisible(kPortraitOther, m_current->IsSpeakerShown() ||
-                                            (m_current->IsVideoCall() && m_elements.GetWindow(kPortraitOther) != nullptr &&
-                                             m_elements.GetWindow(kPortraitOther)->IsVisible()));
+  m_elements.SetVisible(
+      kPortraitOther,
+      m_current->IsSpeakerShown() || (m_current->IsVideoCall() && m_elements.GetWindow(kPortraitOther) != nullptr &&
+                                      m_elements.GetWindow(kPortraitOther)->IsVisible()));
 }
 
 void CDialogWindow::Draw(CUIDisplay& display) {

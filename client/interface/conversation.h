@@ -104,11 +104,26 @@ class CDialogHiring : public CDialog {
   static constexpr float kCloseDelay = 2.5f;
   // Main texts: the status of phase p is 1200 + p; why a hire was refused.
   static constexpr int32_t kStatusBase = 1200;
-  enum : int32_t { kAccept = 1195, kDecline = 1196, kHangUp = 1197, kGoOn = 1198, kArrival = 1206, kEarlyArrival = 1207 };
+  enum : int32_t {
+    kAccept = 1195,
+    kDecline = 1196,
+    kHangUp = 1197,
+    kGoOn = 1198,
+    kArrival = 1206,
+    kEarlyArrival = 1207
+  };
   enum : int32_t { kNoMoneyText = 1208, kTeamFullText = 1209, kNotOfferedText = 1210 };
   enum : int32_t {
-    kLineGreeting = 21, kLineNoMoney = 24, kLineReminder1 = 25, kLineReminder2 = 26, kLineReminder3 = 27,
-    kLineHired = 28, kLineConflict = 30, kLineProgress = 31, kLineDeadMercenaries = 32, kLineDisliked = 33,
+    kLineGreeting = 21,
+    kLineNoMoney = 24,
+    kLineReminder1 = 25,
+    kLineReminder2 = 26,
+    kLineReminder3 = 27,
+    kLineHired = 28,
+    kLineConflict = 30,
+    kLineProgress = 31,
+    kLineDeadMercenaries = 32,
+    kLineDisliked = 33,
     kLineLiked = 34
   };
 
@@ -186,7 +201,13 @@ class CDialogQuest : public CDialog {
 class CDialogRecruiting : public CDialog {
  public:
   enum : int32_t { kStart = 0, kOffered = 1, kDeclined = 2, kAccepted = 3 };
-  enum : int32_t { kOfferBase = 2028, kAcceptedBase = 2430, kDeclinedBase = 2229, kFirstOption = 2832, kSecondOption = 2631 };
+  enum : int32_t {
+    kOfferBase = 2028,
+    kAcceptedBase = 2430,
+    kDeclinedBase = 2229,
+    kFirstOption = 2832,
+    kSecondOption = 2631
+  };
   enum : int32_t { kLineAccepted = 35, kLineDeclined = 36, kLineOffer = 37 };
   static constexpr float kStartDelay = 0.4f;
 
@@ -213,8 +234,8 @@ class CDialogWindow : public COverlayWindow, public CElementListVisitor {
   static constexpr int32_t kTemplate = 176;
   static constexpr uint8_t kDepth = 60;
   enum : uint32_t { kTitle, kPortraitOther, kNameOther, kText, kOption1, kOption2, kStatusText };
-  static constexpr const char* kNames[7] = {"DIALOG_Title", "DIALOG_PortraitOther", "DIALOG_NameOther", "DIALOG_Text",
-                                            "DIALOG_Option1", "DIALOG_Option2", "DIALOG_StatusText"};
+  static constexpr const char* kNames[7] = {"DIALOG_Title",   "DIALOG_PortraitOther", "DIALOG_NameOther", "DIALOG_Text",
+                                            "DIALOG_Option1", "DIALOG_Option2",       "DIALOG_StatusText"};
   enum : int32_t { kHiring = 0, kQuest = 1, kRecruiting = 2, kNone = 3 };
   static constexpr int32_t kOptionMessage = 590;
   static constexpr int32_t kCloseMessage = 415;

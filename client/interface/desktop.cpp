@@ -82,17 +82,21 @@ struct CMugshot {
   int16_t x, y;
 };
 constexpr CMugshot kMugshots[] = {
-    {"Brann Tolle", 0, 0, 0},     {"Ilse Varga", 0, 100, 0},   {"Otto Kern", 0, 200, 0},      {"Aldo Venn", 0, 300, 0},
-    {"Mira Holt", 0, 400, 0},     {"Morvane", 0, 500, 0},      {"Halvek", 0, 600, 0},         {"Cora Lind", 0, 700, 0},
-    {"Dagan Roe", 0, 0, 100},     {"Esme Tarr", 0, 100, 100},  {"Fenn Oakes", 0, 200, 100},   {"Greta Moss", 0, 300, 100},
-    {"Hale Dunmore", 0, 400, 100}, {"Ines Carrow", 0, 500, 100}, {"Jory Fane", 0, 600, 100},  {"Kasia Wren", 0, 700, 100},
-    {"Lute Marren", 0, 0, 200},   {"Maren Hask", 0, 100, 200}, {"Nils Brecht", 0, 200, 200},  {"Orla Quist", 0, 300, 200},
-    {"Piet Sandor", 0, 400, 200}, {"Rhea Colt", 0, 500, 200},  {"Sten Ivory", 0, 600, 200},   {"Tamsin Rook", 0, 700, 200},
-    {"Ulric Vane", 0, 0, 300},    {"Vesna Kell", 0, 100, 300}, {"Wade Harrow", 0, 200, 300},  {"Xenia Dorn", 0, 300, 300},
-    {"Yaro Pell", 0, 400, 300},   {"Zora Lenk", 0, 500, 300},  {"Abel Strand", 0, 600, 300},  {"Brisa Holm", 0, 700, 300},
-    {"Cato Fenwick", 0, 0, 400},  {"Della Rusk", 0, 100, 400}, {"Emil Grane", 0, 200, 400},   {"Fara Olsen", 0, 300, 400},
-    {"Gideon Ash", 0, 400, 400},  {"Hedda Vos", 0, 500, 400},  {"Ivo Marsh", 0, 600, 400},    {"Juna Pike", 0, 700, 400},
-    {"Kurt Bellamy", 0, 0, 500},  {"Lena Sorrel", 0, 100, 500}, {"Mads Ulver", 0, 200, 500},  {"Nadia Crane", 0, 300, 500},
+    {"Brann Tolle", 0, 0, 0},      {"Ilse Varga", 0, 100, 0},    {"Otto Kern", 0, 200, 0},
+    {"Aldo Venn", 0, 300, 0},      {"Mira Holt", 0, 400, 0},     {"Morvane", 0, 500, 0},
+    {"Halvek", 0, 600, 0},         {"Cora Lind", 0, 700, 0},     {"Dagan Roe", 0, 0, 100},
+    {"Esme Tarr", 0, 100, 100},    {"Fenn Oakes", 0, 200, 100},  {"Greta Moss", 0, 300, 100},
+    {"Hale Dunmore", 0, 400, 100}, {"Ines Carrow", 0, 500, 100}, {"Jory Fane", 0, 600, 100},
+    {"Kasia Wren", 0, 700, 100},   {"Lute Marren", 0, 0, 200},   {"Maren Hask", 0, 100, 200},
+    {"Nils Brecht", 0, 200, 200},  {"Orla Quist", 0, 300, 200},  {"Piet Sandor", 0, 400, 200},
+    {"Rhea Colt", 0, 500, 200},    {"Sten Ivory", 0, 600, 200},  {"Tamsin Rook", 0, 700, 200},
+    {"Ulric Vane", 0, 0, 300},     {"Vesna Kell", 0, 100, 300},  {"Wade Harrow", 0, 200, 300},
+    {"Xenia Dorn", 0, 300, 300},   {"Yaro Pell", 0, 400, 300},   {"Zora Lenk", 0, 500, 300},
+    {"Abel Strand", 0, 600, 300},  {"Brisa Holm", 0, 700, 300},  {"Cato Fenwick", 0, 0, 400},
+    {"Della Rusk", 0, 100, 400},   {"Emil Grane", 0, 200, 400},  {"Fara Olsen", 0, 300, 400},
+    {"Gideon Ash", 0, 400, 400},   {"Hedda Vos", 0, 500, 400},   {"Ivo Marsh", 0, 600, 400},
+    {"Juna Pike", 0, 700, 400},    {"Kurt Bellamy", 0, 0, 500},  {"Lena Sorrel", 0, 100, 500},
+    {"Mads Ulver", 0, 200, 500},   {"Nadia Crane", 0, 300, 500},
 };
 static_assert(std::size(kMugshots) == 44);
 constexpr int32_t kMugshotSize = 96;
@@ -110,7 +114,8 @@ constexpr float kUnseenAlpha = 0.001f;
 void ReportWindows(const CUIWindow& window, CBaseStateReport::CLines& lines) {
   for (const CUIWindow* child : window.GetChildren()) {
     if (!child->IsVisible() || child->GetAlpha() <= kUnseenAlpha) continue;
-    if (const auto* element = dynamic_cast<const CUIWindowElement*>(child); element != nullptr && !element->GetName().empty()) {
+    if (const auto* element = dynamic_cast<const CUIWindowElement*>(child);
+        element != nullptr && !element->GetName().empty()) {
       const CUIRect& r = child->GetRect();
       lines.Add("window", element->GetName(), r.left, r.top, r.Width(), r.Height(), !child->HasFlag(UIW_DISABLED));
     }
@@ -127,12 +132,8 @@ namespace Client::Interface {
 CDesktop::CDesktop(const std::string& dataFolder, const std::string& userFolder, const CUIRect& rect,
                    Game::KS::CCursor* cursor, Client::CScreenFader* fader, Game::KS::CSystem* game,
                    CDesktopCallbacks* callbacks)
-    : CUIDesktop(rect, dd::kTextQuads, dd::kImageQuads, dd::kLines, dd::kPoints),
-      m_dataFolder(dataFolder),
-      m_stateFilePath(userFolder + kStateFileName),
-      m_callbacks(callbacks),
-      m_game(game),
-      m_fader(fader),
+    : CUIDesktop(rect, dd::kTextQuads, dd::kImageQuads, dd::kLines, dd::kPoints), m_dataFolder(dataFolder),
+      m_stateFilePath(userFolder + kStateFileName), m_callbacks(callbacks), m_game(game), m_fader(fader),
       m_cursor(cursor) {
   m_textTableIds.fill(-1);
   CBaseStateReport::Instance().Register(this, "desktop", [this](CBaseStateReport::CLines& lines) {
@@ -461,7 +462,8 @@ void CDesktop::CloseOverlay() {
   m_openOverlayKind = kNoOverlay;
   if (!backToLaptop) return;
   ShowOverlay(kLaptop);
-  if (COverlayWindow* laptop = GetOverlay(kLaptop)) laptop->OnMessage(0, CLaptopWindow::kPageMessages[CLaptopWindow::kAgencyBrowser], 0);
+  if (COverlayWindow* laptop = GetOverlay(kLaptop))
+    laptop->OnMessage(0, CLaptopWindow::kPageMessages[CLaptopWindow::kAgencyBrowser], 0);
 }
 
 void CDesktop::OpenExchange(Logic::KS::CWorldCharacter& first, Logic::KS::CWorldCharacter& second) {
@@ -563,8 +565,10 @@ bool CDesktop::OnMouse(CUIControls& input, float timeStep) {
       const CUIRect& tip = m_toolTip->GetRect();
       int32_t left = m_pointer.x + dd::kToolTipOffsetX;
       int32_t top = m_pointer.y + dd::kToolTipOffsetY;
-      if (left + tip.Width() > m_rect.right - dd::kToolTipMargin) left = m_rect.right - dd::kToolTipMargin - tip.Width();
-      if (top + tip.Height() > m_rect.bottom - dd::kToolTipMargin) top = m_rect.bottom - dd::kToolTipMargin - tip.Height();
+      if (left + tip.Width() > m_rect.right - dd::kToolTipMargin)
+        left = m_rect.right - dd::kToolTipMargin - tip.Width();
+      if (top + tip.Height() > m_rect.bottom - dd::kToolTipMargin)
+        top = m_rect.bottom - dd::kToolTipMargin - tip.Height();
       m_toolTip->SetRect(CUIRect(left, top, left + tip.Width(), top + tip.Height()));
     }
   }
@@ -619,9 +623,7 @@ void CDesktop::PlayItemSound(const Logic::KS::CItemRecord& item) {
       if (const CItemWeaponData* data = item.GetWeaponData())
         sound = data->weaponClass == 3 ? 30 + BaseRand() % 2 : 32 + BaseRand() % 4;
       break;
-    case kItemTypeAmmunition:
-      sound = 60 + BaseRand() % 2;
-      break;
+    case kItemTypeAmmunition: sound = 60 + BaseRand() % 2; break;
     case kItemTypeClothing:
       if (const CItemClothingData* data = item.GetClothingData(); data != nullptr && data->clothingKind != 2)
         sound = 27 + BaseRand() % 2;
@@ -629,8 +631,7 @@ void CDesktop::PlayItemSound(const Logic::KS::CItemRecord& item) {
     case kItemTypeAttachment:
       if (const CItemAttachmentData* data = item.GetAttachmentData()) sound = data->silencing > 0 ? 59 : 58;
       break;
-    default:
-      break;
+    default: break;
   }
   PlaySound(sound);
 }

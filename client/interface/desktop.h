@@ -88,7 +88,14 @@ class CDesktop : public CUIDesktop {
   };
   static constexpr int32_t kOverlayCount = 8;
   // Text-table slots.
-  enum : int32_t { kMainTexts = 0, kHelpTexts = 1, kMailTexts = 2, kEquipmentTexts = 3, kCharacterTexts = 4, kQuestTexts = 5 };
+  enum : int32_t {
+    kMainTexts = 0,
+    kHelpTexts = 1,
+    kMailTexts = 2,
+    kEquipmentTexts = 3,
+    kCharacterTexts = 4,
+    kQuestTexts = 5
+  };
   static constexpr int32_t kTextTableCount = 6;
   // Each slot's table: the templates' name for its id, and its file below
   // "interface\" (".ctx").

@@ -55,7 +55,8 @@ namespace Client::Interface {
 
 bool CDesktop::HasLevel(int32_t location) const {
   const Logic::KS::CWorld* world = GetWorld();
-  const Logic::KS::CWorldObjectLocation* place = world != nullptr ? world->GetMap().GetLocations().GetLocation(location) : nullptr;
+  const Logic::KS::CWorldObjectLocation* place =
+      world != nullptr ? world->GetMap().GetLocations().GetLocation(location) : nullptr;
   const auto* sector = place != nullptr ? world->GetMap().FindSector(place->GetSectorNumber()) : nullptr;
   return sector != nullptr && m_game != nullptr && m_game->HasLevelFile(Game::KS::CSystem::LevelFileName(sector->name));
 }
@@ -79,12 +80,8 @@ bool CDesktop::OnMessage(int32_t /*action*/, int32_t message, int32_t parameter)
       // The combat HUD, which knows the mouse control, selects the member.
       if (CCombatHUD* hud = GetCombatHUD(); hud != nullptr && IsLevelLoaded()) hud->OnMessage(0, message, parameter);
       break;
-    case dm::kCloseOverlay:
-      CloseOverlay();
-      break;
-    case dm::kOptions:
-      ShowOverlay(kOptions);
-      break;
+    case dm::kCloseOverlay: CloseOverlay(); break;
+    case dm::kOptions: ShowOverlay(kOptions); break;
     case dm::kLaptop:
       if (!IsTutorialMode()) ShowOverlay(kLaptop);
       break;
@@ -158,8 +155,7 @@ bool CDesktop::OnMessage(int32_t /*action*/, int32_t message, int32_t parameter)
       SwitchModule(kStrategicMap);
       StopTutorial();
       break;
-    default:
-      break;
+    default: break;
   }
   return true;
 }

@@ -128,8 +128,8 @@ void CEventLog::Update(float timeStep) {
     const Entry entry = m_queue.front();
     m_queue.pop_front();
     const CUITemplates* templates = event_log::Templates(m_desktop);
-    const CUIColor color = templates != nullptr ? templates->GetColorGradient(GradientOfClass(entry.colorClass)).A
-                                                : CUIColor();
+    const CUIColor color =
+        templates != nullptr ? templates->GetColorGradient(GradientOfClass(entry.colorClass)).A : CUIColor();
     free->Show(entry.imageId, entry.text, color);
   }
 }

@@ -25,7 +25,8 @@ CPlayerExchange::CPlayerExchange(CDesktop* desktop, const CUIRect& rect, Game::K
   m_info = new CPlayerItemInfo(desktop, kInfoLayer);
   m_panels[0] = std::make_unique<CPlayerInventoryPanel>(desktop, game, 0, m_info, CPlayerItemAccess::kPlayer);
   m_panels[1] = std::make_unique<CPlayerInventoryPanel>(desktop, game, 1, m_info, CPlayerItemAccess::kOther);
-  if (desktop != nullptr && desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, kLayer);
+  if (desktop != nullptr && desktop->GetTemplates() != nullptr)
+    desktop->GetTemplates()->Apply(kTemplate, *this, this, kLayer);
   const CUIRect frame = m_elements.GetRect(kBackgroundFrame);
   m_info->Place(CUIPoint{static_cast<int16_t>(frame.left), static_cast<int16_t>(frame.bottom)});
   for (auto& panel : m_panels) panel->CreateSlotContainers(this, false);

@@ -123,9 +123,7 @@ bool CGameOver::OnMessage(int32_t action, int32_t message, int32_t parameter) {
   switch (m_outro) {
     case 0:
     case 4:
-    case 5:
-      ShowOutro(6);
-      break;
+    case 5: ShowOutro(6); break;
     case 1: {
       const Logic::KS::CWorldCharacter* named = world != nullptr ? world->FindCharacter(kNamedCharacter) : nullptr;
       if (named != nullptr && named->HasFlags(Logic::KS::CWorldCharacter::kFlagDead)) {
@@ -139,13 +137,12 @@ bool CGameOver::OnMessage(int32_t action, int32_t message, int32_t parameter) {
     }
     case 2:
     case 3: {
-      const Logic::KS::CQuestState* quest = world != nullptr ? world->GetQuests().FindQuestById(kDecidingQuest) : nullptr;
+      const Logic::KS::CQuestState* quest =
+          world != nullptr ? world->GetQuests().FindQuestById(kDecidingQuest) : nullptr;
       ShowOutro(quest != nullptr && quest->complete ? 4 : 5);
       break;
     }
-    default:
-      m_desktop->SetModule(CDesktop::kMainMenu, false);
-      break;
+    default: m_desktop->SetModule(CDesktop::kMainMenu, false); break;
   }
   return true;
 }

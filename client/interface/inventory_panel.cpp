@@ -22,8 +22,8 @@ constexpr float kGramsPerKilogram = 1000.0f;
 
 namespace Client::Interface {
 
-CPlayerInventoryPanel::CPlayerInventoryPanel(CDesktop* desktop, Game::KS::CSystem*, int32_t side,
-                                             CPlayerItemInfo* info, uint32_t tag)
+CPlayerInventoryPanel::CPlayerInventoryPanel(CDesktop* desktop, Game::KS::CSystem*, int32_t side, CPlayerItemInfo* info,
+                                             uint32_t tag)
     : m_desktop(desktop), m_side(side), m_info(info),
       m_portrait(std::make_unique<CLivePortrait>(kPortraitSize, kPortraitSize)),
       m_elements(3, kNames[side == 1 ? 1 : 0]) {
@@ -46,8 +46,8 @@ CPlayerInventorySlot* CPlayerInventoryPanel::CreateBagSlot(const CUIRect& rect, 
 void CPlayerInventoryPanel::CreateSlotContainers(CUIWindow* owner, bool sellPrices) {
   for (size_t i = 0; i < m_slots.size(); ++i) {
     CPlayerInventorySlot* slot = m_slots[i].first;
-    auto container = std::make_unique<CPlayerInventoryDragDropContainer>(m_desktop, m_access.get(), slot, owner,
-                                                                         kDropMessage);
+    auto container =
+        std::make_unique<CPlayerInventoryDragDropContainer>(m_desktop, m_access.get(), slot, owner, kDropMessage);
     // The template's parameter is the bag position; the slot's own becomes its
     // place in the list, marked for the second side.
     slot->SetIndex(slot->Parameter);
@@ -63,8 +63,8 @@ void CPlayerInventoryPanel::CreateSlotContainers(CUIWindow* owner, bool sellPric
 void CPlayerInventoryPanel::SetCharacter(Logic::KS::CWorldCharacter& character) {
   m_portrait->SetCharacter(PortraitBodies(m_desktop), character);
   m_renderRequested = true;
-  m_capacity = static_cast<int32_t>(character.GetDerivedAttribute(Logic::KS::CWorldCharacter::kDerivedCarryingCapacity,
-                                                                  nullptr));
+  m_capacity = static_cast<int32_t>(
+      character.GetDerivedAttribute(Logic::KS::CWorldCharacter::kDerivedCarryingCapacity, nullptr));
   m_elements.SetTextAnsi(kName, character.GetName());
   m_inventory = &character.GetInventory();
   m_working->CopySlotsFrom(*m_inventory);
@@ -80,8 +80,8 @@ void CPlayerInventoryPanel::RefreshSlots() {
 void CPlayerInventoryPanel::UpdateWeight() {
   char text[64];
   std::snprintf(text, sizeof(text), "%d (%d) kg",
-                static_cast<int32_t>(std::ceil(static_cast<float>(m_working->GetCarriedWeight()) /
-                                               inventory_panel::kGramsPerKilogram)),
+                static_cast<int32_t>(
+                    std::ceil(static_cast<float>(m_working->GetCarriedWeight()) / inventory_panel::kGramsPerKilogram)),
                 static_cast<int32_t>(static_cast<float>(m_capacity) / inventory_panel::kGramsPerKilogram));
   m_elements.SetTextAnsi(kLoadWeight, text);
 }
@@ -93,7 +93,8 @@ void CPlayerInventoryPanel::RenderPortrait() {
 }
 
 void CPlayerInventoryPanel::ShowPortrait() {
-  m_elements.SetImage(kPortrait, m_portrait->GetTexture(), CUIRect(0, 0, m_portrait->GetWidth(), m_portrait->GetHeight()));
+  m_elements.SetImage(kPortrait, m_portrait->GetTexture(),
+                      CUIRect(0, 0, m_portrait->GetWidth(), m_portrait->GetHeight()));
 }
 
 void CPlayerInventoryPanel::Commit() {

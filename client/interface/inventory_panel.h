@@ -42,8 +42,9 @@ class CPlayerInventoryPanel {
   static constexpr int32_t kDropMessage = 585;
   static constexpr int32_t kOtherSideBit = 0x40000000;
   enum : uint32_t { kPortrait, kName, kLoadWeight };
-  static constexpr const char* kNames[2][3] = {{"LOOT_Portrait", "LOOT_PlayerName", "LOOT_LoadWeight"},
-                                               {"LOOT_Portrait_Other", "LOOT_PlayerName_Other", "LOOT_LoadWeight_Other"}};
+  static constexpr const char* kNames[2][3] = {
+      {"LOOT_Portrait", "LOOT_PlayerName", "LOOT_LoadWeight"},
+      {"LOOT_Portrait_Other", "LOOT_PlayerName_Other", "LOOT_LoadWeight_Other"}};
 
   CPlayerInventoryPanel(CDesktop* desktop, Game::KS::CSystem* game, int32_t side, CPlayerItemInfo* info, uint32_t tag);
   ~CPlayerInventoryPanel();

@@ -142,14 +142,16 @@ void CPlayerInventorySlot::DrawBars(CUIDisplay& display) {
           : nullptr;
   if (image == nullptr) return;
   const uint32_t alpha = m_draggedFrom ? 0 : is::kBarAlpha;
-  const CUIColor empty = CUIColor::FromArgb(alpha + 40, 40, 40, 40), full = CUIColor::FromArgb(alpha + 100, 200, 200, 200);
+  const CUIColor empty = CUIColor::FromArgb(alpha + 40, 40, 40, 40),
+                 full = CUIColor::FromArgb(alpha + 100, 200, 200, 200);
   const auto layer = static_cast<uint8_t>(m_layer + 1);
   if (GetConditionBarImage() != -1) {
     const float ratio = static_cast<float>(m_slot.condition) / static_cast<float>(m_record->GetMaxCondition());
     display.DrawImage(image->texture, CUIRect(m_rect.left + 2, m_rect.top + 2, m_rect.left + 5, m_rect.bottom - 2),
                       image->source, empty, 1, layer, CUIPoint{});
     const auto filled = static_cast<int32_t>(static_cast<float>(m_rect.Height() - 4) * ratio);
-    display.DrawImage(image->texture, CUIRect(m_rect.left + 2, m_rect.bottom - 2 - filled, m_rect.left + 5, m_rect.bottom - 2),
+    display.DrawImage(image->texture,
+                      CUIRect(m_rect.left + 2, m_rect.bottom - 2 - filled, m_rect.left + 5, m_rect.bottom - 2),
                       image->source, full, 1, layer, CUIPoint{});
     return;
   }
@@ -160,21 +162,23 @@ void CPlayerInventorySlot::DrawBars(CUIDisplay& display) {
   const int32_t left = m_rect.left + (m_wide ? 30 : 0);
   for (int32_t k = 0; k < uses; ++k) {
     const int32_t x = left + k * width / uses + 1;
-    display.DrawImage(image->texture, CUIRect(x, m_rect.bottom - 5, x + width / uses - 1, m_rect.bottom - 2), image->source,
-                      k < m_slot.usesLeft ? full : empty, 1, layer, CUIPoint{});
+    display.DrawImage(image->texture, CUIRect(x, m_rect.bottom - 5, x + width / uses - 1, m_rect.bottom - 2),
+                      image->source, k < m_slot.usesLeft ? full : empty, 1, layer, CUIPoint{});
   }
 }
 
 void CPlayerInventorySlot::DrawLabels(CUIDisplay& display) {
-  const CUITemplatesVisitor::ResolvedImage* cell =
-      m_desktop != nullptr && m_desktop->GetTemplates() != nullptr ? m_desktop->GetTemplates()->FindImage(is::kWhiteCell)
-                                                                  : nullptr;
+  const CUITemplatesVisitor::ResolvedImage* cell = m_desktop != nullptr && m_desktop->GetTemplates() != nullptr
+                                                       ? m_desktop->GetTemplates()->FindImage(is::kWhiteCell)
+                                                       : nullptr;
   const CUIColor light = CUIColor::FromArgb(30, 0, 0, 0), dark = CUIColor::FromArgb(140, 0, 0, 0);
   const auto layer = static_cast<uint8_t>(m_layer + 2);
   CUIFontOutput& output = m_style->GetFontOutput();
   if (Logic::KS::IsStackableItemType(m_record->GetType())) {
     const CUIRect box(m_rect.right - 47, m_rect.bottom - 14, m_rect.right - 1, m_rect.bottom - 1);
-    if (cell != nullptr) display.DrawImageGradient(cell->texture, box, cell->source, CUIColorGradient(1, light, dark), 1, layer, CUIPoint{});
+    if (cell != nullptr)
+      display.DrawImageGradient(cell->texture, box, cell->source, CUIColorGradient(1, light, dark), 1, layer,
+                                CUIPoint{});
     PrepareFontOutput(3, m_style->GetStateGradient(1));
     const CUIRect text(m_rect.left - 3, m_rect.top - 6, m_rect.right - 3, m_rect.bottom - 6);
     output.PrintAlignedAnsi(GetAmountText(), text, 1, 2);
@@ -182,14 +186,17 @@ void CPlayerInventorySlot::DrawLabels(CUIDisplay& display) {
   Logic::KS::CSystem* logic = m_desktop != nullptr ? m_desktop->GetLogic() : nullptr;
   if (m_priceMode == kPriceNone || logic == nullptr) return;
   const CUIRect box(m_rect.left, m_rect.top + 2, m_rect.left + 46, m_rect.top + 15);
-  if (cell != nullptr) display.DrawImageGradient(cell->texture, box, cell->source, CUIColorGradient(1, dark, light), 1, layer, CUIPoint{});
+  if (cell != nullptr)
+    display.DrawImageGradient(cell->texture, box, cell->source, CUIColorGradient(1, dark, light), 1, layer, CUIPoint{});
   PrepareFontOutput(3, m_style->GetStateGradient(1));
   const std::u16string& label = m_desktop->GetText(CDesktop::kMainTexts, kPriceText);
   output.PrintAligned(label, box, 0, 1);
   std::string price;
-  FormatGroupedNumber(m_priceMode == kPriceValue ? m_slot.GetValue(logic->GetCatalogue()) : m_slot.GetSellPrice(logic->GetCatalogue()),
-                      price, ',');
-  output.PrintAlignedAnsi(price, CUIRect(box.left + output.MeasureText(label) + 2, box.top, box.right + 40, box.bottom), 0, 1);
+  FormatGroupedNumber(
+      m_priceMode == kPriceValue ? m_slot.GetValue(logic->GetCatalogue()) : m_slot.GetSellPrice(logic->GetCatalogue()),
+      price, ',');
+  output.PrintAlignedAnsi(price, CUIRect(box.left + output.MeasureText(label) + 2, box.top, box.right + 40, box.bottom),
+                          0, 1);
 }
 
 // ---- the dragged item ----
@@ -207,7 +214,8 @@ void CPlayerInventoryDragDropItem::Draw(CUIDisplay& display) {
   if (m_amount < 0 || m_style == nullptr) return;
   CUIFontOutput& output = m_style->GetFontOutput();
   output.Colors[0] = m_style->GetStateGradient(1);
-  output.PrintAlignedAnsi(std::to_string(m_amount), CUIRect(rect.left - 3, rect.top - 6, rect.right - 3, rect.bottom - 6), 1, 2);
+  output.PrintAlignedAnsi(std::to_string(m_amount),
+                          CUIRect(rect.left - 3, rect.top - 6, rect.right - 3, rect.bottom - 6), 1, 2);
 }
 
 // ---- a slot's binding to its store ----

@@ -99,7 +99,8 @@ void CPlayerItemAccessInventory::Put(int32_t area, int32_t index, const Logic::K
     const Logic::KS::CItemRecord* record = m_inventory->GetCatalogue().GetItem(slot.itemIndex);
     Logic::KS::CWorld* world = m_logic != nullptr ? m_logic->GetWorld() : nullptr;
     // Money becomes the player's; without a campaign it stays an item.
-    if (record != nullptr && world != nullptr && IsMoneyItem(*record) && world->GetFinances().ApplyTransaction(kMoneyKind, u"", slot.amount)) {
+    if (record != nullptr && world != nullptr && IsMoneyItem(*record) &&
+        world->GetFinances().ApplyTransaction(kMoneyKind, u"", slot.amount)) {
       m_inventory->SetSlot(area, index, Logic::KS::CItemSlot());
       return;
     }

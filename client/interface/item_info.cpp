@@ -67,7 +67,8 @@ void CItemInfo::Show(const Logic::KS::CItemSlot& slot, const Logic::KS::CCatalog
   char picture[48];
   std::snprintf(picture, sizeof(picture), "ui_equipment_pictures_%d", record->GetPicture().index);
   const int16_t* r = record->GetPicture().rect;
-  if (CDspTexture* texture = m_infoDesktop->FindTexture(picture)) m_info.SetImage(kPicture, texture, CUIRect(r[0], r[1], r[2], r[3]));
+  if (CDspTexture* texture = m_infoDesktop->FindTexture(picture))
+    m_info.SetImage(kPicture, texture, CUIRect(r[0], r[1], r[2], r[3]));
   SetPairVisible(kRangeAlt, false);
   if (record->GetType() != kItemTypeWeapon) {
     for (uint32_t pair : {kRange, kQuality, kAmmo, kMagazine, kBurst, kDamage, kAccuracy, kFireRate})
@@ -146,8 +147,7 @@ void CItemInfo::Show(const Logic::KS::CItemSlot& slot, const Logic::KS::CCatalog
         SetTitle(kAmmoTitle, second ? 851 : 853);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -180,7 +180,9 @@ void CPlayerItemInfo::Place(const CUIPoint& topLeft) {
     m_desktop->GetTemplates()->Apply(kTemplate, *this, this, m_layer);
 }
 
-void CPlayerItemInfo::RegisterElement(const std::string& name, CUIWindowElement* element) { BindElement(name, element); }
+void CPlayerItemInfo::RegisterElement(const std::string& name, CUIWindowElement* element) {
+  BindElement(name, element);
+}
 
 CItemCountWindow::CItemCountWindow(CDesktop* desktop, const CUIRect& rect, uint8_t layer)
     : CUIWindow(rect, 0), CElementListVisitor(desktop, 8, kNames), m_desktop(desktop) {
@@ -219,12 +221,8 @@ void CItemCountWindow::ShowCount() { m_elements.SetNumber(kCountText, m_count, "
 
 bool CItemCountWindow::OnMessage(int32_t action, int32_t message, int32_t parameter) {
   switch (message) {
-    case kPlusOne:
-      m_count = std::min(m_count + 1, m_maximum);
-      break;
-    case kMinusOne:
-      m_count = std::max(m_count - 1, 0);
-      break;
+    case kPlusOne: m_count = std::min(m_count + 1, m_maximum); break;
+    case kMinusOne: m_count = std::max(m_count - 1, 0); break;
     case kPlusTen:
       if (m_count == m_maximum) return true;
       m_count = std::min(m_count + 10, m_maximum);
@@ -233,14 +231,9 @@ bool CItemCountWindow::OnMessage(int32_t action, int32_t message, int32_t parame
       if (m_count < 1) return true;
       m_count = std::max(m_count - 10, 0);
       break;
-    case kZero:
-      m_count = 0;
-      break;
-    case kMaximum:
-      m_count = m_maximum;
-      break;
-    default:
-      return CUIWindow::OnMessage(action, message, parameter);
+    case kZero: m_count = 0; break;
+    case kMaximum: m_count = m_maximum; break;
+    default: return CUIWindow::OnMessage(action, message, parameter);
   }
   ShowCount();
   return true;

@@ -23,17 +23,44 @@ class CPlayerInventorySlot;
 class CItemInfo {
  public:
   enum : uint32_t {
-    kBackground, kFrameLeft, kFrameRight, kPictureBackground, kPicture, kFrame, kName, kDesc, kRange, kRangeTitle,
-    kRangeAlt, kRangeTitleAlt, kWeight, kWeightTitle, kQuality, kQualityTitle, kAmmo, kAmmoTitle, kMagazine,
-    kMagazineTitle, kBurst, kBurstTitle, kDamage, kDamageTitle, kAccuracy, kAccuracyTitle, kFireRate, kFireRateTitle,
+    kBackground,
+    kFrameLeft,
+    kFrameRight,
+    kPictureBackground,
+    kPicture,
+    kFrame,
+    kName,
+    kDesc,
+    kRange,
+    kRangeTitle,
+    kRangeAlt,
+    kRangeTitleAlt,
+    kWeight,
+    kWeightTitle,
+    kQuality,
+    kQualityTitle,
+    kAmmo,
+    kAmmoTitle,
+    kMagazine,
+    kMagazineTitle,
+    kBurst,
+    kBurstTitle,
+    kDamage,
+    kDamageTitle,
+    kAccuracy,
+    kAccuracyTitle,
+    kFireRate,
+    kFireRateTitle,
     kCount
   };
   static constexpr const char* kNames[kCount] = {
-      "ID_Background", "ID_FrameLeft", "ID_FrameRight", "ID_Picture_Background", "ID_Picture", "ID_Frame",
-      "ID_Name", "ID_Desc", "ID_Range", "ID_Range_Title", "ID_RangeAlt", "ID_Range_TitleAlt", "ID_Weight",
-      "ID_Weight_Title", "ID_Quality", "ID_Quality_Title", "ID_Ammo", "ID_Ammo_Title", "ID_Magazine",
-      "ID_Magazine_Title", "ID_Burst", "ID_Burst_Title", "ID_Damage", "ID_Damage_Title", "ID_Accuracy",
-      "ID_Accuracy_Title", "ID_FireRate", "ID_FireRate_Title"};
+      "ID_Background", "ID_FrameLeft",      "ID_FrameRight", "ID_Picture_Background",
+      "ID_Picture",    "ID_Frame",          "ID_Name",       "ID_Desc",
+      "ID_Range",      "ID_Range_Title",    "ID_RangeAlt",   "ID_Range_TitleAlt",
+      "ID_Weight",     "ID_Weight_Title",   "ID_Quality",    "ID_Quality_Title",
+      "ID_Ammo",       "ID_Ammo_Title",     "ID_Magazine",   "ID_Magazine_Title",
+      "ID_Burst",      "ID_Burst_Title",    "ID_Damage",     "ID_Damage_Title",
+      "ID_Accuracy",   "ID_Accuracy_Title", "ID_FireRate",   "ID_FireRate_Title"};
   static constexpr float kFadeLimit = 3.0f;
   static constexpr float kFadeInRate = 4.0f;
 
@@ -78,10 +105,18 @@ class CItemCountWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 166;
   enum : uint32_t { kCountText, kInv, kTitle, kDec, kInc, kNone, kAll, kOK };
-  static constexpr const char* kNames[8] = {"SPLIT_Count", "SPLIT_Inv", "SPLIT_Title", "SPLIT_Dec",
-                                            "SPLIT_Inc",   "SPLIT_None", "SPLIT_All",  "SPLIT_OK"};
-  enum : int32_t { kPlusOne = 428, kMinusOne = 429, kPlusTen = 430, kMinusTen = 431, kConfirm = 432, kCancel = 433,
-                   kZero = 434, kMaximum = 435 };
+  static constexpr const char* kNames[8] = {"SPLIT_Count", "SPLIT_Inv",  "SPLIT_Title", "SPLIT_Dec",
+                                            "SPLIT_Inc",   "SPLIT_None", "SPLIT_All",   "SPLIT_OK"};
+  enum : int32_t {
+    kPlusOne = 428,
+    kMinusOne = 429,
+    kPlusTen = 430,
+    kMinusTen = 431,
+    kConfirm = 432,
+    kCancel = 433,
+    kZero = 434,
+    kMaximum = 435
+  };
 
   CItemCountWindow(CDesktop* desktop, const CUIRect& rect, uint8_t layer);
 

@@ -41,7 +41,8 @@ namespace Client::Interface {
 
 void ApplyLaptopTemplate(CDesktop* desktop, int32_t id, CUITemplatesVisitor& visitor, CUIWindow* parent,
                          uint8_t depth) {
-  if (desktop != nullptr && desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(id, visitor, parent, depth);
+  if (desktop != nullptr && desktop->GetTemplates() != nullptr)
+    desktop->GetTemplates()->Apply(id, visitor, parent, depth);
 }
 
 // ---- browser pages ----
@@ -70,9 +71,9 @@ CLaptopBrowserWindow::CLaptopBrowserWindow(CDesktop* desktop, const CUIRect& rec
   m_details = new CLaptopBrowserKVRMercDetailsWindow(desktop, rect, game, pageDepth, m_agency);
   m_shop = new CLaptopBrowserWeaponShopWindow(desktop, rect, game, pageDepth);
   m_order = new CLaptopBrowserShopOrderWindow(desktop, rect, game, 0, pageDepth);
-  for (CUIWindow* page : {static_cast<CUIWindow*>(m_plain), static_cast<CUIWindow*>(m_agency),
-                          static_cast<CUIWindow*>(m_details), static_cast<CUIWindow*>(m_shop),
-                          static_cast<CUIWindow*>(m_order)}) {
+  for (CUIWindow* page :
+       {static_cast<CUIWindow*>(m_plain), static_cast<CUIWindow*>(m_agency), static_cast<CUIWindow*>(m_details),
+        static_cast<CUIWindow*>(m_shop), static_cast<CUIWindow*>(m_order)}) {
     AddChild(page);
     page->SetVisible(false);
   }
@@ -86,15 +87,9 @@ void CLaptopBrowserWindow::Navigate(int32_t page) {
     window->SetVisible(false);
   }
   switch (page) {
-    case kAgencyPage:
-      m_agency->SetVisible(true);
-      break;
-    case kShopPage:
-      m_shop->SetVisible(true);
-      break;
-    case kOrderPage:
-      m_order->SetVisible(true);
-      break;
+    case kAgencyPage: m_agency->SetVisible(true); break;
+    case kShopPage: m_shop->SetVisible(true); break;
+    case kOrderPage: m_order->SetVisible(true); break;
     case kDetailsPage:
       if (auto* address = dynamic_cast<CLaptopBrowserURLWindow*>(lastVisible)) m_details->SetURL(address->GetURL());
       m_details->SetVisible(true);
@@ -361,7 +356,8 @@ CLaptopWindow::CLaptopWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::C
       for (const CLaptopBrowserKVRWindow::COffer& offer : m_agency->GetAgencyPage()->GetOffers())
         lines.Add("agency_offer", offer.name, offer.totalCost);
     }
-    if (m_agency->GetDetailsPage()->IsVisible()) lines.Add("agency_selected", m_agency->GetDetailsPage()->GetSelectedName());
+    if (m_agency->GetDetailsPage()->IsVisible())
+      lines.Add("agency_selected", m_agency->GetDetailsPage()->GetSelectedName());
   });
 }
 
@@ -464,8 +460,7 @@ void CLaptopWindow::OnVisibilityChanged(bool visible) {
     m_pages[i]->SetVisible(false);
     m_tabs.SetChecked(static_cast<uint32_t>(i), false);
   }
-  if (const Logic::KS::CWorld* world = m_desktop->GetWorld())
-    m_tabs.SetEnabled(kShopBrowser, world->HasPlayerBase());
+  if (const Logic::KS::CWorld* world = m_desktop->GetWorld()) m_tabs.SetEnabled(kShopBrowser, world->HasPlayerBase());
 }
 
 bool CLaptopWindow::OnMouse(CUIControls& input, float timeStep) {

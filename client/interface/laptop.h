@@ -35,8 +35,7 @@ class CLaptopPersonnelManagerWindow;
 class CLaptopQuestLogWindow;
 
 // Applies a template of the desktop's, when it has templates.
-void ApplyLaptopTemplate(CDesktop* desktop, int32_t id, CUITemplatesVisitor& visitor, CUIWindow* parent,
-                         uint8_t depth);
+void ApplyLaptopTemplate(CDesktop* desktop, int32_t id, CUITemplatesVisitor& visitor, CUIWindow* parent, uint8_t depth);
 
 // The plain page of a browser: a template shown as it is. The address
 // carries the selected mercenary's name from one agency page to the next.
@@ -64,7 +63,8 @@ class CLaptopBrowserWindow : public CUIWindow, public CUITemplatesVisitor {
   static constexpr int32_t kNavigate = 2000;
   enum : int32_t { kAgencyPage = 22, kDetailsPage = 24, kShopPage = 104, kOrderPage = 105 };
 
-  CLaptopBrowserWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game, uint8_t depth, int32_t firstPage);
+  CLaptopBrowserWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game, uint8_t depth,
+                       int32_t firstPage);
 
   void Navigate(int32_t page);
   bool OnMessage(int32_t action, int32_t message, int32_t parameter) override;
@@ -164,8 +164,9 @@ class CLaptopTransactionsItemWindow : public CUIWindow, public CElementListVisit
  public:
   static constexpr int32_t kTemplate = 136;
   enum : uint32_t { kDate, kItem, kCredit, kCreditTitle, kDebit, kDebitTitle, kBalance };
-  static constexpr const char* kNames[7] = {"TRITEM_Date",  "TRITEM_Item",        "TRITEM_Credit", "TRITEM_Credit_Title",
-                                            "TRITEM_Debit", "TRITEM_Debit_Title", "TRITEM_Balance"};
+  static constexpr const char* kNames[7] = {"TRITEM_Date",         "TRITEM_Item",  "TRITEM_Credit",
+                                            "TRITEM_Credit_Title", "TRITEM_Debit", "TRITEM_Debit_Title",
+                                            "TRITEM_Balance"};
   static constexpr int32_t kDayText = 449;
   static constexpr int32_t kKindTextBase = 1164;
   static constexpr int32_t kCreditColor = 26;

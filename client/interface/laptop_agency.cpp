@@ -29,10 +29,8 @@ namespace Client::Interface {
 
 // ---- one picture of the front page ----
 
-CLaptopKVRMercItemWindow::CLaptopKVRMercItemWindow(CDesktop* desktop, const CUIRect& rect, int32_t index,
-                                                   uint8_t depth)
-    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 4, kNames), m_desktop(desktop),
-      m_index(index) {
+CLaptopKVRMercItemWindow::CLaptopKVRMercItemWindow(CDesktop* desktop, const CUIRect& rect, int32_t index, uint8_t depth)
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 4, kNames), m_desktop(desktop), m_index(index) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, depth);
 }
 
@@ -202,8 +200,9 @@ void CLaptopBrowserKVRMercDetailsWindow::ShowMerc(const std::string& name) {
   m_elements.SetVisible(kStatus, false);
   m_elements.SetVisible(kStatusBackground, false);
   if (dead || hired) {
-    m_elements.SetText(kStatus, m_desktop->GetText(CDesktop::kMainTexts, dead ? CLaptopKVRMercItemWindow::kNotAvailableText
-                                                                              : CLaptopKVRMercItemWindow::kHiredText));
+    m_elements.SetText(kStatus,
+                       m_desktop->GetText(CDesktop::kMainTexts, dead ? CLaptopKVRMercItemWindow::kNotAvailableText
+                                                                     : CLaptopKVRMercItemWindow::kHiredText));
     m_elements.SetVisible(kStatus, true);
     m_elements.SetVisible(kStatusBackground, true);
   }
@@ -236,8 +235,7 @@ bool CLaptopBrowserKVRMercDetailsWindow::OnMessage(int32_t action, int32_t messa
         m_desktop->OpenHiringDialog(*character);
       return true;
     }
-    default:
-      return CUIWindow::OnMessage(action, message, parameter);
+    default: return CUIWindow::OnMessage(action, message, parameter);
   }
 }
 

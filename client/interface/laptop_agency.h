@@ -80,17 +80,52 @@ class CLaptopBrowserKVRMercDetailsWindow : public CLaptopBrowserURLWindow {
   static constexpr int32_t kContact = 2014;
   static constexpr const char* kInventoryName = "MDET_Inventory";
   enum : uint32_t {
-    kName = 0, kStatus, kStatusBackground, kPortrait, kDesc, kDescAdditional, kTotalCosts, kEquipmentCosts,
-    kHiringCosts, kContactButton, kTrait1, kTooltipTrait1 = 13, kLevel = 16, kExperience, kAgility,
-    kMedical = 23, kCount = 28
+    kName = 0,
+    kStatus,
+    kStatusBackground,
+    kPortrait,
+    kDesc,
+    kDescAdditional,
+    kTotalCosts,
+    kEquipmentCosts,
+    kHiringCosts,
+    kContactButton,
+    kTrait1,
+    kTooltipTrait1 = 13,
+    kLevel = 16,
+    kExperience,
+    kAgility,
+    kMedical = 23,
+    kCount = 28
   };
-  static constexpr const char* kNames[kCount] = {
-      "MDET_Name",           "MDET_Status",         "MDET_Status_Background", "MDET_Portrait",      "MDET_Desc",
-      "MDET_DescAdditional", "MDET_TotalCosts",     "MDET_EquipmentCosts",    "MDET_HiringCosts",   "MDET_ContactButton",
-      "MDET_Trait1",         "MDET_Trait2",         "MDET_Trait3",            "MDET_Tooltip_Trait1", "MDET_Tooltip_Trait2",
-      "MDET_Tooltip_Trait3", "CD_Level",            "CD_Experience",          "CD_Agility",         "CD_Dexterity",
-      "CD_Strength",         "CD_Wisdom",           "CD_Perception",          "CD_Medical",         "CD_Explosives",
-      "CD_Markmanship",      "CD_Stealth",          "CD_Mechanical"};
+  static constexpr const char* kNames[kCount] = {"MDET_Name",
+                                                 "MDET_Status",
+                                                 "MDET_Status_Background",
+                                                 "MDET_Portrait",
+                                                 "MDET_Desc",
+                                                 "MDET_DescAdditional",
+                                                 "MDET_TotalCosts",
+                                                 "MDET_EquipmentCosts",
+                                                 "MDET_HiringCosts",
+                                                 "MDET_ContactButton",
+                                                 "MDET_Trait1",
+                                                 "MDET_Trait2",
+                                                 "MDET_Trait3",
+                                                 "MDET_Tooltip_Trait1",
+                                                 "MDET_Tooltip_Trait2",
+                                                 "MDET_Tooltip_Trait3",
+                                                 "CD_Level",
+                                                 "CD_Experience",
+                                                 "CD_Agility",
+                                                 "CD_Dexterity",
+                                                 "CD_Strength",
+                                                 "CD_Wisdom",
+                                                 "CD_Perception",
+                                                 "CD_Medical",
+                                                 "CD_Explosives",
+                                                 "CD_Markmanship",
+                                                 "CD_Stealth",
+                                                 "CD_Mechanical"};
   // Character texts of a name text id n: name n, description n + 201 and
   // n + 402.
   static constexpr int32_t kDescriptionOffset = 201;

@@ -52,14 +52,14 @@ void CLaptopPersonnelRowWindow::SetMember(const Logic::KS::CWorldObjectPlayer& p
   m_elements.SetGroupedNumber(kContract, Logic::KS::CWorld::GetHiringPrice(character.GetDefinition()), "");
 }
 
-CLaptopPersonnelManagerWindow::CLaptopPersonnelManagerWindow(CDesktop* desktop, const CUIRect& rect,
-                                                             Game::KS::CSystem*, uint8_t depth)
+CLaptopPersonnelManagerWindow::CLaptopPersonnelManagerWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem*,
+                                                             uint8_t depth)
     : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, depth);
   for (int32_t i = 0; i < kRows; ++i) {
     const int32_t top = lf::kRowTop + lf::kRowStep * i;
-    m_rows[i] = new CLaptopPersonnelRowWindow(desktop, lf::Row(rect, lf::kRowLeft, top, lf::kRowRight, top + lf::kRowHeight),
-                                              depth);
+    m_rows[i] = new CLaptopPersonnelRowWindow(
+        desktop, lf::Row(rect, lf::kRowLeft, top, lf::kRowRight, top + lf::kRowHeight), depth);
     AddChild(m_rows[i]);
     m_rows[i]->SetVisible(false);
   }
@@ -97,7 +97,8 @@ void CLaptopQuestHeaderWindow::SetQuest(const Logic::KS::CQuestState& quest) {
   m_elements.SetText(kName, m_desktop->GetText(CDesktop::kQuestTexts, definition.number));
   switch (quest.state) {
     case Logic::KS::CQuestState::kActive:
-      m_elements.SetText(kStatus, m_desktop->GetText(CDesktop::kMainTexts, quest.complete ? kFulfilledText : kActiveText));
+      m_elements.SetText(kStatus,
+                         m_desktop->GetText(CDesktop::kMainTexts, quest.complete ? kFulfilledText : kActiveText));
       if (definition.timeLimitDays > 0) {
         m_elements.SetNumber(kDaysLeft, quest.daysLeft, "");
       } else {
@@ -112,9 +113,7 @@ void CLaptopQuestHeaderWindow::SetQuest(const Logic::KS::CQuestState& quest) {
       m_elements.SetText(kStatus, m_desktop->GetText(CDesktop::kMainTexts, kFailedText));
       m_elements.SetTextAnsi(kDaysLeft, "-");
       break;
-    default:
-      m_elements.SetTextAnsi(kStatus, "<locked>");
-      break;
+    default: m_elements.SetTextAnsi(kStatus, "<locked>"); break;
   }
   if (m_button != nullptr) m_button->Parameter = m_questId;
 }
@@ -149,8 +148,7 @@ bool CLaptopQuestReportWindow::OnMessage(int32_t action, int32_t message, int32_
   return CUIWindow::OnMessage(action, message, parameter);
 }
 
-CLaptopQuestLogWindow::CLaptopQuestLogWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem*,
-                                             uint8_t depth)
+CLaptopQuestLogWindow::CLaptopQuestLogWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem*, uint8_t depth)
     : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 9, kNames), m_desktop(desktop) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, depth);
   for (int32_t i = 0; i < kHeaders; ++i) {
@@ -160,11 +158,10 @@ CLaptopQuestLogWindow::CLaptopQuestLogWindow(CDesktop* desktop, const CUIRect& r
     AddChild(m_headers[i]);
     m_headers[i]->SetVisible(false);
   }
-  m_report = new CLaptopQuestReportWindow(
-      desktop,
-      CUIRect(rect.left, rect.top + lf::kReportOffset, rect.right - lf::kReportRightMargin,
-              rect.bottom + lf::kReportOffset),
-      depth);
+  m_report = new CLaptopQuestReportWindow(desktop,
+                                          CUIRect(rect.left, rect.top + lf::kReportOffset,
+                                                  rect.right - lf::kReportRightMargin, rect.bottom + lf::kReportOffset),
+                                          depth);
   AddChild(m_report);
   m_report->SetVisible(false);
 }
@@ -190,8 +187,9 @@ void CLaptopQuestLogWindow::Refresh(int32_t page) {
   char view[32];
   std::snprintf(view, sizeof(view), "%d/%d", m_page + 1, m_pageCount);
   m_elements.SetTextAnsi(kPageView, view);
-  std::stable_sort(listed.begin(), listed.end(),
-                   [](const Logic::KS::CQuestState* a, const Logic::KS::CQuestState* b) { return a->state < b->state; });
+  std::stable_sort(listed.begin(), listed.end(), [](const Logic::KS::CQuestState* a, const Logic::KS::CQuestState* b) {
+    return a->state < b->state;
+  });
   int32_t shown = 0;
   for (size_t i = static_cast<size_t>(m_page) * kHeaders; i < listed.size() && shown < kHeaders; ++i, ++shown) {
     m_headers[shown]->SetQuest(*listed[i]);
@@ -221,7 +219,8 @@ void CLaptopQuestLogWindow::SelectQuest(int32_t questId) {
     description = questId + kCompletedOffset;
   }
   m_elements.SetText(kSelDesc, m_desktop->GetText(CDesktop::kQuestTexts, description));
-  if (report != -1) m_elements.SetText(kSelReportText, m_desktop->GetText(CDesktop::kQuestTexts, report + kReportTextBase));
+  if (report != -1)
+    m_elements.SetText(kSelReportText, m_desktop->GetText(CDesktop::kQuestTexts, report + kReportTextBase));
 }
 
 bool CLaptopQuestLogWindow::OnMessage(int32_t, int32_t message, int32_t parameter) {
@@ -230,9 +229,7 @@ bool CLaptopQuestLogWindow::OnMessage(int32_t, int32_t message, int32_t paramete
       SetEnabled(true, true);
       m_report->SetVisible(false);
       break;
-    case kSelect:
-      SelectQuest(parameter);
-      break;
+    case kSelect: SelectQuest(parameter); break;
     case kPreviousPage:
       if (m_page > 0) Refresh(m_page - 1);
       break;
@@ -250,8 +247,7 @@ bool CLaptopQuestLogWindow::OnMessage(int32_t, int32_t message, int32_t paramete
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return true;
 }

@@ -101,12 +101,19 @@ class CLaptopQuestLogWindow : public CUIWindow, public CElementListVisitor {
   static constexpr int32_t kHeaders = 17;
   enum : int32_t { kCloseReport = 3008, kSelect = 3012, kPreviousPage = 3013, kNextPage = 3014, kOpenReport = 3015 };
   enum : uint32_t {
-    kSelName, kSelDesc, kSelReportTitle, kSelReportView, kSelReportText, kSelReportButton, kPrevPage, kNextPageButton,
+    kSelName,
+    kSelDesc,
+    kSelReportTitle,
+    kSelReportView,
+    kSelReportText,
+    kSelReportButton,
+    kPrevPage,
+    kNextPageButton,
     kPageView
   };
-  static constexpr const char* kNames[9] = {"QUEST_SelName",        "QUEST_SelDesc",        "QUEST_SelReportTitle",
-                                            "QUEST_SelReportView",  "QUEST_SelReportText",  "QUEST_SelReportButton",
-                                            "QUEST_PrevPage",       "QUEST_NextPage",       "QUEST_PageView"};
+  static constexpr const char* kNames[9] = {"QUEST_SelName",       "QUEST_SelDesc",       "QUEST_SelReportTitle",
+                                            "QUEST_SelReportView", "QUEST_SelReportText", "QUEST_SelReportButton",
+                                            "QUEST_PrevPage",      "QUEST_NextPage",      "QUEST_PageView"};
   // Quest texts: descriptions above the quest's id, reports above 1000.
   static constexpr int32_t kDescriptionOffset = 101;
   static constexpr int32_t kFulfilledOffset = 202;

@@ -65,11 +65,12 @@ void CLaptopWeaponShopItemWindow::SetArticle(const Logic::KS::CItemRecord& recor
   char texture[32];
   std::snprintf(texture, sizeof(texture), CPlayerInventorySlot::kIconTexture, record.GetIcon().index);
   const int16_t* r = record.GetIcon().rect;
-  if (CDspTexture* icons = m_desktop->FindTexture(texture)) m_elements.SetImage(kIcon, icons, CUIRect(r[0], r[1], r[2], r[3]));
+  if (CDspTexture* icons = m_desktop->FindTexture(texture))
+    m_elements.SetImage(kIcon, icons, CUIRect(r[0], r[1], r[2], r[3]));
   SetAmount(amount);
   const Logic::KS::CWorld* world = m_desktop->GetWorld();
-  m_elements.SetGroupedNumber(kPrice, world != nullptr ? Logic::KS::CItemSlot(record, 1).GetValue(world->GetCatalogue()) : 0,
-                              "");
+  m_elements.SetGroupedNumber(
+      kPrice, world != nullptr ? Logic::KS::CItemSlot(record, 1).GetValue(world->GetCatalogue()) : 0, "");
 }
 
 void CLaptopWeaponShopItemWindow::SetAmount(int32_t amount) {
@@ -90,11 +91,10 @@ CLaptopBrowserWeaponShopWindow::CLaptopBrowserWeaponShopWindow(CDesktop* desktop
   const int32_t cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2;
   for (int32_t i = 0; i < kArticles; ++i) {
     const int32_t dx = ls::kColumnStep * (i / kRows), dy = ls::kRowStep * (i % kRows);
-    m_items[i] = new CLaptopWeaponShopItemWindow(
-        desktop,
-        CUIRect(cx + ls::kArticleLeft + dx, cy + ls::kArticleTop + dy, cx + ls::kArticleRight + dx,
-                cy + ls::kArticleBottom + dy),
-        depth);
+    m_items[i] = new CLaptopWeaponShopItemWindow(desktop,
+                                                 CUIRect(cx + ls::kArticleLeft + dx, cy + ls::kArticleTop + dy,
+                                                         cx + ls::kArticleRight + dx, cy + ls::kArticleBottom + dy),
+                                                 depth);
     AddChild(m_items[i]);
     m_items[i]->SetVisible(false);
   }
@@ -206,8 +206,7 @@ bool CLaptopBrowserWeaponShopWindow::OnMessage(int32_t action, int32_t message, 
       m_page = 0;
       RefreshArticles();
       return true;
-    default:
-      return CUIWindow::OnMessage(action, message, parameter);
+    default: return CUIWindow::OnMessage(action, message, parameter);
   }
 }
 
@@ -219,7 +218,8 @@ CLaptopShopOrderItemWindow::CLaptopShopOrderItemWindow(CDesktop* desktop, const 
   ApplyLaptopTemplate(desktop, templateId, *this, this, depth);
 }
 
-void CLaptopShopOrderItemWindow::SetLine(const std::u16string& name, int32_t unitPrice, int32_t amount, int32_t weight) {
+void CLaptopShopOrderItemWindow::SetLine(const std::u16string& name, int32_t unitPrice, int32_t amount,
+                                         int32_t weight) {
   m_elements.SetText(kName, name);
   m_elements.SetGroupedNumber(kPrice, unitPrice, "");
   m_elements.SetGroupedNumber(kTotalPrice, static_cast<int32_t>(static_cast<int64_t>(unitPrice) * amount), "");
@@ -227,8 +227,8 @@ void CLaptopShopOrderItemWindow::SetLine(const std::u16string& name, int32_t uni
   m_elements.SetFloat(kTotalWeight, ls::Kilograms(weight), ls::kKilograms);
 }
 
-CLaptopBrowserShopOrderWindow::CLaptopBrowserShopOrderWindow(CDesktop* desktop, const CUIRect& rect,
-                                                             Game::KS::CSystem*, int32_t shop, uint8_t depth)
+CLaptopBrowserShopOrderWindow::CLaptopBrowserShopOrderWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem*,
+                                                             int32_t shop, uint8_t depth)
     : CLaptopBrowserURLWindow(desktop, rect, -1, depth), m_shop(shop), m_elements(6, kNames) {
   // Only the first shop has a form; the others' carts are never shown.
   if (shop != 0) return;
@@ -309,8 +309,7 @@ bool CLaptopBrowserShopOrderWindow::OnMessage(int32_t action, int32_t message, i
       if (order != nullptr) order->SetExpress(parameter == 0);
       RefreshTotals();
       return true;
-    default:
-      return CUIWindow::OnMessage(action, message, parameter);
+    default: return CUIWindow::OnMessage(action, message, parameter);
   }
 }
 

@@ -26,8 +26,7 @@ class CLaptopWeaponShopItemWindow : public CUIWindow, public CElementListVisitor
  public:
   static constexpr int32_t kTemplate = 107;
   enum : uint32_t { kIcon, kName, kPrice, kAmount, kBoxSize };
-  static constexpr const char* kNames[5] = {"SITEM_Icon", "SITEM_Name", "SITEM_Price", "SITEM_Amount",
-                                            "SITEM_BoxSize"};
+  static constexpr const char* kNames[5] = {"SITEM_Icon", "SITEM_Name", "SITEM_Price", "SITEM_Amount", "SITEM_BoxSize"};
 
   CLaptopWeaponShopItemWindow(CDesktop* desktop, const CUIRect& rect, uint8_t depth);
 
@@ -50,7 +49,14 @@ class CLaptopBrowserWeaponShopWindow : public CLaptopBrowserURLWindow {
   static constexpr int32_t kArticles = 18;
   static constexpr int32_t kRows = 6;
   static constexpr int32_t kCategories = 5;
-  enum : int32_t { kAdd = 2002, kRemove = 2003, kPreviousPage = 2004, kNextPage = 2005, kSelect = 2006, kCategory = 2007 };
+  enum : int32_t {
+    kAdd = 2002,
+    kRemove = 2003,
+    kPreviousPage = 2004,
+    kNextPage = 2005,
+    kSelect = 2006,
+    kCategory = 2007
+  };
   enum : uint32_t { kItemPrice, kItemAmount, kTotalAmount, kTotalWeight, kTotalDifferentItems, kPageView };
   static constexpr const char* kNames[6] = {"SHOP_ItemPrice",   "SHOP_ItemAmount",          "SHOP_TotalAmount",
                                             "SHOP_TotalWeight", "SHOP_TotalDifferentItems", "SHOP_PageView"};

@@ -64,8 +64,10 @@ CLivePortrait::CLighting MakeLighting(int32_t preset) {
       l.directional = CMatVector3(0.5356f, 0.4159f, 0.2999f);
       l.direction = Direction(0.46f, -0.345f);
       l.pointCount = 2;
-      l.points[0] = Light{CMatVector3(0.174f, 0.9114f, 0.9114f), CMatVector3(16.059687f, 21.399994f, -3.229738f), 134.4f};
-      l.points[1] = Light{CMatVector3(0.2617f, 0.2617f, 0.2617f), CMatVector3(-0.561404f, 16.86049f, -2.582176f), 70.0f};
+      l.points[0] =
+          Light{CMatVector3(0.174f, 0.9114f, 0.9114f), CMatVector3(16.059687f, 21.399994f, -3.229738f), 134.4f};
+      l.points[1] =
+          Light{CMatVector3(0.2617f, 0.2617f, 0.2617f), CMatVector3(-0.561404f, 16.86049f, -2.582176f), 70.0f};
       break;
     case 1:
       l.ambient[0] = Scaled(1.5f, CMatVector3(0.1059f, 0.1098f, 0.1529f));
@@ -73,8 +75,10 @@ CLivePortrait::CLighting MakeLighting(int32_t preset) {
       l.directional = CMatVector3(0.2279f, 0.2887f, 0.3027f);
       l.direction = Direction(0.365f, -0.345f);
       l.pointCount = 2;
-      l.points[0] = Light{CMatVector3(0.1078f, 0.1645f, 0.8343f), CMatVector3(26.095514f, 18.999989f, -12.124942f), 34.35f};
-      l.points[1] = Light{CMatVector3(0.1692f, 0.2279f, 0.3343f), CMatVector3(3.999988f, 31.960495f, -34.75012f), 48.5f};
+      l.points[0] =
+          Light{CMatVector3(0.1078f, 0.1645f, 0.8343f), CMatVector3(26.095514f, 18.999989f, -12.124942f), 34.35f};
+      l.points[1] =
+          Light{CMatVector3(0.1692f, 0.2279f, 0.3343f), CMatVector3(3.999988f, 31.960495f, -34.75012f), 48.5f};
       break;
     case 2:
       l.ambient[0] = CMatVector3(0.02f, 0.02f, 0.02f);
@@ -82,7 +86,8 @@ CLivePortrait::CLighting MakeLighting(int32_t preset) {
       l.directional = CMatVector3(0.2054f, 0.4284f, 0.3255f);
       l.direction = Direction(0.53f, 0.26f);
       l.pointCount = 2;
-      l.points[0] = Light{CMatVector3(0.0712f, 0.3564f, 0.1012f), CMatVector3(2.588707f, 14.200002f, -14.165408f), 37.0f};
+      l.points[0] =
+          Light{CMatVector3(0.0712f, 0.3564f, 0.1012f), CMatVector3(2.588707f, 14.200002f, -14.165408f), 37.0f};
       l.points[1] = Light{CMatVector3(0.1505f, 0.3564f, 0.1166f), CMatVector3(6.899984f, 0.96053f, -8.32616f), 41.85f};
       break;
     default:
@@ -91,7 +96,8 @@ CLivePortrait::CLighting MakeLighting(int32_t preset) {
       l.directional = Scaled(0.82f, CMatVector3(0.86f, 0.8229f, 0.7657f));
       l.direction = Direction(0.34f, 0.3f);
       l.pointCount = 1;
-      l.points[0] = Light{CMatVector3(0.3299f, 0.3584f, 0.514f), CMatVector3(14.640986f, 19.099997f, -6.336451f), 22.7f};
+      l.points[0] =
+          Light{CMatVector3(0.3299f, 0.3584f, 0.514f), CMatVector3(14.640986f, 19.099997f, -6.336451f), 22.7f};
       break;
   }
   return l;
@@ -99,12 +105,15 @@ CLivePortrait::CLighting MakeLighting(int32_t preset) {
 
 // Searched in order up to the closing kind.
 constexpr Client::Interface::CPortraitSpeaker::CReaction kReactions[] = {
-    {6, 9, 9},    {0, 8, 6},    {8, 8, 2},    {7, 9, 3},    {10, 9, 5},   {9, 9, 4},    {1, 8, 13},
-    {2, 8, 15},   {5, 8, 16},   {43, 7, 14},  {3, 8, 1},    {15, 9, 10},  {16, 6, 11},  {17, 7, 12},
-    {41, 8, 17},  {40, 8, 18},  {18, 8, 19},  {52, 6, 38},  {53, 8, 39},  {54, 8, 40},  {55, 6, 41},
-    {56, 6, 42},  {57, 8, 43},  {58, 10, 44}, {59, 8, 45},  {60, 8, 46},  {62, 7, 47},  {63, 9, 48},
-    {64, 8, 49},  {65, 8, 50},  {66, 7, 51},  {67, 8, 52},  {68, 8, 53},  {69, 7, 54},  {70, 7, 55},
-    {Client::Interface::CPortraitSpeaker::kEndKind, 0, 0},
+    {6, 9, 9},   {0, 8, 6},   {8, 8, 2},   {7, 9, 3},
+    {10, 9, 5},  {9, 9, 4},   {1, 8, 13},  {2, 8, 15},
+    {5, 8, 16},  {43, 7, 14}, {3, 8, 1},   {15, 9, 10},
+    {16, 6, 11}, {17, 7, 12}, {41, 8, 17}, {40, 8, 18},
+    {18, 8, 19}, {52, 6, 38}, {53, 8, 39}, {54, 8, 40},
+    {55, 6, 41}, {56, 6, 42}, {57, 8, 43}, {58, 10, 44},
+    {59, 8, 45}, {60, 8, 46}, {62, 7, 47}, {63, 9, 48},
+    {64, 8, 49}, {65, 8, 50}, {66, 7, 51}, {67, 8, 52},
+    {68, 8, 53}, {69, 7, 54}, {70, 7, 55}, {Client::Interface::CPortraitSpeaker::kEndKind, 0, 0},
 };
 
 constexpr uint32_t kStateDying = 2;
@@ -184,9 +193,7 @@ void CLivePortrait::SetExpression(int32_t expression, float seconds) {
   m_expressionTime = seconds;
 }
 
-bool CLivePortrait::IsPlaybackReady() const {
-  return !m_playing || m_clip.length - m_clipTime < lp::kPlaybackEnd;
-}
+bool CLivePortrait::IsPlaybackReady() const { return !m_playing || m_clip.length - m_clipTime < lp::kPlaybackEnd; }
 
 void CLivePortrait::Play(const CPortraitClip& clip) {
   // The cross-fade blends the pose only; the new clip's time starts at 0.
@@ -283,7 +290,8 @@ int32_t WornModel(const Logic::KS::CWorldCharacter& character, int32_t slot) {
 
 int32_t HeadModel(const Logic::KS::CCharacterDefinition& definition) {
   // The demo's people name their head in "Head"; "Portrait" picks another.
-  return definition.portrait != kNoPart ? definition.portrait : definition.appearance[Game::KS::CPlayerBodies::kPartHead];
+  return definition.portrait != kNoPart ? definition.portrait
+                                        : definition.appearance[Game::KS::CPlayerBodies::kPartHead];
 }
 
 }  // namespace
@@ -452,7 +460,8 @@ bool CPlayerPortraitBodies::DrawHead(const CLivePortrait& portrait, const Logic:
     head->name = definition.name;
     head->cap = cap;
     head->glasses = glasses;
-    head->skin = std::make_unique<CMtlSkinLayered>(part.textures[0].get(), part.textures[1].get(), part.textures[2].get());
+    head->skin =
+        std::make_unique<CMtlSkinLayered>(part.textures[0].get(), part.textures[1].get(), part.textures[2].get());
     if (part.textures[3] != nullptr) head->skin->SetTexture(CMtlSkinLayered::OverlayASlot, part.textures[3].get());
     if (CDspTextures::Instance != nullptr)
       head->neutral = std::make_unique<CDspStdTexture>(kNeutralNormal, 0, 0u, kDspTextureFormatNone);
@@ -522,7 +531,8 @@ void CPortraitSpeaker::React(const Logic::KS::CWorldCharacter& character, int32_
   const CReaction* reaction = FindReaction(eventKind);
   const int32_t voice = character.GetDefinition().voiceType;
   if (reaction == nullptr || voice == -1) return;
-  const float length = m_audio != nullptr ? m_audio->PlayVoice(voice, reaction->voiceKey, true, lp::kReactionLine) : -1.0f;
+  const float length =
+      m_audio != nullptr ? m_audio->PlayVoice(voice, reaction->voiceKey, true, lp::kReactionLine) : -1.0f;
   if (m_portrait != nullptr) m_portrait->SetExpression(reaction->expression, length >= 0.0f ? length : -1.0f);
 }
 

@@ -59,8 +59,7 @@ class CLivePortraitBodies {
   // Draws the character's head, its headgear and face accessory with the
   // portrait's clip, skin and lighting into the view the portrait began;
   // false when the character has no head to draw.
-  virtual bool DrawHead(const CLivePortrait& portrait, const Logic::KS::CWorldCharacter& character,
-                        CDspView& view) = 0;
+  virtual bool DrawHead(const CLivePortrait& portrait, const Logic::KS::CWorldCharacter& character, CDspView& view) = 0;
 };
 
 class CLivePortrait {

@@ -32,9 +32,7 @@ namespace Client::Interface {
 
 CStrategicMapLocationWindow::CStrategicMapLocationWindow(CDesktop* desktop, const CUIRect& rect,
                                                          Game::KS::CSystem* /*game*/)
-    : CUIWindow(rect, UIW_TRANSPARENT),
-      CElementListVisitor(desktop, 14, kNames),
-      m_desktop(desktop) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 14, kNames), m_desktop(desktop) {
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, kDepth);
 }
 
@@ -86,7 +84,8 @@ void CStrategicMapLocationWindow::Refresh() {
     const bool enemy = side == 2;
     m_elements.SetText(kFaction, m_desktop->GetText(CDesktop::kMainTexts, enemy ? kHostileOwnerText : kOtherOwnerText));
     if (const CUITemplates* templates = m_desktop->GetTemplates())
-      m_elements.SetStateColor(kFaction, 1, templates->GetColorGradient(enemy ? kHostileOwnerColour : kOtherOwnerColour));
+      m_elements.SetStateColor(kFaction, 1,
+                               templates->GetColorGradient(enemy ? kHostileOwnerColour : kOtherOwnerColour));
     m_elements.SetVisible(kFaction, true);
   }
   m_elements.SetNumber(kLoyalty, location.GetLoyalty(), " %");

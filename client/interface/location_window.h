@@ -28,12 +28,20 @@ class CStrategicMapLocationWindow : public CUIWindow, public CElementListVisitor
   static constexpr int32_t kTemplate = 61;
   static constexpr uint8_t kDepth = 30;
   enum : uint32_t {
-    kName = 0, kFaction = 1, kLoyalty = 2, kIncome = 3, kMilitia = 4, kDefenders = 5,
-    kIcon = 10, kFunction = 11, kPicture = 12, kDescription = 13
+    kName = 0,
+    kFaction = 1,
+    kLoyalty = 2,
+    kIncome = 3,
+    kMilitia = 4,
+    kDefenders = 5,
+    kIcon = 10,
+    kFunction = 11,
+    kPicture = 12,
+    kDescription = 13
   };
-  static constexpr const char* kNames[14] = {"MLC_Name",    "MLC_Faction", "MLC_Loyalty", "MLC_Income", "MLC_Militia",
-                                             "MLC_Def1",    "MLC_Def2",    "MLC_Def3",    "MLC_Def4",   "MLC_Def5",
-                                             "MLC_Icon",    "MLC_Function", "MLC_Picture", "MLC_Desc"};
+  static constexpr const char* kNames[14] = {"MLC_Name", "MLC_Faction",  "MLC_Loyalty", "MLC_Income", "MLC_Militia",
+                                             "MLC_Def1", "MLC_Def2",     "MLC_Def3",    "MLC_Def4",   "MLC_Def5",
+                                             "MLC_Icon", "MLC_Function", "MLC_Picture", "MLC_Desc"};
   static constexpr int32_t kNoPicture = 200;
   static constexpr int32_t kHostileOwnerText = 518;
   static constexpr int32_t kOtherOwnerText = 519;

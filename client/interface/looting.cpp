@@ -56,8 +56,7 @@ CPlayerContainerSlots::~CPlayerContainerSlots() = default;
 
 CUIWindowButtonElement* CPlayerContainerSlots::CreateButton(const std::string& name, const char* slotName,
                                                             const CUIRect& rect, CUIElementStyle* style,
-                                                            int32_t message, CPlayerItemInfo* info,
-                                                            int32_t priceMode) {
+                                                            int32_t message, CPlayerItemInfo* info, int32_t priceMode) {
   if (name == kDivisionName) {
     m_division = new CDynamicDivisionButton(rect, style, message, false);
     return m_division;
@@ -158,7 +157,9 @@ CUIWindowButtonElement* CPlayerContainerScreen::CreateImageButton(const std::str
   return CUITemplatesVisitor::CreateImageButton(name, rect, style, message);
 }
 
-int32_t CPlayerContainerScreen::GetStoredSlotCount() const { return static_cast<int32_t>(m_working->GetSlots().size()); }
+int32_t CPlayerContainerScreen::GetStoredSlotCount() const {
+  return static_cast<int32_t>(m_working->GetSlots().size());
+}
 
 void CPlayerContainerScreen::OpenOn(Logic::KS::CContainer& container) {
   m_container = &container;
@@ -215,15 +216,15 @@ bool CPlayerContainerScreen::OnMouse(CUIControls& input, float timeStep) {
 namespace {
 
 constexpr CPlayerContainerScreen::CLayout kLootingLayout{CPlayerLooting::kTemplate,
-                                                        5,
-                                                        CPlayerLooting::kNames,
-                                                        CPlayerLooting::kBackgroundFrame,
-                                                        CPlayerLooting::kBagSlotName,
-                                                        CPlayerLooting::kContainerSlotName,
-                                                        CPlayerItemAccess::kContainer,
-                                                        false,
-                                                        false,
-                                                        CPlayerInventorySlot::kPriceNone};
+                                                         5,
+                                                         CPlayerLooting::kNames,
+                                                         CPlayerLooting::kBackgroundFrame,
+                                                         CPlayerLooting::kBagSlotName,
+                                                         CPlayerLooting::kContainerSlotName,
+                                                         CPlayerItemAccess::kContainer,
+                                                         false,
+                                                         false,
+                                                         CPlayerInventorySlot::kPriceNone};
 
 }  // namespace
 
@@ -237,7 +238,8 @@ CPlayerLooting::~CPlayerLooting() = default;
 void CPlayerLooting::SetCharacterAndContainer(Logic::KS::CWorldCharacter& character, Logic::KS::CContainer& container) {
   m_panel->SetCharacter(character);
   if (m_desktop != nullptr)
-    m_elements.SetText(kContainerName, m_desktop->GetText(CDesktop::kMainTexts, kContainerNameText + container.GetKind()));
+    m_elements.SetText(kContainerName,
+                       m_desktop->GetText(CDesktop::kMainTexts, kContainerNameText + container.GetKind()));
   if (Logic::KS::CWorld* world = m_desktop != nullptr ? m_desktop->GetWorld() : nullptr)
     m_balance.SetTarget(world->GetFinances().GetBalance(), true);
   OpenOn(container);

@@ -78,7 +78,9 @@ class CPlayerContainerSlots {
   // A slot window of the area, appended to the list.
   CPlayerInventorySlot* CreateSlot(int32_t area, const CUIRect& rect, CUIElementStyle* style, CPlayerItemInfo* info,
                                    int32_t priceMode);
-  void RegisterElement(const std::string& name, CUIWindow* window) { m_scroller.GetElements().BindWindow(name, window); }
+  void RegisterElement(const std::string& name, CUIWindow* window) {
+    m_scroller.GetElements().BindWindow(name, window);
+  }
   // Binds every slot to its place of the store; a container's store pages.
   void CreateContainers(CPlayerItemAccess& access, CUIWindow* owner);
   // Back to page 0 of the count.

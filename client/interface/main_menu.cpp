@@ -34,12 +34,8 @@ int32_t LatestSavedSlot(const CDesktop* desktop) {
 
 CMainMenuBGWindow::CMainMenuBGWindow(CUIDisplayVideoElement* videoElement, CDesktop* desktop, const CUIRect& rect,
                                      Game::KS::CSystem* game)
-    : CUIWindow(rect, UIW_TRANSPARENT),
-      CElementListVisitor(desktop, 2, kNames),
-      m_desktop(desktop),
-      m_game(game),
-      m_videoElement(videoElement),
-      m_video(std::make_unique<CVideo>(desktop->GetDataFolder(), kVideo)) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CElementListVisitor(desktop, 2, kNames), m_desktop(desktop), m_game(game),
+      m_videoElement(videoElement), m_video(std::make_unique<CVideo>(desktop->GetDataFolder(), kVideo)) {
   if (desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, 0);
 }
 
@@ -112,12 +108,8 @@ void CMainMenu::OpenOptions(int32_t page) {
 
 bool CMainMenu::OnMessage(int32_t action, int32_t message, int32_t parameter) {
   switch (message) {
-    case kCloseOptions:
-      m_options->Hide();
-      return true;
-    case kLoadGame:
-      OpenOptions(kLoadPage);
-      return true;
+    case kCloseOptions: m_options->Hide(); return true;
+    case kLoadGame: OpenOptions(kLoadPage); return true;
     case kContinue: {
       // The saved game listed first: the one made last.
       const int32_t slot = LatestSavedSlot(m_desktop);
@@ -126,17 +118,10 @@ bool CMainMenu::OnMessage(int32_t action, int32_t message, int32_t parameter) {
       if (m_desktop->GetCallbacks() != nullptr) m_desktop->GetCallbacks()->LoadGame(slot);
       return true;
     }
-    case kTutorial:
-      OpenOptions(kTutorialPage);
-      return true;
-    case kQuit:
-      m_desktop->RequestQuit();
-      return true;
-    case kSettings:
-      OpenOptions(kSettingsPage);
-      return true;
-    default:
-      return CModule::OnMessage(action, message, parameter);
+    case kTutorial: OpenOptions(kTutorialPage); return true;
+    case kQuit: m_desktop->RequestQuit(); return true;
+    case kSettings: OpenOptions(kSettingsPage); return true;
+    default: return CModule::OnMessage(action, message, parameter);
   }
 }
 

@@ -50,7 +50,14 @@ class CMainMenuBGWindow : public CUIWindow, public CElementListVisitor {
 class CMainMenuStartWindow : public CUIWindow, public CElementListVisitor {
  public:
   static constexpr int32_t kTemplate = 169;
-  enum : uint32_t { kNewGame = 0, kContinueGame = 1, kLoadGame = 2, kOptions = 3, kPlayTutorial = 4, kBackToWindows = 5 };
+  enum : uint32_t {
+    kNewGame = 0,
+    kContinueGame = 1,
+    kLoadGame = 2,
+    kOptions = 3,
+    kPlayTutorial = 4,
+    kBackToWindows = 5
+  };
   static constexpr const char* kNames[6] = {"MAIN_NewGame", "MAIN_ContinueGame", "MAIN_LoadGame",
                                             "MAIN_Options", "MAIN_PlayTutorial", "MAIN_BackToWindows"};
 

@@ -27,8 +27,8 @@ using Logic::KS::CWorldObject;
 // the overlays of activities 1 to 4 and the two badges; each row by
 // hostility and selection: h0 s0, h0 s1, h1 s0, h1 s1.
 constexpr int32_t kBackgrounds[3][4] = {{221, 289, 287, 290}, {223, 224, 291, 292}, {225, 226, 293, 294}};
-constexpr int32_t kOverlays[4][4] = {{235, 236, 301, 302}, {233, 234, 299, 300}, {231, 232, 297, 298},
-                                     {235, 236, 301, 302}};
+constexpr int32_t kOverlays[4][4] = {
+    {235, 236, 301, 302}, {233, 234, 299, 300}, {231, 232, 297, 298}, {235, 236, 301, 302}};
 constexpr int32_t kBadges[2][4] = {{227, 228, 295, 296}, {229, 230, 229, 296}};
 // Location icons by function code: normal, selected, hostile, hostile selected.
 constexpr int32_t kLocationIcons[4][21] = {
@@ -87,9 +87,7 @@ uint32_t LocationChangeTime(const Logic::KS::CWorldObjectLocation& location) {
 
 CStrategicMapObjectWindow::CStrategicMapObjectWindow(CDesktop* desktop, const CUIRect& rect, int32_t index,
                                                      uint8_t depth)
-    : CUIWindowButtonElement(rect, desktop->GetElementStyle(kStyle), kMessage, 0),
-      m_desktop(desktop),
-      m_depth(depth),
+    : CUIWindowButtonElement(rect, desktop->GetElementStyle(kStyle), kMessage, 0), m_desktop(desktop), m_depth(depth),
       m_colour(CUIColor(mm::kGrey)) {
   Parameter = index;
   SetFlag(UIW_RIGHT_CLICK, true);
@@ -196,10 +194,11 @@ void CStrategicMapObjectWindow::Draw(CUIDisplay& display) {
     const CUIRect& source = m_squadIconSource[selected ? 1 : 0];
     const int32_t cx = (m_rect.left + m_rect.right) / 2;
     const int32_t cy = (m_rect.top + m_rect.bottom) / 2 + d + raise;
-    display.DrawImageGradient(icon,
-                              CUIRect(cx - source.Width() / 2, cy - source.Height() / 2,
-                                      cx - source.Width() / 2 + source.Width(), cy - source.Height() / 2 + source.Height()),
-                              source, *colour, 1, layer, CUIPoint{});
+    display.DrawImageGradient(
+        icon,
+        CUIRect(cx - source.Width() / 2, cy - source.Height() / 2, cx - source.Width() / 2 + source.Width(),
+                cy - source.Height() / 2 + source.Height()),
+        source, *colour, 1, layer, CUIPoint{});
   }
   if (overlay && m_overlay >= 5 && m_overlay <= 8) {
     DrawCentred(display, kOverlays[m_overlay - 5][column], 0, d + 8, 0, *colour, layer);
@@ -211,9 +210,8 @@ void CStrategicMapObjectWindow::Draw(CUIDisplay& display) {
     PrepareFontOutput(1, templates->GetColorGradient(m_hostile != 0 ? kHostileLabel : kLabel));
     output.EffectMode = 1;
     output.EffectColor = CUIColorGradient(CUIColor(kLabelShadow));
-    output.PrintAligned(m_label,
-                        CUIRect(m_rect.left, m_rect.bottom - kLabelRise, m_rect.right, m_rect.bottom + kLabelDrop), 2,
-                        0);
+    output.PrintAligned(
+        m_label, CUIRect(m_rect.left, m_rect.bottom - kLabelRise, m_rect.right, m_rect.bottom + kLabelDrop), 2, 0);
   }
   int32_t x = m_rect.right + d - 8;
   const int32_t y = m_rect.top + d - (m_small ? 11 : 8);
@@ -240,8 +238,7 @@ void CStrategicMapObjectWindow::Draw(CUIDisplay& display) {
 CStrategicMapPathPreview::CStrategicMapPathPreview(CDesktop* desktop, const CUIRect& rect, int32_t message,
                                                    uint8_t depth)
     : CUIWindowButtonElement(rect, desktop->GetElementStyle(CStrategicMapObjectWindow::kStyle), message, 0),
-      m_desktop(desktop),
-      m_depth(depth) {
+      m_desktop(desktop), m_depth(depth) {
   SetLayer(static_cast<uint8_t>(depth + 5));
   SetToolTip(desktop->GetText(CDesktop::kHelpTexts, kToolTipText));
   Reset();
@@ -338,7 +335,8 @@ void CStrategicMapPathPreview::Draw(CUIDisplay& display) {
         MapImage(m_desktop, dash.dangerous != 0 ? kDangerDashImage : kDashImage);
     if (image == nullptr) continue;
     const int32_t w = image->source.Width(), h = image->source.Height();
-    display.DrawImageGradient(image->texture, CUIRect(dash.x - w / 2, dash.y - h / 2, dash.x - w / 2 + w, dash.y - h / 2 + h),
+    display.DrawImageGradient(image->texture,
+                              CUIRect(dash.x - w / 2, dash.y - h / 2, dash.x - w / 2 + w, dash.y - h / 2 + h),
                               image->source, m_colour, 1, m_depth, CUIPoint{});
   }
 }
@@ -392,7 +390,8 @@ void CStrategicMapObjectLayer::Rebuild(Game::KS::CSystem* /*game*/) {
     const auto since = [now](uint32_t time) { return std::fabs(static_cast<float>(time) - now); };
     const auto restore = [&](CStrategicMapObjectWindow& marker) {
       marker.SetVisible(true);
-      if (marker.GetObjectType() == selectedType && marker.GetObjectNumber() == selectedNumber) marker.SetSelected(true);
+      if (marker.GetObjectType() == selectedType && marker.GetObjectNumber() == selectedNumber)
+        marker.SetSelected(true);
     };
     const auto help = [this](int32_t id) { return m_desktop->GetText(CDesktop::kHelpTexts, id); };
 
@@ -411,8 +410,8 @@ void CStrategicMapObjectLayer::Rebuild(Game::KS::CSystem* /*game*/) {
       marker.FromSquad(*squad);
       restore(marker);
       if (selectedSquad != nullptr) {
-        const bool tooMany = selectedSquad->GetMemberCount() + squad->GetMemberCount() >
-                             Logic::KS::CWorldObjectPlayerSquad::kMaxMembers;
+        const bool tooMany =
+            selectedSquad->GetMemberCount() + squad->GetMemberCount() > Logic::KS::CWorldObjectPlayerSquad::kMaxMembers;
         marker.SetToolTip(help(tooMany ? kOrderTravel : kOrderJoin));
       }
       if (!squad->IsRouteEmpty()) {

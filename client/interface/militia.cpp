@@ -33,7 +33,8 @@ int32_t AreaOf(const std::string& name) {
 namespace Client::Interface {
 
 CPlayerMilitia::CPlayerMilitia(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game)
-    : COverlayWindow(desktop, rect, game, true), CUITemplatesVisitor(desktop), m_elements(6, kNames), m_portrait(desktop), m_slots(desktop) {
+    : COverlayWindow(desktop, rect, game, true), CUITemplatesVisitor(desktop), m_elements(6, kNames),
+      m_portrait(desktop), m_slots(desktop) {
   const Logic::KS::CCatalogue& catalogue = GetItemCatalogue(desktop);
   m_working = std::make_unique<Logic::KS::CWorldCharacterInventory>(catalogue);
   m_snapshot = std::make_unique<Logic::KS::CWorldCharacterInventory>(catalogue);
@@ -41,7 +42,8 @@ CPlayerMilitia::CPlayerMilitia(CDesktop* desktop, const CUIRect& rect, Game::KS:
                                                           desktop != nullptr ? desktop->GetLogic() : nullptr);
   m_info = new CPlayerItemInfo(desktop, kInfoLayer);
   m_panel = std::make_unique<CPlayerInventoryPanel>(desktop, game, 0, m_info, CPlayerItemAccess::kPlayer);
-  if (desktop != nullptr && desktop->GetTemplates() != nullptr) desktop->GetTemplates()->Apply(kTemplate, *this, this, kLayer);
+  if (desktop != nullptr && desktop->GetTemplates() != nullptr)
+    desktop->GetTemplates()->Apply(kTemplate, *this, this, kLayer);
   const CUIRect frame = m_elements.GetRect(kBackgroundFrame);
   m_info->Place(CUIPoint{static_cast<int16_t>(frame.left), static_cast<int16_t>(frame.bottom)});
   m_panel->CreateSlotContainers(this, false);

@@ -50,9 +50,18 @@ class CPlayerMilitia : public COverlayWindow, public CUITemplatesVisitor {
   // The element of each area (body slot, 11 the other place); areas without
   // an element carry the placeholder.
   static constexpr int32_t kAreaCount = 12;
-  static constexpr const char* kSlotNames[kAreaCount] = {
-      "MILITIA_INV_Primary", kNotInUse, "MILITIA_INV_Head", kNotInUse, "MILITIA_INV_Torso", "MILITIA_INV_Vest",
-      kNotInUse,             kNotInUse, kNotInUse,          kNotInUse, kNotInUse,           "CD_INV_Other"};
+  static constexpr const char* kSlotNames[kAreaCount] = {"MILITIA_INV_Primary",
+                                                         kNotInUse,
+                                                         "MILITIA_INV_Head",
+                                                         kNotInUse,
+                                                         "MILITIA_INV_Torso",
+                                                         "MILITIA_INV_Vest",
+                                                         kNotInUse,
+                                                         kNotInUse,
+                                                         kNotInUse,
+                                                         kNotInUse,
+                                                         kNotInUse,
+                                                         "CD_INV_Other"};
 
   CPlayerMilitia(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game);
   ~CPlayerMilitia() override;

@@ -33,8 +33,8 @@ namespace Client::Interface {
 CMiniMap::CMiniMap(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game) : CUIWindow(rect, 0) {
   m_satellite = new CStrategicMapSatellite(desktop, rect, game, kOptions);
   m_satellite->SetZoomLimits(mm::kStartZoom, mm::kStartZoomMax);
-  m_satellite->SetMapBounds(CMatVector2(mm::kStartCentre[0], mm::kStartCentre[1]), CMatVector2(mm::kStartBounds, mm::kStartBounds),
-                            CMatVector2(kMapSize, kMapSize));
+  m_satellite->SetMapBounds(CMatVector2(mm::kStartCentre[0], mm::kStartCentre[1]),
+                            CMatVector2(mm::kStartBounds, mm::kStartBounds), CMatVector2(kMapSize, kMapSize));
   AddChild(m_satellite);
   const CUITemplates* templates = desktop != nullptr ? desktop->GetTemplates() : nullptr;
   const auto* image = templates != nullptr ? templates->FindImage(kFrameImage) : nullptr;

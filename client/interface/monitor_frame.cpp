@@ -85,7 +85,8 @@ void CMonitorFrame::Render(CUIDisplay& display, uint8_t layer, CDspTexture* over
       const int32_t bottom = std::min(height, static_cast<int32_t>(y + bar.height));
       if (bottom <= top) continue;
       if (overlay != nullptr) {
-        const int32_t row = static_cast<int32_t>(y / static_cast<float>(height) * static_cast<float>(overlay->GetInfo().height));
+        const int32_t row =
+            static_cast<int32_t>(y / static_cast<float>(height) * static_cast<float>(overlay->GetInfo().height));
         const auto shift = static_cast<int32_t>((0.5f * s + 0.5f) * 3.1f);
         display.DrawImage(overlay,
                           CUIRect(m_frame.left, m_frame.top + top, m_frame.right,
@@ -93,9 +94,9 @@ void CMonitorFrame::Render(CUIDisplay& display, uint8_t layer, CDspTexture* over
                           CUIRect(m_frame.left + shift, row, m_frame.right + shift, row + 2),
                           CUIColor::FromArgb(monitor_frame::Saturate(alpha), 255, 255, 255), 1, layer, CUIPoint{});
       }
-      const CUIColor color = CUIColor::FromArgb(monitor_frame::Saturate(alpha + 50), monitor_frame::Saturate(base.R() + bar.red),
-                                                monitor_frame::Saturate(base.G() + bar.green),
-                                                monitor_frame::Saturate(base.B() + bar.blue));
+      const CUIColor color = CUIColor::FromArgb(
+          monitor_frame::Saturate(alpha + 50), monitor_frame::Saturate(base.R() + bar.red),
+          monitor_frame::Saturate(base.G() + bar.green), monitor_frame::Saturate(base.B() + bar.blue));
       const CUIRect source = barTexture != nullptr ? CUIRect(0, 0, static_cast<int32_t>(barTexture->GetInfo().width),
                                                              static_cast<int32_t>(barTexture->GetInfo().height))
                                                    : CUIRect(0, 0, 1, 1);
@@ -126,7 +127,8 @@ void CMonitorFrame::RenderFrame(CUIDisplay& display, uint8_t layer) {
       const int32_t mirror = counter % 4;
       if (mirror == 1 || mirror == 2) std::swap(source.left, source.right);
       if (mirror == 2 || mirror == 3) std::swap(source.top, source.bottom);
-      const float wave = 0.5f * std::sin(static_cast<float>((x + y) % 3) * std::numbers::pi_v<float> + 2.0f * m_time) + 0.5f;
+      const float wave =
+          0.5f * std::sin(static_cast<float>((x + y) % 3) * std::numbers::pi_v<float> + 2.0f * m_time) + 0.5f;
       const int32_t raise = rowCounter % 30 + static_cast<int32_t>(wave * 20.0f * m_intensity);
       CUIColor cell = color;
       cell.SetAlpha(monitor_frame::Saturate(color.A() + raise));

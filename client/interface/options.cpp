@@ -49,8 +49,7 @@ void COptionsMainWindow::OnVisibilityChanged(bool visible) {
 
 // --- audio page ------------------------------------------------------------------
 
-COptionsAudioWindow::COptionsAudioWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game,
-                                         uint8_t layer)
+COptionsAudioWindow::COptionsAudioWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game, uint8_t layer)
     : CUIWindow(rect, od::kTemplateFlags), CElementListVisitor(desktop, 1, kNames), m_game(game) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
 }
@@ -87,8 +86,7 @@ bool COptionsAudioWindow::OnMessage(int32_t action, int32_t message, int32_t par
 
 // --- video page ------------------------------------------------------------------
 
-COptionsVideoWindow::COptionsVideoWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game,
-                                         uint8_t layer)
+COptionsVideoWindow::COptionsVideoWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game, uint8_t layer)
     : CUIWindow(rect, od::kTemplateFlags), CElementListVisitor(desktop, 6, kNames), m_game(game) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
 }
@@ -195,9 +193,8 @@ COptionsWindow::COptionsWindow(CDesktop* desktop, const CUIRect& rect, Game::KS:
   m_notice->SetVisible(false);
   AddChild(m_notice);
   // Both windows report; only the one on the screen says anything.
-  CBaseStateReport::Instance().Register(this, "options", [this](CBaseStateReport::CLines& lines) {
-    ReportState(lines);
-  });
+  CBaseStateReport::Instance().Register(this, "options",
+                                        [this](CBaseStateReport::CLines& lines) { ReportState(lines); });
 }
 
 COptionsWindow::~COptionsWindow() { CBaseStateReport::Instance().Unregister(this); }
@@ -242,24 +239,15 @@ void COptionsWindow::OnVisibilityChanged(bool visible) {
 
 bool COptionsWindow::OnMessage(int32_t action, int32_t message, int32_t parameter) {
   switch (message) {
-    case kShowLoad:
-      ShowSubPage(kLoadPage);
-      return true;
-    case kShowSave:
-      ShowSubPage(kSavePage);
-      return true;
-    case kQuitToMenu:
-      ShowSubPage(kQuitPage);
-      return true;
-    case kQuitConfirmed:
-      return CUIWindow::OnMessage(action, kQuitToMenu, parameter);
+    case kShowLoad: ShowSubPage(kLoadPage); return true;
+    case kShowSave: ShowSubPage(kSavePage); return true;
+    case kQuitToMenu: ShowSubPage(kQuitPage); return true;
+    case kQuitConfirmed: return CUIWindow::OnMessage(action, kQuitToMenu, parameter);
     case kQuitDeclined:
       ShowPage(kMainPage);
       m_elements.SetVisible(0, false);
       return true;
-    case kShowSettings:
-      ShowSubPage(kSettingsPage);
-      return true;
+    case kShowSettings: ShowSubPage(kSettingsPage); return true;
     case kBack:
       // Back from the settings menu, the lists and the quit question leads
       // to the main page, which the main menu's window does not have.
@@ -272,9 +260,7 @@ bool COptionsWindow::OnMessage(int32_t action, int32_t message, int32_t paramete
         ShowSubPage(kSettingsPage);
       }
       return true;
-    case kShowAudio:
-      ShowPage(kAudioPage);
-      return true;
+    case kShowAudio: ShowPage(kAudioPage); return true;
     case kShowVideo:
       ShowPage(kVideoPage);
       m_elements.SetVisible(0, true);
@@ -283,8 +269,7 @@ bool COptionsWindow::OnMessage(int32_t action, int32_t message, int32_t paramete
       ShowPage(kGameplayPage);
       m_elements.SetVisible(0, true);
       return true;
-    default:
-      return CUIWindow::OnMessage(action, message, parameter);
+    default: return CUIWindow::OnMessage(action, message, parameter);
   }
 }
 

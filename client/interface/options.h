@@ -82,7 +82,7 @@ class COptionsVideoWindow : public CUIWindow, public CElementListVisitor {
   static constexpr int32_t kTemplate = 167;
   static constexpr int32_t kFirstMessage = 3220;
   static constexpr int32_t kQualities = 3;
-  static constexpr const char* kNames[6] = {"VSETT_ShaderQualityA",  "VSETT_ShaderQualityB", "VSETT_TerrainQualityA",
+  static constexpr const char* kNames[6] = {"VSETT_ShaderQualityA",  "VSETT_ShaderQualityB",  "VSETT_TerrainQualityA",
                                             "VSETT_TerrainQualityB", "VSETT_TextureQualityA", "VSETT_TextureQualityB"};
 
   COptionsVideoWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game, uint8_t layer);

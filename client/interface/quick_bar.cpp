@@ -112,8 +112,8 @@ void CPlayerQuickbar::Update(const Logic::KS::CWorldCharacter& character, float 
   m_elements.SetText(kName, name);
   const bool tips = m_portraitButton != nullptr;
   if (tips)
-    m_portraitButton->SetToolTip(
-        FormatWide(m_desktop->GetText(CDesktop::kHelpTexts, kPortraitTip), {std::u16string_view(name)}, quick_bar::kTipBuffer));
+    m_portraitButton->SetToolTip(FormatWide(m_desktop->GetText(CDesktop::kHelpTexts, kPortraitTip),
+                                            {std::u16string_view(name)}, quick_bar::kTipBuffer));
 
   const CWorldCharacterInventory& inventory = character.GetInventory();
   int16_t magazine = -1;
@@ -152,9 +152,9 @@ void CPlayerQuickbar::Update(const Logic::KS::CWorldCharacter& character, float 
       if (body == CWorldCharacterInventory::kSlotHand) tip = kHandItemTip;
     }
     if (!tips || tip == -1) continue;
-    std::u16string text = FormatWide(m_desktop->GetText(CDesktop::kHelpTexts, tip),
-                                     {std::u16string_view(m_desktop->GetItemText(record->GetItemIndex()))},
-                                     quick_bar::kTipBuffer);
+    std::u16string text =
+        FormatWide(m_desktop->GetText(CDesktop::kHelpTexts, tip),
+                   {std::u16string_view(m_desktop->GetItemText(record->GetItemIndex()))}, quick_bar::kTipBuffer);
     const int32_t key = m_desktop->FindHotkey(kSlotKeyMessages[n]);
     std::u16string keyName;
     if (key != KEY_NONE && m_desktop->GetKeyName(key, keyName)) text += keyName;

@@ -40,7 +40,8 @@ constexpr int32_t kControls[2] = {72, 73};
 constexpr int32_t kAlts[2] = {74, 75};
 constexpr int32_t kShifts[2] = {76, 77};
 
-constexpr int32_t kIconsA[20] = {50, 133, 52, 134, 54, 136, 57, 137, 420, 420, 419, 419, 422, 422, 421, 421, 424, 424, 459, 459};
+constexpr int32_t kIconsA[20] = {50,  133, 52,  134, 54,  136, 57,  137, 420, 420,
+                                 419, 419, 422, 422, 421, 421, 424, 424, 459, 459};
 constexpr int32_t kIconsB[5] = {368, 349, 81, 90, 411};
 constexpr uint32_t kBarCount = 5;
 constexpr float kBarIntensity = 0.75f;
@@ -224,7 +225,9 @@ void CStrategicMapSatellite::SetMapBounds(const CMatVector2& centre, const CMatV
   SetCentre(centre);
 }
 
-void CStrategicMapSatellite::SetOption(uint32_t bits, bool on) { m_options = on ? (m_options | bits) : (m_options & ~bits); }
+void CStrategicMapSatellite::SetOption(uint32_t bits, bool on) {
+  m_options = on ? (m_options | bits) : (m_options & ~bits);
+}
 
 void CStrategicMapSatellite::SetLevelPicture(const std::string& textureName) {
   m_levelPicture = std::make_unique<CDspStdTexture>(textureName, 0, 0u, kDspTextureFormatNone);
@@ -454,7 +457,7 @@ void CStrategicMapSatellite::DrawMap(CUIDisplay& display) {
   const float pulse = std::trunc((std::sin(2.0f * m_time) * 0.5f + 0.5f) * -10.0f);
   const auto c = static_cast<uint32_t>(20.0f - pulse);
   const CUIColor colour = sat::Halved((m_options & kNight) != 0 ? CUIColor::FromArgb(255, 50 + c, 80 + c, 180 + c)
-                                                               : CUIColor::FromArgb(255, 220 + c, 220 + c, 220 + c));
+                                                                : CUIColor::FromArgb(255, 220 + c, 220 + c, 220 + c));
   const int32_t left = m_rect.left, top = m_rect.top, right = m_rect.right, bottom = m_rect.bottom;
   if (CDspTexture* offscreen = GetOffscreenTexture()) {
     const auto side = static_cast<int32_t>(m_size);
@@ -474,8 +477,9 @@ void CStrategicMapSatellite::DrawMap(CUIDisplay& display) {
     const float cl = std::max(x0, static_cast<float>(left)), ct = std::max(y0, static_cast<float>(top));
     const float cr = std::min(x1, static_cast<float>(right)), cb = std::min(y1, static_cast<float>(bottom));
     if (cr > cl && cb > ct && x1 > x0 && y1 > y0) {
-      const CUIRect source(static_cast<int32_t>((cl - x0) / (x1 - x0) * tw), static_cast<int32_t>((ct - y0) / (y1 - y0) * th),
-                           static_cast<int32_t>((cr - x0) / (x1 - x0) * tw), static_cast<int32_t>((cb - y0) / (y1 - y0) * th));
+      const CUIRect source(
+          static_cast<int32_t>((cl - x0) / (x1 - x0) * tw), static_cast<int32_t>((ct - y0) / (y1 - y0) * th),
+          static_cast<int32_t>((cr - x0) / (x1 - x0) * tw), static_cast<int32_t>((cb - y0) / (y1 - y0) * th));
       display.DrawImage(m_levelPicture.get(),
                         CUIRect(static_cast<int32_t>(cl), static_cast<int32_t>(ct), static_cast<int32_t>(cr),
                                 static_cast<int32_t>(cb)),
@@ -506,12 +510,15 @@ void CStrategicMapSatellite::DrawMap(CUIDisplay& display) {
   }
   if ((m_options & kCampaign) != 0) DrawFogOfWar(display, mapX - 2.0f * ts, mapY - 2.0f * ts, 4.0f * ts);
   if ((m_options & kVeil) != 0) {
-    const float l = std::max(mapX - 2.0f * ts, static_cast<float>(left)), t = std::max(mapY - 2.0f * ts, static_cast<float>(top));
-    const float r = std::min(mapX + 2.0f * ts, static_cast<float>(right)), b = std::min(mapY + 2.0f * ts, static_cast<float>(bottom));
+    const float l = std::max(mapX - 2.0f * ts, static_cast<float>(left)),
+                t = std::max(mapY - 2.0f * ts, static_cast<float>(top));
+    const float r = std::min(mapX + 2.0f * ts, static_cast<float>(right)),
+                b = std::min(mapY + 2.0f * ts, static_cast<float>(bottom));
     if (r > l && b > t) {
-      sat::Fill(display,
-                CUIRect(static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r), static_cast<int32_t>(b)),
-                CUIColor::FromArgb(sat::kVeilAlpha, 0, 0, 0), static_cast<uint8_t>(kDepth + 1));
+      sat::Fill(
+          display,
+          CUIRect(static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r), static_cast<int32_t>(b)),
+          CUIColor::FromArgb(sat::kVeilAlpha, 0, 0, 0), static_cast<uint8_t>(kDepth + 1));
     }
   }
 }
@@ -531,18 +538,18 @@ void CStrategicMapSatellite::DrawFogOfWar(CUIDisplay& display, float x0, float y
   const auto tw = static_cast<float>(fog->GetWidth()), th = static_cast<float>(fog->GetHeight());
   const CUIRect source(static_cast<int32_t>((cl - x0) / w * tw), static_cast<int32_t>((ct - y0) / h * th),
                        static_cast<int32_t>((cr - x0) / w * tw), static_cast<int32_t>((cb - y0) / h * th));
-  display.DrawImage(target,
-                    CUIRect(static_cast<int32_t>(cl), static_cast<int32_t>(ct), static_cast<int32_t>(cr),
-                            static_cast<int32_t>(cb)),
-                    source, CUIColor::FromArgb(sat::kFogAlpha, 255, 255, 255), 1, static_cast<uint8_t>(kDepth + 1),
-                    CUIPoint{});
+  display.DrawImage(
+      target,
+      CUIRect(static_cast<int32_t>(cl), static_cast<int32_t>(ct), static_cast<int32_t>(cr), static_cast<int32_t>(cb)),
+      source, CUIColor::FromArgb(sat::kFogAlpha, 255, 255, 255), 1, static_cast<uint8_t>(kDepth + 1), CUIPoint{});
 }
 
 void CStrategicMapSatellite::DrawGrid(CUIDisplay& display) {
   const float g = m_size * m_zoom / 36.0f;
   const float startX = m_size * ((m_offset.x - 0.5f) * m_zoom + 0.5f);
   const float startY = m_size * ((m_offset.y - 0.5f) * m_zoom + 0.5f);
-  const auto p = static_cast<int32_t>(std::trunc((std::sin(2.0f * m_time + std::numbers::pi_v<float> / 2.0f) * 0.5f + 0.5f) * 40.0f));
+  const auto p = static_cast<int32_t>(
+      std::trunc((std::sin(2.0f * m_time + std::numbers::pi_v<float> / 2.0f) * 0.5f + 0.5f) * 40.0f));
   const int32_t width = m_rect.Width(), height = m_rect.Height();
   // On the flat map the lines cover the map and stop at its edges: beyond
   // them lies no map. The square map turned about its middle is drawn whole
@@ -558,7 +565,8 @@ void CStrategicMapSatellite::DrawGrid(CUIDisplay& display) {
   }
   for (int32_t n = 0; n < sat::kGridLines; ++n) {
     const int32_t s = (n % 2) != 0 ? p : -p;
-    const CUIColor colour = CUIColor::FromArgb(static_cast<uint32_t>(60 + s), 80, static_cast<uint32_t>(150 + s / 2), 90);
+    const CUIColor colour =
+        CUIColor::FromArgb(static_cast<uint32_t>(60 + s), 80, static_cast<uint32_t>(150 + s / 2), 90);
     const auto x = static_cast<int32_t>(startX + static_cast<float>(n) * g);
     const auto y = static_cast<int32_t>(startY + static_cast<float>(n) * g);
     if (x >= 0 && x < width)
@@ -572,8 +580,9 @@ void CStrategicMapSatellite::DrawGrid(CUIDisplay& display) {
 
 void CStrategicMapSatellite::DrawCrosshair(CUIDisplay& display) {
   const auto q = static_cast<int32_t>(std::trunc((std::sin(5.0f * m_time) * 0.5f + 0.5f) * 50.0f));
-  const CUIColor colour = CUIColor::FromArgb(static_cast<uint32_t>(90 + q / 2), static_cast<uint32_t>(130 + q),
-                                             static_cast<uint32_t>((q - 51 + 256) % 256), static_cast<uint32_t>(110 + q));
+  const CUIColor colour =
+      CUIColor::FromArgb(static_cast<uint32_t>(90 + q / 2), static_cast<uint32_t>(130 + q),
+                         static_cast<uint32_t>((q - 51 + 256) % 256), static_cast<uint32_t>(110 + q));
   const CUIPoint p = Project(m_pointerWorld, false, false);
   const int32_t x = m_rect.left + p.x, y = m_rect.top + p.y;
   const auto layer = static_cast<uint8_t>(kDepth + 2);
@@ -608,7 +617,8 @@ void CStrategicMapSatellite::Smooth() {
   const float t = std::clamp(m_frameStep * sat::kZoomSmoothing, 0.0f, 1.0f);
   m_zoom += t * (m_targetZoom - m_zoom);
   const float u = std::clamp(m_frameStep * sat::kCentreSmoothing, 0.0f, 1.0f);
-  m_centre = CMatVector2(m_centre.x + u * (m_targetCentre.x - m_centre.x), m_centre.y + u * (m_targetCentre.y - m_centre.y));
+  m_centre =
+      CMatVector2(m_centre.x + u * (m_targetCentre.x - m_centre.x), m_centre.y + u * (m_targetCentre.y - m_centre.y));
   UpdateOffset();
 }
 
@@ -625,7 +635,9 @@ void CStrategicMapSatellite::RenderToTexture() {
   const auto quad = [&](CDspTexture* texture, const CMatVector2& a, const CMatVector2& b, const CUIRect& source,
                         CUIColor colour) {
     const CMatVector2 corners[4] = {{a.x, a.y}, {b.x, a.y}, {a.x, b.y}, {b.x, b.y}};
-    const int16_t texels[4][2] = {{source.left, source.top}, {source.right, source.top}, {source.left, source.bottom},
+    const int16_t texels[4][2] = {{source.left, source.top},
+                                  {source.right, source.top},
+                                  {source.left, source.bottom},
                                   {source.right, source.bottom}};
     CUITextureVertex vertices[4];
     for (int32_t i = 0; i < 4; ++i) {
@@ -637,7 +649,8 @@ void CStrategicMapSatellite::RenderToTexture() {
   const CUIColor own(sat::kOwnColours);
   if (m_levelPicture != nullptr) {
     const CDspTextureInfo& info = m_levelPicture->GetInfo();
-    quad(m_levelPicture.get(), CMatVector2(m_boundsCentre.x - m_boundsSize.x / 2.0f, m_boundsCentre.y - m_boundsSize.y / 2.0f),
+    quad(m_levelPicture.get(),
+         CMatVector2(m_boundsCentre.x - m_boundsSize.x / 2.0f, m_boundsCentre.y - m_boundsSize.y / 2.0f),
          CMatVector2(m_boundsCentre.x + m_boundsSize.x / 2.0f, m_boundsCentre.y + m_boundsSize.y / 2.0f),
          CUIRect(0, 0, static_cast<int32_t>(info.width), static_cast<int32_t>(info.height)), own);
   } else {
@@ -648,7 +661,8 @@ void CStrategicMapSatellite::RenderToTexture() {
         if (tile == nullptr) continue;
         const CMatVector2 a(static_cast<float>(column) * tileWidth, static_cast<float>(row) * tileHeight);
         quad(tile, a, CMatVector2(a.x + tileWidth, a.y + tileHeight),
-             CUIRect(0, 0, static_cast<int32_t>(tile->GetInfo().width), static_cast<int32_t>(tile->GetInfo().height)), own);
+             CUIRect(0, 0, static_cast<int32_t>(tile->GetInfo().width), static_cast<int32_t>(tile->GetInfo().height)),
+             own);
       }
     }
   }

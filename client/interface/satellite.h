@@ -48,16 +48,16 @@ inline bool EitherHeld(const CUIControls& input, const int32_t (&keys)[2]) {
 class CStrategicMapSatellite : public CUIWindow {
  public:
   enum : uint32_t {
-    kCampaign = 0x1,         // location areas; markers, route preview and orders
-    kLevelMode = 0x8,        // follows the tactical camera; no crosshair, no orders
-    kNoBars = 0x10,          // the monitor frame's bars hidden
-    kDarkenOutside = 0x20,   // everything outside the bounds darkened
-    kLevelCharacters = 0x40, // the level's characters and vehicles
-    kFights = 0x80,          // fights; markers and orders as with kCampaign
-    kVeil = 0x100,           // a dark veil over the tiles
-    kNight = 0x200,          // night tint of the offscreen map
-    kLevelContent = 0x400,   // marked points, tracked items, tutorial targets
-    kRotating = 0x800,       // square, rotating, through the offscreen target
+    kCampaign = 0x1,          // location areas; markers, route preview and orders
+    kLevelMode = 0x8,         // follows the tactical camera; no crosshair, no orders
+    kNoBars = 0x10,           // the monitor frame's bars hidden
+    kDarkenOutside = 0x20,    // everything outside the bounds darkened
+    kLevelCharacters = 0x40,  // the level's characters and vehicles
+    kFights = 0x80,           // fights; markers and orders as with kCampaign
+    kVeil = 0x100,            // a dark veil over the tiles
+    kNight = 0x200,           // night tint of the offscreen map
+    kLevelContent = 0x400,    // marked points, tracked items, tutorial targets
+    kRotating = 0x800,        // square, rotating, through the offscreen target
   };
   static constexpr uint8_t kDepth = 8;
   static constexpr int32_t kStartLevelMessage = 2228;

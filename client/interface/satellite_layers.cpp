@@ -78,10 +78,11 @@ bool CStrategicMapSatellite::DrawIcon(CUIDisplay& display, const CIcon& icon, co
   if (left <= 0 || top <= 0 || left + w >= m_rect.Width() || top + h >= m_rect.Height()) return false;
   const CUIRect destination(m_rect.left + left, m_rect.top + top, m_rect.left + left + w, m_rect.top + top + h);
   if (angle.has_value()) {
-    display.DrawImageRotated(icon.texture, destination, icon.source, colour, *angle, 1, static_cast<uint8_t>(kDepth + 4),
-                             CUIPoint{});
+    display.DrawImageRotated(icon.texture, destination, icon.source, colour, *angle, 1,
+                             static_cast<uint8_t>(kDepth + 4), CUIPoint{});
   } else {
-    display.DrawImageGradient(icon.texture, destination, icon.source, colour, 1, static_cast<uint8_t>(kDepth + 4), CUIPoint{});
+    display.DrawImageGradient(icon.texture, destination, icon.source, colour, 1, static_cast<uint8_t>(kDepth + 4),
+                              CUIPoint{});
   }
   return true;
 }

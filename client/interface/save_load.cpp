@@ -80,28 +80,23 @@ void COptionsLoadingItemWindow::SetSelected(bool selected) { m_elements.SetVisib
 
 COptionsLoadingWindow::COptionsLoadingWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game,
                                              uint8_t layer, uint8_t mode)
-    : CUIWindow(rect, UIW_TRANSPARENT),
-      CUITemplatesVisitor(desktop),
-      m_desktop(desktop),
-      m_game(game),
-      m_mode(mode),
-      m_elements(4, kNames),
-      m_scroller(desktop) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game), m_mode(mode),
+      m_elements(4, kNames), m_scroller(desktop) {
   ApplyLaptopTemplate(desktop, kTemplate, *this, this, layer);
   const CUIRect frame = m_elements.GetRect(kListFrame);
   for (int32_t r = 0; r < kRows; ++r) {
     const int32_t top = frame.top + kRowStep * r;
-    m_rows[r] = new COptionsLoadingItemWindow(desktop, CUIRect(frame.left, top, frame.left + kRowWidth, top + kRowHeight),
-                                              static_cast<uint8_t>(layer + kRowLayer));
+    m_rows[r] =
+        new COptionsLoadingItemWindow(desktop, CUIRect(frame.left, top, frame.left + kRowWidth, top + kRowHeight),
+                                      static_cast<uint8_t>(layer + kRowLayer));
     AddChild(m_rows[r]);
   }
   if (mode == kSaveMode) {
     m_elements.SetText(kActionButton, desktop->GetText(CDesktop::kMainTexts, kSaveButtonText));
     m_elements.SetText(kTitle, desktop->GetText(CDesktop::kMainTexts, kSaveTitleText));
   }
-  CBaseStateReport::Instance().Register(this, "save_list", [this](CBaseStateReport::CLines& lines) {
-    ReportState(lines);
-  });
+  CBaseStateReport::Instance().Register(this, "save_list",
+                                        [this](CBaseStateReport::CLines& lines) { ReportState(lines); });
 }
 
 COptionsLoadingWindow::~COptionsLoadingWindow() { CBaseStateReport::Instance().Unregister(this); }
@@ -217,8 +212,7 @@ bool COptionsLoadingWindow::OnMessage(int32_t action, int32_t message, int32_t p
         return CUIWindow::OnMessage(action, kSaveSlot, m_selection == kNewSave ? -1 : m_selection);
       }
       return CUIWindow::OnMessage(action, kLoadSlot, m_selection);
-    default:
-      return CUIWindow::OnMessage(action, message, parameter);
+    default: return CUIWindow::OnMessage(action, message, parameter);
   }
 }
 

@@ -47,10 +47,10 @@ class COptionsLoadingItemWindow : public CUIWindow, public CElementListVisitor {
     kProgress = 9,
     kType = 10
   };
-  static constexpr const char* kNames[11] = {
-      "LOADITEM_MouseOver", "LOADITEM_Frame",  "LOADITEM_Selection",  "LOADITEM_Date",
-      "LOADITEM_Day",       "LOADITEM_Balance", "LOADITEM_Income",    "LOADITEM_MercsHired",
-      "LOADITEM_MercsDead", "LOADITEM_Progress", "LOADITEM_Type"};
+  static constexpr const char* kNames[11] = {"LOADITEM_MouseOver", "LOADITEM_Frame",      "LOADITEM_Selection",
+                                             "LOADITEM_Date",      "LOADITEM_Day",        "LOADITEM_Balance",
+                                             "LOADITEM_Income",    "LOADITEM_MercsHired", "LOADITEM_MercsDead",
+                                             "LOADITEM_Progress",  "LOADITEM_Type"};
   static constexpr const char* kButtonName = "LOADITEM_MouseOver";
   static constexpr int32_t kDateText = 45;
   static constexpr int32_t kNewSaveText = 49;

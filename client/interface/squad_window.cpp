@@ -41,8 +41,9 @@ std::u16string NearestName(const Client::Interface::CDesktop& desktop, const CMa
   const Logic::KS::CWorld* world = desktop.GetWorld();
   const Logic::KS::CWorldObjectLocation* location =
       world != nullptr ? world->GetMap().GetLocations().FindNearestLocation(point, false) : nullptr;
-  return location != nullptr ? desktop.GetText(Client::Interface::CDesktop::kMainTexts, kLocationName + location->GetId())
-                             : std::u16string();
+  return location != nullptr
+             ? desktop.GetText(Client::Interface::CDesktop::kMainTexts, kLocationName + location->GetId())
+             : std::u16string();
 }
 
 int32_t Rounded(float value) { return static_cast<int32_t>(std::floor(value + 0.5f)); }
@@ -188,7 +189,8 @@ void CStrategicMapSquadMemberItem::PreRender(float timeStep) {
   if (!m_dirty || !IsVisible()) return;
   m_dirty = false;
   m_portrait->Render(PortraitBodies(m_desktop), timeStep);
-  m_elements.SetImage(kPortrait, m_portrait->GetTexture(), CUIRect(0, 0, m_portrait->GetWidth(), m_portrait->GetHeight()));
+  m_elements.SetImage(kPortrait, m_portrait->GetTexture(),
+                      CUIRect(0, 0, m_portrait->GetWidth(), m_portrait->GetHeight()));
 }
 
 // Squad window --------------------------------------------------------------
@@ -328,8 +330,7 @@ bool CStrategicMapSquadWindow::OnMessage(int32_t action, int32_t message, int32_
         m_desktop->OpenCharacterScreen(member->GetCharacter(), CMatVector3());
       return true;
     }
-    default:
-      return CUIWindow::OnMessage(action, message, parameter);
+    default: return CUIWindow::OnMessage(action, message, parameter);
   }
 }
 

@@ -87,8 +87,14 @@ class CStrategicMapSquadMemberItem : public CUIWindow, public CElementListVisito
   static constexpr int32_t kTemplate = 159;
   static constexpr uint8_t kDepth = 32;
   enum : uint32_t {
-    kName = 0, kInventoryButton = 1, kSelectButton = 2, kPortrait = 3,
-    kHealthBar = 4, kHealthBarBG = 5, kEnergyBar = 6, kEnergyBarBG = 7
+    kName = 0,
+    kInventoryButton = 1,
+    kSelectButton = 2,
+    kPortrait = 3,
+    kHealthBar = 4,
+    kHealthBarBG = 5,
+    kEnergyBar = 6,
+    kEnergyBarBG = 7
   };
   static constexpr const char* kNames[8] = {"MSQM_Name",      "MSQM_InventoryButton", "MSQM_SelectButton",
                                             "MSQM_Portrait",  "MSQM_HealthBar",       "MSQM_HealthBarBG",
@@ -135,13 +141,25 @@ class CStrategicMapSquadWindow : public CUIWindow, public CElementListVisitor {
   static constexpr int32_t kRows = 6;
   static constexpr int32_t kRowStep = 40;
   enum : uint32_t {
-    kCount = 0, kName = 1, kCamouflage = 2, kCamouflageIcon = 3, kSymbol = 4, kSpeed = 5, kTerrain = 6,
-    kOccupation = 7, kLocation = 8, kLeaveButton = 9, kStopButton = 10, kOrderIcon = 11, kBackgroundImage = 12,
-    kBackgroundFrame = 13, kMercFrame = 14
+    kCount = 0,
+    kName = 1,
+    kCamouflage = 2,
+    kCamouflageIcon = 3,
+    kSymbol = 4,
+    kSpeed = 5,
+    kTerrain = 6,
+    kOccupation = 7,
+    kLocation = 8,
+    kLeaveButton = 9,
+    kStopButton = 10,
+    kOrderIcon = 11,
+    kBackgroundImage = 12,
+    kBackgroundFrame = 13,
+    kMercFrame = 14
   };
   static constexpr const char* kNames[15] = {
-      "MSQ_Count",    "MSQ_Name",         "MSQ_Camoflage",     "MSQ_Camoflage_Icon", "MSQ_Symbol",
-      "MSQ_Speed",    "MSQ_Terrain",      "MSQ_Occupation",    "MSQ_Location",       "MSQ_Button_Leave",
+      "MSQ_Count",       "MSQ_Name",      "MSQ_Camoflage",       "MSQ_Camoflage_Icon",  "MSQ_Symbol",
+      "MSQ_Speed",       "MSQ_Terrain",   "MSQ_Occupation",      "MSQ_Location",        "MSQ_Button_Leave",
       "MSQ_Button_Stop", "MSQ_OrderIcon", "MSQ_BackgroundImage", "MSQ_BackgroundFrame", "MSQ_MercFrame"};
   enum : int32_t { kStop = 2219, kFrame = 2221, kLeave = 2223, kToggleRow = 2224, kOpenMember = 2225 };
 

@@ -94,12 +94,8 @@ int32_t CStrategicMapWindow::NarratorGroup(int32_t eventKind) {
 }
 
 CStrategicMapWindow::CStrategicMapWindow(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game)
-    : CUIWindow(rect, UIW_TRANSPARENT),
-      CUITemplatesVisitor(desktop),
-      m_desktop(desktop),
-      m_game(game),
-      m_elements(1, kNames),
-      m_balance(desktop) {
+    : CUIWindow(rect, UIW_TRANSPARENT), CUITemplatesVisitor(desktop), m_desktop(desktop), m_game(game),
+      m_elements(1, kNames), m_balance(desktop) {
   const int32_t l = rect.left, t = rect.top, r = rect.right, b = rect.bottom, w = rect.Width();
   m_global = new CGlobal(desktop);
   AddChild(m_global);
@@ -195,7 +191,8 @@ void CStrategicMapWindow::FrameSquads(const std::vector<const Logic::KS::CWorldO
   m_satellite->SetCentre(CMatVector2((low.x + high.x) / 2.0f, (low.y + high.y) / 2.0f));
 }
 
-void CStrategicMapWindow::AddEventLogLine(int32_t kind, int32_t colourClass, const std::u16string& name, int32_t value) {
+void CStrategicMapWindow::AddEventLogLine(int32_t kind, int32_t colourClass, const std::u16string& name,
+                                          int32_t value) {
   const std::u16string text = FormatWide(m_desktop->GetText(CDesktop::kMainTexts, smap::kEventLogText + kind),
                                          {std::u16string_view(name), value}, smap::kLogBuffer);
   m_eventLog->AddEntry(EventLogImage(kind), text, colourClass);
@@ -248,7 +245,8 @@ void CStrategicMapWindow::HandleKeys(CUIControls& input, float timeStep) {
   const Logic::KS::CWorld* world = m_desktop->GetWorld();
   for (int32_t key = 1; key <= 9; ++key) {
     if (input.KeyState(key) != 1) continue;
-    if (world != nullptr && world->GetTroops().GetPlayerSquad(key - 1) != nullptr) m_satellite->SelectPlayerSquad(key - 1);
+    if (world != nullptr && world->GetTroops().GetPlayerSquad(key - 1) != nullptr)
+      m_satellite->SelectPlayerSquad(key - 1);
     break;
   }
 }
@@ -305,7 +303,8 @@ bool CStrategicMapWindow::OnMessage(int32_t action, int32_t message, int32_t par
   auto* selectedSquad = dynamic_cast<Logic::KS::CWorldObjectPlayerSquad*>(m_satellite->GetSelection());
   switch (message) {
     case kCharacterScreen: {
-      const Logic::KS::CWorldObjectPlayerSquad* squad = selectedSquad != nullptr ? selectedSquad : troops.GetPlayerSquad(0);
+      const Logic::KS::CWorldObjectPlayerSquad* squad =
+          selectedSquad != nullptr ? selectedSquad : troops.GetPlayerSquad(0);
       if (squad == nullptr) return true;
       for (Logic::KS::CWorldObjectPlayer* member : squad->GetMembers()) {
         if (member == nullptr || member->GetCharacter().HasFlags(Logic::KS::CWorldCharacter::kFlagDead)) continue;
@@ -315,24 +314,12 @@ bool CStrategicMapWindow::OnMessage(int32_t action, int32_t message, int32_t par
       }
       return true;
     }
-    case kSlower:
-      world->SlowDown();
-      return true;
-    case kFaster:
-      world->SpeedUp();
-      return true;
-    case kPause:
-      world->TogglePause();
-      return true;
-    case kSpeed1:
-      world->SetSpeed(1);
-      return true;
-    case kSpeed8:
-      world->SetSpeed(8);
-      return true;
-    case kSpeed24:
-      world->SetSpeed(24);
-      return true;
+    case kSlower: world->SlowDown(); return true;
+    case kFaster: world->SpeedUp(); return true;
+    case kPause: world->TogglePause(); return true;
+    case kSpeed1: world->SetSpeed(1); return true;
+    case kSpeed8: world->SetSpeed(8); return true;
+    case kSpeed24: world->SetSpeed(24); return true;
     case kClearSelection:
     case kClearSelectionToo:
       m_satellite->ClearSelection();
@@ -347,17 +334,14 @@ bool CStrategicMapWindow::OnMessage(int32_t action, int32_t message, int32_t par
         m_satellite->SelectMarker(parameter);
       }
       return true;
-    case kSelectSquad:
-      m_satellite->SelectPlayerSquad(parameter);
-      return true;
+    case kSelectSquad: m_satellite->SelectPlayerSquad(parameter); return true;
     case kFrameSquad:
       if (const Logic::KS::CWorldObjectPlayerSquad* squad = troops.GetPlayerSquad(parameter)) FrameSquads({squad});
       return true;
     case kRouteFlag:
       if (Logic::KS::CWorldObjectPlayerSquad* squad = troops.GetPlayerSquad(parameter)) squad->CancelLastSegment();
       return true;
-    default:
-      return CUIWindow::OnMessage(action, message, parameter);
+    default: return CUIWindow::OnMessage(action, message, parameter);
   }
 }
 
@@ -415,8 +399,7 @@ void CStrategicMapWindow::ReportState(CBaseStateReport::CLines& lines) const {
 
 // The module ----------------------------------------------------------------
 
-CStrategicMap::CStrategicMap(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game)
-    : CModule(desktop, rect) {
+CStrategicMap::CStrategicMap(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem* game) : CModule(desktop, rect) {
   m_window = new CStrategicMapWindow(desktop, rect, game);
   AddChild(m_window);
 }
@@ -451,7 +434,8 @@ void CStrategicMap::OnOverlayClosed(int32_t kind) {
     Logic::KS::CWorldCharacter& character = player->GetCharacter();
     // A new weapon starts in single shots: the mode chosen for the old one
     // may be one the new one lacks.
-    if (screen->HasCharacterFlag(character.GetName(), CPlayerCharacter::kChangedWeapon | CPlayerCharacter::kChangedAttachment))
+    if (screen->HasCharacterFlag(character.GetName(),
+                                 CPlayerCharacter::kChangedWeapon | CPlayerCharacter::kChangedAttachment))
       character.SetFireMode(0);
     if (screen->HasCharacterFlag(character.GetName(), CPlayerCharacter::kChangedAmmunition))
       character.GetInventory().Reload();

@@ -85,8 +85,8 @@ bool LineClearToVehicle(Logic::KS::CCombatRayCaster& rays, const Logic::KS::CPla
   const float length = line.Length();
   if (length <= kEpsilon) return true;
   Logic::KS::CCombatRayHit hit;
-  if (!rays.CastCombatRay(hit, kQueryShots, -1, Logic::KS::CCombatRayCaster::kNoExclusion, from,
-                          line * (1.0f / length), length))
+  if (!rays.CastCombatRay(hit, kQueryShots, -1, Logic::KS::CCombatRayCaster::kNoExclusion, from, line * (1.0f / length),
+                          length))
     return true;
   return hit.group == Logic::KS::ShotHits::kGroupVehicle &&
          static_cast<int32_t>(hit.ownerWord & 0x00FFFFFFu) == vehicleId;
@@ -101,7 +101,7 @@ namespace Client::Interface {
 CPlayerTargetInfo::CPlayerTargetInfo(CDesktop* desktop, const CUIRect& rect)
     : CUIWindow(rect, UIW_TRANSPARENT), m_desktop(desktop), m_style(desktop->GetElementStyle(kStyle)),
       m_lineHeight(m_style != nullptr && m_style->LineSpacing > 0 ? m_style->LineSpacing
-                                                                   : (m_style != nullptr ? m_style->TextSize : 16)) {
+                                                                  : (m_style != nullptr ? m_style->TextSize : 16)) {
   m_background = new CUIWindowImageView(rect, m_style);
   m_background->SetLayer(kLayer);
   if (m_style != nullptr) {
@@ -187,8 +187,8 @@ void CPlayerTargetInfo::Layout() {
   m_narrowestGap = rows > 0 ? INT32_MAX : 0;
   const int32_t left = m_rect.left;
   const int32_t top = m_rect.top;
-  const CUIRect box = rows > 0 ? CUIRect(left, top, left + width + 9, top + rows * m_lineHeight + 5)
-                               : CUIRect(left, top, left, top);
+  const CUIRect box =
+      rows > 0 ? CUIRect(left, top, left + width + 9, top + rows * m_lineHeight + 5) : CUIRect(left, top, left, top);
   m_rect = box;
   m_background->SetRect(box);
   int32_t y = top + 1;
@@ -204,8 +204,8 @@ void CPlayerTargetInfo::Layout() {
     label->SetRect(line);
     value->SetRect(line);
     if (output != nullptr)
-      m_narrowestGap = std::min(m_narrowestGap, line.Width() - output->MeasureText(label->GetText()) -
-                                                    output->MeasureText(value->GetText()));
+      m_narrowestGap = std::min(
+          m_narrowestGap, line.Width() - output->MeasureText(label->GetText()) - output->MeasureText(value->GetText()));
     y += m_lineHeight;
   }
 }
@@ -216,9 +216,9 @@ void CPlayerTargetInfo::Draw(CUIDisplay& display) {
   if (m_rect.Height() <= 0 || m_style == nullptr) return;
   const CUIColorGradient& border = m_style->GetStateGradient(kBorderState);
   const CUIRect& r = m_rect;
-  const CUIRect edges[4] = {CUIRect(r.left - 1, r.top - 1, r.right + 1, r.top),
-                            CUIRect(r.left - 1, r.bottom, r.right + 1, r.bottom + 1),
-                            CUIRect(r.left - 1, r.top, r.left, r.bottom), CUIRect(r.right, r.top, r.right + 1, r.bottom)};
+  const CUIRect edges[4] = {
+      CUIRect(r.left - 1, r.top - 1, r.right + 1, r.top), CUIRect(r.left - 1, r.bottom, r.right + 1, r.bottom + 1),
+      CUIRect(r.left - 1, r.top, r.left, r.bottom), CUIRect(r.right, r.top, r.right + 1, r.bottom)};
   for (const CUIRect& edge : edges)
     display.DrawImageGradient(nullptr, edge, CUIRect(0, 0, 1, 1), border, 1, static_cast<uint8_t>(kLayer + 1),
                               CUIPoint{});
@@ -285,8 +285,7 @@ void CPlayerTargetInfo::ShowCharacterTarget(const Logic::KS::CPlayerControlQueue
     const bool clear = rays != nullptr &&
                        rays->VisibleFractionFromPose(ti::kQueryShots, shooter, targetPose, hitZone, visible) != 0 &&
                        visible > ti::kEpsilon;
-    const float armour =
-        static_cast<float>(target.GetWorldCharacter().GetInventory().GetArmor(hitZone));
+    const float armour = static_cast<float>(target.GetWorldCharacter().GetInventory().GetArmor(hitZone));
     ShowAttack(control, pose, rays, aimPoint, clear, target.GetWorldCharacter().GetId(),
                Logic::KS::ShotHits::kGroupCharacter, ti::kZoneFactors[hitZone], armour);
     m_figures.zone = hitZone;
@@ -315,8 +314,7 @@ void CPlayerTargetInfo::ShowVehicleTarget(const Logic::KS::CPlayerControlQueue& 
   Layout();
 }
 
-void CPlayerTargetInfo::ShowItemUse(const Logic::KS::CPlayerControlQueue& control, int32_t contextKind,
-                                    int32_t value) {
+void CPlayerTargetInfo::ShowItemUse(const Logic::KS::CPlayerControlQueue& control, int32_t contextKind, int32_t value) {
   ClearRows();
   for (const ti::CItemUse& use : ti::kItemUses) {
     if (use.contextKind != contextKind) continue;

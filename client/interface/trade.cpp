@@ -42,15 +42,15 @@ namespace Client::Interface {
 namespace {
 
 constexpr CPlayerContainerScreen::CLayout kTradeLayout{CPlayerTrade::kTemplate,
-                                                      7,
-                                                      CPlayerTrade::kNames,
-                                                      CPlayerTrade::kBackgroundFrame,
-                                                      CPlayerTrade::kBagSlotName,
-                                                      CPlayerTrade::kTraderSlotName,
-                                                      CPlayerItemAccess::kTrader,
-                                                      true,
-                                                      true,
-                                                      CPlayerInventorySlot::kPriceValue};
+                                                       7,
+                                                       CPlayerTrade::kNames,
+                                                       CPlayerTrade::kBackgroundFrame,
+                                                       CPlayerTrade::kBagSlotName,
+                                                       CPlayerTrade::kTraderSlotName,
+                                                       CPlayerItemAccess::kTrader,
+                                                       true,
+                                                       true,
+                                                       CPlayerInventorySlot::kPriceValue};
 
 }  // namespace
 

@@ -22,7 +22,6 @@ class CWorldTrader;
 
 namespace Client::Interface {
 
-
 class CPlayerTrade : public CPlayerContainerScreen, public CPlayerItemAccessCallbacks {
  public:
   static constexpr int32_t kTemplate = 162;

@@ -19,8 +19,8 @@ struct CSpeechEntry {
   int32_t step;
   int32_t value;
 };
-constexpr CSpeechEntry kSpeech[] = {{0, 2},   {7, 3},   {9, 4},   {14, 5},  {22, 8},  {27, 6},  {30, 7},
-                                    {34, 9},  {39, 10}, {46, 11}, {50, 12}, {52, 13}, {57, 14}, {-1, 0}};
+constexpr CSpeechEntry kSpeech[] = {{0, 2},  {7, 3},   {9, 4},   {14, 5},  {22, 8},  {27, 6},  {30, 7},
+                                    {34, 9}, {39, 10}, {46, 11}, {50, 12}, {52, 13}, {57, 14}, {-1, 0}};
 
 }  // namespace tutorial_windows
 

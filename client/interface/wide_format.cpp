@@ -28,8 +28,7 @@ std::u16string Number(int32_t number, size_t width, size_t precision, bool zeros
   std::string text;
   if (zeros && !left && precision == 0 && sign.size() + digits.size() < width)
     text = sign + std::string(width - sign.size() - digits.size(), '0') + digits;
-  else
-    text = sign + digits;
+  else text = sign + digits;
   if (text.size() < width) text.insert(left ? text.size() : 0, width - text.size(), ' ');
   return std::u16string(text.begin(), text.end());
 }

@@ -173,7 +173,8 @@ void CBalancePanel::Update(const Logic::KS::CWorld& world) {
   const int32_t income = world.GetDailyIncome();
   m_elements.SetGroupedNumber(1, income, nullptr);
   if (m_desktop != nullptr && m_desktop->GetTemplates() != nullptr)
-    m_elements.SetStateColor(1, 1, m_desktop->GetTemplates()->GetColorGradient(income >= 0 ? kIncomeColor : kLossColor));
+    m_elements.SetStateColor(1, 1,
+                             m_desktop->GetTemplates()->GetColorGradient(income >= 0 ? kIncomeColor : kLossColor));
 }
 
 // --- basic information ---------------------------------------------------------
@@ -203,10 +204,12 @@ void CPlayerBasicInfo::Update(const Logic::KS::CWorldCharacter& character) {
   const uint32_t flags = character.GetFlags();
   const bool dead = (flags & CWorldCharacter::kFlagDead) != 0;
   // The coughing of gas is what keeps a character from acting: its stun.
-  const bool shown[6] = {character.GetBleeding() > 0, (flags & CWorldCharacter::kFlagWounded) != 0,
+  const bool shown[6] = {character.GetBleeding() > 0,
+                         (flags & CWorldCharacter::kFlagWounded) != 0,
                          (flags & CWorldCharacter::kFlagDowned) != 0,
                          character.GetTimer(CWorldCharacter::kTimerCoughing) > 0.0f,
-                         character.GetExperience().GetFreePoints() > 0, (flags & CWorldCharacter::kFlagOverloaded) != 0};
+                         character.GetExperience().GetFreePoints() > 0,
+                         (flags & CWorldCharacter::kFlagOverloaded) != 0};
   for (int32_t i = 0; i < 6; ++i)
     if (m_status[i] != nullptr) m_status[i]->SetVisible(!dead && shown[i]);
 }
@@ -252,10 +255,9 @@ void CToolTipView::Draw(CUIDisplay& display) {
   display.DrawImageGradient(nullptr, box, CUIRect(0, 0, 1, 1), m_style->GetStateGradient(8), 1, m_layer, CUIPoint{});
   const CUIColorGradient& border = m_style->GetStateGradient(9);
   const auto layer = static_cast<uint8_t>(m_layer + 1);
-  for (const CUIRect& edge : {CUIRect(box.left, box.top, box.right, box.top + 1),
-                              CUIRect(box.left, box.bottom - 1, box.right, box.bottom),
-                              CUIRect(box.left, box.top, box.left + 1, box.bottom),
-                              CUIRect(box.right - 1, box.top, box.right, box.bottom)})
+  for (const CUIRect& edge :
+       {CUIRect(box.left, box.top, box.right, box.top + 1), CUIRect(box.left, box.bottom - 1, box.right, box.bottom),
+        CUIRect(box.left, box.top, box.left + 1, box.bottom), CUIRect(box.right - 1, box.top, box.right, box.bottom)})
     display.DrawImageGradient(nullptr, edge, CUIRect(0, 0, 1, 1), border, 1, layer, CUIPoint{});
   PrepareFontOutput(2);
   m_style->GetFontOutput().Print(m_wrapped, m_rect.left, m_rect.top + 10);

@@ -37,9 +37,8 @@ uint32_t UpdateTables(uint32_t c, const uint8_t* p, size_t count) {
     std::memcpy(&lo, p, 4);  // little-endian host: byte 0 is the low byte
     std::memcpy(&hi, p + 4, 4);
     lo ^= c;
-    c = kTables[7][lo & 0xFFu] ^ kTables[6][(lo >> 8) & 0xFFu] ^ kTables[5][(lo >> 16) & 0xFFu] ^
-        kTables[4][lo >> 24] ^ kTables[3][hi & 0xFFu] ^ kTables[2][(hi >> 8) & 0xFFu] ^
-        kTables[1][(hi >> 16) & 0xFFu] ^ kTables[0][hi >> 24];
+    c = kTables[7][lo & 0xFFu] ^ kTables[6][(lo >> 8) & 0xFFu] ^ kTables[5][(lo >> 16) & 0xFFu] ^ kTables[4][lo >> 24] ^
+        kTables[3][hi & 0xFFu] ^ kTables[2][(hi >> 8) & 0xFFu] ^ kTables[1][(hi >> 16) & 0xFFu] ^ kTables[0][hi >> 24];
     p += 8;
     count -= 8;
   }
@@ -84,7 +83,7 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i block, __m1
 // Needs count >= 64. Folds whole 16-byte blocks and answers the register
 // after them; `*consumed` tells how many bytes that was.
 __attribute__((target("pclmul,sse4.1"))) uint32_t UpdateFolding(uint32_t c, const uint8_t* p, size_t count,
-                                                                 size_t* consumed) {
+                                                                size_t* consumed) {
   const uint8_t* const begin = p;
   __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));

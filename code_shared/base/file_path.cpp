@@ -4,9 +4,7 @@
 
 namespace file_path_detail {
 
-std::string Limited(std::string_view part) {
-  return std::string(part.substr(0, CBaseFilePath::kMaxPart - 1));
-}
+std::string Limited(std::string_view part) { return std::string(part.substr(0, CBaseFilePath::kMaxPart - 1)); }
 
 }  // namespace file_path_detail
 

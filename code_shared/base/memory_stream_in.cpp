@@ -29,11 +29,7 @@ CBaseMemoryStreamIn::CBaseMemoryStreamIn(const void* data, uint32_t size, bool c
 }
 
 CBaseMemoryStreamIn::CBaseMemoryStreamIn(const CBaseMemoryStreamIn& parent, uint32_t start, uint32_t size)
-    : CBaseStreamInSeekable(parent.m_swap),
-      m_start(start),
-      m_position(start),
-      m_length(size),
-      m_blockSize(size),
+    : CBaseStreamInSeekable(parent.m_swap), m_start(start), m_position(start), m_length(size), m_blockSize(size),
       m_data(parent.m_data) {
   if (parent.m_ownsBlock || parent.m_next != nullptr || parent.m_previous != nullptr) {
     CBaseMemoryStreamIn* tail = const_cast<CBaseMemoryStreamIn*>(&parent);

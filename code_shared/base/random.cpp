@@ -41,9 +41,7 @@ uint32_t CBaseRandom::Next() {
   return y;
 }
 
-uint32_t CBaseRandom::NextBelow(uint32_t n) {
-  return static_cast<uint32_t>((static_cast<uint64_t>(n) * Next()) >> 32);
-}
+uint32_t CBaseRandom::NextBelow(uint32_t n) { return static_cast<uint32_t>((static_cast<uint64_t>(n) * Next()) >> 32); }
 
 int32_t CBaseRandom::NextRange(int32_t lo, int32_t hi) {
   const uint32_t span = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
@@ -79,8 +77,6 @@ int32_t CBaseSimpleRandom::Range(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(product >> 32));
 }
 
-float CBaseSimpleRandom::NextSignedFloat() {
-  return static_cast<float>(static_cast<int32_t>(Next()) * 0x1p-32);
-}
+float CBaseSimpleRandom::NextSignedFloat() { return static_cast<float>(static_cast<int32_t>(Next()) * 0x1p-32); }
 
 float CBaseSimpleRandom::NextFloat() { return static_cast<float>(Next() * 0x1p-32); }

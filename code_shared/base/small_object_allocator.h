@@ -85,7 +85,6 @@ class CBaseFixedAllocator {
   CBaseAllocatorChunk* m_emptyChunk = nullptr;
 };
 
-
 // Which pool, if any, owns the chunk that holds an address: one mark byte per
 // granule of kGranuleBytes, read without a lock. A mapped chunk starts on a
 // boundary of its window (the power of two at or above its size, at least a
@@ -290,11 +289,9 @@ class CBaseSmallObjectBase {
 
 // Pooled value classes (no virtual destructor; delete through the exact type).
 // The parameters must be those of the process allocator, which serves all.
-template <class ThreadingModel = CBaseClassLevelLockable,
-          size_t ChunkSize = CBaseSmallObjectAllocator::kChunkSize,
+template <class ThreadingModel = CBaseClassLevelLockable, size_t ChunkSize = CBaseSmallObjectAllocator::kChunkSize,
           size_t MaxSmallObjectSize = CBaseSmallObjectAllocator::kMaxSmallObjectSize,
-          size_t ObjectAlignSize = CBaseSmallObjectAllocator::kAlignment,
-          class LifetimePolicy = CBaseDefaultLifetime>
+          size_t ObjectAlignSize = CBaseSmallObjectAllocator::kAlignment, class LifetimePolicy = CBaseDefaultLifetime>
 class CBaseSmallValueObject : public CBaseSmallObjectBase {
   static_assert(ChunkSize == CBaseSmallObjectAllocator::kChunkSize &&
                     MaxSmallObjectSize == CBaseSmallObjectAllocator::kMaxSmallObjectSize &&
@@ -308,11 +305,9 @@ class CBaseSmallValueObject : public CBaseSmallObjectBase {
 
 // Polymorphic base of pooled classes: deleting through the base frees the
 // object's own size.
-template <class ThreadingModel = CBaseClassLevelLockable,
-          size_t ChunkSize = CBaseSmallObjectAllocator::kChunkSize,
+template <class ThreadingModel = CBaseClassLevelLockable, size_t ChunkSize = CBaseSmallObjectAllocator::kChunkSize,
           size_t MaxSmallObjectSize = CBaseSmallObjectAllocator::kMaxSmallObjectSize,
-          size_t ObjectAlignSize = CBaseSmallObjectAllocator::kAlignment,
-          class LifetimePolicy = CBaseDefaultLifetime>
+          size_t ObjectAlignSize = CBaseSmallObjectAllocator::kAlignment, class LifetimePolicy = CBaseDefaultLifetime>
 class CBaseSmallObject : public CBaseSmallObjectBase {
   static_assert(ChunkSize == CBaseSmallObjectAllocator::kChunkSize &&
                     MaxSmallObjectSize == CBaseSmallObjectAllocator::kMaxSmallObjectSize &&

@@ -42,7 +42,8 @@ void CBaseStateReport::Unregister(const void* owner) {
 }
 
 void CBaseStateReport::Unregister(const void* owner, std::string_view name) {
-  std::erase_if(m_entries, [owner, name](const Entry& entry) { return entry.m_owner == owner && entry.m_name == name; });
+  std::erase_if(m_entries,
+                [owner, name](const Entry& entry) { return entry.m_owner == owner && entry.m_name == name; });
 }
 
 std::string CBaseStateReport::Compose(uint64_t frame) const {

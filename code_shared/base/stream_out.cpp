@@ -10,16 +10,36 @@ CBaseStreamOut& WriteTyped(CBaseStreamOut& stream, const T& value) {
 
 }  // namespace stream_out_cpp
 
-CBaseStreamOut& StreamWriteU8(CBaseStreamOut& stream, uint8_t value) { return stream_out_cpp::WriteTyped(stream, value); }
-CBaseStreamOut& StreamWriteU16(CBaseStreamOut& stream, uint16_t value) { return stream_out_cpp::WriteTyped(stream, value); }
-CBaseStreamOut& StreamWriteU32(CBaseStreamOut& stream, uint32_t value) { return stream_out_cpp::WriteTyped(stream, value); }
-CBaseStreamOut& StreamWriteU64(CBaseStreamOut& stream, uint64_t value) { return stream_out_cpp::WriteTyped(stream, value); }
-CBaseStreamOut& StreamWriteI8(CBaseStreamOut& stream, int8_t value) { return stream_out_cpp::WriteTyped(stream, value); }
-CBaseStreamOut& StreamWriteI16(CBaseStreamOut& stream, int16_t value) { return stream_out_cpp::WriteTyped(stream, value); }
-CBaseStreamOut& StreamWriteI32(CBaseStreamOut& stream, int32_t value) { return stream_out_cpp::WriteTyped(stream, value); }
-CBaseStreamOut& StreamWriteI64(CBaseStreamOut& stream, int64_t value) { return stream_out_cpp::WriteTyped(stream, value); }
-CBaseStreamOut& StreamWriteF32(CBaseStreamOut& stream, float value) { return stream_out_cpp::WriteTyped(stream, value); }
-CBaseStreamOut& StreamWriteF64(CBaseStreamOut& stream, double value) { return stream_out_cpp::WriteTyped(stream, value); }
+CBaseStreamOut& StreamWriteU8(CBaseStreamOut& stream, uint8_t value) {
+  return stream_out_cpp::WriteTyped(stream, value);
+}
+CBaseStreamOut& StreamWriteU16(CBaseStreamOut& stream, uint16_t value) {
+  return stream_out_cpp::WriteTyped(stream, value);
+}
+CBaseStreamOut& StreamWriteU32(CBaseStreamOut& stream, uint32_t value) {
+  return stream_out_cpp::WriteTyped(stream, value);
+}
+CBaseStreamOut& StreamWriteU64(CBaseStreamOut& stream, uint64_t value) {
+  return stream_out_cpp::WriteTyped(stream, value);
+}
+CBaseStreamOut& StreamWriteI8(CBaseStreamOut& stream, int8_t value) {
+  return stream_out_cpp::WriteTyped(stream, value);
+}
+CBaseStreamOut& StreamWriteI16(CBaseStreamOut& stream, int16_t value) {
+  return stream_out_cpp::WriteTyped(stream, value);
+}
+CBaseStreamOut& StreamWriteI32(CBaseStreamOut& stream, int32_t value) {
+  return stream_out_cpp::WriteTyped(stream, value);
+}
+CBaseStreamOut& StreamWriteI64(CBaseStreamOut& stream, int64_t value) {
+  return stream_out_cpp::WriteTyped(stream, value);
+}
+CBaseStreamOut& StreamWriteF32(CBaseStreamOut& stream, float value) {
+  return stream_out_cpp::WriteTyped(stream, value);
+}
+CBaseStreamOut& StreamWriteF64(CBaseStreamOut& stream, double value) {
+  return stream_out_cpp::WriteTyped(stream, value);
+}
 
 CBaseStreamOut& StreamWriteBool(CBaseStreamOut& stream, bool value) {
   const uint8_t byte = value ? 1 : 0;

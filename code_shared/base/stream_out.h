@@ -61,7 +61,6 @@ inline CBaseStreamOut& StreamWriteWideString(CBaseStreamOut& stream, std::u16str
 }
 
 template <class Traits, class Alloc>
-CBaseStreamOut& StreamWriteWideString(CBaseStreamOut& stream,
-                                      const std::basic_string<char16_t, Traits, Alloc>& value) {
+CBaseStreamOut& StreamWriteWideString(CBaseStreamOut& stream, const std::basic_string<char16_t, Traits, Alloc>& value) {
   return StreamWriteWideString(stream, value.data(), static_cast<uint32_t>(value.size()));
 }

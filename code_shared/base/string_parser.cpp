@@ -25,9 +25,8 @@ double ConvertNumber(const char* begin, const char* end, std::string& scratch) {
   // most 15 digits and 22 decimals, one division of exact doubles is already
   // the correctly rounded result.
   {
-    static constexpr double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char* at = begin;
     const bool negative = at < end && *at == '-';
     if (negative) ++at;
@@ -180,10 +179,6 @@ bool CBaseStringParser::ReadFloat(float& out) {
   return true;
 }
 
-bool CBaseStringParser::ReadFloat2(float* out) {
-  return ReadFloat(out[0]) && ReadFloat(out[1]);
-}
+bool CBaseStringParser::ReadFloat2(float* out) { return ReadFloat(out[0]) && ReadFloat(out[1]); }
 
-bool CBaseStringParser::ReadFloat3(float* out) {
-  return ReadFloat(out[0]) && ReadFloat(out[1]) && ReadFloat(out[2]);
-}
+bool CBaseStringParser::ReadFloat3(float* out) { return ReadFloat(out[0]) && ReadFloat(out[1]) && ReadFloat(out[2]); }

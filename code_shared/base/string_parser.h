@@ -99,10 +99,10 @@ class CBaseStringParser {
   }
 
  private:
-  std::string m_own;           // the private copy when not shared
+  std::string m_own;  // the private copy when not shared
   const char* m_data = nullptr;
   size_t m_size = 0;
   size_t m_cursor = 0;
   int32_t m_line = 1;
-  std::string m_number;        // scratch of ReadFloat
+  std::string m_number;  // scratch of ReadFloat
 };

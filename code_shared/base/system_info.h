@@ -19,11 +19,11 @@ inline constexpr CBaseLanguage kBaseLanguages[kBaseLanguageCount] = {
 
 // Processor identification registers of the leaves the features come from.
 struct CBaseCpuidLeaves {
-  uint32_t m_maxStandardLeaf = 0;   // leaf 0 EAX
-  uint32_t m_standardEdx = 0;       // leaf 1
-  uint32_t m_standardEcx = 0;       // leaf 1
-  uint32_t m_maxExtendedLeaf = 0;   // leaf 0x80000000 EAX
-  uint32_t m_extendedEdx = 0;       // leaf 0x80000001
+  uint32_t m_maxStandardLeaf = 0;  // leaf 0 EAX
+  uint32_t m_standardEdx = 0;      // leaf 1
+  uint32_t m_standardEcx = 0;      // leaf 1
+  uint32_t m_maxExtendedLeaf = 0;  // leaf 0x80000000 EAX
+  uint32_t m_extendedEdx = 0;      // leaf 0x80000001
 };
 
 // Processor vendor and features, and the interface language. Created once at

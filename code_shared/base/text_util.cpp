@@ -41,8 +41,7 @@ uint8_t LowerCaseByte(uint8_t byte) {
       return static_cast<uint8_t>(byte + 0x10);
     case 0x9F:  // Y diaeresis
       return 0xFF;
-    default:
-      return byte;
+    default: return byte;
   }
 }
 
@@ -144,8 +143,7 @@ char GroupSeparatorForLanguage(int32_t language) {
     case 4:  // SPA
     case 6:  // ITA
       return '.';
-    default:
-      return ' ';
+    default: return ' ';
   }
 }
 

@@ -56,13 +56,9 @@ uint32_t GetProcessorCount() {
   return count > 0 ? static_cast<uint32_t>(count) : 1u;
 }
 
-void SleepMilliseconds(uint32_t milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void SleepMilliseconds(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-void EndCurrentThread(uint32_t exitCode) {
-  pthread_exit(reinterpret_cast<void*>(static_cast<uintptr_t>(exitCode)));
-}
+void EndCurrentThread(uint32_t exitCode) { pthread_exit(reinterpret_cast<void*>(static_cast<uintptr_t>(exitCode))); }
 
 CBaseThread::CBaseThread(bool deleteWhenFinished) : m_deleteWhenFinished(deleteWhenFinished) {}
 

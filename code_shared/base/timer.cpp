@@ -58,6 +58,4 @@ void CBaseTimer::Update() {
   m_totalTime = static_cast<float>(m_totalTime + m_frameTime);
 }
 
-double CBaseTimer::GetTime() const {
-  return static_cast<double>(m_counter->GetCounter()) * m_secondsPerTick;
-}
+double CBaseTimer::GetTime() const { return static_cast<double>(m_counter->GetCounter()) * m_secondsPerTick; }

@@ -12,8 +12,7 @@ CAniAnimation::CAniAnimation(std::string_view fileName) {
   } else if (Read(file)) {
     return;
   }
-  std::fprintf(stderr, "Animation \"%.*s\": %s\n", static_cast<int>(fileName.size()), fileName.data(),
-               m_error.c_str());
+  std::fprintf(stderr, "Animation \"%.*s\": %s\n", static_cast<int>(fileName.size()), fileName.data(), m_error.c_str());
 }
 
 void CAniAnimation::Empty() {
@@ -97,10 +96,8 @@ int32_t CAniAnimation::SearchKey(float time, uint32_t track) const {
     const bool before = time < times[mid];
     const bool after = mid + 1 < hi && time >= times[mid + 1];
     if (!before && !after) return static_cast<int32_t>(mid);
-    if (before)
-      hi = mid;
-    else
-      lo = mid + 1;
+    if (before) hi = mid;
+    else lo = mid + 1;
   }
   return -1;
 }

@@ -28,7 +28,7 @@ struct CAniKeyValue {
 static_assert(sizeof(CAniKeyValue) == 32);
 
 class CAniAnimation {
-public:
+ public:
   static constexpr uint32_t kTimeClamp = 0;
   static constexpr uint32_t kTimeWrap = 1;
 
@@ -65,10 +65,9 @@ public:
   void SetTimeMode(uint32_t mode) { m_timeMode = mode; }
   void SetLength(float length) { m_length = length; }
   // Appends a track over the given keys; false when a track would be invalid.
-  bool AddTrack(uint32_t channel, uint32_t boneHash, const float* times, const CAniKeyValue* values,
-                uint32_t count);
+  bool AddTrack(uint32_t channel, uint32_t boneHash, const float* times, const CAniKeyValue* values, uint32_t count);
 
-private:
+ private:
   void Empty();
   bool Fail(const char* message);
 

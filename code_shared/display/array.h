@@ -18,7 +18,7 @@
 
 template <class T, bool Aligned>
 class CDspArray {
-public:
+ public:
   static constexpr uintptr_t kAlignment = 64;
 
   CDspArray() = default;
@@ -89,7 +89,7 @@ public:
 
   void Clear() { Resize(0); }
 
-private:
+ private:
   static void* AlignUp(void* pointer) {
     // Strictly above the allocation, so a block that happens to be aligned
     // still moves up by 64: the extra bytes are always there for this.
@@ -127,8 +127,7 @@ private:
     for (uint32_t i = 0; i < other.m_count; ++i) {
       if constexpr (std::is_trivially_copyable_v<T>)
         std::memcpy(static_cast<void*>(m_data + i), other.m_data + i, sizeof(T));
-      else
-        new (m_data + i) T(other.m_data[i]);
+      else new (m_data + i) T(other.m_data[i]);
     }
   }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class CDspBuffer {
-public:
+ public:
   virtual bool CreateVertexBuffer(uint32_t size, uint32_t usage, uint32_t stride, uint32_t& handle) = 0;
   // Whole buffer, read-only.
   virtual bool LockVertexBufferForRead(uint32_t handle, void*& data) = 0;
@@ -33,6 +33,6 @@ public:
   static CDspBuffer* GetInstance() { return Instance; }
   static CDspBuffer* Instance;
 
-protected:
+ protected:
   CDspBuffer();
 };

@@ -30,8 +30,7 @@ bool CDspBufferOwner::StreamHolds(CBaseStreamIn& stream, uint64_t bytes) {
 }
 
 bool CDspBufferOwner::LockWhole(CDspBuffer& buffers, uint32_t handle, void*& data) const {
-  return m_kind == Kind::Vertex ? buffers.LockVertexBufferForRead(handle, data)
-                                : buffers.LockIndexBuffer(handle, data);
+  return m_kind == Kind::Vertex ? buffers.LockVertexBufferForRead(handle, data) : buffers.LockIndexBuffer(handle, data);
 }
 
 bool CDspBufferOwner::LockPart(CDspBuffer& buffers, uint32_t handle, void*& data, uint32_t offset, uint32_t size,
@@ -50,9 +49,8 @@ bool CDspBufferOwner::CreateBuffer(uint32_t count, uint32_t& handle) const {
   const uint32_t itemSize = ItemSize();
   const uint64_t bytes = static_cast<uint64_t>(count) * itemSize;
   if (buffers == nullptr || bytes > UINT32_MAX) return false;
-  return m_kind == Kind::Vertex
-             ? buffers->CreateVertexBuffer(static_cast<uint32_t>(bytes), m_usage, itemSize, handle)
-             : buffers->CreateIndexBuffer(count, itemSize == 4, m_usage, handle);
+  return m_kind == Kind::Vertex ? buffers->CreateVertexBuffer(static_cast<uint32_t>(bytes), m_usage, itemSize, handle)
+                                : buffers->CreateIndexBuffer(count, itemSize == 4, m_usage, handle);
 }
 
 void CDspBufferOwner::CopyBuffer(const CDspBufferOwner& source) {

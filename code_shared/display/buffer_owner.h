@@ -11,7 +11,7 @@ class CBaseStreamIn;
 class CDspBuffer;
 
 class CDspBufferOwner {
-public:
+ public:
   virtual ~CDspBufferOwner();
   CDspBufferOwner(const CDspBufferOwner&) = delete;
   CDspBufferOwner& operator=(const CDspBufferOwner&) = delete;
@@ -33,7 +33,7 @@ public:
   uint32_t GetUsage() const { return m_usage; }
   bool IsLocked() const { return (m_state & 1) != 0; }
 
-protected:
+ protected:
   enum class Kind : uint8_t { Vertex, Index };
 
   CDspBufferOwner(Kind kind, uint32_t count, uint32_t usage) : m_count(count), m_usage(usage), m_kind(kind) {}
@@ -57,13 +57,12 @@ protected:
   uint32_t m_usage = 0;
   uint32_t m_state = 0;
 
-private:
+ private:
   // Bytes per item: the vertex stride or the index size.
   virtual uint32_t ItemSize() const = 0;
 
   bool LockWhole(CDspBuffer& buffers, uint32_t handle, void*& data) const;
-  bool LockPart(CDspBuffer& buffers, uint32_t handle, void*& data, uint32_t offset, uint32_t size,
-                bool discard) const;
+  bool LockPart(CDspBuffer& buffers, uint32_t handle, void*& data, uint32_t offset, uint32_t size, bool discard) const;
   void UnlockHandle(CDspBuffer& buffers, uint32_t handle) const;
 
   Kind m_kind;

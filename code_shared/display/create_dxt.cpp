@@ -46,9 +46,7 @@ void WriteColorIndices(uint8_t* out, const uint8_t index[16]) {
   for (int k = 0; k < 4; ++k) out[k] = uint8_t(bits >> (8 * k));
 }
 
-uint16_t To565(const uint8_t bgr[3]) {
-  return uint16_t((bgr[2] / 8) << 11 | (bgr[1] / 4) << 5 | (bgr[0] / 8));
-}
+uint16_t To565(const uint8_t bgr[3]) { return uint16_t((bgr[2] / 8) << 11 | (bgr[1] / 4) << 5 | (bgr[0] / 8)); }
 
 void WriteEndPoints(uint8_t* out, const uint8_t maxColor[4], const uint8_t minColor[4]) {
   const uint16_t c0 = To565(maxColor);

@@ -145,8 +145,8 @@ void EncodeBlockPacked(const uint8_t* pixels, uint32_t rowBytes, bool alpha, uin
     const __m128i d2 = L::Distances(r, pal2);
     const __m128i d3 = L::Distances(r, pal3);
     const __m128i d3ltd0 = L::Greater(d0, d3);
-    const __m128i bit1 = _mm_or_si128(_mm_and_si128(L::Greater(d1, d2), L::Greater(d0, d2)),
-                                      _mm_and_si128(d3ltd0, L::Greater(d1, d3)));
+    const __m128i bit1 =
+        _mm_or_si128(_mm_and_si128(L::Greater(d1, d2), L::Greater(d0, d2)), _mm_and_si128(d3ltd0, L::Greater(d1, d3)));
     const __m128i bit0 = _mm_and_si128(d3ltd0, L::Greater(d2, d3));
     const __m128i idx = _mm_or_si128(_mm_and_si128(bit1, L::Splat(2)), _mm_and_si128(bit0, L::Splat(1)));
     L::Store(idx, index + step * kPixelsPerStep);

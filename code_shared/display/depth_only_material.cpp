@@ -39,10 +39,8 @@ uint32_t CDspDepthOnlyMaterial::Bind(CDspView&, CDspContext& context, CDspMateri
   depth_only_material::ReadStates(SavedColorWriteMask, SavedDepthBias, SavedSlopeBias);
   CDspDepthOnlyMaterialHandler* handler = CDspDepthOnlyMaterialHandler::Get();
   uint32_t bits = 0;
-  if (context.SkinRecord != nullptr)
-    bits = handler->VertexShader.SelectSkinned(context);
-  else
-    handler->VertexShader.SelectIndex(0);
+  if (context.SkinRecord != nullptr) bits = handler->VertexShader.SelectSkinned(context);
+  else handler->VertexShader.SelectIndex(0);
   CDspPixelShaderSelect select(&handler->PixelShader, 0, nullptr);
   if (CDspRenderStateCache* cache = CDspRenderStateCache::Instance) {
     cache->SetColorWriteMask(0);

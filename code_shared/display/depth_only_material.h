@@ -5,7 +5,7 @@
 #include "code_shared/display/material.h"
 
 class CDspDepthOnlyMaterial : public CDspMaterial {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0xF8F5;
 
   CDspDepthOnlyMaterial(int32_t depthMode, int32_t cullMode);

@@ -43,10 +43,10 @@ void BuildPixelSlotTable() {
     for (int32_t i = 0; i < 5; ++i)
       if (PixelLightClassTable[i].bits == static_cast<uint32_t>(flags & 0xF)) lightIndex = i;
     PixelShaderSlotTable[flags] =
-        lightIndex < 0 ? -1
-                       : (((flags & 0x20) != 0 ? 4 : 0) + ((flags & 0x40) != 0 ? 2 : 0) + ((flags & 0x10) != 0 ? 1 : 0)) *
-                                 5 +
-                             lightIndex;
+        lightIndex < 0
+            ? -1
+            : (((flags & 0x20) != 0 ? 4 : 0) + ((flags & 0x40) != 0 ? 2 : 0) + ((flags & 0x10) != 0 ? 1 : 0)) * 5 +
+                  lightIndex;
   }
 }
 
@@ -56,10 +56,7 @@ void BuildPixelSlotTable() {
 
 CDspGeneratedShader::CDspGeneratedShader(uint32_t kind, uint32_t variantCount, uint32_t slotCount,
                                          uint32_t supportedFlags)
-    : m_slots(new Slot[slotCount]),
-      m_variantCount(variantCount),
-      m_kind(kind),
-      m_slotCount(slotCount),
+    : m_slots(new Slot[slotCount]), m_variantCount(variantCount), m_kind(kind), m_slotCount(slotCount),
       m_supportedFlags(supportedFlags) {}
 
 CDspGeneratedShader::~CDspGeneratedShader() {
@@ -113,8 +110,9 @@ int32_t CDspGeneratedShader::Activate(int32_t slot, uint32_t flags) {
       CDspInflatedBuffer code(variant.data, variant.compressedSize, variant.uncompressedSize);
       if (code.GetSize() != 0 && CDspMain::Instance != nullptr) {
         int32_t handle = -1;
-        const bool created = m_kind == 0 ? CDspMain::Instance->CreateVertexShader(code.GetData(), code.GetSize(), handle)
-                                         : CDspMain::Instance->CreatePixelShader(code.GetData(), code.GetSize(), handle);
+        const bool created = m_kind == 0
+                                 ? CDspMain::Instance->CreateVertexShader(code.GetData(), code.GetSize(), handle)
+                                 : CDspMain::Instance->CreatePixelShader(code.GetData(), code.GetSize(), handle);
         if (created) entry.handle = handle;
       }
     }
@@ -250,8 +248,8 @@ void CDspGeneratedPixelShader::SendLights(const CDspContext& context, const Ligh
     std::memcpy(cones[0], generated_shader::kDarkCone, sizeof cones[0]);
     entry = 1;
   }
-  const uint32_t local = context.LocalLightCount > CDspContext::kMaxLocalLights ? CDspContext::kMaxLocalLights
-                                                                                   : context.LocalLightCount;
+  const uint32_t local =
+      context.LocalLightCount > CDspContext::kMaxLocalLights ? CDspContext::kMaxLocalLights : context.LocalLightCount;
   for (uint32_t i = 0; i < local && entry < n; ++i, ++entry) {
     std::memcpy(lights[entry], context.LightRecords[i], sizeof lights[entry]);
     std::memcpy(cones[entry], context.ConeRecords[i], sizeof cones[entry]);
@@ -285,8 +283,7 @@ void CDspPixelShaderSelect::Select(uint32_t flags, const CDspContext* context) {
 
 // ---------------------------------------------------------------------------
 
-CDspInflatedBuffer::CDspInflatedBuffer(const uint8_t* compressed, uint32_t compressedSize,
-                                       uint32_t uncompressedSize) {
+CDspInflatedBuffer::CDspInflatedBuffer(const uint8_t* compressed, uint32_t compressedSize, uint32_t uncompressedSize) {
   Inflate(compressed, compressedSize, uncompressedSize);
 }
 

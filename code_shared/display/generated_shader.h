@@ -49,7 +49,7 @@ extern int32_t PixelShaderSlotTable[128];
 extern const CDspLightClass PixelLightClassTable[5];
 
 class CDspGeneratedShader {
-public:
+ public:
   CDspGeneratedShader(uint32_t kind, uint32_t variantCount, uint32_t slotCount, uint32_t supportedFlags);
   virtual ~CDspGeneratedShader();
   CDspGeneratedShader(const CDspGeneratedShader&) = delete;
@@ -72,7 +72,7 @@ public:
   // The device shader of a slot, -1 while it is not created.
   int32_t GetSlotHandle(int32_t slot) const;
 
-protected:
+ protected:
   // Field `index` of the current record, -1 outside a selection.
   int32_t Field(uint32_t index) const { return m_current != nullptr ? m_current[index] : -1; }
   // Creates the slot's shader when it has none yet, makes its record current
@@ -95,7 +95,7 @@ protected:
 };
 
 class CDspGeneratedVertexShader : public CDspGeneratedShader {
-public:
+ public:
   CDspGeneratedVertexShader(uint32_t variantCount, uint32_t supportedFlags);
 
   virtual int32_t GetBonesRegister() const { return -1; }
@@ -115,14 +115,14 @@ public:
   // The vertex flags a context asks of a class supporting `supported`.
   static uint32_t ContextFlags(const CDspContext& context, uint32_t supported);
 
-private:
+ private:
   void Bind(uint32_t flags);
 
   uint32_t m_lastFlags = 0;
 };
 
 class CDspGeneratedPixelShader : public CDspGeneratedShader {
-public:
+ public:
   // The flag combinations a pixel class can have a slot for.
   static constexpr uint32_t kSlotCount = 40;
 
@@ -145,7 +145,7 @@ public:
   // The flags a context adds (light class, 0x10, 0x20).
   static uint32_t ContextFlags(const CDspContext& context);
 
-private:
+ private:
   // The light registers of a slot's record, asked of the class once: a
   // selection per draw then needs no further calls to find them.
   struct LightRegisters {
@@ -163,7 +163,7 @@ private:
 
 // Ends the pixel shader's current record when it goes, unless kept.
 class CDspPixelShaderSelect {
-public:
+ public:
   CDspPixelShaderSelect(CDspGeneratedPixelShader* shader, uint32_t flags, const CDspContext* context);
   virtual ~CDspPixelShaderSelect();
   CDspPixelShaderSelect(const CDspPixelShaderSelect&) = delete;
@@ -173,7 +173,7 @@ public:
   void Keep() { m_keep = true; }
   CDspGeneratedPixelShader* GetShader() const { return m_shader; }
 
-private:
+ private:
   CDspGeneratedPixelShader* m_shader = nullptr;
   bool m_keep = false;
 };
@@ -181,7 +181,7 @@ private:
 // One inflated block. A block that does not inflate to its stated size
 // leaves the buffer empty (size 0) rather than handing on partial code.
 class CDspInflatedBuffer {
-public:
+ public:
   CDspInflatedBuffer(const uint8_t* compressed, uint32_t compressedSize, uint32_t uncompressedSize);
   // u32 uncompressed size, u32 compressed size, then the compressed bytes.
   explicit CDspInflatedBuffer(CBaseMemoryStreamIn& stream);
@@ -189,7 +189,7 @@ public:
   const uint8_t* GetData() const { return m_data.get(); }
   uint32_t GetSize() const { return m_size; }
 
-private:
+ private:
   void Inflate(const uint8_t* compressed, uint32_t compressedSize, uint32_t uncompressedSize);
 
   std::unique_ptr<uint8_t[]> m_data;

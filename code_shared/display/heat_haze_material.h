@@ -8,7 +8,7 @@
 #include "code_shared/display/texture.h"
 
 class CDspHeatHazeMaterial : public CDspMaterial {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0x6868;
 
   explicit CDspHeatHazeMaterial(CBaseMemoryStreamIn& stream);

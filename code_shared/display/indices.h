@@ -13,13 +13,14 @@ class CBaseStreamIn;
 // Index i of raw index data of either width.
 inline uint32_t DspIndexAt(const void* data, bool wide, uint32_t i) {
   const auto* bytes = static_cast<const uint8_t*>(data);
-  if (wide) return static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
-                   static_cast<uint32_t>(bytes[4 * i + 2]) << 16 | static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
+  if (wide)
+    return static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
+           static_cast<uint32_t>(bytes[4 * i + 2]) << 16 | static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
   return static_cast<uint32_t>(bytes[2 * i]) | static_cast<uint32_t>(bytes[2 * i + 1]) << 8;
 }
 
 class CDspIndices : public CDspBufferOwner {
-public:
+ public:
   ~CDspIndices() override;
   CDspIndices& operator=(const CDspIndices&) = delete;
 
@@ -29,27 +30,27 @@ public:
   bool Is32Bit() const { return m_use32Bit != 0; }
   uint32_t GetIndexSize() const { return m_use32Bit != 0 ? 4 : 2; }
 
-protected:
+ protected:
   CDspIndices(uint32_t count, uint32_t use32Bit, uint32_t usage);
   CDspIndices(const CDspIndices& source);
   // A count the stream cannot hold is refused: no buffer, stream failed.
   CDspIndices(CBaseStreamIn& stream, uint32_t count, uint32_t use32Bit, uint32_t usage);
 
-private:
+ private:
   uint32_t ItemSize() const override { return GetIndexSize(); }
 
   uint32_t m_use32Bit = 0;
 };
 
 class CDspStdIndices final : public CDspIndices {
-public:
+ public:
   CDspStdIndices(uint32_t count, uint32_t usage) : CDspIndices(count, 0, usage) {}
   CDspStdIndices(const CDspStdIndices& source) : CDspIndices(source) {}
   CDspStdIndices(CBaseStreamIn& stream, uint32_t count, uint32_t usage) : CDspIndices(stream, count, 0, usage) {}
 };
 
 class CDspBigIndices final : public CDspIndices {
-public:
+ public:
   CDspBigIndices(uint32_t count, uint32_t usage) : CDspIndices(count, 1, usage) {}
   CDspBigIndices(const CDspBigIndices& source) : CDspIndices(source) {}
   CDspBigIndices(CBaseStreamIn& stream, uint32_t count, uint32_t usage) : CDspIndices(stream, count, 1, usage) {}

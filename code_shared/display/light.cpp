@@ -20,11 +20,8 @@ CDspSpotLight::CDspSpotLight() : CDspPointLight(3) {}
 
 CDspSpotLight::CDspSpotLight(const CMatColor& color, float range, float secondValue, const CMatVector3& position,
                              const CMatVector3& direction, float coneAngle, float extension, float exponent)
-    : CDspPointLight(3, color, range, secondValue, position, 0),
-      Direction(direction.GetNormalized()),
-      ConeAngle(coneAngle),
-      ConeExtension(extension),
-      FalloffExponent(exponent) {}
+    : CDspPointLight(3, color, range, secondValue, position, 0), Direction(direction.GetNormalized()),
+      ConeAngle(coneAngle), ConeExtension(extension), FalloffExponent(exponent) {}
 
 bool CDspSpotLight::ToPointLight(CDspPointLight& point) const {
   point = CDspPointLight(2, Color, Range, SecondValue, Position, Word);

@@ -11,25 +11,25 @@ class CDspSpotLight;
 
 // Kinds: 0 ambient, 1 directional, 2 point, 3 spot.
 class CDspLight {
-public:
+ public:
   CDspLight(int32_t kind, const CMatColor& color) : Color(color), Kind(kind) {}
   virtual ~CDspLight() = default;
 
   CMatColor Color;
   int32_t Kind = 0;
 
-protected:
+ protected:
   CDspLight(const CDspLight&) = default;
   CDspLight& operator=(const CDspLight&) = default;
 };
 
 class CDspAmbientLight : public CDspLight {
-public:
+ public:
   explicit CDspAmbientLight(const CMatColor& color) : CDspLight(0, color) {}
 };
 
 class CDspDirectionalLight : public CDspLight {
-public:
+ public:
   // The direction is normalised; the colour defaults to magenta (1, 0, 1).
   explicit CDspDirectionalLight(const CMatVector3& direction);
   CDspDirectionalLight(const CMatVector3& direction, const CMatColor& color);
@@ -38,7 +38,7 @@ public:
 };
 
 class CDspPointLight : public CDspLight {
-public:
+ public:
   // Colour (1, 0, 1), range 0, second value 1, position 0, word 0.
   explicit CDspPointLight(int32_t kind);
   CDspPointLight(int32_t kind, const CMatColor& color, float range, float secondValue, const CMatVector3& position,
@@ -58,7 +58,7 @@ public:
 };
 
 class CDspSpotLight : public CDspPointLight {
-public:
+ public:
   // Points down, cone pi/2, extension 0, exponent 1.
   CDspSpotLight();
   // The direction is normalised.

@@ -44,12 +44,12 @@ struct CDspRect {
 // Objects registered in the handle table (the material handlers): the device
 // destroys them at its teardown and tells them when it was reset.
 class CDspHandleObject {
-public:
+ public:
   // Releases the object's handle and the object.
   virtual void Destroy() = 0;
   virtual void OnDeviceReset() = 0;
 
-protected:
+ protected:
   ~CDspHandleObject() = default;
 };
 
@@ -62,7 +62,7 @@ enum CDspPrimitiveKind : int32_t {
 };
 
 class CDspMain {
-public:
+ public:
   // The one display object; null before CreateDspMain and after DestroyDspMain.
   static CDspMain* Instance;
 
@@ -72,7 +72,6 @@ public:
   static inline bool s_frameUndrawn = false;
 
  public:
-
   // For tests that step the game without looking at it: while set, frames
   // are drawn as ever except into the window, whose pixels stay as they
   // were (the device's own switch, SetWindowPixelWorkDiscarded).
@@ -154,7 +153,7 @@ public:
   // 0 normal, 1 the device is lost, 2 the device has just been reset.
   int32_t DeviceState = 0;
 
-protected:
+ protected:
   CDspMain();
   // Destroys every registered object (back ends call this before they drop
   // their device) and tells every registered object about a reset.
@@ -163,7 +162,7 @@ protected:
   // Forgets every cached declaration (their table went with the old device).
   void ClearDeclarationCache() { m_declarationCache.clear(); }
 
-private:
+ private:
   struct DeclarationEntry {
     uint32_t selected[4] = {};
     uint32_t layout[4] = {};

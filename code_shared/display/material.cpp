@@ -31,7 +31,7 @@ bool ReadCount(CBaseMemoryStreamIn& stream, uint32_t entrySize, uint32_t& count)
 
 // A stand-in that only reads the block, to step over a record nobody knows.
 class SkippedMaterial : public CDspMaterial {
-public:
+ public:
   explicit SkippedMaterial(CBaseMemoryStreamIn& stream) : CDspMaterial(0, stream) {}
   uint16_t GetTypeCode() const override { return 0; }
   uint32_t Bind(CDspView&, CDspContext&, CDspMaterialDynamicData*) override { return 0; }
@@ -177,20 +177,13 @@ CDspMaterial* ReadMaterial(CBaseMemoryStreamIn& stream) {
   StreamReadU16(stream, code);
   if (stream.HasFailed()) return nullptr;
   switch (code) {
-    case DspTypeCode('s', 'd'):
-      return ReadKind<CDspStdMaterial>(stream);
-    case DspTypeCode('h', 'h'):
-      return ReadKind<CDspHeatHazeMaterial>(stream);
-    case 0xF8F0:
-      return ReadKind<CDspSingleColorMaterial>(stream);
-    case 0xF8F1:
-      return ReadKind<CDspMonoColorMaterial>(stream);
-    case 0xF8F2:
-      return ReadKind<CDspVertexColorMaterial>(stream);
-    case 0xF8F3:
-      return ReadKind<CDspTexturedMaterial>(stream);
-    default:
-      break;
+    case DspTypeCode('s', 'd'): return ReadKind<CDspStdMaterial>(stream);
+    case DspTypeCode('h', 'h'): return ReadKind<CDspHeatHazeMaterial>(stream);
+    case 0xF8F0: return ReadKind<CDspSingleColorMaterial>(stream);
+    case 0xF8F1: return ReadKind<CDspMonoColorMaterial>(stream);
+    case 0xF8F2: return ReadKind<CDspVertexColorMaterial>(stream);
+    case 0xF8F3: return ReadKind<CDspTexturedMaterial>(stream);
+    default: break;
   }
   const int32_t start = stream.Tell();
   if (CDspMain::Instance != nullptr) {

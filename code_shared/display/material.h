@@ -19,7 +19,8 @@ class CDspMaterialDynamicData;
 
 // Parameter codes: four characters, first in the most significant byte.
 constexpr uint32_t DspCode(char a, char b, char c, char d) {
-  return (static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24) | (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16) |
+  return (static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16) |
          (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8) | static_cast<uint32_t>(static_cast<uint8_t>(d));
 }
 // Material type codes: two characters, first in the high byte.
@@ -41,7 +42,7 @@ enum : uint32_t {
 };
 
 class CDspMaterial {
-public:
+ public:
   struct TextureParameter {
     uint32_t code = 0;
     std::string path;
@@ -94,7 +95,7 @@ public:
   std::vector<FloatParameter> Floats;
   std::vector<uint32_t> Choices;
 
-protected:
+ protected:
   uint32_t m_options = 0;
   uint32_t m_renderFlags = 1;
   int32_t m_transparency = 0;

@@ -9,7 +9,7 @@ class CDspMaterial;
 class CDspMaterialDescription;
 
 class CDspMaterialCallbacks {
-public:
+ public:
   virtual CDspMaterial* CreateMaterial(uint16_t typeCode, CBaseMemoryStreamIn& stream) = 0;
   // True when the code is one of the implementer's kinds.
   virtual bool DescribeMaterial(uint16_t typeCode, CDspMaterialDescription& description) = 0;

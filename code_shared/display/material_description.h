@@ -9,7 +9,7 @@
 #include "code_shared/math/color.h"
 
 class CDspMaterialDescription {
-public:
+ public:
   struct Texture {
     std::string name;
     uint32_t code = 0;
@@ -44,7 +44,9 @@ public:
 
   void AddTexture(const std::string& name, uint32_t code) { Textures.push_back({name, code}); }
   void AddColorWhite(const std::string& name, uint32_t code) { Colors.push_back({name, code, CMatColor(1, 1, 1)}); }
-  void AddColor(const std::string& name, uint32_t code, const CMatColor& color) { Colors.push_back({name, code, color}); }
+  void AddColor(const std::string& name, uint32_t code, const CMatColor& color) {
+    Colors.push_back({name, code, color});
+  }
   void AddFloat(const std::string& name, uint32_t code, float minimum, float maximum, float value) {
     Floats.push_back({name, code, minimum, maximum, value});
   }

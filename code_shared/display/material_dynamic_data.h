@@ -5,7 +5,7 @@
 #include <vector>
 
 class CDspMaterialDynamicData {
-public:
+ public:
   CDspMaterialDynamicData(uint8_t vectorCount, uint8_t wordCount, uint8_t tripleCount, uint8_t counterCount)
       : Vectors(vectorCount), Words(wordCount), Triples(tripleCount), Counters(counterCount, 0u) {}
   virtual ~CDspMaterialDynamicData() = default;

@@ -9,7 +9,7 @@
 #include "code_shared/display/main.h"
 
 class CDspMaterialHandler : public CDspHandleObject {
-public:
+ public:
   explicit CDspMaterialHandler(const std::string& name);
   virtual ~CDspMaterialHandler();
   CDspMaterialHandler(const CDspMaterialHandler&) = delete;
@@ -20,7 +20,7 @@ public:
   const std::string& GetName() const { return m_name; }
   int32_t GetHandle() const { return m_handle; }
 
-private:
+ private:
   std::string m_name;
   int32_t m_handle = -1;
 };
@@ -29,7 +29,7 @@ private:
 // use, Destroy deletes it and clears the pointer so the next Get builds anew.
 template <class Handler>
 class CDspMaterialHandlerSingleton : public CDspMaterialHandler {
-public:
+ public:
   using CDspMaterialHandler::CDspMaterialHandler;
 
   static Handler* Get() {
@@ -42,6 +42,6 @@ public:
     delete static_cast<Handler*>(this);
   }
 
-private:
+ private:
   static inline Handler* s_instance = nullptr;
 };

@@ -10,9 +10,7 @@
 #include "code_shared/display/vertices.h"
 
 CDspMesh::CDspMesh(uint32_t vertexCount, uint32_t primitiveCount, uint32_t streamCount, int32_t primitiveType)
-    : m_vertexCount(vertexCount),
-      m_streamCount(streamCount),
-      m_primitiveCount(primitiveCount),
+    : m_vertexCount(vertexCount), m_streamCount(streamCount), m_primitiveCount(primitiveCount),
       m_primitiveType(primitiveType) {}
 
 int32_t CDspMesh::GetStreamDeclaration(uint32_t requested, uint32_t& streamCount) {
@@ -90,27 +88,22 @@ namespace {
 
 uint32_t PrimitiveCount(int32_t type, uint32_t indexCount) {
   switch (type) {
-    case 0:
-      return indexCount / 3;
-    case 2:
-      return indexCount / 2;
-    case 3:
-      return indexCount;
-    default:
-      return 0;
+    case 0: return indexCount / 3;
+    case 2: return indexCount / 2;
+    case 3: return indexCount;
+    default: return 0;
   }
 }
 
 }  // namespace
 
-CDspStaticMesh::CDspStaticMesh(const float* box, CDspIndices* indices, CDspVertices* vertices0,
-                               CDspVertices* vertices1, int32_t indexCount, int32_t vertexCount, bool ownsArrays,
-                               int32_t primitiveType)
+CDspStaticMesh::CDspStaticMesh(const float* box, CDspIndices* indices, CDspVertices* vertices0, CDspVertices* vertices1,
+                               int32_t indexCount, int32_t vertexCount, bool ownsArrays, int32_t primitiveType)
     : m_ownsArrays(ownsArrays), m_indices(indices) {
-  const uint32_t count = indexCount == -1 ? (indices != nullptr ? indices->GetCount() : 0)
-                                          : static_cast<uint32_t>(indexCount);
-  m_vertexCount = vertexCount == -1 ? (vertices0 != nullptr ? vertices0->GetCount() : 0)
-                                    : static_cast<uint32_t>(vertexCount);
+  const uint32_t count =
+      indexCount == -1 ? (indices != nullptr ? indices->GetCount() : 0) : static_cast<uint32_t>(indexCount);
+  m_vertexCount =
+      vertexCount == -1 ? (vertices0 != nullptr ? vertices0->GetCount() : 0) : static_cast<uint32_t>(vertexCount);
   m_primitiveType = primitiveType;
   m_primitiveCount = PrimitiveCount(primitiveType, count);
   m_streamCount = vertices1 != nullptr ? 2 : 1;
@@ -121,32 +114,19 @@ CDspStaticMesh::CDspStaticMesh(const float* box, CDspIndices* indices, CDspVerti
 
 CDspVertices* DspReadStoredVertices(uint32_t format, CBaseStreamIn& stream, uint32_t count) {
   switch (format) {
-    case 0x00000000u:
-      return new CDspCustomVertices(stream, count, 0);
-    case 0x00000001u:
-      return new CDspSimpleVertices(stream, count, 0);
-    case 0x00000008u:
-      return new CDspRigidSkinnedVertices(stream, count, 0);
-    case 0x0000000Cu:
-      return new CDspSkinnedVertices(stream, count, 0);
-    case 0x00003000u:
-      return new CDspTangentVertices(stream, count, 0);
-    case 0x00020001u:
-      return new CDspUVVertices(stream, count, 0);
-    case 0x00020801u:
-      return new CDspStdVertices(stream, count, 0);
-    case 0x00028001u:
-      return new CDspStdColoredVertices(stream, count, 0);
-    case 0x00040000u:
-      return new CDsp2ndUVVertices(stream, count, 0);
-    case 0x00080000u:
-      return new CDsp3rdUVVertices(stream, count, 0);
-    case 0x04000001u:
-      return new CDspCompressed16ByteVertices(stream, count, 0);
-    case 0x0C018021u:
-      return new CDspCompressed32ByteVertices(stream, count, 0);
-    default:
-      return nullptr;
+    case 0x00000000u: return new CDspCustomVertices(stream, count, 0);
+    case 0x00000001u: return new CDspSimpleVertices(stream, count, 0);
+    case 0x00000008u: return new CDspRigidSkinnedVertices(stream, count, 0);
+    case 0x0000000Cu: return new CDspSkinnedVertices(stream, count, 0);
+    case 0x00003000u: return new CDspTangentVertices(stream, count, 0);
+    case 0x00020001u: return new CDspUVVertices(stream, count, 0);
+    case 0x00020801u: return new CDspStdVertices(stream, count, 0);
+    case 0x00028001u: return new CDspStdColoredVertices(stream, count, 0);
+    case 0x00040000u: return new CDsp2ndUVVertices(stream, count, 0);
+    case 0x00080000u: return new CDsp3rdUVVertices(stream, count, 0);
+    case 0x04000001u: return new CDspCompressed16ByteVertices(stream, count, 0);
+    case 0x0C018021u: return new CDspCompressed32ByteVertices(stream, count, 0);
+    default: return nullptr;
   }
 }
 
@@ -163,17 +143,13 @@ CDspStaticMesh::CDspStaticMesh(CBaseStreamIn& stream) : m_ownsArrays(true) {
   const uint64_t indexCount = static_cast<uint64_t>(triangles) * 3;
   const uint64_t remaining = stream.Remaining();
   if (indexCount > UINT32_MAX / 4 ||
-      (remaining != CBaseStreamIn::kUnknownRemaining && indexCount * (big ? 4 : 2) > remaining))
-    {
+      (remaining != CBaseStreamIn::kUnknownRemaining && indexCount * (big ? 4 : 2) > remaining)) {
     Fail(stream, "the triangle count exceeds the data");
     return;
   }
-  if (big)
-    m_indices = new CDspBigIndices(stream, static_cast<uint32_t>(indexCount), 0);
-  else
-    m_indices = new CDspStdIndices(stream, static_cast<uint32_t>(indexCount), 0);
-  if (stream.HasFailed() || (indexCount != 0 && m_indices->GetBufferHandle() < 0))
-    {
+  if (big) m_indices = new CDspBigIndices(stream, static_cast<uint32_t>(indexCount), 0);
+  else m_indices = new CDspStdIndices(stream, static_cast<uint32_t>(indexCount), 0);
+  if (stream.HasFailed() || (indexCount != 0 && m_indices->GetBufferHandle() < 0)) {
     Fail(stream, "the index data is cut short");
     return;
   }
@@ -182,16 +158,16 @@ CDspStaticMesh::CDspStaticMesh(CBaseStreamIn& stream) : m_ownsArrays(true) {
   if (indexCount != 0) {
     void* data = nullptr;
     if (!m_indices->Lock(data)) {
-    Fail(stream, "the index data cannot be read");
-    return;
-  }
+      Fail(stream, "the index data cannot be read");
+      return;
+    }
     bool inside = true;
     for (uint32_t i = 0; i < indexCount && inside; ++i) inside = DspIndexAt(data, big, i) < vertices;
     m_indices->Unlock();
     if (!inside) {
-    Fail(stream, "an index names a vertex the mesh does not have");
-    return;
-  }
+      Fail(stream, "an index names a vertex the mesh does not have");
+      return;
+    }
   }
   uint8_t streams = 0;
   StreamReadU8(stream, streams);
@@ -207,21 +183,20 @@ CDspStaticMesh::CDspStaticMesh(CBaseStreamIn& stream) : m_ownsArrays(true) {
     uint32_t format = 0;
     StreamReadU32(stream, format);
     if (stream.HasFailed()) {
-    Fail(stream, "a stream's format is missing");
-    return;
-  }
+      Fail(stream, "a stream's format is missing");
+      return;
+    }
     // An unknown class has a layout nobody can skip: the rest of the data
     // cannot be found, so the mesh is refused rather than misread.
     m_vertices[i] = DspReadStoredVertices(format, stream, vertices);
     if (m_vertices[i] == nullptr) {
-    Fail(stream, "a stream has an unknown vertex format");
-    return;
-  }
-    if (stream.HasFailed() || (vertices != 0 && m_vertices[i]->GetBufferHandle() < 0))
-      {
-    Fail(stream, "a vertex block is cut short or malformed");
-    return;
-  }
+      Fail(stream, "a stream has an unknown vertex format");
+      return;
+    }
+    if (stream.HasFailed() || (vertices != 0 && m_vertices[i]->GetBufferHandle() < 0)) {
+      Fail(stream, "a vertex block is cut short or malformed");
+      return;
+    }
   }
   float box[6] = {};
   for (float& value : box) StreamReadF32(stream, value);
@@ -295,7 +270,8 @@ bool CDspStaticMesh::ExtractGeometry(CDspMeshGeometry& out) {
   out.indices.Clear();
   out.points.Clear();
   if (m_indices == nullptr || m_indices->Is32Bit()) return false;
-  const uint32_t indexCount = m_primitiveCount * 3 < m_indices->GetCount() ? m_primitiveCount * 3 : m_indices->GetCount();
+  const uint32_t indexCount =
+      m_primitiveCount * 3 < m_indices->GetCount() ? m_primitiveCount * 3 : m_indices->GetCount();
   if (!out.indices.Resize(indexCount)) return false;
   if (indexCount != 0) {
     void* data = nullptr;

@@ -22,7 +22,7 @@ class CDspVertices;
 class CDspView;
 
 class CDspMesh {
-public:
+ public:
   static constexpr uint32_t kMaxStreams = 4;
 
   CDspMesh() = default;
@@ -51,14 +51,14 @@ public:
   const CMatBoundingBox& GetBoundingBox() const { return m_box; }
   uint32_t GetDeclarationCacheSize() const { return m_declarations.GetCount(); }
 
-protected:
+ protected:
   uint32_t m_vertexCount = 0;
   uint32_t m_streamCount = 0;
   uint32_t m_primitiveCount = 0;
   int32_t m_primitiveType = 0;
   CMatBoundingBox m_box{CMatVector3(-0.5f, -0.5f, -0.5f), CMatVector3(0.5f, 0.5f, 0.5f)};
 
-private:
+ private:
   struct DeclarationEntry {
     uint32_t requested;
     int32_t handle;
@@ -78,7 +78,7 @@ struct CDspMeshGeometry {
 };
 
 class CDspStaticMesh : public CDspMesh {
-public:
+ public:
   // `box` is min x, y, z, then max x, y, z. An index count or vertex count
   // of -1 takes the array's own count.
   CDspStaticMesh(const float* box, CDspIndices* indices, CDspVertices* vertices0, CDspVertices* vertices1,
@@ -102,7 +102,7 @@ public:
   bool IsValid() const { return m_valid; }
   const std::string& GetError() const { return m_error; }
 
-private:
+ private:
   void Fail(CBaseStreamIn& stream, const char* message);
   void DeleteArrays();
 

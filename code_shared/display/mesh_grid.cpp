@@ -4,8 +4,7 @@
 #include "code_shared/display/main.h"
 #include "code_shared/display/vertices.h"
 
-CDspMeshGrids::CDspMeshGrids(uint32_t vertexCount, uint8_t rowStep)
-    : m_vertexCount(vertexCount), m_rowStep(rowStep) {
+CDspMeshGrids::CDspMeshGrids(uint32_t vertexCount, uint8_t rowStep) : m_vertexCount(vertexCount), m_rowStep(rowStep) {
   m_stream = new CDspSingleScalarVertices(vertexCount, 0);
   void* data = nullptr;
   if (vertexCount != 0 && m_stream->LockAll(data)) {
@@ -56,8 +55,8 @@ bool CDspMeshGrids::Prepare(uint8_t columns, uint8_t rows) {
         const auto v = static_cast<uint16_t>(k * (c + 1) + j);
         const auto b = static_cast<uint16_t>(v + c + 1);
         if (((j + k) & 1) == 0) {
-          const uint16_t cell[6] = {v, static_cast<uint16_t>(v + 1), b, static_cast<uint16_t>(v + 1),
-                                    static_cast<uint16_t>(b + 1), b};
+          const uint16_t cell[6] = {
+              v, static_cast<uint16_t>(v + 1), b, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(b + 1), b};
           for (uint16_t index : cell) *out++ = index;
         } else {
           const uint16_t cell[6] = {v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(b + 1),
@@ -73,12 +72,8 @@ bool CDspMeshGrids::Prepare(uint8_t columns, uint8_t rows) {
 }
 
 CDspMeshGrid::CDspMeshGrid(CDspMeshGrids& grids, uint8_t columns, uint8_t rows, float cellSize)
-    : CDspMesh((static_cast<uint32_t>(columns) + 1) * (static_cast<uint32_t>(rows) + 1),
-               2u * columns * rows, 1, 0),
-      m_grids(&grids),
-      m_columns(columns),
-      m_rows(rows),
-      m_cellSize(cellSize) {
+    : CDspMesh((static_cast<uint32_t>(columns) + 1) * (static_cast<uint32_t>(rows) + 1), 2u * columns * rows, 1, 0),
+      m_grids(&grids), m_columns(columns), m_rows(rows), m_cellSize(cellSize) {
   m_box = CMatBoundingBox(CMatVector3(0.0f, 0.0f, -static_cast<float>(rows) * cellSize),
                           CMatVector3(static_cast<float>(columns) * cellSize, 0.0f, 0.0f));
   grids.Prepare(columns, rows);

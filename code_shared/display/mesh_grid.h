@@ -16,7 +16,7 @@ class CDspSingleScalarVertices;
 class CDspStdIndices;
 
 class CDspMeshGrids {
-public:
+ public:
   CDspMeshGrids(uint32_t vertexCount, uint8_t rowStep);
   virtual ~CDspMeshGrids();
   CDspMeshGrids(const CDspMeshGrids&) = delete;
@@ -33,7 +33,7 @@ public:
   uint32_t GetVertexCount() const { return m_vertexCount; }
   int32_t GetDeclaration() const { return m_declaration; }
 
-private:
+ private:
   struct Entry {
     uint8_t columns;
     uint8_t rows;
@@ -48,7 +48,7 @@ private:
 };
 
 class CDspMeshGrid : public CDspMesh {
-public:
+ public:
   CDspMeshGrid(CDspMeshGrids& grids, uint8_t columns, uint8_t rows, float cellSize);
 
   CDspVertices* GetVertices(uint32_t stream) override;
@@ -58,7 +58,7 @@ public:
   uint8_t GetRows() const { return m_rows; }
   float GetCellSize() const { return m_cellSize; }
 
-private:
+ private:
   CDspMeshGrids* m_grids;
   uint8_t m_columns;
   uint8_t m_rows;

@@ -45,10 +45,8 @@ CDspVertices* CDspMeshTool::NewVertices(uint32_t format, uint32_t count) {
 CDspMeshTool::CDspMeshTool(CDspIndices* indices, CDspVertices* vertices)
     : m_sourceIndices(indices), m_sourceVertices(vertices) {
   m_vertices = CopyVertices(*vertices);
-  if (indices->Is32Bit())
-    m_indices = new CDspBigIndices(static_cast<const CDspBigIndices&>(*indices));
-  else
-    m_indices = new CDspStdIndices(static_cast<const CDspStdIndices&>(*indices));
+  if (indices->Is32Bit()) m_indices = new CDspBigIndices(static_cast<const CDspBigIndices&>(*indices));
+  else m_indices = new CDspStdIndices(static_cast<const CDspStdIndices&>(*indices));
 }
 
 CDspMeshTool::~CDspMeshTool() {

@@ -9,7 +9,7 @@ class CDspIndices;
 class CDspVertices;
 
 class CDspMeshTool {
-public:
+ public:
   CDspMeshTool(CDspIndices* indices, CDspVertices* vertices);
   virtual ~CDspMeshTool();
   CDspMeshTool(const CDspMeshTool&) = delete;
@@ -23,7 +23,7 @@ public:
   CDspVertices* GetVertices() const { return m_vertices; }
   CDspIndices* GetIndices() const { return m_indices; }
 
-protected:
+ protected:
   // A new array of the source's class: a copy, or `count` empty vertices.
   // Null for a format mask that names no class.
   static CDspVertices* CopyVertices(const CDspVertices& source);

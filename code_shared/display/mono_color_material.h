@@ -5,7 +5,7 @@
 #include "code_shared/display/material.h"
 
 class CDspMonoColorMaterial : public CDspMaterial {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0xF8F1;
 
   explicit CDspMonoColorMaterial(CBaseMemoryStreamIn& stream);

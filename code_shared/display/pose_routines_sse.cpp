@@ -18,9 +18,9 @@ inline __m128 LoadRow3(const float* m) { return _mm_setr_ps(m[0], m[1], m[2], 0.
 inline void MultiplyAffine(const __m128 a[4], const __m128 b[4], __m128 out[4]) {
   for (int row = 0; row < 4; ++row) {
     const __m128 r = a[row];
-    __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(r, r, 0x00), b[0]),
-                                     _mm_mul_ps(_mm_shuffle_ps(r, r, 0x55), b[1])),
-                          _mm_mul_ps(_mm_shuffle_ps(r, r, 0xAA), b[2]));
+    __m128 v = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(r, r, 0x00), b[0]), _mm_mul_ps(_mm_shuffle_ps(r, r, 0x55), b[1])),
+        _mm_mul_ps(_mm_shuffle_ps(r, r, 0xAA), b[2]));
     if (row == 3) v = _mm_add_ps(v, b[3]);
     out[row] = v;
   }
@@ -63,9 +63,9 @@ void DspPoseDetail::SkinPositionsSse(CDspFloat4* out, const CDspFloat4* source, 
       for (int r = 0; r < 4; ++r) rows[r] = _mm_add_ps(rows[r], _mm_mul_ps(w, _mm_loadu_ps(bone + 4 * r)));
     }
     const __m128 p = _mm_loadu_ps(&source[v].x);
-    __m128 result = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(p, p, 0x00), rows[0]),
-                                          _mm_mul_ps(_mm_shuffle_ps(p, p, 0x55), rows[1])),
-                               _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(p, p, 0xAA), rows[2]), rows[3]));
+    __m128 result = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(p, p, 0x00), rows[0]), _mm_mul_ps(_mm_shuffle_ps(p, p, 0x55), rows[1])),
+        _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(p, p, 0xAA), rows[2]), rows[3]));
     _mm_storeu_ps(&out[v].x, result);
   }
 }
@@ -90,11 +90,10 @@ void DspPoseDetail::EvaluateBlendTreeTaskSse(CDspSkeletonPose& pose) {
     const float x = qv[0], y = qv[1], z = qv[2], w = qv[3];
     const float g = x * x + y * y + z * z + w * w;
     const CDspFloat4& p = buffer[2 * b];
-    const __m128 local[4] = {
-        _mm_setr_ps(g - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (w * y + x * z), 0.0f),
-        _mm_setr_ps(2 * (w * z + x * y), g - 2 * (x * x + z * z), 2 * (y * z - w * x), 0.0f),
-        _mm_setr_ps(2 * (x * z - w * y), 2 * (y * z + w * x), g - 2 * (x * x + y * y), 0.0f),
-        _mm_setr_ps(p.x, p.y, p.z, 0.0f)};
+    const __m128 local[4] = {_mm_setr_ps(g - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (w * y + x * z), 0.0f),
+                             _mm_setr_ps(2 * (w * z + x * y), g - 2 * (x * x + z * z), 2 * (y * z - w * x), 0.0f),
+                             _mm_setr_ps(2 * (x * z - w * y), 2 * (y * z + w * x), g - 2 * (x * x + y * y), 0.0f),
+                             _mm_setr_ps(p.x, p.y, p.z, 0.0f)};
     const float* parent = &model[static_cast<uint32_t>(skeleton.GetParent(b) + 1)].m00;
     const __m128 parentRows[4] = {LoadRow3(parent), LoadRow3(parent + 4), LoadRow3(parent + 8), LoadRow3(parent + 12)};
     __m128 modelRows[4];

@@ -37,8 +37,8 @@ void RemovePlayer() {
 const CDspPoseRoutines kSets[kDspPoseRoutineSets] = {
     {DspPoseDetail::EvaluateCurvesScalar, DspPoseDetail::EvaluateBlendTreeTaskScalar,
      DspPoseDetail::PackBoneMatricesTaskScalar, DspPoseDetail::SkinPositionsScalar},
-    {DspPoseDetail::EvaluateCurvesSse, DspPoseDetail::EvaluateBlendTreeTaskSse,
-     DspPoseDetail::PackBoneMatricesTaskSse, DspPoseDetail::SkinPositionsSse},
+    {DspPoseDetail::EvaluateCurvesSse, DspPoseDetail::EvaluateBlendTreeTaskSse, DspPoseDetail::PackBoneMatricesTaskSse,
+     DspPoseDetail::SkinPositionsSse},
     {DspPoseDetail::EvaluateCurvesScalar, DspPoseDetail::EvaluateBlendTreeTaskScalar,
      DspPoseDetail::PackBoneMatricesTaskScalar, DspPoseDetail::SkinPositionsScalar},
 };
@@ -88,7 +88,9 @@ void SelectPoseRoutines(int32_t set) {
 
 int32_t GetPoseRoutineSet() { return g_activeSet; }
 const CDspPoseRoutines& GetPoseRoutines() { return g_active; }
-const CDspPoseRoutines& GetPoseRoutineSet(int32_t set) { return kSets[set < 0 || set >= kDspPoseRoutineSets ? 0 : set]; }
+const CDspPoseRoutines& GetPoseRoutineSet(int32_t set) {
+  return kSets[set < 0 || set >= kDspPoseRoutineSets ? 0 : set];
+}
 
 int32_t ChoosePoseRoutineSet(uint8_t features) {
   if ((features & CBaseSystemInfo::kFeatureSse) != 0) return 1;
@@ -99,11 +101,8 @@ int32_t ChoosePoseRoutineSet(uint8_t features) {
 CDspCurvePlayer::CDspCurvePlayer() { AddPlayer(); }
 
 CDspCurvePlayer::CDspCurvePlayer(const CDspCurvePlayer& other)
-    : m_animation(other.m_animation),
-      m_boundTracks(other.m_boundTracks),
-      m_segments(other.m_segments),
-      m_slotCount(other.m_slotCount),
-      m_timeMode(other.m_timeMode) {
+    : m_animation(other.m_animation), m_boundTracks(other.m_boundTracks), m_segments(other.m_segments),
+      m_slotCount(other.m_slotCount), m_timeMode(other.m_timeMode) {
   AddPlayer();
 }
 
@@ -178,12 +177,9 @@ void CDspCurvePlayer::InitSegment(CDspCurveSegment& s, float time) const {
       s.d = Load(values[e].value);
     }
   } else if (m_timeMode == CAniAnimation::kTimeWrap) {
-    if (i < 0)
-      SetHermite(s, times[n - 1] - 1.0f, values[n - 1], times[0], values[0], i);
-    else if (static_cast<uint32_t>(i) + 1 < n)
-      SetHermite(s, times[i], values[i], times[i + 1], values[i + 1], i);
-    else
-      SetHermite(s, times[n - 1], values[n - 1], times[0] + 1.0f, values[0], i);
+    if (i < 0) SetHermite(s, times[n - 1] - 1.0f, values[n - 1], times[0], values[0], i);
+    else if (static_cast<uint32_t>(i) + 1 < n) SetHermite(s, times[i], values[i], times[i + 1], values[i + 1], i);
+    else SetHermite(s, times[n - 1], values[n - 1], times[0] + 1.0f, values[0], i);
   }
 }
 
@@ -275,8 +271,8 @@ void CDspPoseStack::Compose() {
     // v + 2w(u x v) + 2 u x (u x v)
     const float cx = u.y * p.z - u.z * p.y, cy = u.z * p.x - u.x * p.z, cz = u.x * p.y - u.y * p.x;
     const float ccx = u.y * cz - u.z * cy, ccy = u.z * cx - u.x * cz, ccz = u.x * cy - u.y * cx;
-    p = {tp.x + p.x + 2 * u.w * cx + 2 * ccx, tp.y + p.y + 2 * u.w * cy + 2 * ccy,
-         tp.z + p.z + 2 * u.w * cz + 2 * ccz, 1.0f};
+    p = {tp.x + p.x + 2 * u.w * cx + 2 * ccx, tp.y + p.y + 2 * u.w * cy + 2 * ccy, tp.z + p.z + 2 * u.w * cz + 2 * ccz,
+         1.0f};
     const CDspFloat4 a = q;
     q = {a.w * u.x + a.x * u.w + a.y * u.z - a.z * u.y, a.w * u.y - a.x * u.z + a.y * u.w + a.z * u.x,
          a.w * u.z + a.x * u.y - a.y * u.x + a.z * u.w, a.w * u.w - a.x * u.x - a.y * u.y - a.z * u.z};

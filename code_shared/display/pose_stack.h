@@ -43,7 +43,7 @@ struct alignas(16) CDspCurveSegment {
 using CDspPoseBuffer = CDspArray<CDspFloat4, true>;
 
 class CDspCurvePlayer {
-public:
+ public:
   CDspCurvePlayer();
   CDspCurvePlayer(const CDspCurvePlayer& other);
   CDspCurvePlayer& operator=(const CDspCurvePlayer& other);
@@ -63,7 +63,7 @@ public:
   uint32_t GetTimeMode() const { return m_timeMode; }
   CDspCurveSegment* GetSegments() { return m_segments.GetData(); }
 
-private:
+ private:
   const CAniAnimation* m_animation = nullptr;
   uint32_t m_boundTracks = 0;
   CDspArray<CDspCurveSegment, true> m_segments;
@@ -72,7 +72,7 @@ private:
 };
 
 class CDspPoseStack {
-public:
+ public:
   static constexpr int32_t kBufferCount = 8;
 
   // Made by the first skeleton pose and deleted with the last.
@@ -94,7 +94,7 @@ public:
   void Add();
   void Compose();
 
-private:
+ private:
   CDspPoseBuffer m_buffers[kBufferCount];
   int32_t m_top = -1;
 };

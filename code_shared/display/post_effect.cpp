@@ -52,8 +52,7 @@ std::unique_ptr<CDspTexture> LoadTexture(const std::string& name) {
   return std::make_unique<CDspStdTexture>(name, 0, 0u, kDspTextureFormatNone);
 }
 
-void SetStage(CDspRenderStateCache& cache, int32_t stage, const CDspTexture* texture, int32_t filter,
-              int32_t address) {
+void SetStage(CDspRenderStateCache& cache, int32_t stage, const CDspTexture* texture, int32_t filter, int32_t address) {
   if (stage < 0) return;
   DspBindMaterialTexture(stage, texture);
   cache.SetFilter(static_cast<uint32_t>(stage), filter);

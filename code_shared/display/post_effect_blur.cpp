@@ -20,7 +20,7 @@ const float kSquareKernel[9][3] = {{-1, 1, 1.0f / 16}, {-1, -1, 1.0f / 16}, {1, 
                                    {1, 1, 1.0f / 16},  {-1, 0, 1.0f / 8},   {1, 0, 1.0f / 8},
                                    {0, -1, 1.0f / 8},  {0, 1, 1.0f / 8},    {0, 0, 1.0f / 4}};
 // Distance along the direction and weight.
-const float kLineKernel[9][2] = {{0, 0.15f},     {0.3f, 0.2f},  {-0.3f, 0.2f},  {0.6f, 0.1f},  {-0.6f, 0.1f},
+const float kLineKernel[9][2] = {{0, 0.15f},     {0.3f, 0.2f},    {-0.3f, 0.2f}, {0.6f, 0.1f},  {-0.6f, 0.1f},
                                  {0.9f, 0.075f}, {-0.9f, 0.075f}, {1.2f, 0.05f}, {-1.2f, 0.05f}};
 
 }  // namespace

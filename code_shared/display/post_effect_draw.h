@@ -21,8 +21,7 @@ inline constexpr int32_t kAddressClamp = 1;
 std::unique_ptr<CDspTexture> LoadTexture(const std::string& name);
 // Binds the texture (or clears the stage) with its filter and addressing;
 // nothing for a stage below 0.
-void SetStage(CDspRenderStateCache& cache, int32_t stage, const CDspTexture* texture, int32_t filter,
-              int32_t address);
+void SetStage(CDspRenderStateCache& cache, int32_t stage, const CDspTexture* texture, int32_t filter, int32_t address);
 void SetVertexConstants(const int32_t* record, int field, const float* data, uint32_t count);
 void SetPixelConstants(CDspRenderStateCache& cache, const int32_t* record, int field, const float* data,
                        uint32_t count);

@@ -122,7 +122,7 @@ void CDspPostEffectColorMatrix::Render(CDspTexture* source, const float* inverse
         GetLayerConstant(k, layers[k]);
         if (m_textures[k] != nullptr)
           draw::SetStage(*cache, record[3 + k], m_textures[k].get(), draw::kFilterLinear,
-                   m_layers[k].wrap ? draw::kAddressWrap : draw::kAddressClamp);
+                         m_layers[k].wrap ? draw::kAddressWrap : draw::kAddressClamp);
       }
       draw::SetVertexConstants(vertexRecord, 1, &layers[0][0], kLayerCount);
     }

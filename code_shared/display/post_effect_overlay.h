@@ -31,9 +31,28 @@ class CDspPostEffectOverlay final : public CDspPostEffect {
   static constexpr uint32_t kParameterCount = 22;
   // Parameter indices; the two counts are unsigned integers, the rest floats.
   enum Parameter : uint32_t {
-    CentreX, CentreY, PositionSpread, BaseCount, ExtraCount, Life, LifeSpread, Fade, FadeSpread, SizeX, SizeY,
-    SizeSpread, Rotation, RotationSpread, GrowthTimeX, GrowthTimeY, GrowthSpreadX, GrowthSpreadY, TravelTime,
-    TravelTimeSpread, Direction, DirectionSpread
+    CentreX,
+    CentreY,
+    PositionSpread,
+    BaseCount,
+    ExtraCount,
+    Life,
+    LifeSpread,
+    Fade,
+    FadeSpread,
+    SizeX,
+    SizeY,
+    SizeSpread,
+    Rotation,
+    RotationSpread,
+    GrowthTimeX,
+    GrowthTimeY,
+    GrowthSpreadX,
+    GrowthSpreadY,
+    TravelTime,
+    TravelTimeSpread,
+    Direction,
+    DirectionSpread
   };
   // The most particles one load spawns, whatever the counts say.
   static constexpr uint32_t kMaxParticles = 65536;

@@ -7,7 +7,7 @@
 class CDspPostEffect;
 
 class CDspPostRender {
-public:
+ public:
   virtual ~CDspPostRender() = default;
   // Appends the post effects to run over the view (none here).
   virtual void CollectPostEffects(std::vector<CDspPostEffect*>& /*effects*/) {}

@@ -41,7 +41,7 @@ struct CDspSkinBones {
 };
 
 class CDspContext {
-public:
+ public:
   static constexpr uint32_t kMaxLocalLights = 8;
   // Bone palettes start above the view block and end below register 236.
   static constexpr uint32_t kMaxBones = 75;
@@ -93,6 +93,6 @@ public:
   // Bit 0: the object receives shadows.
   uint8_t Flags = 0;
 
-private:
+ private:
   void StoreLightRecord(uint32_t slot, const CDspPointLight& light);
 };

@@ -13,7 +13,7 @@
 class CDspTexture;
 
 class CDspRenderStateCache {
-public:
+ public:
   static constexpr uint32_t kStages = 16;
 
   void Attach(IDirect3DDevice9* device, int32_t maxAnisotropy);
@@ -73,7 +73,7 @@ public:
 
   static CDspRenderStateCache* Instance;
 
-private:
+ private:
   void SetState(D3DRENDERSTATETYPE state, uint32_t value);
   void SetSampler(uint32_t stage, D3DSAMPLERSTATETYPE type, uint32_t value);
 

@@ -8,7 +8,7 @@
 #include "code_shared/display/vertices.h"
 
 class CDspScreenQuad {
-public:
+ public:
   CDspScreenQuad();
 
   // With bind, sets the quad's vertex stream and declaration first.
@@ -17,7 +17,7 @@ public:
   const CDspUVVertices& GetVertices() const { return m_vertices; }
   int32_t GetDeclaration() const { return m_declaration; }
 
-private:
+ private:
   CDspUVVertices m_vertices;
   int32_t m_declaration = -1;
 };

@@ -12,7 +12,7 @@
 #include "platform/d3d9/d3d9.h"
 
 class CDspShaderObject {
-public:
+ public:
   CDspShaderObject(const void* code, uint32_t size);
   ~CDspShaderObject();
   CDspShaderObject(const CDspShaderObject&) = delete;
@@ -25,7 +25,7 @@ public:
 };
 
 class CDspShaderManager {
-public:
+ public:
   static constexpr uint32_t kMaxStoredElements = 20;
 
   struct ShaderEntry {
@@ -64,7 +64,7 @@ public:
 
   static CDspShaderManager* Instance;
 
-private:
+ private:
   bool AddShader(int32_t& handle, CDspShaderObject* object, int32_t kind, bool clearHandleWhenFull);
 
   IDirect3DDevice9* m_device = nullptr;

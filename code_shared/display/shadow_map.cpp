@@ -110,7 +110,6 @@ void CDspShadowMap::FitTo(const CMatFrustum& viewFrustum) {
   m_lightFrustum = CMatFrustum(MultiplyMatrix44(TransformToMatrix44(light), projection));
   if (m_view != nullptr) m_view->SetProjectionMatrix(light, projection);
   m_biasMatrix = BiasFor(m_width, m_height);
-  const CMatMatrix44& viewProjection =
-      m_view != nullptr ? m_view->GetMatrices().ViewProjection : m_lightFrustum.matrix;
+  const CMatMatrix44& viewProjection = m_view != nullptr ? m_view->GetMatrices().ViewProjection : m_lightFrustum.matrix;
   m_shadowMatrix = MultiplyMatrix44(viewProjection, m_biasMatrix).GetTransposed();
 }

@@ -35,7 +35,7 @@ struct CDspShadowCaster {
 };
 
 class CDspShadowMap {
-public:
+ public:
   CDspShadowMap(uint32_t width, uint32_t height);
   virtual ~CDspShadowMap();
   CDspShadowMap(const CDspShadowMap&) = delete;
@@ -73,7 +73,7 @@ public:
   // the same on every run.
   static std::vector<uint8_t> JitterTexels(uint32_t size, uint32_t depth);
 
-protected:
+ protected:
   // The fit of the light camera shared by the device classes: places the
   // view and sets the light frustum and both matrices.
   void FitTo(const CMatFrustum& viewFrustum);

@@ -5,7 +5,7 @@
 #include "code_shared/display/material.h"
 
 class CDspSingleColorMaterial : public CDspMaterial {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0xF8F0;
 
   explicit CDspSingleColorMaterial(CBaseMemoryStreamIn& stream);

@@ -30,11 +30,8 @@ CAniSkeleton::CAniSkeleton() = default;
 CAniSkeleton::CAniSkeleton(CBaseStreamIn& stream) { Read(stream); }
 
 CAniSkeleton::CAniSkeleton(const Definition& definition)
-    : m_flag(definition.flag),
-      m_boneCount(static_cast<uint32_t>(definition.bones.size())),
-      m_bones(definition.bones),
-      m_names(definition.names),
-      m_root(definition.root) {
+    : m_flag(definition.flag), m_boneCount(static_cast<uint32_t>(definition.bones.size())), m_bones(definition.bones),
+      m_names(definition.names), m_root(definition.root) {
   if (!Validate()) return;
   LinkChildren();
   BuildHashIndex();
@@ -113,7 +110,8 @@ void CAniSkeleton::LinkChildren() {
   for (CAniBoneName& name : m_names) name.children.clear();
   for (uint32_t i = 0; i < m_boneCount; ++i) {
     const int32_t parent = m_bones[i].GetParent();
-    if (parent >= 0) m_names[m_bones[static_cast<uint32_t>(parent)].GetNameIndex()].children.push_back(static_cast<int32_t>(i));
+    if (parent >= 0)
+      m_names[m_bones[static_cast<uint32_t>(parent)].GetNameIndex()].children.push_back(static_cast<int32_t>(i));
   }
 }
 
@@ -127,7 +125,8 @@ void CAniSkeleton::ComputeInverseBindMatrices() {
   for (uint32_t b = 0; b < m_boneCount; ++b) {
     const float* m = m_bones[b].m;
     const float a[3][3] = {{m[0], m[1], m[2]}, {m[4], m[5], m[6]}, {m[8], m[9], m[10]}};
-    const float d = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+    const float d = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                    a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
                     a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
     const float s = 1.0f / d;
     // The adjugate over the determinant: the true inverse for any bind
@@ -160,10 +159,8 @@ int32_t CAniSkeleton::FindBoneByHash(uint32_t hash) const {
   while (lo < hi) {
     const uint32_t mid = (lo + hi) / 2;
     if (m_hashIndex[mid] == hash) return m_names[mid].boneIndex;
-    if (hash < m_hashIndex[mid])
-      hi = mid;
-    else
-      lo = mid + 1;
+    if (hash < m_hashIndex[mid]) hi = mid;
+    else lo = mid + 1;
   }
   return -1;
 }

@@ -35,7 +35,7 @@ struct CAniBoneName {
 };
 
 class CAniSkeleton {
-public:
+ public:
   // Bones and names for building skeletons in code (the content kit, tests).
   struct Definition {
     std::vector<CAniBone> bones;
@@ -72,7 +72,7 @@ public:
 
   static uint32_t HashName(std::string_view name);
 
-private:
+ private:
   bool Fail(const char* message);
   bool Validate();
   void LinkChildren();

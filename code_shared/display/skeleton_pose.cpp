@@ -41,11 +41,8 @@ void ForEachNode(CAniBlendNode* root, Visit visit) {
         stack.push_back(node->second);
         stack.push_back(node->first);
         break;
-      case CAniBlendNode::kPassThrough:
-        stack.push_back(node->first);
-        break;
-      default:
-        break;
+      case CAniBlendNode::kPassThrough: stack.push_back(node->first); break;
+      default: break;
     }
   }
 }
@@ -63,7 +60,8 @@ void CDspSkeletonPose::BindBlendTree(CAniBlendNode* root) {
   m_players.Resize(leaves);
   uint32_t k = 0;
   ForEachNode(root, [&](CAniBlendNode& node) {
-    if (node.kind == CAniBlendNode::kAnimation && k < m_players.GetCount()) m_players[k++].Bind(node.animation, *m_skeleton);
+    if (node.kind == CAniBlendNode::kAnimation && k < m_players.GetCount())
+      m_players[k++].Bind(node.animation, *m_skeleton);
   });
   m_tree = root;
 }
@@ -75,8 +73,7 @@ bool CDspSkeletonPose::Walk(const CAniBlendNode* node, uint32_t& cursor) {
     case CAniBlendNode::kAnimation:
       if (cursor >= m_players.GetCount()) return false;
       return stack.Push(m_players[cursor++], node->value);
-    case CAniBlendNode::kPassThrough:
-      return Walk(node->first, cursor);
+    case CAniBlendNode::kPassThrough: return Walk(node->first, cursor);
     case CAniBlendNode::kAdd: {
       const bool first = Walk(node->first, cursor);
       const bool second = Walk(node->second, cursor);
@@ -96,8 +93,7 @@ bool CDspSkeletonPose::Walk(const CAniBlendNode* node, uint32_t& cursor) {
       if (first && second) stack.Compose();
       return first || second;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -128,9 +124,9 @@ CMatTransform CDspSkeletonPose::GetModelTransform(uint32_t bone) const {
 }
 
 void CDspSkeletonPose::SetSkinTransform(uint32_t bone, const CMatTransform& t) {
-  m_skinMatrices[bone] = CMatMatrix44{t.axisX.x,    t.axisX.y,    t.axisX.z,    0.0f, t.axisY.x, t.axisY.y,
-                                      t.axisY.z,    0.0f,         t.axisZ.x,    t.axisZ.y, t.axisZ.z, 0.0f,
-                                      t.position.x, t.position.y, t.position.z, 1.0f};
+  m_skinMatrices[bone] =
+      CMatMatrix44{t.axisX.x, t.axisX.y, t.axisX.z, 0.0f, t.axisY.x,    t.axisY.y,    t.axisY.z,    0.0f,
+                   t.axisZ.x, t.axisZ.y, t.axisZ.z, 0.0f, t.position.x, t.position.y, t.position.z, 1.0f};
 }
 
 CMatTransform CDspSkeletonPose::GetSkinTransform(uint32_t bone) const {

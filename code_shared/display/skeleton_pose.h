@@ -23,7 +23,7 @@ struct CDspPackedMatrix {
 };
 
 class CDspSkeletonPose {
-public:
+ public:
   explicit CDspSkeletonPose(const CAniSkeleton& skeleton);
   ~CDspSkeletonPose();
   CDspSkeletonPose(const CDspSkeletonPose&) = delete;
@@ -58,7 +58,7 @@ public:
   uint32_t GetPlayerCount() const { return m_players.GetCount(); }
   CDspCurvePlayer& GetPlayer(uint32_t index) { return m_players[index]; }
 
-private:
+ private:
   bool Walk(const CAniBlendNode* node, uint32_t& cursor);
 
   const CAniSkeleton* m_skeleton;

@@ -8,7 +8,7 @@
 
 template <class T>
 class CDspSlotTable {
-public:
+ public:
   explicit CDspSlotTable(int32_t capacity) : m_entries(capacity > 0 ? static_cast<size_t>(capacity) : 0) {}
 
   int32_t GetCapacity() const { return static_cast<int32_t>(m_entries.size()); }
@@ -59,9 +59,7 @@ public:
   }
   // The value of a used entry, or null.
   T* Get(int32_t index) { return IsUsed(index) ? &m_entries[static_cast<size_t>(index)].value : nullptr; }
-  const T* Get(int32_t index) const {
-    return IsUsed(index) ? &m_entries[static_cast<size_t>(index)].value : nullptr;
-  }
+  const T* Get(int32_t index) const { return IsUsed(index) ? &m_entries[static_cast<size_t>(index)].value : nullptr; }
 
   // Walk over the used entries from index 0 upwards. The walk keeps its
   // position in the table, so the entry just returned may remove itself.
@@ -82,7 +80,7 @@ public:
     return -1;
   }
 
-private:
+ private:
   struct Entry {
     T value{};
     bool used = false;

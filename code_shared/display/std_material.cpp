@@ -9,10 +9,8 @@
 void DspBindMaterialTexture(int32_t stage, const CDspTexture* texture) {
   CDspRenderStateCache* cache = CDspRenderStateCache::Instance;
   if (cache == nullptr || stage < 0) return;
-  if (texture != nullptr && texture->GetHandle() >= 0)
-    cache->SetTexture(static_cast<uint32_t>(stage), texture);
-  else
-    cache->ClearTexture(static_cast<uint32_t>(stage));
+  if (texture != nullptr && texture->GetHandle() >= 0) cache->SetTexture(static_cast<uint32_t>(stage), texture);
+  else cache->ClearTexture(static_cast<uint32_t>(stage));
 }
 
 CDspStdMaterial::CDspStdMaterial(CBaseMemoryStreamIn& stream) : CDspMaterial(0, stream) {
@@ -35,7 +33,8 @@ uint32_t CDspStdMaterial::Bind(CDspView&, CDspContext& context, CDspMaterialDyna
   CDspStdMaterialHandler* handler = CDspStdMaterialHandler::Get();
   const uint32_t bits = handler->VertexShader.Select(context);
   CDspPixelShaderSelect select(&handler->PixelShader, 0, &context);
-  const int32_t stage = handler->PixelShader.GetCurrentRecord() != nullptr ? handler->PixelShader.GetCurrentRecord()[2] : -1;
+  const int32_t stage =
+      handler->PixelShader.GetCurrentRecord() != nullptr ? handler->PixelShader.GetCurrentRecord()[2] : -1;
   if (CDspRenderStateCache* cache = CDspRenderStateCache::Instance; cache != nullptr && stage >= 0) {
     cache->SetFilter(static_cast<uint32_t>(stage), 0);
     cache->SetAddressMode(static_cast<uint32_t>(stage), 0);

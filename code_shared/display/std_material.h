@@ -8,7 +8,7 @@
 #include "code_shared/display/texture.h"
 
 class CDspStdMaterial : public CDspMaterial {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0x7364;
 
   explicit CDspStdMaterial(CBaseMemoryStreamIn& stream);

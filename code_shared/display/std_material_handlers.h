@@ -6,56 +6,56 @@
 #include "code_shared/display/shaders/generated_shaders.h"
 
 class CDspStdMaterialHandler : public CDspMaterialHandlerSingleton<CDspStdMaterialHandler> {
-public:
+ public:
   CDspStdMaterialHandler() : CDspMaterialHandlerSingleton("standard") {}
   CShdVS_Standard VertexShader;
   CShdPS_Standard PixelShader;
 };
 
 class CDspSingleColorMaterialHandler : public CDspMaterialHandlerSingleton<CDspSingleColorMaterialHandler> {
-public:
+ public:
   CDspSingleColorMaterialHandler() : CDspMaterialHandlerSingleton("single color") {}
   CShdVS_SingleColor VertexShader;
   CShdPS_SingleColor PixelShader;
 };
 
 class CDspMonoColorMaterialHandler : public CDspMaterialHandlerSingleton<CDspMonoColorMaterialHandler> {
-public:
+ public:
   CDspMonoColorMaterialHandler() : CDspMaterialHandlerSingleton("mono colored") {}
   CShdVS_MonoColor VertexShader;
   CShdPS_MonoColor PixelShader;
 };
 
 class CDspDepthOnlyMaterialHandler : public CDspMaterialHandlerSingleton<CDspDepthOnlyMaterialHandler> {
-public:
+ public:
   CDspDepthOnlyMaterialHandler() : CDspMaterialHandlerSingleton("mono colored") {}
   CShdVS_MonoColor VertexShader;
   CShdPS_MonoColor PixelShader;
 };
 
 class CDspVertexColorMaterialHandler : public CDspMaterialHandlerSingleton<CDspVertexColorMaterialHandler> {
-public:
+ public:
   CDspVertexColorMaterialHandler() : CDspMaterialHandlerSingleton("VertexColor") {}
   CShdVS_VertexColor VertexShader;
   CShdPS_VertexColor PixelShader;
 };
 
 class CDspTexturedMaterialHandler : public CDspMaterialHandlerSingleton<CDspTexturedMaterialHandler> {
-public:
+ public:
   CDspTexturedMaterialHandler() : CDspMaterialHandlerSingleton("textured") {}
   CShdVS_Textured VertexShader;
   CShdPS_Textured PixelShader;
 };
 
 class CDspShadowCasterMaterialHandler : public CDspMaterialHandlerSingleton<CDspShadowCasterMaterialHandler> {
-public:
+ public:
   CDspShadowCasterMaterialHandler() : CDspMaterialHandlerSingleton("shadow_caster") {}
   CShdVS_ShadowCaster VertexShader;
   CShdPS_ShadowCaster PixelShader;
 };
 
 class CDspHeatHazeMaterialHandler : public CDspMaterialHandlerSingleton<CDspHeatHazeMaterialHandler> {
-public:
+ public:
   CDspHeatHazeMaterialHandler() : CDspMaterialHandlerSingleton("heat haze") {}
   CShdVS_HeatHaze VertexShader;
   CShdPS_Perturpation PixelShader;

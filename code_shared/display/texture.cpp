@@ -91,8 +91,7 @@ bool CDspTexture::SaveToFile(const std::string& fileName, CDspImageFileFormat fi
   return file.IsOpen() && file.Write(image.GetBuffer(), image.GetPosition());
 }
 
-CDspStdTexture::CDspStdTexture(const std::string& fileName, int32_t levelSkip, uint32_t flags,
-                               CDspTextureFormat format)
+CDspStdTexture::CDspStdTexture(const std::string& fileName, int32_t levelSkip, uint32_t flags, CDspTextureFormat format)
     : CDspTexture(fileName, flags, levelSkip, DspTextureType::Texture2D, format) {}
 
 CDspStdTexture::CDspStdTexture(CBaseStreamIn& stream, int32_t levelSkip, uint32_t flags, CDspTextureFormat format,

@@ -13,7 +13,7 @@
 class CBaseStreamIn;
 
 class CDspTexture {
-public:
+ public:
   // By file name.
   CDspTexture(const std::string& fileName, uint32_t flags, int32_t levelSkip, int32_t type, CDspTextureFormat format);
   // From a stream; a size-prefixed stream carries its own 32-bit byte count,
@@ -21,8 +21,7 @@ public:
   CDspTexture(CBaseStreamIn& stream, uint32_t flags, int32_t levelSkip, int32_t type, CDspTextureFormat format,
               bool sizePrefixed, uint32_t byteCount);
   // Empty.
-  CDspTexture(CDspTextureFormat format, uint32_t width, uint32_t height, uint32_t flags, int32_t type,
-              uint32_t depth);
+  CDspTexture(CDspTextureFormat format, uint32_t width, uint32_t height, uint32_t flags, int32_t type, uint32_t depth);
   virtual ~CDspTexture();
   CDspTexture(const CDspTexture&) = delete;
   CDspTexture& operator=(const CDspTexture&) = delete;
@@ -45,7 +44,7 @@ public:
   bool HasLoadFailed() const { return m_loadFailed; }
   const float* GetUvRect() const { return m_uv; }
 
-private:
+ private:
   void Finish(int32_t handle, int32_t type);
 
   int32_t m_bindHandle = -1;
@@ -58,37 +57,37 @@ private:
 };
 
 class CDspStdTexture : public CDspTexture {
-public:
+ public:
   CDspStdTexture(const std::string& fileName, int32_t levelSkip, uint32_t flags, CDspTextureFormat format);
-  CDspStdTexture(CBaseStreamIn& stream, int32_t levelSkip, uint32_t flags, CDspTextureFormat format,
-                 bool sizePrefixed, uint32_t byteCount);
+  CDspStdTexture(CBaseStreamIn& stream, int32_t levelSkip, uint32_t flags, CDspTextureFormat format, bool sizePrefixed,
+                 uint32_t byteCount);
   CDspStdTexture(uint32_t width, uint32_t height, CDspTextureFormat format, uint32_t flags);
 };
 
 class CDspDynamicTexture : public CDspTexture {
-public:
+ public:
   CDspDynamicTexture(uint32_t width, uint32_t height, CDspTextureFormat format, bool dynamic, bool systemMemory,
                      bool mipMaps);
 };
 
 class CDspRendertargetTexture : public CDspTexture {
-public:
+ public:
   // Multisampled targets are surfaces: their contents reach a texture only
   // through a copy.
   CDspRendertargetTexture(uint32_t width, uint32_t height, CDspTextureFormat format, bool mipMaps, bool multisampled);
 };
 
 class CDspDepthTexture : public CDspTexture {
-public:
+ public:
   CDspDepthTexture(uint32_t width, uint32_t height);
 };
 
 class CDspVolumeTexture : public CDspTexture {
-public:
+ public:
   CDspVolumeTexture(CDspTextureFormat format, uint32_t width, uint32_t height, uint32_t depth);
 };
 
 class CDspStdCubeTexture : public CDspTexture {
-public:
+ public:
   CDspStdCubeTexture(const std::string& fileName, int32_t levelSkip);
 };

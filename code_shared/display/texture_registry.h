@@ -41,7 +41,7 @@ struct CDspTextureListing {
 };
 
 class CDspTextures {
-public:
+ public:
   static constexpr int32_t kSearchPathCount = 16;
 
   CDspTextures();
@@ -76,8 +76,8 @@ public:
                            float* uvRect, CDspTextureFormat format) = 0;
   virtual bool LoadTextureFromStream(CBaseStreamIn& stream, uint32_t byteCount, uint32_t flags, int32_t& handle,
                                      int32_t levelSkip, int32_t type, CDspTextureFormat format) = 0;
-  virtual bool CreateTexture(CDspTextureFormat format, uint32_t width, uint32_t height, uint32_t flags,
-                             int32_t& handle, int32_t type, uint32_t depth) = 0;
+  virtual bool CreateTexture(CDspTextureFormat format, uint32_t width, uint32_t height, uint32_t flags, int32_t& handle,
+                             int32_t type, uint32_t depth) = 0;
 
   // Index 0-15; a '\' is appended when missing (an empty path stays empty).
   void SetSearchPath(std::string_view path, int32_t index);
@@ -93,8 +93,8 @@ public:
                          float* uvRect, CDspTextureFormat format);
   bool LoadTextureFromStreamBiased(CBaseStreamIn& stream, uint32_t byteCount, uint32_t flags, int32_t& handle,
                                    int32_t levelSkip, int32_t type, CDspTextureFormat format);
-  bool CreateTextureForward(CDspTextureFormat format, uint32_t width, uint32_t height, uint32_t flags,
-                            int32_t& handle, int32_t type, uint32_t depth);
+  bool CreateTextureForward(CDspTextureFormat format, uint32_t width, uint32_t height, uint32_t flags, int32_t& handle,
+                            int32_t type, uint32_t depth);
 
   // The sharing key of a file name: the bare file name without directory
   // and extension, in lower case.
@@ -107,6 +107,6 @@ public:
 
   static CDspTextures* Instance;
 
-protected:
+ protected:
   std::string m_searchPaths[kSearchPathCount];
 };

@@ -7,7 +7,7 @@
 class CDspTexture;
 
 class CDspTexturedMaterial : public CDspMaterial {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0xF8F3;
 
   explicit CDspTexturedMaterial(CBaseMemoryStreamIn& stream);

@@ -4,7 +4,7 @@
 #include "code_shared/display/material.h"
 
 class CDspVertexColorMaterial : public CDspMaterial {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0xF8F2;
 
   explicit CDspVertexColorMaterial(CBaseMemoryStreamIn& stream);

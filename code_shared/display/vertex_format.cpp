@@ -75,8 +75,8 @@ uint32_t DspElementTypeSize(int32_t type) {
 }
 
 D3DDECLUSAGE DspElementUsageToD3D(int32_t usage) {
-  static const D3DDECLUSAGE kUsages[] = {D3DDECLUSAGE_POSITION, D3DDECLUSAGE_NORMAL,   D3DDECLUSAGE_TANGENT,
-                                         D3DDECLUSAGE_BINORMAL, D3DDECLUSAGE_COLOR,    D3DDECLUSAGE_TEXCOORD,
+  static const D3DDECLUSAGE kUsages[] = {D3DDECLUSAGE_POSITION,    D3DDECLUSAGE_NORMAL,      D3DDECLUSAGE_TANGENT,
+                                         D3DDECLUSAGE_BINORMAL,    D3DDECLUSAGE_COLOR,       D3DDECLUSAGE_TEXCOORD,
                                          D3DDECLUSAGE_BLENDWEIGHT, D3DDECLUSAGE_BLENDINDICES};
   return usage >= 0 && usage < 8 ? kUsages[usage] : D3DDECLUSAGE_POSITION;
 }

@@ -15,8 +15,7 @@ void CDspVertexStateCache::SetVertexShader(int32_t handle) {
   if (CDspShaderManager::Instance != nullptr) CDspShaderManager::Instance->BindShader(handle);
 }
 
-void CDspVertexStateCache::SetVertexShaderConstants(const float* data, uint32_t firstRegister,
-                                                    uint32_t registerCount) {
+void CDspVertexStateCache::SetVertexShaderConstants(const float* data, uint32_t firstRegister, uint32_t registerCount) {
   if (m_device != nullptr) m_device->SetVertexShaderConstantF(firstRegister, data, registerCount);
 }
 

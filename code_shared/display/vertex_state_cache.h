@@ -9,7 +9,7 @@
 struct CMatPlane;
 
 class CDspVertexStateCache {
-public:
+ public:
   void Attach(IDirect3DDevice9* device) { m_device = device; }
   void Invalidate() { m_vertexShader = -1; }
 
@@ -26,7 +26,7 @@ public:
 
   static CDspVertexStateCache* Instance;
 
-private:
+ private:
   IDirect3DDevice9* m_device = nullptr;
   int32_t m_vertexShader = -1;
 };

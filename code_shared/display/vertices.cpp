@@ -98,9 +98,8 @@ bool CDspCustomVertices::WriteToStream(CBaseStreamOut& stream) {
 
 bool CDspCustomVertices::GetDeclaration(const uint32_t* /*requested*/, const uint32_t* /*formats*/,
                                         uint32_t /*streamCount*/, int32_t& handle) {
-  return CDspMain::Instance != nullptr &&
-         CDspMain::Instance->GetElementsDeclaration(m_elements.data(), static_cast<uint32_t>(m_elements.size()),
-                                                    handle);
+  return CDspMain::Instance != nullptr && CDspMain::Instance->GetElementsDeclaration(
+                                              m_elements.data(), static_cast<uint32_t>(m_elements.size()), handle);
 }
 
 CDspDynamicVertices::CDspDynamicVertices(uint32_t byteCount) : CDspVertices(byteCount, 1, 27) {}

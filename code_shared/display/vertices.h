@@ -19,7 +19,7 @@ class CBaseStreamIn;
 class CBaseStreamOut;
 
 class CDspVertices : public CDspBufferOwner {
-public:
+ public:
   ~CDspVertices() override;
   CDspVertices& operator=(const CDspVertices&) = delete;
 
@@ -37,7 +37,7 @@ public:
   uint32_t GetStride() const { return m_stride; }
   uint32_t GetStreamOffset() const { return m_streamOffset; }
 
-protected:
+ protected:
   CDspVertices(uint32_t count, uint32_t stride, uint32_t usage);
   // Copies the source's vertices into a new buffer; the source must be unlocked.
   CDspVertices(const CDspVertices& source);
@@ -49,14 +49,14 @@ protected:
   uint32_t m_stride = 0;
   uint32_t m_streamOffset = 0;
 
-private:
+ private:
   uint32_t ItemSize() const override { return m_stride; }
 };
 
 // The classes with a fixed mask and stride.
 template <uint32_t Format, uint32_t Stride>
 class CDspFixedVertices : public CDspVertices {
-public:
+ public:
   CDspFixedVertices(uint32_t count, uint32_t usage) : CDspVertices(count, Stride, usage) {}
   CDspFixedVertices(const CDspFixedVertices& source) : CDspVertices(source) {}
   CDspFixedVertices(CBaseStreamIn& stream, uint32_t count, uint32_t usage)
@@ -66,7 +66,7 @@ public:
 
 #define KST_DSP_FIXED_VERTICES(Name, Format, Stride)                \
   class Name final : public CDspFixedVertices<(Format), (Stride)> { \
-  public:                                                           \
+   public:                                                          \
     using CDspFixedVertices::CDspFixedVertices;                     \
   }
 
@@ -101,14 +101,14 @@ KST_DSP_FIXED_VERTICES(CDspCompressed16ByteVertices, 0x04000001u, 16);
 
 // Tex3, read from stored data only; the stride is the stored one.
 class CDsp3rdUVVertices final : public CDspVertices {
-public:
+ public:
   CDsp3rdUVVertices(CBaseStreamIn& stream, uint32_t count, uint32_t usage);
   uint32_t GetFormat() const override { return DspVertexFormat::Tex3; }
 };
 
 // Vertices laid out by an explicit element list instead of the flag table.
 class CDspCustomVertices final : public CDspVertices {
-public:
+ public:
   // The most elements a declaration can take besides its end marker.
   static constexpr uint32_t kMaxElements = 29;
 
@@ -124,7 +124,7 @@ public:
                       int32_t& handle) override;
   const std::vector<CDspVertexElement>& GetElements() const { return m_elements; }
 
-private:
+ private:
   uint32_t m_format = 0;
   std::vector<CDspVertexElement> m_elements;
 };
@@ -132,11 +132,11 @@ private:
 // Raw bytes whose layout the user defines: count is a byte count, stride 1,
 // usage 27 (dynamic, write-only, video memory, append).
 class CDspDynamicVertices final : public CDspVertices {
-public:
+ public:
   explicit CDspDynamicVertices(uint32_t byteCount);
   uint32_t GetFormat() const override { return m_format; }
   void SetFormat(uint32_t format) { m_format = format; }
 
-private:
+ private:
   uint32_t m_format = 0;
 };

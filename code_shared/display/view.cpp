@@ -26,9 +26,8 @@ void CDspView::UploadConstants(uint32_t first, uint32_t count) const {
 void CDspView::SetPerspective(const CMatTransform& camera, float fieldOfView) {
   // Before the target size is known (the base construction) the aspect is 1;
   // the device view replaces this projection at once.
-  const float aspect = m_targetHeight != 0
-                           ? static_cast<float>(m_targetWidth) / static_cast<float>(m_targetHeight)
-                           : 1.0f;
+  const float aspect =
+      m_targetHeight != 0 ? static_cast<float>(m_targetWidth) / static_cast<float>(m_targetHeight) : 1.0f;
   CMatMatrix44 projection;
   projection.SetPerspectiveFov(fieldOfView, aspect, m_near, m_far);
   SetProjectionMatrix(camera, projection);
@@ -122,7 +121,7 @@ void CDspView::DisableFog() {
 
 void CDspView::UploadFog(bool apply) {
   if (apply && (m_flags & DspViewFog) != 0) {
-    const float fog[8] = {m_fogScale1,  m_fogOffset1, m_fogScale2,  m_fogOffset2,
+    const float fog[8] = {m_fogScale1,   m_fogOffset1,  m_fogScale2,   m_fogOffset2,
                           m_fogColor[0], m_fogColor[1], m_fogColor[2], 1.0f / (m_far - m_near)};
     for (int i = 0; i < 8; ++i) m_constants[8 + i / 4][i % 4] = fog[i];
   } else {
@@ -159,7 +158,7 @@ void CDspView::UpdateShaderMatrices() {
   m_constants[7][1] = eye.y;
   m_constants[7][2] = eye.z;
   m_constants[7][3] = 0.0f;
-  const float fog[8] = {m_fogScale1,  m_fogOffset1, m_fogScale2,  m_fogOffset2,
+  const float fog[8] = {m_fogScale1,   m_fogOffset1,  m_fogScale2,   m_fogOffset2,
                         m_fogColor[0], m_fogColor[1], m_fogColor[2], 1.0f / (m_far - m_near)};
   for (int i = 0; i < 8; ++i) m_constants[8 + i / 4][i % 4] = fog[i];
   const CMatTransform& view = m_matrices.View;

@@ -59,7 +59,7 @@ enum : int32_t {
 };
 
 class CDspView {
-public:
+ public:
   static constexpr uint32_t kConstantRegisters = 11;
 
   // Frees the view-table entry and deletes the view.
@@ -137,7 +137,7 @@ public:
   const float* GetClipPlane() const { return m_clipPlane; }
   float GetFogStart() const { return m_fogStart1; }
 
-protected:
+ protected:
   CDspView(uint32_t flags, uint32_t passMask);
 
   // Sets the fill mode of flag 0x8 through the render-state cache.

@@ -1,11 +1,8 @@
 #include "code_shared/display/view_matrices.h"
 
 CDspViewMatrices::CDspViewMatrices()
-    : World(kMatIdentityTransform),
-      Camera(kMatIdentityTransform),
-      View(kMatIdentityTransform),
-      ViewProjection(kMatIdentityMatrix44),
-      InverseViewProjection(kMatIdentityMatrix44),
+    : World(kMatIdentityTransform), Camera(kMatIdentityTransform), View(kMatIdentityTransform),
+      ViewProjection(kMatIdentityMatrix44), InverseViewProjection(kMatIdentityMatrix44),
       Projection(kMatIdentityMatrix44) {}
 
 void CDspViewMatrices::SetViewportSize(float width, float height) {

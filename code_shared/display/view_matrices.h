@@ -9,7 +9,7 @@
 #include "code_shared/math/vector3.h"
 
 class CDspViewMatrices {
-public:
+ public:
   CDspViewMatrices();
 
   void SetViewportSize(float width, float height);
@@ -34,6 +34,6 @@ public:
   float PixelScaleX = 1.0f;
   float PixelScaleY = 1.0f;
 
-private:
+ private:
   void UpdateViewProjection();
 };

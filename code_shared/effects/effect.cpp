@@ -59,7 +59,8 @@ void CEftEffect::AddSoundElement(SMxSoundElement* element) {
 void CEftEffect::AddRenderElement(SMxRenderElement* element, int32_t renderTemplate) {
   CEftEffectElementRenderTemplate* material = m_template.GetRenderTemplate(renderTemplate);
   // An index the template never handed out makes no node.
-  if (element != nullptr && material != nullptr) m_nodes.push_back(new CEftEffectElementRenderNode(*material, *element));
+  if (element != nullptr && material != nullptr)
+    m_nodes.push_back(new CEftEffectElementRenderNode(*material, *element));
 }
 
 void CEftEffect::AddBillboardElement(SMxRenderElement* element, int32_t renderTemplate) {

@@ -21,14 +21,14 @@ class CScnList;
 
 // Handlers called in connection order with (effect, argument).
 class CEftFinishedSignal {
-public:
+ public:
   using Handler = std::function<void(CEftEffect*, uint32_t)>;
   void Connect(const void* receiver, Handler handler) { m_handlers.push_back({receiver, std::move(handler)}); }
   void Disconnect(const void* receiver);
   void Emit(CEftEffect* effect, uint32_t argument) const;
   size_t GetCount() const { return m_handlers.size(); }
 
-private:
+ private:
   struct Entry {
     const void* receiver;
     Handler handler;
@@ -37,7 +37,7 @@ private:
 };
 
 class CEftEffect final : public SMxEffectResponder {
-public:
+ public:
   static constexpr uint32_t kSignalFinished = 0x1;
   static constexpr uint32_t kNotRunning = 0x4;
 
@@ -76,7 +76,7 @@ public:
   const std::vector<CEftEffectElementNode*>& GetElementNodes() const { return m_nodes; }
   const CMatTransform& GetTransform() const { return m_transform; }
 
-private:
+ private:
   void AddRenderElement(SMxRenderElement* element, int32_t renderTemplate);
 
   CEftEffectTemplate& m_template;

@@ -1,6 +1,5 @@
 #include "code_shared/effects/effect_node.h"
 
-
 #include "code_shared/display/render_context.h"
 #include "code_shared/effects/effect.h"
 #include "code_shared/effects/effect_template.h"

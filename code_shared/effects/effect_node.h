@@ -28,7 +28,7 @@ class CEftEffect;
 class CEftEffectTemplate;
 
 class CScnEffectNode final : public CScnNode {
-public:
+ public:
   // Creates the effect from the template at the transform.
   CScnEffectNode(CEftEffectTemplate& effectTemplate, const CMatTransform& transform);
   ~CScnEffectNode() override;
@@ -50,7 +50,7 @@ public:
   // Null when the effect could not be made.
   CEftEffect* GetEffect() const { return m_effect; }
 
-private:
+ private:
   CEftEffectTemplate& m_template;
   CEftEffect* m_effect = nullptr;
 };

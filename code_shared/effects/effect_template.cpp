@@ -60,8 +60,7 @@ uint32_t CEftEffectElementRenderTemplate::Bind(CDspView& view, CDspContext& /*co
         vertices->SetVertexShaderConstants(record.data, static_cast<uint32_t>(record.firstRegister),
                                            record.registerCount);
       } else {
-        pixels->SetPixelShaderConstants(record.data, static_cast<uint32_t>(record.firstRegister),
-                                        record.registerCount);
+        pixels->SetPixelShaderConstants(record.data, static_cast<uint32_t>(record.firstRegister), record.registerCount);
       }
     }
   }

@@ -19,7 +19,7 @@ class CEftEffectTemplate;
 // The material of one render element: blending, depth, the runtime's
 // shaders and textures, and the constants each element node hands in.
 class CEftEffectElementRenderTemplate final : public CDspMaterial {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0xFEFE;
 
   CEftEffectElementRenderTemplate(CEftEffectTemplate& owner, SMxRenderElementTemplate& runtime);
@@ -35,13 +35,13 @@ public:
 
   const SMxMaterialDescription& GetDescription() const { return m_runtime.GetMaterialDescription(); }
 
-private:
+ private:
   CEftEffectTemplate& m_owner;
   SMxRenderElementTemplate& m_runtime;
 };
 
 class CEftEffectTemplate final : public SMxEffectTemplateResponder {
-public:
+ public:
   // Loads the file through the runtime, which calls back while it reads.
   // Without a runtime, or with a file the runtime refuses, the template
   // stays empty: its effects end at their first update.
@@ -64,7 +64,7 @@ public:
   size_t GetRenderTemplateCount() const { return m_renderTemplates.size(); }
   uint32_t GetFileSize() const { return m_fileSize; }
 
-private:
+ private:
   CEftManager& m_manager;
   SMxEffectTemplate* m_runtime = nullptr;
   std::vector<std::unique_ptr<CEftEffectElementRenderTemplate>> m_renderTemplates;

@@ -43,8 +43,7 @@ void CEftEffectElementNode::SetLocalBoundsAround(const CMatVector3& position) {
 
 CEftMesh::CEftMesh(uint32_t vertexCount, uint32_t primitiveCount, uint32_t streamCount)
     : CDspMesh(vertexCount, primitiveCount, std::min(streamCount, kMaxStreams), 0),
-      m_runtimeStreams(std::min(streamCount, kMaxStreams)),
-      m_streamsUsed(m_runtimeStreams),
+      m_runtimeStreams(std::min(streamCount, kMaxStreams)), m_streamsUsed(m_runtimeStreams),
       m_streams(m_runtimeStreams, nullptr) {}
 
 CEftMesh::~CEftMesh() = default;
@@ -92,9 +91,7 @@ void CEftMesh::BuildDeclaration() {
 
 CEftEffectElementRenderNode::CEftEffectElementRenderNode(CEftEffectElementRenderTemplate& renderTemplate,
                                                          SMxRenderElement& element)
-    : CEftEffectElementNode(element),
-      m_template(renderTemplate),
-      m_render(element),
+    : CEftEffectElementNode(element), m_template(renderTemplate), m_render(element),
       m_data(static_cast<uint32_t>(element.GetRenderData().vertexConstantCount) +
              element.GetRenderData().pixelConstantCount) {
   flags |= kDrawn;
@@ -128,7 +125,8 @@ void CEftEffectElementRenderNode::Update(float /*elapsed*/, float /*unused*/) {
   UpdateLocalBounds();
   float orientation[9];
   m_render.GetOrientation(orientation);
-  CMatTransform placed({orientation[0], orientation[1], orientation[2]}, {orientation[3], orientation[4], orientation[5]},
+  CMatTransform placed({orientation[0], orientation[1], orientation[2]},
+                       {orientation[3], orientation[4], orientation[5]},
                        {orientation[6], orientation[7], orientation[8]}, ElementPosition());
   SetTransform(placed, false);
   const SMxRenderData& data = m_render.GetRenderData();
@@ -183,9 +181,10 @@ CEftEffectElementSoundNode::CEftEffectElementSoundNode(SMxSoundElement& element)
   const SMxSoundList& sounds = element.GetDescription().sounds;
   const size_t count = std::min(sounds.names.size(), sounds.values.size());
   for (size_t i = 0; i < count; ++i) {
-    CSndSound* sound = CSndMain::Instance != nullptr
-                           ? CSndMain::Instance->CreateSound(sounds.names[i], true, 1, static_cast<int32_t>(sounds.values[i]))
-                           : nullptr;
+    CSndSound* sound =
+        CSndMain::Instance != nullptr
+            ? CSndMain::Instance->CreateSound(sounds.names[i], true, 1, static_cast<int32_t>(sounds.values[i]))
+            : nullptr;
     m_sounds.push_back(sound);
   }
 }
@@ -241,7 +240,9 @@ void CEftEffectElementSoundNode::SetMuted(bool on) {
   }
 }
 
-void CEftEffectElementSoundNode::Update(float /*elapsed*/, float /*unused*/) { SetTransform(At(ElementPosition()), true); }
+void CEftEffectElementSoundNode::Update(float /*elapsed*/, float /*unused*/) {
+  SetTransform(At(ElementPosition()), true);
+}
 
 void CEftEffectElementSoundNode::UpdateLocalBounds() { SetLocalBoundsAround(transform.position); }
 

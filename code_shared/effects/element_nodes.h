@@ -22,7 +22,7 @@ class CEftEffectElementRenderTemplate;
 class CSndSound;
 
 class CEftEffectElementNode : public CScnNode {
-public:
+ public:
   explicit CEftEffectElementNode(SMxElement& element);
 
   virtual void PrepareGeometry() {}
@@ -32,7 +32,7 @@ public:
 
   SMxElement& GetElement() const { return m_element; }
 
-protected:
+ protected:
   CMatVector3 ElementPosition() const;
   // The element's bounds less a position.
   void SetLocalBoundsAround(const CMatVector3& position);
@@ -43,7 +43,7 @@ protected:
 // The constant records of one render node: the register, count and source
 // of each, vertex records first. Words[0] and Words[1] count the two kinds.
 class CEftDynamicData final : public CDspMaterialDynamicData {
-public:
+ public:
   explicit CEftDynamicData(uint32_t recordCount) : CDspMaterialDynamicData(2, 2, 0, 0), Records(recordCount) {}
   std::vector<SMxConstantRecord> Records;
 };
@@ -51,7 +51,7 @@ public:
 // A mesh over the runtime's buffers (owned by the effect manager) and,
 // when the element writes quads, a run of the dynamic vertex stack.
 class CEftMesh final : public CDspMesh {
-public:
+ public:
   CEftMesh(uint32_t vertexCount, uint32_t primitiveCount, uint32_t streamCount);
   ~CEftMesh() override;
 
@@ -76,7 +76,7 @@ public:
   int32_t GetDeclaration() const { return m_declaration; }
   uint32_t GetStreamsUsed() const { return m_streamsUsed; }
 
-private:
+ private:
   uint32_t m_runtimeStreams;
   uint32_t m_streamsUsed;
   int32_t m_declaration = -1;
@@ -86,7 +86,7 @@ private:
 };
 
 class CEftEffectElementRenderNode final : public CEftEffectElementNode {
-public:
+ public:
   CEftEffectElementRenderNode(CEftEffectElementRenderTemplate& renderTemplate, SMxRenderElement& element);
   ~CEftEffectElementRenderNode() override;
 
@@ -101,7 +101,7 @@ public:
   CEftEffectElementRenderTemplate& GetRenderTemplate() const { return m_template; }
   float GetSortValue() const { return m_sort; }
 
-private:
+ private:
   CEftEffectElementRenderTemplate& m_template;
   SMxRenderElement& m_render;
   CEftDynamicData m_data;
@@ -111,7 +111,7 @@ private:
 };
 
 class CEftEffectElementSoundNode final : public CEftEffectElementNode, public SMxEffectSoundElementResponder {
-public:
+ public:
   explicit CEftEffectElementSoundNode(SMxSoundElement& element);
   ~CEftEffectElementSoundNode() override;
 
@@ -127,14 +127,14 @@ public:
   const std::vector<CSndSound*>& GetSounds() const { return m_sounds; }
   bool IsMuted() const { return m_muted; }
 
-private:
+ private:
   SMxSoundElement& m_sound;
   bool m_muted = false;
   std::vector<CSndSound*> m_sounds;
 };
 
 class CEftEffectElementPointLightNode final : public CEftEffectElementNode {
-public:
+ public:
   explicit CEftEffectElementPointLightNode(SMxPointLightElement& element);
 
   void Update(float elapsed, float unused) override;
@@ -143,7 +143,7 @@ public:
 
   const CDspPointLight& GetLight() const { return m_light; }
 
-private:
+ private:
   SMxPointLightElement& m_pointLight;
   CDspPointLight m_light{2};
 };

@@ -75,8 +75,8 @@ CEftManager::~CEftManager() {
   }
 }
 
-int32_t CEftManager::CreateVertexBuffer(uint32_t vertexCount, const SMxVertexElement* elements,
-                                        uint32_t elementCount, bool dynamic) {
+int32_t CEftManager::CreateVertexBuffer(uint32_t vertexCount, const SMxVertexElement* elements, uint32_t elementCount,
+                                        bool dynamic) {
   // A declaration holds at most 29 elements besides its end.
   if ((elements == nullptr && elementCount != 0) || elementCount > CDspCustomVertices::kMaxElements) return -1;
   std::vector<CDspVertexElement> list(elementCount);
@@ -91,8 +91,8 @@ int32_t CEftManager::CreateVertexBuffer(uint32_t vertexCount, const SMxVertexEle
                                 static_cast<int32_t>(e.usageIndex)};
     stride += e.size;
   }
-  auto* vertices = new (std::nothrow)
-      CDspCustomVertices(vertexCount, stride, elementCount, list.data(), dynamic ? 9u : 0u, 0);
+  auto* vertices =
+      new (std::nothrow) CDspCustomVertices(vertexCount, stride, elementCount, list.data(), dynamic ? 9u : 0u, 0);
   if (vertices == nullptr) return -1;
   const size_t slot = FreeSlot<CDspCustomVertices*>(m_vertexBuffers, nullptr);
   m_vertexBuffers[slot] = vertices;

@@ -21,7 +21,7 @@ class CEftDynamicVertexStack;
 class CEftEffectTemplate;
 
 class CEftManager : public SMxSystemLayer {
-public:
+ public:
   static constexpr uint32_t kStackBytes = 0x100000;
 
   static CEftManager* Instance;
@@ -74,10 +74,10 @@ public:
   int32_t GetShader(int32_t handle) const;
   const std::vector<std::string>& GetSearchPaths() const { return m_searchPaths; }
 
-protected:
+ protected:
   CEftManager(bool option, float distanceScale);
 
-private:
+ private:
   int32_t StoreShader(bool assembled, int32_t displayHandle);
   void FreeShader(int32_t handle);
 

@@ -9,7 +9,7 @@
 #include "code_shared/display/vertices.h"
 
 class CEftDynamicVertexStack {
-public:
+ public:
   // byteCount bytes per half; the second half exists only when double-buffered.
   CEftDynamicVertexStack(uint32_t byteCount, bool doubleBuffered);
   CEftDynamicVertexStack(const CEftDynamicVertexStack&) = delete;
@@ -28,7 +28,7 @@ public:
   // Where the next allocation writes; null while unlocked.
   const uint8_t* GetWritePointer() const { return m_write; }
 
-private:
+ private:
   friend class CDspVertexStackVertices;
 
   uint32_t m_size;
@@ -43,7 +43,7 @@ private:
 // A vertex array without a buffer of its own: each frame it points at the
 // run of the stack its vertices were written to.
 class CDspVertexStackVertices final : public CDspVertices {
-public:
+ public:
   CDspVertexStackVertices(CEftDynamicVertexStack& stack, uint32_t stride, uint32_t format);
   // Takes no buffer down with it: the stack's halves belong to the stack.
   ~CDspVertexStackVertices() override;
@@ -53,7 +53,7 @@ public:
   // they would reach the end of the stack, or the stack is not locked.
   bool Allocate(uint32_t count, void*& write);
 
-private:
+ private:
   CEftDynamicVertexStack& m_stack;
   uint32_t m_format;
 };

@@ -11,17 +11,10 @@ bool CFsFile::Open(std::string_view name, int32_t mode, bool text) {
   Close();
   const char* how = nullptr;
   switch (mode) {
-    case kModeRead:
-      how = "rb";
-      break;
-    case kModeWrite:
-      how = "wb";
-      break;
-    case kModeAppend:
-      how = "ab";
-      break;
-    default:
-      return false;
+    case kModeRead: how = "rb"; break;
+    case kModeWrite: how = "wb"; break;
+    case kModeAppend: how = "ab"; break;
+    default: return false;
   }
   std::string path = CBaseFilePath(name).GetPath();
   std::string osPath = FsResolveOsPath(path);

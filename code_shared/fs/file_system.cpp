@@ -22,14 +22,10 @@ std::string g_reason;
 
 const char* ErrorMeaning(int32_t code) {
   switch (code) {
-    case kFsErrorNotFound:
-      return "file not found";
-    case kFsErrorRead:
-      return "read failed or past the end, or corrupt package";
-    case kFsErrorFileSize:
-      return "file not found for its size";
-    default:
-      return "file access failed";
+    case kFsErrorNotFound: return "file not found";
+    case kFsErrorRead: return "read failed or past the end, or corrupt package";
+    case kFsErrorFileSize: return "file not found for its size";
+    default: return "file access failed";
   }
 }
 

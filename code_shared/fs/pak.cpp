@@ -135,9 +135,9 @@ int FsOpenPackageFile(const std::string& fileName, uint64_t& size) {
   struct stat info;
   const bool stated = ::fstat(file, &info) == 0;
   if (!stated || !S_ISREG(info.st_mode)) {
-    const std::string reason = !stated                   ? std::string(std::strerror(errno))
+    const std::string reason = !stated                 ? std::string(std::strerror(errno))
                                : S_ISDIR(info.st_mode) ? std::string("a folder stands where the package belongs")
-                                                         : std::string("it is no ordinary file");
+                                                       : std::string("it is no ordinary file");
     ::close(file);
     CFsFileSystem::Instance()->ReportError(kFsErrorRead, kFsSeverityFatal, fileName,
                                            "the package cannot be opened: " + reason);

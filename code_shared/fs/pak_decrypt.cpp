@@ -47,8 +47,7 @@ bool DecryptPackageImage(CBaseStreamOut& output, CBaseStreamIn& input, std::stri
   const uint64_t remaining = input.Remaining();
   if (remaining != CBaseStreamIn::kUnknownRemaining && remaining < cipherSize) return false;
 
-  CryptoPP::ECB_Mode<CryptoPP::AES>::Decryption cipher(reinterpret_cast<const CryptoPP::byte*>(key.data()),
-                                                       key.size());
+  CryptoPP::ECB_Mode<CryptoPP::AES>::Decryption cipher(reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size());
   std::vector<uint8_t> batch(static_cast<size_t>(cipherSize < kBatch ? cipherSize : kBatch));
   for (uint64_t done = 0; done < cipherSize;) {
     const uint32_t count = static_cast<uint32_t>(cipherSize - done < kBatch ? cipherSize - done : kBatch);
@@ -80,8 +79,9 @@ std::unique_ptr<CFsPak> OpenEncryptedPackage(const std::string& fileName, std::s
     // another key; a damaged one keeps its header and fails further on.
     if (ok && !CFsPak::CheckHeader(output.GetBuffer(), output.GetPosition())) {
       ok = false;
-      reason = "the package does not open with the package key (the setting \"package_key\"): it was made with "
-               "another key";
+      reason =
+          "the package does not open with the package key (the setting \"package_key\"): it was made with "
+          "another key";
     }
     ok = ok && CFsPak::CheckImage(output.GetBuffer(), output.GetPosition());
     if (ok) package = std::make_unique<CFsPak>(output.GetBuffer(), output.GetPosition(), true);

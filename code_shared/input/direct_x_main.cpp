@@ -52,31 +52,27 @@ int32_t TruncateToInt(float value) {
 }  // namespace direct_x_main
 
 const uint8_t CCntrlDirectXMain::kKeyTable[kKeyCount] = {
-    DIK_0,         DIK_1,         DIK_2,          DIK_3,        DIK_4,        DIK_5,         DIK_6,
-    DIK_7,         DIK_8,         DIK_9,          DIK_A,        DIK_B,        DIK_C,         DIK_D,
-    DIK_E,         DIK_F,         DIK_G,          DIK_H,        DIK_I,        DIK_J,         DIK_K,
-    DIK_L,         DIK_M,         DIK_N,          DIK_O,        DIK_P,        DIK_Q,         DIK_R,
-    DIK_S,         DIK_T,         DIK_U,          DIK_V,        DIK_W,        DIK_X,         DIK_Z,
-    DIK_Y,         DIK_F1,        DIK_F2,         DIK_F3,       DIK_F4,       DIK_F5,        DIK_F6,
-    DIK_F7,        DIK_F8,        DIK_F9,         DIK_F10,      DIK_F11,      DIK_F12,       DIK_ESCAPE,
-    DIK_TAB,       DIK_SPACE,     DIK_BACK,       DIK_COMMA,    DIK_PERIOD,   DIK_OEM_102,   DIK_SLASH,
-    DIK_RETURN,    DIK_APPS,      DIK_DELETE,     DIK_INSERT,   DIK_PAUSE,    DIK_HOME,      DIK_END,
-    DIK_MINUS,     DIK_ADD,       DIK_EQUALS,     DIK_SEMICOLON, DIK_APOSTROPHE, DIK_GRAVE,  DIK_BACKSLASH,
-    DIK_LBRACKET,  DIK_RBRACKET,  DIK_RCONTROL,   DIK_LCONTROL, DIK_RMENU,    DIK_LMENU,     DIK_RSHIFT,
-    DIK_LSHIFT,    DIK_UP,        DIK_DOWN,       DIK_LEFT,     DIK_RIGHT,    DIK_PRIOR,     DIK_NEXT,
-    DIK_NUMPAD0,   DIK_NUMPAD1,   DIK_NUMPAD2,    DIK_NUMPAD3,  DIK_NUMPAD4,  DIK_NUMPAD5,   DIK_NUMPAD6,
-    DIK_NUMPAD7,   DIK_NUMPAD8,   DIK_NUMPAD9,    DIK_ADD,      DIK_SUBTRACT, DIK_MULTIPLY,  DIK_DIVIDE,
-    DIK_NUMLOCK,   DIK_NUMPADENTER, DIK_NUMPADCOMMA,
+    DIK_0,        DIK_1,           DIK_2,           DIK_3,         DIK_4,          DIK_5,        DIK_6,
+    DIK_7,        DIK_8,           DIK_9,           DIK_A,         DIK_B,          DIK_C,        DIK_D,
+    DIK_E,        DIK_F,           DIK_G,           DIK_H,         DIK_I,          DIK_J,        DIK_K,
+    DIK_L,        DIK_M,           DIK_N,           DIK_O,         DIK_P,          DIK_Q,        DIK_R,
+    DIK_S,        DIK_T,           DIK_U,           DIK_V,         DIK_W,          DIK_X,        DIK_Z,
+    DIK_Y,        DIK_F1,          DIK_F2,          DIK_F3,        DIK_F4,         DIK_F5,       DIK_F6,
+    DIK_F7,       DIK_F8,          DIK_F9,          DIK_F10,       DIK_F11,        DIK_F12,      DIK_ESCAPE,
+    DIK_TAB,      DIK_SPACE,       DIK_BACK,        DIK_COMMA,     DIK_PERIOD,     DIK_OEM_102,  DIK_SLASH,
+    DIK_RETURN,   DIK_APPS,        DIK_DELETE,      DIK_INSERT,    DIK_PAUSE,      DIK_HOME,     DIK_END,
+    DIK_MINUS,    DIK_ADD,         DIK_EQUALS,      DIK_SEMICOLON, DIK_APOSTROPHE, DIK_GRAVE,    DIK_BACKSLASH,
+    DIK_LBRACKET, DIK_RBRACKET,    DIK_RCONTROL,    DIK_LCONTROL,  DIK_RMENU,      DIK_LMENU,    DIK_RSHIFT,
+    DIK_LSHIFT,   DIK_UP,          DIK_DOWN,        DIK_LEFT,      DIK_RIGHT,      DIK_PRIOR,    DIK_NEXT,
+    DIK_NUMPAD0,  DIK_NUMPAD1,     DIK_NUMPAD2,     DIK_NUMPAD3,   DIK_NUMPAD4,    DIK_NUMPAD5,  DIK_NUMPAD6,
+    DIK_NUMPAD7,  DIK_NUMPAD8,     DIK_NUMPAD9,     DIK_ADD,       DIK_SUBTRACT,   DIK_MULTIPLY, DIK_DIVIDE,
+    DIK_NUMLOCK,  DIK_NUMPADENTER, DIK_NUMPADCOMMA,
 };
 
 CCntrlDirectXMain::CCntrlDirectXMain(HINSTANCE instance, HWND window, int32_t width, int32_t height, uint32_t flags,
                                      const CBaseTimer* timer)
-    : m_flags(flags),
-      m_window(window),
-      m_instance(instance),
-      m_screenCoordinates((flags & kFlagScreenCoordinates) != 0),
-      m_clientWidth(width),
-      m_clientHeight(height),
+    : m_flags(flags), m_window(window), m_instance(instance),
+      m_screenCoordinates((flags & kFlagScreenCoordinates) != 0), m_clientWidth(width), m_clientHeight(height),
       m_timer(timer) {
   void* created = nullptr;
   if (FAILED(DirectInput8Create(instance, DIRECTINPUT_VERSION, IID_IDirectInput8A, &created, nullptr))) return;

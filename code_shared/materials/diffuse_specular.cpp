@@ -31,18 +31,16 @@ uint32_t CMtlDiffuseSpecular::Bind(CDspView&, CDspContext& context, CDspMaterial
       vertexCache != nullptr && vertexRecord != nullptr && vertexRecord[2] >= 0)
     vertexCache->SetVertexShaderConstants(&half[0][0], static_cast<uint32_t>(vertexRecord[2]), 2);
 
-  const CDspTexture* environment =
-      context.LightMapSource != nullptr && context.RenderMode >= 0
-          ? context.LightMapSource->GetTexture(static_cast<uint32_t>(context.RenderMode))
-          : nullptr;
+  const CDspTexture* environment = context.LightMapSource != nullptr && context.RenderMode >= 0
+                                       ? context.LightMapSource->GetTexture(static_cast<uint32_t>(context.RenderMode))
+                                       : nullptr;
   const bool reflection = (Options & kReflection) != 0;
   const bool overlay = Overlay != nullptr;
-  CDspGeneratedPixelShader* shader = reflection ? (overlay ? static_cast<CDspGeneratedPixelShader*>(
-                                                                 &handler->ReflectionOverlayPixelShader)
-                                                           : &handler->ReflectionPixelShader)
-                                                : (overlay ? static_cast<CDspGeneratedPixelShader*>(
-                                                                 &handler->OverlayPixelShader)
-                                                           : &handler->PixelShader);
+  CDspGeneratedPixelShader* shader =
+      reflection
+          ? (overlay ? static_cast<CDspGeneratedPixelShader*>(&handler->ReflectionOverlayPixelShader)
+                     : &handler->ReflectionPixelShader)
+          : (overlay ? static_cast<CDspGeneratedPixelShader*>(&handler->OverlayPixelShader) : &handler->PixelShader);
   CDspPixelShaderSelect select(shader, (Options & kTwoSided) != 0 ? DspShaderOption : 0u, &context);
   const int32_t* record = shader->GetCurrentRecord();
   auto field = [&](uint32_t i) { return record != nullptr ? record[i] : -1; };

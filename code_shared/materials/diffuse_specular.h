@@ -11,7 +11,7 @@
 #include "code_shared/materials/material_base.h"
 
 class CMtlDiffuseSpecularHandler : public CDspMaterialHandlerSingleton<CMtlDiffuseSpecularHandler> {
-public:
+ public:
   CMtlDiffuseSpecularHandler() : CDspMaterialHandlerSingleton("Diffuse Specular") {}
   CShdVS_DiffuseSpecular VertexShader;
   CShdPS_DiffuseSpecular PixelShader;
@@ -21,7 +21,7 @@ public:
 };
 
 class CMtlDiffuseSpecular final : public CMtlMaterialBase {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0x6461;
   static constexpr uint32_t kVertexFormat = 0xC018021;
   static constexpr uint32_t kTwoSided = 0x1;

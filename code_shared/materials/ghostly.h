@@ -12,14 +12,14 @@
 #include "code_shared/materials/material_base.h"
 
 class CMtlGhostlyHandler : public CDspMaterialHandlerSingleton<CMtlGhostlyHandler> {
-public:
+ public:
   CMtlGhostlyHandler() : CDspMaterialHandlerSingleton("Ghostly") {}
   CShdVS_Ghostly VertexShader;
   CShdPS_Ghostly PixelShader;
 };
 
 class CMtlGhostly final : public CDspMaterial {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0x6768;
   static constexpr uint32_t kVertexFormat = 0x0C018021;
 

@@ -13,7 +13,7 @@
 class CBaseMemoryStreamIn;
 
 class CMtlMaterialBase : public CDspMaterial {
-public:
+ public:
   // The pass mask comes from the choice value at `targetIndex`.
   CMtlMaterialBase(int32_t transparency, CBaseMemoryStreamIn& stream, uint32_t targetIndex);
 
@@ -27,7 +27,7 @@ public:
 };
 
 class CMtlMulPlatBase : public CDspMaterial {
-public:
+ public:
   CMtlMulPlatBase(int32_t transparency, CBaseMemoryStreamIn& stream);
 
   // The flag "No Fog".

@@ -28,48 +28,27 @@ CDspMaterial* Make(CBaseMemoryStreamIn& stream) {
 
 CDspMaterial* CMtlMaterialCallbacks::CreateMaterial(uint16_t typeCode, CBaseMemoryStreamIn& stream) {
   switch (typeCode) {
-    case CMtlDiffuseSpecular::kTypeCode:
-      return Make<CMtlDiffuseSpecular>(stream);
-    case CMtlGhostly::kTypeCode:
-      return Make<CMtlGhostly>(stream);
-    case CMtlMPDiffuseUnshadedLayeredBlended::kTypeCode:
-      return Make<CMtlMPDiffuseUnshadedLayeredBlended>(stream);
-    case CMtlMPDiffuseSpecularAlpha::kTypeCode:
-      return Make<CMtlMPDiffuseSpecularAlpha>(stream);
-    case CMtlMPDiffuseBlended::kTypeCode:
-      return Make<CMtlMPDiffuseBlended>(stream);
-    case CMtlMPDiffuse::kTypeCode:
-      return Make<CMtlMPDiffuse>(stream);
-    case CMtlMPDiffuseSpecularFade::kTypeCode:
-      return Make<CMtlMPDiffuseSpecularFade>(stream);
-    case CMtlMPDiffuseUnshadedLayered::kTypeCode:
-      return Make<CMtlMPDiffuseUnshadedLayered>(stream);
-    case CMtlMPDiffuseSpecular::kTypeCode:
-      return Make<CMtlMPDiffuseSpecular>(stream);
-    case CMtlMPDiffuseUnshaded::kTypeCode:
-      return Make<CMtlMPDiffuseUnshaded>(stream);
-    case CMtlMPDiffuseUnshadedSpecularLayered::kTypeCode:
-      return Make<CMtlMPDiffuseUnshadedSpecularLayered>(stream);
-    case CMtlMultiFunctional::kTypeCode:
-      return Make<CMtlMultiFunctional>(stream);
-    case CMtlSpecularObjectNormalAO::kTypeCode:
-      return Make<CMtlSpecularObjectNormalAO>(stream);
-    case CMtlSpecularObjectNormalLacquer::kTypeCode:
-      return Make<CMtlSpecularObjectNormalLacquer>(stream);
-    case CMtlTransparentDiffuseMonoColor::kTypeCode:
-      return Make<CMtlTransparentDiffuseMonoColor>(stream);
-    case CMtlSpecularTangentNormalAO::kTypeCode:
-      return Make<CMtlSpecularTangentNormalAO>(stream);
-    case CMtlTransparentNormalEnv::kTypeCode:
-      return Make<CMtlTransparentNormalEnv>(stream);
-    case CMtlTangentNormalLayered::kTypeCode:
-      return Make<CMtlTangentNormalLayered>(stream);
-    case CMtlSkinLayered::kTypeCode:
-      return Make<CMtlSkinLayered>(stream);
-    case CMtlTranslucent::kTypeCode:
-      return Make<CMtlTranslucent>(stream);
-    default:
-      return nullptr;
+    case CMtlDiffuseSpecular::kTypeCode: return Make<CMtlDiffuseSpecular>(stream);
+    case CMtlGhostly::kTypeCode: return Make<CMtlGhostly>(stream);
+    case CMtlMPDiffuseUnshadedLayeredBlended::kTypeCode: return Make<CMtlMPDiffuseUnshadedLayeredBlended>(stream);
+    case CMtlMPDiffuseSpecularAlpha::kTypeCode: return Make<CMtlMPDiffuseSpecularAlpha>(stream);
+    case CMtlMPDiffuseBlended::kTypeCode: return Make<CMtlMPDiffuseBlended>(stream);
+    case CMtlMPDiffuse::kTypeCode: return Make<CMtlMPDiffuse>(stream);
+    case CMtlMPDiffuseSpecularFade::kTypeCode: return Make<CMtlMPDiffuseSpecularFade>(stream);
+    case CMtlMPDiffuseUnshadedLayered::kTypeCode: return Make<CMtlMPDiffuseUnshadedLayered>(stream);
+    case CMtlMPDiffuseSpecular::kTypeCode: return Make<CMtlMPDiffuseSpecular>(stream);
+    case CMtlMPDiffuseUnshaded::kTypeCode: return Make<CMtlMPDiffuseUnshaded>(stream);
+    case CMtlMPDiffuseUnshadedSpecularLayered::kTypeCode: return Make<CMtlMPDiffuseUnshadedSpecularLayered>(stream);
+    case CMtlMultiFunctional::kTypeCode: return Make<CMtlMultiFunctional>(stream);
+    case CMtlSpecularObjectNormalAO::kTypeCode: return Make<CMtlSpecularObjectNormalAO>(stream);
+    case CMtlSpecularObjectNormalLacquer::kTypeCode: return Make<CMtlSpecularObjectNormalLacquer>(stream);
+    case CMtlTransparentDiffuseMonoColor::kTypeCode: return Make<CMtlTransparentDiffuseMonoColor>(stream);
+    case CMtlSpecularTangentNormalAO::kTypeCode: return Make<CMtlSpecularTangentNormalAO>(stream);
+    case CMtlTransparentNormalEnv::kTypeCode: return Make<CMtlTransparentNormalEnv>(stream);
+    case CMtlTangentNormalLayered::kTypeCode: return Make<CMtlTangentNormalLayered>(stream);
+    case CMtlSkinLayered::kTypeCode: return Make<CMtlSkinLayered>(stream);
+    case CMtlTranslucent::kTypeCode: return Make<CMtlTranslucent>(stream);
+    default: return nullptr;
   }
 }
 
@@ -99,7 +78,8 @@ bool CMtlMaterialCallbacks::DescribeMaterial(uint16_t typeCode, CDspMaterialDesc
 }
 
 void CreateMaterialCallbacks() {
-  if (CMtlMaterialCallbacks::Instance == nullptr) CMtlMaterialCallbacks::Instance = new (std::nothrow) CMtlMaterialCallbacks;
+  if (CMtlMaterialCallbacks::Instance == nullptr)
+    CMtlMaterialCallbacks::Instance = new (std::nothrow) CMtlMaterialCallbacks;
 }
 
 void DestroyMaterialCallbacks() {

@@ -8,7 +8,7 @@
 #include "code_shared/display/material_callbacks.h"
 
 class CMtlMaterialCallbacks : public CDspMaterialCallbacks {
-public:
+ public:
   // Null for a code outside the family or a definition that does not read.
   CDspMaterial* CreateMaterial(uint16_t typeCode, CBaseMemoryStreamIn& stream) override;
   bool DescribeMaterial(uint16_t typeCode, CDspMaterialDescription& description) override;

@@ -16,7 +16,6 @@ using PI = Info::PixelInput;
 using LY = Info::Layer;
 using EN = Info::Entry;
 
-
 constexpr uint32_t kDffs = DspParamDiffuse;
 constexpr uint32_t kSpcl = DspParamSpecular;
 constexpr uint32_t kCst1 = DspParamCustom(1);
@@ -32,6 +31,7 @@ constexpr Info::DescriptionEntry kDiffuseMask = {EN::Texture, "Diffuse(RGB)Mask(
 constexpr Info::DescriptionEntry kSpecularColor = {EN::Color, "Specular", kSpcl};
 constexpr Info::DescriptionEntry kExponent = {EN::Float, "Specular Exponent", kSpcl};
 
+// clang-format off
 // In the factory's order of codes.
 const Info kKinds[] = {
     {0x6D23, 3, "MP Diffuse Unshaded Layered Blended", "MP DiffuseUnshadedLayeredBlended", 0x60001, true, false,
@@ -70,6 +70,7 @@ const Info kKinds[] = {
      {kDiffuseWrap, {MtlMPSpecularSlot, MtlFilterAnisotropic, MtlAddressWrap, false}, kLayer}, 3,
      {kDiffuseMask, {EN::Texture, "Specular(RGB)", kSpcl}, {EN::Texture, "Layer(RGB)", kCst1}, kExponent}},
 };
+// clang-format on
 
 }  // namespace
 
@@ -105,7 +106,9 @@ CMtlMPMaterial::CMtlMPMaterial(const CMtlMPKindInfo& info, CBaseMemoryStreamIn& 
   if (info.pixelInput != PI::None) SpecularExponent = MtlReadFloat(*this, kSpcl, info.exponentDefault);
 }
 
-void CMtlMPMaterial::Describe(CDspMaterialDescription& description) const { MtlDescribeMP(m_info.typeCode, description); }
+void CMtlMPMaterial::Describe(CDspMaterialDescription& description) const {
+  MtlDescribeMP(m_info.typeCode, description);
+}
 
 uint32_t CMtlMPMaterial::Apply(CDspGeneratedVertexShader& vertexShader, CDspGeneratedPixelShader& pixelShader,
                                CDspContext& context) {
@@ -113,8 +116,7 @@ uint32_t CMtlMPMaterial::Apply(CDspGeneratedVertexShader& vertexShader, CDspGene
   // Field 2 of the vertex record (after bones and fog volume) is the kind's
   // transform.
   const int32_t* vertexRecord = vertexShader.GetCurrentRecord();
-  const int32_t transformRegister =
-      m_info.vertexInput != VI::None && vertexRecord != nullptr ? vertexRecord[2] : -1;
+  const int32_t transformRegister = m_info.vertexInput != VI::None && vertexRecord != nullptr ? vertexRecord[2] : -1;
   CDspVertexStateCache* vertexCache = CDspVertexStateCache::Instance;
   auto uploadTransform = [&](const float* transform) {
     if (vertexCache != nullptr && transformRegister >= 0)
@@ -129,8 +131,7 @@ uint32_t CMtlMPMaterial::Apply(CDspGeneratedVertexShader& vertexShader, CDspGene
   // the shadow bit takes part, and the first two lights go up as they are.
   // 'mx' highlights with the current context's first light too, not with
   // whatever light record an earlier draw left behind.
-  const uint32_t flags =
-      m_info.withContext ? CDspGeneratedPixelShader::ContextFlags(context) & DspShaderShadow : 0u;
+  const uint32_t flags = m_info.withContext ? CDspGeneratedPixelShader::ContextFlags(context) & DspShaderShadow : 0u;
   CDspPixelShaderSelect select(&pixelShader, flags, nullptr);
   const int32_t* pixelRecord = pixelShader.GetCurrentRecord();
   if (pixelRecord != nullptr && (m_info.withContext || m_info.pixelInput == PI::Exponent))

@@ -18,10 +18,10 @@ class CDspGeneratedPixelShader;
 
 // Texture slots of a kind's record and the parameter code each is read from.
 enum : uint32_t {
-  MtlMPDiffuseSlot = 0,  // 'dffs'
-  MtlMPCustom1Slot = 1,  // 'cst1'
-  MtlMPSpecularSlot = 2, // 'spcl'
-  MtlMPCustom2Slot = 3,  // 'cst2'
+  MtlMPDiffuseSlot = 0,   // 'dffs'
+  MtlMPCustom1Slot = 1,   // 'cst1'
+  MtlMPSpecularSlot = 2,  // 'spcl'
+  MtlMPCustom2Slot = 3,   // 'cst2'
   MtlMPSlotCount = 4,
 };
 
@@ -47,8 +47,8 @@ struct CMtlMPKindInfo {
   const char* handlerName;
   const char* describeName;
   uint32_t vertexMask;
-  bool lightMapCapable;    // render flag 0x10
-  bool withContext;        // the pixel selection takes the pass's lights
+  bool lightMapCapable;  // render flag 0x10
+  bool withContext;      // the pixel selection takes the pass's lights
   VertexInput vertexInput;
   PixelInput pixelInput;
   uint32_t pixelInputField;  // its place in the pixel register record
@@ -67,7 +67,7 @@ const CMtlMPKindInfo* MtlMPKindInfo(uint16_t typeCode);
 bool MtlDescribeMP(uint16_t typeCode, CDspMaterialDescription& description);
 
 class CMtlMPMaterial : public CMtlMulPlatBase {
-public:
+ public:
   CMtlMPMaterial(const CMtlMPKindInfo& info, CBaseMemoryStreamIn& stream);
 
   uint16_t GetTypeCode() const override { return m_info.typeCode; }
@@ -79,16 +79,16 @@ public:
   float SpecularExponent = 32.0f;
   float LayerTransform[4] = {1.0f, 1.0f, 0.0f, 0.0f};
 
-protected:
+ protected:
   uint32_t Apply(CDspGeneratedVertexShader& vertexShader, CDspGeneratedPixelShader& pixelShader, CDspContext& context);
 
-private:
+ private:
   const CMtlMPKindInfo& m_info;
 };
 
 template <class VS, class PS, uint16_t Code>
 class CMtlMPHandler : public CDspMaterialHandlerSingleton<CMtlMPHandler<VS, PS, Code>> {
-public:
+ public:
   CMtlMPHandler() : CDspMaterialHandlerSingleton<CMtlMPHandler<VS, PS, Code>>(MtlMPKindInfo(Code)->handlerName) {}
   VS VertexShader;
   PS PixelShader;
@@ -96,7 +96,7 @@ public:
 
 template <class Handler, uint16_t Code>
 class CMtlMPKind : public CMtlMPMaterial {
-public:
+ public:
   static constexpr uint16_t kTypeCode = Code;
   explicit CMtlMPKind(CBaseMemoryStreamIn& stream) : CMtlMPMaterial(*MtlMPKindInfo(Code), stream) {}
   uint32_t Bind(CDspView&, CDspContext& context, CDspMaterialDynamicData*) override {
@@ -119,10 +119,10 @@ using CMtlMPDiffuseUnshadedSpecularLayeredHandler =
 using CMtlMPDiffuseUnshadedLayeredBlendedHandler =
     CMtlMPHandler<CShdVS_MPDiffuseUnshadedLayered, CShdPS_MPDiffuseUnshadedLayeredBlended, 0x6D23>;
 
-#define KST_MTL_MP_KIND(Name, Code)                                   \
-  class Name final : public CMtlMPKind<Name##Handler, Code> {         \
-  public:                                                             \
-    using CMtlMPKind<Name##Handler, Code>::CMtlMPKind;                \
+#define KST_MTL_MP_KIND(Name, Code)                           \
+  class Name final : public CMtlMPKind<Name##Handler, Code> { \
+   public:                                                    \
+    using CMtlMPKind<Name##Handler, Code>::CMtlMPKind;        \
   }
 
 KST_MTL_MP_KIND(CMtlMPDiffuse, 0x6D64);

@@ -9,14 +9,14 @@
 #include "code_shared/materials/material_base.h"
 
 class CMtlMultiFunctionalHandler : public CDspMaterialHandlerSingleton<CMtlMultiFunctionalHandler> {
-public:
+ public:
   CMtlMultiFunctionalHandler() : CDspMaterialHandlerSingleton("Qiv MultiFunctional") {}
   CShdVS_MultiFunctional VertexShader;
   CShdPS_MultiFunctional PixelShader;
 };
 
 class CMtlMultiFunctional final : public CDspMaterial {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0x6D6D;
   static constexpr uint32_t kVertexFormat = 0x20801;
 

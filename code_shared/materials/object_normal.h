@@ -11,7 +11,7 @@
 #include "code_shared/materials/material_base.h"
 
 class CMtlSpecularObjectNormalAOHandler : public CDspMaterialHandlerSingleton<CMtlSpecularObjectNormalAOHandler> {
-public:
+ public:
   CMtlSpecularObjectNormalAOHandler() : CDspMaterialHandlerSingleton("Specular Object Normals AO") {}
   CShdVS_SpecularObjectNormal VertexShader;
   CShdPS_SpecularObjectNormalAO PixelShader;
@@ -19,7 +19,7 @@ public:
 
 class CMtlSpecularObjectNormalLacquerHandler
     : public CDspMaterialHandlerSingleton<CMtlSpecularObjectNormalLacquerHandler> {
-public:
+ public:
   CMtlSpecularObjectNormalLacquerHandler() : CDspMaterialHandlerSingleton("Specular Object Normals Lacquer") {}
   // Extra pass n (from 1) draws while the context has at least 2 n point
   // lights: additive, depth compare equal without writing.
@@ -29,7 +29,7 @@ public:
 };
 
 class CMtlSpecularObjectNormalAO final : public CMtlMaterialBase {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0x7361;
   static constexpr uint32_t kVertexFormat = 0x4000001;
 
@@ -45,7 +45,7 @@ public:
 };
 
 class CMtlSpecularObjectNormalLacquer final : public CMtlMaterialBase {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0x736C;
   static constexpr uint32_t kVertexFormat = 0x4000001;
 

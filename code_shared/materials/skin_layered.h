@@ -10,7 +10,7 @@
 #include "code_shared/materials/texture_slots.h"
 
 class CMtlSkinLayeredHandler : public CDspMaterialHandlerSingleton<CMtlSkinLayeredHandler> {
-public:
+ public:
   CMtlSkinLayeredHandler() : CDspMaterialHandlerSingleton("M+ SkinLayered") {}
   CShdVS_Skin VertexShader;
   CShdPS_Skin Plain;
@@ -18,7 +18,7 @@ public:
 };
 
 class CMtlSkinLayered final : public CDspMaterial {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0x7374;
   static constexpr uint32_t kVertexFormat = 0xC018021;
   enum Slot : uint32_t { DiffuseSlot, TranslucencySlot, NormalSlot, OverlayASlot, OverlayBSlot, SlotCount };
@@ -43,6 +43,6 @@ public:
   float TranslucencyColors[3][4] = {};
   float SkinConstants[4] = {};
 
-private:
+ private:
   CMtlTextureSlots<SlotCount> m_textures;
 };

@@ -10,8 +10,7 @@ constexpr uint32_t kUseOverlay = 0x1;
 constexpr uint32_t kWrapUV = 0x2;
 }  // namespace
 
-CMtlSpecularTangentNormalAO::CMtlSpecularTangentNormalAO(CBaseMemoryStreamIn& stream)
-    : CMtlMaterialBase(0, stream, 0) {
+CMtlSpecularTangentNormalAO::CMtlSpecularTangentNormalAO(CBaseMemoryStreamIn& stream) : CMtlMaterialBase(0, stream, 0) {
   Diffuse = MtlLoadTexture(*this, DspParamDiffuse);
   if ((m_options & kUseOverlay) != 0) Overlay = MtlLoadTexture(*this, DspParamCustom(1));
   Normals = MtlLoadTexture(*this, DspParamNormals);

@@ -9,16 +9,15 @@
 #include "code_shared/display/shaders/generated_shaders.h"
 #include "code_shared/materials/material_base.h"
 
-class CMtlSpecularTangentNormalAOHandler
-    : public CDspMaterialHandlerSingleton<CMtlSpecularTangentNormalAOHandler> {
-public:
+class CMtlSpecularTangentNormalAOHandler : public CDspMaterialHandlerSingleton<CMtlSpecularTangentNormalAOHandler> {
+ public:
   CMtlSpecularTangentNormalAOHandler() : CDspMaterialHandlerSingleton("Specular Tangent Normals") {}
   CShdVS_SpecularTangentNormals VertexShader;
   CShdPS_SpecularTangentNormalsAO PixelShader;
 };
 
 class CMtlSpecularTangentNormalAO final : public CMtlMaterialBase {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0x746E;
   static constexpr uint32_t kVertexFormat = 0xC018021;
 

@@ -93,17 +93,14 @@ uint32_t CMtlTangentNormalLayered::Bind(CDspView&, CDspContext& context, CDspMat
   const bool overlay = m_textures.Get(OverlaySlot) != nullptr;
   const bool specularMap = m_textures.Get(SpecularSlot) != nullptr;
   CDspGeneratedPixelShader* shader = &handler->Plain;
-  if (overlay && specularMap)
-    shader = &handler->SpecularLayered;
-  else if (overlay)
-    shader = &handler->Layered;
-  else if (specularMap)
-    shader = &handler->Specular;
+  if (overlay && specularMap) shader = &handler->SpecularLayered;
+  else if (overlay) shader = &handler->Layered;
+  else if (specularMap) shader = &handler->Specular;
   CDspPixelShaderSelect select(shader, lightMap != nullptr ? 0x40u : 0u, &context);
   const int32_t* record = shader->GetCurrentRecord();
   auto field = [&](uint32_t i) { return record != nullptr ? record[i] : -1; };
   const uint32_t first = specularMap ? 2u : 3u;  // self-illumination
-  uint32_t next = first + 2;                      // after the ambient
+  uint32_t next = first + 2;                     // after the ambient
   const int32_t overlayField = overlay ? field(next++) : -1;
   const int32_t diffuseField = field(next++);
   const int32_t normalField = field(next++);
@@ -118,8 +115,7 @@ uint32_t CMtlTangentNormalLayered::Bind(CDspView&, CDspContext& context, CDspMat
   MtlBindSampler(diffuseField, m_textures.Get(DiffuseSlot), MtlFilterAnisotropic, MtlAddressClamp);
   MtlBindSampler(normalField, m_textures.Get(NormalSlot), MtlFilterAnisotropic, normalAddress);
   if (overlay) MtlBindSampler(overlayField, m_textures.Get(OverlaySlot), MtlFilterAnisotropic, MtlAddressClamp);
-  if (specularMap)
-    MtlBindSampler(specularField, m_textures.Get(SpecularSlot), MtlFilterAnisotropic, MtlAddressClamp);
+  if (specularMap) MtlBindSampler(specularField, m_textures.Get(SpecularSlot), MtlFilterAnisotropic, MtlAddressClamp);
   if (lightMap != nullptr && context.LightMapSource != nullptr) {
     MtlBindSampler(lightMapFields[0], context.LightMapSource->GetLightMap(static_cast<uint32_t>(lightMap->handleA)),
                    MtlFilterAnisotropic, MtlAddressClamp);

@@ -11,7 +11,7 @@
 #include "code_shared/materials/texture_slots.h"
 
 class CMtlTangentNormalLayeredHandler : public CDspMaterialHandlerSingleton<CMtlTangentNormalLayeredHandler> {
-public:
+ public:
   CMtlTangentNormalLayeredHandler() : CDspMaterialHandlerSingleton("Qiv TangentNormalLayered") {}
   CShdVS_TangentNormalLayered VertexShader;
   CShdPS_TangentNormal Plain;
@@ -21,7 +21,7 @@ public:
 };
 
 class CMtlTangentNormalLayered final : public CDspMaterial {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0x6D6E;
   static constexpr uint32_t kVertexFormat = 0xC018021;
   static constexpr uint32_t kLightMapVertexFormat = 0xC098021;
@@ -50,6 +50,6 @@ public:
   int32_t RepeatV = 1;
   bool DiffuseMask = true;  // alpha test on
 
-private:
+ private:
   CMtlTextureSlots<SlotCount> m_textures;
 };

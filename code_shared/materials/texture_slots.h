@@ -9,7 +9,7 @@
 
 template <uint32_t Count>
 class CMtlTextureSlots {
-public:
+ public:
   explicit CMtlTextureSlots(bool owned) : m_owned(owned) {}
   ~CMtlTextureSlots() { DropOwned(); }
   CMtlTextureSlots(const CMtlTextureSlots&) = delete;
@@ -27,7 +27,7 @@ public:
     if (slot < Count) m_textures[slot] = texture;
   }
 
-private:
+ private:
   void DropOwned() {
     if (!m_owned) return;
     for (CDspStdTexture*& texture : m_textures) {

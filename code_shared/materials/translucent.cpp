@@ -91,8 +91,9 @@ uint32_t CMtlTranslucent::Bind(CDspView& view, CDspContext& context, CDspMateria
       cache != nullptr && vertexRecord != nullptr && vertexRecord[2] >= 0)
     cache->SetVertexShaderConstants(eye, static_cast<uint32_t>(vertexRecord[2]), 1);
 
-  const CMatMatrix44 screen =
-      set != nullptr && set->GetMatrix(kBackgroundSlot) != nullptr ? *set->GetMatrix(kBackgroundSlot) : kMatIdentityMatrix44;
+  const CMatMatrix44 screen = set != nullptr && set->GetMatrix(kBackgroundSlot) != nullptr
+                                  ? *set->GetMatrix(kBackgroundSlot)
+                                  : kMatIdentityMatrix44;
 
   // A model outside 0-2 selects no pixel shader and binds no model texture.
   if (model >= 0 && model <= 2) {

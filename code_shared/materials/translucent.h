@@ -14,7 +14,7 @@
 #include "code_shared/materials/material_base.h"
 
 class CMtlTranslucentHandler : public CDspMaterialHandlerSingleton<CMtlTranslucentHandler> {
-public:
+ public:
   CMtlTranslucentHandler() : CDspMaterialHandlerSingleton("Translucent") {}
   CShdVS_Translucent VertexShader;
   CShdVS_TranslucentTN VertexShaderTN;
@@ -29,7 +29,7 @@ public:
 };
 
 class CMtlTranslucent final : public CMtlMaterialBase {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0x746C;
   static constexpr uint32_t kVertexFormat = 0xC018021;
   static constexpr uint32_t kDescribedVertexFormat = 0xC098021;

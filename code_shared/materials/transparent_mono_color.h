@@ -10,14 +10,14 @@
 
 class CMtlTransparentDiffuseMonoColorHandler
     : public CDspMaterialHandlerSingleton<CMtlTransparentDiffuseMonoColorHandler> {
-public:
+ public:
   CMtlTransparentDiffuseMonoColorHandler() : CDspMaterialHandlerSingleton("Transparent Diffuse Mono Color") {}
   CShdVS_TransparentDiffuseMonoColor VertexShader;
   CShdPS_TransparentDiffuseMonoColor PixelShader;
 };
 
 class CMtlTransparentDiffuseMonoColor final : public CDspMaterial {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0x746D;
   static constexpr uint32_t kVertexFormat = 0x20801;
 

@@ -9,14 +9,14 @@
 #include "code_shared/materials/material_base.h"
 
 class CMtlTransparentNormalEnvHandler : public CDspMaterialHandlerSingleton<CMtlTransparentNormalEnvHandler> {
-public:
+ public:
   CMtlTransparentNormalEnvHandler() : CDspMaterialHandlerSingleton("M+ Transparent Env") {}
   CShdVS_TransparentNormal VertexShader;
   CShdPS_TransparentNormal PixelShader;
 };
 
 class CMtlTransparentNormalEnv final : public CDspMaterial {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0x6D74;
   static constexpr uint32_t kVertexFormat = 0xC018021;
   static constexpr uint32_t kLightMapVertexFormat = 0xC098021;

@@ -64,10 +64,8 @@ const float kDefaultWaves[4][4] = {{2.0f, 120.0f, 341.0f, 24.8f},
                                    {0.8f, 56.0f, 288.0f, 16.0f},
                                    {0.4f, 12.0f, 108.0f, 17.6f},
                                    {0.4f, 13.6f, 149.0f, 20.0f}};
-const float kDefaultRipples[4][4] = {{1.0f, 65.0f, 90.0f, 3.9f},
-                                     {0.7f, 31.0f, 44.0f, 9.6f},
-                                     {0.5f, 18.0f, 122.0f, 5.1f},
-                                     {0.8f, 20.0f, 66.0f, 6.37f}};
+const float kDefaultRipples[4][4] = {
+    {1.0f, 65.0f, 90.0f, 3.9f}, {0.7f, 31.0f, 44.0f, 9.6f}, {0.5f, 18.0f, 122.0f, 5.1f}, {0.8f, 20.0f, 66.0f, 6.37f}};
 constexpr float kDegrees = 0.017453292f;
 // The template texture format: the file's own.
 constexpr CDspTextureFormat kFileFormat = 26;
@@ -336,10 +334,8 @@ void Sampler(const CDspGeneratedShader& shader, uint32_t field, const CDspTextur
   CDspRenderStateCache* cache = CDspRenderStateCache::Instance;
   if (cache == nullptr || stage < 0) return;
   const auto unit = static_cast<uint32_t>(stage);
-  if (texture != nullptr)
-    cache->SetTexture(unit, texture);
-  else
-    cache->ClearTexture(unit);
+  if (texture != nullptr) cache->SetTexture(unit, texture);
+  else cache->ClearTexture(unit);
   cache->SetAddressMode(unit, address);
   cache->SetFilter(unit, 0);
 }
@@ -384,8 +380,9 @@ uint32_t CMtlWaterHandler::Bind(CDspView& view, CDspContext& context, const CMtl
 
     CDspPixelShaderSelect select(&SurfacePixelShader, 0, nullptr);
     const CDspGeneratedPixelShader& ps = SurfacePixelShader;
-    const CDspTexture* environment =
-        set != nullptr && context.RenderMode >= 0 ? set->GetTexture(static_cast<uint32_t>(context.RenderMode)) : nullptr;
+    const CDspTexture* environment = set != nullptr && context.RenderMode >= 0
+                                         ? set->GetTexture(static_cast<uint32_t>(context.RenderMode))
+                                         : nullptr;
     Sampler(ps, 10, environment, kAddressClamp);
     Sampler(ps, 13, water.GetTexture(0), kAddressWrap);
     Sampler(ps, 12, view.GetCaptureTexture(), kAddressClamp);
@@ -406,10 +403,12 @@ uint32_t CMtlWaterHandler::Bind(CDspView& view, CDspContext& context, const CMtl
     const float direction[4] = {-context.DirectionalDirection[0], -context.DirectionalDirection[1],
                                 -context.DirectionalDirection[2], 0.0f};
     PixelConstants(ps, 8, direction, 1);
-    const float colour[4] = {context.DirectionalColor[0], context.DirectionalColor[1], context.DirectionalColor[2], 0.0f};
+    const float colour[4] = {context.DirectionalColor[0], context.DirectionalColor[1], context.DirectionalColor[2],
+                             0.0f};
     PixelConstants(ps, 7, colour, 1);
     PixelConstants(ps, 3, &block[4 * CMtlWaterTemplate::kRippleAmplitudes], 2);
-    const float ambient[4] = {context.AmbientColors[0][0], context.AmbientColors[0][1], context.AmbientColors[0][2], 0.0f};
+    const float ambient[4] = {context.AmbientColors[0][0], context.AmbientColors[0][1], context.AmbientColors[0][2],
+                              0.0f};
     PixelConstants(ps, 9, ambient, 1);
     if (CDspRenderStateCache* cache = CDspRenderStateCache::Instance) {
       cache->SetBlendAndAlphaTest(0, 0, 0.5f);

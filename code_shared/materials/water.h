@@ -20,7 +20,7 @@
 class CBaseStreamIn;
 
 class CMtlWaterTemplate {
-public:
+ public:
   // The shader block: wave matrix (4), wave amplitudes (1), ripple matrix
   // (8), slope factors (1), foam values (1), ripple amplitudes (1), corrected
   // normal offset with the foam level (1), colours (3).
@@ -80,7 +80,7 @@ public:
   float YOffset = 0.0f;
   CMatVector4 Fresnel;
 
-private:
+ private:
   CMatVector4 m_block[kBlockRegisters];
   float m_meanHeight = 0.0f;
   float m_lowestLevel = 0.0f;
@@ -92,7 +92,7 @@ private:
 };
 
 class CMtlWaterHandler : public CDspMaterialHandlerSingleton<CMtlWaterHandler> {
-public:
+ public:
   CMtlWaterHandler() : CDspMaterialHandlerSingleton("Water") {}
   // The requested vertex format: grid indices when per-draw vector 1 has a
   // y of at least 0, plain positions otherwise.
@@ -106,7 +106,7 @@ public:
 };
 
 class CMtlWater final : public CDspMaterial {
-public:
+ public:
   static constexpr uint16_t kTypeCode = 0x776D;
 
   // Render flag 0x1: the node's world transform is set before each draw, as
@@ -125,7 +125,7 @@ public:
   CMtlWaterTemplate* GetTemplate() const { return m_template; }
   float GetValue() const { return m_value; }
 
-private:
+ private:
   CMtlWaterTemplate* m_template;
   float m_value;
 };

@@ -31,9 +31,7 @@ void ReadVector(CBaseStreamIn& stream, float* v) {
 using namespace water_mesh_node;
 
 CScnWaterMeshNode::CScnWaterMeshNode(const CMatTransform& transform, CMtlWater* material, CDspMeshGrid* grid)
-    : CScnNode(transform),
-      m_material(material),
-      m_grid(grid),
+    : CScnNode(transform), m_material(material), m_grid(grid),
       m_data(std::make_unique<CDspMaterialDynamicData>(4, 2, 0, 0)) {
   flags |= kDrawn | kWaterFlag;
   SetVector(*m_data, 0, 1, 1, 0, 0);

@@ -16,7 +16,7 @@ class CDspMeshGrid;
 class CMtlWater;
 
 class CScnWaterMeshNode : public CScnNode {
-public:
+ public:
   static constexpr uint32_t kWaterFlag = 0x4000;
   static constexpr uint8_t kVersion = 5;
 
@@ -41,7 +41,7 @@ public:
   float GetUScale() const { return m_uScale; }
   float GetVScale() const { return m_vScale; }
 
-private:
+ private:
   CMtlWater* m_material;
   CDspMeshGrid* m_grid;
   std::unique_ptr<CDspMaterialDynamicData> m_data;

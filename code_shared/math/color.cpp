@@ -21,8 +21,8 @@ void CMatColor::FromPacked(uint32_t packed) {
 }
 
 uint32_t CMatColor::ToPacked(uint8_t alpha) const {
-  return (static_cast<uint32_t>(alpha) << 24) | (color_cpp::PackChannel(r) << 16) |
-         (color_cpp::PackChannel(g) << 8) | color_cpp::PackChannel(b);
+  return (static_cast<uint32_t>(alpha) << 24) | (color_cpp::PackChannel(r) << 16) | (color_cpp::PackChannel(g) << 8) |
+         color_cpp::PackChannel(b);
 }
 
 uint8_t NormalizeColorBytes(uint8_t* bytes, bool withFourth) {

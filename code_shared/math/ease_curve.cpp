@@ -7,15 +7,10 @@ float CMatEaseCurve::Evaluate(float t) const {
   const double x = t;
   const double e = exponent;
   switch (kind) {
-    case 1:
-      return static_cast<float>(std::pow(x, e));
-    case 2:
-      return static_cast<float>(1.0 - std::pow(1.0 - x, e));
-    case 3:
-      return static_cast<float>(std::sin(x * kHalfPi));
-    case 4:
-      return static_cast<float>(std::pow(std::sin(x * kHalfPi), e));
-    default:
-      return t;
+    case 1: return static_cast<float>(std::pow(x, e));
+    case 2: return static_cast<float>(1.0 - std::pow(1.0 - x, e));
+    case 3: return static_cast<float>(std::sin(x * kHalfPi));
+    case 4: return static_cast<float>(std::pow(std::sin(x * kHalfPi), e));
+    default: return t;
   }
 }

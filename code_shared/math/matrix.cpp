@@ -17,26 +17,17 @@ void CMatMatrix22::Rotation(float angle) {
 
 CMatVector3 CMatMatrix33::GetRow(int index) const {
   switch (index) {
-    case 0:
-      return CMatVector3(m00, m01, m02);
-    case 1:
-      return CMatVector3(m10, m11, m12);
-    default:
-      return CMatVector3(m20, m21, m22);
+    case 0: return CMatVector3(m00, m01, m02);
+    case 1: return CMatVector3(m10, m11, m12);
+    default: return CMatVector3(m20, m21, m22);
   }
 }
 
 void CMatMatrix33::SetRow(int index, const CMatVector3& row) {
   switch (index) {
-    case 0:
-      m00 = row.x, m01 = row.y, m02 = row.z;
-      break;
-    case 1:
-      m10 = row.x, m11 = row.y, m12 = row.z;
-      break;
-    default:
-      m20 = row.x, m21 = row.y, m22 = row.z;
-      break;
+    case 0: m00 = row.x, m01 = row.y, m02 = row.z; break;
+    case 1: m10 = row.x, m11 = row.y, m12 = row.z; break;
+    default: m20 = row.x, m21 = row.y, m22 = row.z; break;
   }
 }
 
@@ -46,18 +37,10 @@ void CMatMatrix33::RotationCardinal(int axis, float angle) {
   const float c = std::cos(angle);
   const float s = std::sin(angle);
   switch (axis) {
-    case 0:
-      *this = CMatMatrix33{1, 0, 0, 0, c, -s, 0, s, c};
-      break;
-    case 1:
-      *this = CMatMatrix33{c, 0, s, 0, 1, 0, -s, 0, c};
-      break;
-    case 2:
-      *this = CMatMatrix33{c, -s, 0, s, c, 0, 0, 0, 1};
-      break;
-    default:
-      SetIdentity();
-      break;
+    case 0: *this = CMatMatrix33{1, 0, 0, 0, c, -s, 0, s, c}; break;
+    case 1: *this = CMatMatrix33{c, 0, s, 0, 1, 0, -s, 0, c}; break;
+    case 2: *this = CMatMatrix33{c, -s, 0, s, c, 0, 0, 0, 1}; break;
+    default: SetIdentity(); break;
   }
 }
 
@@ -107,7 +90,9 @@ void CMatMatrix33::RotateAboutAxis(const CMatVector3& axis, float angle) {
   *this = MultiplyMatrix33(*this, rotation);
 }
 
-CMatVector3 CMatMatrix33::RotateVectorByMatrix3(const CMatVector3& v) const { return TransformVectorByMatrix3(v, *this); }
+CMatVector3 CMatMatrix33::RotateVectorByMatrix3(const CMatVector3& v) const {
+  return TransformVectorByMatrix3(v, *this);
+}
 
 CMatVector3 CMatMatrix33::InverseRotate(const CMatVector3& v) const {
   const CMatVector3 row0 = GetRow(0);
@@ -232,10 +217,9 @@ void CMatMatrix44::Inverse(CMatMatrix44& out) const {
 }
 
 CMatVector4 TransformVector4ByMatrix4(const CMatVector4& v, const CMatMatrix44& m) {
-  return CMatVector4(v.x * m.m00 + v.y * m.m10 + v.z * m.m20 + v.w * m.m30,
-                     v.x * m.m01 + v.y * m.m11 + v.z * m.m21 + v.w * m.m31,
-                     v.x * m.m02 + v.y * m.m12 + v.z * m.m22 + v.w * m.m32,
-                     v.x * m.m03 + v.y * m.m13 + v.z * m.m23 + v.w * m.m33);
+  return CMatVector4(
+      v.x * m.m00 + v.y * m.m10 + v.z * m.m20 + v.w * m.m30, v.x * m.m01 + v.y * m.m11 + v.z * m.m21 + v.w * m.m31,
+      v.x * m.m02 + v.y * m.m12 + v.z * m.m22 + v.w * m.m32, v.x * m.m03 + v.y * m.m13 + v.z * m.m23 + v.w * m.m33);
 }
 
 CMatMatrix44 MultiplyMatrix44(const CMatMatrix44& a, const CMatMatrix44& b) {

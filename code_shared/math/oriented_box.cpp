@@ -10,9 +10,7 @@ CMatOrientedBox::CMatOrientedBox(const CMatBoundingBox& local, const CMatTransfo
 
 void CMatOrientedBox::GetPlanes(std::vector<CMatPlaneOctant>& planes) const {
   // Corner centre + s0 axis0 + s1 axis1 + s2 axis2 for signs s = +1 or -1.
-  const auto corner = [this](float s0, float s1, float s2) {
-    return centre + axis0 * s0 + axis1 * s1 + axis2 * s2;
-  };
+  const auto corner = [this](float s0, float s1, float s2) { return centre + axis0 * s0 + axis1 * s1 + axis2 * s2; };
   planes.assign(6, CMatPlaneOctant{});
   planes[0].FromPoints(corner(-1, -1, -1), corner(1, -1, 1), corner(1, -1, -1));
   planes[1].FromPoints(corner(-1, 1, -1), corner(1, 1, 1), corner(-1, 1, 1));

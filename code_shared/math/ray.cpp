@@ -13,12 +13,9 @@ constexpr float kLargest = 3.4028235e38f;
 
 float Component(const CMatVector3& v, int axis) {
   switch (axis) {
-    case 0:
-      return v.x;
-    case 1:
-      return v.y;
-    default:
-      return v.z;
+    case 0: return v.x;
+    case 1: return v.y;
+    default: return v.z;
   }
 }
 
@@ -125,8 +122,7 @@ CMatRayPlaneHit NearestTriangle(const CMatRay& ray, const uint8_t* vertices, con
       denominator = -denominator;
     }
     // t in [0, 1] and nearer than the best so far, compared without division.
-    if (numerator >= 0.0f && numerator <= denominator &&
-        denominator * bestNumerator > numerator * bestDenominator) {
+    if (numerator >= 0.0f && numerator <= denominator && denominator * bestNumerator > numerator * bestDenominator) {
       bestNumerator = numerator;
       bestDenominator = denominator;
     }
@@ -141,12 +137,9 @@ CMatRayPlaneHit IntersectRayTriangles(const CMatRay& ray, const void* vertexData
   const auto* vertices = static_cast<const uint8_t*>(vertexData);
   switch (stride) {
     case 0:
-    case 12:
-      return ray_cpp::NearestTriangle<12>(ray, vertices, indices, triangleCount, 12);
-    case 16:
-      return ray_cpp::NearestTriangle<16>(ray, vertices, indices, triangleCount, 16);
-    default:
-      return ray_cpp::NearestTriangle<0>(ray, vertices, indices, triangleCount, stride);
+    case 12: return ray_cpp::NearestTriangle<12>(ray, vertices, indices, triangleCount, 12);
+    case 16: return ray_cpp::NearestTriangle<16>(ray, vertices, indices, triangleCount, 16);
+    default: return ray_cpp::NearestTriangle<0>(ray, vertices, indices, triangleCount, stride);
   }
 }
 

@@ -64,7 +64,6 @@ CMatTransform CMatTransform::GetRelative(const CMatTransform& other) const {
 }
 
 CMatMatrix44 TransformToMatrix44(const CMatTransform& t) {
-  return CMatMatrix44{t.axisX.x,    t.axisX.y,    t.axisX.z,    0.0f, t.axisY.x, t.axisY.y, t.axisY.z, 0.0f,
-                      t.axisZ.x,    t.axisZ.y,    t.axisZ.z,    0.0f, t.position.x, t.position.y,
-                      t.position.z, 1.0f};
+  return CMatMatrix44{t.axisX.x, t.axisX.y, t.axisX.z, 0.0f, t.axisY.x,    t.axisY.y,    t.axisY.z,    0.0f,
+                      t.axisZ.x, t.axisZ.y, t.axisZ.z, 0.0f, t.position.x, t.position.y, t.position.z, 1.0f};
 }

@@ -20,9 +20,7 @@ struct CMatTransform {
       : axisX(x), axisY(y), axisZ(z), position(p) {}
   // Axes from the rows of `axes`, then the position: a plain copy of twelve floats.
   constexpr CMatTransform(const CMatMatrix33& axes, const CMatVector3& p)
-      : axisX(axes.m00, axes.m01, axes.m02),
-        axisY(axes.m10, axes.m11, axes.m12),
-        axisZ(axes.m20, axes.m21, axes.m22),
+      : axisX(axes.m00, axes.m01, axes.m02), axisY(axes.m10, axes.m11, axes.m12), axisZ(axes.m20, axes.m21, axes.m22),
         position(p) {}
   constexpr CMatTransform(const CMatTransform&) = default;
   CMatTransform& operator=(const CMatTransform&) = default;

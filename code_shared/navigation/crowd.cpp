@@ -9,13 +9,13 @@
 
 namespace nav_crowd {
 
-constexpr int32_t kQueryNodes = 512;          // the crowd's own query object
-constexpr int32_t kPathQueueNodes = 4096;     // per queued search
+constexpr int32_t kQueryNodes = 512;       // the crowd's own query object
+constexpr int32_t kPathQueueNodes = 4096;  // per queued search
 constexpr int32_t kQuickSearchIterations = 20;
 constexpr int32_t kQuickSearchPath = 32;
-constexpr int32_t kQueueIterations = 100;     // queued search work per update
-constexpr int32_t kCheckLookAhead = 10;       // corridor polygons checked each update
-constexpr float kTargetReplanDelay = 1.0f;    // seconds
+constexpr int32_t kQueueIterations = 100;   // queued search work per update
+constexpr int32_t kCheckLookAhead = 10;     // corridor polygons checked each update
+constexpr float kTargetReplanDelay = 1.0f;  // seconds
 constexpr float kTopologyOptimizationDelay = 0.5f;
 constexpr int32_t kMaxQueuedPaths = 8;
 constexpr int32_t kCollisionIterations = 4;
@@ -68,9 +68,7 @@ void StraightSteerDirection(const CNavCrowdAgent& agent, float* direction) {
   if (dtVlenSqr(direction) > 0.0f) dtVnormalize(direction);
 }
 
-bool Walking(const CNavCrowdAgent& agent) {
-  return agent.active && agent.onMesh && agent.state == kNavAgentWalking;
-}
+bool Walking(const CNavCrowdAgent& agent) { return agent.active && agent.onMesh && agent.state == kNavAgentWalking; }
 
 bool FollowsPath(const CNavCrowdAgent& agent) {
   return agent.targetState != NavCrowdTarget::kNone && agent.targetState != NavCrowdTarget::kFailed;
@@ -287,8 +285,7 @@ void CNavCrowd::CheckPathValidity(const std::vector<int32_t>& walking, float dt)
       dtPolyRef ref = 0;
       float nearest[3];
       dtVcopy(nearest, agent.targetPos);
-      if (dtStatusFailed(
-              m_query->findNearestPoly(agent.targetPos, extents, &PathFilter(agent), &ref, nearest))) {
+      if (dtStatusFailed(m_query->findNearestPoly(agent.targetPos, extents, &PathFilter(agent), &ref, nearest))) {
         ref = 0;
       }
       agent.targetRef = ref;
@@ -303,8 +300,7 @@ void CNavCrowd::CheckPathValidity(const std::vector<int32_t>& walking, float dt)
     if (!agent.corridor.isValid(nav_crowd::kCheckLookAhead, m_query, &PathFilter(agent))) replan = true;
     // Near the end of a corridor that stops short of the goal: look again.
     if (agent.targetState == NavCrowdTarget::kValid && agent.targetReplanTime > nav_crowd::kTargetReplanDelay &&
-        agent.corridor.getPathCount() < nav_crowd::kCheckLookAhead &&
-        agent.corridor.getLastPoly() != agent.targetRef) {
+        agent.corridor.getPathCount() < nav_crowd::kCheckLookAhead && agent.corridor.getLastPoly() != agent.targetRef) {
       replan = true;
     }
     if (replan) {
@@ -326,8 +322,8 @@ void CNavCrowd::UpdateMoveRequests() {
     int32_t foundCount = 0;
     float reachPos[3];
     dtVcopy(reachPos, agent.targetPos);
-    dtStatus status = m_query->initSlicedFindPath(path[0], agent.targetRef, agent.npos, agent.targetPos,
-                                                  &PathFilter(agent));
+    dtStatus status =
+        m_query->initSlicedFindPath(path[0], agent.targetRef, agent.npos, agent.targetPos, &PathFilter(agent));
     if (!dtStatusFailed(status)) m_query->updateSlicedFindPath(nav_crowd::kQuickSearchIterations, nullptr);
     if (agent.targetReplan) {
       // Keep what is still good of the old corridor.
@@ -548,8 +544,8 @@ void CNavCrowd::Avoid(CNavCrowdAgent& agent) {
     if (dtTriArea2D(agent.npos, segment, segment + 3) < 0.0f) continue;
     m_avoidanceQuery->addSegment(segment, segment + 3);
   }
-  m_avoidanceQuery->sampleVelocityAdaptive(agent.npos, agent.params.radius, agent.desiredSpeed, agent.vel,
-                                           agent.dvel, agent.nvel, &m_avoidance[agent.params.obstacleAvoidanceType]);
+  m_avoidanceQuery->sampleVelocityAdaptive(agent.npos, agent.params.radius, agent.desiredSpeed, agent.vel, agent.dvel,
+                                           agent.nvel, &m_avoidance[agent.params.obstacleAvoidanceType]);
 }
 
 void CNavCrowd::ResolveCollisions(const std::vector<int32_t>& walking) {

@@ -48,9 +48,9 @@ enum class NavCrowdTarget : uint8_t {
   kNone,
   kFailed,
   kValid,
-  kRequesting,      // a new target: a short search this update
-  kWaitingForQueue, // the rest of the path still to be planned
-  kWaitingForPath,  // planned by the path queue
+  kRequesting,       // a new target: a short search this update
+  kWaitingForQueue,  // the rest of the path still to be planned
+  kWaitingForPath,   // planned by the path queue
 };
 
 struct CNavCrowdNeighbour {

@@ -56,8 +56,8 @@ void ToDetourFilter(dtQueryFilter& filter, const CNavFilterPreset& preset) {
 
 const float* NavExtentsOfClass(int32_t extentsClass) {
   static constexpr float kExtents[kNavExtentsClassCount][3] = {
-      {1, 0, 1},     {40, 0, 40}, {1, 1000, 1}, {1, 15, 1},      {200, 1000, 200}, {15, 15, 15},
-      {30, 15, 15},  {5, 5, 5},   {5, 5, 5},    {20, 1000, 20},  {30, 15, 30}};
+      {1, 0, 1},    {40, 0, 40}, {1, 1000, 1}, {1, 15, 1},     {200, 1000, 200}, {15, 15, 15},
+      {30, 15, 15}, {5, 5, 5},   {5, 5, 5},    {20, 1000, 20}, {30, 15, 30}};
   return kExtents[(extentsClass >= 0 && extentsClass < kNavExtentsClassCount) ? extentsClass : 0];
 }
 

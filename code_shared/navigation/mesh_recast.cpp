@@ -216,8 +216,7 @@ void CNavMeshRECAST::GetMaxXZ(float& x, float& z) {
   z = max.z;
 }
 
-std::vector<NavPolyRef> CNavMeshRECAST::FootprintPolys(const CNavObjectShape& object, int32_t maxPolys,
-                                                       bool sameArea) {
+std::vector<NavPolyRef> CNavMeshRECAST::FootprintPolys(const CNavObjectShape& object, int32_t maxPolys, bool sameArea) {
   using namespace nav_mesh_recast;
   std::vector<NavPolyRef> result;
   if (object.shapeKind != 0 || maxPolys <= 0 || !m_loaded) {
@@ -245,8 +244,8 @@ std::vector<NavPolyRef> CNavMeshRECAST::FootprintPolys(const CNavObjectShape& ob
   std::vector<dtPolyRef> refs(static_cast<size_t>(maxPolys));
   std::vector<dtPolyRef> parents(static_cast<size_t>(maxPolys));
   int32_t count = 0;
-  const dtStatus status = m_query->findPolysAroundShape(start, quad, 4, &filter, refs.data(), parents.data(),
-                                                        nullptr, &count, maxPolys);
+  const dtStatus status =
+      m_query->findPolysAroundShape(start, quad, 4, &filter, refs.data(), parents.data(), nullptr, &count, maxPolys);
   if (dtStatusFailed(status)) {
     return result;
   }
@@ -287,8 +286,8 @@ void CNavMeshRECAST::ToggleFlagsInObjectShape(const CNavObjectShape& object, int
   }
 }
 
-void CNavMeshRECAST::SetFlagsInObjectShape(const CNavObjectShape& object, int32_t flags, int32_t mode,
-                                           int32_t maxPolys, bool sameArea) {
+void CNavMeshRECAST::SetFlagsInObjectShape(const CNavObjectShape& object, int32_t flags, int32_t mode, int32_t maxPolys,
+                                           bool sameArea) {
   NotifyListeners(object.object, flags);
   const uint16_t bits = uint16_t(flags);
   for (NavPolyRef ref : FootprintPolys(object, maxPolys, sameArea)) {
@@ -396,7 +395,8 @@ bool CNavMeshRECAST::FindPath(CNavPath& path, int32_t preset) {
   }
   dtPolyRef polys[kMaxPath];
   int32_t count = 0;
-  if (!nav_mesh_recast::PlainSuccess(m_query->findPath(startRef, endRef, start, end, &filter, polys, &count, kMaxPath))) {
+  if (!nav_mesh_recast::PlainSuccess(
+          m_query->findPath(startRef, endRef, start, end, &filter, polys, &count, kMaxPath))) {
     return false;
   }
   if (count == 0) {
@@ -409,8 +409,8 @@ bool CNavMeshRECAST::FindPath(CNavPath& path, int32_t preset) {
   unsigned char flags[kMaxPath];
   dtPolyRef cornerRefs[kMaxPath];
   int32_t cornerCount = 0;
-  if (!nav_mesh_recast::PlainSuccess(m_query->findStraightPath(start, end, polys, count, corners, flags, cornerRefs,
-                                                               &cornerCount, kMaxPath, 0))) {
+  if (!nav_mesh_recast::PlainSuccess(
+          m_query->findStraightPath(start, end, polys, count, corners, flags, cornerRefs, &cornerCount, kMaxPath, 0))) {
     return false;
   }
   path.Clear();
@@ -462,8 +462,8 @@ void CNavMeshRECAST::FindPolysAroundCircle(std::vector<CNavPolyCircleEntry>& out
   float centrePos[3];
   Copy3(centrePos, centre);
   // A full buffer or node pool still gives the polygons found so far.
-  const dtStatus status = m_query->findPolysAroundCircle(start, centrePos, radius, &filter, refs.data(),
-                                                         parents.data(), costs.data(), &count, capacity);
+  const dtStatus status = m_query->findPolysAroundCircle(start, centrePos, radius, &filter, refs.data(), parents.data(),
+                                                         costs.data(), &count, capacity);
   if (dtStatusFailed(status)) {
     return;
   }

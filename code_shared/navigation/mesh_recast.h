@@ -27,8 +27,7 @@ class CNavMeshRECAST : public CNavMesh {
   void GetMinXZ(float& x, float& z) override;
   void GetMaxXZ(float& x, float& z) override;
   bool IsPolyInObjectShape(NavPolyRef ref, const CNavObjectShape& object, int32_t maxPolys, bool sameArea) override;
-  void ToggleFlagsInObjectShape(const CNavObjectShape& object, int32_t flags, int32_t maxPolys,
-                                bool sameArea) override;
+  void ToggleFlagsInObjectShape(const CNavObjectShape& object, int32_t flags, int32_t maxPolys, bool sameArea) override;
   void SetFlagsInObjectShape(const CNavObjectShape& object, int32_t flags, int32_t mode, int32_t maxPolys,
                              bool sameArea) override;
   uint16_t GetPolyFlags(NavPolyRef ref) override;

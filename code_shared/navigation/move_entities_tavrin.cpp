@@ -226,10 +226,8 @@ bool CNavMoveEntityTavrin::IsPathPending() {
   switch (agent->targetState) {
     case NavCrowdTarget::kRequesting:
     case NavCrowdTarget::kWaitingForQueue:
-    case NavCrowdTarget::kWaitingForPath:
-      return true;
-    default:
-      return false;
+    case NavCrowdTarget::kWaitingForPath: return true;
+    default: return false;
   }
 }
 

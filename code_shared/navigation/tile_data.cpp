@@ -61,9 +61,9 @@ bool Finite(const float* v, uint64_t n) {
 // Validates a tile in the current layout; `buffer` is 4-aligned (dtAlloc).
 bool Validate(const unsigned char* buffer, uint64_t size, std::string& error) {
   const auto* h = reinterpret_cast<const dtMeshHeader*>(buffer);
-  const int32_t counts[] = {h->polyCount,       h->vertCount,     h->maxLinkCount, h->detailMeshCount,
-                            h->detailVertCount, h->detailTriCount, h->bvNodeCount, h->offMeshConCount,
-                            h->offMeshBase};
+  const int32_t counts[] = {h->polyCount,       h->vertCount,       h->maxLinkCount,
+                            h->detailMeshCount, h->detailVertCount, h->detailTriCount,
+                            h->bvNodeCount,     h->offMeshConCount, h->offMeshBase};
   for (int32_t c : counts) {
     if (c < 0 || c > (1 << 24)) {
       error = "navigation tile: count out of range";

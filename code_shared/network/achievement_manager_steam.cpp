@@ -8,8 +8,7 @@
 namespace Network {
 
 CAchievementManagerSteam::CAchievementManagerSteam(CMain& main)
-    : m_main(main),
-      m_received(this, &CAchievementManagerSteam::OnStatsReceived),
+    : m_main(main), m_received(this, &CAchievementManagerSteam::OnStatsReceived),
       m_stored(this, &CAchievementManagerSteam::OnStatsStored),
       m_achievementStored(this, &CAchievementManagerSteam::OnAchievementStored) {
   SteamAPI_RegisterCallback(&m_received, UserStatsReceived_t::kCallbackId);

@@ -126,7 +126,6 @@ inline bool InitializeMain(const CMainSettings& settings);
 // True from InitializeMain until the instance is destroyed.
 inline bool IsInitialized();
 
-
 // Header-only so that users of the layer need no library of it; the state
 // below is one per program (inline variables).
 namespace main_detail {

@@ -17,10 +17,8 @@ namespace Network {
 CMainSteam::CMainSteam()
     : m_profiles(new (std::nothrow) CProfileManagerSteam),
       m_achievements(new (std::nothrow) CAchievementManagerSteam(*this)),
-      m_presence(new (std::nothrow) CPresenceManagerWin32),
-      m_variables(new (std::nothrow) CVariableManagerWin32),
-      m_friends(new (std::nothrow) CFriendManagerWin32),
-      m_community(new (std::nothrow) CCommunityManagerWin32),
+      m_presence(new (std::nothrow) CPresenceManagerWin32), m_variables(new (std::nothrow) CVariableManagerWin32),
+      m_friends(new (std::nothrow) CFriendManagerWin32), m_community(new (std::nothrow) CCommunityManagerWin32),
       m_matchmaking(new (std::nothrow) CMatchmakingWin32),
       m_leaderboards(new (std::nothrow) Leaderboard::CManagerWin32),
       m_statistics(new (std::nothrow) Statistic::CManagerSteam(GetStatisticRegistry())) {}

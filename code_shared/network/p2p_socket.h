@@ -84,9 +84,7 @@ class CP2PSocketWin32 : public CP2PSocket {
  protected:
   int32_t OpenImpl(const CEndpoint& /*endpoint*/, uint32_t /*connectionId*/) override { return kNotSupported; }
   void CloseImpl() override {}
-  int32_t SendImpl(const uint8_t* /*data*/, uint16_t /*length*/, uint32_t /*flags*/) override {
-    return kNotSupported;
-  }
+  int32_t SendImpl(const uint8_t* /*data*/, uint16_t /*length*/, uint32_t /*flags*/) override { return kNotSupported; }
 };
 
 class CSocketManagerWin32 : public CSocketManager {

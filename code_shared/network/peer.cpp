@@ -13,8 +13,7 @@ constexpr CBaseSignal::Handler kSocketHandler = &CBaseSignal::Member<CPeer, &CPe
 
 }  // namespace
 
-CPeer::CPeer(uint64_t id, const CEndpoint& endpoint, CSocketManager& sockets, const CChannelTable& channels,
-             bool local)
+CPeer::CPeer(uint64_t id, const CEndpoint& endpoint, CSocketManager& sockets, const CChannelTable& channels, bool local)
     : CBaseReferenceable(0), m_endpoint(endpoint.Clone()), m_id(id), m_local(local) {
   if (m_local) return;
   m_controlSocket = sockets.CreateSocket(kControlSocketFlags);

@@ -81,8 +81,8 @@ bool CPeerManager::SendToPeers(const std::vector<uint64_t>& ids, uint8_t channel
 void CPeerManager::OnChannelPacket(void* /*peer*/, uint64_t value) {
   const CReceivedPacket* packet = SignalObject<CReceivedPacket>(value);
   if (packet == nullptr) return;
-  CQueued queued{std::make_unique<uint8_t[]>(packet->length == 0 ? 1 : packet->length), packet->length,
-                 packet->sender, packet->channel};
+  CQueued queued{std::make_unique<uint8_t[]>(packet->length == 0 ? 1 : packet->length), packet->length, packet->sender,
+                 packet->channel};
   if (packet->length != 0) std::memcpy(queued.data.get(), packet->data, packet->length);
   m_queue.push_back(std::move(queued));
 }

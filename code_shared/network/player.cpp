@@ -26,7 +26,8 @@ void CPlayer::OnOrphaned() {
 }
 
 void CPlayer::SetReady(bool ready) {
-  m_entry.readyFlags = ready ? (m_entry.readyFlags | CPlayerEntry::kReady) : (m_entry.readyFlags & ~CPlayerEntry::kReady);
+  m_entry.readyFlags =
+      ready ? (m_entry.readyFlags | CPlayerEntry::kReady) : (m_entry.readyFlags & ~CPlayerEntry::kReady);
 }
 
 }  // namespace Network

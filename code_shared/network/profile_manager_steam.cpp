@@ -24,9 +24,7 @@ std::u16string ProfileNameFromUtf8(const char* text) {
 }
 
 CProfileSteam::CProfileSteam(int32_t localIndex, int32_t userIndex, std::u16string name)
-    : m_localIndex(localIndex),
-      m_id(static_cast<uint32_t>(localIndex)),
-      m_name(std::move(name)),
+    : m_localIndex(localIndex), m_id(static_cast<uint32_t>(localIndex)), m_name(std::move(name)),
       m_userIndex(userIndex) {}
 
 bool CProfileSteam::GetContextValue(int32_t id, CVariableValue& value) const {

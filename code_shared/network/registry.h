@@ -57,8 +57,6 @@ class CVariableRegistry {
   std::map<std::string, int32_t> m_byName;
 };
 
-
-
 inline void CAchievementRegistry::Register(int32_t id, int32_t slot, const std::string& name) {
   m_byId[id] = CDefinition{name, slot};
   m_bySlot[slot] = id;
@@ -76,7 +74,7 @@ inline int32_t CAchievementRegistry::FindIdByName(const std::string& name) const
 }
 
 inline void CVariableRegistry::Register(int32_t id, int32_t slot, const std::string& name,
-                                 const CVariableValue& defaultValue) {
+                                        const CVariableValue& defaultValue) {
   m_byId[id] = CDefinition{name, slot, defaultValue};
   m_bySlot[slot] = id;
   m_byName[name] = id;

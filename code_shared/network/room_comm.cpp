@@ -10,8 +10,7 @@ namespace Network {
 
 namespace {
 
-constexpr CBaseSignal::Handler kConnectedHandler =
-    &CBaseSignal::Member<CRoomComm, &CRoomComm::OnPeerConnectedSignal>;
+constexpr CBaseSignal::Handler kConnectedHandler = &CBaseSignal::Member<CRoomComm, &CRoomComm::OnPeerConnectedSignal>;
 constexpr CBaseSignal::Handler kDisconnectedHandler =
     &CBaseSignal::Member<CRoomComm, &CRoomComm::OnPeerDisconnectedSignal>;
 

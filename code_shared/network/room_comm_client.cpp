@@ -53,8 +53,8 @@ void CRoomCommClient::SendInitialConnection() {
   for (int32_t index = 0; profiles != nullptr && index < CProfileManager::kLocalProfileCount; ++index) {
     const CProfile* profile = profiles->GetProfile(index);
     if (profile == nullptr || !profile->IsSignedIn() || !profile->GetInputFlag()) continue;
-    request.users.push_back({static_cast<uint8_t>(index), profile->GetProfileFlag(), profile->GetRecord(),
-                             profile->GetName()});
+    request.users.push_back(
+        {static_cast<uint8_t>(index), profile->GetProfileFlag(), profile->GetRecord(), profile->GetName()});
   }
   SendToHost(request);
   if (const CMatch* match = m_roomObject.GetMatch()) {

@@ -326,8 +326,7 @@ void CRoomCommHost::HandleAdmitted(uint64_t sender, CPeerRecord& record, const C
       Host::CAddPlayerFailed failed;
       failed.localUserIndex = add->localUserIndex;
       failed.profileRecord = add->profileRecord;
-      failed.reason =
-          match != nullptr && (m_roomObject.GetFlags() & CRoom::kFlagJoinableDuringMatch) == 0 ? 1 : 0;
+      failed.reason = match != nullptr && (m_roomObject.GetFlags() & CRoom::kFlagJoinableDuringMatch) == 0 ? 1 : 0;
       SendPacket(sender, failed);
     }
   } else if (const auto* remove = std::get_if<Client::CRemovePlayer>(&packet)) {

@@ -82,7 +82,8 @@ class CRoomCommHost : public CRoomComm {
   bool IsOnline() const;
   bool IsLocalPeer(uint64_t peerId) const;
   CPeerRecord& LocalRecord();
-  void HandleInitialConnection(uint64_t sender, CPeerRecord& record, const RoomPacket::Client::CInitialConnection& request);
+  void HandleInitialConnection(uint64_t sender, CPeerRecord& record,
+                               const RoomPacket::Client::CInitialConnection& request);
   void HandleAdmitted(uint64_t sender, CPeerRecord& record, const RoomPacket::CAny& packet);
   void FillPlayers();
   CPlayerEntry MakeEntry(uint64_t peerId, uint8_t localUserIndex, const CProfileRecord& record,

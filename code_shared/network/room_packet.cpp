@@ -176,7 +176,6 @@ void CAddPlayer::Write(CBaseMemoryStreamOut& out) const {
 }
 bool CAddPlayer::Read(CBaseStreamIn& in) { return ReadPlayerEntry(in, entry); }
 
-
 void CMigrationComplete::Write(CBaseMemoryStreamOut& out) const { WriteType(out, kType); }
 
 void CAddPlayerFailed::Write(CBaseMemoryStreamOut& out) const {
@@ -189,14 +188,11 @@ bool CAddPlayerFailed::Read(CBaseStreamIn& in) {
   return ReadU8Field(in, localUserIndex) && ReadRecord(in, profileRecord) && ReadU8Field(in, reason);
 }
 
-
 void CCreateMatch::Write(CBaseMemoryStreamOut& out) const {
   WriteU32Packet(out, kType, matchId);
   WriteBytes(out, matchData);
 }
 bool CCreateMatch::Read(CBaseStreamIn& in) { return ReadU32Field(in, matchId) && ReadBytes(in, matchData); }
-
-
 
 }  // namespace Host
 
@@ -256,11 +252,6 @@ bool CAddPlayer::Read(CBaseStreamIn& in) {
   return ReadU8Field(in, localUserIndex) && ReadRecord(in, profileRecord) &&
          !StreamReadWideString(in, name).HasFailed();
 }
-
-
-
-
-
 
 }  // namespace Client
 

@@ -194,12 +194,12 @@ using CEndedMatch = CMatchIdPacket<135>;
 }  // namespace Client
 
 // Any one packet, as read from a datagram.
-using CAny = std::variant<Host::CPeerConnected, Host::CPeerConnectingPlayers, Host::CPeerInitialConnectionFailed,
-                          Host::CRoomData, Host::CAddPlayer, Host::CRemovePlayer, Host::CMigrationComplete,
-                          Host::CAddPlayerFailed, Host::CSetReady, Host::CCreateMatch, Host::CStartMatch,
-                          Host::CMatchEnding, Client::CInitialConnection, Client::CMatchState, Client::CAddPlayer,
-                          Client::CRemovePlayer, Client::CSetReady, Client::CLoadedMatch, Client::CStartedMatch,
-                          Client::CEndedMatch>;
+using CAny =
+    std::variant<Host::CPeerConnected, Host::CPeerConnectingPlayers, Host::CPeerInitialConnectionFailed,
+                 Host::CRoomData, Host::CAddPlayer, Host::CRemovePlayer, Host::CMigrationComplete,
+                 Host::CAddPlayerFailed, Host::CSetReady, Host::CCreateMatch, Host::CStartMatch, Host::CMatchEnding,
+                 Client::CInitialConnection, Client::CMatchState, Client::CAddPlayer, Client::CRemovePlayer,
+                 Client::CSetReady, Client::CLoadedMatch, Client::CStartedMatch, Client::CEndedMatch>;
 
 constexpr bool IsHostType(uint8_t type) { return type >= 64 && type <= 75; }
 constexpr bool IsClientType(uint8_t type) { return type >= 128 && type <= 135; }

@@ -61,7 +61,6 @@ class CVariableValue {
 
 // Header-only so that users of the layer need no library of it.
 
-
 namespace variable_value_detail {
 
 inline std::unique_ptr<char16_t[]> CopyText(const char16_t* text) {

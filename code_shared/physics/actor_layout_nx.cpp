@@ -135,8 +135,7 @@ void CPskActorLayoutNX::AddSphere(CPskMaterial* material, float radius, const CM
   Rebuild();
 }
 
-void CPskActorLayoutNX::AddCapsule(CPskMaterial* material, float radius, float height,
-                                   const CMatTransform& localPose) {
+void CPskActorLayoutNX::AddCapsule(CPskMaterial* material, float radius, float height, const CMatTransform& localPose) {
   m_shapes.AddCapsule(material, radius, height, localPose);
   Rebuild();
 }
@@ -207,12 +206,8 @@ void CPskActorLayoutNX::VisitShapes(CPskShapeVisitor& visitor) {
   for (const nx::ShapeDesc* shape : m_actorDesc.shapes) {
     const CMatTransform pose = PskFromEnginePose(shape->localPose);
     switch (shape->type) {
-      case nx::ShapeType::kBox:
-        visitor.VisitBox(shape->materialIndex, pose, PskFromEngine(shape->dimensions));
-        break;
-      case nx::ShapeType::kSphere:
-        visitor.VisitSphere(shape->materialIndex, pose, shape->radius);
-        break;
+      case nx::ShapeType::kBox: visitor.VisitBox(shape->materialIndex, pose, PskFromEngine(shape->dimensions)); break;
+      case nx::ShapeType::kSphere: visitor.VisitSphere(shape->materialIndex, pose, shape->radius); break;
       case nx::ShapeType::kCapsule:
         visitor.VisitCapsule(shape->materialIndex, pose, shape->radius, shape->height);
         break;
@@ -240,8 +235,7 @@ void CPskActorLayoutNX::VisitShapes(CPskShapeVisitor& visitor) {
         visitor.VisitTriangleMesh(shape->materialIndex, pose, vertices, indices);
         break;
       }
-      case nx::ShapeType::kPlane:
-        break;
+      case nx::ShapeType::kPlane: break;
     }
   }
 }

@@ -151,7 +151,8 @@ void CPskActorNX::SetActorCollisionEnabled(bool enabled) {
 
 void CPskActorNX::SetRaycastEnabled(bool enabled) {
   PSK_EXCLUSIVE;
-  for (uint32_t i = 0; i < m_engine.getNbShapes(); ++i) m_engine.getShape(i).setFlag(nx::kShapeDisableRaycasting, !enabled);
+  for (uint32_t i = 0; i < m_engine.getNbShapes(); ++i)
+    m_engine.getShape(i).setFlag(nx::kShapeDisableRaycasting, !enabled);
 }
 
 void CPskActorNX::SetGroup(uint16_t group) {

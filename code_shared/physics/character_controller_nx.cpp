@@ -78,8 +78,8 @@ bool CPskCharacterControllerNX::SetHeight(float height) {
       return nx::Vec3{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
     };
     m_engine->setCollision(false);
-    const bool overlaps = m_owner->GetScene().checkOverlapCapsule(toFloat(low), toFloat(high),
-                                                                 static_cast<float>(radius), nx::kAllShapes, 0xFFFFFFFFu);
+    const bool overlaps = m_owner->GetScene().checkOverlapCapsule(
+        toFloat(low), toFloat(high), static_cast<float>(radius), nx::kAllShapes, 0xFFFFFFFFu);
     m_engine->setCollision(true);
     if (overlaps) return false;
   }

@@ -8,14 +8,10 @@ namespace {
 
 nx::JointType EngineType(int32_t type) {
   switch (type) {
-    case CPskJoint::kTypePrismatic:
-      return nx::JointType::kPrismatic;
-    case CPskJoint::kTypeRevolute:
-      return nx::JointType::kRevolute;
-    case CPskJoint::kTypePointOnLine:
-      return nx::JointType::kPointOnLine;
-    default:
-      return nx::JointType::kSpherical;
+    case CPskJoint::kTypePrismatic: return nx::JointType::kPrismatic;
+    case CPskJoint::kTypeRevolute: return nx::JointType::kRevolute;
+    case CPskJoint::kTypePointOnLine: return nx::JointType::kPointOnLine;
+    default: return nx::JointType::kSpherical;
   }
 }
 
@@ -31,14 +27,10 @@ CPskJointNX::~CPskJointNX() { ReleaseEngineJoint(); }
 
 CPskJointNX* CPskJointNX::Make(CPskMainNX& owner, int32_t type) {
   switch (type) {
-    case kTypeSpherical:
-      return new CPskSphericalJointNX(owner);
-    case kTypeRevolute:
-      return new CPskRevoluteJointNX(owner);
-    case kTypePrismatic:
-      return new CPskPrismaticJointNX(owner);
-    default:
-      return new CPskPointOnLineJointNX(owner);
+    case kTypeSpherical: return new CPskSphericalJointNX(owner);
+    case kTypeRevolute: return new CPskRevoluteJointNX(owner);
+    case kTypePrismatic: return new CPskPrismaticJointNX(owner);
+    default: return new CPskPointOnLineJointNX(owner);
   }
 }
 

@@ -90,9 +90,9 @@ class CPskMain {
                                      bool wanted, CPskRayFilter* filter) = 0;
   virtual CPskRayHit Raycast(const CMatVector3& origin, const CMatVector3& direction, uint32_t groups,
                              float maxDistance, bool staticOnly) = 0;
-  virtual CPskRayHitBrief RaycastBriefFiltered(const CMatVector3& origin, const CMatVector3& direction,
-                                               uint32_t groups, float maxDistance, bool staticOnly,
-                                               uint32_t flagValue, uint32_t flagMask, bool wanted) = 0;
+  virtual CPskRayHitBrief RaycastBriefFiltered(const CMatVector3& origin, const CMatVector3& direction, uint32_t groups,
+                                               float maxDistance, bool staticOnly, uint32_t flagValue,
+                                               uint32_t flagMask, bool wanted) = 0;
   virtual CPskRayHitBrief RaycastBrief(const CMatVector3& origin, const CMatVector3& direction, uint32_t groups,
                                        float maxDistance, bool staticOnly) = 0;
   // shapeKind: 1 static, 2 dynamic, 3 all.

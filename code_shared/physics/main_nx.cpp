@@ -54,7 +54,8 @@ constexpr ErrorTexts kErrorTexts[] = {
      u"\u044e \u0432\u0435\u0440\u0441\u0438\u044e \u0434\u0440\u0430\u0439\u0432\u0435\u0440\u0430 \u0434\u043b\u044f "
      u"NVIDIA PhysX."},
     {"cze", u"Z\u00e1vada",
-     u"Inicializace NVIDIA PhysX SDK selhala. Zajist\u011bte, \u017ee m\u00e1te nainstalovan\u00fd nejnov\u011bj\u0161\u00ed "
+     u"Inicializace NVIDIA PhysX SDK selhala. Zajist\u011bte, \u017ee m\u00e1te nainstalovan\u00fd "
+     u"nejnov\u011bj\u0161\u00ed "
      u"ovlada\u010d NVIDIA PhysX."},
 };
 
@@ -318,8 +319,7 @@ void CPskMainNX::OnActorReleased(CPskActorNX& actor) {
 }
 
 CPskTriangleMesh* CPskMainNX::CreateTriangleMesh(const void* cookedData, uint32_t size) {
-  return new (std::nothrow)
-      CPskTriangleMeshNX(nx::TriangleMesh::create(static_cast<const uint8_t*>(cookedData), size));
+  return new (std::nothrow) CPskTriangleMeshNX(nx::TriangleMesh::create(static_cast<const uint8_t*>(cookedData), size));
 }
 
 void CPskMainNX::CreateGroundPlane(float d, float nx_, float ny, float nz, CPskMaterial* material) {
@@ -419,9 +419,7 @@ void CPskMainNX::NotifyControllersSceneChanged() {
 
 void CPskMainNX::AddController(CPskCharacterControllerNX& controller) { m_controllers.push_back(&controller); }
 
-void CPskMainNX::RemoveController(CPskCharacterControllerNX& controller) {
-  std::erase(m_controllers, &controller);
-}
+void CPskMainNX::RemoveController(CPskCharacterControllerNX& controller) { std::erase(m_controllers, &controller); }
 
 nx::Mat33 PskToEngineRotation(const CMatTransform& t) {
   nx::Mat33 m;

@@ -29,15 +29,9 @@ CPskRagdollController::CPskRagdollController(CPskSkeletonPose& pose, const CPskR
                                              const CPskRagdollAniSkeletonLayout& skeletonLayout,
                                              const CPskBoneMap& boneMap, const CMatTransform& transform,
                                              bool followAnimation, float blendTime, bool active)
-    : m_pose(pose),
-      m_layout(layout),
-      m_boneMap(boneMap),
-      m_transform(transform),
-      m_ragdoll(layout, kMatIdentityTransform),
-      m_skeleton(skeletonLayout, m_ragdoll),
-      m_blendTime(blendTime),
-      m_blendFactor(blendTime == 0.0f ? 1.0f : 0.0f),
-      m_followAnimation(followAnimation) {
+    : m_pose(pose), m_layout(layout), m_boneMap(boneMap), m_transform(transform),
+      m_ragdoll(layout, kMatIdentityTransform), m_skeleton(skeletonLayout, m_ragdoll), m_blendTime(blendTime),
+      m_blendFactor(blendTime == 0.0f ? 1.0f : 0.0f), m_followAnimation(followAnimation) {
   if (m_followAnimation) PoseFromSkeleton(transform);
   if (active) {
     Activate();
@@ -117,7 +111,8 @@ void CPskRagdollController::PoseSkeleton(bool writeShader, bool writeWorld, bool
       // inverse(rest) x current, as 4x4 rows: (Rr^-1 Rc, 0), (Pc - Pr Rr^-1 Rc, 1).
       const CMatMatrix33 rotation = MultiplyMatrix33(restInverse, body->m_rotation);
       const CMatVector3 position =
-          body->m_position - TransformVectorByMatrix3(TransformVectorByMatrix3(body->m_restPosition, restInverse), body->m_rotation);
+          body->m_position -
+          TransformVectorByMatrix3(TransformVectorByMatrix3(body->m_restPosition, restInverse), body->m_rotation);
       sum = Sum(sum, Scaled(CMatTransform(rotation, position), influence.m_weight));
     }
     const CMatTransform ragdoll = m_transform.ToLocalFrame(sum);

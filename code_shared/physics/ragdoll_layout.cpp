@@ -12,10 +12,11 @@
 namespace {
 
 constexpr CBaseKeyword kJointKeywords[] = {
-    {"anchor", PskFourCC("acnh")},         {"axis", PskFourCC("axis")},          {"angularlimits", PskFourCC("anlt")},
-    {"setspring", PskFourCC("ensp")},      {"setprojection", PskFourCC("stpr")}, {"settwist", PskFourCC("sttw")},
-    {"setswing", PskFourCC("stsw")},       {"settwistspring", PskFourCC("stsp")}, {"setswingspring", PskFourCC("stss")},
-    {"end", -1},
+    {"anchor", PskFourCC("acnh")},         {"axis", PskFourCC("axis")},
+    {"angularlimits", PskFourCC("anlt")},  {"setspring", PskFourCC("ensp")},
+    {"setprojection", PskFourCC("stpr")},  {"settwist", PskFourCC("sttw")},
+    {"setswing", PskFourCC("stsw")},       {"settwistspring", PskFourCC("stsp")},
+    {"setswingspring", PskFourCC("stss")}, {"end", -1},
 };
 
 constexpr float kPi = 3.1415927f;
@@ -134,17 +135,10 @@ CPskRagdollLayout::CPskRagdollLayout(const std::string& text, float scale) {
       MakeLowerCase(kindWord);
       int32_t kind = CPskJoint::kTypeSpherical;
       switch (CPskScriptParser::KeywordFromName(kindWord)) {
-        case CPskScriptParser::kRevolute:
-          kind = CPskJoint::kTypeRevolute;
-          break;
-        case CPskScriptParser::kPointOnLine:
-          kind = CPskJoint::kTypePointOnLine;
-          break;
-        case CPskScriptParser::kPrismatic:
-          kind = CPskJoint::kTypePrismatic;
-          break;
-        default:
-          break;
+        case CPskScriptParser::kRevolute: kind = CPskJoint::kTypeRevolute; break;
+        case CPskScriptParser::kPointOnLine: kind = CPskJoint::kTypePointOnLine; break;
+        case CPskScriptParser::kPrismatic: kind = CPskJoint::kTypePrismatic; break;
+        default: break;
       }
       if (!parser.CloseBlock(true) || !parser.OpenBlock(false)) continue;
       auto* joint = new CPskRagdollJointLayout(kind, name);

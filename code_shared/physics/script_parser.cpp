@@ -12,20 +12,19 @@
 namespace {
 
 constexpr CBaseKeyword kKeywords[] = {
-    {"wheel", 1},      {"material", 0},    {"box", 2},          {"capsule", 4},         {"sphere", 3},
-    {"gears", 5},      {"reference", 6},   {"massposition", 7}, {"mass", 8},            {"angulardamping", 10},
-    {"lineardamping", 11}, {"density", 9}, {"freezeAxis", 12},  {"kinematic", 13},      {"userdata", 14},
-    {"actor", 15},     {"joint", 16},      {"spherical", 17},   {"revolute", 18},       {"pointonline", 19},
-    {"prismatic", 20}, {"end", -1},
+    {"wheel", 1},          {"material", 0},  {"box", 2},          {"capsule", 4},    {"sphere", 3},
+    {"gears", 5},          {"reference", 6}, {"massposition", 7}, {"mass", 8},       {"angulardamping", 10},
+    {"lineardamping", 11}, {"density", 9},   {"freezeAxis", 12},  {"kinematic", 13}, {"userdata", 14},
+    {"actor", 15},         {"joint", 16},    {"spherical", 17},   {"revolute", 18},  {"pointonline", 19},
+    {"prismatic", 20},     {"end", -1},
 };
 
 constexpr CBaseKeyword kMaterialProperties[] = {
-    {"disableFriction", PskFourCC("dsfr")}, {"restitution", PskFourCC("rsti")},     {"staticFriction", PskFourCC("stfr")},
-    {"dynamicFriction", PskFourCC("dyfr")}, {"anisotropy", PskFourCC("ansi")},      {"end", -1},
+    {"disableFriction", PskFourCC("dsfr")}, {"restitution", PskFourCC("rsti")}, {"staticFriction", PskFourCC("stfr")},
+    {"dynamicFriction", PskFourCC("dyfr")}, {"anisotropy", PskFourCC("ansi")},  {"end", -1},
 };
 
 constexpr CBaseKeyword kShapeBlock[] = {{"Rotate", PskFourCC("rota")}, {"end", -1}};
-
 
 CPskMain* Physics() { return CPskMain::Instance; }
 
@@ -84,8 +83,8 @@ std::string CPskScriptParser::ReadBlockText() {
 
 void CPskScriptParser::AxesFromDegrees(const float degrees[3], CMatTransform& pose) {
   CMatMatrix33 rotation;
-  rotation.RotationEuler(
-      CMatVector3(degrees[0] * kPskDegreesToRadians, degrees[1] * kPskDegreesToRadians, degrees[2] * kPskDegreesToRadians));
+  rotation.RotationEuler(CMatVector3(degrees[0] * kPskDegreesToRadians, degrees[1] * kPskDegreesToRadians,
+                                     degrees[2] * kPskDegreesToRadians));
   pose.SetRotation(rotation);
 }
 
@@ -200,9 +199,7 @@ void CPskActorLayout::LoadFromScript(const std::string& text, float scale) {
     float v[3] = {0, 0, 0};
     int32_t number = 0;
     switch (keyword) {
-      case CPskScriptParser::kMaterial:
-        parser.ReadMaterial();
-        break;
+      case CPskScriptParser::kMaterial: parser.ReadMaterial(); break;
       case CPskScriptParser::kBox: {
         CMatVector3 size;
         if (parser.ReadBox(scale, material, pose, size)) AddBox(material, size, pose);
@@ -232,14 +229,11 @@ void CPskActorLayout::LoadFromScript(const std::string& text, float scale) {
       case CPskScriptParser::kFreezeAxis:
         if (parser.ReadInt(number) && static_cast<uint32_t>(number) <= 2) FreezeRotation(number);
         break;
-      case CPskScriptParser::kKinematic:
-        SetKinematic(true);
-        break;
+      case CPskScriptParser::kKinematic: SetKinematic(true); break;
       case CPskScriptParser::kUserData:
         if (parser.ReadInt(number)) m_userValue = number;
         break;
-      default:
-        break;  // consumed and ignored
+      default: break;  // consumed and ignored
     }
   }
 }

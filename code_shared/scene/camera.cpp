@@ -25,8 +25,8 @@ void CCamTarget::SetEyeAndTarget(const CMatVector3& eye, const CMatVector3& targ
   yaw = static_cast<float>(std::atan2(static_cast<double>(d.z), static_cast<double>(d.x)));
   // An eye on the target has no direction: it looks level rather than
   // carrying a NaN pitch into every later transform.
-  pitch = distance > 0.0f ? static_cast<float>(std::asin(static_cast<double>(d.y) / static_cast<double>(distance)))
-                          : 0.0f;
+  pitch =
+      distance > 0.0f ? static_cast<float>(std::asin(static_cast<double>(d.y) / static_cast<double>(distance))) : 0.0f;
   if (distance < minimumDistance) distance = minimumDistance;
 }
 
@@ -36,9 +36,7 @@ void CCamTarget::SetYaw(float angle) { yaw = WrapYaw(angle); }
 
 void CCamTarget::RotateYaw(float delta) { yaw = WrapYaw(yaw + delta); }
 
-CMatVector3 CCamTarget::GetEye() const {
-  return target + DirectionFromAngles(yaw, pitch) * distance;
-}
+CMatVector3 CCamTarget::GetEye() const { return target + DirectionFromAngles(yaw, pitch) * distance; }
 
 void CCamTarget::GetTransform(CMatTransform& out) const {
   out.SetIdentity();

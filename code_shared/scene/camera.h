@@ -9,7 +9,7 @@
 #include "code_shared/math/vector3.h"
 
 class CCamBase {
-public:
+ public:
   virtual void GetTransform(CMatTransform& out) const = 0;
   virtual void GetViewMatrix(CMatMatrix44& out) const = 0;
   virtual ~CCamBase() = default;
@@ -18,7 +18,7 @@ public:
 };
 
 class CCamTarget : public CCamBase {
-public:
+ public:
   CCamTarget();
   CCamTarget(const CMatVector3& eye, const CMatVector3& target);
 

@@ -28,7 +28,8 @@ CScnChunkDirectory::CScnChunkDirectory(CBaseStreamInSeekable& stream) : m_stream
   }
   if (count == 0) return;
   const uint64_t start = static_cast<uint64_t>(m_base) + m_directoryOffset;
-  if (start + static_cast<uint64_t>(count) * 32 > fileSize || start > UINT32_MAX || !stream.Seek(static_cast<uint32_t>(start))) {
+  if (start + static_cast<uint64_t>(count) * 32 > fileSize || start > UINT32_MAX ||
+      !stream.Seek(static_cast<uint32_t>(start))) {
     m_error = "the directory lies outside the file";
     return;
   }
@@ -96,10 +97,8 @@ uint32_t CScnChunkIterator::Find(std::string_view path) const {
         found = mid;
         break;
       }
-      if (hash < midHash)
-        hi = mid;
-      else
-        lo = mid + 1;
+      if (hash < midHash) hi = mid;
+      else lo = mid + 1;
     }
     current = found;
     position = end == path.size() ? end : end + 1;

@@ -30,7 +30,7 @@ struct CScnChunkEntry {
 };
 
 class CScnChunkDirectory {
-public:
+ public:
   static constexpr uint32_t kMagic = 0x636E6B66u;  // "fknc"
   static constexpr uint32_t kVersion = 1;
 
@@ -43,7 +43,7 @@ public:
   uint32_t GetBase() const { return m_base; }
   const std::string& GetError() const { return m_error; }
 
-private:
+ private:
   bool Check(uint64_t fileSize);
 
   CBaseStreamInSeekable* m_stream;
@@ -56,7 +56,7 @@ private:
 };
 
 class CScnChunkIterator {
-public:
+ public:
   static constexpr uint32_t kDescend = 1;
   static constexpr uint32_t kSiblingsAtTop = 2;
   static constexpr uint32_t kSameName = 4;
@@ -71,7 +71,7 @@ public:
   uint32_t GetCurrent() const { return m_current; }
   const CScnChunkEntry& GetEntry() const { return m_directory->GetEntry(m_current); }
 
-private:
+ private:
   const CScnChunkDirectory* m_directory;
   uint32_t m_flags;
   uint32_t m_current = 0;

@@ -13,7 +13,8 @@ bool CScnGeoMesh::Read(CBaseStreamIn& stream) {
   if (!BaseStreamDetail::ReadStoredCount(stream, 2, indexCount) || !indices.Resize(indexCount)) return false;
   for (uint16_t& index : indices) StreamReadU16(stream, index);
   uint32_t vertexCount = 0;
-  if (stream.HasFailed() || !BaseStreamDetail::ReadStoredCount(stream, 16, vertexCount) || !points.Resize(vertexCount)) {
+  if (stream.HasFailed() || !BaseStreamDetail::ReadStoredCount(stream, 16, vertexCount) ||
+      !points.Resize(vertexCount)) {
     indices.Clear();
     return false;
   }

@@ -10,7 +10,7 @@
 class CBaseStreamIn;
 
 class CScnGeoMesh : public CDspMeshGeometry {
-public:
+ public:
   // Version 1 only; another version leaves the part empty and answers true.
   // False for a cut chunk or an index past the vertices.
   bool Read(CBaseStreamIn& stream);

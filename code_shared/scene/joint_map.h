@@ -8,7 +8,7 @@
 class CBaseStreamIn;
 
 class CScnJointMap {
-public:
+ public:
   // False (and an empty map) when the chunk does not read whole.
   bool Read(CBaseStreamIn& stream);
   // True when every index names one of `boneCount` bones.
@@ -17,6 +17,6 @@ public:
   uint32_t GetListCount() const { return static_cast<uint32_t>(m_lists.size()); }
   const std::vector<uint16_t>& GetList(uint32_t part) const { return m_lists[part]; }
 
-private:
+ private:
   std::vector<std::vector<uint16_t>> m_lists;
 };

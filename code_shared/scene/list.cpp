@@ -18,14 +18,10 @@ constexpr float kFullCircle = 6.2831855f;
 // Buckets by transparency class (class 0 also by the entry's bit 2).
 int32_t BucketOf(int32_t transparency, uint32_t entryFlags) {
   switch (transparency) {
-    case 0:
-      return (entryFlags & CScnListEntry::kAfterOverlay) != 0 ? 1 : 0;
-    case 1:
-      return 2;
-    case 5:
-      return 4;
-    default:
-      return 3;
+    case 0: return (entryFlags & CScnListEntry::kAfterOverlay) != 0 ? 1 : 0;
+    case 1: return 2;
+    case 5: return 4;
+    default: return 3;
   }
 }
 
@@ -44,15 +40,15 @@ CMatBoundingBox CScnFogVolume::GetWorldBox() const {
   return local.Transformed(CMatTransform(rotation, position));
 }
 
-CScnList::CScnList(int32_t capacity) : m_entries(static_cast<size_t>(std::max(capacity, 0))), m_capacity(std::max(capacity, 0)) {
+CScnList::CScnList(int32_t capacity)
+    : m_entries(static_cast<size_t>(std::max(capacity, 0))), m_capacity(std::max(capacity, 0)) {
   for (auto& bucket : m_buckets) bucket.reserve(200);
   m_lights.reserve(100);
   m_lightVolumes.reserve(900);
   m_fogVolumes.reserve(50);
 }
 
-CScnList::CScnList(int32_t capacity, CScnShadowVolumeRenderer* renderer, const int32_t* processors,
-                   int32_t workerCount)
+CScnList::CScnList(int32_t capacity, CScnShadowVolumeRenderer* renderer, const int32_t* processors, int32_t workerCount)
     : CScnList(capacity) {
   m_renderer = renderer;
   if (renderer == nullptr) return;
@@ -127,16 +123,15 @@ bool CScnList::AddNode(CScnNode& node, const CDspContext* context) {
 void CScnList::AddRenderItem(CScnListEntry* entry, CDspMesh* mesh, CDspMaterial* material, void* drawData,
                              const CScnPerDrawWords* words) {
   // A node that draws itself needs no mesh, only the material's class.
-  const bool drawsSelf = entry != nullptr && entry->node != nullptr && (entry->node->flags & CScnNode::kRendersSelf) != 0;
+  const bool drawsSelf =
+      entry != nullptr && entry->node != nullptr && (entry->node->flags & CScnNode::kRendersSelf) != 0;
   if (material == nullptr || (mesh == nullptr && !drawsSelf)) return;
   const int32_t transparency = material->GetTransparency();
   const uint32_t entryFlags = entry != nullptr ? entry->entryFlags : 0;
   const float distance = entry != nullptr ? entry->distance : 0.0f;
   CScnRenderItem item;
-  if (m_itemTransform != nullptr)
-    item.transform = *m_itemTransform;
-  else if (entry != nullptr)
-    item.transform = entry->transform;
+  if (m_itemTransform != nullptr) item.transform = *m_itemTransform;
+  else if (entry != nullptr) item.transform = entry->transform;
   item.mesh = mesh;
   item.material = material;
   item.drawData = drawData;
@@ -211,7 +206,8 @@ std::vector<std::pair<float, const CDspSpotLight*>>& CScnList::FindLights(const 
   for (size_t i = 0; i < m_lights.size(); ++i) {
     const CDspSpotLight& light = m_lights[i];
     if (!LightReachesBox(light, &m_lightVolumes[i * 9], box)) continue;
-    const float weight = (2.0f - (light.Color.r + light.Color.g + light.Color.b) / 3.0f) * (c - light.Position).LengthSquared();
+    const float weight =
+        (2.0f - (light.Color.r + light.Color.g + light.Color.b) / 3.0f) * (c - light.Position).LengthSquared();
     m_lightScratch.emplace_back(weight, &light);
   }
   std::sort(m_lightScratch.begin(), m_lightScratch.end(), [](const auto& a, const auto& b) {

@@ -73,7 +73,7 @@ struct CScnShadowVolumeItem {
 };
 
 class CScnList {
-public:
+ public:
   static constexpr int32_t kBucketCount = 5;
   static constexpr int32_t kMaxStencilWorkers = 4;
   // Options bit: shadow volumes are built without the local lights.
@@ -126,7 +126,7 @@ public:
 
   float maxDistance = 10000.0f;
 
-private:
+ private:
   static bool LightReachesBox(const CDspSpotLight& light, const CMatPlane* planes, const CMatBoundingBox& box);
   std::vector<std::pair<float, const CDspSpotLight*>>& FindLights(const CMatBoundingBox& box);
   void DrawItem(CDspView& view, const CScnRenderItem& item, bool fogHandling, bool& fogOn, bool& fogChanged);

@@ -52,7 +52,8 @@ void CScnList::DrawItem(CDspView& view, const CScnRenderItem& item, bool fogHand
   if (item.entry != nullptr && (item.entry->node->flags & CScnNode::kRendersSelf) != 0)
     item.entry->node->RenderSelf(view, context);
   else
-    item.mesh->RenderTransformed(view, item.transform, context, *item.material, static_cast<CDspMaterialDynamicData*>(item.drawData));
+    item.mesh->RenderTransformed(view, item.transform, context, *item.material,
+                                 static_cast<CDspMaterialDynamicData*>(item.drawData));
 }
 
 void CScnList::RenderPass(CDspView& view) {
@@ -78,25 +79,14 @@ void CScnList::RenderPass(CDspView& view) {
       if (m_renderer != nullptr) RenderStencilShadows(view);
       drawBucket(1, all);
       break;
-    case 2:
-      drawBucket(2, all);
-      break;
+    case 2: drawBucket(2, all); break;
     case 3:
     case 5:
-    case 6:
-      drawBucket(3, classTwo);
-      break;
-    case 4:
-      drawBucket(3, entryBit(CScnListEntry::kFogged));
-      break;
-    case 7:
-      drawBucket(3, entryBit(CScnListEntry::kLateTransparent));
-      break;
-    case 8:
-      drawBucket(4, all);
-      break;
-    default:
-      break;
+    case 6: drawBucket(3, classTwo); break;
+    case 4: drawBucket(3, entryBit(CScnListEntry::kFogged)); break;
+    case 7: drawBucket(3, entryBit(CScnListEntry::kLateTransparent)); break;
+    case 8: drawBucket(4, all); break;
+    default: break;
   }
   if (fogHandling && fogChanged && !fogOn) view.UploadFog(true);
 }

@@ -17,7 +17,8 @@ void CMtlMaterialModifierSettings::SetTransparencyClass(bool on, bool raise, int
   transparencyClass = transparency;
 }
 
-void CMtlMaterialModifierSettings::SetBlendAndAlphaTest(bool on, int32_t blend, int32_t alphaTestMode, float reference) {
+void CMtlMaterialModifierSettings::SetBlendAndAlphaTest(bool on, int32_t blend, int32_t alphaTestMode,
+                                                        float reference) {
   Enable(flags, kBlendAndAlphaTest, on);
   blendMode = blend;
   alphaTest = alphaTestMode;
@@ -85,8 +86,7 @@ void CMtlMaterialModifier::Apply(const CMtlMaterialModifierSettings& values, boo
   if ((flags & CMtlMaterialModifierSettings::kDepthBias) != 0) {
     if (addBias)
       cache->SetDepthBias(values.depthBias + cache->GetDepthBias(), values.slopeDepthBias + cache->GetSlopeDepthBias());
-    else
-      cache->SetDepthBias(values.depthBias, values.slopeDepthBias);
+    else cache->SetDepthBias(values.depthBias, values.slopeDepthBias);
   }
 }
 

@@ -41,7 +41,7 @@ struct CMtlMaterialModifierSettings {
 };
 
 class CMtlMaterialModifier : public CDspMaterial {
-public:
+ public:
   CMtlMaterialModifier(CDspMaterial& material, const CMtlMaterialModifierSettings& settings);
 
   bool SetupPass(CDspView& view, CDspContext& context, int32_t pass) override;
@@ -56,7 +56,7 @@ public:
 
   const CMtlMaterialModifierSettings& GetSettings() const { return m_settings; }
 
-private:
+ private:
   void SaveStates();
   // The enabled overrides from `values` (the settings, or the saved states),
   // the depth bias added to the current one when `addBias`.

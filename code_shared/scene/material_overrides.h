@@ -8,7 +8,7 @@
 #include "code_shared/scene/mesh_file.h"
 
 class CScnMaterialOverrides {
-public:
+ public:
   explicit CScnMaterialOverrides(std::vector<CDspMeshFilePart>& parts);
 
   void SetAll(CDspMaterial* material);
@@ -19,7 +19,7 @@ public:
   uint8_t GetPartCount() const { return m_partCount; }
   std::vector<CDspMeshFilePart>& GetParts() const { return *m_parts; }
 
-private:
+ private:
   std::vector<CDspMeshFilePart>* m_parts;
   uint8_t m_partCount = 0;
   std::vector<CDspMaterial*> m_materials;

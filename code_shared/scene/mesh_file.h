@@ -45,14 +45,14 @@ struct CDspMeshEdge {
 static_assert(sizeof(CDspMeshEdge) == 12);
 
 class CDspMeshEdgeList {
-public:
+ public:
   // Vertex indices must name shadow-mesh vertices and the first triangle a
   // shadow-mesh triangle; a second triangle past the count marks an open edge.
   bool Read(CBaseMemoryStreamIn& stream, uint32_t vertexCount, uint32_t triangleCount);
   const CDspMeshEdge* GetEdges() const { return m_edges.GetData(); }
   uint32_t GetCount() const { return m_edges.GetCount(); }
 
-private:
+ private:
   CDspArray<CDspMeshEdge, true> m_edges;
 };
 
@@ -61,7 +61,7 @@ struct alignas(16) CDspFaceBlock {
 };
 
 class CDspMeshFaceData {
-public:
+ public:
   // The stored triangle count must be the shadow mesh's.
   bool Read(CBaseMemoryStreamIn& stream, uint32_t triangleCount);
   // Face data of a posed mesh: per triangle the unnormalised normal
@@ -73,14 +73,14 @@ public:
   const CDspFaceBlock* GetNormals() const { return m_normals.GetData(); }
   const CDspFaceBlock* GetPoints() const { return m_points.GetData(); }
 
-private:
+ private:
   uint32_t m_triangles = 0;
   CDspArray<CDspFaceBlock, true> m_normals;
   CDspArray<CDspFaceBlock, true> m_points;
 };
 
 class CDspMeshFile {
-public:
+ public:
   static constexpr uint32_t kMaxNames = 50;
 
   explicit CDspMeshFile(CBaseMemoryStreamIn& stream);
@@ -103,7 +103,7 @@ public:
   bool IsValid() const { return m_valid; }
   const std::string& GetError() const { return m_error; }
 
-private:
+ private:
   bool Fail(const std::string& message);
   void Free();
 

@@ -126,10 +126,9 @@ bool CScnNode::Load(CBaseStreamIn& stream) {
 }
 
 CScnMeshNode::CScnMeshNode(CScnResource& resource, const CMatTransform& t)
-    : CScnNode(t),
-      m_resource(&resource),
-      m_lightMaps(static_cast<uint8_t>(std::min<size_t>(
-          resource.GetMeshFile() != nullptr ? resource.GetMeshFile()->GetParts().size() : 0, 255))) {}
+    : CScnNode(t), m_resource(&resource),
+      m_lightMaps(static_cast<uint8_t>(
+          std::min<size_t>(resource.GetMeshFile() != nullptr ? resource.GetMeshFile()->GetParts().size() : 0, 255))) {}
 
 CScnMeshNode::~CScnMeshNode() { delete m_overrides; }
 
@@ -167,8 +166,7 @@ void CScnMeshNode::AddShadowCaster(CDspShadowMap& map) {
   }
 }
 
-void CScnMeshNode::AddPartItems(CScnList& list, CScnListEntry* entry, const CScnNodeSkinRecord* skins,
-                                void* drawData) {
+void CScnMeshNode::AddPartItems(CScnList& list, CScnListEntry* entry, const CScnNodeSkinRecord* skins, void* drawData) {
   CDspMeshFile* file = m_resource->GetMeshFile();
   const uint32_t parts = GetPartCount();
   for (uint32_t i = 0; i < parts; ++i) {

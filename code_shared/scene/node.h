@@ -36,7 +36,7 @@ struct CScnPerDrawWords {
 };
 
 class CScnPartLightMap {
-public:
+ public:
   float transformA[4] = {1.0f, 1.0f, 0.0f, 0.0f};
   float transformB[4] = {1.0f, 1.0f, 0.0f, 0.0f};
   int32_t handleA = -1;
@@ -44,7 +44,7 @@ public:
 };
 
 class CScnPartLightMaps {
-public:
+ public:
   explicit CScnPartLightMaps(uint8_t count) : m_count(count) {}
   // The first call makes the table; an index past the part count is ignored.
   void Set(uint32_t part, const CScnPartLightMap& record);
@@ -52,7 +52,7 @@ public:
   const CScnPartLightMap* GetMapped(uint32_t part) const;
   uint8_t GetCount() const { return m_count; }
 
-private:
+ private:
   uint8_t m_count;
   std::unique_ptr<CScnPartLightMap[]> m_records;
 };
@@ -64,7 +64,7 @@ struct CScnNodeSkinRecord : CDspSkinBones {};
 // Nodes come from the small-object pools, as many thousands live and die
 // with the world.
 class CScnNode : public CBaseSmallObject<CBaseClassLevelLockable, 16384, 256, 4, CBaseDefaultLifetime> {
-public:
+ public:
   static constexpr uint32_t kDrawn = 0x1;
   static constexpr uint32_t kAlwaysOffered = 0x2;
   static constexpr uint32_t kUnlit = 0x8;
@@ -116,14 +116,14 @@ public:
   uint32_t flags = kDefaultFlags;
   float shadowLength = 0.0f;
 
-protected:
+ protected:
   void UpdateWorldBox();
 };
 
 // What the two mesh kinds share: the resource, the override table and the
 // light maps of its parts.
 class CScnMeshNode : public CScnNode {
-public:
+ public:
   ~CScnMeshNode() override;
 
   CScnResource* GetResource() const override { return m_resource; }
@@ -135,7 +135,7 @@ public:
   // One caster per part, drawn with the map's own caster material.
   void AddShadowCaster(CDspShadowMap& map) override;
 
-protected:
+ protected:
   CScnMeshNode(CScnResource& resource, const CMatTransform& transform);
   void FinishConstruction();
   void AddPartItems(CScnList& list, CScnListEntry* entry, const CScnNodeSkinRecord* skins, void* drawData);
@@ -151,7 +151,7 @@ protected:
 };
 
 class CScnStaticMeshNode : public CScnMeshNode {
-public:
+ public:
   CScnStaticMeshNode(CScnResource& resource, const CMatTransform& transform);
 
   CMatRayPlaneHit RayIntersect(const CMatRay& ray) override;
@@ -159,12 +159,12 @@ public:
   void AddRenderItems(CScnList& list, CDspContext* context, CScnListEntry* entry) override;
   CScnNode* Clone() const override;
 
-private:
+ private:
   void* m_drawData = nullptr;
 };
 
 class CScnAnimatedMeshNode : public CScnMeshNode {
-public:
+ public:
   // The resource must have a skeleton.
   CScnAnimatedMeshNode(CScnResource& resource, const CMatTransform& transform);
 
@@ -174,12 +174,12 @@ public:
   CScnNode* Clone() const override;
   const std::vector<CScnNodeSkinRecord>& GetSkinRecords() const { return m_skinRecords; }
 
-protected:
+ protected:
   const CScnNodeSkinRecord* GetPartSkin(uint32_t part) const override {
     return part < m_skinRecords.size() ? &m_skinRecords[part] : nullptr;
   }
 
-private:
+ private:
   void BuildSkinRecords();
 
   CDspSkeletonPose m_pose;

@@ -10,7 +10,7 @@
 class CAniAnimation;
 
 class CAniPlayback {
-public:
+ public:
   CAniPlayback();
   virtual ~CAniPlayback() = default;
   CAniPlayback(const CAniPlayback&) = delete;
@@ -33,7 +33,7 @@ public:
   float GetBlendWeight() const { return m_nodeC.value; }
   const CAniAnimation* GetAnimation() const { return m_current; }
 
-private:
+ private:
   static void SetLeaf(CAniBlendNode& node, const CAniAnimation* animation);
 
   float m_speed = 1.0f;

@@ -24,7 +24,7 @@ class CScnJointMap;
 class CScnSkinInfo;
 
 class CScnResource {
-public:
+ public:
   static constexpr uint32_t kMaxGeometryParts = 8;
 
   // Reads `path` through the file system (a missing file is fatal there).
@@ -54,7 +54,7 @@ public:
   CAniSkeleton* GetSkeleton() const { return m_skeleton.get(); }
   const std::string& GetError() const { return m_error; }
 
-private:
+ private:
   void Begin(std::string_view path, uint32_t level);
   void Load(CBaseMemoryStreamIn& stream);
   bool ReadChunks(const CScnChunkDirectory& directory);

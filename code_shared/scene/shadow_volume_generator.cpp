@@ -87,7 +87,8 @@ void CScnShadowVolumeGenerator::Build(std::vector<CDspShadowVolumeMesh*>& pool) 
       const CMatVector3 d = at - job.transform.position;
       const float s = 1.0f / job.transform.axisX.LengthSquared();
       CDspSpotLight local = light.light;
-      local.Position = CMatVector3(d.Dot(job.transform.axisX), d.Dot(job.transform.axisY), d.Dot(job.transform.axisZ)) * s;
+      local.Position =
+          CMatVector3(d.Dot(job.transform.axisX), d.Dot(job.transform.axisY), d.Dot(job.transform.axisZ)) * s;
       const float nearOffset = light.flag != 0 ? 0.07f : 0.02f;
       CDspShadowVolumeMesh& mesh = *pool[j];
       mesh.BuildVolume(local, job.transform, job.positions, job.vertexCount, job.indices, job.indexCount, job.edges,

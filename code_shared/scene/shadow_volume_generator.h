@@ -63,7 +63,7 @@ struct CScnShadowVolumeBatch {
 };
 
 class CScnShadowVolumeGenerator : public CBaseThread {
-public:
+ public:
   // A batch never holds more positions than 16-bit indices can name.
   static constexpr uint32_t kMaxPositions = 65535;
 
@@ -78,10 +78,10 @@ public:
 
   const std::vector<CScnShadowVolumeBatch>& GetBatches() const { return m_batches; }
 
-protected:
+ protected:
   void Run() override;
 
-private:
+ private:
   struct BufferSet {
     std::vector<CDspSimpleVertices*> vertices;
     std::vector<CDspStdIndices*> indices;

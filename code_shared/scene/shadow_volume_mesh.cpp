@@ -163,10 +163,8 @@ void CDspShadowVolumeMesh::BuildVolume(const CDspPointLight& light, const CMatTr
     for (CDspVolumePosition& p : m_positions) {
       const CMatVector3 w = transform.axisX * p.x + transform.axisY * p.y + transform.axisZ * p.z + transform.position;
       p = {w.x, w.y, w.z};
-      if (&p == m_positions.GetData())
-        m_box = CMatBoundingBox{w, w};
-      else
-        m_box.Extend(w);
+      if (&p == m_positions.GetData()) m_box = CMatBoundingBox{w, w};
+      else m_box.Extend(w);
     }
   }
 }
@@ -183,7 +181,8 @@ void CDspShadowVolumeMesh::Upload() {
     return;
   }
   const uint32_t usage = m_dynamic ? kVolumeMeshDynamicUsage : kVolumeMeshStaticUsage;
-  if (m_vertexBuffer != nullptr && m_vertexBuffer->GetCount() != positions && !m_vertexBuffer->Resize(positions, false)) {
+  if (m_vertexBuffer != nullptr && m_vertexBuffer->GetCount() != positions &&
+      !m_vertexBuffer->Resize(positions, false)) {
     delete m_vertexBuffer;
     m_vertexBuffer = nullptr;
   }

@@ -27,7 +27,7 @@ struct CDspVolumePosition {
 };
 
 class CDspShadowVolumeMesh : public CDspMesh {
-public:
+ public:
   explicit CDspShadowVolumeMesh(bool dynamic);
   ~CDspShadowVolumeMesh() override;
 
@@ -52,7 +52,7 @@ public:
   const CMatTransform& GetTransform() const { return m_transform; }
   bool IsUploaded() const { return m_uploaded; }
 
-private:
+ private:
   void Upload();
   uint16_t Append(const CMatVector3& p);
   // v + scale * direction from the light, with the approximate reciprocal

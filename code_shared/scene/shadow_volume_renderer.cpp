@@ -35,8 +35,7 @@ constexpr uint32_t kStencilRest = 128;
 CScnShadowVolumeRenderer::CScnShadowVolumeRenderer()
     : m_volumeVS(std::make_unique<CShdVS_ShadowVolume>()),
       m_clipNearVS(std::make_unique<CShdVS_ShadowVolumeClipNear>()),
-      m_volumePS(std::make_unique<CShdPS_ShadowVolume>()),
-      m_quadVS(std::make_unique<CShdVS_ShadowScreenQuad>()),
+      m_volumePS(std::make_unique<CShdPS_ShadowVolume>()), m_quadVS(std::make_unique<CShdVS_ShadowScreenQuad>()),
       m_quadPS(std::make_unique<CShdPS_ShadowScreenQuad>()) {
   if (CDspMain::Instance != nullptr) CDspMain::Instance->GetVertexDeclaration(0x1, m_declaration);
 }

@@ -22,7 +22,7 @@ class CShdVS_ShadowScreenQuad;
 class CShdPS_ShadowScreenQuad;
 
 class CScnShadowVolumeRenderer {
-public:
+ public:
   CScnShadowVolumeRenderer();
   virtual ~CScnShadowVolumeRenderer();
   CScnShadowVolumeRenderer(const CScnShadowVolumeRenderer&) = delete;
@@ -36,7 +36,7 @@ public:
   // The context is not read. Nothing at all happens for an empty list.
   void Render(CDspView& view, CDspContext* context, const std::vector<CScnShadowVolumeItem>& items);
 
-private:
+ private:
   void BindVolume(CDspView& view, const CScnShadowVolumeItem& item);
 
   float m_shadowColor[4] = {0.0f, 0.0f, 0.0f, 0.5f};

@@ -9,7 +9,8 @@ bool CScnSkinInfo::Read(CBaseStreamIn& stream) {
   if (stream.HasFailed()) return false;
   if (version != 1) return true;
   uint32_t count = 0;
-  if (!BaseStreamDetail::ReadStoredCount(stream, sizeof(CDspSkinRecord), count) || !m_records.Resize(count)) return false;
+  if (!BaseStreamDetail::ReadStoredCount(stream, sizeof(CDspSkinRecord), count) || !m_records.Resize(count))
+    return false;
   if (count != 0 && !stream.Read(m_records.GetData(), count * static_cast<uint32_t>(sizeof(CDspSkinRecord)))) {
     m_records.Clear();
     return false;

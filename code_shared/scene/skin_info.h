@@ -10,7 +10,7 @@
 class CBaseStreamIn;
 
 class CScnSkinInfo {
-public:
+ public:
   // Version 1 only; another version leaves the records empty and answers
   // true, as a chunk of a later kind is no damage. False for a cut chunk.
   bool Read(CBaseStreamIn& stream);
@@ -20,6 +20,6 @@ public:
   CDspArray<CDspSkinRecord, true>& GetRecords() { return m_records; }
   const CDspArray<CDspSkinRecord, true>& GetRecords() const { return m_records; }
 
-private:
+ private:
   CDspArray<CDspSkinRecord, true> m_records;
 };

@@ -72,8 +72,8 @@ void CScnStencilShadows::GatherLights(const std::vector<CDspSpotLight>& pointLig
   CScnShadowLight sunLight;
   sunLight.flag = 0;
   sunLight.lightIndex = 0;
-  sunLight.light = CDspSpotLight(sun.Color, kSunRange, 1.0f, sun.Direction * -kSunDistance, CMatVector3(), 2.0f * kPi,
-                                 0.0f, 1.0f);
+  sunLight.light =
+      CDspSpotLight(sun.Color, kSunRange, 1.0f, sun.Direction * -kSunDistance, CMatVector3(), 2.0f * kPi, 0.0f, 1.0f);
   sunLight.light.Direction = CMatVector3();
   m_lights.push_back(std::move(sunLight));
   for (size_t i = 0; i < pointLights.size(); ++i) {
@@ -220,10 +220,8 @@ CMatVector3 CScnStencilShadows::BendSun(const CMatVector3& sunPosition, const CM
   const CMatVector3 mean = positionSum * (1.0f / weightSum);
   const float t = std::clamp(weightSum, 0.0f, 1.0f);
   float s = 0.0f;
-  if (t > 0.7f)
-    s = 1.0f;
-  else if (t > 0.0f)
-    s = (std::sin(t * 1.4285715f * kPi - kPi * 0.5f) + 1.0f) * 0.5f;
+  if (t > 0.7f) s = 1.0f;
+  else if (t > 0.0f) s = (std::sin(t * 1.4285715f * kPi - kPi * 0.5f) + 1.0f) * 0.5f;
   const float length = sunPosition.Length();
   const CMatVector3 g = length != 0.0f ? sunPosition * (-1.0f / length) : CMatVector3();
   const CMatVector3 e = (c - mean).GetNormalized();

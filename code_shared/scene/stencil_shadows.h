@@ -60,7 +60,7 @@ struct CScnShadowCaster {
 };
 
 class CScnStencilShadows : public CBaseThread {
-public:
+ public:
   // Entries unused for longer than this many frames are dropped.
   static constexpr int32_t kEvictAge = -240;
 
@@ -85,10 +85,10 @@ public:
   static CMatVector3 BendSun(const CMatVector3& sunPosition, const CMatBoundingBox& worldBox,
                              const std::vector<uint16_t>& lights, const std::vector<CScnShadowLight>& frameLights);
 
-protected:
+ protected:
   void Run() override;
 
-private:
+ private:
   void BeginFrame(const CMatFrustum& frustum);
   void GatherLights(const std::vector<CDspSpotLight>& pointLights, const CDspDirectionalLight& sun);
   void AddCaster(CScnNode& node);

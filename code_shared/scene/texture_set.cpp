@@ -39,9 +39,9 @@ void CScnTextureSet::CreateRenderTarget(uint32_t index, uint32_t width, uint32_t
   slot.matrix = matrix;
   if ((index != 2 && index != 3) || CDspMain::Instance == nullptr) return;
   slot.texture = new CDspRendertargetTexture(width, height, 0, false, false);
-  slot.view = sharedDepth != nullptr
-                  ? CDspMain::Instance->CreateTextureViewSharedDepth(slot.texture, sharedDepth, sharedDepth->GetFlags() & 0x2u, 1)
-                  : CDspMain::Instance->CreateTextureView(slot.texture, 1, nullptr, 1);
+  slot.view = sharedDepth != nullptr ? CDspMain::Instance->CreateTextureViewSharedDepth(
+                                           slot.texture, sharedDepth, sharedDepth->GetFlags() & 0x2u, 1)
+                                     : CDspMain::Instance->CreateTextureView(slot.texture, 1, nullptr, 1);
 }
 
 void CScnTextureSet::LoadTexture(uint32_t index, const std::string& fileName, const CMatMatrix44& matrix) {
@@ -49,10 +49,8 @@ void CScnTextureSet::LoadTexture(uint32_t index, const std::string& fileName, co
   Slot& slot = m_slots[index];
   Release(slot);
   slot.matrix = matrix;
-  if (index == 4)
-    slot.texture = new CDspStdCubeTexture(fileName, 0);
-  else
-    slot.texture = new CDspStdTexture(fileName, 0, 0, kDspTextureFormatNone);
+  if (index == 4) slot.texture = new CDspStdCubeTexture(fileName, 0);
+  else slot.texture = new CDspStdTexture(fileName, 0, 0, kDspTextureFormatNone);
 }
 
 void CScnTextureSet::SetTexture(uint32_t index, CDspTexture* texture, const CMatMatrix44& matrix) {
@@ -75,10 +73,9 @@ void CScnTextureSet::SetupReflection(uint32_t index, const CMatTransform& camera
   // Each row (x, y, z, w) becomes (x, 2 h w - y, z, w).
   const CMatMatrix44 m = TransformToMatrix44(camera);
   const float h2 = 2.0f * waterHeight;
-  m_reflectedCamera = CMatTransform(CMatVector3(m.m00, h2 * m.m03 - m.m01, m.m02),
-                                    CMatVector3(m.m10, h2 * m.m13 - m.m11, m.m12),
-                                    CMatVector3(m.m20, h2 * m.m23 - m.m21, m.m22),
-                                    CMatVector3(m.m30, h2 * m.m33 - m.m31, m.m32));
+  m_reflectedCamera =
+      CMatTransform(CMatVector3(m.m00, h2 * m.m03 - m.m01, m.m02), CMatVector3(m.m10, h2 * m.m13 - m.m11, m.m12),
+                    CMatVector3(m.m20, h2 * m.m23 - m.m21, m.m22), CMatVector3(m.m30, h2 * m.m33 - m.m31, m.m32));
   m_reflectedProjection = projection;
   m_reflectedProjection.m01 = -projection.m01;
   m_reflectedProjection.m11 = -projection.m11;

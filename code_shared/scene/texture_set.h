@@ -16,7 +16,7 @@ class CDspTexture;
 class CDspView;
 
 class CScnTextureSet {
-public:
+ public:
   static constexpr uint32_t kSlotCount = 12;
 
   CScnTextureSet();
@@ -48,7 +48,7 @@ public:
   const CMatTransform& GetReflectedCamera() const { return m_reflectedCamera; }
   const CMatMatrix44& GetReflectedProjection() const { return m_reflectedProjection; }
 
-private:
+ private:
   struct Slot {
     bool notOwned = false;
     CDspTexture* texture = nullptr;

@@ -41,8 +41,7 @@ CSndAmbientChannel::CSndAmbientChannel(const CSndAmbientChannelTemplate* channel
     std::vector<std::pair<uint32_t, CSndStream*>> keyed;
     keyed.reserve(m_streams.size());
     for (CSndStream* stream : m_streams) keyed.emplace_back(SndRand(), stream);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < keyed.size(); ++i) m_streams[i] = keyed[i].second;
   }
 }

@@ -93,13 +93,10 @@ const CSndAmbientSoundEntry* CSndAmbientChannelTemplate::ChooseEntry(uint32_t co
       }
       return nullptr;
     }
-    case kSelectUniform:
-      return &m_entries[SndRand() % count];
+    case kSelectUniform: return &m_entries[SndRand() % count];
     case kSelectInTurn:
-    case kSelectKeepOne:
-      return &m_entries[counter % count];
-    default:
-      return nullptr;
+    case kSelectKeepOne: return &m_entries[counter % count];
+    default: return nullptr;
   }
 }
 
@@ -116,8 +113,7 @@ CMatVector3 CSndAmbientChannelTemplate::RandomPosition(const CMatVector3& centre
       position.x = centre.x + (1.0f - 2.0f * SndRandomUnit()) * reach;
       position.z = centre.z + (1.0f - 2.0f * SndRandomUnit()) * reach;
       break;
-    default:
-      break;
+    default: break;
   }
   return position;
 }

@@ -49,11 +49,8 @@ void CSndMain::Create(int32_t kind, void* window) {
       Instance = new (std::nothrow) CSndMainNull();
       break;
     }
-    case kKindSilent:
-      Instance = new (std::nothrow) CSndMainNull();
-      break;
-    default:
-      break;
+    case kKindSilent: Instance = new (std::nothrow) CSndMainNull(); break;
+    default: break;
   }
 }
 

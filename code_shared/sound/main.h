@@ -55,9 +55,7 @@ class CSndMain {
   // A new sound with count 1, or null.
   virtual CSndSound* CreateSound(const std::string& name, bool is3D, int32_t extra, int32_t maxChannels) = 0;
   // copy false: the block must outlive the stream.
-  virtual CSndStream* CreateStreamFromMemory(const void* /*data*/, uint32_t /*size*/, bool /*copy*/) {
-    return nullptr;
-  }
+  virtual CSndStream* CreateStreamFromMemory(const void* /*data*/, uint32_t /*size*/, bool /*copy*/) { return nullptr; }
   virtual CSndStream* OpenStream(const std::string& /*fileName*/) { return nullptr; }
   // The playlist takes its own reference on every stream.
   virtual CSndPlaylist* CreatePlaylist(const std::vector<CSndStream*>& /*streams*/, bool /*is3D*/) { return nullptr; }

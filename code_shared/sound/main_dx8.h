@@ -27,8 +27,7 @@ class CSndMainDX8 final : public CSndMain {
   bool LoadSoundTemplate(const std::string& name, int32_t preloadCount, int32_t maxChannels, bool is3D,
                          int32_t extra) override;
   // Always 2D, whatever the caller asks.
-  CSndSoundTemplate* GetSoundTemplate(const std::string& name, bool is3D, int32_t extra,
-                                      int32_t maxChannels) override;
+  CSndSoundTemplate* GetSoundTemplate(const std::string& name, bool is3D, int32_t extra, int32_t maxChannels) override;
   // Always 2D with three voices, whatever the caller asks.
   CSndSound* CreateSound(const std::string& name, bool is3D, int32_t extra, int32_t maxChannels) override;
   // The listener's position only.

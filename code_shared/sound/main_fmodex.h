@@ -25,8 +25,7 @@ class CSndMainFMODEx final : public CSndMain {
   void PreloadSound(const std::string& fileName) override;
   bool LoadSoundTemplate(const std::string& name, int32_t preloadCount, int32_t maxChannels, bool is3D,
                          int32_t extra) override;
-  CSndSoundTemplate* GetSoundTemplate(const std::string& name, bool is3D, int32_t extra,
-                                      int32_t maxChannels) override;
+  CSndSoundTemplate* GetSoundTemplate(const std::string& name, bool is3D, int32_t extra, int32_t maxChannels) override;
   CSndSound* CreateSound(const std::string& name, bool is3D, int32_t extra, int32_t maxChannels) override;
   CSndStream* CreateStreamFromMemory(const void* data, uint32_t size, bool copy) override;
   CSndStream* OpenStream(const std::string& fileName) override;

@@ -7,8 +7,8 @@ CSndMainNull::~CSndMainNull() {
   m_templates.clear();
 }
 
-bool CSndMainNull::LoadSoundTemplate(const std::string& name, int32_t /*preloadCount*/, int32_t maxChannels,
-                                     bool is3D, int32_t /*extra*/) {
+bool CSndMainNull::LoadSoundTemplate(const std::string& name, int32_t /*preloadCount*/, int32_t maxChannels, bool is3D,
+                                     int32_t /*extra*/) {
   std::string key = name;
   MakeLowerCase(key);
   if (m_templates.count(key) != 0) return true;

@@ -26,8 +26,7 @@ class CSndMainNull : public CSndMain {
   // list is empty.
   bool LoadSoundTemplate(const std::string& name, int32_t preloadCount, int32_t maxChannels, bool is3D,
                          int32_t extra) override;
-  CSndSoundTemplate* GetSoundTemplate(const std::string& name, bool is3D, int32_t extra,
-                                      int32_t maxChannels) override;
+  CSndSoundTemplate* GetSoundTemplate(const std::string& name, bool is3D, int32_t extra, int32_t maxChannels) override;
   CSndSound* CreateSound(const std::string& name, bool is3D, int32_t extra, int32_t maxChannels) override;
   // A stream whatever the name.
   CSndStream* OpenStream(const std::string& fileName) override;

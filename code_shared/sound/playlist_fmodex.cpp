@@ -36,7 +36,8 @@ CSndPlaylistFMODEx::CSndPlaylistFMODEx(CSndMainFMODEx* main, const std::vector<C
     float otherFrequency = 0.0f;
     sound->getFormat(nullptr, &otherFormat, &otherChannels, nullptr);
     sound->getDefaults(&otherFrequency, nullptr);
-    if (otherFormat == format && otherChannels == channels && otherFrequency == frequency) m_streams.push_back(streams[i]);
+    if (otherFormat == format && otherChannels == channels && otherFrequency == frequency)
+      m_streams.push_back(streams[i]);
   }
   for (CSndStream* stream : m_streams) {
     if (stream != nullptr) stream->AddReference();

@@ -11,8 +11,7 @@ namespace {
 constexpr uint16_t kTagFloat = 3;
 constexpr uint16_t kTagExtensible = 0xFFFE;
 // The sub-format GUID after its first two bytes (the tag it stands for).
-constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                   0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 FMOD_RESULT ReadPcm(void* userData, void* data, uint32_t dataLength, uint32_t* read) {
   auto* wave = static_cast<CSndWaveFile*>(userData);
@@ -26,8 +25,7 @@ FMOD_RESULT ReadPcm(void* userData, void* data, uint32_t dataLength, uint32_t* r
 FMOD_RESULT SeekPcm(void* userData, uint32_t position) {
   auto* wave = static_cast<CSndWaveFile*>(userData);
   const uint64_t offset = static_cast<uint64_t>(position) * wave->GetBlockAlign();
-  return wave->SeekData(offset > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(offset)) ? FMOD_OK
-                                                                                             : FMOD_ERR_FILE_BAD;
+  return wave->SeekData(offset > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(offset)) ? FMOD_OK : FMOD_ERR_FILE_BAD;
 }
 
 }  // namespace
@@ -94,8 +92,8 @@ FMOD::Sound* CreateSound(FMOD::System* system, CSndWaveFile& wave, FMOD_MODE mod
   wave.Rewind();
   FMOD::Sound* sound = nullptr;
   const FMOD_MODE user = (mode & ~(FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT)) | FMOD_OPENUSER;
-  const FMOD_RESULT result = stream ? system->createStream(nullptr, user, &info, &sound)
-                                    : system->createSound(nullptr, user, &info, &sound);
+  const FMOD_RESULT result =
+      stream ? system->createStream(nullptr, user, &info, &sound) : system->createSound(nullptr, user, &info, &sound);
   if (result != FMOD_OK || sound == nullptr) {
     reason = "the mixer refused its samples";
     return nullptr;

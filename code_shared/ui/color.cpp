@@ -20,7 +20,8 @@ CUIColor CUIColor::Lerp(CUIColor other, uint8_t weight) const {
   const uint32_t w = weight;
   uint32_t result = 0;
   for (int shift = 0; shift < 32; shift += 8) {
-    const uint32_t mixed = (ui_color::Channel(other.Value, shift) * w + ui_color::Channel(Value, shift) * (255u - w)) / 255u;
+    const uint32_t mixed =
+        (ui_color::Channel(other.Value, shift) * w + ui_color::Channel(Value, shift) * (255u - w)) / 255u;
     result |= mixed << shift;
   }
   return CUIColor(result);

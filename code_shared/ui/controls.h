@@ -60,7 +60,7 @@ struct CUIControls {
   uint8_t previousButtons = 0;
   uint8_t rightDown = 0;
   uint8_t previousRight = 0;
-  int32_t mode = 0;  // 0 pointer, 1 grid navigation
+  int32_t mode = 0;               // 0 pointer, 1 grid navigation
   uint8_t allowedDirections = 0;  // 1 up, 2 right, 4 down, 8 left
   uint8_t pressedDirections = 0;
   int32_t repeatCountdown = 0;

@@ -26,7 +26,7 @@ class CUIText;
 struct CMatVector3;
 
 class CUIDesktop : public CUIWindow {
-public:
+ public:
   // The four capacities go to the interface display (text quads, image
   // quads, lines, points).
   CUIDesktop(const CUIRect& rect, uint16_t textQuads, uint16_t imageQuads, uint16_t lines, uint16_t points);
@@ -66,7 +66,7 @@ public:
   CUIControls& GetControls() { return m_controls; }
   CUIDisplay& GetDisplay() { return *m_display; }
 
-private:
+ private:
   void ReleaseResources();
 
   CUIControls m_controls;

@@ -183,8 +183,9 @@ void CUIDisplay::DrawImageRotated(CDspTexture* texture, const CUIRect& destinati
     const float y = corners[i][1];
     const float rx = x * c + y * sn;
     const float ry = -x * sn + y * c;
-    vertices[i] = {static_cast<int16_t>(cx + static_cast<int32_t>(rx)), static_cast<int16_t>(cy + static_cast<int32_t>(ry)),
-                   gradient.GetCornerColor(i), texels[i][0], texels[i][1]};
+    vertices[i] = {static_cast<int16_t>(cx + static_cast<int32_t>(rx)),
+                   static_cast<int16_t>(cy + static_cast<int32_t>(ry)), gradient.GetCornerColor(i), texels[i][0],
+                   texels[i][1]};
   }
   AddImageQuad(texture, vertices, blend, layerOffset, CUIPoint{});
 }
@@ -229,15 +230,19 @@ void CUIDisplay::Clear() {
 }
 
 uint64_t CUIDisplay::BatchKey(const Batch& batch) {
-  return static_cast<uint64_t>(batch.layer) << 56 | static_cast<uint64_t>(ui_display::TextureHandle(batch.texture)) << 8 |
-         (batch.blend != 0 ? 1u : 0u);
+  return static_cast<uint64_t>(batch.layer) << 56 |
+         static_cast<uint64_t>(ui_display::TextureHandle(batch.texture)) << 8 | (batch.blend != 0 ? 1u : 0u);
 }
 
 const CUITextureVertex* CUIDisplay::GetImageVertices() const {
   return reinterpret_cast<const CUITextureVertex*>(m_images.write);
 }
-const CUIFontVertex* CUIDisplay::GetTextVertices() const { return reinterpret_cast<const CUIFontVertex*>(m_texts.write); }
-const CUILineVertex* CUIDisplay::GetLineVertices() const { return reinterpret_cast<const CUILineVertex*>(m_lines.write); }
+const CUIFontVertex* CUIDisplay::GetTextVertices() const {
+  return reinterpret_cast<const CUIFontVertex*>(m_texts.write);
+}
+const CUILineVertex* CUIDisplay::GetLineVertices() const {
+  return reinterpret_cast<const CUILineVertex*>(m_lines.write);
+}
 
 void CUIDisplay::DrawBatches(const std::vector<Batch>& batches, size_t& next, uint8_t layer, bool text,
                              const float* mapping) {

@@ -50,20 +50,20 @@ struct CUILineVertex {
 static_assert(sizeof(CUITextureVertex) == 12 && sizeof(CUIFontVertex) == 16 && sizeof(CUILineVertex) == 8);
 
 class CUITextureVertices final : public CDspFixedVertices<0x6008000u, 12> {
-public:
+ public:
   using CDspFixedVertices::CDspFixedVertices;
 };
 class CUIFontVertices final : public CDspFixedVertices<0x6018000u, 16> {
-public:
+ public:
   using CDspFixedVertices::CDspFixedVertices;
 };
 class CUILineVertices final : public CDspFixedVertices<0x2008000u, 8> {
-public:
+ public:
   using CDspFixedVertices::CDspFixedVertices;
 };
 
 class CUIDisplay {
-public:
+ public:
   // The most quads whose indices stay within 16 bits.
   static constexpr uint32_t kMaxQuads = 10922;
 
@@ -89,8 +89,8 @@ public:
   float GetAlpha() const { return m_alpha; }
 
   // A destination of width or height 0 or less queues nothing.
-  void DrawImage(CDspTexture* texture, const CUIRect& destination, const CUIRect& source, CUIColor color,
-                 uint8_t blend, uint8_t layerOffset, CUIPoint offset);
+  void DrawImage(CDspTexture* texture, const CUIRect& destination, const CUIRect& source, CUIColor color, uint8_t blend,
+                 uint8_t layerOffset, CUIPoint offset);
   void DrawImageGradient(CDspTexture* texture, const CUIRect& destination, const CUIRect& source,
                          const CUIColorGradient& gradient, uint8_t blend, uint8_t layerOffset, CUIPoint offset);
   void DrawImageRotated(CDspTexture* texture, const CUIRect& destination, const CUIRect& source,
@@ -127,7 +127,7 @@ public:
 
   static uint64_t BatchKey(const Batch& batch);
 
-private:
+ private:
   Batch& GetImageBatch(CDspTexture* texture, uint8_t layerOffset, uint8_t blend);
   Batch& GetTextBatch(CDspTexture* texture, uint8_t layerOffset);
   uint8_t ScaledAlpha(CUIColor color) const;
@@ -135,8 +135,7 @@ private:
   // dropped (capacities are multiples of four, so whole quads go).
   template <class Vertex>
   void AppendQuad(CUIVertexGroup& group, Batch& batch, const Vertex* vertices, CUIPoint offset);
-  void DrawBatches(const std::vector<Batch>& batches, size_t& next, uint8_t layer, bool text,
-                   const float* mapping);
+  void DrawBatches(const std::vector<Batch>& batches, size_t& next, uint8_t layer, bool text, const float* mapping);
 
   uint8_t m_layer = 0;
   uint8_t m_highestLayer = 0;

@@ -9,7 +9,7 @@
 class CUIDisplay;
 
 class CUIDisplayElement {
-public:
+ public:
   explicit CUIDisplayElement(CUIDisplay& display);
   virtual ~CUIDisplayElement();
   CUIDisplayElement(const CUIDisplayElement&) = delete;
@@ -31,6 +31,6 @@ public:
   uint32_t BufferIndex = 0;
   uint8_t Flag = 1;
 
-protected:
+ protected:
   CUIDisplay& m_display;
 };

@@ -74,9 +74,8 @@ void CUIDisplayVideoElement::AddRGBQuad(CDspTexture* texture, CDspTexture* secon
 
 void CUIDisplayVideoElement::ForgetTexture(const CDspTexture* texture) {
   if (texture == nullptr) return;
-  std::erase_if(m_batches, [texture](const RGBBatch& batch) {
-    return batch.texture == texture || batch.second == texture;
-  });
+  std::erase_if(m_batches,
+                [texture](const RGBBatch& batch) { return batch.texture == texture || batch.second == texture; });
 }
 
 void CUIDisplayVideoElement::RenderLayer(uint8_t layer, const float*, const float* fractionMapping) {
@@ -152,8 +151,8 @@ CUIDisplayQuad3DElement::Batch& CUIDisplayQuad3DElement::GetBatch(int32_t kind, 
   const auto layer = static_cast<uint8_t>(DepthLayer + layerOffset);
   if (!m_batches.empty()) {
     Batch& last = m_batches.back();
-    const bool sameTexture = last.texture == texture ||
-                             (last.texture != nullptr && texture != nullptr && last.texture->GetHandle() == texture->GetHandle());
+    const bool sameTexture = last.texture == texture || (last.texture != nullptr && texture != nullptr &&
+                                                         last.texture->GetHandle() == texture->GetHandle());
     if (last.kind == kind && sameTexture && last.blend == blend && last.layer == layer) return last;
   }
   m_group.EnsureLocked(BufferIndex);

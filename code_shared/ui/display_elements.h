@@ -41,16 +41,16 @@ struct CUITextureVertex3D {
 static_assert(sizeof(CUIVideoVertex) == 20 && sizeof(CUITextureVertex3D) == 28);
 
 class CUIVideoVertices final : public CDspFixedVertices<0x20001u, 20> {
-public:
+ public:
   using CDspFixedVertices::CDspFixedVertices;
 };
 class CUITextureVertices3D final : public CDspFixedVertices<0x38001u, 28> {
-public:
+ public:
   using CDspFixedVertices::CDspFixedVertices;
 };
 
 class CUIDisplayVideoElement : public CUIDisplayElement {
-public:
+ public:
   struct RGBBatch {
     CDspTexture* texture = nullptr;
     CDspTexture* second = nullptr;
@@ -81,7 +81,7 @@ public:
   const std::vector<RGBBatch>& GetBatches() const { return m_batches; }
   const CUIVideoVertex* GetVertices() const { return reinterpret_cast<const CUIVideoVertex*>(m_group.write); }
 
-private:
+ private:
   CUIVertexGroup m_group;
   std::vector<RGBBatch> m_batches;
   std::unique_ptr<CShdVS_RGBQuad> m_vs;
@@ -89,7 +89,7 @@ private:
 };
 
 class CUIDisplayQuad3DElement : public CUIDisplayElement {
-public:
+ public:
   struct Batch {
     CDspTexture* texture = nullptr;
     uint32_t firstVertex = 0;
@@ -118,7 +118,7 @@ public:
   const CUITextureVertex3D* GetVertices() const { return reinterpret_cast<const CUITextureVertex3D*>(m_group.write); }
   static uint64_t BatchKey(const Batch& batch);
 
-private:
+ private:
   Batch& GetBatch(int32_t kind, CDspTexture* texture, uint8_t layerOffset, uint8_t blend);
   void Append(int32_t kind, CDspTexture* texture, const CUITextureVertex3D* vertices, uint8_t blend,
               uint8_t layerOffset);

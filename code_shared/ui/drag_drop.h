@@ -9,7 +9,7 @@ class CUIDisplay;
 struct CUIControls;
 
 class CUIDragDropItem {
-public:
+ public:
   explicit CUIDragDropItem(int32_t kind) : Kind(kind) {}
   virtual ~CUIDragDropItem() = default;
   virtual void Draw(CUIDisplay& display) = 0;
@@ -23,7 +23,7 @@ public:
 };
 
 class CUIDragDropContainer {
-public:
+ public:
   CUIDragDropContainer(int32_t kind, bool canDragFrom, bool canDropOnto)
       : CanDragFrom(canDragFrom ? 1 : 0), CanDropOnto(canDropOnto ? 1 : 0), Kind(kind) {}
   virtual ~CUIDragDropContainer() = default;

@@ -28,7 +28,7 @@ enum : uint8_t {
 };
 
 class CUIWindowElement : public CUIWindow {
-public:
+ public:
   CUIWindowElement(const CUIRect& rect, CUIElementStyle* style, bool transparent);
 
   void SetText(const std::u16string& text) { m_text = text; }
@@ -62,7 +62,7 @@ public:
   int16_t LineSpacing = 0;
   CUIColorGradient Colors[3];  // states 9, 1 and 13 of the style
 
-protected:
+ protected:
   CUIElementStyle* m_style = nullptr;
   std::u16string m_text;
   uint8_t m_options = 0;
@@ -73,25 +73,25 @@ protected:
 };
 
 class CUIWindowTextView : public CUIWindowElement {
-public:
+ public:
   CUIWindowTextView(const CUIRect& rect, CUIElementStyle* style) : CUIWindowElement(rect, style, true) {}
   void Draw(CUIDisplay& display) override;
 };
 
 class CUIWindowImageView : public CUIWindowElement {
-public:
+ public:
   CUIWindowImageView(const CUIRect& rect, CUIElementStyle* style) : CUIWindowElement(rect, style, true) {}
   void Draw(CUIDisplay& display) override;
 };
 
 class CUIWindowFrame : public CUIWindowElement {
-public:
+ public:
   CUIWindowFrame(const CUIRect& rect, CUIElementStyle* style) : CUIWindowElement(rect, style, true) {}
   void Draw(CUIDisplay& display) override;
 };
 
 class CUIWindowButtonElement : public CUIWindowElement {
-public:
+ public:
   static constexpr int kSoundSlots = 14;
   enum : int32_t { SoundHoverBegin = 0, SoundHoverEnd = 1, SoundPress = 2, SoundClick = 3, SoundDisabledPress = 7 };
 
@@ -124,7 +124,7 @@ public:
   int32_t Parameter = 0;
   int32_t MouseButtons[2] = {0, 7};  // bit numbers of the input's buttons; 7 = none
 
-protected:
+ protected:
   // The background of the state: slots 0-3, or 4-7 for the overlay (two
   // layers higher); nothing when the style has no image in the slot.
   void DrawFrame(CUIDisplay& display, const CUIRect& rect, bool overlay);
@@ -140,13 +140,13 @@ protected:
 };
 
 class CUIWindowTextButton : public CUIWindowButtonElement {
-public:
+ public:
   using CUIWindowButtonElement::CUIWindowButtonElement;
   void Draw(CUIDisplay& display) override;
 };
 
 class CUIWindowImageButton : public CUIWindowButtonElement {
-public:
+ public:
   using CUIWindowButtonElement::CUIWindowButtonElement;
   void Draw(CUIDisplay& display) override;
   virtual void DrawImage(CUIDisplay& display, const CUIColorGradient& color, int32_t offsetX, int32_t offsetY,
@@ -171,7 +171,7 @@ struct CUIWindowFade {
 // The factory of template elements; screens override the creators to make
 // their own classes and the registrations to keep elements by name.
 class CUITemplatesVisitor {
-public:
+ public:
   struct ResolvedImage {
     CDspTexture* texture = nullptr;
     CUIRect source;
@@ -182,8 +182,8 @@ public:
 
   virtual void RegisterElement(const std::string&, CUIWindowElement*) {}
   virtual void RegisterButton(const std::string&, CUIWindowButtonElement*) {}
-  virtual CUIWindowButtonElement* CreateTextButton(const std::string& name, const CUIRect& rect,
-                                                   CUIElementStyle* style, int32_t message, const std::u16string& text);
+  virtual CUIWindowButtonElement* CreateTextButton(const std::string& name, const CUIRect& rect, CUIElementStyle* style,
+                                                   int32_t message, const std::u16string& text);
   virtual CUIWindowButtonElement* CreateImageButton(const std::string& name, const CUIRect& rect,
                                                     CUIElementStyle* style, int32_t message);
   virtual CUIWindowElement* CreateTextView(const std::string& name, const CUIRect& rect, CUIElementStyle* style,
@@ -194,11 +194,10 @@ public:
   // Builds the record's element and its children under the parent; null
   // (and nothing built) when the record's style has no name.
   CUIWindowElement* CreateElement(const CUIWindowTemplate& record, const std::map<int32_t, std::string>& styleNames,
-                                  const std::map<int32_t, ResolvedImage>& images, CUIWindow* parent,
-                                  uint8_t baseLayer);
+                                  const std::map<int32_t, ResolvedImage>& images, CUIWindow* parent, uint8_t baseLayer);
 
   CUIDesktop* GetOwner() const { return m_owner; }
 
-protected:
+ protected:
   CUIDesktop* m_owner = nullptr;
 };

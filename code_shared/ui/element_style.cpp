@@ -6,14 +6,13 @@ const CUIColorGradient kMissing(0, CUIColor(0xFFFF00FFu), CUIColor(0xFFFF00FFu))
 
 }  // namespace ui_element_style
 
-CUIElementStyle::CUIElementStyle(CUIFont* font, CUIDisplay* display)
-    : m_font(font), m_output(display, font, 14, 0) {
+CUIElementStyle::CUIElementStyle(CUIFont* font, CUIDisplay* display) : m_font(font), m_output(display, font, 14, 0) {
   Sounds.fill(-1);
   LineSpacing = m_output.LineHeight;
   const struct {
     int32_t state;
     uint32_t color;
-  } defaults[] = {{0, 0xFF808080u}, {1, 0xFFE0E0E0u}, {2, 0xFFFFFFFFu}, {3, 0xA0606060u},
+  } defaults[] = {{0, 0xFF808080u},  {1, 0xFFE0E0E0u},  {2, 0xFFFFFFFFu}, {3, 0xA0606060u},
                   {15, 0xFF00FFFFu}, {16, 0xFF00FFFFu}, {17, 0xFF00FFFFu}};
   for (const auto& d : defaults) SetStateGradient(d.state, CUIColorGradient(CUIColor(d.color)));
   m_output.Colors[0] = GetStateGradient(1);

@@ -22,7 +22,7 @@ class CUIFont;
 // Button image slots: 0 normal, 1 disabled, 2 pressed, 3 hovered, 4-7 the
 // same for the overlay; image views use slot 0.
 class CUIElementStyle {
-public:
+ public:
   static constexpr int kSoundSlots = 14;
 
   CUIElementStyle(CUIFont* font, CUIDisplay* display);
@@ -50,7 +50,7 @@ public:
   int16_t BorderX = 2, BorderY = 2;
   int16_t ShadowX = 0, ShadowY = 0;
 
-private:
+ private:
   struct Image {
     CDspTexture* texture = nullptr;
     CUIRect source;

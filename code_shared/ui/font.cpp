@@ -10,7 +10,7 @@
 namespace ui_font {
 
 constexpr int32_t kReadSeverity = 1;  // a missing font is reported, not fatal
-constexpr uint32_t kGlyphBytes = 36;   // the fixed part of a glyph record
+constexpr uint32_t kGlyphBytes = 36;  // the fixed part of a glyph record
 constexpr uint32_t kVariantBytes = 18;
 
 struct Reader {

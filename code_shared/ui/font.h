@@ -43,7 +43,7 @@ struct CUIGlyph {
 };
 
 class CUIFontSize {
-public:
+ public:
   const CUIGlyph* GetGlyph(uint16_t character) const;
 
   int16_t size = 0;
@@ -58,7 +58,7 @@ public:
 };
 
 class CUIFont {
-public:
+ public:
   // Reads "path" through the file layer and loads its page textures (when
   // the texture registry exists). A file that cannot be read leaves the font
   // without variants; GetLoadError says why.
@@ -79,7 +79,7 @@ public:
   CDspTexture* GetPage(uint32_t index) const;
   const std::string& GetLoadError() const { return m_loadError; }
 
-private:
+ private:
   bool Read(CBaseStreamIn& stream, bool loadPages);
 
   std::vector<std::unique_ptr<CUIFontSize>> m_sizes;

@@ -202,8 +202,7 @@ void CUIFontOutput::Print(std::u16string_view text, int32_t x, int32_t y) {
   PrintColored(text, x, y);
 }
 
-void CUIFontOutput::PrintAligned(std::u16string_view text, const CUIRect& rect, int32_t horizontal,
-                                 int32_t vertical) {
+void CUIFontOutput::PrintAligned(std::u16string_view text, const CUIRect& rect, int32_t horizontal, int32_t vertical) {
   if (m_variant == nullptr) return;
   const auto lines = static_cast<int16_t>(CountLines(text));
   int16_t y = 0;
@@ -237,8 +236,7 @@ void CUIFontOutput::PrintAligned(std::u16string_view text, const CUIRect& rect, 
   }
 }
 
-void CUIFontOutput::PrintAlignedAnsi(std::string_view text, const CUIRect& rect, int32_t horizontal,
-                                     int32_t vertical) {
+void CUIFontOutput::PrintAlignedAnsi(std::string_view text, const CUIRect& rect, int32_t horizontal, int32_t vertical) {
   std::u16string wide;
   WidenString(text, wide);
   PrintAligned(wide, rect, horizontal, vertical);

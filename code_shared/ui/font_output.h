@@ -16,7 +16,7 @@ class CUIFontSize;
 struct CUIGlyph;
 
 class CUIFontOutputBase {
-public:
+ public:
   CUIFontOutputBase(CUIFont* font, CUIColor color, int32_t size, uint16_t fallback);
   virtual ~CUIFontOutputBase() = default;
 
@@ -49,16 +49,16 @@ public:
   int16_t EffectY = 1;
   uint16_t Fallback = 0;
 
-protected:
+ protected:
   CUIFont* m_font = nullptr;
   const CUIFontSize* m_variant = nullptr;
 
-private:
+ private:
   void CopyMetrics();
 };
 
 class CUIFontOutput : public CUIFontOutputBase {
-public:
+ public:
   CUIFontOutput(CUIDisplay* display, CUIFont* font, int32_t size, uint16_t fallback);
 
   // Draws the effect copies first, then the text in its colours.
@@ -71,7 +71,7 @@ public:
 
   CUIDisplay* GetDisplay() const { return m_display; }
 
-private:
+ private:
   // Answers true when the character ended a line.
   bool DrawChar(const CUIColorGradient& gradient, char16_t character, char16_t next, int32_t& x, int32_t& y);
   void PrintColored(std::u16string_view text, int32_t x, int32_t y);

@@ -9,7 +9,7 @@
 class CBaseText;
 
 class CUIKeyNames {
-public:
+ public:
   // Language index 0-12 (eng, jap, ger, fra, spa, por, ita, pol, rus, chn,
   // chn, kor, cze); languages the table lacks read English.
   explicit CUIKeyNames(int32_t language);
@@ -20,6 +20,6 @@ public:
   // The table's text id of an input code, -1 when the code is not listed.
   static int32_t TextId(int32_t key);
 
-private:
+ private:
   std::unique_ptr<CBaseText> m_text;
 };

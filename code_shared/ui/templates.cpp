@@ -35,7 +35,8 @@ struct Reader {
   bool Ok() const { return error.empty() && !stream.HasFailed(); }
   bool Holds(uint64_t count, uint64_t unit, const char* what) {
     const uint64_t left = stream.Remaining();
-    if (left != CBaseStreamIn::kUnknownRemaining && count * unit > left) return Fail(std::string(what) + ": count beyond the file");
+    if (left != CBaseStreamIn::kUnknownRemaining && count * unit > left)
+      return Fail(std::string(what) + ": count beyond the file");
     return true;
   }
   uint8_t U8() {
@@ -358,7 +359,9 @@ bool CUITemplates::LoadResources(CUIDesktop& desktop, const std::string& dataPat
 bool CUITemplates::Apply(int32_t id, CUITemplatesVisitor& visitor, CUIWindow* parent, uint8_t baseLayer) const {
   auto it = m_layouts.find(id);
   if (it == m_layouts.end() || parent == nullptr) return false;
-  for (const auto& element : it->second.elements) visitor.CreateElement(*element, m_styleNames, m_resolved, parent, baseLayer);
-  for (const auto& hotkey : it->second.hotkeys) parent->AddHotkey(hotkey.key, hotkey.message, -1, false, hotkey.parameter);
+  for (const auto& element : it->second.elements)
+    visitor.CreateElement(*element, m_styleNames, m_resolved, parent, baseLayer);
+  for (const auto& hotkey : it->second.hotkeys)
+    parent->AddHotkey(hotkey.key, hotkey.message, -1, false, hotkey.parameter);
   return true;
 }

@@ -21,13 +21,13 @@ class CUIDesktop;
 
 // One element of a window layout, with its children.
 class CUIWindowTemplate {
-public:
+ public:
   uint8_t layer = 0;
   uint32_t options = 0;  // 0x1, 0x2, 0x4 become the element options 0x1, 0x2, 0x8
   int32_t styleId = -1;
   int32_t imageId = -1;
-  uint8_t kind = 1;  // 0 frame, 1 text view, 2 image view, 3 button; others: text view
-  uint8_t alignment = 3;  // 3 keeps the style's horizontal alignment
+  uint8_t kind = 1;                                 // 0 frame, 1 text view, 2 image view, 3 button; others: text view
+  uint8_t alignment = 3;                            // 3 keeps the style's horizontal alignment
   std::vector<std::pair<int16_t, int32_t>> sounds;  // button sound slot, sound id
   std::string name;
   CUILayoutRect layout;
@@ -50,8 +50,8 @@ struct CUIStyleTemplate {
   int16_t shadowX = 0, shadowY = 0;
   int16_t borderX = 2, borderY = 2;
   std::vector<std::pair<int32_t, CUIColorGradient>> gradients;  // state id, gradient
-  std::vector<std::pair<int32_t, int32_t>> images;             // image slot, image id
-  std::vector<std::pair<int16_t, int32_t>> sounds;             // sound slot 0-13, sound id
+  std::vector<std::pair<int32_t, int32_t>> images;              // image slot, image id
+  std::vector<std::pair<int16_t, int32_t>> sounds;              // sound slot 0-13, sound id
 };
 
 struct CUILayoutTemplate {
@@ -65,7 +65,7 @@ struct CUILayoutTemplate {
 };
 
 class CUITemplates {
-public:
+ public:
   // Reads "fileName" through the file layer; a file that cannot be read
   // leaves the tables empty and GetLoadError names the section.
   explicit CUITemplates(const std::string& fileName);
@@ -94,7 +94,7 @@ public:
   const std::map<int32_t, std::string>& GetStyleNames() const { return m_styleNames; }
   const std::map<int32_t, CUILayoutTemplate>& GetLayouts() const { return m_layouts; }
 
-private:
+ private:
   CUITemplates() = default;
   bool Read(CBaseStreamIn& stream);
 

@@ -7,6 +7,6 @@
 #include "code_shared/base/text.h"
 
 class CUIText : public CBaseText {
-public:
+ public:
   CUIText(const std::string& path, const std::string& language);
 };

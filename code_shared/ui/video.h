@@ -21,7 +21,7 @@ class CVideoDecoder;
 class CFsFileInput;
 
 class CUIVideo {
-public:
+ public:
   // Type 1 and type 2 give the two players; any other type null.
   static std::unique_ptr<CUIVideo> Create(int32_t type, const CUIRect& rect, uint8_t layerOffset);
   // The player's clock in milliseconds (a steady clock unless a test sets one).
@@ -50,7 +50,7 @@ public:
   uint32_t FrameWidth = 0;
   uint32_t FrameHeight = 0;
 
-protected:
+ protected:
   CUIVideo(const CUIRect& rect, uint8_t layerOffset);
 };
 
@@ -61,7 +61,7 @@ protected:
 // last drew into, which must outlive it: a clip replaced after its quad was
 // queued leaves nothing behind that the frame's render would draw.
 class CUIVideoPlayer : public CUIVideo {
-public:
+ public:
   CUIVideoPlayer(const CUIRect& rect, uint8_t layerOffset, bool showPrevious);
   ~CUIVideoPlayer() override;
 
@@ -78,7 +78,7 @@ public:
   CDspTexture* GetTexture(int32_t index) const;
   int32_t GetTextureIndex() const { return m_index; }
 
-private:
+ private:
   void Close();
   // Decodes up to the clock; false at the end of the clip.
   bool Advance();
@@ -104,12 +104,12 @@ private:
 
 // Type 2: shows the frame uploaded one frame earlier.
 class CUIVideoAVIWin32 : public CUIVideoPlayer {
-public:
+ public:
   CUIVideoAVIWin32(const CUIRect& rect, uint8_t layerOffset) : CUIVideoPlayer(rect, layerOffset, true) {}
 };
 
 // Type 1: shows the frame it has just uploaded.
 class CUIVideoXMVWin32 : public CUIVideoPlayer {
-public:
+ public:
   CUIVideoXMVWin32(const CUIRect& rect, uint8_t layerOffset) : CUIVideoPlayer(rect, layerOffset, false) {}
 };

@@ -54,7 +54,7 @@ struct CUIHotkey {
 
 // Screens listen to the messages of the windows they attach themselves to.
 class CUIWindowListener {
-public:
+ public:
   virtual ~CUIWindowListener();
   // True when the listener handled the message.
   virtual bool OnMessage(CUIWindow* window, int32_t action, int32_t message, int32_t parameter) = 0;
@@ -63,12 +63,12 @@ public:
   void Detach(CUIWindow* window);
   const std::vector<CUIWindow*>& GetWindows() const { return m_windows; }
 
-private:
+ private:
   std::vector<CUIWindow*> m_windows;
 };
 
 class CUIWindow {
-public:
+ public:
   CUIWindow(const CUIRect& rect, uint32_t flags);
   virtual ~CUIWindow();
   CUIWindow(const CUIWindow&) = delete;
@@ -129,7 +129,7 @@ public:
   const std::list<CUIWindow*>& GetChildren() const { return m_children; }
   const std::vector<CUIHotkey>& GetHotkeys() const { return m_hotkeys; }
 
-protected:
+ protected:
   void CollectModalChildren();
 
   uint32_t m_flags = 0;

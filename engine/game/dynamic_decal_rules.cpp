@@ -22,9 +22,9 @@ enum : int32_t { kDecalTemplate, kDecalItem };
 const CBaseKeyword kDecalTopLevel[] = {{"Template", kDecalTemplate}, {"Item", kDecalItem}, {"end", -1}};
 
 enum : int32_t { kDecalTemplateItem, kDecalLifetime, kDecalPersistent, kDecalSortKeyBase, kDecalTemplateEnd };
-const CBaseKeyword kDecalTemplateWords[] = {{"Item", kDecalTemplateItem}, {"Lifetime", kDecalLifetime},
-                                       {"Persistent", kDecalPersistent}, {"SortKeyBase", kDecalSortKeyBase},
-                                       {"End", kDecalTemplateEnd},       {"end", -1}};
+const CBaseKeyword kDecalTemplateWords[] = {{"Item", kDecalTemplateItem},     {"Lifetime", kDecalLifetime},
+                                            {"Persistent", kDecalPersistent}, {"SortKeyBase", kDecalSortKeyBase},
+                                            {"End", kDecalTemplateEnd},       {"end", -1}};
 
 enum : int32_t {
   kDecalDecal,
@@ -39,21 +39,23 @@ enum : int32_t {
   kDecalItemEnd
 };
 const CBaseKeyword kDecalItemWords[] = {{"Decal", kDecalDecal},
-                                   {"AnimatedDecal", kDecalAnimatedDecal},
-                                   {"ForbiddenMaterial", kDecalForbiddenMaterial},
-                                   {"RequiredMaterial", kDecalRequiredMaterial},
-                                   {"XZScale", kDecalXZScale},
-                                   {"ProgressFadeLength", kDecalProgressFadeLength},
-                                   {"Opacity", kDecalOpacity},
-                                   {"FadeDuration", kDecalFadeDuration},
-                                   {"MaterialRadius", kDecalMaterialRadius},
-                                   {"End", kDecalItemEnd},
-                                   {"end", -1}};
+                                        {"AnimatedDecal", kDecalAnimatedDecal},
+                                        {"ForbiddenMaterial", kDecalForbiddenMaterial},
+                                        {"RequiredMaterial", kDecalRequiredMaterial},
+                                        {"XZScale", kDecalXZScale},
+                                        {"ProgressFadeLength", kDecalProgressFadeLength},
+                                        {"Opacity", kDecalOpacity},
+                                        {"FadeDuration", kDecalFadeDuration},
+                                        {"MaterialRadius", kDecalMaterialRadius},
+                                        {"End", kDecalItemEnd},
+                                        {"end", -1}};
 
 enum : int32_t { kDecalLooping, kDecalBlendDuration, kDecalFrame, kDecalAnimationEnd };
-const CBaseKeyword kDecalAnimationWords[] = {
-    {"Looping", kDecalLooping}, {"BlendDuration", kDecalBlendDuration}, {"Frame", kDecalFrame}, {"End", kDecalAnimationEnd}, {"end", -1}};
-
+const CBaseKeyword kDecalAnimationWords[] = {{"Looping", kDecalLooping},
+                                             {"BlendDuration", kDecalBlendDuration},
+                                             {"Frame", kDecalFrame},
+                                             {"End", kDecalAnimationEnd},
+                                             {"end", -1}};
 
 const PatchGround::CMaterial* FindGround(const PatchGround::CMaterialLibrary* library, const std::string& name) {
   return library != nullptr ? library->FindMaterial(name) : nullptr;
@@ -116,9 +118,7 @@ void CTemplates::LoadText(const std::string& text) {
       for (bool open = true; open;) {
         switch (ReadRuleKeyword(parser, kDecalItemWords)) {
           case kRuleEnd:
-          case kDecalItemEnd:
-            open = false;
-            break;
+          case kDecalItemEnd: open = false; break;
           case kDecalDecal: {
             std::string name;
             parser.ReadName(name);
@@ -130,34 +130,21 @@ void CTemplates::LoadText(const std::string& text) {
             }
             break;
           }
-          case kDecalAnimatedDecal:
-            ReadAnimation(parser, m_library, *item);
-            break;
-          case kDecalForbiddenMaterial:
-            ReadMaterialRule(parser, item->forbidden);
-            break;
-          case kDecalRequiredMaterial:
-            ReadMaterialRule(parser, item->required);
-            break;
+          case kDecalAnimatedDecal: ReadAnimation(parser, m_library, *item); break;
+          case kDecalForbiddenMaterial: ReadMaterialRule(parser, item->forbidden); break;
+          case kDecalRequiredMaterial: ReadMaterialRule(parser, item->required); break;
           case kDecalXZScale:
             parser.ReadFloat(item->xzScale.x);
             parser.ReadFloat(item->xzScale.y);
             break;
-          case kDecalProgressFadeLength:
-            parser.ReadFloat(item->progressFadeLength);
-            break;
-          case kDecalOpacity:
-            parser.ReadFloat(item->opacity);
-            break;
+          case kDecalProgressFadeLength: parser.ReadFloat(item->progressFadeLength); break;
+          case kDecalOpacity: parser.ReadFloat(item->opacity); break;
           case kDecalFadeDuration:
             parser.ReadFloat(item->fadeIn);
             parser.ReadFloat(item->fadeOut);
             break;
-          case kDecalMaterialRadius:
-            parser.ReadFloat(item->materialRadius);
-            break;
-          default:
-            break;
+          case kDecalMaterialRadius: parser.ReadFloat(item->materialRadius); break;
+          default: break;
         }
       }
       item->m_forbiddenCounts.assign(item->forbidden.size(), 0u);
@@ -170,9 +157,7 @@ void CTemplates::LoadText(const std::string& text) {
       for (bool open = true; open;) {
         switch (ReadRuleKeyword(parser, kDecalTemplateWords)) {
           case kRuleEnd:
-          case kDecalTemplateEnd:
-            open = false;
-            break;
+          case kDecalTemplateEnd: open = false; break;
           case kDecalTemplateItem: {
             std::string name;
             parser.ReadName(name);
@@ -189,11 +174,8 @@ void CTemplates::LoadText(const std::string& text) {
             templ->persistent = value != 0;
             break;
           }
-          case kDecalSortKeyBase:
-            parser.ReadInt(templ->sortKeyBase);
-            break;
-          default:
-            break;
+          case kDecalSortKeyBase: parser.ReadInt(templ->sortKeyBase); break;
+          default: break;
         }
       }
       m_templates[templ->name] = templ.get();
@@ -275,7 +257,8 @@ bool CItem::MatchesGround(const PatchGround::CWorld& world, float x, float z, fl
           const float dv = (static_cast<float>(v) + 0.5f) * c - lz;
           if (!(u == cu && v == cv) && du * du + dv * dv > r * r) continue;
           ++total;
-          const size_t index = static_cast<size_t>(height - v - 1) * static_cast<size_t>(width) + static_cast<size_t>(u);
+          const size_t index =
+              static_cast<size_t>(height - v - 1) * static_cast<size_t>(width) + static_cast<size_t>(u);
           if (index >= layers.size()) continue;
           const uint8_t layer = layers[index];
           if (layer > 3 || layerRule[layer] < 0) continue;

@@ -95,8 +95,8 @@ CEntityStaticDescription* CEntityDescriptionTable::FindStaticDescription(uint32_
   return found != m_static.end() ? found->second : nullptr;
 }
 
-CStaticEntity::CStaticEntity(const CEntityDescription* description, const CMatTransform& transform,
-                             uint32_t entityId, uint32_t variant, bool shown)
+CStaticEntity::CStaticEntity(const CEntityDescription* description, const CMatTransform& transform, uint32_t entityId,
+                             uint32_t variant, bool shown)
     : CEntity(description),
       m_visual(new Visual::CStaticEntity(description->templates, transform, entityId, variant, !shown)) {}
 

@@ -34,22 +34,15 @@ namespace DynamicDecal {
 CDecal::CDecal(const CTemplate* templ, PatchGround::CWorld* world, float x, float z, float heading, float low,
                float high, float opacityScale, float delay, int32_t sortKeyOffset, uint32_t serial, bool skipFadeIn,
                float startTime)
-    : m_template(templ),
-      m_world(world),
-      m_opacityScale(opacityScale),
-      m_heading(heading),
-      m_sortKeyOffset(sortKeyOffset),
-      m_serial(serial),
-      m_delay(delay),
-      m_centre{x, z},
-      m_range{low, high} {
+    : m_template(templ), m_world(world), m_opacityScale(opacityScale), m_heading(heading),
+      m_sortKeyOffset(sortKeyOffset), m_serial(serial), m_delay(delay), m_centre{x, z}, m_range{low, high} {
   m_state = delay > 0.0f ? kWaiting : kFadingIn;
   if (templ == nullptr || world == nullptr || templ->items.empty()) {
     m_state = kDead;
     return;
   }
-  m_lifetime = templ->lifetimeMin + (static_cast<float>(RuleRandom()) / 32767.0f) *
-                                        (templ->lifetimeMax - templ->lifetimeMin);
+  m_lifetime =
+      templ->lifetimeMin + (static_cast<float>(RuleRandom()) / 32767.0f) * (templ->lifetimeMax - templ->lifetimeMin);
   if (templ->lifetimeMax < 0.0f) m_lifetime = kRuleHighest;
   for (size_t i = 0; i < templ->items.size() && m_item == nullptr; ++i) {
     CItem* item = templ->items[i];
@@ -57,8 +50,8 @@ CDecal::CDecal(const CTemplate* templ, PatchGround::CWorld* world, float x, floa
     if (item->animations.empty() || !item->MatchesGround(*world, x, z, low, high)) continue;
     m_item = item;
     m_itemIndex = static_cast<uint32_t>(i);
-    m_animationIndex =
-        static_cast<uint32_t>((static_cast<uint64_t>(item->animations.size()) * static_cast<uint32_t>(RuleRandom())) >> 15);
+    m_animationIndex = static_cast<uint32_t>(
+        (static_cast<uint64_t>(item->animations.size()) * static_cast<uint32_t>(RuleRandom())) >> 15);
   }
   if (m_item == nullptr) {
     m_state = kDead;
@@ -91,10 +84,10 @@ void CDecal::RemoveTerrainDecals() {
 uint32_t CDecal::ShowFrame(uint32_t frame) {
   if (m_item == nullptr || m_world == nullptr) return 0;
   const CFrame& shown = Animation().frames[frame];
-  return m_world->GetDynamicDecals().Add(
-      shown.material->index, m_centre[0], m_centre[1], m_heading, m_item->xzScale.x, m_item->xzScale.y, m_range[0],
-      m_range[1], m_opacity, static_cast<uint32_t>(m_template->sortKeyBase + m_sortKeyOffset), m_serial, 0.0f,
-      m_item->progressFadeLength, m_template->persistent);
+  return m_world->GetDynamicDecals().Add(shown.material->index, m_centre[0], m_centre[1], m_heading, m_item->xzScale.x,
+                                         m_item->xzScale.y, m_range[0], m_range[1], m_opacity,
+                                         static_cast<uint32_t>(m_template->sortKeyBase + m_sortKeyOffset), m_serial,
+                                         0.0f, m_item->progressFadeLength, m_template->persistent);
 }
 
 uint32_t CDecal::NextFrame(uint32_t frame) const {
@@ -138,8 +131,7 @@ bool CDecal::Update(float timeStep, bool force) {
         m_state = kDead;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (m_state == kFadingIn || m_state == kShown || m_state == kFadingOut) {
     m_opacity = m_opacityScale * factor * m_item->opacity;
@@ -246,10 +238,10 @@ void CManager::FadeLevelDecal(uint32_t id, const FadeRequest& request) {
   const auto found = m_levelDecals.find(id);
   if (found == m_levelDecals.end()) return;
   PatchGround::CDecal* decal = found->second;
-  const auto pending = std::find_if(m_fades.begin(), m_fades.end(), [decal](const Fade& f) { return f.decal == decal; });
+  const auto pending =
+      std::find_if(m_fades.begin(), m_fades.end(), [decal](const Fade& f) { return f.decal == decal; });
   if (pending != m_fades.end()) m_fades.erase(pending);
-  m_fades.push_back({decal, request.targetOpacity, request.duration, request.value, 0.0f,
-                     Clamp01(decal->m_opacity)});
+  m_fades.push_back({decal, request.targetOpacity, request.duration, request.value, 0.0f, Clamp01(decal->m_opacity)});
 }
 
 }  // namespace Game::Ground

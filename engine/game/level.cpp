@@ -128,7 +128,8 @@ bool CLevel::ReadStates(CBaseStreamIn& stream) {
   uint32_t size = 0;
   StreamReadU32(stream, size);
   if (stream.HasFailed()) return Fail("Entity States", "the block size is cut short");
-  if (!Fits(stream, size)) return Fail("Entity States", "a block of " + std::to_string(size) + " bytes exceeds the file");
+  if (!Fits(stream, size))
+    return Fail("Entity States", "a block of " + std::to_string(size) + " bytes exceeds the file");
   std::vector<uint8_t> block(size);
   if (size != 0 && !stream.Read(block.data(), size)) {
     stream.SetFailed();
@@ -140,8 +141,8 @@ bool CLevel::ReadStates(CBaseStreamIn& stream) {
   size_t offset = 0;
   for (size_t i = 0; i < m_stateEntities.size(); ++i) {
     if (offset + 2 > block.size())
-      return Fail("Entity States", "entry " + std::to_string(i + 1) + " of " + std::to_string(m_stateEntities.size()) +
-                                       " is missing");
+      return Fail("Entity States",
+                  "entry " + std::to_string(i + 1) + " of " + std::to_string(m_stateEntities.size()) + " is missing");
     const size_t length = size_t{block[offset]} | size_t{block[offset + 1]} << 8;
     offset += 2;
     if (offset + length > block.size())

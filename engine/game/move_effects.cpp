@@ -28,7 +28,8 @@ constexpr uint32_t kGroundGroups = 0x301;
 constexpr float kDecalReach = 5.0f;
 
 enum : int32_t { kMoveMoveType, kMoveCondition, kMoveAction };
-const CBaseKeyword kMoveTopLevel[] = {{"MoveType", kMoveMoveType}, {"Condition", kMoveCondition}, {"Action", kMoveAction}, {"end", -1}};
+const CBaseKeyword kMoveTopLevel[] = {
+    {"MoveType", kMoveMoveType}, {"Condition", kMoveCondition}, {"Action", kMoveAction}, {"end", -1}};
 
 enum : int32_t {
   kMoveMinSpeed,
@@ -42,15 +43,15 @@ enum : int32_t {
   kMoveConditionEnd
 };
 const CBaseKeyword kMoveConditionWords[] = {{"MinSpeed", kMoveMinSpeed},
-                                        {"MaxSpeed", kMoveMaxSpeed},
-                                        {"MinDistanceToGround", kMoveMinDistanceToGround},
-                                        {"MaxDistanceToGround", kMoveMaxDistanceToGround},
-                                        {"MinRatioBelowWater", kMoveMinRatioBelowWater},
-                                        {"MaxRatioBelowWater", kMoveMaxRatioBelowWater},
-                                        {"Material", kMoveMaterial},
-                                        {"Cooldown", kMoveCooldown},
-                                        {"End", kMoveConditionEnd},
-                                        {"end", -1}};
+                                            {"MaxSpeed", kMoveMaxSpeed},
+                                            {"MinDistanceToGround", kMoveMinDistanceToGround},
+                                            {"MaxDistanceToGround", kMoveMaxDistanceToGround},
+                                            {"MinRatioBelowWater", kMoveMinRatioBelowWater},
+                                            {"MaxRatioBelowWater", kMoveMaxRatioBelowWater},
+                                            {"Material", kMoveMaterial},
+                                            {"Cooldown", kMoveCooldown},
+                                            {"End", kMoveConditionEnd},
+                                            {"end", -1}};
 
 enum : int32_t { kMovePlayEffect, kMoveAddDecal, kMoveActionEnd };
 const CBaseKeyword kMoveActionWords[] = {
@@ -70,12 +71,8 @@ float HeadingFromRotation(const CMatMatrix33& m) {
 }
 
 CMoveEffectCondition::CMoveEffectCondition()
-    : minSpeed(kRuleLowest),
-      maxSpeed(kRuleHighest),
-      minDistanceToGround(kRuleLowest),
-      maxDistanceToGround(kRuleHighest),
-      minRatioBelowWater(kRuleLowest),
-      maxRatioBelowWater(kRuleHighest) {}
+    : minSpeed(kRuleLowest), maxSpeed(kRuleHighest), minDistanceToGround(kRuleLowest),
+      maxDistanceToGround(kRuleHighest), minRatioBelowWater(kRuleLowest), maxRatioBelowWater(kRuleHighest) {}
 
 bool CMoveEffectCondition::Matches(float speed, float distance, float belowWater) const {
   return InRuleRange(speed, minSpeed, maxSpeed) && InRuleRange(distance, minDistanceToGround, maxDistanceToGround) &&
@@ -115,9 +112,12 @@ void CMoveEffectTable::LoadText(const std::string& text) {
     if (top == kMoveCondition) {
       auto condition = std::make_unique<CMoveEffectCondition>();
       parser.ReadName(condition->name);
-      float* fields[] = {&condition->minSpeed,           &condition->maxSpeed,
-                         &condition->minDistanceToGround, &condition->maxDistanceToGround,
-                         &condition->minRatioBelowWater,  &condition->maxRatioBelowWater};
+      float* fields[] = {&condition->minSpeed,
+                         &condition->maxSpeed,
+                         &condition->minDistanceToGround,
+                         &condition->maxDistanceToGround,
+                         &condition->minRatioBelowWater,
+                         &condition->maxRatioBelowWater};
       for (bool open = true; open;) {
         const int32_t word = ReadRuleKeyword(parser, kMoveConditionWords);
         if (word == kRuleEnd || word == kMoveConditionEnd) {
@@ -211,13 +211,13 @@ const CMoveEffectAction* CMoveEffectTable::FindAction(const std::string& name) c
 }
 
 void CMoveEffectManager::Evaluate(int32_t moveType, uint32_t contactId, uint32_t contactIndex,
-                                  const CMatTransform& contact, const CMatBoundingBox& box,
-                                  const CMatTransform& object, const CMatVector3& displacement, float speed,
-                                  uint32_t flags) {
+                                  const CMatTransform& contact, const CMatBoundingBox& box, const CMatTransform& object,
+                                  const CMatVector3& displacement, float speed, uint32_t flags) {
   if (m_table == nullptr) return;
   float share = 0.0f;
   Visual::CWaterSurfaceHit water;
-  if (m_water != nullptr && m_water->FindWaterSurface(box, object, water)) share = std::clamp(water.immersion, 0.0f, 1.0f);
+  if (m_water != nullptr && m_water->FindWaterSurface(box, object, water))
+    share = std::clamp(water.immersion, 0.0f, 1.0f);
   const float heading = HeadingFromRotation(contact.GetRotation()) + kHalfPi;
   const CMatVector3 rayStart = contact.position + CMatVector3(0.0f, kRayLift, 0.0f);
   CMatMatrix33 turn;

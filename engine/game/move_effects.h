@@ -54,8 +54,7 @@ class CMoveEffectAction {
   ~CMoveEffectAction();
   // A new effect placed at the transform (through `effect`, null without an
   // effect template), and the decal laid through the ground decals.
-  void Execute(const CMatTransform& transform, float heading, Visual::CEffect*& effect,
-               Ground::CManager* decals) const;
+  void Execute(const CMatTransform& transform, float heading, Visual::CEffect*& effect, Ground::CManager* decals) const;
 
   std::string name;
   uint32_t effectId = 0;

@@ -1,6 +1,5 @@
 #include "engine/game/rule_text.h"
 
-
 #include "code_shared/base/keyword.h"
 #include "code_shared/base/random_source.h"
 #include "code_shared/base/script_parser.h"

@@ -162,8 +162,8 @@ void CSystem::ReleaseLevels() {
   if (m_worldView != nullptr) m_worldView->GetTextureSet().ClearLightMaps();
 }
 
-bool CSystem::LoadLevel(const std::string& levelName, const CMatVector3& lightMapPoint, float lightMapRange,
-                        bool night, CBaseProgress* progress) {
+bool CSystem::LoadLevel(const std::string& levelName, const CMatVector3& lightMapPoint, float lightMapRange, bool night,
+                        CBaseProgress* progress) {
   m_error.clear();
   m_lightMapPolls = 0;
   CBaseProgress unwatched;
@@ -235,7 +235,8 @@ bool CSystem::LoadLevel(const std::string& levelName, const CMatVector3& lightMa
     steps.EndStep();
     // One light map that never decodes would keep the loading screen up
     // for ever: the level is refused instead.
-    if (!lights->GetLightMaps().AllDecoded()) return FailLevel(levelName, "Decoding Lightmaps: the light maps were not decoded");
+    if (!lights->GetLightMaps().AllDecoded())
+      return FailLevel(levelName, "Decoding Lightmaps: the light maps were not decoded");
   }
 
   if (!m_level->ApplyEntityStates()) return FailLevel(levelName, m_level->GetError());
@@ -280,9 +281,7 @@ class CSystem::CFrame final : public CLevelFrame {
 
   void FrameCamera(float timeStep, int32_t frame) override { m_system.UpdateCamera(timeStep, frame); }
 
-  float FrameStep(float timeStep) const override {
-    return m_system.m_paused ? 0.0f : timeStep * m_system.m_timeScale;
-  }
+  float FrameStep(float timeStep) const override { return m_system.m_paused ? 0.0f : timeStep * m_system.m_timeScale; }
 
   void FrameLogic(float scaledStep, int32_t frame) override {
     if (CLevelScene* scene = FightScene()) scene->BeforeLogic();

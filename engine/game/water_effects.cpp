@@ -16,9 +16,9 @@ namespace Game {
 
 namespace {
 
-
 enum : int32_t { kWaterCondition, kWaterAction, kWaterMaterial };
-const CBaseKeyword kWaterTopLevel[] = {{"Condition", kWaterCondition}, {"Action", kWaterAction}, {"Material", kWaterMaterial}, {"end", -1}};
+const CBaseKeyword kWaterTopLevel[] = {
+    {"Condition", kWaterCondition}, {"Action", kWaterAction}, {"Material", kWaterMaterial}, {"end", -1}};
 
 enum : int32_t {
   kWaterMinSpeed,
@@ -33,16 +33,16 @@ enum : int32_t {
   kWaterConditionEnd
 };
 const CBaseKeyword kWaterConditionWords[] = {{"MinSpeed", kWaterMinSpeed},
-                                        {"MaxSpeed", kWaterMaxSpeed},
-                                        {"MinAngle", kWaterMinAngle},
-                                        {"MaxAngle", kWaterMaxAngle},
-                                        {"MinXZRadius", kWaterMinXZRadius},
-                                        {"MaxXZRadius", kWaterMaxXZRadius},
-                                        {"MinBelowSurface", kWaterMinBelowSurface},
-                                        {"MaxBelowSurface", kWaterMaxBelowSurface},
-                                        {"Cooldown", kWaterCooldown},
-                                        {"End", kWaterConditionEnd},
-                                        {"end", -1}};
+                                             {"MaxSpeed", kWaterMaxSpeed},
+                                             {"MinAngle", kWaterMinAngle},
+                                             {"MaxAngle", kWaterMaxAngle},
+                                             {"MinXZRadius", kWaterMinXZRadius},
+                                             {"MaxXZRadius", kWaterMaxXZRadius},
+                                             {"MinBelowSurface", kWaterMinBelowSurface},
+                                             {"MaxBelowSurface", kWaterMaxBelowSurface},
+                                             {"Cooldown", kWaterCooldown},
+                                             {"End", kWaterConditionEnd},
+                                             {"end", -1}};
 
 enum : int32_t { kWaterPlayEffect, kWaterActionEnd };
 const CBaseKeyword kWaterActionWords[] = {{"PlayEffect", kWaterPlayEffect}, {"End", kWaterActionEnd}, {"end", -1}};
@@ -53,14 +53,9 @@ const CBaseKeyword kWaterMaterialWords[] = {{"Trigger", kWaterTrigger}, {"End", 
 }  // namespace
 
 CWaterEffectCondition::CWaterEffectCondition()
-    : minSpeed(kRuleLowest),
-      maxSpeed(kRuleHighest),
-      minAngle(kRuleLowest),
-      maxAngle(kRuleHighest),
-      minXZRadius(kRuleLowest),
-      maxXZRadius(kRuleHighest),
-      minBelowSurface(kRuleLowest),
-      maxBelowSurface(kRuleHighest) {}
+    : minSpeed(kRuleLowest), maxSpeed(kRuleHighest), minAngle(kRuleLowest), maxAngle(kRuleHighest),
+      minXZRadius(kRuleLowest), maxXZRadius(kRuleHighest), minBelowSurface(kRuleLowest), maxBelowSurface(kRuleHighest) {
+}
 
 bool CWaterEffectCondition::Matches(float speed, float angle, float radius, float belowSurface) const {
   return InRuleRange(speed, minSpeed, maxSpeed) && InRuleRange(angle, minAngle, maxAngle) &&
@@ -87,8 +82,8 @@ void CWaterEffectTable::LoadText(const std::string& text) {
       parser.ReadName(condition->name);
       for (bool open = true; open;) {
         const int32_t word = ReadRuleKeyword(parser, kWaterConditionWords);
-        float* fields[] = {&condition->minSpeed,    &condition->maxSpeed,        &condition->minAngle,
-                           &condition->maxAngle,    &condition->minXZRadius,     &condition->maxXZRadius,
+        float* fields[] = {&condition->minSpeed,        &condition->maxSpeed,       &condition->minAngle,
+                           &condition->maxAngle,        &condition->minXZRadius,    &condition->maxXZRadius,
                            &condition->minBelowSurface, &condition->maxBelowSurface};
         if (word == kRuleEnd || word == kWaterConditionEnd) {
           open = false;

@@ -66,10 +66,10 @@ void SetColorWriteMask(int32_t mask) {
 }  // namespace
 
 CWorldView::CWorldView(Visual::CSystem* visual)
-    : m_visual(visual),
-      m_shadowRenderer(std::make_unique<CScnShadowVolumeRenderer>()),
+    : m_visual(visual), m_shadowRenderer(std::make_unique<CScnShadowVolumeRenderer>()),
       m_textures(std::make_unique<CScnTextureSet>()) {
-  if (CDspMain::Instance != nullptr) m_mainView = CDspMain::Instance->CreateScreenView(DspScreenViewFlags, DspScreenViewPasses);
+  if (CDspMain::Instance != nullptr)
+    m_mainView = CDspMain::Instance->CreateScreenView(DspScreenViewFlags, DspScreenViewPasses);
   if (m_mainView != nullptr) m_mainView->SetClipRange(kNear, kFar);
   m_mainList = std::make_unique<CScnList>(kListCapacity, m_shadowRenderer.get(), nullptr, ShadowQuality());
   m_reflectionList = std::make_unique<CScnList>(kListCapacity, nullptr, nullptr, 1);
@@ -198,8 +198,8 @@ void CWorldView::SetUpEnvironment(const std::string& dataRoot, Visual::CLevel* l
   m_clearColor &= 0x00FFFFFFu;
 }
 
-void CWorldView::CollectItems(const CCamBase& camera, CScnList& list, int32_t frame,
-                              const CWorldViewContexts& contexts, const std::vector<CWorldViewItem*>& items) {
+void CWorldView::CollectItems(const CCamBase& camera, CScnList& list, int32_t frame, const CWorldViewContexts& contexts,
+                              const std::vector<CWorldViewItem*>& items) {
   for (CWorldViewItem* item : items) {
     if (item != nullptr) item->CollectNodes(camera, list, frame, contexts);
   }

@@ -34,8 +34,7 @@ bool LevelCountFits(CBaseStreamIn& stream, uint32_t count, uint64_t minRecordSiz
 }  // namespace
 
 CLevel::CLevel(CLevelNavMesh* navigationMesh, uint16_t layerCount)
-    : bounds(CMatVector3(-0.5f, -0.5f, -0.5f), CMatVector3(0.5f, 0.5f, 0.5f)),
-      m_navigationMesh(navigationMesh),
+    : bounds(CMatVector3(-0.5f, -0.5f, -0.5f), CMatVector3(0.5f, 0.5f, 0.5f)), m_navigationMesh(navigationMesh),
       m_layers(layerCount) {}
 
 CLevel::~CLevel() { Clear(); }
@@ -94,8 +93,8 @@ bool CLevel::Load(CBaseStreamIn& stream, CBaseProgress* progress) {
       auto object = std::make_unique<CObject>(stream);
       if (stream.HasFailed()) return Refuse(stream, "object " + std::to_string(i) + " is cut short or corrupt");
       if (object->layer < 0 || static_cast<size_t>(object->layer) >= layers.size()) {
-        return Refuse(stream, "object " + std::to_string(i) + " names layer " + std::to_string(object->layer) +
-                                  " of " + std::to_string(layers.size()));
+        return Refuse(stream, "object " + std::to_string(i) + " names layer " + std::to_string(object->layer) + " of " +
+                                  std::to_string(layers.size()));
       }
       std::string group = object->group;
       MakeLowerCase(group);

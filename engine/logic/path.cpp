@@ -20,7 +20,8 @@ bool CPath::Read(CBaseStreamIn& stream, uint32_t levelVersion) {
   // Each point is 12 bytes and each named value at least 8 (an empty name and
   // its value): counts beyond that are corrupt, not a reason to allocate.
   const uint64_t remaining = stream.Remaining();
-  if (remaining != CBaseStreamIn::kUnknownRemaining && uint64_t{pointCount} * 12 + uint64_t{valueCount} * 8 > remaining) {
+  if (remaining != CBaseStreamIn::kUnknownRemaining &&
+      uint64_t{pointCount} * 12 + uint64_t{valueCount} * 8 > remaining) {
     stream.SetFailed();
     return false;
   }

@@ -68,9 +68,9 @@ void CBakeItem::AddStaticDecals(CDecalManager* decals, uint32_t lightingVariant)
     if (decalTemplate == nullptr || (decal->GetLayerMask() & bit) == 0) continue;
     const CDecalManager::TexturePair* pair = decals->FindTexturePair(decalTemplate->texturePairKey);
     if (pair == nullptr || pair->textures[0] == nullptr) continue;
-    CBakeOverlay overlay = Place(decal->m_position[0], decal->m_position[1], decal->m_angle,
-                                 decalTemplate->sizeX * decal->m_scale[0] * 0.5f,
-                                 decalTemplate->sizeZ * decal->m_scale[1] * 0.5f);
+    CBakeOverlay overlay =
+        Place(decal->m_position[0], decal->m_position[1], decal->m_angle,
+              decalTemplate->sizeX * decal->m_scale[0] * 0.5f, decalTemplate->sizeZ * decal->m_scale[1] * 0.5f);
     overlay.colourTexture = pair->textures[0].get();
     overlay.normalTexture = decalTemplate->normalFlag == 1 ? pair->textures[1].get() : nullptr;
     overlay.opacity = decal->m_opacity;
@@ -94,9 +94,9 @@ void CBakeItem::AddDynamicDecals(const CDynamicDecals& decals) {
   for (const CDynamicDecal* decal : found) {
     const CMaterial* decalTemplate = decal->GetTemplate();
     if (decalTemplate == nullptr) continue;
-    CBakeOverlay overlay = Place(decal->m_position[0], decal->m_position[1], decal->m_angle,
-                                 decalTemplate->sizeX / 2.0f * decal->m_scale[0],
-                                 decalTemplate->sizeZ / 2.0f * decal->m_scale[1]);
+    CBakeOverlay overlay =
+        Place(decal->m_position[0], decal->m_position[1], decal->m_angle,
+              decalTemplate->sizeX / 2.0f * decal->m_scale[0], decalTemplate->sizeZ / 2.0f * decal->m_scale[1]);
     overlay.colourTexture = decalTemplate->colourTexture;
     overlay.normalTexture = decalTemplate->hasNormal != 0 ? decalTemplate->normalTexture : nullptr;
     overlay.opacity = decal->m_opacity;

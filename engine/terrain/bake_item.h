@@ -44,8 +44,8 @@ struct CBakeOverlay {
 // texture space and the decals on it in drawing order.
 class CBakeItem : public CBaseSmallObject<> {
  public:
-  CBakeItem(const CPatternManager* patterns, CPatchInstance* instance, float cellSize,
-            const CTextureManager* textures, const std::array<float, 2>& texelSize);
+  CBakeItem(const CPatternManager* patterns, CPatchInstance* instance, float cellSize, const CTextureManager* textures,
+            const std::array<float, 2>& texelSize);
 
   void AddStaticDecals(CDecalManager* decals, uint32_t lightingVariant);
   void AddDynamicDecals(const CDynamicDecals& decals);

@@ -68,10 +68,8 @@ void SetLayerSamplers(CDspRenderStateCache& cache, const std::array<int32_t, 4>&
 
 void BindTexture(CDspRenderStateCache& cache, int32_t stage, const CDspTexture* texture) {
   if (stage < 0) return;
-  if (texture != nullptr)
-    cache.SetTexture(static_cast<uint32_t>(stage), texture);
-  else
-    cache.ClearTexture(static_cast<uint32_t>(stage));
+  if (texture != nullptr) cache.SetTexture(static_cast<uint32_t>(stage), texture);
+  else cache.ClearTexture(static_cast<uint32_t>(stage));
 }
 
 }  // namespace
@@ -98,10 +96,8 @@ COverlayShaders::~COverlayShaders() = default;
 void COverlayShaders::SetMode(int32_t mode) {
   m_mode = mode;
   m_select.reset();
-  if (mode == 1)
-    m_normalVertex.SelectIndex(0);
-  else
-    m_colourVertex.SelectIndex(0);
+  if (mode == 1) m_normalVertex.SelectIndex(0);
+  else m_colourVertex.SelectIndex(0);
 }
 
 void COverlayShaders::Prepare(const CBakeOverlay& overlay, const CRect4& r, float scaleX, float scaleY) {
@@ -124,8 +120,7 @@ void COverlayShaders::Prepare(const CBakeOverlay& overlay, const CRect4& r, floa
                                                    : static_cast<CDspGeneratedPixelShader*>(&m_lightPixel);
   if (m_select == nullptr || m_select->GetShader() != shader)
     m_select = std::make_unique<CDspPixelShaderSelect>(shader, 0, nullptr);
-  else
-    m_select->Select(0, nullptr);
+  else m_select->Select(0, nullptr);
   const int32_t* pixel = shader->GetCurrentRecord();
   if (m_mode == 0) {
     draw::SetStage(*cache, RecordField(pixel, 1), overlay.colourTexture, draw::kFilterLinear, draw::kAddressClamp);
@@ -160,8 +155,8 @@ CEdgeDilation::CEdgeDilation() : m_vertices(16, 0), m_indices(54, 0) {
   }
   if (CDspMain::Instance == nullptr) return;
   CDspMain::Instance->GetVertexDeclaration(m_vertices.GetFormat(), m_declaration);
-  m_scratch = std::make_unique<CDspRendertargetTexture>(CCachePage::kPagePixels, CCachePage::kPagePixels, 0, false,
-                                                        false);
+  m_scratch =
+      std::make_unique<CDspRendertargetTexture>(CCachePage::kPagePixels, CCachePage::kPagePixels, 0, false, false);
   if (m_scratch->HasLoadFailed()) return;
   m_scratchView = CDspMain::Instance->CreateTextureView(m_scratch.get(), 64, nullptr, 1);
   if (m_scratchView != nullptr) m_scratchView->SetClipRange(0.0f, 10.0f);
@@ -172,9 +167,9 @@ CEdgeDilation::~CEdgeDilation() {
 }
 
 const std::array<uint16_t, 54>& CEdgeDilation::MeshIndices() {
-  static const std::array<uint16_t, 54> kIndices = {4,  5,  15, 5, 0, 15, 5, 6, 0,  6,  1,  0,  6,  7,  1,  7,  8,  1,
-                                                    15, 0,  14, 0, 2, 14, 0, 1, 2,  1,  3,  2,  1,  8,  3,  8,  9,  3,
-                                                    14, 2,  13, 2, 12, 13, 2, 3, 12, 3, 11, 12, 3, 9, 11, 9, 10, 11};
+  static const std::array<uint16_t, 54> kIndices = {4,  5, 15, 5, 0,  15, 5, 6, 0,  6, 1,  0,  6, 7, 1,  7, 8,  1,
+                                                    15, 0, 14, 0, 2,  14, 0, 1, 2,  1, 3,  2,  1, 8, 3,  8, 9,  3,
+                                                    14, 2, 13, 2, 12, 13, 2, 3, 12, 3, 11, 12, 3, 9, 11, 9, 10, 11};
   return kIndices;
 }
 
@@ -255,7 +250,8 @@ CRect4 CBakePassBase::SetItemConstants(const CBakeItem& item, const int32_t* ver
   const float grid[4] = {m_cellSize, 0.0f, -m_cellSize, m + 1.0f};
   draw::SetVertexConstants(vertexRecord, 3, grid, 1);
   std::array<float, 4> rect{1.0f, 1.0f, 0.0f, 0.0f};
-  const CDspStdTexture* mask = layerMasks != nullptr ? layerMasks->GetPlacement(patch.GetLayerMaskIndex(), rect) : nullptr;
+  const CDspStdTexture* mask =
+      layerMasks != nullptr ? layerMasks->GetPlacement(patch.GetLayerMaskIndex(), rect) : nullptr;
   const float maskRect[4] = {rect[0] / m, rect[1] / n, rect[2], rect[3]};
   draw::SetVertexConstants(vertexRecord, 2, maskRect, 1);
   if (CDspRenderStateCache::Instance != nullptr) BindTexture(*CDspRenderStateCache::Instance, layerMaskStage, mask);
@@ -315,8 +311,7 @@ void CColorBakePass::SetUp() {
       all ? static_cast<CDspGeneratedPixelShader*>(&m_pixelShader) : &m_singleLayerShader;
   if (m_select == nullptr || m_select->GetShader() != shader)
     m_select = std::make_unique<CDspPixelShaderSelect>(shader, 0, nullptr);
-  else
-    m_select->Select(0, nullptr);
+  else m_select->Select(0, nullptr);
   const int32_t* record = shader->GetCurrentRecord();
   const int first = all ? 0 : 1;
   for (int i = 0; i < 4; ++i) m_layerStages[static_cast<size_t>(i)] = RecordField(record, first + i);
@@ -375,10 +370,8 @@ CNormalBakePass::~CNormalBakePass() = default;
 void CNormalBakePass::SetUp() {
   CDspRenderStateCache* cache = CDspRenderStateCache::Instance;
   m_vertexShader.SelectIndex(0);
-  if (m_select == nullptr)
-    m_select = std::make_unique<CDspPixelShaderSelect>(&m_pixelShader, 0, nullptr);
-  else
-    m_select->Select(0, nullptr);
+  if (m_select == nullptr) m_select = std::make_unique<CDspPixelShaderSelect>(&m_pixelShader, 0, nullptr);
+  else m_select->Select(0, nullptr);
   if (!m_stagesKnown) {
     const int32_t* record = m_pixelShader.GetCurrentRecord();
     m_layerMaskStage = RecordField(record, 0);

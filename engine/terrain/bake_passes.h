@@ -131,8 +131,8 @@ class CColorBakePass : private CBakePassBase {
 
   void SetLayerMask(uint8_t mask);
   uint8_t GetLayerMask() const { return m_layerMask; }
-  void Bake(const std::vector<CBakeItem*>& items, const CLayerMaskManager* layerMasks,
-            const CTextureManager* textures, CEdgeDilation& dilation);
+  void Bake(const std::vector<CBakeItem*>& items, const CLayerMaskManager* layerMasks, const CTextureManager* textures,
+            CEdgeDilation& dilation);
 
  private:
   void SetUp();
@@ -155,8 +155,8 @@ class CNormalBakePass : private CBakePassBase {
   CNormalBakePass(const CNormalBakePass&) = delete;
   CNormalBakePass& operator=(const CNormalBakePass&) = delete;
 
-  void Bake(const std::vector<CBakeItem*>& items, const CLayerMaskManager* layerMasks,
-            const CTextureManager* textures, float heightRange, CEdgeDilation& dilation);
+  void Bake(const std::vector<CBakeItem*>& items, const CLayerMaskManager* layerMasks, const CTextureManager* textures,
+            float heightRange, CEdgeDilation& dilation);
 
  private:
   void SetUp();

@@ -17,8 +17,7 @@ constexpr uint32_t kBakeMask = 0x00003001u;
 
 }  // namespace
 
-CBuffer::CBuffer(CDspMeshGrids* meshGrids)
-    : m_meshGrids(meshGrids), m_screenQuad(std::make_unique<CDspScreenQuad>()) {
+CBuffer::CBuffer(CDspMeshGrids* meshGrids) : m_meshGrids(meshGrids), m_screenQuad(std::make_unique<CDspScreenQuad>()) {
   if (CDspMain::Instance == nullptr) return;
   CDspMain::Instance->GetVertexDeclaration(kGridMask, m_gridDeclaration);
   const uint32_t render[2] = {kGridMask, kHeightMask};

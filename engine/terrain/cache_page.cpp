@@ -54,7 +54,8 @@ int32_t CCachePage::Allocate(int32_t blocksX, int32_t blocksY, int32_t pixelsX, 
     for (int32_t x = 0; x <= kBlocks - blocksX; ++x) {
       bool free = true;
       for (int32_t j = 0; j < blocksY && free; ++j)
-        for (int32_t i = 0; i < blocksX && free; ++i) free = m_occupancy[static_cast<size_t>((y + j) * kBlocks + x + i)] == 0;
+        for (int32_t i = 0; i < blocksX && free; ++i)
+          free = m_occupancy[static_cast<size_t>((y + j) * kBlocks + x + i)] == 0;
       if (!free) continue;
       for (int32_t j = 0; j < blocksY; ++j)
         for (int32_t i = 0; i < blocksX; ++i) m_occupancy[static_cast<size_t>((y + j) * kBlocks + x + i)] = 255;
@@ -93,8 +94,9 @@ std::array<float, 4> CCachePage::GetRect(int32_t slot, bool halfTexel, bool bord
   const float c = border ? 3.0f : 0.0f;
   const float o = halfTexel ? 1.0f / 2048.0f : 0.0f;
   const float page = static_cast<float>(kPagePixels);
-  return {(static_cast<float>(s.x * kBlockPixels) - c) / page + o, (static_cast<float>(s.y * kBlockPixels) - c) / page + o,
-          (static_cast<float>(s.pixelsX) + 2.0f * c) / page, (static_cast<float>(s.pixelsY) + 2.0f * c) / page};
+  return {(static_cast<float>(s.x * kBlockPixels) - c) / page + o,
+          (static_cast<float>(s.y * kBlockPixels) - c) / page + o, (static_cast<float>(s.pixelsX) + 2.0f * c) / page,
+          (static_cast<float>(s.pixelsY) + 2.0f * c) / page};
 }
 
 CCachePagePool::~CCachePagePool() = default;

@@ -37,8 +37,7 @@ bool CLayerMaskManager::Read(CBaseStreamIn& stream, CBaseProgress* progress) {
       return false;
     }
     CBaseMemoryStreamIn image(bytes.data(), size, false, stream.GetSwap());
-    m_textures.push_back(
-        std::make_unique<CDspStdTexture>(image, 0, 0, CMaterialLibrary::kTextureFormat, false, size));
+    m_textures.push_back(std::make_unique<CDspStdTexture>(image, 0, 0, CMaterialLibrary::kTextureFormat, false, size));
     ticker.Tick();
   }
   uint16_t placementCount = 0;

@@ -21,19 +21,12 @@ namespace PatchGround {
 CMain::CMain(CDspMeshGrids* meshGrids, const std::string& colourName, const std::string& normalName,
              const std::string& maskName, uint8_t groundUserValue, float cellSize, float heightRange,
              const CCacheBudget& budget)
-    : m_meshGrids(meshGrids),
-      m_library(std::make_unique<CMaterialLibrary>()),
-      m_cellSize(cellSize),
-      m_heightRange(heightRange),
-      m_colourName(colourName),
-      m_normalName(normalName),
-      m_maskName(maskName),
-      m_pagePool(std::make_unique<CCachePagePool>(budget.pageCount)),
-      m_buffer(std::make_unique<CBuffer>(meshGrids)),
-      m_bake(std::make_unique<CTextureBake>(m_pagePool.get(), meshGrids != nullptr ? m_buffer.get() : nullptr,
-                                            cellSize, heightRange, static_cast<uint16_t>(budget.texelsPerCell))),
-      m_render(std::make_unique<CRender>(m_pagePool.get(), m_buffer.get(), cellSize, heightRange)),
-      m_budget(budget) {
+    : m_meshGrids(meshGrids), m_library(std::make_unique<CMaterialLibrary>()), m_cellSize(cellSize),
+      m_heightRange(heightRange), m_colourName(colourName), m_normalName(normalName), m_maskName(maskName),
+      m_pagePool(std::make_unique<CCachePagePool>(budget.pageCount)), m_buffer(std::make_unique<CBuffer>(meshGrids)),
+      m_bake(std::make_unique<CTextureBake>(m_pagePool.get(), meshGrids != nullptr ? m_buffer.get() : nullptr, cellSize,
+                                            heightRange, static_cast<uint16_t>(budget.texelsPerCell))),
+      m_render(std::make_unique<CRender>(m_pagePool.get(), m_buffer.get(), cellSize, heightRange)), m_budget(budget) {
   if (CPskMain::Instance != nullptr) m_groundMaterial = CPskMain::Instance->GetMaterial("ground");
   if (m_groundMaterial != nullptr) {
     m_groundMaterial->SetStaticFriction(0.5f, -1.0f);

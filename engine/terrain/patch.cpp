@@ -218,10 +218,12 @@ void CPatch::BuildPhysics(CPskMaterial* groundMaterial, float cellSize, float he
       record[4] = 0;
       lowest = std::min(lowest, h);
       if (m != 0 && n != 0) {
-        const float right = static_cast<float>(std::abs(h - Local(static_cast<int32_t>(cc + 1), static_cast<int32_t>(cr))));
+        const float right =
+            static_cast<float>(std::abs(h - Local(static_cast<int32_t>(cc + 1), static_cast<int32_t>(cr))));
         const float diag =
             static_cast<float>(std::abs(h - Local(static_cast<int32_t>(cc + 1), static_cast<int32_t>(cr + 1))));
-        const float up = static_cast<float>(std::abs(h - Local(static_cast<int32_t>(cc), static_cast<int32_t>(cr + 1))));
+        const float up =
+            static_cast<float>(std::abs(h - Local(static_cast<int32_t>(cc), static_cast<int32_t>(cr + 1))));
         steepest = std::max({steepest, right * straight, up * straight, diag * diagonal});
       }
     }
@@ -250,7 +252,8 @@ void CPatch::BuildPhysics(CPskMaterial* groundMaterial, float cellSize, float he
     const float depth = m_thickness + 0.1f;
     const float fm = static_cast<float>(m), fn = static_cast<float>(n);
     CMatTransform pose = kMatIdentityTransform;
-    pose.position = CMatVector3(cellSize * fm / 2.0f, hs * static_cast<float>(lowest) - depth / 2.0f, -cellSize * fn / 2.0f);
+    pose.position =
+        CMatVector3(cellSize * fm / 2.0f, hs * static_cast<float>(lowest) - depth / 2.0f, -cellSize * fn / 2.0f);
     m_layout->AddBox(groundMaterial, CMatVector3(cellSize * fm / 2.0f, depth / 2.0f, cellSize * fn / 2.0f), pose);
   }
   CMatTransform place = kMatIdentityTransform;

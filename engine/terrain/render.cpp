@@ -121,9 +121,8 @@ void CRender::Render(CDspView& view, const CDspContext& baseContext, const CLigh
     if (lightMapped && context.LightMapSource != nullptr) {
       lightMaps->GetPlacement(static_cast<uint32_t>(patch.GetLightMapIndex()), idA, idB, rectA, rectB);
     }
-    const float atlas[12] = {r[2] / m,        -r[3] / n,        r[0],     r[1] + r[3],
-                             rectA[0] / m,    rectA[1] / n,     rectA[2], rectA[3],
-                             rectB[0] / m,    rectB[1] / n,     rectB[2], rectB[3]};
+    const float atlas[12] = {r[2] / m, -r[3] / n, r[0],         r[1] + r[3],  rectA[0] / m, rectA[1] / n,
+                             rectA[2], rectA[3],  rectB[0] / m, rectB[1] / n, rectB[2],     rectB[3]};
     const int32_t* vertex = m_vertexShader.GetCurrentRecord();
     draw::SetVertexConstants(vertex, 1, atlas, 3);
     const float grid[4] = {m_cellSize, m_heightRange, -m_cellSize, m + 1.0f};
@@ -131,16 +130,18 @@ void CRender::Render(CDspView& view, const CDspContext& baseContext, const CLigh
     view.SetVertexStream(1, static_cast<uint32_t>(instance->heights->GetBufferHandle()), 0,
                          instance->heights->GetStride());
     const CCachePage* page = m_pagePool->GetPage(instance->handle != -1 ? instance->handle : 0);
-    draw::SetStage(*cache, RecordField(pixel, 4), page != nullptr ? page->GetColourTarget() : nullptr, draw::kFilterLinear,
-                   draw::kAddressClamp);
-    draw::SetStage(*cache, RecordField(pixel, 5), page != nullptr ? page->GetNormalTarget() : nullptr, draw::kFilterLinear,
-                   draw::kAddressClamp);
+    draw::SetStage(*cache, RecordField(pixel, 4), page != nullptr ? page->GetColourTarget() : nullptr,
+                   draw::kFilterLinear, draw::kAddressClamp);
+    draw::SetStage(*cache, RecordField(pixel, 5), page != nullptr ? page->GetNormalTarget() : nullptr,
+                   draw::kFilterLinear, draw::kAddressClamp);
     if (lightMapped) {
       const CScnTextureSet* set = context.LightMapSource;
-      draw::SetStage(*cache, RecordField(pixel, 6), set != nullptr ? set->GetLightMap(static_cast<uint32_t>(idA)) : nullptr,
-                     draw::kFilterLinear, draw::kAddressClamp);
-      draw::SetStage(*cache, RecordField(pixel, 7), set != nullptr ? set->GetLightMap(static_cast<uint32_t>(idB)) : nullptr,
-                     draw::kFilterLinear, draw::kAddressClamp);
+      draw::SetStage(*cache, RecordField(pixel, 6),
+                     set != nullptr ? set->GetLightMap(static_cast<uint32_t>(idA)) : nullptr, draw::kFilterLinear,
+                     draw::kAddressClamp);
+      draw::SetStage(*cache, RecordField(pixel, 7),
+                     set != nullptr ? set->GetLightMap(static_cast<uint32_t>(idB)) : nullptr, draw::kFilterLinear,
+                     draw::kAddressClamp);
     }
     const uint32_t samples = (uint32_t{patch.GetColumns()} + 1) * (uint32_t{patch.GetRows()} + 1);
     view.DrawIndexed(samples, 2u * patch.GetColumns() * patch.GetRows(), 0, 0, 0, DspTriangleList);

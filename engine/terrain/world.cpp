@@ -50,8 +50,8 @@ class CStep {
 CDynamicDecals::~CDynamicDecals() { Clear(); }
 
 uint32_t CDynamicDecals::Add(uint16_t templateIndex, float x, float z, float angle, float scaleX, float scaleZ,
-                             float low, float high, float opacity, uint32_t sortKey, uint32_t order,
-                             float lightCentre, float lightWidth, bool creationFlag) {
+                             float low, float high, float opacity, uint32_t sortKey, uint32_t order, float lightCentre,
+                             float lightWidth, bool creationFlag) {
   // A decal without a template has no size to bound it.
   const CMaterial* decalTemplate = m_library != nullptr ? m_library->GetMaterial(templateIndex) : nullptr;
   if (decalTemplate == nullptr) return 0;
@@ -123,10 +123,7 @@ void CDynamicDecals::Clear() {
 
 CWorld::CWorld(float cellSize, float heightRange, CPskMaterial* groundMaterial, const CMaterialLibrary* library,
                CCachePagePool* pagePool)
-    : m_cellSize(cellSize),
-      m_heightRange(heightRange),
-      m_groundMaterial(groundMaterial),
-      m_pagePool(pagePool),
+    : m_cellSize(cellSize), m_heightRange(heightRange), m_groundMaterial(groundMaterial), m_pagePool(pagePool),
       m_dynamicDecals(this, library) {}
 
 CWorld::~CWorld() { Clear(); }

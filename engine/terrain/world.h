@@ -66,9 +66,8 @@ class CDynamicDecals {
   CDynamicDecals& operator=(const CDynamicDecals&) = delete;
 
   // 0 (no decal) for a template index the library does not hold.
-  uint32_t Add(uint16_t templateIndex, float x, float z, float angle, float scaleX, float scaleZ, float low,
-               float high, float opacity, uint32_t sortKey, uint32_t order, float lightCentre, float lightWidth,
-               bool creationFlag);
+  uint32_t Add(uint16_t templateIndex, float x, float z, float angle, float scaleX, float scaleZ, float low, float high,
+               float opacity, uint32_t sortKey, uint32_t order, float lightCentre, float lightWidth, bool creationFlag);
   void Remove(uint32_t handle);
   void SetOpacity(uint32_t handle, float opacity);
   void MarkMovedForRebake();

@@ -138,8 +138,7 @@ void CEntity::CollectShadowCasters(CScnList& list, bool shadowView) {
 
 CStaticEntity::CStaticEntity(const CTemplateSet& set, const CMatTransform& base, uint32_t id, uint32_t variant,
                              bool withoutPhysic)
-    : CEntity(false, base, id, variant),
-      m_set(&set),
+    : CEntity(false, base, id, variant), m_set(&set),
       m_localBox(base.position - CMatVector3(1.0f, 1.0f, 1.0f), base.position + CMatVector3(1.0f, 1.0f, 1.0f)),
       m_worldBox(CMatVector3(-0.5f, -0.5f, -0.5f), CMatVector3(0.5f, 0.5f, 0.5f)) {
   m_resource = set.CreateResource(variant);

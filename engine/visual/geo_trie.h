@@ -101,10 +101,10 @@ class CGeoTrie : public CBaseSmallObject<> {
     CMatBoundingBox box(CMatVector3(kLargest, kLargest, kLargest), CMatVector3(-kLargest, -kLargest, -kLargest));
     for (const Record* record : records) {
       const CMatBoundingBox own = Types::GetBox(record);
-      box.min = CMatVector3(std::min(box.min.x, own.min.x), std::min(box.min.y, own.min.y),
-                            std::min(box.min.z, own.min.z));
-      box.max = CMatVector3(std::max(box.max.x, own.max.x), std::max(box.max.y, own.max.y),
-                            std::max(box.max.z, own.max.z));
+      box.min =
+          CMatVector3(std::min(box.min.x, own.min.x), std::min(box.min.y, own.min.y), std::min(box.min.z, own.min.z));
+      box.max =
+          CMatVector3(std::max(box.max.x, own.max.x), std::max(box.max.y, own.max.y), std::max(box.max.z, own.max.z));
     }
     m_root = new Node(box, records, params);
   }

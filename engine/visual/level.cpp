@@ -33,14 +33,10 @@ constexpr SectionStep kGroupsStep{0.01f, "Groups"};
 
 const char* SectionLabel(ELevelSection section) {
   switch (section) {
-    case ELevelSection::LightScene:
-      return kLightSceneStep.label;
-    case ELevelSection::WaterScene:
-      return kWaterSceneStep.label;
-    case ELevelSection::Terrain:
-      return kTerrainStep.label;
-    case ELevelSection::VolumeFX:
-      return kVolumeFXStep.label;
+    case ELevelSection::LightScene: return kLightSceneStep.label;
+    case ELevelSection::WaterScene: return kWaterSceneStep.label;
+    case ELevelSection::Terrain: return kTerrainStep.label;
+    case ELevelSection::VolumeFX: return kVolumeFXStep.label;
   }
   return "";
 }
@@ -133,9 +129,7 @@ std::unique_ptr<CLevelSection> CLevelSectionReader::Read(ELevelSection section, 
       ok = ReadNone<uint32_t>(stream, "water instances", error);
       break;
     }
-    case ELevelSection::Terrain:
-      ok = ReadEmptyTerrain(stream, error);
-      break;
+    case ELevelSection::Terrain: ok = ReadEmptyTerrain(stream, error); break;
     case ELevelSection::VolumeFX:
       if (m_volumeFactory != nullptr) {
         auto scene = std::make_unique<VolumeFX::CScene>(*m_volumeFactory);

@@ -64,8 +64,8 @@ std::string CheckPgfHeader(const uint8_t* data, uint32_t size) {
     return "the image is " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
   if (!((channels == 3 && mode == ImageModeRGBColor) || (channels == 4 && mode == ImageModeRGBA)) ||
       bpp != channels * 8)
-    return "the image has " + std::to_string(channels) + " channels of " + std::to_string(bpp) +
-           " bits in all (mode " + std::to_string(mode) + "), not 3 or 4 channels of 8 bits";
+    return "the image has " + std::to_string(channels) + " channels of " + std::to_string(bpp) + " bits in all (mode " +
+           std::to_string(mode) + "), not 3 or 4 channels of 8 bits";
   // The library's own images keep at least 4 pixels a side at the deepest
   // level; it mishandles deeper transforms of damaged data.
   // (Shifted in 64 bits: a level count near 30 would wrap a 32-bit shift to 0.)
@@ -113,29 +113,31 @@ bool CLightMapImage::Decode(const uint8_t* data, uint32_t size) {
   m_size = 0;
   if (data == nullptr || size == 0) return Fail("the image is empty");
   if (const std::string reason = CheckPgfHeader(data, size); !reason.empty()) return Fail(reason);
-  const std::string error = CatchPgfErrors([&]() -> std::string {
-    // The reading stream only reads, whatever its pointer type says.
-    CPGFMemoryStream stream(const_cast<UINT8*>(data), size);
-    CPgfImageHolder holder;
-    CPGFImage& image = holder.image;
-    image.Open(&stream);
-    const PGFHeader& header = *image.GetHeader();
-    const uint32_t channels = header.channels;
-    // What was checked before Open is what the library read.
-    if (CheckPgfHeader(data, size) != "" || (channels != 3 && channels != 4) || header.width > kMaxSide ||
-        header.height > kMaxSide)
-      return "the image header is damaged";
-    image.Read(0);
-    const uint32_t pitch = channels * header.width;
-    Reserve(pitch * header.height);
-    image.GetBitmap(static_cast<int>(pitch), m_buffer, header.bpp);
-    m_width = header.width;
-    m_height = header.height;
-    m_channels = channels;
-    m_quality = header.quality;
-    m_size = pitch * header.height;
-    return std::string();
-  }, "the image is damaged");
+  const std::string error = CatchPgfErrors(
+      [&]() -> std::string {
+        // The reading stream only reads, whatever its pointer type says.
+        CPGFMemoryStream stream(const_cast<UINT8*>(data), size);
+        CPgfImageHolder holder;
+        CPGFImage& image = holder.image;
+        image.Open(&stream);
+        const PGFHeader& header = *image.GetHeader();
+        const uint32_t channels = header.channels;
+        // What was checked before Open is what the library read.
+        if (CheckPgfHeader(data, size) != "" || (channels != 3 && channels != 4) || header.width > kMaxSide ||
+            header.height > kMaxSide)
+          return "the image header is damaged";
+        image.Read(0);
+        const uint32_t pitch = channels * header.width;
+        Reserve(pitch * header.height);
+        image.GetBitmap(static_cast<int>(pitch), m_buffer, header.bpp);
+        m_width = header.width;
+        m_height = header.height;
+        m_channels = channels;
+        m_quality = header.quality;
+        m_size = pitch * header.height;
+        return std::string();
+      },
+      "the image is damaged");
   return error.empty() || Fail(error);
 }
 
@@ -146,32 +148,34 @@ bool CLightMapImage::Encode(const uint8_t* pixels, uint32_t width, uint32_t heig
   if (pixels == nullptr || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
       (channels != 3 && channels != 4) || quality > MaxQuality)
     return Fail("the pixels cannot be encoded");
-  const std::string error = CatchPgfErrors([&]() -> std::string {
-    CPgfImageHolder holder;
-    CPGFImage& image = holder.image;
-    CPGFMemoryStream stream(EncodeStreamCapacity(width, height, channels));
-    PGFHeader header;  // its codec version field keeps the library's default
-    header.width = width;
-    header.height = height;
-    header.nLevels = 0;  // the library chooses from the size
-    header.quality = static_cast<UINT8>(quality);
-    header.bpp = channels == 3 ? 24 : 32;
-    header.channels = static_cast<UINT8>(channels);
-    header.mode = channels == 3 ? ImageModeRGBColor : ImageModeRGBA;
-    header.usedBitsPerChannel = 0;
-    image.SetHeader(header, 0, nullptr, 0);
-    m_width = width;
-    m_height = height;
-    m_channels = channels;
-    m_quality = quality;
-    // Importing does not change the pixels.
-    image.ImportBitmap(static_cast<int>(width * channels), const_cast<UINT8*>(pixels), header.bpp);
-    UINT32 written = 0;  // the library adds to it
-    image.Write(&stream, &written);
-    Reserve(written);
-    std::memcpy(m_buffer, stream.GetBuffer(), written);
-    m_size = written;
-    return std::string();
-  }, "the image cannot be encoded");
+  const std::string error = CatchPgfErrors(
+      [&]() -> std::string {
+        CPgfImageHolder holder;
+        CPGFImage& image = holder.image;
+        CPGFMemoryStream stream(EncodeStreamCapacity(width, height, channels));
+        PGFHeader header;  // its codec version field keeps the library's default
+        header.width = width;
+        header.height = height;
+        header.nLevels = 0;  // the library chooses from the size
+        header.quality = static_cast<UINT8>(quality);
+        header.bpp = channels == 3 ? 24 : 32;
+        header.channels = static_cast<UINT8>(channels);
+        header.mode = channels == 3 ? ImageModeRGBColor : ImageModeRGBA;
+        header.usedBitsPerChannel = 0;
+        image.SetHeader(header, 0, nullptr, 0);
+        m_width = width;
+        m_height = height;
+        m_channels = channels;
+        m_quality = quality;
+        // Importing does not change the pixels.
+        image.ImportBitmap(static_cast<int>(width * channels), const_cast<UINT8*>(pixels), header.bpp);
+        UINT32 written = 0;  // the library adds to it
+        image.Write(&stream, &written);
+        Reserve(written);
+        std::memcpy(m_buffer, stream.GetBuffer(), written);
+        m_size = written;
+        return std::string();
+      },
+      "the image cannot be encoded");
   return error.empty() || Fail(error);
 }

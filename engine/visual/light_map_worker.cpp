@@ -10,9 +10,7 @@
 namespace Visual {
 
 CLightMapWorker::CLightMapWorker()
-    : CBaseThread(false),
-      m_compressor(CICmCreateDXT::Create(true, true)),
-      m_codec(std::make_unique<CLightMapImage>()) {
+    : CBaseThread(false), m_compressor(CICmCreateDXT::Create(true, true)), m_codec(std::make_unique<CLightMapImage>()) {
   m_results.reserve(10);
 }
 

@@ -51,7 +51,7 @@ CMatColor BlendColor(const CMatColor& base, const CMatColor& toward, float w) {
 
 CLightEnvironment::CLightEnvironment() {
   colors = {CMatVector3(0.5f, 0.5f, 0.7f), CMatVector3(0.2f, 0.3f, 0.15f), CMatVector3(1.0f, 1.0f, 1.0f),
-            CMatVector3(0.5f, 0.6f, 0.8f), CMatVector3(1.0f, 0.0f, 1.0f), CMatVector3(1.0f, 0.0f, 1.0f),
+            CMatVector3(0.5f, 0.6f, 0.8f), CMatVector3(1.0f, 0.0f, 1.0f),  CMatVector3(1.0f, 0.0f, 1.0f),
             CMatVector3(1.0f, 0.0f, 1.0f)};
   const float length = std::sqrt(1.5f);
   vectors = {CMatVector3(1.0f / length, -0.5f / length, 0.5f / length),
@@ -91,27 +91,16 @@ void CLightParameter::Evaluate(float t, CMatColor& color, float& range, float& c
   const float a = m_frequency * t;
   float w = 1.0f;
   switch (m_waveKind) {
-    case 0:
-      w = std::sin(a);
-      break;
-    case 1:
-      w = std::sin(2.0f * a) * std::fabs(std::sin(0.1f * a));
-      break;
-    case 2:
-      w = std::sin(2.0f * a) * std::sin(a);
-      break;
-    case 3:
-      w = std::cos(3.1f * a) * std::cos(a) * std::sin(3.7f * a);
-      break;
+    case 0: w = std::sin(a); break;
+    case 1: w = std::sin(2.0f * a) * std::fabs(std::sin(0.1f * a)); break;
+    case 2: w = std::sin(2.0f * a) * std::sin(a); break;
+    case 3: w = std::cos(3.1f * a) * std::cos(a) * std::sin(3.7f * a); break;
     case 4:
       w = std::cos(2.1f * a) * std::cos(a) * std::fabs(std::sin(3.7f * a)) * std::fabs(1.0f - std::sin(0.27f * a)) *
           std::cos(0.1f * a);
       break;
-    case 5:
-      w = std::sin(a) * std::fabs(std::cos(a));
-      break;
-    default:
-      break;
+    case 5: w = std::sin(a) * std::fabs(std::cos(a)); break;
+    default: break;
   }
   w = std::clamp(m_amplitude * w, -1.0f, 1.0f);
   const State& base = m_states[kBase];
@@ -279,7 +268,7 @@ void CLightScene::Read(CBaseStreamIn& stream, uint32_t variantBit) {
 
 const CLightEnvironment& CLightScene::GetEnvironment() const {
   return m_variant >= 0 && m_variant < static_cast<int32_t>(kVariantCount) ? m_environments[m_variant]
-                                                                            : m_noEnvironment;
+                                                                           : m_noEnvironment;
 }
 
 CLightMaps& CLightScene::GetLightMaps() const {

@@ -43,11 +43,8 @@ CMatVector3 CSightDescription::CastRay(const CMatVector3& direction) const {
 }
 
 CSightCone::CSightCone(const CSightDescription& description, uint8_t segments, uint8_t rings)
-    : CBaseReferenceable(1),
-      m_description(description),
-      m_segments(std::max<uint8_t>(segments, 4)),
-      m_rings(std::max<uint8_t>(rings, 1)),
-      m_inverseVerticalFactor(1.0f / description.verticalFactor) {}
+    : CBaseReferenceable(1), m_description(description), m_segments(std::max<uint8_t>(segments, 4)),
+      m_rings(std::max<uint8_t>(rings, 1)), m_inverseVerticalFactor(1.0f / description.verticalFactor) {}
 
 uint32_t CSightCone::GetVertexCount() const { return m_segments * (m_rings + 2u) + 2u; }
 
@@ -138,8 +135,7 @@ void CSightFan::BuildRays() {
   m_ends.clear();
   m_ends.reserve(m_points);
   for (uint32_t i = 0; i < m_points; ++i) {
-    const float angle =
-        d.halfAngle * (static_cast<float>(i) / static_cast<float>(m_points - 1)) * 2.0f - d.halfAngle;
+    const float angle = d.halfAngle * (static_cast<float>(i) / static_cast<float>(m_points - 1)) * 2.0f - d.halfAngle;
     m_ends.push_back(d.CastRay(RotateAbout(d.forward, d.up, angle)));
   }
 }

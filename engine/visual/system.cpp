@@ -52,19 +52,18 @@ constexpr float kEffectDetail = 1.0f;
 }  // namespace
 
 CSystem::CSystem(const std::string& dataRoot, bool keepTemplates)
-    : m_dataRoot(dataRoot),
-      m_assets(std::make_unique<CAssetManager>(dataRoot, CPskMain::Instance, &g_managerEffects)),
+    : m_dataRoot(dataRoot), m_assets(std::make_unique<CAssetManager>(dataRoot, CPskMain::Instance, &g_managerEffects)),
       m_templates(std::make_unique<CTemplateManager>(keepTemplates)),
       m_waterTemplates(std::make_unique<CWaterTemplates>(dataRoot + "configs\\water\\", 50.0f)),
       m_meshGrids(std::make_unique<CDspMeshGrids>(kMeshGridVertices, 1)),
-      m_baseReader(std::make_unique<CLevelSectionReader>()),
-      m_keepTemplates(keepTemplates) {
+      m_baseReader(std::make_unique<CLevelSectionReader>()), m_keepTemplates(keepTemplates) {
   m_baseReader->SetWater(m_waterTemplates.get(), m_meshGrids.get());
   // The program makes the effect manager once it has a display device;
   // without one effects stay unloaded.
   if (CEftManager* effects = CEftManager::Instance; effects != nullptr) {
     effects->AddSearchPath(m_dataRoot);
-    if (SMxManager* runtime = effects->GetRuntime()) runtime->Settings(kEffectEmitDistance, kEffectCullDistance, kEffectDetail);
+    if (SMxManager* runtime = effects->GetRuntime())
+      runtime->Settings(kEffectEmitDistance, kEffectCullDistance, kEffectDetail);
   }
   if (CDspTextures* textures = CDspTextures::Instance; textures != nullptr) {
     const std::string folder = m_dataRoot + "textures\\";

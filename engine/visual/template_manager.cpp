@@ -67,18 +67,10 @@ bool CTemplateManager::ReadPack(CBaseStreamIn& stream, CBaseProgress& progress) 
       StreamReadU32(stream, entry.id);
       switch (kind) {
         case kKindResource:
-        case kKindShadow:
-          entry.templ = std::make_unique<CResourceTemplate>(this, stream, kind == kKindShadow);
-          break;
-        case kKindAnimation:
-          entry.templ = std::make_unique<CAnimationTemplate>(this, stream);
-          break;
-        case kKindEffect:
-          entry.templ = std::make_unique<CEffectTemplate>(this, stream);
-          break;
-        default:
-          entry.templ = std::make_unique<CPhysicTemplate>(this, stream);
-          break;
+        case kKindShadow: entry.templ = std::make_unique<CResourceTemplate>(this, stream, kind == kKindShadow); break;
+        case kKindAnimation: entry.templ = std::make_unique<CAnimationTemplate>(this, stream); break;
+        case kKindEffect: entry.templ = std::make_unique<CEffectTemplate>(this, stream); break;
+        default: entry.templ = std::make_unique<CPhysicTemplate>(this, stream); break;
       }
       if (stream.HasFailed()) {
         ok = refuse(std::string(kKindNames[kind]) + " template " + std::to_string(i) + " is cut short");
@@ -96,18 +88,10 @@ bool CTemplateManager::ReadPack(CBaseStreamIn& stream, CBaseProgress& progress) 
     CTemplate* templ = entry.templ.release();
     switch (entry.kind) {
       case kKindResource:
-      case kKindShadow:
-        m_resources[entry.id] = static_cast<CResourceTemplate*>(templ);
-        break;
-      case kKindAnimation:
-        m_animations[entry.id] = static_cast<CAnimationTemplate*>(templ);
-        break;
-      case kKindEffect:
-        m_effects[entry.id] = static_cast<CEffectTemplate*>(templ);
-        break;
-      default:
-        m_physics[entry.id] = static_cast<CPhysicTemplate*>(templ);
-        break;
+      case kKindShadow: m_resources[entry.id] = static_cast<CResourceTemplate*>(templ); break;
+      case kKindAnimation: m_animations[entry.id] = static_cast<CAnimationTemplate*>(templ); break;
+      case kKindEffect: m_effects[entry.id] = static_cast<CEffectTemplate*>(templ); break;
+      default: m_physics[entry.id] = static_cast<CPhysicTemplate*>(templ); break;
     }
     m_all.push_back(templ);
   }

@@ -8,7 +8,7 @@
 namespace PatchGround {
 class CMain;
 class CWorld;
-}
+}  // namespace PatchGround
 
 namespace Visual {
 

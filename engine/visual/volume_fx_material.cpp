@@ -131,8 +131,7 @@ void TextureMappingRows(const CMatVector3& u, const CMatVector3& v, const CMatMa
 // Colour.
 
 CColorMaterial::CColorMaterial(const CMaterialParameters& parameters)
-    : CMaterial(parameters),
-      m_vertexShader(std::make_unique<CShdVS_VolumeFXColorMaterialVS>()),
+    : CMaterial(parameters), m_vertexShader(std::make_unique<CShdVS_VolumeFXColorMaterialVS>()),
       m_pixelShader(std::make_unique<CShdPS_VolumeFXColorMaterialPS>()) {}
 
 CColorMaterial::~CColorMaterial() = default;
@@ -166,8 +165,7 @@ void CColorMaterial::Describe(CMaterialDescription& description) const {
 // Two textures.
 
 CTexture2DMaterial::CTexture2DMaterial(const CMaterialParameters& parameters)
-    : CMaterial(parameters),
-      m_vertexShader(std::make_unique<CShdVS_VolumeFXTexture2DMaterialVS>()),
+    : CMaterial(parameters), m_vertexShader(std::make_unique<CShdVS_VolumeFXTexture2DMaterialVS>()),
       m_pixelShader(std::make_unique<CShdPS_VolumeFXTexture2DMaterialPS>()),
       m_main(std::make_unique<CDspStdTexture>(parameters.strings[0], 0, 0u, kDspTextureFormatNone)),
       m_detail(std::make_unique<CDspStdTexture>(parameters.strings[1], 0, 0u, kDspTextureFormatNone)) {}
@@ -192,8 +190,8 @@ void CTexture2DMaterial::Defaults(CMaterialParameters& parameters) {
   std::copy(std::begin(scalars), std::end(scalars), parameters.scalars);
 }
 
-bool CTexture2DMaterial::BeginDraw(CDspView& /*view*/, CDspContext& context, const CRenderRecord& record,
-                                   float depth, uint32_t sliceCount, const CMatVector3& /*scale*/) {
+bool CTexture2DMaterial::BeginDraw(CDspView& /*view*/, CDspContext& context, const CRenderRecord& record, float depth,
+                                   uint32_t sliceCount, const CMatVector3& /*scale*/) {
   const CMaterialParameters& p = m_parameters;
   m_vertexShader->Select(context);
   m_pixelShader->Select(0, &context);
@@ -308,27 +306,18 @@ void CVolumeFogMaterial::Describe(CMaterialDescription& description) const {
 
 CRef<CMaterial> CDefaultMaterialFactory::CreateMaterial(uint16_t typeCode, const CMaterialParameters& parameters) {
   switch (typeCode) {
-    case kTexture2DCode:
-      return CRef<CMaterial>(new CTexture2DMaterial(parameters));
-    case kFogCode:
-      return CRef<CMaterial>(new CVolumeFogMaterial(parameters));
-    default:
-      return CRef<CMaterial>(new CColorMaterial(parameters));
+    case kTexture2DCode: return CRef<CMaterial>(new CTexture2DMaterial(parameters));
+    case kFogCode: return CRef<CMaterial>(new CVolumeFogMaterial(parameters));
+    default: return CRef<CMaterial>(new CColorMaterial(parameters));
   }
 }
 
 CRef<CMaterial> CDefaultMaterialFactory::CreateDefaultMaterial(uint16_t typeCode) {
   CMaterialParameters parameters;
   switch (typeCode) {
-    case kTexture2DCode:
-      CTexture2DMaterial::Defaults(parameters);
-      break;
-    case kFogCode:
-      CVolumeFogMaterial::Defaults(parameters);
-      break;
-    default:
-      CColorMaterial::Defaults(parameters);
-      break;
+    case kTexture2DCode: CTexture2DMaterial::Defaults(parameters); break;
+    case kFogCode: CVolumeFogMaterial::Defaults(parameters); break;
+    default: CColorMaterial::Defaults(parameters); break;
   }
   return CreateMaterial(typeCode, parameters);
 }

@@ -51,12 +51,9 @@ CMatVector3 Sliced(uint32_t kind, float x, int corner) {
   const float a = kCorners[kind][corner][0];
   const float b = kCorners[kind][corner][1];
   switch (kind) {
-    case kSliceX:
-      return CMatVector3(x, a, b);
-    case kSliceY:
-      return CMatVector3(a, x, b);
-    default:
-      return CMatVector3(a, b, x);
+    case kSliceX: return CMatVector3(x, a, b);
+    case kSliceY: return CMatVector3(a, x, b);
+    default: return CMatVector3(a, b, x);
   }
 }
 
@@ -209,8 +206,7 @@ float CTemplate::BuildViewSlices(const CMatVector3& d, const CMatVector3& size) 
 }
 
 void CTemplate::Render(CDspView& view, CDspContext& context, const CRenderRecord& record) {
-  if (!m_vertices || !m_indices || !m_material || m_vertices->GetBufferHandle() < 0 ||
-      m_indices->GetBufferHandle() < 0)
+  if (!m_vertices || !m_indices || !m_material || m_vertices->GetBufferHandle() < 0 || m_indices->GetBufferHandle() < 0)
     return;
   const uint32_t n = m_sliceCount;
   view.SetVertexDeclaration(m_declaration);
@@ -221,18 +217,10 @@ void CTemplate::Render(CDspView& view, CDspContext& context, const CRenderRecord
   const uint32_t start = StartIndex(d);
   float depth = 0.0f;
   switch (m_slicingKind) {
-    case kSliceX:
-      depth = record.size.x;
-      break;
-    case kSliceY:
-      depth = record.size.y;
-      break;
-    case kSliceZ:
-      depth = record.size.z;
-      break;
-    case kSliceView:
-      depth = BuildViewSlices(d, record.size);
-      break;
+    case kSliceX: depth = record.size.x; break;
+    case kSliceY: depth = record.size.y; break;
+    case kSliceZ: depth = record.size.z; break;
+    case kSliceView: depth = BuildViewSlices(d, record.size); break;
     default:
       // Other kinds have no slices to draw.
       return;
@@ -257,8 +245,7 @@ void CTemplate::CollectRenderItems(CScnList& list, int32_t passArgument, const C
 
 // Instance.
 
-CInstance::CInstance(const CRef<CTemplate>& templ, CBaseStreamIn& stream)
-    : CBaseReferenceable(1), m_template(templ) {
+CInstance::CInstance(const CRef<CTemplate>& templ, CBaseStreamIn& stream) : CBaseReferenceable(1), m_template(templ) {
   flags |= kDrawn | kRendersSelf;
   StreamReadU32(stream, m_id);
   StreamReadString(stream, m_name);

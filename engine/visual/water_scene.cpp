@@ -36,10 +36,8 @@ CWaterScene::CWaterScene(CWaterTemplates& templates, CDspMeshGrids& grids, CBase
     : m_templates(templates), m_grids(grids) {
   uint8_t version = 0;
   StreamReadU8(stream, version);
-  if (stream.HasFailed())
-    m_error = "Water Scene: the section is empty";
-  else
-    Read(stream, version);
+  if (stream.HasFailed()) m_error = "Water Scene: the section is empty";
+  else Read(stream, version);
   BuildTrie();
 }
 
@@ -99,7 +97,7 @@ void CWaterScene::BuildTrie() {
   objects.reserve(m_instances.size());
   for (auto& [key, instance] : m_instances) objects.push_back(instance.get());
   m_trie = std::make_unique<CScnTrie<CWaterInstance>>(objects, water_scene::kTrieViews, water_scene::kTrieMinCount,
-                                                       water_scene::kTrieMinHalfExtent);
+                                                      water_scene::kTrieMinHalfExtent);
 }
 
 void CWaterScene::Update(float, const std::vector<CMatFrustum>& views, uint32_t stamp) {
@@ -182,8 +180,8 @@ bool CWaterScene::FindWaterSurface(const CMatBoundingBox& box, const CMatTransfo
   Candidates(box, transform, world, found);
   if (found.empty()) return false;
   const float margin = 0.1f * std::max(box.max.x - box.min.x, box.max.z - box.min.z);
-  const CMatVector3 top = transform.TransformPoint(
-      CMatVector3((box.min.x + box.max.x) * 0.5f, box.max.y, (box.min.z + box.max.z) * 0.5f));
+  const CMatVector3 top =
+      transform.TransformPoint(CMatVector3((box.min.x + box.max.x) * 0.5f, box.max.y, (box.min.z + box.max.z) * 0.5f));
   for (CWaterInstance* instance : found) {
     const CScnWaterMeshNode& node = instance->GetNode();
     const CMatVector3 origin = node.transform.InverseTransformPoint(top);

@@ -28,7 +28,7 @@ namespace Visual {
 class CWaterTemplates;
 
 class CWaterInstance {
-public:
+ public:
   CWaterInstance(uint16_t templateId, std::unique_ptr<CScnWaterMeshNode> node, std::unique_ptr<CDspMeshGrid> grid,
                  uint32_t key, uint8_t kind);
 
@@ -38,7 +38,7 @@ public:
   uint32_t GetKey() const { return m_key; }
   uint8_t GetKind() const { return m_kind; }
 
-private:
+ private:
   uint16_t m_templateId;
   std::unique_ptr<CScnWaterMeshNode> m_node;
   std::unique_ptr<CDspMeshGrid> m_grid;
@@ -54,7 +54,7 @@ struct CWaterSurfaceHit {
 };
 
 class CWaterScene : public CLevelSection {
-public:
+ public:
   static constexpr uint8_t kNewestVersion = 4;
 
   // Reads the section; a section that does not read whole keeps what read
@@ -80,7 +80,7 @@ public:
   void SetWaterTime(float time) { m_waterTime = time; }
   const std::string& GetError() const { return m_error; }
 
-private:
+ private:
   void Read(CBaseStreamIn& stream, uint8_t version);
   void BuildTrie();
   // The candidates of a box query that pass the box and plane tests.

@@ -23,7 +23,7 @@ struct CWaterTemplateEntry {
 };
 
 class CWaterTemplates {
-public:
+ public:
   CWaterTemplates(std::string folder, float materialValue);
   virtual ~CWaterTemplates();
   CWaterTemplates(const CWaterTemplates&) = delete;
@@ -48,7 +48,7 @@ public:
   const std::string& GetFolder() const { return m_folder; }
   const std::string& GetError() const { return m_error; }
 
-private:
+ private:
   std::string m_folder;
   float m_materialValue;
   std::map<uint16_t, CWaterTemplateEntry> m_entries;

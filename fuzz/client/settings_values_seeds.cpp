@@ -6,16 +6,17 @@
 
 std::vector<std::vector<uint8_t>> KstFuzzSeeds() {
   auto dword = [](uint32_t v) {
-    return Win32SettingsDocument::Value{4, {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                                            static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)}};
+    return Win32SettingsDocument::Value{4,
+                                        {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                                         static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)}};
   };
   // What the launcher writes, then values out of every range.
   Win32SettingsDocument usual;
   const struct {
     const char* name;
     uint32_t value;
-  } display[] = {{"adapter", 0},       {"resolution_w", 1920}, {"resolution_h", 1080}, {"fullscreen", 1},
-                 {"vsynch", 1},        {"anisotropy", 4},      {"multisampling", 2},   {"refreshrate", 60}};
+  } display[] = {{"adapter", 0}, {"resolution_w", 1920}, {"resolution_h", 1080}, {"fullscreen", 1},
+                 {"vsynch", 1},  {"anisotropy", 4},      {"multisampling", 2},   {"refreshrate", 60}};
   for (const auto& value : display) usual.Set("display", value.name, dword(value.value));
   usual.Set("gamesettings", "sound_volume", dword(40));
   usual.Set("gamesettings", "disable_intro", dword(1));

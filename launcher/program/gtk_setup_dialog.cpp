@@ -88,10 +88,13 @@ class CDialogReport {
     CBaseStateReport& report = CBaseStateReport::Instance();
     if (!report.IsEnabled()) return;
     report.Register(this, "launcher", [this](CBaseStateReport::CLines& lines) { Describe(lines); });
-    m_timer = g_timeout_add(50, +[](gpointer) -> gboolean {
-      CBaseStateReport::Instance().OnFrameEnd();
-      return G_SOURCE_CONTINUE;
-    }, nullptr);
+    m_timer = g_timeout_add(
+        50,
+        +[](gpointer) -> gboolean {
+          CBaseStateReport::Instance().OnFrameEnd();
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr);
   }
   ~CDialogReport() {
     if (m_timer != 0) g_source_remove(m_timer);
@@ -206,11 +209,11 @@ bool GtkSetupRunDialog(CWinSetupDlg& dialog) {
   gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons), GTK_BUTTONBOX_END);
   gtk_box_set_spacing(GTK_BOX(buttons), gsd::kGap);
   GtkWidget* cancel = gtk_button_new_with_label(gsd::Utf8(dialog.GetControlText(kWinSetupIdCancel)).c_str());
-  g_signal_connect_swapped(
-      cancel, "clicked", G_CALLBACK(+[](GtkDialog* d) { gtk_dialog_response(d, GTK_RESPONSE_CANCEL); }), window);
+  g_signal_connect_swapped(cancel, "clicked",
+                           G_CALLBACK(+[](GtkDialog* d) { gtk_dialog_response(d, GTK_RESPONSE_CANCEL); }), window);
   GtkWidget* ok = gtk_button_new_with_label(gsd::Utf8(dialog.GetControlText(kWinSetupIdOk)).c_str());
-  g_signal_connect_swapped(
-      ok, "clicked", G_CALLBACK(+[](GtkDialog* d) { gtk_dialog_response(d, GTK_RESPONSE_OK); }), window);
+  g_signal_connect_swapped(ok, "clicked", G_CALLBACK(+[](GtkDialog* d) { gtk_dialog_response(d, GTK_RESPONSE_OK); }),
+                           window);
   gtk_container_add(GTK_CONTAINER(buttons), cancel);
   gtk_container_add(GTK_CONTAINER(buttons), ok);
   gtk_widget_set_hexpand(buttons, TRUE);

@@ -15,8 +15,8 @@ inline std::vector<uint32_t> ReadSurfacePixels(IDirect3DDevice9* device, IDirect
   D3DSURFACE_DESC desc;
   surface->GetDesc(&desc);
   IDirect3DSurface9* copy = nullptr;
-  if (D3DSucceeded(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                       &copy, nullptr)) &&
+  if (D3DSucceeded(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                                       nullptr)) &&
       D3DSucceeded(device->GetRenderTargetData(surface, copy))) {
     D3DLOCKED_RECT locked;
     if (D3DSucceeded(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {

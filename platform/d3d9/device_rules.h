@@ -77,17 +77,12 @@ inline bool BufferLockRange(std::uint32_t offset, std::uint32_t& size, std::uint
 // Vertices a draw of `primitives` primitives of the type reads.
 inline std::uint32_t VertexCount(D3DPRIMITIVETYPE type, std::uint32_t primitives) {
   switch (type) {
-    case D3DPT_POINTLIST:
-      return primitives;
-    case D3DPT_LINELIST:
-      return primitives * 2;
-    case D3DPT_LINESTRIP:
-      return primitives + 1;
-    case D3DPT_TRIANGLELIST:
-      return primitives * 3;
+    case D3DPT_POINTLIST: return primitives;
+    case D3DPT_LINELIST: return primitives * 2;
+    case D3DPT_LINESTRIP: return primitives + 1;
+    case D3DPT_TRIANGLELIST: return primitives * 3;
     case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN:
-      return primitives + 2;
+    case D3DPT_TRIANGLEFAN: return primitives + 2;
   }
   return 0;
 }
@@ -99,14 +94,10 @@ inline std::uint32_t ElementBytes(std::uint8_t type) {
     case D3DDECLTYPE_SHORT4:
     case D3DDECLTYPE_SHORT4N:
     case D3DDECLTYPE_USHORT4N:
-    case D3DDECLTYPE_FLOAT16_4:
-      return 8;
-    case D3DDECLTYPE_FLOAT3:
-      return 12;
-    case D3DDECLTYPE_FLOAT4:
-      return 16;
-    default:
-      return 4;
+    case D3DDECLTYPE_FLOAT16_4: return 8;
+    case D3DDECLTYPE_FLOAT3: return 12;
+    case D3DDECLTYPE_FLOAT4: return 16;
+    default: return 4;
   }
 }
 

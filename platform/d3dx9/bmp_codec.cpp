@@ -204,7 +204,7 @@ Result EncodeBmp(const Image& image, bool dib, std::vector<uint8_t>& out) {
     PutU32(out, 0x0000FF00);
     PutU32(out, 0x000000FF);
     PutU32(out, 0xFF000000);
-    PutU32(out, 0x73524742);  // "sRGB" colour space
+    PutU32(out, 0x73524742);                      // "sRGB" colour space
     for (int i = 0; i < 12; ++i) PutU32(out, 0);  // end points and gamma
   }
   const LevelView level = image.Level(0, 0);

@@ -54,8 +54,8 @@ bool ReadLevelColors(Format format, const LevelView& level, std::vector<Color4>&
     for (uint32_t z = 0; z < level.depth; ++z) {
       for (uint32_t by = 0; by < level.rowCount; ++by) {
         for (uint32_t bx = 0; bx * 4 < level.width; ++bx) {
-          DecodeDxtBlock(format, level.data + z * size_t{level.slicePitch} + by * size_t{level.rowPitch} + bx * blockBytes,
-                         rgba);
+          DecodeDxtBlock(
+              format, level.data + z * size_t{level.slicePitch} + by * size_t{level.rowPitch} + bx * blockBytes, rgba);
           for (uint32_t i = 0; i < 16; ++i) {
             const uint32_t x = bx * 4 + i % 4, y = by * 4 + i / 4;
             if (x >= level.width || y >= level.height) continue;
@@ -92,7 +92,8 @@ bool WriteLevelColors(Format format, const std::vector<Color4>& colors, const Le
         for (uint32_t bx = 0; bx * 4 < level.width; ++bx) {
           for (uint32_t i = 0; i < 16; ++i) {
             // Pixels past the edge repeat the edge so that they do not pull the end points.
-            const uint32_t x = std::min(bx * 4 + i % 4, level.width - 1), y = std::min(by * 4 + i / 4, level.height - 1);
+            const uint32_t x = std::min(bx * 4 + i % 4, level.width - 1),
+                           y = std::min(by * 4 + i / 4, level.height - 1);
             const Color4& c = colors[(size_t{z} * level.height + y) * level.width + x];
             rgba[i][0] = to8(c.r);
             rgba[i][1] = to8(c.g);

@@ -15,23 +15,16 @@ namespace d3dx9_mesh {
 
 std::uint32_t TypeSize(std::uint8_t type) {
   switch (type) {
-    case D3DDECLTYPE_FLOAT1:
-      return 4;
-    case D3DDECLTYPE_FLOAT2:
-      return 8;
-    case D3DDECLTYPE_FLOAT3:
-      return 12;
-    case D3DDECLTYPE_FLOAT4:
-      return 16;
+    case D3DDECLTYPE_FLOAT1: return 4;
+    case D3DDECLTYPE_FLOAT2: return 8;
+    case D3DDECLTYPE_FLOAT3: return 12;
+    case D3DDECLTYPE_FLOAT4: return 16;
     case D3DDECLTYPE_SHORT4:
     case D3DDECLTYPE_SHORT4N:
     case D3DDECLTYPE_USHORT4N:
-    case D3DDECLTYPE_FLOAT16_4:
-      return 8;
-    case D3DDECLTYPE_UNUSED:
-      return 0;
-    default:
-      return 4;
+    case D3DDECLTYPE_FLOAT16_4: return 8;
+    case D3DDECLTYPE_UNUSED: return 0;
+    default: return 4;
   }
 }
 
@@ -39,10 +32,7 @@ class Mesh final : public ID3DXMesh {
  public:
   Mesh(std::uint32_t options, std::vector<D3DVERTEXELEMENT9> declaration, std::uint32_t stride,
        std::uint32_t positionOffset, IDirect3DDevice9* device)
-      : options_(options),
-        declaration_(std::move(declaration)),
-        stride_(stride),
-        positionOffset_(positionOffset),
+      : options_(options), declaration_(std::move(declaration)), stride_(stride), positionOffset_(positionOffset),
         device_(device) {
     if (device_) device_->AddRef();
   }
@@ -226,8 +216,8 @@ HRESULT D3DXCreateMesh(std::uint32_t faces, std::uint32_t vertices, std::uint32_
     if (i > D3DMAXDECLLENGTH) return D3DERR_INVALIDCALL;
     decl.push_back(declaration[i]);
     if (declaration[i].Stream == 0xFF) break;
-    if (declaration[i].Stream == 0 && declaration[i].Usage == D3DDECLUSAGE_POSITION &&
-        declaration[i].UsageIndex == 0 && declaration[i].Type == D3DDECLTYPE_FLOAT3)
+    if (declaration[i].Stream == 0 && declaration[i].Usage == D3DDECLUSAGE_POSITION && declaration[i].UsageIndex == 0 &&
+        declaration[i].Type == D3DDECLTYPE_FLOAT3)
       positionOffset = declaration[i].Offset;
   }
   if (positionOffset == 0xFFFFFFFFu) return D3DERR_INVALIDCALL;
@@ -264,8 +254,8 @@ HRESULT D3DXSimplifyMesh(ID3DXMesh* mesh, const std::uint32_t*, const D3DXATTRIB
   if (!reached(used, result.size())) {
     // The simplifier aims at an index count; shrink the aim until the vertex
     // (or face) target is met or nothing more collapses.
-    std::size_t target = byVertex ? indices.size() * minValue / std::max<std::uint32_t>(vertexCount, 1)
-                                  : std::size_t{minValue} * 3;
+    std::size_t target =
+        byVertex ? indices.size() * minValue / std::max<std::uint32_t>(vertexCount, 1) : std::size_t{minValue} * 3;
     std::size_t previous = indices.size() + 1;
     for (int attempt = 0; attempt < 16; ++attempt) {
       target -= target % 3;

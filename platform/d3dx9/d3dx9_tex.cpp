@@ -35,13 +35,10 @@ bool TakesFileSize(std::uint32_t value) {
 bool OutOfMemory(HRESULT hr) { return hr == E_OUTOFMEMORY || hr == D3DERR_OUTOFVIDEOMEMORY; }
 
 // The stand-in the device is asked for when it refuses a colour format.
-D3DFORMAT Substitute(D3DFORMAT format) {
-  return d3dx9::FormatHasAlpha(format) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-}
+D3DFORMAT Substitute(D3DFORMAT format) { return d3dx9::FormatHasAlpha(format) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8; }
 
 bool MaySubstitute(D3DFORMAT format, HRESULT hr) {
-  return !OutOfMemory(hr) && format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8 &&
-         d3dx9::IsConvertible(format);
+  return !OutOfMemory(hr) && format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8 && d3dx9::IsConvertible(format);
 }
 
 std::uint32_t ChainLevels(std::uint32_t levels) { return levels == D3DX_DEFAULT ? 0u : levels; }
@@ -155,15 +152,14 @@ HRESULT CreateTextureOfKind(IDirect3DDevice9* device, d3dx9::ResourceType type, 
       return D3DXCreateCubeTexture(device, w, levels, usage, format, pool, &out.cube);
     case d3dx9::ResourceType::kVolumeTexture:
       return D3DXCreateVolumeTexture(device, w, h, d, levels, usage, format, pool, &out.volume);
-    default:
-      return D3DXCreateTexture(device, w, h, levels, usage, format, pool, &out.flat);
+    default: return D3DXCreateTexture(device, w, h, levels, usage, format, pool, &out.flat);
   }
 }
 
 // Fills the texture; a texture that cannot be locked (video memory) is filled
 // through a system-memory copy and UpdateTexture.
-HRESULT Upload(IDirect3DDevice9* device, TextureRef texture, d3dx9::ResourceType type, const Image& image,
-               D3DPOOL pool, std::uint32_t usage) {
+HRESULT Upload(IDirect3DDevice9* device, TextureRef texture, d3dx9::ResourceType type, const Image& image, D3DPOOL pool,
+               std::uint32_t usage) {
   const bool lockable = pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_DYNAMIC);
   if (lockable) {
     const HRESULT hr = WriteByLocks(texture, image);
@@ -191,13 +187,12 @@ HRESULT CreateFromFile(IDirect3DDevice9* device, d3dx9::ResourceType type, const
   if (D3DFailed(hr)) return hr;
   if (sourceInfo) *sourceInfo = ToInfo(info);
 
-  const std::uint32_t skipField = mipFilter == D3DX_DEFAULT
-                                      ? 0u
-                                      : (mipFilter >> D3DX_SKIP_DDS_MIP_LEVELS_SHIFT) & D3DX_SKIP_DDS_MIP_LEVELS_MASK;
+  const std::uint32_t skipField =
+      mipFilter == D3DX_DEFAULT ? 0u : (mipFilter >> D3DX_SKIP_DDS_MIP_LEVELS_SHIFT) & D3DX_SKIP_DDS_MIP_LEVELS_MASK;
   const std::uint32_t skip = std::min(skipField, file.Levels() - 1);
-  const std::uint32_t mipOnly =
-      mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX
-                                : mipFilter & ~(D3DX_SKIP_DDS_MIP_LEVELS_MASK << D3DX_SKIP_DDS_MIP_LEVELS_SHIFT);
+  const std::uint32_t mipOnly = mipFilter == D3DX_DEFAULT
+                                    ? D3DX_FILTER_BOX
+                                    : mipFilter & ~(D3DX_SKIP_DDS_MIP_LEVELS_MASK << D3DX_SKIP_DDS_MIP_LEVELS_SHIFT);
   const std::uint32_t fileWidth = d3dx9::LevelSize(file.Width(), skip);
   const std::uint32_t fileHeight = d3dx9::LevelSize(file.Height(), skip);
   const std::uint32_t fileDepth = d3dx9::LevelSize(file.Depth(), skip);
@@ -206,8 +201,8 @@ HRESULT CreateFromFile(IDirect3DDevice9* device, d3dx9::ResourceType type, const
   request.type = type;
   request.width = TakesFileSize(width) ? fileWidth : width;
   request.height = type == d3dx9::ResourceType::kCubeTexture ? request.width
-                   : TakesFileSize(height)                     ? fileHeight
-                                                               : height;
+                   : TakesFileSize(height)                   ? fileHeight
+                                                             : height;
   request.depth = type != d3dx9::ResourceType::kVolumeTexture ? 1u : (TakesFileSize(depth) ? fileDepth : depth);
   if (request.width > d3dx9::kMaxImageSide || request.height > d3dx9::kMaxImageSide ||
       request.depth > d3dx9::kMaxImageSide)
@@ -289,7 +284,8 @@ class SurfaceAccess {
     HRESULT hr = D3D_OK;
     if (locked_) {
       locked_->UnlockRect();
-      if (commit && locked_ == staging_ && !readOnly_) hr = device_->UpdateSurface(staging_, nullptr, surface_, nullptr);
+      if (commit && locked_ == staging_ && !readOnly_)
+        hr = device_->UpdateSurface(staging_, nullptr, surface_, nullptr);
       locked_ = nullptr;
     }
     if (staging_) staging_->Release();
@@ -385,8 +381,8 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* device, std::uint32_t width, std::ui
   return hr;
 }
 
-HRESULT D3DXCreateCubeTexture(IDirect3DDevice9* device, std::uint32_t edge, std::uint32_t levels,
-                              std::uint32_t usage, D3DFORMAT format, D3DPOOL pool, IDirect3DCubeTexture9** texture) {
+HRESULT D3DXCreateCubeTexture(IDirect3DDevice9* device, std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
+                              D3DFORMAT format, D3DPOOL pool, IDirect3DCubeTexture9** texture) {
   using namespace d3dx9_tex;
   if (!device || !texture) return D3DERR_INVALIDCALL;
   *texture = nullptr;
@@ -412,9 +408,9 @@ HRESULT D3DXCreateVolumeTexture(IDirect3DDevice9* device, std::uint32_t width, s
 
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, std::uint32_t size,
                                             std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                                            std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
-                                            std::uint32_t filter, std::uint32_t mipFilter, D3DCOLOR,
-                                            D3DXIMAGE_INFO* sourceInfo, void*, IDirect3DTexture9** texture) {
+                                            std::uint32_t usage, D3DFORMAT format, D3DPOOL pool, std::uint32_t filter,
+                                            std::uint32_t mipFilter, D3DCOLOR, D3DXIMAGE_INFO* sourceInfo, void*,
+                                            IDirect3DTexture9** texture) {
   if (!texture) return D3DERR_INVALIDCALL;
   *texture = nullptr;
   d3dx9_tex::TextureRef ref;
@@ -441,8 +437,8 @@ HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const 
 HRESULT D3DXCreateVolumeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, std::uint32_t size,
                                                   std::uint32_t width, std::uint32_t height, std::uint32_t depth,
                                                   std::uint32_t levels, std::uint32_t usage, D3DFORMAT format,
-                                                  D3DPOOL pool, std::uint32_t filter, std::uint32_t mipFilter,
-                                                  D3DCOLOR, D3DXIMAGE_INFO* sourceInfo, void*,
+                                                  D3DPOOL pool, std::uint32_t filter, std::uint32_t mipFilter, D3DCOLOR,
+                                                  D3DXIMAGE_INFO* sourceInfo, void*,
                                                   IDirect3DVolumeTexture9** texture) {
   if (!texture) return D3DERR_INVALIDCALL;
   *texture = nullptr;
@@ -541,8 +537,7 @@ HRESULT D3DXSaveTextureToFileInMemory(ID3DXBuffer** out, D3DXIMAGE_FILEFORMAT fo
       ref.volume = static_cast<IDirect3DVolumeTexture9*>(texture);
       type = d3dx9::ResourceType::kVolumeTexture;
       break;
-    default:
-      return D3DERR_INVALIDCALL;
+    default: return D3DERR_INVALIDCALL;
   }
   D3DFORMAT fmt;
   std::uint32_t w, h, d;

@@ -67,8 +67,8 @@ HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, std::uint32_t size, D
 // tell the caller which. levels 0 or D3DX_DEFAULT make a full chain.
 HRESULT D3DXCreateTexture(IDirect3DDevice9* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                           std::uint32_t usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
-HRESULT D3DXCreateCubeTexture(IDirect3DDevice9* device, std::uint32_t edge, std::uint32_t levels,
-                              std::uint32_t usage, D3DFORMAT format, D3DPOOL pool, IDirect3DCubeTexture9** texture);
+HRESULT D3DXCreateCubeTexture(IDirect3DDevice9* device, std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
+                              D3DFORMAT format, D3DPOOL pool, IDirect3DCubeTexture9** texture);
 HRESULT D3DXCreateVolumeTexture(IDirect3DDevice9* device, std::uint32_t width, std::uint32_t height,
                                 std::uint32_t depth, std::uint32_t levels, std::uint32_t usage, D3DFORMAT format,
                                 D3DPOOL pool, IDirect3DVolumeTexture9** texture);
@@ -84,15 +84,14 @@ HRESULT D3DXCreateVolumeTexture(IDirect3DDevice9* device, std::uint32_t width, s
 // receives the file's information.
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, std::uint32_t size,
                                             std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                                            std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
-                                            std::uint32_t filter, std::uint32_t mipFilter, D3DCOLOR colorKey,
-                                            D3DXIMAGE_INFO* sourceInfo, void* palette, IDirect3DTexture9** texture);
+                                            std::uint32_t usage, D3DFORMAT format, D3DPOOL pool, std::uint32_t filter,
+                                            std::uint32_t mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* sourceInfo,
+                                            void* palette, IDirect3DTexture9** texture);
 HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, std::uint32_t size,
                                                 std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
                                                 D3DFORMAT format, D3DPOOL pool, std::uint32_t filter,
-                                                std::uint32_t mipFilter, D3DCOLOR colorKey,
-                                                D3DXIMAGE_INFO* sourceInfo, void* palette,
-                                                IDirect3DCubeTexture9** texture);
+                                                std::uint32_t mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* sourceInfo,
+                                                void* palette, IDirect3DCubeTexture9** texture);
 HRESULT D3DXCreateVolumeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, std::uint32_t size,
                                                   std::uint32_t width, std::uint32_t height, std::uint32_t depth,
                                                   std::uint32_t levels, std::uint32_t usage, D3DFORMAT format,

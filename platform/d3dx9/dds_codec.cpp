@@ -68,15 +68,9 @@ PixelFormat PixelFormatOf(const FormatInfo& info) {
   pf.bitCount = info.bitsPerPixel;
   for (int c = 0; c < 4; ++c) pf.masks[c] = ChannelMask(info.channels[c]);
   switch (info.kind) {
-    case FormatKind::kLuminance:
-      pf.flags = kPfLuminance;
-      break;
-    case FormatKind::kSNorm:
-      pf.flags = kPfBump;
-      break;
-    default:
-      pf.flags = info.format == fmt::kA8 ? kPfAlpha : kPfRgb;
-      break;
+    case FormatKind::kLuminance: pf.flags = kPfLuminance; break;
+    case FormatKind::kSNorm: pf.flags = kPfBump; break;
+    default: pf.flags = info.format == fmt::kA8 ? kPfAlpha : kPfRgb; break;
   }
   if (pf.masks[3] && info.format != fmt::kA8) pf.flags |= kPfAlphaPixels;
   return pf;

@@ -139,9 +139,7 @@ bool UnpackPixels(Format format, const uint8_t* src, size_t count, Color4* dst) 
           value[c] = HalfToFloat(h);
           break;
         }
-        case FormatKind::kFloat32:
-          std::memcpy(&value[c], src + ch.shift / 8, 4);
-          break;
+        case FormatKind::kFloat32: std::memcpy(&value[c], src + ch.shift / 8, 4); break;
         case FormatKind::kSNorm: {
           const uint64_t raw = (word >> ch.shift) & ((uint64_t{1} << ch.bits) - 1);
           int64_t s = static_cast<int64_t>(raw);
@@ -196,8 +194,8 @@ bool PackPixels(Format format, const Color4* src, size_t count, uint8_t* dst) {
     for (int c = 0; c < 4; ++c) {
       const Channel ch = info->channels[c];
       if (ch.bits == 0) continue;
-      const uint64_t q = info->kind == FormatKind::kSNorm ? QuantizeSigned(value[c], ch.bits)
-                                                          : QuantizeUnsigned(value[c], ch.bits);
+      const uint64_t q =
+          info->kind == FormatKind::kSNorm ? QuantizeSigned(value[c], ch.bits) : QuantizeUnsigned(value[c], ch.bits);
       word |= q << ch.shift;
     }
     // Unused bits of X formats are written as ones, like the device does.

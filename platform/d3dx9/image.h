@@ -24,7 +24,17 @@ constexpr Result kInvalidData = static_cast<Result>(0x88760B59u);
 enum class ResourceType : uint32_t { kTexture = 3, kVolumeTexture = 4, kCubeTexture = 5 };
 
 // Image file kinds, numbered like the device layer's image file formats.
-enum class FileFormat : uint32_t { kBmp = 0, kJpg = 1, kTga = 2, kPng = 3, kDds = 4, kPpm = 5, kDib = 6, kHdr = 7, kPfm = 8 };
+enum class FileFormat : uint32_t {
+  kBmp = 0,
+  kJpg = 1,
+  kTga = 2,
+  kPng = 3,
+  kDds = 4,
+  kPpm = 5,
+  kDib = 6,
+  kHdr = 7,
+  kPfm = 8
+};
 
 // Hostile files must not make us allocate without bound: no side may exceed
 // this, and no image may need more bytes than kMaxImageBytes.

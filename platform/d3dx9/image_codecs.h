@@ -25,12 +25,12 @@ Result DecodePfm(const uint8_t* data, size_t size, Image* image, ImageInfo& info
 // image_file.h converts first); DDS writes every face and level as it is,
 // the others write level 0 of face 0.
 Result EncodeDds(const Image& image, std::vector<uint8_t>& out);
-Result EncodePng(const Image& image, std::vector<uint8_t>& out);  // A8R8G8B8 or X8R8G8B8
+Result EncodePng(const Image& image, std::vector<uint8_t>& out);                // A8R8G8B8 or X8R8G8B8
 Result EncodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out);  // X8R8G8B8 / A8R8G8B8
-Result EncodeTga(const Image& image, std::vector<uint8_t>& out);  // A8R8G8B8 (32-bit) or X8R8G8B8 (24-bit)
+Result EncodeTga(const Image& image, std::vector<uint8_t>& out);            // A8R8G8B8 (32-bit) or X8R8G8B8 (24-bit)
 Result EncodeBmp(const Image& image, bool dib, std::vector<uint8_t>& out);  // same as TGA
-Result EncodePpm(const Image& image, std::vector<uint8_t>& out);  // X8R8G8B8 / A8R8G8B8
-Result EncodeHdr(const Image& image, std::vector<uint8_t>& out);  // A32B32G32R32F
-Result EncodePfm(const Image& image, std::vector<uint8_t>& out);  // A32B32G32R32F
+Result EncodePpm(const Image& image, std::vector<uint8_t>& out);            // X8R8G8B8 / A8R8G8B8
+Result EncodeHdr(const Image& image, std::vector<uint8_t>& out);            // A32B32G32R32F
+Result EncodePfm(const Image& image, std::vector<uint8_t>& out);            // A32B32G32R32F
 
 }  // namespace d3dx9

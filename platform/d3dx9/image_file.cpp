@@ -16,24 +16,15 @@ bool StartsWith(const uint8_t* data, size_t size, const char* text) {
 
 Result Decode(FileFormat format, const uint8_t* data, size_t size, Image* image, ImageInfo& info) {
   switch (format) {
-    case FileFormat::kDds:
-      return DecodeDds(data, size, image, info);
-    case FileFormat::kPng:
-      return DecodePng(data, size, image, info);
-    case FileFormat::kJpg:
-      return DecodeJpeg(data, size, image, info);
-    case FileFormat::kBmp:
-      return DecodeBmp(data, size, false, image, info);
-    case FileFormat::kDib:
-      return DecodeBmp(data, size, true, image, info);
-    case FileFormat::kTga:
-      return DecodeTga(data, size, image, info);
-    case FileFormat::kPpm:
-      return DecodePpm(data, size, image, info);
-    case FileFormat::kHdr:
-      return DecodeHdr(data, size, image, info);
-    case FileFormat::kPfm:
-      return DecodePfm(data, size, image, info);
+    case FileFormat::kDds: return DecodeDds(data, size, image, info);
+    case FileFormat::kPng: return DecodePng(data, size, image, info);
+    case FileFormat::kJpg: return DecodeJpeg(data, size, image, info);
+    case FileFormat::kBmp: return DecodeBmp(data, size, false, image, info);
+    case FileFormat::kDib: return DecodeBmp(data, size, true, image, info);
+    case FileFormat::kTga: return DecodeTga(data, size, image, info);
+    case FileFormat::kPpm: return DecodePpm(data, size, image, info);
+    case FileFormat::kHdr: return DecodeHdr(data, size, image, info);
+    case FileFormat::kPfm: return DecodePfm(data, size, image, info);
   }
   return kInvalidData;
 }
@@ -96,16 +87,10 @@ Result EncodeImage(FileFormat format, const Image& image, std::vector<uint8_t>& 
   Format wanted;
   switch (format) {
     case FileFormat::kHdr:
-    case FileFormat::kPfm:
-      wanted = fmt::kA32B32G32R32F;
-      break;
+    case FileFormat::kPfm: wanted = fmt::kA32B32G32R32F; break;
     case FileFormat::kJpg:
-    case FileFormat::kPpm:
-      wanted = fmt::kX8R8G8B8;
-      break;
-    default:
-      wanted = FormatHasAlpha(top.GetFormat()) ? fmt::kA8R8G8B8 : fmt::kX8R8G8B8;
-      break;
+    case FileFormat::kPpm: wanted = fmt::kX8R8G8B8; break;
+    default: wanted = FormatHasAlpha(top.GetFormat()) ? fmt::kA8R8G8B8 : fmt::kX8R8G8B8; break;
   }
   Image converted;
   if (top.GetFormat() != wanted) {
@@ -115,24 +100,15 @@ Result EncodeImage(FileFormat format, const Image& image, std::vector<uint8_t>& 
     converted = std::move(top);
   }
   switch (format) {
-    case FileFormat::kBmp:
-      return EncodeBmp(converted, false, out);
-    case FileFormat::kDib:
-      return EncodeBmp(converted, true, out);
-    case FileFormat::kTga:
-      return EncodeTga(converted, out);
-    case FileFormat::kPng:
-      return EncodePng(converted, out);
-    case FileFormat::kJpg:
-      return EncodeJpeg(converted, 95, out);
-    case FileFormat::kPpm:
-      return EncodePpm(converted, out);
-    case FileFormat::kHdr:
-      return EncodeHdr(converted, out);
-    case FileFormat::kPfm:
-      return EncodePfm(converted, out);
-    default:
-      return kInvalidCall;
+    case FileFormat::kBmp: return EncodeBmp(converted, false, out);
+    case FileFormat::kDib: return EncodeBmp(converted, true, out);
+    case FileFormat::kTga: return EncodeTga(converted, out);
+    case FileFormat::kPng: return EncodePng(converted, out);
+    case FileFormat::kJpg: return EncodeJpeg(converted, 95, out);
+    case FileFormat::kPpm: return EncodePpm(converted, out);
+    case FileFormat::kHdr: return EncodeHdr(converted, out);
+    case FileFormat::kPfm: return EncodePfm(converted, out);
+    default: return kInvalidCall;
   }
 }
 

@@ -95,7 +95,9 @@ Result DecodePpm(const uint8_t* data, size_t size, Image* image, ImageInfo& info
   if (r != kOk) return r;
   const uint8_t* src = data + pos;
   uint8_t* dst = result.Bytes().data();
-  const auto scale = [maxValue](uint8_t v) { return static_cast<uint8_t>(std::min<uint32_t>(v, maxValue) * 255u / maxValue); };
+  const auto scale = [maxValue](uint8_t v) {
+    return static_cast<uint8_t>(std::min<uint32_t>(v, maxValue) * 255u / maxValue);
+  };
   for (size_t i = 0; i < size_t{w} * h; ++i) {
     if (gray) {
       dst[i] = scale(src[i]);

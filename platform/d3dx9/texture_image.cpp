@@ -53,7 +53,8 @@ Result BuildTextureImage(const Image& file, const TextureRequest& request, Image
       const LevelView from = file.Level(fileFace, skip);
       const LevelView to = result.Level(face, 0);
       if (!texture_image::FileLevelColors(file, fileFace, skip, colors)) return kFail;
-      colors = ResampleColors(colors, from.width, from.height, from.depth, to.width, to.height, to.depth, request.filter);
+      colors =
+          ResampleColors(colors, from.width, from.height, from.depth, to.width, to.height, to.depth, request.filter);
       if (!WriteLevelColors(request.format, colors, to)) return kFail;
       level = 1;
     }
@@ -118,8 +119,7 @@ Result CopyLevelRect(Format srcFormat, const LevelView& src, const PixelRect& sr
   for (uint32_t y = 0; y < srcRect.Height(); ++y)
     std::copy_n(&from[size_t{srcRect.top + y} * src.width + srcRect.left], srcRect.Width(),
                 &region[size_t{y} * srcRect.Width()]);
-  if (!noScale)
-    region = ResampleColors(region, srcRect.Width(), srcRect.Height(), 1, w, h, 1, filter);
+  if (!noScale) region = ResampleColors(region, srcRect.Width(), srcRect.Height(), 1, w, h, 1, filter);
   const uint32_t regionWidth = noScale ? srcRect.Width() : w;
   for (uint32_t y = 0; y < h; ++y)
     std::copy_n(&region[size_t{y} * regionWidth], w, &to[size_t{dstRect.top + y} * dst.width + dstRect.left]);

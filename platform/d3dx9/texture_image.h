@@ -10,7 +10,7 @@ namespace d3dx9 {
 
 struct TextureRequest {
   ResourceType type = ResourceType::kTexture;
-  uint32_t width = 0;   // already resolved: no "take from file" values here
+  uint32_t width = 0;  // already resolved: no "take from file" values here
   uint32_t height = 0;
   uint32_t depth = 1;
   uint32_t levels = 1;  // at most the full chain

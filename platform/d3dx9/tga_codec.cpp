@@ -69,8 +69,7 @@ Result DecodeTga(const uint8_t* data, size_t size, Image* image, ImageInfo& info
         format = alphaBits ? fmt::kA8R8G8B8 : fmt::kX8R8G8B8;
         storedBytes = 4;
         break;
-      default:
-        return kInvalidData;
+      default: return kInvalidData;
     }
   } else if (kind == 3) {
     if (h.bits == 8) {

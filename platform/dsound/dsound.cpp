@@ -16,7 +16,8 @@ struct DSoundMixer {
   static float Sample(const IDirectSoundBuffer& buffer, uint32_t frame, int32_t side) {
     const WAVEFORMATEX& format = buffer.m_format;
     const int32_t channel = format.nChannels == 1 ? 0 : side;
-    const size_t at = static_cast<size_t>(frame) * format.nBlockAlign + static_cast<size_t>(channel) * (format.wBitsPerSample / 8);
+    const size_t at =
+        static_cast<size_t>(frame) * format.nBlockAlign + static_cast<size_t>(channel) * (format.wBitsPerSample / 8);
     if (format.wBitsPerSample == 8) return (static_cast<int32_t>(buffer.m_data[at]) - 128) / 128.0f;
     return static_cast<int16_t>(buffer.m_data[at] | (buffer.m_data[at + 1] << 8)) / 32768.0f;
   }
@@ -24,7 +25,8 @@ struct DSoundMixer {
   static float Length(const D3DVECTOR& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
   static void Gains(const IDirectSound8& device, const IDirectSoundBuffer& buffer, float& left, float& right) {
-    const float gain = buffer.m_volume <= DSBVOLUME_MIN ? 0.0f : std::pow(10.0f, static_cast<float>(buffer.m_volume) / 2000.0f);
+    const float gain =
+        buffer.m_volume <= DSBVOLUME_MIN ? 0.0f : std::pow(10.0f, static_cast<float>(buffer.m_volume) / 2000.0f);
     left = right = gain;
     if ((buffer.m_flags & DSBCAPS_CTRL3D) == 0 || buffer.m_3d.dwMode == DS3DMODE_DISABLE) return;
     const DS3DLISTENER& listener = device.m_listener;
@@ -117,8 +119,8 @@ namespace dsound_detail {
 bool ValidPcm(const WAVEFORMATEX& format) {
   return format.wFormatTag == WAVE_FORMAT_PCM && (format.nChannels == 1 || format.nChannels == 2) &&
          (format.wBitsPerSample == 8 || format.wBitsPerSample == 16) &&
-         format.nBlockAlign == format.nChannels * format.wBitsPerSample / 8 && format.nSamplesPerSec >= DSBFREQUENCY_MIN &&
-         format.nSamplesPerSec <= DSBFREQUENCY_MAX;
+         format.nBlockAlign == format.nChannels * format.wBitsPerSample / 8 &&
+         format.nSamplesPerSec >= DSBFREQUENCY_MIN && format.nSamplesPerSec <= DSBFREQUENCY_MAX;
 }
 
 }  // namespace dsound_detail
@@ -282,7 +284,9 @@ HRESULT IDirectSoundBuffer::Lock(DWORD offset, DWORD bytes, void** area1, DWORD*
   return DS_OK;
 }
 
-HRESULT IDirectSoundBuffer::Unlock(void*, DWORD, void*, DWORD) { return m_device != nullptr ? DS_OK : DSERR_INVALIDPARAM; }
+HRESULT IDirectSoundBuffer::Unlock(void*, DWORD, void*, DWORD) {
+  return m_device != nullptr ? DS_OK : DSERR_INVALIDPARAM;
+}
 
 HRESULT IDirectSoundBuffer::Play(DWORD, DWORD, DWORD flags) {
   if (m_device == nullptr) return DSERR_INVALIDPARAM;
@@ -314,7 +318,8 @@ HRESULT IDirectSoundBuffer::GetCurrentPosition(DWORD* play, DWORD* write) {
   const DWORD cursor = m_primary ? 0 : static_cast<DWORD>(m_cursor) * m_format.nBlockAlign;
   if (play != nullptr) *play = cursor;
   // Nothing is mixed ahead: the first safe byte to write is the next frame.
-  if (write != nullptr) *write = m_data.empty() ? 0 : (cursor + m_format.nBlockAlign) % static_cast<DWORD>(m_data.size());
+  if (write != nullptr)
+    *write = m_data.empty() ? 0 : (cursor + m_format.nBlockAlign) % static_cast<DWORD>(m_data.size());
   return DS_OK;
 }
 

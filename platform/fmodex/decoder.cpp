@@ -56,7 +56,8 @@ struct Mp3Input {
     if (whence == SEEK_CUR) target += input->position;
     if (whence == SEEK_END) target += input->size;
     if (target < 0 || target > input->size) return -1;
-    if (input->file != nullptr && input->hooks.seek(input->file, static_cast<uint32_t>(target), input->fileUser) != FMOD_OK) {
+    if (input->file != nullptr &&
+        input->hooks.seek(input->file, static_cast<uint32_t>(target), input->fileUser) != FMOD_OK) {
       return -1;
     }
     input->position = static_cast<uint32_t>(target);

@@ -332,8 +332,7 @@ class System {
   friend class ChannelGroup;
   friend struct Mixer;
 
-  FMOD_RESULT CreateSoundLocked(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
-                                Sound** sound);
+  FMOD_RESULT CreateSoundLocked(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
   // Without file hooks, names are disk files.
   static bool ReadDiskFile(const char* name, std::vector<uint8_t>& bytes);
   // Through the file hooks when they are set.

@@ -75,7 +75,6 @@ struct Mixer {
     sound.m_sourceNext += got;
   }
 
-
   static float Length(const FMOD_VECTOR& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
   // Gains for the left and right output and the Doppler factor of a channel.
@@ -110,10 +109,11 @@ struct Mixer {
         const float level = system.m_dopplerScale * channel.m_dopplerLevel;
         if (level > 0.0f) {
           // Speeds along the line from the source to the listener.
-          const float towards = (d.x * channel.m_velocity3D.x + d.y * channel.m_velocity3D.y + d.z * channel.m_velocity3D.z) / distance;
-          const float listener =
-              (d.x * system.m_listenerVelocity.x + d.y * system.m_listenerVelocity.y + d.z * system.m_listenerVelocity.z) /
-              distance;
+          const float towards =
+              (d.x * channel.m_velocity3D.x + d.y * channel.m_velocity3D.y + d.z * channel.m_velocity3D.z) / distance;
+          const float listener = (d.x * system.m_listenerVelocity.x + d.y * system.m_listenerVelocity.y +
+                                  d.z * system.m_listenerVelocity.z) /
+                                 distance;
           const float shift = (speed - level * std::clamp(towards, -0.5f * speed, 0.5f * speed)) /
                               (speed - level * std::clamp(listener, -0.5f * speed, 0.5f * speed));
           doppler = std::clamp(shift, 0.1f, 10.0f);
@@ -168,10 +168,10 @@ struct Mixer {
     const bool loop = (channel.m_mode & FMOD_LOOP_NORMAL) != 0;
     float left = 0.0f, right = 0.0f, doppler = 1.0f;
     Gains(system, channel, left, right, doppler);
-    const double step = static_cast<double>(channel.m_frequency) * channel.m_group->m_pitch * doppler /
-                        System::kSampleRate;
-    if (!sound.m_isSentence && sound.m_source == nullptr && channel.m_startClock <= system.m_clock && channel.m_endClock == 0 && total > 0 &&
-        step > 0.0) {
+    const double step =
+        static_cast<double>(channel.m_frequency) * channel.m_group->m_pitch * doppler / System::kSampleRate;
+    if (!sound.m_isSentence && sound.m_source == nullptr && channel.m_startClock <= system.m_clock &&
+        channel.m_endClock == 0 && total > 0 && step > 0.0) {
       MixPlain(system, channel, out, frames, step, left, right, loop);
       return;
     }
@@ -245,7 +245,9 @@ FMOD_RESULT Sound::getLength(uint32_t* length, FMOD_TIMEUNIT unit) {
   if (length == nullptr) return FMOD_ERR_INVALID_PARAM;
   const uint32_t frames = SentenceFrames();
   switch (unit & ~FMOD_TIMEUNIT_BUFFERED) {
-    case FMOD_TIMEUNIT_MS: *length = static_cast<uint32_t>(static_cast<uint64_t>(frames) * 1000 / static_cast<uint64_t>(m_frequency)); return FMOD_OK;
+    case FMOD_TIMEUNIT_MS:
+      *length = static_cast<uint32_t>(static_cast<uint64_t>(frames) * 1000 / static_cast<uint64_t>(m_frequency));
+      return FMOD_OK;
     case FMOD_TIMEUNIT_PCM: *length = frames; return FMOD_OK;
     case FMOD_TIMEUNIT_PCMBYTES: *length = frames * static_cast<uint32_t>(m_channels) * 2; return FMOD_OK;
     default: return FMOD_ERR_INVALID_PARAM;
@@ -276,7 +278,8 @@ FMOD_RESULT Sound::getNumSubSounds(int32_t* count) {
 }
 
 FMOD_RESULT Sound::getSubSound(int32_t index, Sound** subSound) {
-  if (subSound == nullptr || index < 0 || static_cast<size_t>(index) >= m_subSounds.size()) return FMOD_ERR_INVALID_PARAM;
+  if (subSound == nullptr || index < 0 || static_cast<size_t>(index) >= m_subSounds.size())
+    return FMOD_ERR_INVALID_PARAM;
   *subSound = m_subSounds[index];
   return *subSound != nullptr ? FMOD_OK : FMOD_ERR_INVALID_HANDLE;
 }
@@ -315,9 +318,9 @@ FMOD_RESULT ChannelGroup::release() {
   return FMOD_OK;
 }
 
-#define KST_GROUP_SET(field, value) \
-  FmodGuard guard(m_system->m_lock);    \
-  field = value;                    \
+#define KST_GROUP_SET(field, value)  \
+  FmodGuard guard(m_system->m_lock); \
+  field = value;                     \
   return FMOD_OK
 
 FMOD_RESULT ChannelGroup::setVolume(float volume) { KST_GROUP_SET(m_volume, volume >= 0.0f ? volume : 0.0f); }
@@ -364,8 +367,8 @@ void Channel::Reset() {
 }
 
 // Every channel call: lock, refuse an ended channel.
-#define KST_CHANNEL_CALL          \
-  FmodGuard guard(m_system->m_lock);  \
+#define KST_CHANNEL_CALL             \
+  FmodGuard guard(m_system->m_lock); \
   if (!m_inUse || m_endPending) return FMOD_ERR_INVALID_HANDLE
 
 FMOD_RESULT Channel::stop() {
@@ -389,14 +392,46 @@ FMOD_RESULT Channel::isPlaying(bool* playing) {
   return m_inUse ? FMOD_OK : FMOD_ERR_INVALID_HANDLE;
 }
 
-FMOD_RESULT Channel::setPaused(bool paused) { KST_CHANNEL_CALL; m_paused = paused; return FMOD_OK; }
-FMOD_RESULT Channel::getPaused(bool* paused) { KST_CHANNEL_CALL; if (paused != nullptr) *paused = m_paused; return FMOD_OK; }
-FMOD_RESULT Channel::setVolume(float volume) { KST_CHANNEL_CALL; m_volume = volume >= 0.0f ? volume : 0.0f; return FMOD_OK; }
-FMOD_RESULT Channel::getVolume(float* volume) { KST_CHANNEL_CALL; if (volume != nullptr) *volume = m_volume; return FMOD_OK; }
-FMOD_RESULT Channel::setFrequency(float frequency) { KST_CHANNEL_CALL; m_frequency = frequency >= 0.0f ? frequency : 0.0f; return FMOD_OK; }
-FMOD_RESULT Channel::getFrequency(float* frequency) { KST_CHANNEL_CALL; if (frequency != nullptr) *frequency = m_frequency; return FMOD_OK; }
-FMOD_RESULT Channel::setPan(float pan) { KST_CHANNEL_CALL; m_pan = std::clamp(pan, -1.0f, 1.0f); return FMOD_OK; }
-FMOD_RESULT Channel::setMode(FMOD_MODE mode) { KST_CHANNEL_CALL; m_mode = mode; return FMOD_OK; }
+FMOD_RESULT Channel::setPaused(bool paused) {
+  KST_CHANNEL_CALL;
+  m_paused = paused;
+  return FMOD_OK;
+}
+FMOD_RESULT Channel::getPaused(bool* paused) {
+  KST_CHANNEL_CALL;
+  if (paused != nullptr) *paused = m_paused;
+  return FMOD_OK;
+}
+FMOD_RESULT Channel::setVolume(float volume) {
+  KST_CHANNEL_CALL;
+  m_volume = volume >= 0.0f ? volume : 0.0f;
+  return FMOD_OK;
+}
+FMOD_RESULT Channel::getVolume(float* volume) {
+  KST_CHANNEL_CALL;
+  if (volume != nullptr) *volume = m_volume;
+  return FMOD_OK;
+}
+FMOD_RESULT Channel::setFrequency(float frequency) {
+  KST_CHANNEL_CALL;
+  m_frequency = frequency >= 0.0f ? frequency : 0.0f;
+  return FMOD_OK;
+}
+FMOD_RESULT Channel::getFrequency(float* frequency) {
+  KST_CHANNEL_CALL;
+  if (frequency != nullptr) *frequency = m_frequency;
+  return FMOD_OK;
+}
+FMOD_RESULT Channel::setPan(float pan) {
+  KST_CHANNEL_CALL;
+  m_pan = std::clamp(pan, -1.0f, 1.0f);
+  return FMOD_OK;
+}
+FMOD_RESULT Channel::setMode(FMOD_MODE mode) {
+  KST_CHANNEL_CALL;
+  m_mode = mode;
+  return FMOD_OK;
+}
 
 FMOD_RESULT Channel::setPosition(uint32_t position, FMOD_TIMEUNIT unit) {
   KST_CHANNEL_CALL;
@@ -470,7 +505,11 @@ FMOD_RESULT Channel::set3DMinMaxDistance(float minimum, float maximum) {
   return FMOD_OK;
 }
 
-FMOD_RESULT Channel::set3DDopplerLevel(float level) { KST_CHANNEL_CALL; m_dopplerLevel = std::clamp(level, 0.0f, 5.0f); return FMOD_OK; }
+FMOD_RESULT Channel::set3DDopplerLevel(float level) {
+  KST_CHANNEL_CALL;
+  m_dopplerLevel = std::clamp(level, 0.0f, 5.0f);
+  return FMOD_OK;
+}
 
 FMOD_RESULT Channel::setChannelGroup(ChannelGroup* group) {
   KST_CHANNEL_CALL;
@@ -478,7 +517,11 @@ FMOD_RESULT Channel::setChannelGroup(ChannelGroup* group) {
   return FMOD_OK;
 }
 
-FMOD_RESULT Channel::getChannelGroup(ChannelGroup** group) { KST_CHANNEL_CALL; if (group != nullptr) *group = m_group; return FMOD_OK; }
+FMOD_RESULT Channel::getChannelGroup(ChannelGroup** group) {
+  KST_CHANNEL_CALL;
+  if (group != nullptr) *group = m_group;
+  return FMOD_OK;
+}
 // Owner and callback may change until the end is delivered.
 FMOD_RESULT Channel::setUserData(void* data) {
   FmodGuard guard(m_system->m_lock);
@@ -516,9 +559,9 @@ FMOD_RESULT System::setOutput(FMOD_OUTPUTTYPE output) {
   return FMOD_OK;
 }
 
-FMOD_RESULT System::setFileSystem(FMOD_FILE_OPENCALLBACK open, FMOD_FILE_CLOSECALLBACK close, FMOD_FILE_READCALLBACK read,
-                                  FMOD_FILE_SEEKCALLBACK seek, FMOD_FILE_ASYNCREADCALLBACK, FMOD_FILE_ASYNCCANCELCALLBACK,
-                                  int32_t) {
+FMOD_RESULT System::setFileSystem(FMOD_FILE_OPENCALLBACK open, FMOD_FILE_CLOSECALLBACK close,
+                                  FMOD_FILE_READCALLBACK read, FMOD_FILE_SEEKCALLBACK seek, FMOD_FILE_ASYNCREADCALLBACK,
+                                  FMOD_FILE_ASYNCCANCELCALLBACK, int32_t) {
   FmodGuard guard(m_lock);
   m_open = open;
   m_close = close;
@@ -572,7 +615,8 @@ FMOD_RESULT System::init(int32_t maxChannels, uint32_t, void*) {
 
 void System::AudioCallback(void* user, uint8_t* stream, int32_t length) {
   auto* system = static_cast<System*>(user);
-  system->mixOutput(reinterpret_cast<float*>(stream), static_cast<uint32_t>(length) / (sizeof(float) * kOutputChannels));
+  system->mixOutput(reinterpret_cast<float*>(stream),
+                    static_cast<uint32_t>(length) / (sizeof(float) * kOutputChannels));
 }
 
 FMOD_RESULT System::close() {
@@ -622,8 +666,8 @@ FMOD_RESULT System::CreateBank(const char* name, FMOD_MODE mode, const std::vect
     info.numchannels = entry.channels;
     info.defaultfrequency = entry.frequency;
     info.format = entry.format;
-    const FMOD_MODE subMode = (mode & ~(FMOD_CREATESTREAM | FMOD_OPENMEMORY_POINT)) | FMOD_OPENMEMORY |
-                              (entry.mpeg ? 0 : FMOD_OPENRAW);
+    const FMOD_MODE subMode =
+        (mode & ~(FMOD_CREATESTREAM | FMOD_OPENMEMORY_POINT)) | FMOD_OPENMEMORY | (entry.mpeg ? 0 : FMOD_OPENRAW);
     Sound* made = nullptr;
     const FMOD_RESULT result = CreateSoundLocked(reinterpret_cast<const char*>(entry.data), subMode, &info, &made);
     if (result != FMOD_OK) {
@@ -660,7 +704,8 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
   return CreateSoundLocked(nameOrData, mode, exinfo, sound);
 }
 
-FMOD_RESULT System::createStream(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound) {
+FMOD_RESULT System::createStream(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
+                                 Sound** sound) {
   return CreateSoundLocked(nameOrData, mode | FMOD_CREATESTREAM, exinfo, sound);
 }
 

@@ -13,8 +13,7 @@ inline Vec3 FromBt(const btVector3& v) {
   return Vec3{static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
 }
 inline btMatrix3x3 ToBt(const Mat33& m) {
-  return btMatrix3x3(m.m[0][0], m.m[0][1], m.m[0][2], m.m[1][0], m.m[1][1], m.m[1][2], m.m[2][0], m.m[2][1],
-                     m.m[2][2]);
+  return btMatrix3x3(m.m[0][0], m.m[0][1], m.m[0][2], m.m[1][0], m.m[1][1], m.m[1][2], m.m[2][0], m.m[2][1], m.m[2][2]);
 }
 inline Mat33 FromBt(const btMatrix3x3& b) {
   Mat33 m;

@@ -51,7 +51,8 @@ struct Controller::Shapes {
 };
 
 Controller::Controller(Scene& scene, const CapsuleControllerDesc& desc)
-    : userData(desc.userData), m_scene(scene), m_desc(desc), m_position(desc.position), m_shapes(std::make_unique<Shapes>()) {
+    : userData(desc.userData), m_scene(scene), m_desc(desc), m_position(desc.position),
+      m_shapes(std::make_unique<Shapes>()) {
   if (m_desc.upDirection < 0 || m_desc.upDirection > 2) m_desc.upDirection = 2;
   m_shapes->capsule = MakeCapsule(m_desc.upDirection, m_desc.radius, m_desc.height);
 }
@@ -138,7 +139,8 @@ void Controller::move(const Vec3& displacement, uint32_t activeGroups, float min
   collisionFlags = 0;
   const Vec3 start = ToFloat(m_position);
   if (!m_collision) {
-    m_position = ExtendedVec3{m_position.x + displacement.x, m_position.y + displacement.y, m_position.z + displacement.z};
+    m_position =
+        ExtendedVec3{m_position.x + displacement.x, m_position.y + displacement.y, m_position.z + displacement.z};
     return;
   }
   const btVector3 d = ToBt(displacement);

@@ -68,8 +68,7 @@ std::unique_ptr<btTypedConstraint> MakeConstraint(const JointDesc& d) {
       if (d.flags & kRevoluteLimit) hinge->setLimit(d.low.value, d.high.value);
       return hinge;
     }
-    case JointType::kPrismatic:
-      return std::make_unique<btSliderConstraint>(a, b, frameA, frameB, true);
+    case JointType::kPrismatic: return std::make_unique<btSliderConstraint>(a, b, frameA, frameB, true);
     case JointType::kPointOnLine: {
       auto line = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, frameA, frameB);
       line->setLimit(0, 1, -1);

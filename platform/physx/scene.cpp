@@ -23,14 +23,11 @@ btScalar BulletDamping(float rate) { return rate > 0.0f ? 1.0 - std::exp(-static
 float ShapeVolume(const ShapeDesc& d) {
   constexpr float kPi = 3.14159265f;
   switch (d.type) {
-    case ShapeType::kBox:
-      return 8.0f * std::fabs(d.dimensions.x * d.dimensions.y * d.dimensions.z);
-    case ShapeType::kSphere:
-      return 4.0f / 3.0f * kPi * d.radius * d.radius * d.radius;
+    case ShapeType::kBox: return 8.0f * std::fabs(d.dimensions.x * d.dimensions.y * d.dimensions.z);
+    case ShapeType::kSphere: return 4.0f / 3.0f * kPi * d.radius * d.radius * d.radius;
     case ShapeType::kCapsule:
       return kPi * d.radius * d.radius * d.height + 4.0f / 3.0f * kPi * d.radius * d.radius * d.radius;
-    default:
-      return 0.0f;
+    default: return 0.0f;
   }
 }
 
@@ -262,9 +259,7 @@ void Actor::wakeUp(float wakeCounter) {
   m_body->setDeactivationTime(-wakeCounter);
 }
 
-bool Actor::isSleeping() const {
-  return m_isDynamic && m_body->getActivationState() == ISLAND_SLEEPING;
-}
+bool Actor::isSleeping() const { return m_isDynamic && m_body->getActivationState() == ISLAND_SLEEPING; }
 
 void Actor::setSleepEnergyThreshold(float energy) {
   if (!m_isDynamic) return;
@@ -320,7 +315,8 @@ void Actor::applyBodyFlags(uint32_t old) {
     if (inWorld) m_scene->m_world->addRigidBody(&body, 1, -1);
   }
   const bool noGravity = (m_bodyFlags & kBodyDisableGravity) != 0;
-  body.setFlags(noGravity ? (body.getFlags() | BT_DISABLE_WORLD_GRAVITY) : (body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY));
+  body.setFlags(noGravity ? (body.getFlags() | BT_DISABLE_WORLD_GRAVITY)
+                          : (body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY));
   body.setGravity(noGravity ? btVector3(0, 0, 0) : ToBt(m_scene->m_gravity));
   body.setAngularFactor(btVector3((m_bodyFlags & kBodyFrozenRotX) ? 0 : 1, (m_bodyFlags & kBodyFrozenRotY) ? 0 : 1,
                                   (m_bodyFlags & kBodyFrozenRotZ) ? 0 : 1));
@@ -328,7 +324,8 @@ void Actor::applyBodyFlags(uint32_t old) {
 
 void Actor::raiseActorFlag(uint32_t flag) {
   m_actorFlags |= flag;
-  if (flag & kActorDisableCollision) m_body->setCollisionFlags(m_body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  if (flag & kActorDisableCollision)
+    m_body->setCollisionFlags(m_body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
 }
 
 void Actor::clearActorFlag(uint32_t flag) {
@@ -384,9 +381,7 @@ Actor* Scene::createActor(const ActorDesc& desc) {
         shape->m_collision = std::make_unique<btBoxShape>(
             btVector3(std::fabs(sd->dimensions.x), std::fabs(sd->dimensions.y), std::fabs(sd->dimensions.z)));
         break;
-      case ShapeType::kSphere:
-        shape->m_collision = std::make_unique<btSphereShape>(std::fabs(sd->radius));
-        break;
+      case ShapeType::kSphere: shape->m_collision = std::make_unique<btSphereShape>(std::fabs(sd->radius)); break;
       case ShapeType::kCapsule:
         shape->m_collision = std::make_unique<btCapsuleShape>(std::fabs(sd->radius), std::fabs(sd->height));
         break;
@@ -420,8 +415,8 @@ Actor* Scene::createActor(const ActorDesc& desc) {
       }
       case ShapeType::kPlane: {
         const btVector3 normal = ToBt(sd->planeNormal);
-        shape->m_collision = std::make_unique<btStaticPlaneShape>(normal.length2() > 0 ? normal.normalized() : btVector3(0, 1, 0),
-                                                                  sd->planeD);
+        shape->m_collision = std::make_unique<btStaticPlaneShape>(
+            normal.length2() > 0 ? normal.normalized() : btVector3(0, 1, 0), sd->planeD);
         break;
       }
     }
@@ -557,7 +552,6 @@ bool Scene::actorsMayCollide(const Actor& a, const Actor& b) const {
   if ((a.m_actorFlags | b.m_actorFlags) & kActorDisableCollision) return false;
   return getGroupCollisionFlag(a.m_group, b.m_group);
 }
-
 
 // ---------------------------------------------------------------- queries
 

@@ -296,8 +296,8 @@ class Scene {
   void visitRayCandidates(const Vec3& from, const Vec3& to, Visit&& visit) const;
   // Every shape the ray may meet, each cast on its own.
   template <typename OnHit>
-  void castRay(const btVector3& from, const btVector3& to, ShapesType kind, uint32_t groups, bool all,
-               const bool& stop, const RaycastReport* report, OnHit&& onHit) const;
+  void castRay(const btVector3& from, const btVector3& to, ShapesType kind, uint32_t groups, bool all, const bool& stop,
+               const RaycastReport* report, OnHit&& onHit) const;
   bool checkOverlap(btCollisionShape& shape, const Mat34& pose, ShapesType kind, uint32_t groups);
 
   Vec3 m_gravity;

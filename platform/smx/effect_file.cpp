@@ -9,7 +9,7 @@ namespace {
 
 // Reads little-endian values and remembers the first problem.
 class Reader {
-public:
+ public:
   Reader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
 
   bool Fail(const std::string& reason) {
@@ -62,7 +62,7 @@ public:
     return text;
   }
 
-private:
+ private:
   void Bytes(void* out, size_t count) {
     if (!Ok()) return;
     if (m_size - m_offset < count) {
@@ -175,9 +175,7 @@ bool ReadEffect(const uint8_t* data, size_t size, EffectDescription& out, std::s
         element.kind = ElementKind::PointLight;
         ReadLight(in, element.light);
         break;
-      default:
-        in.Fail("unknown element kind");
-        break;
+      default: in.Fail("unknown element kind"); break;
     }
     effect.elements.push_back(std::move(element));
   }

@@ -87,7 +87,7 @@ struct Shared {
 };
 
 class RenderTemplate final : public SMxRenderElementTemplate {
-public:
+ public:
   RenderTemplate(const Shared& shared, const RenderDescription& render, int32_t texture) {
     m_texture.stage = 0;
     m_texture.texture = texture;
@@ -105,7 +105,7 @@ public:
   const SMxMaterialDescription& GetMaterialDescription() const override { return m_description; }
   int32_t GetTexture() const { return m_texture.texture; }
 
-private:
+ private:
   SMxTextureRecord m_texture;
   SMxMaterialDescription m_description;
 };
@@ -114,7 +114,7 @@ class Effect;
 
 // What every element knows: its description, its effect and its window.
 class ElementBase {
-public:
+ public:
   ElementBase(Effect& effect, const ElementDescription& description) : m_effect(effect), m_description(description) {}
   virtual ~ElementBase() = default;
   virtual void Advance(float from, float to, float step) = 0;
@@ -127,13 +127,13 @@ public:
   // Emission ends; sounds stop looping.
   virtual void StopEmitting() {}
 
-protected:
+ protected:
   Effect& m_effect;
   const ElementDescription& m_description;
 };
 
 class Effect final : public SMxEffect {
-public:
+ public:
   Effect(std::shared_ptr<Shared> shared, std::shared_ptr<const EffectDescription> description)
       : m_shared(std::move(shared)), m_description(std::move(description)) {
     m_end = m_description->duration;
@@ -201,9 +201,7 @@ public:
   }
   void GetPosition(float position[3]) const override { Store3(m_position, position); }
   void SetOrientation(const float transform[12]) override { std::copy(transform, transform + 9, m_orientation); }
-  void GetOrientation(float orientation[9]) const override {
-    std::copy(m_orientation, m_orientation + 9, orientation);
-  }
+  void GetOrientation(float orientation[9]) const override { std::copy(m_orientation, m_orientation + 9, orientation); }
   void GetBounds(float minimum[3], float maximum[3]) const override {
     Store3(m_boundsMin, minimum);
     Store3(m_boundsMax, maximum);
@@ -248,15 +246,13 @@ public:
   const float* Orientation() const { return m_orientation; }
   const Shared& GetShared() const { return *m_shared; }
   float Time() const { return m_time; }
-  void ResetBounds() {
-    m_boundsMin = m_boundsMax = m_position;
-  }
+  void ResetBounds() { m_boundsMin = m_boundsMax = m_position; }
   void GrowBounds(const Vec3& lo, const Vec3& hi) {
     m_boundsMin = Vec3{std::min(m_boundsMin.x, lo.x), std::min(m_boundsMin.y, lo.y), std::min(m_boundsMin.z, lo.z)};
     m_boundsMax = Vec3{std::max(m_boundsMax.x, hi.x), std::max(m_boundsMax.y, hi.y), std::max(m_boundsMax.z, hi.z)};
   }
 
-private:
+ private:
   ~Effect() = default;
 
   struct Light {
@@ -286,7 +282,7 @@ private:
 bool Inside(float time, const ElementDescription& d) { return time >= d.start && time < d.end; }
 
 class RenderElement final : public ElementBase, public SMxRenderElement {
-public:
+ public:
   RenderElement(Effect& effect, const ElementDescription& description)
       : ElementBase(effect, description), m_render(description.render) {
     const Shared& shared = effect.GetShared();
@@ -411,7 +407,7 @@ public:
   }
   const SMxRenderData& GetRenderData() const override { return m_data; }
 
-private:
+ private:
   struct Particle {
     float position[3];
     float velocity[3];
@@ -499,7 +495,7 @@ private:
 };
 
 class SoundElement final : public ElementBase, public SMxSoundElement {
-public:
+ public:
   SoundElement(Effect& effect, const ElementDescription& description) : ElementBase(effect, description) {
     m_sound.sounds.names = description.sound.names;
     m_sound.sounds.values = description.sound.values;
@@ -556,7 +552,7 @@ public:
   const SMxSoundDescription& GetDescription() const override { return m_sound; }
   void SetResponder(SMxEffectSoundElementResponder* responder) override { m_responder = responder; }
 
-private:
+ private:
   SMxSoundDescription m_sound;
   SMxEffectSoundElementResponder* m_responder = nullptr;
   Vec3 m_position;
@@ -566,7 +562,7 @@ private:
 };
 
 class LightElement final : public ElementBase, public SMxPointLightElement {
-public:
+ public:
   LightElement(Effect& effect, const ElementDescription& description) : ElementBase(effect, description) {
     m_position = effect.ElementPosition(description.offset);
   }
@@ -595,7 +591,7 @@ public:
   void GetColor(float color[3]) const override { std::copy(m_color, m_color + 3, color); }
   float GetRange() const override { return m_range; }
 
-private:
+ private:
   Vec3 m_position;
   float m_color[3] = {};
   float m_range = 0.0f;
@@ -603,7 +599,7 @@ private:
 };
 
 class Template final : public SMxEffectTemplate {
-public:
+ public:
   Template(std::shared_ptr<Shared> shared, EffectDescription description)
       : m_shared(std::move(shared)), m_owned(std::make_shared<const EffectDescription>(std::move(description))),
         m_description(*m_owned) {}
@@ -674,7 +670,7 @@ public:
     return effect;
   }
 
-private:
+ private:
   ~Template() = default;
 
   size_t RenderOrdinal(size_t element) const {
@@ -685,21 +681,11 @@ private:
 
   static void AddRender(SMxEffectResponder& responder, SMxRenderElement* element, uint8_t kind, int32_t index) {
     switch (kind) {
-      case 1:
-        responder.AddFlatElement(element, index);
-        break;
-      case 2:
-        responder.AddStretchedElement(element, index);
-        break;
-      case 3:
-        responder.AddRingElement(element, index);
-        break;
-      case 4:
-        responder.AddSparkElement(element, index);
-        break;
-      default:
-        responder.AddBillboardElement(element, index);
-        break;
+      case 1: responder.AddFlatElement(element, index); break;
+      case 2: responder.AddStretchedElement(element, index); break;
+      case 3: responder.AddRingElement(element, index); break;
+      case 4: responder.AddSparkElement(element, index); break;
+      default: responder.AddBillboardElement(element, index); break;
     }
   }
 
@@ -711,7 +697,7 @@ private:
 };
 
 class Manager final : public SMxManager {
-public:
+ public:
   explicit Manager(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
 
   void Destroy() override {
@@ -738,9 +724,9 @@ public:
   void Update(const float position[3], const float orientation[9], const float projection[16]) override {
     Shared& s = *m_shared;
     // view = rows (orientation | 0) and (position | 1); clip = p x view x projection.
-    float view[16] = {orientation[0], orientation[1], orientation[2], 0.0f, orientation[3], orientation[4],
-                      orientation[5], 0.0f, orientation[6], orientation[7], orientation[8], 0.0f,
-                      position[0],    position[1],    position[2],    1.0f};
+    float view[16] = {
+        orientation[0], orientation[1], orientation[2], 0.0f, orientation[3], orientation[4], orientation[5], 0.0f,
+        orientation[6], orientation[7], orientation[8], 0.0f, position[0],    position[1],    position[2],    1.0f};
     for (int row = 0; row < 4; ++row) {
       for (int column = 0; column < 4; ++column) {
         float sum = 0.0f;
@@ -754,10 +740,10 @@ public:
       s.cameraRight[k] = orientation[k * 3 + 0];
       s.cameraUp[k] = orientation[k * 3 + 1];
     }
-    s.cameraPosition = Vec3{
-        -(position[0] * orientation[0] + position[1] * orientation[1] + position[2] * orientation[2]),
-        -(position[0] * orientation[3] + position[1] * orientation[4] + position[2] * orientation[5]),
-        -(position[0] * orientation[6] + position[1] * orientation[7] + position[2] * orientation[8])};
+    s.cameraPosition =
+        Vec3{-(position[0] * orientation[0] + position[1] * orientation[1] + position[2] * orientation[2]),
+             -(position[0] * orientation[3] + position[1] * orientation[4] + position[2] * orientation[5]),
+             -(position[0] * orientation[6] + position[1] * orientation[7] + position[2] * orientation[8])};
   }
 
   void Settings(float emitDistance, float /*cullDistance*/, float detail) override {
@@ -765,7 +751,7 @@ public:
     if (std::isfinite(detail)) m_shared->detail = std::clamp(detail, 0.0f, 1.0f);
   }
 
-private:
+ private:
   ~Manager() = default;
 
   std::shared_ptr<Shared> m_shared;

@@ -30,7 +30,7 @@ struct SMxVertexElement {
 // What the runtime asks of the program. Handles are small integers; -1 is
 // a failure.
 class SMxSystemLayer {
-public:
+ public:
   virtual int32_t CreateVertexBuffer(uint32_t vertexCount, const SMxVertexElement* elements, uint32_t elementCount,
                                      bool dynamic) = 0;
   virtual void ReleaseVertexBuffer(int32_t handle) = 0;
@@ -103,35 +103,35 @@ struct SMxMaterialDescription {
 };
 
 class SMxElement {
-public:
+ public:
   virtual bool IsActive() const = 0;
   virtual void GetPosition(float position[3]) const = 0;
   virtual void GetBounds(float minimum[3], float maximum[3]) const = 0;
 
-protected:
+ protected:
   ~SMxElement() = default;
 };
 
 class SMxSortable {
-public:
+ public:
   // Larger is farther: the render list draws far elements first.
   virtual float GetSortValue() const = 0;
 
-protected:
+ protected:
   ~SMxSortable() = default;
 };
 
 class SMxRenderElement : public SMxElement, public SMxSortable {
-public:
+ public:
   virtual void GetOrientation(float orientation[9]) const = 0;
   virtual const SMxRenderData& GetRenderData() const = 0;
 
-protected:
+ protected:
   ~SMxRenderElement() = default;
 };
 
 class SMxEffectSoundElementResponder {
-public:
+ public:
   virtual ~SMxEffectSoundElementResponder() = default;
   virtual void PlaySound(uint32_t index, float volume, float pitch, bool loop) = 0;
   virtual void SetSoundPosition(const float position[3]) = 0;
@@ -139,35 +139,35 @@ public:
 };
 
 class SMxSoundElement : public SMxElement {
-public:
+ public:
   virtual const SMxSoundDescription& GetDescription() const = 0;
   // Null detaches.
   virtual void SetResponder(SMxEffectSoundElementResponder* responder) = 0;
 
-protected:
+ protected:
   ~SMxSoundElement() = default;
 };
 
 class SMxPointLightElement : public SMxElement {
-public:
+ public:
   virtual void GetColor(float color[3]) const = 0;
   virtual float GetRange() const = 0;
 
-protected:
+ protected:
   ~SMxPointLightElement() = default;
 };
 
 class SMxRenderElementTemplate {
-public:
+ public:
   virtual const SMxMaterialDescription& GetMaterialDescription() const = 0;
 
-protected:
+ protected:
   ~SMxRenderElementTemplate() = default;
 };
 
 // Called while a template loads.
 class SMxEffectTemplateResponder {
-public:
+ public:
   virtual ~SMxEffectTemplateResponder() = default;
   virtual int32_t Reserved(int32_t value) = 0;
   virtual int32_t PreloadSounds(const SMxSoundList& sounds) = 0;
@@ -180,7 +180,7 @@ public:
 
 // Called while an effect is made, once per element in file order.
 class SMxEffectResponder {
-public:
+ public:
   virtual ~SMxEffectResponder() = default;
   virtual void AddPointLightElement(SMxPointLightElement* element) = 0;
   virtual void AddSoundElement(SMxSoundElement* element) = 0;
@@ -193,7 +193,7 @@ public:
 };
 
 class SMxEffect {
-public:
+ public:
   virtual void Destroy() = 0;
   // The argument is unused (1 by convention).
   virtual bool IsAlive(int32_t unused) const = 0;
@@ -216,22 +216,22 @@ public:
   virtual uint8_t GetLightCount() const = 0;
   virtual void SetLight(uint8_t index, const float color[3], const float position[3], float range) = 0;
 
-protected:
+ protected:
   ~SMxEffect() = default;
 };
 
 class SMxEffectTemplate {
-public:
+ public:
   virtual void Destroy() = 0;
   // Null when the effect cannot be made.
   virtual SMxEffect* CreateEffect(SMxEffectResponder* responder) = 0;
 
-protected:
+ protected:
   ~SMxEffectTemplate() = default;
 };
 
 class SMxManager {
-public:
+ public:
   // Null when the runtime cannot start on this system layer (its shaders
   // are refused, or the version is not one it knows).
   static SMxManager* Create(SMxSystemLayer* system, uint32_t flags, float version);
@@ -246,6 +246,6 @@ public:
   // culled, and a scale of particle counts.
   virtual void Settings(float emitDistance, float cullDistance, float detail) = 0;
 
-protected:
+ protected:
   ~SMxManager() = default;
 };

@@ -29,9 +29,8 @@ struct LocaleName {
 };
 
 constexpr LocaleName kLocaleNames[] = {
-    {"en", "english"},  {"de", "german"},   {"fr", "french"},  {"it", "italian"},   {"es", "spanish"},
-    {"ja", "japanese"}, {"ko", "koreana"},  {"ru", "russian"}, {"cs", "czech"},     {"pl", "polish"},
-    {"pt", "portuguese"}, {"zh", "schinese"},
+    {"en", "english"}, {"de", "german"},  {"fr", "french"}, {"it", "italian"}, {"es", "spanish"},    {"ja", "japanese"},
+    {"ko", "koreana"}, {"ru", "russian"}, {"cs", "czech"},  {"pl", "polish"},  {"pt", "portuguese"}, {"zh", "schinese"},
 };
 
 std::string LanguageFromSettings() {
@@ -61,8 +60,8 @@ std::string SteamOfflineLanguageFromLocale(const char* lcAll, const char* lcMess
   }
   if (chosen == nullptr || std::strlen(chosen) < 2) return "english";
   for (const auto& entry : steam_api::kLocaleNames) {
-    if (std::strncmp(chosen, entry.m_code, 2) == 0 && (chosen[2] == '\0' || chosen[2] == '_' || chosen[2] == '.' ||
-                                                      chosen[2] == '@' || chosen[2] == '-')) {
+    if (std::strncmp(chosen, entry.m_code, 2) == 0 &&
+        (chosen[2] == '\0' || chosen[2] == '_' || chosen[2] == '.' || chosen[2] == '@' || chosen[2] == '-')) {
       return entry.m_name;
     }
   }

@@ -85,8 +85,8 @@ bool CVideoDecoder::Open(Io io) {
   if (state->io.size <= 0) return fail("the clip is empty");
   auto* buffer = static_cast<uint8_t*>(av_malloc(video_decoder::kIoBufferSize));
   if (buffer == nullptr) return fail("out of memory");
-  state->avio = avio_alloc_context(buffer, video_decoder::kIoBufferSize, 0, state.get(), &State::Read, nullptr,
-                                   &State::Seek);
+  state->avio =
+      avio_alloc_context(buffer, video_decoder::kIoBufferSize, 0, state.get(), &State::Read, nullptr, &State::Seek);
   if (state->avio == nullptr) {
     av_free(buffer);
     return fail("out of memory");

@@ -11,7 +11,7 @@
 #include <vector>
 
 class CVideoDecoder {
-public:
+ public:
   struct Io {
     // Reads up to `size` bytes; answers the bytes read, 0 at the end.
     std::function<int32_t(uint8_t* buffer, int32_t size)> read;
@@ -48,7 +48,7 @@ public:
   // Whether the last NextFrame stopped at damage rather than at the end.
   bool HasFailed() const { return m_failed; }
 
-private:
+ private:
   struct State;
   std::unique_ptr<State> m_state;
   uint32_t m_width = 0;

@@ -197,7 +197,8 @@ BOOL ClipCursor(const RECT* rect) {
     state.m_clipped = false;
   } else {
     state.m_clipped = true;
-    state.m_clip = RECT{rect->left, rect->top, std::max(rect->left + 1, rect->right), std::max(rect->top + 1, rect->bottom)};
+    state.m_clip =
+        RECT{rect->left, rect->top, std::max(rect->left + 1, rect->right), std::max(rect->top + 1, rect->bottom)};
   }
   cursor::ApplyClip();
   return TRUE;

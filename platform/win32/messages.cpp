@@ -89,8 +89,10 @@ void AppendUtf16(const char* text, size_t size, HWND window, DWORD time) {
 
 // The virtual key of a typing key by its place on a US keyboard; 0 elsewhere.
 UINT VirtualKeyOfPosition(SDL_Scancode scancode) {
-  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return static_cast<UINT>('A' + (scancode - SDL_SCANCODE_A));
-  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return static_cast<UINT>('1' + (scancode - SDL_SCANCODE_1));
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+    return static_cast<UINT>('A' + (scancode - SDL_SCANCODE_A));
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
+    return static_cast<UINT>('1' + (scancode - SDL_SCANCODE_1));
   switch (scancode) {
     case SDL_SCANCODE_0: return '0';
     case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
@@ -130,7 +132,9 @@ void Translate(const SDL_Event& event) {
             Post(window, WM_ACTIVATEAPP, 0, 0, time);
           }
           break;
-        case SDL_WINDOWEVENT_MOVED: Post(window, WM_MOVE, 0, MAKELPARAM(event.window.data1, event.window.data2), time); break;
+        case SDL_WINDOWEVENT_MOVED:
+          Post(window, WM_MOVE, 0, MAKELPARAM(event.window.data1, event.window.data2), time);
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           Post(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(event.window.data1, event.window.data2), time);
           break;
@@ -164,8 +168,7 @@ void Translate(const SDL_Event& event) {
       for (size_t i = 0; HWND window = Win32GetWindowAt(i); ++i) Post(window, WM_CLOSE, 0, 0, event.quit.timestamp);
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 

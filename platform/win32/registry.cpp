@@ -64,8 +64,7 @@ class FileLock {
   explicit FileLock(const std::string& filePath) {
     m_fd = open((filePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_fd >= 0) {
-      while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-      }
+      while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {}
     }
   }
   ~FileLock() {
@@ -202,8 +201,7 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
     case REG_BINARY:
       if (dataSize > 0) value.m_data.assign(data, data + dataSize);
       break;
-    default:
-      return ERROR_INVALID_PARAMETER;
+    default: return ERROR_INVALID_PARAMETER;
   }
   const std::string name = valueName != nullptr ? valueName : "";
   return registry::ModifyDocument(*key, [&](Win32SettingsDocument& document) {

@@ -268,8 +268,7 @@ void Win32SettingsDocument::AddSection(std::string_view section) {
   m_sections.push_back(std::move(added));
 }
 
-const Win32SettingsDocument::Value* Win32SettingsDocument::Find(std::string_view section,
-                                                                std::string_view name) const {
+const Win32SettingsDocument::Value* Win32SettingsDocument::Find(std::string_view section, std::string_view name) const {
   const Section* found = FindSection(section);
   if (found == nullptr) return nullptr;
   for (const Line& line : found->m_lines) {

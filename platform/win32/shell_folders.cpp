@@ -36,7 +36,7 @@ std::string XdgFolder(const char* variable, const char* fallback) {
   // A home folder that does not exist is not made here: the fallback would
   // then be created wherever HOME happens to point.
   const std::string home = HomeFolder();
-  struct stat info{};
+  struct stat info {};
   if (home.empty() || stat(home.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::string();
   return home + fallback;
 }
@@ -66,7 +66,7 @@ std::string Win32GetUserConfigRoot() { return shell_folders::XdgFolder("XDG_CONF
 
 bool Win32CreateFolderTree(const std::string& osPath) {
   if (osPath.empty()) return false;
-  struct stat info{};
+  struct stat info {};
   if (stat(osPath.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
   for (size_t slash = osPath.find('/', 1);; slash = osPath.find('/', slash + 1)) {
     const std::string prefix = osPath.substr(0, slash);
@@ -82,14 +82,9 @@ BOOL SHGetSpecialFolderPathA(HWND, char* path, int32_t folder, BOOL create) {
   std::string result;
   switch (folder) {
     case CSIDL_PERSONAL:
-    case CSIDL_COMMON_DOCUMENTS:
-      result = Win32GetUserDataRoot();
-      break;
-    case CSIDL_APPDATA:
-      result = Win32GetUserConfigRoot();
-      break;
-    default:
-      return FALSE;
+    case CSIDL_COMMON_DOCUMENTS: result = Win32GetUserDataRoot(); break;
+    case CSIDL_APPDATA: result = Win32GetUserConfigRoot(); break;
+    default: return FALSE;
   }
   if (result.empty() || result.size() >= MAX_PATH) return FALSE;
   if (create && !Win32CreateFolderTree(result)) return FALSE;
@@ -104,7 +99,7 @@ BOOL CreateDirectoryA(LPCSTR path, void*) {
 
 DWORD GetFileAttributesA(LPCSTR path) {
   if (path == nullptr) return INVALID_FILE_ATTRIBUTES;
-  struct stat info{};
+  struct stat info {};
   if (stat(shell_folders::ToOsPath(path).c_str(), &info) != 0) return INVALID_FILE_ATTRIBUTES;
   return S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }

@@ -184,7 +184,8 @@ BOOL DestroyWindow(HWND window) {
   Win32ForgetWindowMessages(window);
   Win32ForgetWindowCursorClip(window);
   auto& windows = window::Windows();
-  const auto it = std::find_if(windows.begin(), windows.end(), [window](const auto& entry) { return entry.get() == window; });
+  const auto it =
+      std::find_if(windows.begin(), windows.end(), [window](const auto& entry) { return entry.get() == window; });
   SDL_DestroyWindow(window->m_sdl);
   windows.erase(it);
   if (windows.empty()) Win32ResetApplicationActive();

@@ -116,8 +116,7 @@ void CAIArmy::AssignBrain(CPlayerControlAI& control, const CNPCGroupOrders& give
         if (m_services->AssignPost(id, orders, post)) assignment = post;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   const CBrainInfo info(&control, orders, assignment);
   control.SetBrain(CreateBrain(info));

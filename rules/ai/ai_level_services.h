@@ -39,8 +39,7 @@ class CAILevelServices {
   virtual bool GetBuildingState(const CBuildingTarget& building, int32_t& side, bool& hostilePresent) = 0;
   // The building of the group nearest the position whose owner is hostile to
   // the side; null when the group has none.
-  virtual const CBuildingTarget* NearestHostileBuilding(int32_t groupId, const CMatVector3& position,
-                                                        int32_t side) = 0;
+  virtual const CBuildingTarget* NearestHostileBuilding(int32_t groupId, const CMatVector3& position, int32_t side) = 0;
   // A free post for the character from its group's orders: its kind as
   // Slot, building, route, position and heading. False when none is free.
   virtual bool AssignPost(int32_t characterId, const CNPCGroupOrders& orders, CBrainAssignment& post) = 0;

@@ -32,8 +32,8 @@ bool Expect(CUtlScriptParser& parser, char wanted) {
 bool ReadIntValue(CUtlScriptParser& parser, int32_t& value) {
   if (!parser.SkipWhitespace(true)) return false;
   char next = 0;
-  const bool signedDigit = (parser.IsChar('-') || parser.IsChar('+')) && parser.PeekNext(next) &&
-                           CBaseStringParser::IsDigitChar(next);
+  const bool signedDigit =
+      (parser.IsChar('-') || parser.IsChar('+')) && parser.PeekNext(next) && CBaseStringParser::IsDigitChar(next);
   if (!parser.IsDigit() && !signedDigit) return false;
   return parser.ReadInt(value);
 }
@@ -71,8 +71,7 @@ void AITemplateTable::ReadText(const std::string& text) {
     }
     AITemplate entry;
     const int32_t line = parser.GetLine();
-    if (!Expect(parser, '(') || !parser.ReadQuotedString(entry.Name) || !Expect(parser, ')') ||
-        !Expect(parser, '{')) {
+    if (!Expect(parser, '(') || !parser.ReadQuotedString(entry.Name) || !Expect(parser, ')') || !Expect(parser, '{')) {
       // Reading goes on with the line after the entry's; the look for a
       // missing bracket may already have reached it.
       if (parser.IsAtEnd() || (parser.GetLine() == line && !parser.SkipLine())) break;

@@ -48,10 +48,15 @@ int32_t CAlertManager::GetStateEvent(int32_t state) {
 
 int32_t CAlertManager::GetKindAgeLevel(int32_t slot) {
   switch (slot) {
-    case 0: case 2: case 3: case 4: case 5: case 6: case 8: case 21:
-      return 3;
-    default:
-      return 1;
+    case 0:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 21: return 3;
+    default: return 1;
   }
 }
 
@@ -133,30 +138,20 @@ float CAlertManager::EngagementRange(CBrainInfo& info) const {
 const CAlertRule& CAlertManagerChild::GetRule(int32_t state) const { return RuleOf(kChildRules, state); }
 const CAlertRule& CAlertManagerCivilian::GetRule(int32_t state) const { return RuleOf(kCivilianRules, state); }
 const CAlertRule& CAlertManagerWanderer::GetRule(int32_t state) const { return RuleOf(kWandererRules, state); }
-const CAlertRule& CAlertManagerBuildingDefender::GetRule(int32_t state) const {
-  return RuleOf(kDefenderRules, state);
-}
-const CAlertRule& CAlertManagerBuildingAttacker::GetRule(int32_t state) const {
-  return RuleOf(kAttackerRules, state);
-}
+const CAlertRule& CAlertManagerBuildingDefender::GetRule(int32_t state) const { return RuleOf(kDefenderRules, state); }
+const CAlertRule& CAlertManagerBuildingAttacker::GetRule(int32_t state) const { return RuleOf(kAttackerRules, state); }
 
 std::unique_ptr<CAlertManager> CreateAlertManager(int32_t role) {
   switch (role) {
-    case Role::kAttacker:
-      return std::make_unique<CAlertManagerBuildingAttacker>();
-    case Role::kWanderer:
-      return std::make_unique<CAlertManagerWanderer>();
+    case Role::kAttacker: return std::make_unique<CAlertManagerBuildingAttacker>();
+    case Role::kWanderer: return std::make_unique<CAlertManagerWanderer>();
     case Role::kMilitia:
-    case Role::kCivilian:
-      return std::make_unique<CAlertManagerCivilian>();
-    case Role::kChild:
-      return std::make_unique<CAlertManagerChild>();
+    case Role::kCivilian: return std::make_unique<CAlertManagerCivilian>();
+    case Role::kChild: return std::make_unique<CAlertManagerChild>();
     case Role::kBuildingDefender:
     case Role::kAreaDefender:
-    case Role::kSelfDefender:
-      return std::make_unique<CAlertManagerBuildingDefender>();
-    default:
-      return nullptr;
+    case Role::kSelfDefender: return std::make_unique<CAlertManagerBuildingDefender>();
+    default: return nullptr;
   }
 }
 

@@ -201,7 +201,8 @@ float ScoreAttackStance(CBrainInfo& info, float targetValue, float travelFactor,
   const float weaponValue = weapon != nullptr ? weapon->StanceValues[stance] : 0.0f;
   const int32_t current = info.Control->GetPlayer().GetStance();
   return 2.0f * targetValue + travelFactor +
-         0.2f * (weaponValue - 0.5f * kStanceConstants[stance] - 0.11f * static_cast<float>(std::abs(current - stance)));
+         0.2f *
+             (weaponValue - 0.5f * kStanceConstants[stance] - 0.11f * static_cast<float>(std::abs(current - stance)));
 }
 
 }  // namespace Logic::KS

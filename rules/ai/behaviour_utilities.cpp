@@ -34,12 +34,9 @@ void AppendCommands(CBehaviour& behaviour, const std::vector<CPlayerCommand>& co
 
 int32_t GetMoveEntityPreset(int32_t moveEntityType) {
   switch (moveEntityType) {
-    case 1:
-      return 2;
-    case 2:
-      return 4;
-    default:
-      return 1;
+    case 1: return 2;
+    case 2: return 4;
+    default: return 1;
   }
 }
 
@@ -60,8 +57,8 @@ bool FindReachablePointNear(CBrainInfo& info, CMatVector3& point, const ReachSea
     bool accepted = false;
     if (search.Mode == 0) {
       CNavMesh* mesh = control.GetNavMesh();
-      accepted = mesh != nullptr &&
-                 mesh->IsRayClear(point, candidate, GetMoveEntityPreset(control.GetMoveEntityType()));
+      accepted =
+          mesh != nullptr && mesh->IsRayClear(point, candidate, GetMoveEntityPreset(control.GetMoveEntityType()));
     } else if (search.Mode == 1) {
       accepted = control.CanReach(candidate);
     }
@@ -133,8 +130,7 @@ TacticalMoveArgs MakeTacticalMoveNearEnemy(CBrainInfo& info, float stopDistance,
   return MakeTacticalMove(target, stopDistance, search, moveMode);
 }
 
-CoverSpotArgs MakeCoverSpotArgs(const CMatVector3& centre, const CMatVector3& facing, float radius,
-                                uint8_t fireBonus) {
+CoverSpotArgs MakeCoverSpotArgs(const CMatVector3& centre, const CMatVector3& facing, float radius, uint8_t fireBonus) {
   const CMatVector3 unit = facing.LengthSquared() > 0.0f ? facing.GetNormalized() : CMatVector3();
   return CoverSpotArgs{centre, unit, radius, fireBonus, 0};
 }

@@ -41,7 +41,6 @@ TacticalMoveArgs MakeTacticalMove(const CMatVector3& position, float stopDistanc
 // Towards the known character of best recency, or the own position.
 TacticalMoveArgs MakeTacticalMoveNearEnemy(CBrainInfo& info, float stopDistance, const ReachSearch& search,
                                            int32_t moveMode);
-CoverSpotArgs MakeCoverSpotArgs(const CMatVector3& centre, const CMatVector3& facing, float radius,
-                                uint8_t fireBonus);
+CoverSpotArgs MakeCoverSpotArgs(const CMatVector3& centre, const CMatVector3& facing, float radius, uint8_t fireBonus);
 
 }  // namespace Logic::KS

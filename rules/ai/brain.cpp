@@ -67,32 +67,15 @@ void CBrain::Update(float seconds) {
 
 void CBrain::DispatchAlertState(int32_t state) {
   switch (state) {
-    case AlertState::kUnalerted:
-      OnUnalerted();
-      break;
-    case AlertState::kHeardSth:
-      OnHeardSth();
-      break;
-    case AlertState::kNoticedSth:
-      OnNoticedSth();
-      break;
-    case AlertState::kSeenMerc:
-      OnSeenMerc();
-      break;
-    case AlertState::kNearCombat:
-      OnNearCombat();
-      break;
-    case AlertState::kKnowsEnemyInRange:
-      OnKnowsEnemyInRange();
-      break;
-    case AlertState::kKnowsEnemyOutRange:
-      OnKnowsEnemyOutRange();
-      break;
-    case AlertState::kEnemyContact:
-      OnEnemyContact();
-      break;
-    default:
-      break;
+    case AlertState::kUnalerted: OnUnalerted(); break;
+    case AlertState::kHeardSth: OnHeardSth(); break;
+    case AlertState::kNoticedSth: OnNoticedSth(); break;
+    case AlertState::kSeenMerc: OnSeenMerc(); break;
+    case AlertState::kNearCombat: OnNearCombat(); break;
+    case AlertState::kKnowsEnemyInRange: OnKnowsEnemyInRange(); break;
+    case AlertState::kKnowsEnemyOutRange: OnKnowsEnemyOutRange(); break;
+    case AlertState::kEnemyContact: OnEnemyContact(); break;
+    default: break;
   }
 }
 

@@ -10,16 +10,35 @@ namespace Logic::KS {
 namespace {
 
 const char* const kBehaviourNames[] = {
-    "Attack",          "Berserk",          "Melee",           "Grenade",          "Heal",
-    "Call Help",       "Investigate",      "Stroll Around",   "Run To/From",      "Take A Walk",
-    "Wander over Map", "Beg",              "Flee",            "CrouchFrightened", "Look At Noise",
-    "Tactical Move",   "Take Cover PreComb", "Take Cover",    "Guard",            "ReturnToGuardPos",
-    "Reload",          "ChangeArmament",   "Take AttackPos",  "EvadeOtherPlayer",
+    "Attack",
+    "Berserk",
+    "Melee",
+    "Grenade",
+    "Heal",
+    "Call Help",
+    "Investigate",
+    "Stroll Around",
+    "Run To/From",
+    "Take A Walk",
+    "Wander over Map",
+    "Beg",
+    "Flee",
+    "CrouchFrightened",
+    "Look At Noise",
+    "Tactical Move",
+    "Take Cover PreComb",
+    "Take Cover",
+    "Guard",
+    "ReturnToGuardPos",
+    "Reload",
+    "ChangeArmament",
+    "Take AttackPos",
+    "EvadeOtherPlayer",
 };
 const char* const kRoleNames[] = {"Attacker", "BuldingDefender", "AreaDefender", "SelfDefender",
                                   "Wanderer", "Militia",         "Civilian",     "Child"};
-const char* const kAlertStateNames[] = {"Invalid",    "Unalerted",         "HeardSth",
-                                        "NoticedSth", "SeenMerc",          "NearCombat",
+const char* const kAlertStateNames[] = {"Invalid",           "Unalerted",          "HeardSth",
+                                        "NoticedSth",        "SeenMerc",           "NearCombat",
                                         "KnowsEnemyInRange", "KnowsEnemyOutRange", "EnemyContact"};
 
 template <size_t N>
@@ -54,9 +73,7 @@ void CBehaviour::Clear() {
 }
 
 CBrainInfo::CBrainInfo(CBrainControl* control, const CNPCGroupOrders& orders, const CBrainAssignment& assignment)
-    : CFileObject(FileTag::kBrainInfo, FileVersion::kBrainInfo),
-      Control(control),
-      Orders(orders),
+    : CFileObject(FileTag::kBrainInfo, FileVersion::kBrainInfo), Control(control), Orders(orders),
       Assignment(assignment) {}
 
 int32_t CBrainInfo::GetAlertState() const { return Control != nullptr ? Control->GetAlertState() : 0; }

@@ -53,8 +53,8 @@ inline constexpr int32_t kCount = 8;
 }  // namespace Role
 
 // The canonical names of the codes; null outside their range.
-const char* GetBehaviourName(int32_t id);  // 0-23
-const char* GetRoleName(int32_t role);     // 0-7
+const char* GetBehaviourName(int32_t id);      // 0-23
+const char* GetRoleName(int32_t role);         // 0-7
 const char* GetAlertStateName(int32_t state);  // 0-8
 
 // One chosen behaviour: the commands still to issue, first at the front.

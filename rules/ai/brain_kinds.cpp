@@ -139,8 +139,8 @@ void CBrainDefenderBase::OnUnalerted() {
   TryBehaviour(1, BehaviourFn::kFollowRoute, nullptr);
   TryBehaviour(1, BehaviourFn::kReturnToPost, nullptr);
   const float heading = m_info.Assignment.GuardHeading;
-  const CoverSpotArgs spot = MakeCoverSpotArgs(
-      m_info.Assignment.GuardPosition, CMatVector3(std::cos(heading), 0.0f, std::sin(heading)), 20.0f, Armed());
+  const CoverSpotArgs spot = MakeCoverSpotArgs(m_info.Assignment.GuardPosition,
+                                               CMatVector3(std::cos(heading), 0.0f, std::sin(heading)), 20.0f, Armed());
   TryBehaviour(1, BehaviourFn::kTakeCoverBeforeCombat, &spot);
 }
 
@@ -286,8 +286,7 @@ void CBrainSelfDefender::OnEnemyContact() {
 
 void CBrainBuildingAttacker::OnUnalerted() {
   if (m_info.Assignment.Building == nullptr) return;
-  const TacticalMoveArgs move =
-      MakeTacticalMove(m_info.Assignment.Building->GetPosition(), 0.0f, Search(50.0f, 15), 0);
+  const TacticalMoveArgs move = MakeTacticalMove(m_info.Assignment.Building->GetPosition(), 0.0f, Search(50.0f, 15), 0);
   TryBehaviour(2, BehaviourFn::kTacticalMove, &move);
 }
 
@@ -297,8 +296,7 @@ void CBrainBuildingAttacker::OfferAdvance() {
     TryBehaviour(1, BehaviourFn::kInvestigate, &investigate);
   }
   const CBuildingTarget* building = m_info.Assignment.Building;
-  const CMatVector3 target =
-      building != nullptr ? building->GetPosition() : m_info.Control->GetPlayer().GetPosition();
+  const CMatVector3 target = building != nullptr ? building->GetPosition() : m_info.Control->GetPlayer().GetPosition();
   const TacticalMoveArgs move = MakeTacticalMove(target, 0.0f, Search(25.0f, 15), 0);
   TryBehaviour(1, BehaviourFn::kTacticalMove, &move);
 }
@@ -335,23 +333,15 @@ void CBrainBuildingAttacker::OnEnemyContact() {
 
 std::unique_ptr<CBrain> CreateBrain(const CBrainInfo& info) {
   switch (info.Orders.Role) {
-    case Role::kAttacker:
-      return std::make_unique<CBrainBuildingAttacker>(info);
-    case Role::kBuildingDefender:
-      return std::make_unique<CBrainBuildingDefender>(info);
-    case Role::kAreaDefender:
-      return std::make_unique<CBrainDefaultDefender>(info);
-    case Role::kSelfDefender:
-      return std::make_unique<CBrainSelfDefender>(info);
-    case Role::kWanderer:
-      return std::make_unique<CBrainWanderer>(info);
-    case Role::kChild:
-      return std::make_unique<CBrainChild>(info);
+    case Role::kAttacker: return std::make_unique<CBrainBuildingAttacker>(info);
+    case Role::kBuildingDefender: return std::make_unique<CBrainBuildingDefender>(info);
+    case Role::kAreaDefender: return std::make_unique<CBrainDefaultDefender>(info);
+    case Role::kSelfDefender: return std::make_unique<CBrainSelfDefender>(info);
+    case Role::kWanderer: return std::make_unique<CBrainWanderer>(info);
+    case Role::kChild: return std::make_unique<CBrainChild>(info);
     case Role::kMilitia:
-    case Role::kCivilian:
-      return std::make_unique<CBrainCivilian>(info);
-    default:
-      return nullptr;
+    case Role::kCivilian: return std::make_unique<CBrainCivilian>(info);
+    default: return nullptr;
   }
 }
 

@@ -30,8 +30,8 @@ constexpr int32_t kArcQueryKind = 5;
 
 }  // namespace
 
-const CAIKnownPlayer* FindNearestReachableByRelation(CBrainInfo& info, float maxAge, float maxDistance,
-                                                     int32_t side, int32_t relation) {
+const CAIKnownPlayer* FindNearestReachableByRelation(CBrainInfo& info, float maxAge, float maxDistance, int32_t side,
+                                                     int32_t relation) {
   CBrainControl& control = *info.Control;
   CBehaviourWorld* world = control.GetBehaviourWorld();
   if (world == nullptr) return nullptr;

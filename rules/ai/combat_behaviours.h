@@ -31,7 +31,7 @@ bool IsThrowArcClear(CBrainInfo& info, const CMatVector3& from, const CMatVector
 // Among the known characters in the relation to the character's side, seen
 // within the age and standing within the distance, the one with the
 // shortest planned path; null when none.
-const CAIKnownPlayer* FindNearestReachableByRelation(CBrainInfo& info, float maxAge, float maxDistance,
-                                                     int32_t side, int32_t relation);
+const CAIKnownPlayer* FindNearestReachableByRelation(CBrainInfo& info, float maxAge, float maxDistance, int32_t side,
+                                                     int32_t relation);
 
 }  // namespace Logic::KS

@@ -128,8 +128,8 @@ void CCombatGround::AddLevelCollision(const std::vector<CLevelSolid>& solids) {
     centre.y = (solid.y0 + solid.y1) * 0.5f;
     CMatVector3 half(side1.Length() * 0.5f, (solid.y1 - solid.y0) * 0.5f, side2.Length() * 0.5f);
     CMatTransform pose = kMatIdentityTransform;
-    const bool square = half.x > kTiny && half.z > kTiny &&
-                        std::fabs(side1.GetNormalized().Dot(side2.GetNormalized())) < 1e-3f;
+    const bool square =
+        half.x > kTiny && half.z > kTiny && std::fabs(side1.GetNormalized().Dot(side2.GetNormalized())) < 1e-3f;
     if (square) {
       pose = Turned(side1, centre);
     } else {
@@ -257,8 +257,8 @@ void CCombatGround::SyncHitZones(const CCombat& combat) {
         CPskActor* actor = m_physics->CreateActor(layout, kMatIdentityTransform);
         layout->Release();
         if (actor == nullptr) continue;
-        actor->m_userValue = static_cast<int32_t>((static_cast<uint32_t>(zone) << 24) |
-                                                  (static_cast<uint32_t>(id) & 0x00FFFFFFu));
+        actor->m_userValue =
+            static_cast<int32_t>((static_cast<uint32_t>(zone) << 24) | (static_cast<uint32_t>(id) & 0x00FFFFFFu));
         actor->SetActorCollisionEnabled(false);
         zones.push_back(actor);
       }
@@ -281,7 +281,8 @@ void CCombatGround::SyncVehicles(const CCombat& combat) {
     turn.RotationCardinal(1, vehicle->GetHeading());
     const CMatTransform stand(turn, vehicle->GetStandPosition());
     CPskActorLayout* layout = m_physics->CreateActorLayout("dummy", true, false, kGroupVehicle);
-    layout->AddBox(m_material, kDummyHalfSize, CMatTransform(kMatIdentityMatrix33, CMatVector3(0.0f, kDummyBoxHeight, 0.0f)));
+    layout->AddBox(m_material, kDummyHalfSize,
+                   CMatTransform(kMatIdentityMatrix33, CMatVector3(0.0f, kDummyBoxHeight, 0.0f)));
     CPskActor* actor = m_physics->CreateActor(layout, stand);
     layout->Release();
     if (actor != nullptr) actor->m_userValue = id;

@@ -66,8 +66,8 @@ float CCombatLights::ComputeIllumination(const CPlayer& character) {
       const float outside = std::max(0.0f, std::acos(cosine) - 0.5f * light.ConeAngle);
       const float t = std::min(outside / std::max(light.FalloffAngle, 0.01f), 1.0f);
       const float c = (1.0f - t) * attenuation;
-      if (c > result && (m_caster == nullptr || m_caster->IsLineClearToTarget(kLightKind, id, kOwnerKind,
-                                                                                light.Position, point, id))) {
+      if (c > result && (m_caster == nullptr ||
+                         m_caster->IsLineClearToTarget(kLightKind, id, kOwnerKind, light.Position, point, id))) {
         result = c;
       }
       if (result > 0.999f) break;

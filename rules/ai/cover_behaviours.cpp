@@ -49,7 +49,6 @@ CPlayerPose GridPose(CBrainControl& control, const CGridPoint& point, int32_t st
   return CPlayerPose(control.GetCharacterId(), point.GetPosition(), stance, CMatVector3(1.0f, 0.0f, 0.0f));
 }
 
-
 }  // namespace
 
 CoverSpot ScoreCoverPoint(CBrainInfo& info, const CGridPoint& point, const TakeCoverArgs& args) {

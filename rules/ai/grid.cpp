@@ -196,8 +196,7 @@ void CGrid::RecordSectors(CGridPoint& point, int32_t stance) {
     }
     if (count >= kMinimumRun) {
       point.SetFlags(point.GetFlags() | CGridPoint::kFlagHasSectors);
-      point.AddSector(stance, WrapAngle(angle - static_cast<float>(count) * kAngleStep),
-                      WrapAngle(angle - kAngleStep));
+      point.AddSector(stance, WrapAngle(angle - static_cast<float>(count) * kAngleStep), WrapAngle(angle - kAngleStep));
     }
     count = 0;
   }

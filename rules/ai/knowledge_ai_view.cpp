@@ -16,10 +16,8 @@ int32_t CKnowledgeAIView::AlertLevelOfKind(int32_t kind) {
     case CCombatItem::kKindSmokePlume:
     case CCombatItem::kKindExplosion:
     case CCombatItem::kKindGrenade:
-    case CCombatItem::kKindMissile:
-      return 3;
-    default:
-      return 1;
+    case CCombatItem::kKindMissile: return 3;
+    default: return 1;
   }
 }
 

@@ -69,16 +69,14 @@ std::unique_ptr<CSystemLevelInstance> CSystemLevelInstance::Create(const CLevelE
 }
 
 CSystemLevelInstance::CSystemLevelInstance(const CLevelEnvironment& environment)
-    : m_env(environment),
-      m_level(environment.level),
-      m_info(environment.dataPath, environment.levelFile, environment.level),
-      m_bounds(*environment.level),
+    : m_env(environment), m_level(environment.level),
+      m_info(environment.dataPath, environment.levelFile, environment.level), m_bounds(*environment.level),
       m_caster(*environment.rays, environment.materialFlags) {
   // The world map knows a level by its name without folder and extension.
   m_levelFile = m_info.GetLevelName();
   CWorld& world = *m_env.world;
-  m_frame = std::make_unique<CLevelMapPlacement>(m_levelFile, m_info.GetCentre(), world.GetMap(),
-                                                 world.GetTime().IsNight());
+  m_frame =
+      std::make_unique<CLevelMapPlacement>(m_levelFile, m_info.GetCentre(), world.GetMap(), world.GetTime().IsNight());
 }
 
 bool CSystemLevelInstance::ReadGrid(std::string& error) {

@@ -85,9 +85,7 @@ struct CLevelEnvironment {
 // the AI army, and the services the rules reach through the combat. It
 // starts a fresh fight from the level's objects and the world's groups, or
 // rebuilds a saved one, and writes its description and state into saves.
-class CSystemLevelInstance final : public CLevelInstance,
-                                   public CGroupLevelServices,
-                                   public CCombatPlayerFactory {
+class CSystemLevelInstance final : public CLevelInstance, public CGroupLevelServices, public CCombatPlayerFactory {
  public:
   static constexpr float kSightScale = 1.0f;
 
@@ -147,8 +145,8 @@ class CSystemLevelInstance final : public CLevelInstance,
 
   // CAILevelServices (the group half comes from the group services)
   std::unique_ptr<CAIKnowledgeView> CreateKnowledge(CTacticalCharacter& character, CCombat& combat) override;
-  CAITargetChoice ChooseBestTarget(CTacticalCharacter& character, CAIKnowledgeView& knowledge,
-                                   const CPlayerPose& pose, float distance, bool indirect) override;
+  CAITargetChoice ChooseBestTarget(CTacticalCharacter& character, CAIKnowledgeView& knowledge, const CPlayerPose& pose,
+                                   float distance, bool indirect) override;
   float TestLineOfSight(CTacticalCharacter& viewer, int32_t targetId) override;
   CGrid* GetGrid() override { return m_grid.get(); }
 
@@ -158,8 +156,8 @@ class CSystemLevelInstance final : public CLevelInstance,
 
   // A tactical body for the world character with an agent on the crowd;
   // reads its 'cply' record when a stream is given.
-  std::unique_ptr<CTacticalCharacter> MakeBody(CWorldCharacter& character, const CMatVector3& position,
-                                               float heading, CBaseStreamIn* stream);
+  std::unique_ptr<CTacticalCharacter> MakeBody(CWorldCharacter& character, const CMatVector3& position, float heading,
+                                               CBaseStreamIn* stream);
 
  private:
   class CBounds : public CPositionGrid::CCornerSource {

@@ -218,8 +218,7 @@ bool CLevelPlacement::FindFreeCircle(const CMatVector3& point, CFreeCircle& out)
   return false;
 }
 
-bool CLevelPlacement::TryRings(const CMatVector3& point, int32_t rings, float spacing, float radius,
-                               CFreeCircle& out) {
+bool CLevelPlacement::TryRings(const CMatVector3& point, int32_t rings, float spacing, float radius, CFreeCircle& out) {
   if (m_context.navMesh == nullptr) return false;
   std::vector<CMatVector3> points;
   for (int32_t ring = 0; ring < rings; ++ring) {

@@ -125,9 +125,9 @@ void CLevelSetup::PlaceDoors(CWorldMapSetting* setting) {
     const int32_t number = ReadObjectNumber(object->name);
     const CWorldMapSetting::CDoorState record =
         setting != nullptr ? setting->GetDoorState(number) : CWorldMapSetting::CDoorState{};
-    CCombatItemDoor& door = CCombatItemDoor::CreateDoor(object->subtype, *m_parts.combat, GetObjectCentre(*object),
-                                                        object, number, record.open, record.lock,
-                                                        record.lockDifficulty);
+    CCombatItemDoor& door =
+        CCombatItemDoor::CreateDoor(object->subtype, *m_parts.combat, GetObjectCentre(*object), object, number,
+                                    record.open, record.lock, record.lockDifficulty);
     if (record.known) LearnItem(door);
   }
 }
@@ -170,8 +170,7 @@ void CLevelSetup::PlaceContainers(CWorldMapSetting* setting) {
       if (m_parts.finances != nullptr) m_parts.finances->TakeDeliveredItems(items);
       known = true;
     }
-    CreateContainer(kFixtureContainer, items, known, record.state, number, capacity, GetObjectCentre(*object),
-                    object);
+    CreateContainer(kFixtureContainer, items, known, record.state, number, capacity, GetObjectCentre(*object), object);
   }
   if (setting == nullptr) return;
   for (const CWorldMapSetting::CLooseContainerState& entry : setting->GetLooseContainers()) {
@@ -217,8 +216,8 @@ void CLevelSetup::PlaceVehicles() {
     if (!m_parts.nearestBuildingSide || !m_parts.nearestBuildingSide(centre, owner)) continue;
     if (GetSideRelation(0, owner) == 2) {
       const int32_t id = combat.TakeNextItemId();
-      combat.AddVehicle(id, std::make_unique<CVehicleTank>(*m_parts.ordnance, id, kVehicleSide, centre,
-                                                           object->GetHeading()));
+      combat.AddVehicle(
+          id, std::make_unique<CVehicleTank>(*m_parts.ordnance, id, kVehicleSide, centre, object->GetHeading()));
     } else if (mesh != nullptr) {
       mesh->ToggleFlagsInObjectShape(MakeNavObjectShape(*object), kFootprintFlags, kFootprintPolys, true);
     }

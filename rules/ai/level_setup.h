@@ -92,8 +92,8 @@ class CLevelSetup {
  private:
   std::vector<Logic::CObject*> ObjectsOf(int16_t layer, int16_t type) const;
   void LearnItem(CCombatItem& item) const;
-  CCombatItemContainer& CreateContainer(int32_t kind, const std::vector<CItemSlot>& items, bool known,
-                                        int32_t state, int32_t number, int32_t capacity, CMatVector3 position,
+  CCombatItemContainer& CreateContainer(int32_t kind, const std::vector<CItemSlot>& items, bool known, int32_t state,
+                                        int32_t number, int32_t capacity, CMatVector3 position,
                                         const Logic::CObject* source);
 
   CLevelSetupParts m_parts;

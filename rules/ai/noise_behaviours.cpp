@@ -68,7 +68,7 @@ bool IsLookDirectionOpen(CBrainInfo& info, const CMatVector3& eye, const CMatVec
 }
 
 std::vector<CPlayerCommand> LookAround(CBrainInfo& info, const CMatVector3& eye, const CMatVector3& direction,
-                                      float maxWait) {
+                                       float maxWait) {
   CBaseRandom& random = info.Control->GetRandom();
   CMatVector3 d = direction;
   if (d.LengthSquared() < kTinyDirection) {

@@ -18,7 +18,7 @@ CBehaviour KeepDistance(CBrainInfo& info, const KeepDistanceArgs& args);
 // Turns to the first open direction of 0, +30, -30, ... +150, -150 degrees
 // from the direction and waits; nothing when every one is blocked.
 std::vector<CPlayerCommand> LookAround(CBrainInfo& info, const CMatVector3& eye, const CMatVector3& direction,
-                                      float maxWait);
+                                       float maxWait);
 bool IsLookDirectionOpen(CBrainInfo& info, const CMatVector3& eye, const CMatVector3& direction);
 
 // The known character with the smallest age; null when none.

@@ -20,8 +20,8 @@ const CBuildingTarget* CGroupLevelServices::NearestHostileBuilding(int32_t group
 }
 
 bool CGroupLevelServices::AssignPost(int32_t characterId, const CNPCGroupOrders& orders, CBrainAssignment& post) {
-  const CGuardPost* given = m_groups != nullptr ? m_groups->AssignPost(characterId, orders.Role, orders.TargetId)
-                                                : nullptr;
+  const CGuardPost* given =
+      m_groups != nullptr ? m_groups->AssignPost(characterId, orders.Role, orders.TargetId) : nullptr;
   if (given == nullptr) return false;
   post.Slot = given->Kind;
   post.Building = given->Building;

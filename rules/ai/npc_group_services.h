@@ -17,8 +17,7 @@ class CGroupLevelServices : public CAILevelServices {
   CCombatGroupTable* GetGroups() const { return m_groups; }
 
   bool GetBuildingState(const CBuildingTarget& building, int32_t& side, bool& hostilePresent) override;
-  const CBuildingTarget* NearestHostileBuilding(int32_t groupId, const CMatVector3& position,
-                                                int32_t side) override;
+  const CBuildingTarget* NearestHostileBuilding(int32_t groupId, const CMatVector3& position, int32_t side) override;
   bool AssignPost(int32_t characterId, const CNPCGroupOrders& orders, CBrainAssignment& post) override;
   void ReleasePost(const CBrainAssignment& post, int32_t characterId) override;
   bool RandomPositionNear(int32_t groupId, CMatVector3& position, float& heading) override;

@@ -146,7 +146,8 @@ void CPlayerControlAI::MakeWay(CCombat& combat) {
     bool yield = true;
     if (GetSideRelation(ownSide, requesterSide) == kHostile) yield = false;
     if (ownSide < requesterSide) yield = false;
-    CPlayerControlAI* other = m_army != nullptr ? m_army->GetAIControl(requester->GetWorldCharacter().GetId()) : nullptr;
+    CPlayerControlAI* other =
+        m_army != nullptr ? m_army->GetAIControl(requester->GetWorldCharacter().GetId()) : nullptr;
     if (ownSide == requesterSide && other != nullptr && other->GetBrain() != nullptr) {
       const int32_t otherPriority = other->GetBrain()->GetInfo().Current.Priority;
       if (otherPriority < info.Current.Priority) {
@@ -220,9 +221,7 @@ bool CPlayerControlAI::ReadyGrenade() {
   return false;
 }
 
-bool CPlayerControlAI::ReadyMedikit() {
-  return m_character->GetWorldCharacter().GetInventory().ReadyItemOfKind(0, -1);
-}
+bool CPlayerControlAI::ReadyMedikit() { return m_character->GetWorldCharacter().GetInventory().ReadyItemOfKind(0, -1); }
 
 bool CPlayerControlAI::GetBuildingState(const CBuildingTarget& building, int32_t& side, bool& hostilePresent) const {
   return m_services != nullptr && m_services->GetBuildingState(building, side, hostilePresent);

@@ -35,10 +35,7 @@ struct CThinkTimer {
 // from a brain. Each frame it keeps the character noticeable, works off the
 // reveal orders, updates the knowledge, makes way for others, lets the brain
 // think when the timer fires, and then runs the ordinary queue update.
-class CPlayerControlAI : public CPlayerControlQueue,
-                         public CBrainControl,
-                         public CAIControl,
-                         public CBehaviourWorld {
+class CPlayerControlAI : public CPlayerControlQueue, public CBrainControl, public CAIControl, public CBehaviourWorld {
  public:
   CPlayerControlAI(CTacticalCharacter* character, CCombat* combat, CAIArmy* army, CAILevelServices* services);
   ~CPlayerControlAI() override;
@@ -85,8 +82,8 @@ class CPlayerControlAI : public CPlayerControlQueue,
   CBehaviourWorld* GetBehaviourWorld() override { return this; }
 
   // CBehaviourWorld (player_control_ai_world.cpp)
-  void QueryCharacters(const CMatVector3& centre, float radius, int32_t side, int32_t relation,
-                       uint32_t excludedFlags, std::vector<CAINearbyCharacter>& out) override;
+  void QueryCharacters(const CMatVector3& centre, float radius, int32_t side, int32_t relation, uint32_t excludedFlags,
+                       std::vector<CAINearbyCharacter>& out) override;
   uint32_t GetOwnStateFlags() override;
   float GetThrowRange() override;
   bool IsSegmentBlocked(int32_t kind, const CMatVector3& from, const CMatVector3& to) override;

@@ -98,7 +98,8 @@ CBehaviour StrollAround(CBrainInfo& info, const StrollArgs& args) {
   behaviour.Commands.push_back(CPlayerCommand::MakeTakeStance(2));
   behaviour.Commands.push_back(CPlayerCommand::MakeGoto(point, 1, 1.5f));
   if (random.NextFloat() < args.DuckChance) behaviour.Commands.push_back(CPlayerCommand::MakeTakeStance(1));
-  behaviour.Commands.push_back(CPlayerCommand::MakeWait(args.WaitMin + (args.WaitMax - args.WaitMin) * random.NextFloat()));
+  behaviour.Commands.push_back(
+      CPlayerCommand::MakeWait(args.WaitMin + (args.WaitMax - args.WaitMin) * random.NextFloat()));
   return behaviour;
 }
 

@@ -22,46 +22,26 @@ class CStandardBehaviours : public CBehaviourSource {
     switch (function) {
       case BehaviourFn::kAttack:
         return Attack(info, argument != nullptr && *static_cast<const uint8_t*>(argument) != 0);
-      case BehaviourFn::kTakeAttackPosition:
-        return TakeAttackPosition(info, As<AttackPositionArgs>(argument));
-      case BehaviourFn::kMelee:
-        return Melee(info, As<RangeArgs>(argument));
-      case BehaviourFn::kBerserk:
-        return Berserk(info, As<RangeArgs>(argument));
-      case BehaviourFn::kGrenade:
-        return ThrowGrenade(info);
-      case BehaviourFn::kHeal:
-        return Heal(info);
-      case BehaviourFn::kTakeCover:
-        return TakeCover(info, As<TakeCoverArgs>(argument));
-      case BehaviourFn::kTakeCoverBeforeCombat:
-        return TakeCoverBeforeCombat(info, As<CoverSpotArgs>(argument));
-      case BehaviourFn::kTakeCoverByStances:
-        return TakeCoverByStances(info, As<StanceListArgs>(argument));
-      case BehaviourFn::kTacticalMove:
-        return TacticalMove(info, As<TacticalMoveArgs>(argument));
-      case BehaviourFn::kLookAtNoise:
-        return LookAtNoise(info, As<LookAtNoiseArgs>(argument));
-      case BehaviourFn::kInvestigate:
-        return Investigate(info, As<InvestigateArgs>(argument));
-      case BehaviourFn::kKeepDistance:
-        return KeepDistance(info, As<KeepDistanceArgs>(argument));
-      case BehaviourFn::kFollowRoute:
-        return FollowRoute(info);
-      case BehaviourFn::kLeaveMap:
-        return LeaveMap(info);
-      case BehaviourFn::kReturnToPost:
-        return ReturnToPost(info);
-      case BehaviourFn::kStrollAround:
-        return StrollAround(info, As<StrollArgs>(argument));
-      case BehaviourFn::kBeg:
-        return Beg(info);
-      case BehaviourFn::kFlee:
-        return Flee(info);
-      case BehaviourFn::kCrouchFrightened:
-        return CrouchFrightened(info);
-      default:
-        return info.MakeBehaviour(GetBehaviourIdOf(function));
+      case BehaviourFn::kTakeAttackPosition: return TakeAttackPosition(info, As<AttackPositionArgs>(argument));
+      case BehaviourFn::kMelee: return Melee(info, As<RangeArgs>(argument));
+      case BehaviourFn::kBerserk: return Berserk(info, As<RangeArgs>(argument));
+      case BehaviourFn::kGrenade: return ThrowGrenade(info);
+      case BehaviourFn::kHeal: return Heal(info);
+      case BehaviourFn::kTakeCover: return TakeCover(info, As<TakeCoverArgs>(argument));
+      case BehaviourFn::kTakeCoverBeforeCombat: return TakeCoverBeforeCombat(info, As<CoverSpotArgs>(argument));
+      case BehaviourFn::kTakeCoverByStances: return TakeCoverByStances(info, As<StanceListArgs>(argument));
+      case BehaviourFn::kTacticalMove: return TacticalMove(info, As<TacticalMoveArgs>(argument));
+      case BehaviourFn::kLookAtNoise: return LookAtNoise(info, As<LookAtNoiseArgs>(argument));
+      case BehaviourFn::kInvestigate: return Investigate(info, As<InvestigateArgs>(argument));
+      case BehaviourFn::kKeepDistance: return KeepDistance(info, As<KeepDistanceArgs>(argument));
+      case BehaviourFn::kFollowRoute: return FollowRoute(info);
+      case BehaviourFn::kLeaveMap: return LeaveMap(info);
+      case BehaviourFn::kReturnToPost: return ReturnToPost(info);
+      case BehaviourFn::kStrollAround: return StrollAround(info, As<StrollArgs>(argument));
+      case BehaviourFn::kBeg: return Beg(info);
+      case BehaviourFn::kFlee: return Flee(info);
+      case BehaviourFn::kCrouchFrightened: return CrouchFrightened(info);
+      default: return info.MakeBehaviour(GetBehaviourIdOf(function));
     }
   }
   bool AdvanceWaypoint(CBrainInfo& info) override { return Logic::KS::AdvanceWaypoint(info); }

@@ -50,7 +50,8 @@ int32_t CTankGunner::ScoreLines(CPlayer& target, float& angle) {
   const int32_t id = target.GetWorldCharacter().GetId();
   int32_t score = 0;
   for (const CMatVector3& point : tactical->MakePose().GetHitZonePoints(5)) {
-    if (m_services.caster.IsLineClearToTarget(kGunnerFireLineKind, 0, CCombatRayCaster::kNoExclusion, muzzle, point, id)) {
+    if (m_services.caster.IsLineClearToTarget(kGunnerFireLineKind, 0, CCombatRayCaster::kNoExclusion, muzzle, point,
+                                              id)) {
       score += kLineScore;
     }
   }
@@ -82,9 +83,7 @@ CMatVector3 CTankGunner::LaunchVelocity() const {
 
 void CTankGunner::Update(float frameTime, CCombat& combat) {
   switch (m_state) {
-    case kStateAiming:
-      Aim(frameTime, combat);
-      break;
+    case kStateAiming: Aim(frameTime, combat); break;
     case kStateSteadying:
       m_timer -= frameTime;
       if (m_timer >= 0.0f) break;
@@ -103,11 +102,8 @@ void CTankGunner::Update(float frameTime, CCombat& combat) {
       m_timer -= frameTime;
       if (m_timer < 0.0f) m_state = kStateAiming;
       break;
-    case kStateStopping:
-      m_state = kStateStopped;
-      break;
-    default:
-      break;
+    case kStateStopping: m_state = kStateStopped; break;
+    default: break;
   }
 }
 

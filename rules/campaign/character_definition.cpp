@@ -99,15 +99,42 @@ const CBaseKeyword kBodyKeywords[] = {
 };
 
 const CBaseKeyword kTraitKeywords[] = {
-    {"ShotgunAdept", 0},        {"ShotgunExpert", 1},        {"HandgunAdept", 2},       {"HandgunExpert", 3},
-    {"AssaultRifleAdept", 4},   {"AssaultRifleExpert", 5},   {"SniperRifleAdept", 6},   {"SniperRifleExpert", 7},
-    {"MachineGunAdept", 8},     {"MachineGunExpert", 9},     {"SubmachineGunAdept", 10}, {"SubmachineGunExpert", 11},
-    {"ExplosivesAdept", 12},    {"ExplosivesExpert", 13},    {"MeleeAdept", 14},        {"MeleeExpert", 15},
-    {"Loner", 16},              {"TeamPlayer", 17},          {"Macho", 18},             {"Amazon", 19},
-    {"NightOps", 20},           {"Nightblind", 21},          {"DeathWish", 22},         {"Wimp", 23},
-    {"Untouched", 24},          {"ShortSighted", 25},        {"Nudist", 26},            {"Tough", 27},
-    {"Runner", 28},             {"Overweight", 29},          {"Chameleon", 30},         {"Gunslinger", 31},
-    {"Bargainer", 32},          {"Scavenger", 33},           {"Scout", 34},             {"Pathfinder", 35},
+    {"ShotgunAdept", 0},
+    {"ShotgunExpert", 1},
+    {"HandgunAdept", 2},
+    {"HandgunExpert", 3},
+    {"AssaultRifleAdept", 4},
+    {"AssaultRifleExpert", 5},
+    {"SniperRifleAdept", 6},
+    {"SniperRifleExpert", 7},
+    {"MachineGunAdept", 8},
+    {"MachineGunExpert", 9},
+    {"SubmachineGunAdept", 10},
+    {"SubmachineGunExpert", 11},
+    {"ExplosivesAdept", 12},
+    {"ExplosivesExpert", 13},
+    {"MeleeAdept", 14},
+    {"MeleeExpert", 15},
+    {"Loner", 16},
+    {"TeamPlayer", 17},
+    {"Macho", 18},
+    {"Amazon", 19},
+    {"NightOps", 20},
+    {"Nightblind", 21},
+    {"DeathWish", 22},
+    {"Wimp", 23},
+    {"Untouched", 24},
+    {"ShortSighted", 25},
+    {"Nudist", 26},
+    {"Tough", 27},
+    {"Runner", 28},
+    {"Overweight", 29},
+    {"Chameleon", 30},
+    {"Gunslinger", 31},
+    {"Bargainer", 32},
+    {"Scavenger", 33},
+    {"Scout", 34},
+    {"Pathfinder", 35},
     {"end", -1},
 };
 
@@ -156,9 +183,7 @@ bool ReadNumber(CUtlScriptParser& parser, const std::string& text, int32_t& out)
   return false;
 }
 
-int32_t WrappingDecrement(int32_t value) {
-  return static_cast<int32_t>(static_cast<uint32_t>(value) - 1u);
-}
+int32_t WrappingDecrement(int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) - 1u); }
 
 void ParseBody(const std::string& body, int32_t firstLine, CCharacterDefinition& definition, CIssueSink& sink) {
   CUtlScriptParser parser(body);
@@ -182,9 +207,7 @@ void ParseBody(const std::string& body, int32_t firstLine, CCharacterDefinition&
     int32_t number = 0;
     std::string text;
     switch (key) {
-      case kKeyPath:
-        parser.ReadQuotedString(text);
-        break;
+      case kKeyPath: parser.ReadQuotedString(text); break;
       case kKeyAddItem:
       case kKeyAddTradeItem:
       case kKeyAttachment:
@@ -197,9 +220,7 @@ void ParseBody(const std::string& body, int32_t firstLine, CCharacterDefinition&
           (key == kKeyAddItem ? definition.startingItems : definition.traderGoods).push_back(index);
         }
         break;
-      case kKeyUnlockTrader:
-        definition.unlockTrader = 1;
-        break;
+      case kKeyUnlockTrader: definition.unlockTrader = 1; break;
       case kKeyTrait: {
         parser.ReadIdentifier(text);
         const int32_t trait = LookupTraitCode(text);
@@ -216,12 +237,13 @@ void ParseBody(const std::string& body, int32_t firstLine, CCharacterDefinition&
           sink.Add(line, word + " needs the index 0 or 1 and a quoted name in " + definition.name);
           break;
         }
-        const int32_t first = key == kKeyHates ? kRelatedHated0 : key == kKeyDislikes ? kRelatedDisliked0 : kRelatedLiked0;
+        const int32_t first = key == kKeyHates      ? kRelatedHated0
+                              : key == kKeyDislikes ? kRelatedDisliked0
+                                                    : kRelatedLiked0;
         definition.relatedPersons[first + number] = text;
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   definition.recruitAchievement = WrappingDecrement(definition.recruitAchievement);

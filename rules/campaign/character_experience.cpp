@@ -34,8 +34,7 @@ int32_t CWorldCharacterExperience::GetPointsForLevel(int32_t level) {
 
 CWorldCharacterExperience::CWorldCharacterExperience(int32_t level)
     : CFileObject(FileTag::kWorldCharacterExperience, FileVersion::kWorldCharacterExperience),
-      m_level(std::clamp(level, 0, kMaxLevel)),
-      m_experience(GetExperienceForLevel(m_level)) {}
+      m_level(std::clamp(level, 0, kMaxLevel)), m_experience(GetExperienceForLevel(m_level)) {}
 
 int32_t CWorldCharacterExperience::GetPendingAttribute(int32_t i) const {
   return i >= 0 && i < kValueCount ? m_pendingAttributes[i] : 0;
@@ -142,7 +141,8 @@ void CWorldCharacterExperience::CommitPending(CWorldCharacter& character) {
   }
 }
 
-void CWorldCharacterExperience::Train(CWorldCharacter& character, float minutes, std::span<const uint8_t, 10> doubling) {
+void CWorldCharacterExperience::Train(CWorldCharacter& character, float minutes,
+                                      std::span<const uint8_t, 10> doubling) {
   const float attributeRate = minutes / 1440.0f;
   const float skillRate = minutes / 720.0f;
   const auto step = [&character](int32_t index, float rate, bool doubled, int32_t& pending, float& progress) {

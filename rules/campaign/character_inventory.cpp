@@ -14,9 +14,7 @@ namespace character_inventory_detail {
 
 const CItemSlot kEmptySlot;
 
-int16_t ClampToInt16(int32_t value) {
-  return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
-}
+int16_t ClampToInt16(int32_t value) { return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX)); }
 
 // Body slots of an armour zone, in the order they are walked.
 std::span<const int32_t> ZoneSlots(int32_t zone) {
@@ -611,7 +609,8 @@ void CWorldCharacterInventory::DropLoot(std::vector<CItemSlot>& out, CBaseRandom
   dropWorn(kSlotTorso, 10, halfChance);
   dropWorn(kSlotFeet, 10, halfChance);
   dropWorn(kSlotLegs, 10, halfChance);
-  if (m_body[kSlotAmmunition].IsOccupied() && m_body[kSlotAmmunition].amount > 0) out.push_back(m_body[kSlotAmmunition]);
+  if (m_body[kSlotAmmunition].IsOccupied() && m_body[kSlotAmmunition].amount > 0)
+    out.push_back(m_body[kSlotAmmunition]);
   for (CItemSlot& value : m_bag) {
     if (!value.IsOccupied()) continue;
     out.push_back(value);

@@ -106,8 +106,7 @@ class CWorldCharacterInventory : public CFileObject {
   // section; the bag index last used, or -1 when nothing was placed. Units
   // that find no room are not placed: `unplaced` (when given) receives how
   // many, so that the caller can keep them.
-  int32_t AddToBag(int16_t itemIndex, int16_t amount, int16_t condition, int16_t uses,
-                   int16_t* unplaced = nullptr);
+  int32_t AddToBag(int16_t itemIndex, int16_t amount, int16_t condition, int16_t uses, int16_t* unplaced = nullptr);
   int32_t AddSlotToBag(const CItemSlot& value, int16_t* unplaced = nullptr);
   // Whether AddToBag would place every unit of the value.
   bool CanTakeWhole(const CItemSlot& value) const;

@@ -19,7 +19,8 @@ CWorldCharacterStatistics::CWorldCharacterStatistics(CNetwork* network)
 void CWorldCharacterStatistics::Add(int32_t counter, int32_t amount) {
   if (counter < 0 || counter >= kCounterCount) return;
   // Wrapping rather than overflowing: a counter is a tally, not a rule input.
-  m_counters[counter] = static_cast<int32_t>(static_cast<uint32_t>(m_counters[counter]) + static_cast<uint32_t>(amount));
+  m_counters[counter] =
+      static_cast<int32_t>(static_cast<uint32_t>(m_counters[counter]) + static_cast<uint32_t>(amount));
   const int32_t statistic = kPlatformStatistic[counter];
   if (statistic != kNotMirrored && m_network != nullptr) m_network->AddStatInt(statistic, amount);
 }

@@ -48,18 +48,11 @@ CPositionGrid MakeGrid(const CPositionGrid::CCornerSource* bounds) {
 }  // namespace combat_detail
 
 CCombat::CCombat(CCombatSetup setup)
-    : m_catalogue(setup.catalogue),
-      m_stimulusWeights(setup.stimulusWeights),
-      m_gameTime(setup.gameTime),
-      m_statistics(setup.statistics),
-      m_playerGrid(combat_detail::MakeGrid(setup.levelBounds)),
-      m_itemGrid(combat_detail::MakeGrid(setup.levelBounds)),
-      m_knowledge(std::move(setup.knowledge)),
-      m_navMesh(setup.navMesh),
-      m_mapArea(std::move(setup.mapArea)),
-      m_random(setup.random),
-      m_groups(std::move(setup.groups)),
-      m_areaWatch(std::move(setup.areaWatch)),
+    : m_catalogue(setup.catalogue), m_stimulusWeights(setup.stimulusWeights), m_gameTime(setup.gameTime),
+      m_statistics(setup.statistics), m_playerGrid(combat_detail::MakeGrid(setup.levelBounds)),
+      m_itemGrid(combat_detail::MakeGrid(setup.levelBounds)), m_knowledge(std::move(setup.knowledge)),
+      m_navMesh(setup.navMesh), m_mapArea(std::move(setup.mapArea)), m_random(setup.random),
+      m_groups(std::move(setup.groups)), m_areaWatch(std::move(setup.areaWatch)),
       m_eventTracker(std::move(setup.eventTracker)) {
   if (!m_knowledge) m_knowledge = std::make_unique<combat_detail::CIdleKnowledge>();
   if (!m_groups) m_groups = std::make_unique<combat_detail::CIdleGroups>();
@@ -270,8 +263,8 @@ bool CCombat::UpdateCalmTime(float frameTime) {
   const bool wasCalm = m_calmTime >= kCalmSeconds;
   bool fighting = HasAlertedEnemy();
   if (!fighting) {
-    fighting = std::any_of(m_vehicles.begin(), m_vehicles.end(),
-                           [](const auto& entry) { return entry.second->IsFighting(); });
+    fighting =
+        std::any_of(m_vehicles.begin(), m_vehicles.end(), [](const auto& entry) { return entry.second->IsFighting(); });
   }
   if (!fighting) {
     fighting = std::any_of(m_players.begin(), m_players.end(), [](const auto& entry) {

@@ -8,14 +8,10 @@
 
 namespace Logic::KS {
 
-CCombatItem::CCombatItem(CCombat& combat, int32_t kind, const CMatVector3& position,
-                         const Logic::CObject* sourceObject, float attractorBase)
-    : m_combat(combat),
-      m_id(combat.TakeItemId(kind, position)),
-      m_kind(kind),
-      m_state(kind == kKindDoor ? kStateClosed : kStateDefault),
-      m_position(position),
-      m_sourceObject(sourceObject),
+CCombatItem::CCombatItem(CCombat& combat, int32_t kind, const CMatVector3& position, const Logic::CObject* sourceObject,
+                         float attractorBase)
+    : m_combat(combat), m_id(combat.TakeItemId(kind, position)), m_kind(kind),
+      m_state(kind == kKindDoor ? kStateClosed : kStateDefault), m_position(position), m_sourceObject(sourceObject),
       m_attractor(combat.GetStimulusWeights(), attractorBase) {}
 
 CCombatItem::CCombatItem(CCombat& combat, int32_t side, int32_t ownerId, int32_t kind, float attractorBase,
@@ -91,8 +87,6 @@ CCombatItemContainer::CCombatItemContainer(CCombat& combat, const CMatVector3& p
                                            int32_t containerKind, const std::vector<CItemSlot>& slots,
                                            std::vector<CItemSlot>* refused)
     : CCombatItem(combat, kKindContainer, position, sourceObject, kConcealment),
-      m_container(containerKind, slots, combat.GetCatalogue(), refused),
-      m_number(containerNumber) {}
-
+      m_container(containerKind, slots, combat.GetCatalogue(), refused), m_number(containerNumber) {}
 
 }  // namespace Logic::KS

@@ -199,8 +199,8 @@ class CCombatItemDoor : public CCombatItem {
   static constexpr float kAccessDistance = 10.0f;
 
   // `lock` is the lock level: the door is locked while it is 0 or more.
-  CCombatItemDoor(CCombat& combat, const CMatVector3& position, const Logic::CObject* sourceObject,
-                  int32_t doorNumber, int32_t lock, int32_t doorType = kTypeHinged, int32_t keyItem = -1);
+  CCombatItemDoor(CCombat& combat, const CMatVector3& position, const Logic::CObject* sourceObject, int32_t doorNumber,
+                  int32_t lock, int32_t doorType = kTypeHinged, int32_t keyItem = -1);
   // Makes and registers a door; one the level wants open starts opening.
   static CCombatItemDoor& CreateDoor(int32_t doorType, CCombat& combat, const CMatVector3& position,
                                      const Logic::CObject* sourceObject, int32_t number, bool open, int32_t lock,

@@ -24,11 +24,8 @@ using namespace combat_item_door_detail;
 
 CCombatItemDoor::CCombatItemDoor(CCombat& combat, const CMatVector3& position, const Logic::CObject* sourceObject,
                                  int32_t doorNumber, int32_t lock, int32_t doorType, int32_t keyItem)
-    : CCombatItem(combat, kKindDoor, position, sourceObject, 0.0f),
-      m_doorType(doorType),
-      m_number(doorNumber),
-      m_lock(lock),
-      m_keyItem(keyItem) {
+    : CCombatItem(combat, kKindDoor, position, sourceObject, 0.0f), m_doorType(doorType), m_number(doorNumber),
+      m_lock(lock), m_keyItem(keyItem) {
   if (IsLocked() && sourceObject != nullptr && combat.GetNavMesh() != nullptr) {
     combat.GetNavMesh()->SetFlagsInObjectShape(MakeNavObjectShape(*sourceObject), kNavFlagLocked, 1, kFootprintPolys,
                                                true);
@@ -91,8 +88,8 @@ void CCombatItemDoor::SetLockLevel(int32_t level) {
 
 bool CCombatItemDoor::ContainsPoly(NavPolyRef polygon) const {
   if (GetSourceObject() == nullptr || GetCombat().GetNavMesh() == nullptr) return false;
-  return GetCombat().GetNavMesh()->IsPolyInObjectShape(polygon, MakeNavObjectShape(*GetSourceObject()),
-                                                       kFootprintPolys, false);
+  return GetCombat().GetNavMesh()->IsPolyInObjectShape(polygon, MakeNavObjectShape(*GetSourceObject()), kFootprintPolys,
+                                                       false);
 }
 
 CCombatItemMotion CCombatItemDoor::GetLeafMotion(int32_t fromState, int32_t toState, int32_t leafKey) const {
@@ -138,8 +135,7 @@ CCombatItemMotion CCombatItemDoor::GetLeafMotion(int32_t fromState, int32_t toSt
       motion.duration = 0.5f;
       break;
     }
-    default:
-      return CCombatItemMotion();
+    default: return CCombatItemMotion();
   }
   return motion;
 }

@@ -53,8 +53,7 @@ class CCombatPhysics {
  public:
   virtual ~CCombatPhysics() = default;
   // A new layout; the second and third values are the kit's own.
-  virtual CCombatPhysicsLayout* CreateActorLayout(const char* name, bool isStatic, int32_t value1,
-                                                  int32_t value2) = 0;
+  virtual CCombatPhysicsLayout* CreateActorLayout(const char* name, bool isStatic, int32_t value1, int32_t value2) = 0;
   // The material of that name, created when absent; owned by the kit.
   virtual CCombatPhysicsMaterial* GetMaterial(const char* name) = 0;
   virtual CCombatPhysicsActor* CreateActor(CCombatPhysicsLayout* layout, const CMatTransform& pose) = 0;

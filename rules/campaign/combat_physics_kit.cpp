@@ -26,7 +26,8 @@ class CCombatPhysicsKit::CLayout final : public CCombatPhysicsLayout {
   void AddSphere(CCombatPhysicsMaterial* material, float radius, const CMatTransform& localPose) override {
     m_layout->AddSphere(KitMaterial(material), radius, localPose);
   }
-  void AddCapsule(CCombatPhysicsMaterial* material, float radius, float height, const CMatTransform& localPose) override {
+  void AddCapsule(CCombatPhysicsMaterial* material, float radius, float height,
+                  const CMatTransform& localPose) override {
     m_layout->AddCapsule(KitMaterial(material), radius, height, localPose);
   }
   void SetMass(float mass) override { m_layout->SetMass(mass); }
@@ -59,7 +60,9 @@ class CCombatPhysicsKit::CActor final : public CCombatPhysicsActor {
   CMatVector3 GetLinearVelocity() const override {
     return m_actor != nullptr ? m_actor->GetLinearVelocity() : CMatVector3();
   }
-  CMatTransform GetPose() const override { return m_actor != nullptr ? m_actor->GetTransform() : kMatIdentityTransform; }
+  CMatTransform GetPose() const override {
+    return m_actor != nullptr ? m_actor->GetTransform() : kMatIdentityTransform;
+  }
   void Release() override {
     if (m_actor != nullptr) m_actor->Release();
     m_actor = nullptr;

@@ -11,9 +11,9 @@ struct CCombatRayHit {
   CMatVector3 point;
   CMatVector3 normal{0.0f, 1.0f, 0.0f};
   float distance = 0.0f;
-  int32_t surface = 0;      // the struck material's value
-  int16_t group = 0;        // collision group of the struck shape
-  uint32_t ownerWord = 0;   // owner id in the low 24 bits, hit zone in the high 8
+  int32_t surface = 0;     // the struck material's value
+  int16_t group = 0;       // collision group of the struck shape
+  uint32_t ownerWord = 0;  // owner id in the low 24 bits, hit zone in the high 8
   bool hit = false;
 };
 
@@ -25,8 +25,8 @@ class CCombatRays {
  public:
   virtual ~CCombatRays() = default;
   // The direction is a unit vector; false on a miss (hit.hit is then false).
-  virtual bool Raycast(CCombatRayHit& hit, const CMatVector3& origin, const CMatVector3& direction,
-                       uint32_t groupMask, float length, bool staticOnly) = 0;
+  virtual bool Raycast(CCombatRayHit& hit, const CMatVector3& origin, const CMatVector3& direction, uint32_t groupMask,
+                       float length, bool staticOnly) = 0;
 };
 
 }  // namespace Logic::KS

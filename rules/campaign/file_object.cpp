@@ -59,8 +59,7 @@ void CFileLoadReport::OnLoadBegins(uint32_t depth) {
   if (m_failure.tag != 0 && m_failureDepth >= depth) m_failure = CFileLoadFailure();
 }
 
-void CFileLoadReport::OnLoadEnds(uint32_t depth, bool loaded, uint32_t tag, bool recordKnown,
-                                 uint64_t recordOffset) {
+void CFileLoadReport::OnLoadEnds(uint32_t depth, bool loaded, uint32_t tag, bool recordKnown, uint64_t recordOffset) {
   if (loaded) {
     if (m_failure.tag != 0 && m_failureDepth > depth) m_failure = CFileLoadFailure();
     return;

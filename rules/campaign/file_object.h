@@ -128,7 +128,7 @@ class CFileObject {
 // What a refused load met first: the innermost record that refused and
 // where, in bytes from the stream position at which the report began.
 struct CFileLoadFailure {
-  uint32_t tag = 0;  // 0 when no record refused
+  uint32_t tag = 0;           // 0 when no record refused
   bool offsetsKnown = false;  // false for a stream that cannot tell its size
   uint64_t recordOffset = 0;  // the record's header
   uint64_t stopOffset = 0;    // where reading stopped

@@ -34,11 +34,8 @@ bool IsOfferedEveryDay(uint32_t type) {
 
 CWorldFinances::CWorldFinances(const CCatalogue& catalogue, CBaseRandom& random, CNetwork& statistics,
                                CWorldCommunication& messages)
-    : CFileObject(FileTag::kWorldFinances, FileVersion::kWorldFinances),
-      m_catalogue(catalogue),
-      m_messages(messages),
-      m_random(random),
-      m_statistics(statistics) {
+    : CFileObject(FileTag::kWorldFinances, FileVersion::kWorldFinances), m_catalogue(catalogue), m_messages(messages),
+      m_random(random), m_statistics(statistics) {
   for (int32_t shop = 0; shop < kShopCount; ++shop) {
     m_carts[shop] = std::make_unique<CShopOrder>(m_catalogue, kShopLineLimit[shop]);
   }
@@ -76,7 +73,8 @@ void CWorldFinances::Deliver(const CShopOrder& order) {
 
 void CWorldFinances::Update(CGameTime now, CWorldEventLog& events) {
   for (auto order = m_orders.begin(); order != m_orders.end();) {
-    if ((*order)->GetState() != CShopOrder::kStatePlaced || (*order)->GetDeliveryTime().GetSeconds() > now.GetSeconds()) {
+    if ((*order)->GetState() != CShopOrder::kStatePlaced ||
+        (*order)->GetDeliveryTime().GetSeconds() > now.GetSeconds()) {
       ++order;
       continue;
     }

@@ -55,8 +55,7 @@ class CWorldFinances : public CFileObject {
 
   // Everything given is the world's and outlives the finances. The shop
   // stock is built at once, drawing from `random`.
-  CWorldFinances(const CCatalogue& catalogue, CBaseRandom& random, CNetwork& statistics,
-                 CWorldCommunication& messages);
+  CWorldFinances(const CCatalogue& catalogue, CBaseRandom& random, CNetwork& statistics, CWorldCommunication& messages);
   ~CWorldFinances() override;
 
   CWorldFinances(const CWorldFinances&) = delete;

@@ -25,9 +25,7 @@ constexpr uint32_t kSavedEntrySize = 4 + 8;
 }  // namespace item_container_detail
 
 CContainer::CContainer(int32_t kind, const CCatalogue& catalogue)
-    : CFileObject(FileTag::kContainer, FileVersion::kContainer),
-      m_catalogue(&catalogue),
-      m_kind(kind),
+    : CFileObject(FileTag::kContainer, FileVersion::kContainer), m_catalogue(&catalogue), m_kind(kind),
       m_accessValue(item_container_detail::AccessValueOfKind(kind)) {}
 
 CContainer::CContainer(int32_t kind, const std::vector<CItemSlot>& slots, const CCatalogue& catalogue,

@@ -105,17 +105,11 @@ void CItemRecord::SetFlag(uint32_t bits, bool on) {
 }
 
 const CItemWeaponData* CItemRecord::GetWeaponData() const { return std::get_if<CItemWeaponData>(&m_data); }
-const CItemAmmunitionData* CItemRecord::GetAmmunitionData() const {
-  return std::get_if<CItemAmmunitionData>(&m_data);
-}
+const CItemAmmunitionData* CItemRecord::GetAmmunitionData() const { return std::get_if<CItemAmmunitionData>(&m_data); }
 const CItemClothingData* CItemRecord::GetClothingData() const { return std::get_if<CItemClothingData>(&m_data); }
 const CItemUsesData* CItemRecord::GetItemData() const { return std::get_if<CItemUsesData>(&m_data); }
-const CItemAttachmentData* CItemRecord::GetAttachmentData() const {
-  return std::get_if<CItemAttachmentData>(&m_data);
-}
-const CItemConsumableData* CItemRecord::GetConsumableData() const {
-  return std::get_if<CItemConsumableData>(&m_data);
-}
+const CItemAttachmentData* CItemRecord::GetAttachmentData() const { return std::get_if<CItemAttachmentData>(&m_data); }
+const CItemConsumableData* CItemRecord::GetConsumableData() const { return std::get_if<CItemConsumableData>(&m_data); }
 const CItemCollectibleData* CItemRecord::GetCollectibleData() const {
   return std::get_if<CItemCollectibleData>(&m_data);
 }
@@ -149,7 +143,8 @@ int32_t CItemRecord::ComputeClothingPrice(const CItemClothingData& data) {
 }
 
 int32_t CItemRecord::ComputeAttachmentPrice(const CItemAttachmentData& data) {
-  return item_record_detail::Wrap32(25 * static_cast<int64_t>(data.accuracy) + 8 * static_cast<int64_t>(data.silencing));
+  return item_record_detail::Wrap32(25 * static_cast<int64_t>(data.accuracy) +
+                                    8 * static_cast<int64_t>(data.silencing));
 }
 
 }  // namespace Logic::KS

@@ -28,14 +28,9 @@ void CItemSlot::SetFromRecord(const CItemRecord& record, int16_t newAmount) {
       }
       break;
     case kItemTypeWeapon:
-    case kItemTypeClothing:
-      condition = static_cast<int16_t>(record.GetMaxCondition());
-      break;
-    case kItemTypeItem:
-      usesLeft = static_cast<int16_t>(record.GetFullUses());
-      break;
-    default:
-      break;
+    case kItemTypeClothing: condition = static_cast<int16_t>(record.GetMaxCondition()); break;
+    case kItemTypeItem: usesLeft = static_cast<int16_t>(record.GetFullUses()); break;
+    default: break;
   }
 }
 

@@ -14,7 +14,8 @@ constexpr int32_t kNoArea = 7;
 
 }  // namespace level_map_placement_detail
 
-CLevelMapPlacement::CLevelMapPlacement(const std::string& mapName, const CMatVector3& origin, CWorldMap& map, bool night)
+CLevelMapPlacement::CLevelMapPlacement(const std::string& mapName, const CMatVector3& origin, CWorldMap& map,
+                                       bool night)
     : m_navMesh(map.GetNavMesh()), m_origin(origin), m_night(night ? 1 : 0) {
   m_sector = map.FindSectorByName(mapName).value_or(-1);
   if (const CWorldMapSetting* setting = map.GetSettingForLevel(mapName)) m_area = setting->GetArea();

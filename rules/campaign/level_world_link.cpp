@@ -23,8 +23,8 @@ constexpr int32_t kNoGroup = INT32_MIN;
 
 }  // namespace level_world_link_detail
 
-CLevelWorldLink::CLevelWorldLink(CLinkedLevel& level, const CLevelMapPlacement& placement,
-                                 const std::string& levelName, CWorld& world)
+CLevelWorldLink::CLevelWorldLink(CLinkedLevel& level, const CLevelMapPlacement& placement, const std::string& levelName,
+                                 CWorld& world)
     : m_level(level), m_placement(placement), m_world(world), m_setting(world.GetMap().GetSettingForLevel(levelName)) {
   std::vector<int32_t> ids;
   m_level.GetCharacterIds(ids);
@@ -229,7 +229,8 @@ bool CLevelWorldLink::CanLeaveLevel() const {
   for (const CWorldObjectSquad* player : playerSquads) {
     for (const CWorldObjectSquad* npc : npcSquads) {
       if (npc->IsGarrison()) continue;
-      const CMatVector2 d(player->GetPosition().x - npc->GetPosition().x, player->GetPosition().y - npc->GetPosition().y);
+      const CMatVector2 d(player->GetPosition().x - npc->GetPosition().x,
+                          player->GetPosition().y - npc->GetPosition().y);
       if (d.x * d.x + d.y * d.y <= kEncounterDistance * kEncounterDistance) return false;
     }
   }

@@ -34,8 +34,7 @@ const CWorldCommunication::CGiftPack CWorldCommunication::kGiftPacks[kGiftPackCo
 };
 
 CWorldCommunication::CWorldCommunication(CNetwork* statistics, CBaseRandom& random)
-    : CFileObject(FileTag::kWorldCommunication, FileVersion::kWorldCommunication),
-      m_statistics(statistics),
+    : CFileObject(FileTag::kWorldCommunication, FileVersion::kWorldCommunication), m_statistics(statistics),
       m_random(&random) {}
 
 uint32_t CWorldCommunication::PostMessage(int32_t kind, CGameTime time, std::u16string_view text, int32_t value) {

@@ -6,24 +6,24 @@ namespace name_generator_detail {
 
 // The pools hold exactly these spellings; several are deliberate variants.
 const char* const kMaleFirstNames[kMaleFirstNameCount] = {
-    "Jose",     "Melquiades", "Juan",    "Diego",   "Carlos",   "Jesus",     "Xavier",  "Antonio", "Miguel",
-    "Alejandro", "Jorge",     "Eduardo", "Cristian", "Francisco", "Ricardo", "Cesar",   "Javier",  "Fernando",
-    "Mario",    "Leonardo",   "Marco",   "Josue",   "Sergio",   "Roberto",   "Pedro",   "Julio",   "Rafael",
-    "Marcos",   "Raul",       "Armando", "Angelo",  "Enrique",  "Emilio",    "Santiago", "Pablo"};
+    "Jose",      "Melquiades", "Juan",    "Diego",    "Carlos",    "Jesus",   "Xavier",   "Antonio", "Miguel",
+    "Alejandro", "Jorge",      "Eduardo", "Cristian", "Francisco", "Ricardo", "Cesar",    "Javier",  "Fernando",
+    "Mario",     "Leonardo",   "Marco",   "Josue",    "Sergio",    "Roberto", "Pedro",    "Julio",   "Rafael",
+    "Marcos",    "Raul",       "Armando", "Angelo",   "Enrique",   "Emilio",  "Santiago", "Pablo"};
 
 const char* const kFemaleFirstNames[kFemaleFirstNameCount] = {
-    "Maria",   "Sofia",    "Isabel",   "Adriana",   "Daniela", "Valeria",  "Angel",   "Mariana",  "Juliana",
-    "Liliana", "Adrianna", "Camila",   "Esmeralda", "Alejandra", "Amaya",  "Selena",  "Clara",    "Guadalupe",
-    "Cecilia", "Estrella", "Eliana",   "Paola",     "Marisol", "Ximena",   "Perla",   "Lucia",    "Mercedes",
-    "Jimena",  "Marisa",   "Yesenia",  "Fernanda",  "Maritza", "Marina",   "Viviana", "Emilia"};
+    "Maria",   "Sofia",    "Isabel",  "Adriana",   "Daniela",   "Valeria", "Angel",   "Mariana", "Juliana",
+    "Liliana", "Adrianna", "Camila",  "Esmeralda", "Alejandra", "Amaya",   "Selena",  "Clara",   "Guadalupe",
+    "Cecilia", "Estrella", "Eliana",  "Paola",     "Marisol",   "Ximena",  "Perla",   "Lucia",   "Mercedes",
+    "Jimena",  "Marisa",   "Yesenia", "Fernanda",  "Maritza",   "Marina",  "Viviana", "Emilia"};
 
 const char* const kSurnames[kSurnameCount] = {
-    "Garcia",  "Garza",   "Martinez", "Alvarez",  "Rodriguez", "Romero",   "Lopez",   "Fernandez", "Hernandez",
-    "Medina",  "Gonzales", "Moreno",  "Perez",    "Mendoza",   "Sanchez",  "Herrera", "Rivera",    "Soto",
-    "Ramirez", "Jimenez", "Torrez",   "Vargaz",   "Gonzalez",  "Castro",   "Florez",  "Rodriquez", "Diaz",
-    "Mendez",  "Gomez",   "Munoz",    "Ortiz",    "Santiago",  "Cruz",     "Pena",    "Moralez",   "Estrada",
-    "Reyez",   "Salazar", "Ramos",    "Aguilar",  "Ruiz",      "Delgado",  "Chavez",  "Valdez",    "Vasquez",
-    "Rioz",    "Gutierrez", "Vega",   "Castillo", "Ortega"};
+    "Garcia",  "Garza",     "Martinez", "Alvarez",  "Rodriguez", "Romero",  "Lopez",   "Fernandez", "Hernandez",
+    "Medina",  "Gonzales",  "Moreno",   "Perez",    "Mendoza",   "Sanchez", "Herrera", "Rivera",    "Soto",
+    "Ramirez", "Jimenez",   "Torrez",   "Vargaz",   "Gonzalez",  "Castro",  "Florez",  "Rodriquez", "Diaz",
+    "Mendez",  "Gomez",     "Munoz",    "Ortiz",    "Santiago",  "Cruz",    "Pena",    "Moralez",   "Estrada",
+    "Reyez",   "Salazar",   "Ramos",    "Aguilar",  "Ruiz",      "Delgado", "Chavez",  "Valdez",    "Vasquez",
+    "Rioz",    "Gutierrez", "Vega",     "Castillo", "Ortega"};
 
 }  // namespace name_generator_detail
 

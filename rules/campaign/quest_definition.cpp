@@ -93,7 +93,8 @@ CQuestReward::CQuestReward(int32_t rewardType) : type(rewardType) {}
 
 CQuestReward::CQuestReward(int32_t rewardType, int32_t rewardValue) : type(rewardType), value(rewardValue) {}
 
-CQuestReward::CQuestReward(int32_t rewardType, std::string rewardText) : type(rewardType), text(std::move(rewardText)) {}
+CQuestReward::CQuestReward(int32_t rewardType, std::string rewardText)
+    : type(rewardType), text(std::move(rewardText)) {}
 
 bool CQuestReward::AddItem(int16_t itemIndex, int32_t count) {
   for (int32_t slot = 0; slot < kSlotCount; ++slot) {
@@ -148,8 +149,7 @@ void CQuestReward::Apply(const std::string& questText, CWorld& world, CPlayer* r
     case kAchievement:
       if (statistics != nullptr) statistics->UnlockAchievement(value - 1);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -198,17 +198,13 @@ CQuestDefinition::CQuestDefinition(int32_t questNumber, std::string giverName, i
         conditions.push_back(std::make_unique<CWorldQuestConditionNPCKilled>(std::move(type), ReadNumber(parser)));
         break;
       }
-      case kConquer:
-        conditions.push_back(std::make_unique<CWorldQuestConditionOwnLocation>(ReadNumber(parser)));
-        break;
+      case kConquer: conditions.push_back(std::make_unique<CWorldQuestConditionOwnLocation>(ReadNumber(parser))); break;
       case kItems: {
         const int32_t item = ReadNumber(parser);
         conditions.push_back(std::make_unique<CWorldQuestConditionItems>(item, ReadNumber(parser)));
         break;
       }
-      case kRewardMoney:
-        rewards.emplace_back(CQuestReward::kMoney, ReadNumber(parser));
-        break;
+      case kRewardMoney: rewards.emplace_back(CQuestReward::kMoney, ReadNumber(parser)); break;
       case kRewardItem: {
         CQuestReward reward(CQuestReward::kItem);
         const int32_t item = ReadNumber(parser);
@@ -216,38 +212,17 @@ CQuestDefinition::CQuestDefinition(int32_t questNumber, std::string giverName, i
         rewards.push_back(std::move(reward));
         break;
       }
-      case kRewardJoin:
-        rewards.emplace_back(CQuestReward::kJoin);
-        break;
-      case kRewardQuest:
-        rewards.emplace_back(CQuestReward::kUnlockQuest, ReadNumber(parser));
-        break;
-      case kRewardTrader:
-        rewards.emplace_back(CQuestReward::kUnlockTrader, ReadText(parser));
-        break;
-      case kRewardAchievement:
-        rewards.emplace_back(CQuestReward::kAchievement, ReadNumber(parser));
-        break;
-      case kRewardEmail:
-        rewards.emplace_back(CQuestReward::kEmail, ReadNumber(parser));
-        break;
-      case kUnlocked:
-        locked = false;
-        break;
-      case kDestination:
-        destination = ReadText(parser);
-        break;
-      case kTimeLimit:
-        timeLimitDays = ReadNumber(parser);
-        break;
-      case kReportFile:
-        reportDocument = ReadNumber(parser);
-        break;
-      case kActive:
-        activeAtStart = true;
-        break;
-      default:
-        break;  // not a key: ignored
+      case kRewardJoin: rewards.emplace_back(CQuestReward::kJoin); break;
+      case kRewardQuest: rewards.emplace_back(CQuestReward::kUnlockQuest, ReadNumber(parser)); break;
+      case kRewardTrader: rewards.emplace_back(CQuestReward::kUnlockTrader, ReadText(parser)); break;
+      case kRewardAchievement: rewards.emplace_back(CQuestReward::kAchievement, ReadNumber(parser)); break;
+      case kRewardEmail: rewards.emplace_back(CQuestReward::kEmail, ReadNumber(parser)); break;
+      case kUnlocked: locked = false; break;
+      case kDestination: destination = ReadText(parser); break;
+      case kTimeLimit: timeLimitDays = ReadNumber(parser); break;
+      case kReportFile: reportDocument = ReadNumber(parser); break;
+      case kActive: activeAtStart = true; break;
+      default: break;  // not a key: ignored
     }
   }
 }

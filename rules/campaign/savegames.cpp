@@ -75,13 +75,9 @@ bool CDiskSaveFiles::Exists(const std::string& path) const {
 bool CDiskSaveFiles::Read(const std::string& path, std::string& bytes, size_t limit, std::string& problem) const {
   std::string error;
   switch (Win32ReadWholeFile(FsResolveOsPath(path), bytes, error, limit)) {
-    case Win32FileRead::kRead:
-      return true;
-    case Win32FileRead::kMissing:
-      problem = "the file is missing";
-      return false;
-    case Win32FileRead::kFailed:
-      break;
+    case Win32FileRead::kRead: return true;
+    case Win32FileRead::kMissing: problem = "the file is missing"; return false;
+    case Win32FileRead::kFailed: break;
   }
   problem = "the file cannot be read: " + error;
   return false;
@@ -142,11 +138,8 @@ CSaveSlotEntry CSaveSlotEntry::FromBytes(const uint8_t (&bytes)[kStoredSize]) {
 }
 
 CSavegames::CSavegames(std::string saveFolder, CSaveFiles& files)
-    : CFileObject(FileTag::kSavegames, FileVersion::kSavegames),
-      m_folder(std::move(saveFolder)),
-      m_indexPath(m_folder + kIndexName),
-      m_files(files),
-      m_clock(&GetCurrentDate) {
+    : CFileObject(FileTag::kSavegames, FileVersion::kSavegames), m_folder(std::move(saveFolder)),
+      m_indexPath(m_folder + kIndexName), m_files(files), m_clock(&GetCurrentDate) {
   std::string bytes;
   const bool indexed = m_files.Exists(m_indexPath);
   std::string problem;

@@ -22,12 +22,8 @@ namespace Logic::KS {
 
 CSystem::CSystem(const std::string& dataPath, const std::string& saveFolder, CNetwork* statistics,
                  const CCatalogueFileSource& files, CSaveFiles& saveFiles, NavMeshFactory createNavMesh)
-    : Logic::CSystem(dataPath, createNavMesh),
-      m_statistics(statistics),
-      m_dataPath(dataPath),
-      m_files(files),
-      m_savegames(saveFolder, saveFiles),
-      m_catalogue(std::make_unique<CCatalogue>(dataPath, kCampaignPrefix, files)) {}
+    : Logic::CSystem(dataPath, createNavMesh), m_statistics(statistics), m_dataPath(dataPath), m_files(files),
+      m_savegames(saveFolder, saveFiles), m_catalogue(std::make_unique<CCatalogue>(dataPath, kCampaignPrefix, files)) {}
 
 CSystem::~CSystem() {
   m_link.reset();
@@ -181,7 +177,7 @@ bool CSystem::InitLevelFromStream(std::unique_ptr<CLevelInstance> level, CBaseSt
 }
 
 CWorldCharacter* CSystem::PrepareCombatCharacter(const std::string& name, int32_t side, CPlacementRole& role,
-                                                int32_t spawnKind) {
+                                                 int32_t spawnKind) {
   constexpr int32_t kGeneratedRole = 5;
   constexpr int32_t kSpawnFromWorld = 1;
   constexpr int32_t kBossSide = 2;

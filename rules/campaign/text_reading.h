@@ -59,8 +59,8 @@ ETextEntryStart BeginTextEntry(CUtlScriptParser& parser, const CBaseKeyword* tab
 // has no block; a block that never closes is noted and kept as far as it goes.
 // `blockLine` receives the line the block starts on.
 template <class Issue>
-bool ReadTextEntryBlock(CUtlScriptParser& parser, int32_t line, const std::string& entry,
-                        CTextIssueSink<Issue>& sink, std::string& block, int32_t& blockLine) {
+bool ReadTextEntryBlock(CUtlScriptParser& parser, int32_t line, const std::string& entry, CTextIssueSink<Issue>& sink,
+                        std::string& block, int32_t& blockLine) {
   if (!ExpectTextChar(parser, ')') || !ExpectTextChar(parser, '{')) {
     sink.Add(line, entry + " without ) or {");
     return false;
@@ -80,8 +80,8 @@ bool ReadTextEntryBlock(CUtlScriptParser& parser, int32_t line, const std::strin
 // rest of the block is then not read. `line` receives the word's line,
 // counted from `firstLine`.
 template <class Issue>
-bool NextBlockWord(CUtlScriptParser& parser, int32_t firstLine, const std::string& where,
-                   CTextIssueSink<Issue>& sink, std::string& word, int32_t& line) {
+bool NextBlockWord(CUtlScriptParser& parser, int32_t firstLine, const std::string& where, CTextIssueSink<Issue>& sink,
+                   std::string& word, int32_t& line) {
   while (parser.SkipWhitespace(false)) {
     line = firstLine + parser.GetLine() - 1;
     if (parser.IsChar('/')) {

@@ -12,9 +12,7 @@
 namespace Logic::KS {
 
 CWorldTrader::CWorldTrader(const CCatalogue& catalogue, std::string name)
-    : CFileObject(FileTag::kWorldTrader, FileVersion::kWorldTrader),
-      m_catalogue(catalogue),
-      m_name(std::move(name)),
+    : CFileObject(FileTag::kWorldTrader, FileVersion::kWorldTrader), m_catalogue(catalogue), m_name(std::move(name)),
       m_stock(kStockContainerKind, catalogue) {}
 
 std::unique_ptr<CWorldTrader> CWorldTrader::CreateFromStream(const CCatalogue& catalogue, CBaseStreamIn& stream) {

@@ -13,11 +13,11 @@ namespace Logic::KS {
 
 // One change of the player's balance as the laptop lists it.
 struct CTransaction {
-  int32_t kind = 0;      // transaction kind (see CWorldFinances)
-  CGameTime time;        // the finances' clock when the entry was made
-  int32_t amount = 0;    // signed change of the balance
-  int32_t balance = 0;   // the balance after the change
-  std::u16string text;   // a name, or empty
+  int32_t kind = 0;     // transaction kind (see CWorldFinances)
+  CGameTime time;       // the finances' clock when the entry was made
+  int32_t amount = 0;   // signed change of the balance
+  int32_t balance = 0;  // the balance after the change
+  std::u16string text;  // a name, or empty
 
   friend bool operator==(const CTransaction&, const CTransaction&) = default;
 };

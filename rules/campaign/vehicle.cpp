@@ -13,17 +13,9 @@ namespace Logic::KS {
 
 CVehicle::CVehicle(int32_t id, int32_t vehicleType, int32_t side, const CMatVector3& position, float heading,
                    int32_t hitPoints, int32_t armour, uint32_t experienceValue)
-    : CFileObject(FileTag::kVehicle, FileVersion::kVehicle),
-      m_id(id),
-      m_vehicleType(vehicleType),
-      m_position(position),
-      m_heading(heading),
-      m_maxHitPoints(hitPoints),
-      m_maxArmour(armour),
-      m_experienceValue(experienceValue),
-      m_side(side),
-      m_hitPoints(hitPoints),
-      m_armour(armour) {}
+    : CFileObject(FileTag::kVehicle, FileVersion::kVehicle), m_id(id), m_vehicleType(vehicleType), m_position(position),
+      m_heading(heading), m_maxHitPoints(hitPoints), m_maxArmour(armour), m_experienceValue(experienceValue),
+      m_side(side), m_hitPoints(hitPoints), m_armour(armour) {}
 
 void CVehicle::ApplyDamage(int32_t amount, int32_t attackerId, bool noDamage) {
   const int64_t damage = noDamage ? 0 : static_cast<int64_t>(amount) - m_armour;

@@ -22,8 +22,8 @@ class CVehicle : public CFileObject {
   // No saved vehicle lists more attackers than this.
   static constexpr uint32_t kMaxSavedAttackers = 4096;
 
-  CVehicle(int32_t id, int32_t vehicleType, int32_t side, const CMatVector3& position, float heading,
-           int32_t hitPoints, int32_t armour, uint32_t experienceValue);
+  CVehicle(int32_t id, int32_t vehicleType, int32_t side, const CMatVector3& position, float heading, int32_t hitPoints,
+           int32_t armour, uint32_t experienceValue);
 
   int32_t GetId() const { return m_id; }
   int32_t GetVehicleType() const { return m_vehicleType; }

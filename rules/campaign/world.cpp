@@ -81,12 +81,8 @@ void WriteSquadSide(CRecordOut& out, const std::vector<CWorldObjectSquad*>& squa
 CWorld::CWorld(std::string dataPath, const CCatalogue& catalogue, const CCatalogueFileSource& files,
                CBaseRandom& random, CNetwork* statistics, CBaseStreamIn* stream)
     : CFileObject(FileTag::kWorld, FileVersion::kWorld),
-      m_statistics(statistics != nullptr ? statistics : &m_nullStatistics),
-      m_catalogue(catalogue),
-      m_files(files),
-      m_dataPath(std::move(dataPath)),
-      m_random(random),
-      m_container(2, catalogue) {
+      m_statistics(statistics != nullptr ? statistics : &m_nullStatistics), m_catalogue(catalogue), m_files(files),
+      m_dataPath(std::move(dataPath)), m_random(random), m_container(2, catalogue) {
   m_messages = std::make_unique<CWorldCommunication>(statistics, random);
   m_eventLog = std::make_unique<CWorldEventLog>(m_time, *m_messages);
   m_map = std::make_unique<CWorldMap>(m_dataPath + "configs\\", "main_", m_eventLog.get(), statistics, files);
@@ -95,9 +91,9 @@ CWorld::CWorld(std::string dataPath, const CCatalogue& catalogue, const CCatalog
   m_finances = std::make_unique<CWorldFinances>(catalogue, random, *m_statistics, *m_messages);
   if (stream != nullptr) {
     // The record brings its own forces; no starting garrisons are made.
-    m_troops = std::make_unique<CWorldTroopManager>(random, *m_map, m_eventLog.get(), statistics,
-                                                    catalogue.GetCharacterDefinitions(),
-                                                    CWorldTroopManager::CFromSave{});
+    m_troops =
+        std::make_unique<CWorldTroopManager>(random, *m_map, m_eventLog.get(), statistics,
+                                             catalogue.GetCharacterDefinitions(), CWorldTroopManager::CFromSave{});
   } else {
     m_troops = std::make_unique<CWorldTroopManager>(random, *m_map, m_eventLog.get(), statistics,
                                                     catalogue.GetCharacterDefinitions());
@@ -165,18 +161,12 @@ CWorldObjectCombat* CWorld::FindFight(int32_t id) const {
 
 CWorldObject* CWorld::GetWorldObject(int32_t type, int32_t index) const {
   switch (type) {
-    case CWorldObject::kTypeLocation:
-      return m_map->GetLocations().GetLocation(index);
-    case CWorldObject::kTypeMercenary:
-      return m_troops->FindPlayerById(index);
-    case CWorldObject::kTypePlayerSquad:
-      return m_troops->GetPlayerSquad(index);
-    case CWorldObject::kTypeComputerSquad:
-      return m_troops->GetNPCSquad(index);
-    case CWorldObject::kTypeFight:
-      return FindFight(index);
-    default:
-      return nullptr;
+    case CWorldObject::kTypeLocation: return m_map->GetLocations().GetLocation(index);
+    case CWorldObject::kTypeMercenary: return m_troops->FindPlayerById(index);
+    case CWorldObject::kTypePlayerSquad: return m_troops->GetPlayerSquad(index);
+    case CWorldObject::kTypeComputerSquad: return m_troops->GetNPCSquad(index);
+    case CWorldObject::kTypeFight: return FindFight(index);
+    default: return nullptr;
   }
 }
 
@@ -424,7 +414,8 @@ bool CWorld::IsBeforeLanding() const {
 
 bool CWorld::IsKnownThreatAt(const CMatVector2& point) {
   const CWorldObjectLocation* location = m_map->GetLocations().GetLocationAt(point);
-  if (location != nullptr && location->IsKnown() && GetSideRelation(location->GetSide(), kSidePlayer) == kRelationHostile) {
+  if (location != nullptr && location->IsKnown() &&
+      GetSideRelation(location->GetSide(), kSidePlayer) == kRelationHostile) {
     return true;
   }
   std::vector<uint32_t> keys;
@@ -471,9 +462,9 @@ bool CWorld::LoadBody(CBaseStreamIn& stream, uint16_t version) {
   }
   for (const auto& [number, location] : m_map->GetLocations().GetLocations()) location->SetGarrison(nullptr);
   if (!m_map->Load(stream)) return false;
-  auto troops = std::make_unique<CWorldTroopManager>(m_random, *m_map, m_eventLog.get(), m_statistics,
-                                                     m_catalogue.GetCharacterDefinitions(),
-                                                     CWorldTroopManager::CFromSave{});
+  auto troops =
+      std::make_unique<CWorldTroopManager>(m_random, *m_map, m_eventLog.get(), m_statistics,
+                                           m_catalogue.GetCharacterDefinitions(), CWorldTroopManager::CFromSave{});
   troops->SetCharacterSource(this);
   if (!troops->Load(stream)) return false;
   auto ai = std::make_unique<CWorldAI>(m_random, *m_map, *troops);
@@ -545,7 +536,8 @@ bool CWorld::SaveBody(CBaseStreamOut& stream) {
   if (m_pending.has_value()) {
     out.F32(m_pending->x).F32(m_pending->y).U8(m_pending->object != nullptr ? 1 : 0);
     if (m_pending->object != nullptr) {
-      out.U32(static_cast<uint32_t>(m_pending->object->GetType())).U32(static_cast<uint32_t>(m_pending->object->GetId()));
+      out.U32(static_cast<uint32_t>(m_pending->object->GetType()))
+          .U32(static_cast<uint32_t>(m_pending->object->GetId()));
     }
   }
   out.Nested(m_quests->Save(stream));

@@ -98,16 +98,9 @@ int32_t CWorldCharacter::Round(float value) {
 
 CWorldCharacter::CWorldCharacter(int32_t id, const CCharacterDefinition& definition, const CCatalogue& catalogue,
                                  const CGameTime* gameTime, CBaseRandom& random, CNetwork* statistics)
-    : CFileObject(FileTag::kWorldCharacter, FileVersion::kWorldCharacter),
-      m_definition(&definition),
-      m_gameTime(gameTime),
-      m_random(&random),
-      m_statistics(statistics),
-      m_experience(definition.level),
-      m_inventory(catalogue, definition.startingItems),
-      m_id(id),
-      m_name(definition.name),
-      m_side(definition.side) {
+    : CFileObject(FileTag::kWorldCharacter, FileVersion::kWorldCharacter), m_definition(&definition),
+      m_gameTime(gameTime), m_random(&random), m_statistics(statistics), m_experience(definition.level),
+      m_inventory(catalogue, definition.startingItems), m_id(id), m_name(definition.name), m_side(definition.side) {
   for (int32_t i = 0; i < kAttributeCount; ++i) m_attributes[i] = definition.stats[i];
   m_health = static_cast<float>(m_attributes[kStrength]);
   m_energy = static_cast<float>(m_attributes[kAgility]);
@@ -336,10 +329,12 @@ float CWorldCharacter::GetDerivedAttribute(int32_t kind, const float* argument) 
       return v;
     }
     case kDerivedAccuracy:
-      return static_cast<float>(AdjustByMorale(world_character_detail::HalfSum(GetEffectiveAttribute(kDexterity), m_attributes[kMarksmanship]))) /
+      return static_cast<float>(AdjustByMorale(
+                 world_character_detail::HalfSum(GetEffectiveAttribute(kDexterity), m_attributes[kMarksmanship]))) /
              100.0f;
     case kDerivedSneaking:
-      return static_cast<float>(AdjustByMorale(world_character_detail::HalfSum(GetEffectiveAttribute(kAgility), m_attributes[kSneak]))) /
+      return static_cast<float>(AdjustByMorale(
+                 world_character_detail::HalfSum(GetEffectiveAttribute(kAgility), m_attributes[kSneak]))) /
              100.0f;
     case kDerivedHealingChance:
     case kDerivedToolChance:
@@ -347,8 +342,7 @@ float CWorldCharacter::GetDerivedAttribute(int32_t kind, const float* argument) 
     case kDerivedLockPickingChance:
     case kDerivedForcingChance:
     case kDerivedMinePlantingChance:
-    case kDerivedExplosivePlantingChance:
-      return GetSkillChance(kind, argument != nullptr ? *argument : 0.0f);
+    case kDerivedExplosivePlantingChance: return GetSkillChance(kind, argument != nullptr ? *argument : 0.0f);
     case kDerivedKeyMatch: {
       if (argument == nullptr) return 0.0f;
       const CItemSlot& hand = m_inventory.GetSlot(CWorldCharacterInventory::kSlotHand, 0);
@@ -361,7 +355,7 @@ float CWorldCharacter::GetDerivedAttribute(int32_t kind, const float* argument) 
 
 int32_t CWorldCharacter::GetCamouflage(int32_t terrain) const {
   return world_character_detail::Clamp32(int64_t{m_inventory.GetCamouflage(terrain)} +
-                                        (HasTrait(world_character_detail::kTraitChameleon) ? 20 : 0));
+                                         (HasTrait(world_character_detail::kTraitChameleon) ? 20 : 0));
 }
 
 int32_t CWorldCharacter::GetDeathMode() const {
@@ -501,8 +495,8 @@ void CWorldCharacter::TakeDamage(uint32_t zone, uint32_t& damage, uint32_t& hitF
 void CWorldCharacter::ApplyWound(int32_t index) {
   const float strengthShare = static_cast<float>(m_attributes[kStrength]) * world_character_detail::kWoundFactor;
   if (index >= 0 && index < kWoundableCount && m_woundPenalties[index] == 0) {
-    m_woundPenalties[index] =
-        world_character_detail::TruncToInt(static_cast<float>(m_attributes[index]) * world_character_detail::kWoundFactor);
+    m_woundPenalties[index] = world_character_detail::TruncToInt(static_cast<float>(m_attributes[index]) *
+                                                                 world_character_detail::kWoundFactor);
     m_healthPenalty += strengthShare;
     if (index == kAgility) m_fatigue += strengthShare;
   }
@@ -581,8 +575,8 @@ void CWorldCharacter::UpdateEnergy(float frameTime, int32_t activity, int32_t fr
     float cost = 2.0f * frameTime;
     if (HasTrait(world_character_detail::kTraitRunner)) cost = cost - 0.25f * cost;
     if (HasTrait(world_character_detail::kTraitOverweight)) cost = cost + 0.25f * cost;
-    const float over = static_cast<float>(m_inventory.GetCarriedWeight()) -
-                       GetDerivedAttribute(kDerivedCarryingCapacity, nullptr);
+    const float over =
+        static_cast<float>(m_inventory.GetCarriedWeight()) - GetDerivedAttribute(kDerivedCarryingCapacity, nullptr);
     if (over > 0.0f) cost = (over + 1.0f) * 2.0f * cost;
     m_energy = std::max(m_energy - cost, 0.0f);
   }
@@ -630,8 +624,8 @@ void CWorldCharacter::TacticalUpdate(float frameTime, int32_t activity, int32_t 
     TakeDamage(1, damage, hitFlags, 0.0f, 2);
     m_timers[kTimerBleeding] = world_character_detail::kBleedingInterval;
   }
-  SetFlags(kFlagOverloaded, static_cast<float>(m_inventory.GetCarriedWeight()) >
-                                GetDerivedAttribute(kDerivedCarryingCapacity, nullptr));
+  SetFlags(kFlagOverloaded,
+           static_cast<float>(m_inventory.GetCarriedWeight()) > GetDerivedAttribute(kDerivedCarryingCapacity, nullptr));
   SetFlags(kFlagCoughing, m_timers[kTimerCoughing] > 0.0f);
 }
 

@@ -18,8 +18,7 @@ CWorld::EHireAnswer CWorld::CheckHire(const CWorldCharacter& character, int32_t 
   const bool extension = m_troops->FindPlayerOfCharacter(character) != nullptr;
   // The landing puts the whole team into one squad, so before it a seventh
   // mercenary would have nowhere to go.
-  if (!extension && !IsCampaignStarted() && GetTeamSize() >= CWorldObjectPlayerSquad::kMaxMembers)
-    return kHireTeamFull;
+  if (!extension && !IsCampaignStarted() && GetTeamSize() >= CWorldObjectPlayerSquad::kMaxMembers) return kHireTeamFull;
   if (m_finances->GetBalance() < price) return kHireNoMoney;
   return kHireAccepted;
 }

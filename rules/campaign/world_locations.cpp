@@ -51,11 +51,10 @@ constexpr CBaseKeyword kBlockKeywords[] = {
 };
 
 constexpr CBaseKeyword kFunctionKeywords[] = {
-    {"Airport", 0},     {"Housing", 1},  {"Barracks", 2},    {"Shop", 3},        {"Industry", 4},
-    {"Oasis", 5},       {"Bar", 6},      {"RoadBlock", 7},   {"JunkYard", 8},    {"Prison", 9},
-    {"Hospital", 10},   {"Farm", 11},    {"SAM", 12},        {"Mine", 13},       {"HideOut", 14},
-    {"Cave", 15},       {"RoadBlock", 7}, {"Laboratory", 16}, {"GasStation", 17}, {"Harbor", 18},
-    {"PlayerBase", 19}, {"EnemyBase", 20}, {"end", -1},
+    {"Airport", 0},     {"Housing", 1},   {"Barracks", 2},    {"Shop", 3},       {"Industry", 4},  {"Oasis", 5},
+    {"Bar", 6},         {"RoadBlock", 7}, {"JunkYard", 8},    {"Prison", 9},     {"Hospital", 10}, {"Farm", 11},
+    {"SAM", 12},        {"Mine", 13},     {"HideOut", 14},    {"Cave", 15},      {"RoadBlock", 7}, {"Laboratory", 16},
+    {"GasStation", 17}, {"Harbor", 18},   {"PlayerBase", 19}, {"EnemyBase", 20}, {"end", -1},
 };
 
 constexpr int32_t kPictureCellWidth = 256;
@@ -101,7 +100,9 @@ bool ReadTroopCount(CUtlScriptParser& parser, const char* key, const std::string
   return true;
 }
 
-int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu)); }
+int16_t Low16(int32_t value) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
+}
 
 int32_t WrappingProduct(int32_t value, int32_t factor) {
   return static_cast<int32_t>(static_cast<uint32_t>(value) * static_cast<uint32_t>(factor));
@@ -131,9 +132,7 @@ void ReadBlock(const std::string& block, int32_t firstLine, CDescription& entry,
         entry.side = static_cast<int32_t>(side);
         break;
       }
-      case kKeyCity:
-        entry.city = true;
-        break;
+      case kKeyCity: entry.city = true; break;
       case kKeyFunction: {
         std::string kind;
         parser.ReadName(kind);
@@ -141,15 +140,9 @@ void ReadBlock(const std::string& block, int32_t firstLine, CDescription& entry,
         if (entry.function < 0) sink.Add(line, "unknown function " + kind + " in location " + entry.name);
         break;
       }
-      case kKeyIncome:
-        parser.ReadUInt(entry.income);
-        break;
-      case kKeyMilSlots:
-        ReadTroopCount(parser, "MilSlots", entry.name, line, sink, entry.militiaSlots);
-        break;
-      case kKeyDefSlots:
-        ReadTroopCount(parser, "DefSlots", entry.name, line, sink, entry.defenderSlots);
-        break;
+      case kKeyIncome: parser.ReadUInt(entry.income); break;
+      case kKeyMilSlots: ReadTroopCount(parser, "MilSlots", entry.name, line, sink, entry.militiaSlots); break;
+      case kKeyDefSlots: ReadTroopCount(parser, "DefSlots", entry.name, line, sink, entry.defenderSlots); break;
       case kKeyDefenders:
         for (uint32_t& count : entry.defenders) {
           if (!ReadTroopCount(parser, "Defenders", entry.name, line, sink, count)) break;
@@ -176,13 +169,10 @@ void ReadBlock(const std::string& block, int32_t firstLine, CDescription& entry,
         if (!parser.ReadInt(column) || !parser.ReadInt(row)) break;
         const int32_t left = WrappingProduct(column, kPictureCellWidth);
         const int32_t top = WrappingProduct(row, kPictureCellHeight);
-        entry.pictureCell = {Low16(left), Low16(top), Low16(left + kPictureCellWidth),
-                             Low16(top + kPictureCellHeight)};
+        entry.pictureCell = {Low16(left), Low16(top), Low16(left + kPictureCellWidth), Low16(top + kPictureCellHeight)};
         break;
       }
-      default:
-        sink.Add(line, "unknown key " + word + " in location " + entry.name);
-        break;
+      default: sink.Add(line, "unknown key " + word + " in location " + entry.name); break;
     }
   }
 }
@@ -190,9 +180,8 @@ void ReadBlock(const std::string& block, int32_t firstLine, CDescription& entry,
 std::unique_ptr<CWorldObjectLocation> CreateLocation(CDescription& entry, CWorldEventLog* eventLog,
                                                      CNetwork* achievements) {
   auto location = std::make_unique<CWorldObjectLocation>(
-      entry.number, entry.sectorNumber, std::move(entry.areas), entry.name, entry.city, entry.function,
-      entry.income, entry.militiaSlots, entry.defenderSlots, entry.defenders, entry.conquestAchievement, eventLog,
-      achievements);
+      entry.number, entry.sectorNumber, std::move(entry.areas), entry.name, entry.city, entry.function, entry.income,
+      entry.militiaSlots, entry.defenderSlots, entry.defenders, entry.conquestAchievement, eventLog, achievements);
   location->SetPictureInfo(entry.description, entry.picture, entry.pictureCell);
   location->SetSide(entry.side);
   if (entry.side == 0) location->SetKnown(true);

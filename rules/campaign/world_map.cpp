@@ -55,9 +55,7 @@ bool ReadBraces(CUtlScriptParser& parser, std::string& block) {
 }
 
 // An optional braced block after a door or container number.
-bool OpenOptionalBlock(CUtlScriptParser& parser) {
-  return parser.SkipWhitespace(false) && ExpectTextChar(parser, '{');
-}
+bool OpenOptionalBlock(CUtlScriptParser& parser) { return parser.SkipWhitespace(false) && ExpectTextChar(parser, '{'); }
 
 std::string FileNameWithoutExtension(const std::string& path) {
   const size_t slash = path.find_last_of("\\/");

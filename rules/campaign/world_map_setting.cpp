@@ -194,9 +194,7 @@ void CWorldMapSetting::StoreLevelState(const CCombat& combat) {
         }
         break;
       }
-      case CCombatItem::kKindMine:
-        m_mines.push_back(CMineState{item->GetPosition(), known, item->GetSide()});
-        break;
+      case CCombatItem::kKindMine: m_mines.push_back(CMineState{item->GetPosition(), known, item->GetSide()}); break;
       case CCombatItem::kKindDoor: {
         const auto* door = dynamic_cast<const CCombatItemDoor*>(item.get());
         if (door == nullptr || door->GetDoorNumber() == 0) break;
@@ -206,11 +204,8 @@ void CWorldMapSetting::StoreLevelState(const CCombat& combat) {
         entry.lock = door->GetLock();
         break;
       }
-      case CCombatItem::kKindExplosivesSpot:
-        m_spots[item->GetNumber()] = false;
-        break;
-      default:
-        break;
+      case CCombatItem::kKindExplosivesSpot: m_spots[item->GetNumber()] = false; break;
+      default: break;
     }
   }
 }

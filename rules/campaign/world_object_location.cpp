@@ -37,17 +37,9 @@ CWorldObjectLocation::CWorldObjectLocation(int32_t number, int32_t sectorNumber,
                                            uint32_t militiaSlots, uint32_t defenderSlots,
                                            const std::array<uint32_t, 5>& defenders, int32_t conquestAchievement,
                                            CWorldEventLog* eventLog, CNetwork* achievements)
-    : CWorldObject(kTypeLocation, number, eventLog),
-      m_achievements(achievements),
-      m_sectorNumber(sectorNumber),
-      m_areas(std::move(areas)),
-      m_name(std::move(name)),
-      m_function(function),
-      m_city(city ? 1 : 0),
-      m_income(income),
-      m_militiaSlots(militiaSlots),
-      m_defenderSlots(defenderSlots),
-      m_conquestAchievement(conquestAchievement),
+    : CWorldObject(kTypeLocation, number, eventLog), m_achievements(achievements), m_sectorNumber(sectorNumber),
+      m_areas(std::move(areas)), m_name(std::move(name)), m_function(function), m_city(city ? 1 : 0), m_income(income),
+      m_militiaSlots(militiaSlots), m_defenderSlots(defenderSlots), m_conquestAchievement(conquestAchievement),
       m_defenders(defenders) {
   using namespace world_object_location_detail;
   SetSide(2);
@@ -165,9 +157,8 @@ void CWorldObjectLocation::ChangeOwner(int32_t side, CGameTime time, const CWorl
     direction = -1;
   }
   if (direction != 0) {
-    const CWorldObjectLocation* nearestCity = m_function == kFunctionLaboratory
-                                                  ? locations.FindNearestLocation(GetPosition(), true)
-                                                  : nullptr;
+    const CWorldObjectLocation* nearestCity =
+        m_function == kFunctionLaboratory ? locations.FindNearestLocation(GetPosition(), true) : nullptr;
     for (const auto& [number, location] : locations.GetLocations()) {
       CWorldObjectLocation& other = *location;
       if (&other == this) {
@@ -181,7 +172,8 @@ void CWorldObjectLocation::ChangeOwner(int32_t side, CGameTime time, const CWorl
       // Two locations on one spot would divide by zero: the change is then
       // as large as any change can be.
       const float raw = 10.0f / (distance / 100.0f);
-      int64_t change = raw < kLargestUsefulChange ? static_cast<int64_t>(raw) : static_cast<int64_t>(kLargestUsefulChange);
+      int64_t change =
+          raw < kLargestUsefulChange ? static_cast<int64_t>(raw) : static_cast<int64_t>(kLargestUsefulChange);
       if (m_function == kFunctionHospital && other.IsCity()) change += kNeighbourBonus;
       if (m_function == kFunctionLaboratory && &other == nearestCity) change += kNeighbourBonus;
       if (change != 0) other.m_loyalty = ClampLoyalty(static_cast<int64_t>(other.m_loyalty) + direction * change);

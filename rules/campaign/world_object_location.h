@@ -68,8 +68,8 @@ class CWorldObjectLocation : public CWorldObject {
 
   CWorldObjectLocation(int32_t number, int32_t sectorNumber, std::vector<CArea> areas, std::string name, bool city,
                        int32_t function, uint32_t income, uint32_t militiaSlots, uint32_t defenderSlots,
-                       const std::array<uint32_t, 5>& defenders, int32_t conquestAchievement,
-                       CWorldEventLog* eventLog, CNetwork* achievements);
+                       const std::array<uint32_t, 5>& defenders, int32_t conquestAchievement, CWorldEventLog* eventLog,
+                       CNetwork* achievements);
 
   int32_t GetSectorNumber() const { return m_sectorNumber; }
   const std::vector<CArea>& GetAreas() const { return m_areas; }

@@ -44,7 +44,8 @@ void CWorldObjectNPCSquad::RemoveFirstMembers(size_t count) {
   // One erase: removing them one by one from the front costs the square of
   // the count.
   if (count == 0 || m_members.empty()) return;
-  m_members.erase(m_members.begin(), m_members.begin() + static_cast<std::ptrdiff_t>(std::min(count, m_members.size())));
+  m_members.erase(m_members.begin(),
+                  m_members.begin() + static_cast<std::ptrdiff_t>(std::min(count, m_members.size())));
   if (m_members.empty()) Disband();
 }
 

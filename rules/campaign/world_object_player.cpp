@@ -40,10 +40,7 @@ bool IsFieldKit(const CItemUsesData* item) {
 
 CWorldObjectPlayer::CWorldObjectPlayer(int32_t id, CWorldCharacter& character, CWorldEventLog* eventLog, CWorldMap& map,
                                        CGameTime time)
-    : CWorldObject(kTypeMercenary, id, eventLog),
-      m_character(character),
-      m_map(map),
-      m_serviceStart(time),
+    : CWorldObject(kTypeMercenary, id, eventLog), m_character(character), m_map(map), m_serviceStart(time),
       m_timer(time) {
   SetSide(character.GetSide());
 }
@@ -108,11 +105,8 @@ void CWorldObjectPlayer::MinuteUpdate(CGameTime now, CWorldTroopManager& troops)
       m_character.GetExperience().Train(m_character, 1.0f, doubling);
       break;
     }
-    case kStateArriving:
-      Arrive(now, troops);
-      break;
-    default:
-      break;
+    case kStateArriving: Arrive(now, troops); break;
+    default: break;
   }
 }
 

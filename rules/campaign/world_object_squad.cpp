@@ -74,8 +74,8 @@ void CWorldObjectSquad::SetPosition(const CMatVector2& point) {
 
 float CWorldObjectSquad::GetArrivalThreshold() const {
   using namespace world_object_squad_detail;
-  const bool enemy = m_destination != nullptr && m_destination->GetType() == kTypeComputerSquad &&
-                     m_destination->GetSide() == 2;
+  const bool enemy =
+      m_destination != nullptr && m_destination->GetType() == kTypeComputerSquad && m_destination->GetSide() == 2;
   return enemy ? kEnemyArrival : kNearArrival;
 }
 
@@ -94,10 +94,8 @@ void CWorldObjectSquad::Update(float seconds) {
         m_state = kStateIdle;
       }
       return;
-    case kStateTravelling:
-      break;
-    default:
-      return;
+    case kStateTravelling: break;
+    default: return;
   }
   if (m_route.empty()) {
     m_state = kStateIdle;

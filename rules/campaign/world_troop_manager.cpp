@@ -126,12 +126,8 @@ struct CWorldTroopManager::CLoaded {
 
 CWorldTroopManager::CWorldTroopManager(CBaseRandom& random, CWorldMap& map, CWorldEventLog* eventLog,
                                        CNetwork* statistics, const CCharacterDefinitionMap& definitions, CFromSave)
-    : CFileObject(FileTag::kWorldTroopManager, FileVersion::kWorldTroopManager),
-      m_random(random),
-      m_definitions(definitions),
-      m_map(map),
-      m_eventLog(eventLog),
-      m_statistics(statistics) {
+    : CFileObject(FileTag::kWorldTroopManager, FileVersion::kWorldTroopManager), m_random(random),
+      m_definitions(definitions), m_map(map), m_eventLog(eventLog), m_statistics(statistics) {
   using namespace world_troop_manager_detail;
   for (const auto& [name, definition] : definitions) {
     if (definition->level < 1 || definition->level > kLevels) continue;
@@ -345,7 +341,9 @@ void CWorldTroopManager::TrainGarrison(CWorldObjectNPCSquad& squad) {
     CWorldCharacter* character = m_characters != nullptr ? m_characters->FindActiveCharacter(name) : nullptr;
     const CCharacterDefinition* own = FindDefinition(name);
     // A name nobody defines counts as a recruit.
-    const int32_t level = character != nullptr ? character->GetExperience().GetLevel() : own != nullptr ? own->level : 1;
+    const int32_t level = character != nullptr ? character->GetExperience().GetLevel()
+                          : own != nullptr     ? own->level
+                                               : 1;
     int32_t n = level + 1;
     if (squad.GetSide() == kMilitiaSide) {
       n = std::max(0, n - m_map.GetLocations().CountLocations(0, kFunctionBarracks));
@@ -379,14 +377,10 @@ void CWorldTroopManager::TrainGarrison(CWorldObjectNPCSquad& squad) {
 CWorldObject* CWorldTroopManager::FindDestination(uint32_t type, uint32_t id) const {
   if (id > static_cast<uint32_t>(INT32_MAX)) return nullptr;
   switch (type) {
-    case CWorldObject::kTypeLocation:
-      return m_map.GetLocations().GetLocation(static_cast<int32_t>(id));
-    case CWorldObject::kTypePlayerSquad:
-      return GetPlayerSquad(static_cast<int32_t>(id));
-    case CWorldObject::kTypeComputerSquad:
-      return GetNPCSquad(static_cast<int32_t>(id));
-    default:
-      return nullptr;
+    case CWorldObject::kTypeLocation: return m_map.GetLocations().GetLocation(static_cast<int32_t>(id));
+    case CWorldObject::kTypePlayerSquad: return GetPlayerSquad(static_cast<int32_t>(id));
+    case CWorldObject::kTypeComputerSquad: return GetNPCSquad(static_cast<int32_t>(id));
+    default: return nullptr;
   }
 }
 

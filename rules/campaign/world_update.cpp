@@ -157,8 +157,8 @@ void CWorld::UpdateSightings() {
       CWorldObject* other = GetWorldObject(sighting.type, sighting.id);
       if (other == nullptr) continue;
       if (!other->IsKnown()) {
-        const bool newSquad = other->GetType() == CWorldObject::kTypeComputerSquad &&
-                              other->GetFirstSeen() == other->GetLastSeen();
+        const bool newSquad =
+            other->GetType() == CWorldObject::kTypeComputerSquad && other->GetFirstSeen() == other->GetLastSeen();
         if (isSquad && other->GetType() == CWorldObject::kTypeLocation) {
           m_eventLog->Post(kEventLocationDiscovered, other->GetId());
         } else if (isSquad && newSquad) {
@@ -243,12 +243,9 @@ CWorldObjectSquad* CWorld::FindFightParty(CWorldObject& other) const {
       }
       return nullptr;
     }
-    case CWorldObject::kTypePlayerSquad:
-      return m_troops->GetPlayerSquad(other.GetId());
-    case CWorldObject::kTypeComputerSquad:
-      return m_troops->GetNPCSquad(other.GetId());
-    default:
-      return nullptr;
+    case CWorldObject::kTypePlayerSquad: return m_troops->GetPlayerSquad(other.GetId());
+    case CWorldObject::kTypeComputerSquad: return m_troops->GetNPCSquad(other.GetId());
+    default: return nullptr;
   }
 }
 
@@ -270,8 +267,8 @@ void CWorld::StartOrJoinFight(CWorldObjectSquad& squad, CWorldObject& other) {
       }
     }
     if (fight == nullptr) {
-      auto created = std::make_unique<CWorldObjectCombat>(static_cast<int32_t>(++m_lastId), m_random,
-                                                          m_eventLog.get(), *m_map);
+      auto created =
+          std::make_unique<CWorldObjectCombat>(static_cast<int32_t>(++m_lastId), m_random, m_eventLog.get(), *m_map);
       if (other.GetType() == CWorldObject::kTypeLocation) {
         created->SetPosition(other.GetPosition());
       } else {

@@ -16,8 +16,7 @@ class CPlayerActionChangeArmament : public CPlayerAction {
   static constexpr float kSwitchTime = 0.5f;
 
   CPlayerActionChangeArmament(CCombat* combat, CTacticalPlayer* player, int32_t wantedArmament)
-      : CPlayerAction(combat, player, ActionType::kChangeArmament, kDuration),
-        m_character(player),
+      : CPlayerAction(combat, player, ActionType::kChangeArmament, kDuration), m_character(player),
         m_wanted(wantedArmament) {}
   int32_t GetWantedArmament() const { return m_wanted; }
   int32_t Start(CCharacterEventQueue* events) override;

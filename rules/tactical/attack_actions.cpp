@@ -55,19 +55,12 @@ void PostCharacterEventAt(CCharacterEventQueue* events, int32_t kind, const CMat
 }
 
 CPlayerActionAim::CPlayerActionAim(CCombat* combat, CTacticalPlayer* player, int32_t targetId, int32_t aimZone)
-    : CPlayerAction(combat, player, ActionType::kAim, kOpenEnded),
-      m_character(player),
-      m_targetId(targetId),
-      m_aimZone(aimZone),
-      m_remaining(GetAimTime()) {}
+    : CPlayerAction(combat, player, ActionType::kAim, kOpenEnded), m_character(player), m_targetId(targetId),
+      m_aimZone(aimZone), m_remaining(GetAimTime()) {}
 
 CPlayerActionAim::CPlayerActionAim(CCombat* combat, CTacticalPlayer* player, const CMatVector3& point)
-    : CPlayerAction(combat, player, ActionType::kAim, kOpenEnded),
-      m_character(player),
-      m_targetId(-1),
-      m_aimZone(kAimZoneWeapon),
-      m_point(point),
-      m_remaining(GetAimTime()) {}
+    : CPlayerAction(combat, player, ActionType::kAim, kOpenEnded), m_character(player), m_targetId(-1),
+      m_aimZone(kAimZoneWeapon), m_point(point), m_remaining(GetAimTime()) {}
 
 float CPlayerActionAim::GetAimTime() const {
   float distance = 0.0f;
@@ -76,8 +69,8 @@ float CPlayerActionAim::GetAimTime() const {
     distance = (target->GetReferencePoint() - m_character->GetReferencePoint()).Length();
     aimed = true;
   }
-  float time = WeaponFire::GetAttackTimeFactor(m_character->GetWorldCharacter(), m_character->GetStance(), aimed,
-                                               distance);
+  float time =
+      WeaponFire::GetAttackTimeFactor(m_character->GetWorldCharacter(), m_character->GetStance(), aimed, distance);
   const CPlayerAction* top = m_character->GetCurrentAction();
   if (top != nullptr && top->GetTypeCode() == ActionType::kGuard && top->GetElapsed() > kGuardSettled) time *= 0.5f;
   return time;
@@ -141,10 +134,8 @@ void CPlayerActionAim::NotifyListener(CPlayerListener& listener) { listener.Play
 
 CPlayerActionAttack::CPlayerActionAttack(CCombat* combat, CTacticalPlayer* player, const CMatVector3& target,
                                          bool aimAtCharacter)
-    : CPlayerAction(combat, player, ActionType::kAttack, kOpenEnded),
-      m_character(player),
-      m_aimAtCharacter(aimAtCharacter),
-      m_target(target) {
+    : CPlayerAction(combat, player, ActionType::kAttack, kOpenEnded), m_character(player),
+      m_aimAtCharacter(aimAtCharacter), m_target(target) {
   m_pending.reserve(16);
   ComputeShotCount();
 }

@@ -89,8 +89,7 @@ int32_t CPlayerActionClimb::Start(CCharacterEventQueue* /*events*/) {
   AddPostAction(std::make_unique<CPlayerActionAccessLadder>(
       GetCombat(), character, m_ladderId, m_top, m_foot,
       up ? CPlayerActionAccessLadder::kOffTop : CPlayerActionAccessLadder::kOffFoot));
-  AddPostAction(
-      std::make_unique<CPlayerActionChangeArmament>(GetCombat(), character, character->GetHeldWeaponKind()));
+  AddPostAction(std::make_unique<CPlayerActionChangeArmament>(GetCombat(), character, character->GetHeldWeaponKind()));
   return character->GetAgent() != nullptr ? ActionResult::kRunning : ActionResult::kFailed;
 }
 
@@ -118,11 +117,8 @@ void CPlayerActionClimb::NotifyListener(CPlayerListener& listener) { listener.On
 CPlayerActionAccessLadder::CPlayerActionAccessLadder(CCombat* combat, CPlayer* player, int32_t ladderId,
                                                      const CMatVector3& top, const CMatVector3& foot,
                                                      int32_t transition)
-    : CPlayerAction(combat, player, ActionType::kAccessLadder, kOpenEnded),
-      m_ladderId(ladderId),
-      m_top(top),
-      m_foot(foot),
-      m_transition(transition) {}
+    : CPlayerAction(combat, player, ActionType::kAccessLadder, kOpenEnded), m_ladderId(ladderId), m_top(top),
+      m_foot(foot), m_transition(transition) {}
 
 int32_t CPlayerActionAccessLadder::GetPriority() const {
   return m_transition == kOffTop || m_transition == kOffFoot || m_phase > 0 ? 4 : 0;
@@ -208,8 +204,7 @@ int32_t CPlayerActionAccessLadder::Update(float /*dt*/, CCharacterEventQueue* /*
       character->SetPosition(m_foot);
       character->GetAgent()->SetOffMesh(static_cast<uint32_t>(ladder != nullptr ? ladder->GetLinkId() : 0), false);
       return ActionResult::kDone;
-    default:
-      return ActionResult::kFailed;
+    default: return ActionResult::kFailed;
   }
 }
 
@@ -225,8 +220,7 @@ CPlayerActionDyingFallLadder::CPlayerActionDyingFallLadder(CCombat* combat, CPla
   m_velocity = CMatVector3(std::cos(m_heading), 0.0f, std::sin(m_heading)) * -kPush;
 }
 
-int32_t CPlayerActionDyingFallLadder::Update(float dt, CCharacterEventQueue* events,
-                                             const PlayerListeners& listeners) {
+int32_t CPlayerActionDyingFallLadder::Update(float dt, CCharacterEventQueue* events, const PlayerListeners& listeners) {
   auto* character = dynamic_cast<CTacticalCharacter*>(GetPlayer());
   if (character == nullptr) return ActionResult::kFailed;
   character->SetHeading(m_heading + kPi);

@@ -89,9 +89,7 @@ void CTacticalEventTracker::PostCharacterEvent(CCombat& combat, CWorldCharacter&
       if (!known || age > kForgottenAge) character.GetEventQueue().Post(std::move(event));
       return;
     }
-    default:
-      character.GetEventQueue().Post(std::move(event));
-      return;
+    default: character.GetEventQueue().Post(std::move(event)); return;
   }
 }
 
@@ -119,8 +117,7 @@ void CTacticalEventTracker::CheckEnemyCount(CCombat& combat) {
     std::vector<CPlayer*> mercenaries;
     combat.GetPlayersOfSide(mercenaries, kPlayerSide);
     if (!mercenaries.empty()) {
-      CPlayer& chosen =
-          *mercenaries[combat.GetRandom().NextBelow(static_cast<uint32_t>(mercenaries.size()))];
+      CPlayer& chosen = *mercenaries[combat.GetRandom().NextBelow(static_cast<uint32_t>(mercenaries.size()))];
       int32_t kind = category == 0 ? Kind::kClearHealthy : Kind::kFewLeft;
       if (kind == Kind::kClearHealthy) {
         const float health = GetHealthFraction(chosen);

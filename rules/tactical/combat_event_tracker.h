@@ -46,8 +46,7 @@ class CTacticalEventTracker : public CCombatEventTracker {
   explicit CTacticalEventTracker(const CPlayerSideSightings* sightings = nullptr) : m_sightings(sightings) {}
 
   void Update(float seconds, CCombat& combat) override;
-  void PostCharacterEvent(CCombat& combat, CWorldCharacter& character,
-                          std::unique_ptr<CCharacterEvent> event) override;
+  void PostCharacterEvent(CCombat& combat, CWorldCharacter& character, std::unique_ptr<CCharacterEvent> event) override;
   void NoteAttack(int32_t attackerId, CPlayer& target) override;
 
   int32_t GetEnemyCategory() const { return m_enemyCategory; }

@@ -52,10 +52,8 @@ bool CountDownLifetime(CCombatItem& item, float frameTime) {
 CCombatItemExplosion::CCombatItemExplosion(COrdnanceServices& services, int32_t side, int32_t ownerId,
                                            const CMatVector3& position, float radius, uint32_t damage,
                                            int32_t blastKind)
-    : COrdnanceItem(services, side, ownerId, kKindExplosion, 0.0f, position, kLifetime),
-      m_blastKind(blastKind),
-      m_radius(radius),
-      m_damage(damage) {
+    : COrdnanceItem(services, side, ownerId, kKindExplosion, 0.0f, position, kLifetime), m_blastKind(blastKind),
+      m_radius(radius), m_damage(damage) {
   SetParam(blastKind);
   SetParamVector(CMatVector3(radius, 0.0f, 0.0f));
   Blast();
@@ -168,8 +166,8 @@ CCombatItemExplosion& CreateExplosion(COrdnanceServices& services, int32_t side,
   return static_cast<CCombatItemExplosion&>(services.combat.RegisterCombatItem(std::move(item)));
 }
 
-CCombatItemBulletImpact::CCombatItemBulletImpact(COrdnanceServices& services, int32_t side, int32_t ownerId,
-                                                 bool quiet, const CMatVector3& position, int32_t material,
+CCombatItemBulletImpact::CCombatItemBulletImpact(COrdnanceServices& services, int32_t side, int32_t ownerId, bool quiet,
+                                                 const CMatVector3& position, int32_t material,
                                                  const CMatVector3& direction)
     : COrdnanceItem(services, side, ownerId, kKindBulletImpact, 0.0f, position, kLifetime) {
   SetParam(material);
@@ -185,8 +183,7 @@ bool CCombatItemBulletImpact::Update(float frameTime) {
 CCombatItemBulletImpact& CreateBulletImpact(COrdnanceServices& services, int32_t side, int32_t ownerId, bool quiet,
                                             const CMatVector3& position, int32_t material,
                                             const CMatVector3& direction) {
-  auto item =
-      std::make_unique<CCombatItemBulletImpact>(services, side, ownerId, quiet, position, material, direction);
+  auto item = std::make_unique<CCombatItemBulletImpact>(services, side, ownerId, quiet, position, material, direction);
   return static_cast<CCombatItemBulletImpact&>(services.combat.RegisterCombatItem(std::move(item)));
 }
 

@@ -22,8 +22,8 @@ constexpr int32_t kMissileRayKind = 5;
 
 }  // namespace
 
-CCombatItemGrenade::CCombatItemGrenade(COrdnanceServices& services, int32_t grenadeKind, int32_t side,
-                                       int32_t ownerId, int32_t itemIndex, const CMatVector3& position)
+CCombatItemGrenade::CCombatItemGrenade(COrdnanceServices& services, int32_t grenadeKind, int32_t side, int32_t ownerId,
+                                       int32_t itemIndex, const CMatVector3& position)
     : COrdnanceItem(services, side, ownerId, kKindGrenade, 0.0f, position, kFuse), m_grenadeKind(grenadeKind) {
   SetParam(itemIndex);
 }
@@ -62,26 +62,24 @@ void CCombatItemGrenade::GoOff() {
   switch (m_grenadeKind) {
     case kGrenadeSmoke:
     case kGrenadeTearGas:
-      CreateSmokePlume(services, m_grenadeKind == kGrenadeSmoke ? 0 : 1, GetSide(), GetOwnerId(), at,
-                       kPlumeCellSize, kPlumeInterval);
+      CreateSmokePlume(services, m_grenadeKind == kGrenadeSmoke ? 0 : 1, GetSide(), GetOwnerId(), at, kPlumeCellSize,
+                       kPlumeInterval);
       break;
     case kGrenadeStun:
     case kGrenadeFragmentation: {
       const CItemRecord* record = GetCombat().GetCatalogue().GetItem(GetParam());
       const CItemUsesData* data = record != nullptr ? record->GetItemData() : nullptr;
       if (data == nullptr || data->itemKind != kGrenadeItemData) break;
-      CreateExplosion(services, GetSide(), GetOwnerId(), at, data->range,
-                      static_cast<uint32_t>(std::max(0, data->efficiency)),
-                      m_grenadeKind == kGrenadeStun ? CCombatItemExplosion::kBlastStun
-                                                    : CCombatItemExplosion::kBlastFragmentation);
+      CreateExplosion(
+          services, GetSide(), GetOwnerId(), at, data->range, static_cast<uint32_t>(std::max(0, data->efficiency)),
+          m_grenadeKind == kGrenadeStun ? CCombatItemExplosion::kBlastStun : CCombatItemExplosion::kBlastFragmentation);
       break;
     }
     case kGrenadeShell:
       CreateExplosion(services, GetSide(), GetOwnerId(), at, kShellRadius, kShellDamage,
                       CCombatItemExplosion::kBlastFragmentation);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -109,9 +107,9 @@ bool CCombatItemMissile::Update(float frameTime) {
   const float step = m_speed * frameTime * kReferenceRate;
   const CMatVector3 from = GetPosition();
   CCombatRayHit hit;
-  if (step > 0.0f && GetServices().caster.CastCombatRay(hit, kMissileRayKind, GetOwnerId(),
-                                                         CCombatRayCaster::kOwnerKindCharacter, from, m_direction,
-                                                         step)) {
+  if (step > 0.0f &&
+      GetServices().caster.CastCombatRay(hit, kMissileRayKind, GetOwnerId(), CCombatRayCaster::kOwnerKindCharacter,
+                                         from, m_direction, step)) {
     CreateExplosion(GetServices(), GetSide(), GetOwnerId(), hit.point, kBlastRadius, kBlastDamage,
                     CCombatItemExplosion::kBlastMissile);
     return false;
@@ -120,8 +118,8 @@ bool CCombatItemMissile::Update(float frameTime) {
   return true;
 }
 
-CCombatItemMissile& CreateMissile(COrdnanceServices& services, int32_t side, int32_t ownerId,
-                                  const CMatVector3& start, const CMatVector3& target) {
+CCombatItemMissile& CreateMissile(COrdnanceServices& services, int32_t side, int32_t ownerId, const CMatVector3& start,
+                                  const CMatVector3& target) {
   auto item = std::make_unique<CCombatItemMissile>(services, side, ownerId, start, target);
   return static_cast<CCombatItemMissile&>(services.combat.RegisterCombatItem(std::move(item)));
 }

@@ -29,8 +29,8 @@ class CCombatItemGrenade : public COrdnanceItem {
   static constexpr float kPlumeInterval = 1.0f;
 
   // itemIndex: the grenade's item record, -1 for a shell.
-  CCombatItemGrenade(COrdnanceServices& services, int32_t grenadeKind, int32_t side, int32_t ownerId,
-                     int32_t itemIndex, const CMatVector3& position);
+  CCombatItemGrenade(COrdnanceServices& services, int32_t grenadeKind, int32_t side, int32_t ownerId, int32_t itemIndex,
+                     const CMatVector3& position);
 
   bool Update(float frameTime) override;
   // True at a hard bounce; always false without a body. Counts the checks.
@@ -78,7 +78,7 @@ class CCombatItemMissile : public COrdnanceItem {
   CMatVector3 m_direction;
 };
 
-CCombatItemMissile& CreateMissile(COrdnanceServices& services, int32_t side, int32_t ownerId,
-                                  const CMatVector3& start, const CMatVector3& target);
+CCombatItemMissile& CreateMissile(COrdnanceServices& services, int32_t side, int32_t ownerId, const CMatVector3& start,
+                                  const CMatVector3& target);
 
 }  // namespace Logic::KS

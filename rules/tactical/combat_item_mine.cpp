@@ -105,8 +105,7 @@ CCombatItemExplosivesSpot::CCombatItemExplosivesSpot(COrdnanceServices& services
                                                      const CMatVector3& position, const CMatMatrix33& rotation,
                                                      const Logic::CObject* sourceObject)
     : COrdnanceItem(services, kSideNone, -1, kKindExplosivesSpot, 0.0f, position, 1.0f, sourceObject),
-      m_rotation(rotation),
-      m_number(number) {
+      m_rotation(rotation), m_number(number) {
   CNavMesh* mesh = GetCombat().GetNavMesh();
   if (mesh != nullptr && sourceObject != nullptr) {
     mesh->SetFlagsInObjectShape(MakeNavObjectShape(*sourceObject), kSpotNavFlagBlocked, 1, kSpotNavPolygonLimit, true);

@@ -19,19 +19,15 @@ constexpr float kPlumeStepCost[4] = {0.0f, 1.0f, 1.4142f, 1.7321f};
 CCombatItemSmokePlume::CCombatItemSmokePlume(COrdnanceServices& services, int32_t puffKind, int32_t side,
                                              int32_t ownerId, const CMatVector3& origin, float cellSize,
                                              float emitInterval)
-    : COrdnanceItem(services, side, ownerId, kKindSmokePlume, 0.0f, origin, kLifetime),
-      m_puffKind(puffKind),
-      m_origin(origin),
-      m_maxCost(3.0f * cellSize),
-      m_cellSize(cellSize),
-      m_emitInterval(emitInterval) {
+    : COrdnanceItem(services, side, ownerId, kKindSmokePlume, 0.0f, origin, kLifetime), m_puffKind(puffKind),
+      m_origin(origin), m_maxCost(3.0f * cellSize), m_cellSize(cellSize), m_emitInterval(emitInterval) {
   SetParam(puffKind);
   Fill();
 }
 
 CMatVector3 CCombatItemSmokePlume::GetCellPosition(const CEmissionCell& cell) const {
-  return m_origin + CMatVector3(static_cast<float>(cell.X), static_cast<float>(cell.Y), static_cast<float>(cell.Z)) *
-                        m_cellSize;
+  return m_origin +
+         CMatVector3(static_cast<float>(cell.X), static_cast<float>(cell.Y), static_cast<float>(cell.Z)) * m_cellSize;
 }
 
 void CCombatItemSmokePlume::Fill() {
@@ -91,20 +87,18 @@ bool CCombatItemSmokePlume::Update(float frameTime) {
   return false;
 }
 
-CCombatItemSmokePlume& CreateSmokePlume(COrdnanceServices& services, int32_t puffKind, int32_t side,
-                                        int32_t ownerId, const CMatVector3& origin, float cellSize,
-                                        float emitInterval) {
+CCombatItemSmokePlume& CreateSmokePlume(COrdnanceServices& services, int32_t puffKind, int32_t side, int32_t ownerId,
+                                        const CMatVector3& origin, float cellSize, float emitInterval) {
   auto item =
       std::make_unique<CCombatItemSmokePlume>(services, puffKind, side, ownerId, origin, cellSize, emitInterval);
   return static_cast<CCombatItemSmokePlume&>(services.combat.RegisterCombatItem(std::move(item)));
 }
 
-CCombatItemEmission::CCombatItemEmission(COrdnanceServices& services, int32_t puffKind, int32_t side,
-                                         int32_t ownerId, const CMatVector3& position, float radius)
+CCombatItemEmission::CCombatItemEmission(COrdnanceServices& services, int32_t puffKind, int32_t side, int32_t ownerId,
+                                         const CMatVector3& position, float radius)
     : COrdnanceItem(services, side, ownerId, puffKind == 0 ? kKindEmission : kKindEmissionSecond, 0.0f, position,
                     kLifetime),
-      m_puffRadius(radius),
-      m_puffKind(puffKind) {}
+      m_puffRadius(radius), m_puffKind(puffKind) {}
 
 bool CCombatItemEmission::Update(float frameTime) {
   COrdnanceItem::Update(frameTime);

@@ -62,9 +62,8 @@ class CCombatItemSmokePlume : public COrdnanceItem {
   std::vector<CEmissionCell*> m_frontier;
 };
 
-CCombatItemSmokePlume& CreateSmokePlume(COrdnanceServices& services, int32_t puffKind, int32_t side,
-                                        int32_t ownerId, const CMatVector3& origin, float cellSize,
-                                        float emitInterval);
+CCombatItemSmokePlume& CreateSmokePlume(COrdnanceServices& services, int32_t puffKind, int32_t side, int32_t ownerId,
+                                        const CMatVector3& origin, float cellSize, float emitInterval);
 
 // One puff of a plume: smoke carries a sight-blocking body, gas gasses the
 // characters around it every half second.

@@ -62,9 +62,8 @@ bool CCombatRayCaster::Accepts(const CCombatRayHit& hit, uint32_t passFlags, int
   return true;
 }
 
-bool CCombatRayCaster::CastCombatRay(CCombatRayHit& hit, int32_t kind, int32_t excludedId,
-                                     int32_t excludedOwnerKind, const CMatVector3& origin,
-                                     const CMatVector3& direction, float length) {
+bool CCombatRayCaster::CastCombatRay(CCombatRayHit& hit, int32_t kind, int32_t excludedId, int32_t excludedOwnerKind,
+                                     const CMatVector3& origin, const CMatVector3& direction, float length) {
   hit = CCombatRayHit{};
   if (kind < 0 || kind >= kKindCount) return false;
   const CCombatQueryKind& query = kKinds[static_cast<size_t>(kind)];
@@ -198,8 +197,8 @@ int32_t CCombatRayCaster::FindObstructionPoints(int32_t kind, const CPlayerPose&
   return 2;
 }
 
-void CCombatRayCaster::BuildSpreadPoints(const CMatVector3& from, const CMatVector3& to, float halfAngle,
-                                         float length, std::vector<CMatVector3>& points) {
+void CCombatRayCaster::BuildSpreadPoints(const CMatVector3& from, const CMatVector3& to, float halfAngle, float length,
+                                         std::vector<CMatVector3>& points) {
   points.push_back(to);
   CMatVector3 d = to - from;
   const float dLength = d.Length();
@@ -213,8 +212,7 @@ void CCombatRayCaster::BuildSpreadPoints(const CMatVector3& from, const CMatVect
   }
 }
 
-CMatVector3 CCombatRayCaster::ComputeThrowVelocity(const CMatVector3& from, const CMatVector3& to,
-                                                   float elevation) {
+CMatVector3 CCombatRayCaster::ComputeThrowVelocity(const CMatVector3& from, const CMatVector3& to, float elevation) {
   CMatVector3 horizontal(to.x - from.x, 0.0f, to.z - from.z);
   const float distance = horizontal.Length();
   const float height = to.y - from.y;
@@ -250,8 +248,8 @@ bool CCombatRayCaster::ComputeThrowArc(float maximumSpeed, const CMatVector3& fr
   return false;
 }
 
-bool CCombatRayCaster::BuildThrowArc(std::vector<CMatVector3>& points, const CMatVector3& from,
-                                     const CMatVector3& to, float elevation) {
+bool CCombatRayCaster::BuildThrowArc(std::vector<CMatVector3>& points, const CMatVector3& from, const CMatVector3& to,
+                                     float elevation) {
   points.clear();
   const CMatVector3 v = ComputeThrowVelocity(from, to, elevation);
   const float horizontal = HorizontalLength(v);

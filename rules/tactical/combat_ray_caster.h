@@ -62,21 +62,21 @@ class CCombatRayCaster {
   bool CastCombatSegmentId(int32_t kind, int32_t excludedId, int32_t excludedOwnerKind, const CMatVector3& from,
                            const CMatVector3& to, int32_t& hitId);
   // point: the hit point, or `to` when nothing was hit.
-  bool CastCombatSegmentPoint(int32_t kind, int32_t excludedId, int32_t excludedOwnerKind,
-                              const CMatVector3& from, const CMatVector3& to, CMatVector3& point);
+  bool CastCombatSegmentPoint(int32_t kind, int32_t excludedId, int32_t excludedOwnerKind, const CMatVector3& from,
+                              const CMatVector3& to, CMatVector3& point);
   bool IsLineClearToTarget(int32_t kind, int32_t excludedId, int32_t excludedOwnerKind, const CMatVector3& from,
                            const CMatVector3& to, int32_t targetId);
   bool IsClearBothWays(int32_t kind, int32_t id, int32_t ownerKind, const CMatVector3& from, const CMatVector3& to);
   bool IsPoseLineClear(int32_t aimZone, const CPlayerPose& pose);
 
   // Statuses: 0 when the viewer's own point is blocked (fraction 0), else 2.
-  int32_t VisibleFraction(int32_t kind, int32_t id, int32_t ownerKind, const CMatVector3& from,
-                          const CMatVector3& to, const CPlayerPose& target, int32_t hitZoneKind, float& fraction);
+  int32_t VisibleFraction(int32_t kind, int32_t id, int32_t ownerKind, const CMatVector3& from, const CMatVector3& to,
+                          const CPlayerPose& target, int32_t hitZoneKind, float& fraction);
   int32_t VisibleFractionFromPose(int32_t kind, const CPlayerPose& viewer, const CPlayerPose& target,
                                   int32_t hitZoneKind, float& fraction);
   int32_t TestPoseLineOfSight(int32_t kind, const CPlayerPose& viewer, const CPlayerPose& target, float& fraction);
-  int32_t FindObstructionPoints(int32_t kind, const CPlayerPose& viewer, const CPlayerPose& target,
-                                int32_t hitZoneKind, std::vector<CMatVector3>& points);
+  int32_t FindObstructionPoints(int32_t kind, const CPlayerPose& viewer, const CPlayerPose& target, int32_t hitZoneKind,
+                                std::vector<CMatVector3>& points);
 
   static void BuildSpreadPoints(const CMatVector3& from, const CMatVector3& to, float halfAngle, float length,
                                 std::vector<CMatVector3>& points);

@@ -51,10 +51,10 @@ bool CCombatRaysKit::RaycastPassing(CCombatRayHit& hit, const CMatVector3& origi
   CPskRayFilter* filter = excludedGroup >= 0 ? &exclusion : nullptr;
   // A hit counts unless its material carries every pass-through flag; with
   // no flags every material counts.
-  const CPskRayHit kit = passFlags != 0
-                             ? m_main.RaycastFiltered(origin, direction, groupMask, length, false, passFlags,
-                                                      passFlags, false, filter)
-                             : m_main.RaycastFiltered(origin, direction, groupMask, length, false, 0, 0, true, filter);
+  const CPskRayHit kit =
+      passFlags != 0
+          ? m_main.RaycastFiltered(origin, direction, groupMask, length, false, passFlags, passFlags, false, filter)
+          : m_main.RaycastFiltered(origin, direction, groupMask, length, false, 0, 0, true, filter);
   return Convert(kit, hit);
 }
 

@@ -22,9 +22,8 @@ class CCombatRaysKit final : public CCombatRays, public CCombatFilteredRays {
 
   bool Raycast(CCombatRayHit& hit, const CMatVector3& origin, const CMatVector3& direction, uint32_t groupMask,
                float length, bool staticOnly) override;
-  bool RaycastPassing(CCombatRayHit& hit, const CMatVector3& origin, const CMatVector3& direction,
-                      uint32_t groupMask, float length, uint32_t passFlags, int32_t excludedGroup,
-                      int32_t excludedId) override;
+  bool RaycastPassing(CCombatRayHit& hit, const CMatVector3& origin, const CMatVector3& direction, uint32_t groupMask,
+                      float length, uint32_t passFlags, int32_t excludedGroup, int32_t excludedId) override;
 
  private:
   CPskMain& m_main;

@@ -85,11 +85,8 @@ std::vector<uint32_t>* GetRemoteCharges(CTacticalPlayer& player) {
 CPlayerActionExplosivesWork::CPlayerActionExplosivesWork(COrdnanceServices& services, CTacticalPlayer* player,
                                                          int32_t typeCode, float duration, int32_t cancelEvent,
                                                          int32_t eventValue)
-    : CPlayerAction(&services.combat, player, typeCode, duration),
-      m_services(services),
-      m_character(player),
-      m_cancelEvent(cancelEvent),
-      m_eventValue(eventValue) {}
+    : CPlayerAction(&services.combat, player, typeCode, duration), m_services(services), m_character(player),
+      m_cancelEvent(cancelEvent), m_eventValue(eventValue) {}
 
 float CPlayerActionExplosivesWork::Chance(int32_t derivedKind, float difficulty) const {
   return m_character->GetWorldCharacter().GetDerivedAttribute(derivedKind, &difficulty);
@@ -157,8 +154,7 @@ int32_t CPlayerActionPlantMine::Update(float /*dt*/, CCharacterEventQueue* event
   if (!IsFinished()) return ActionResult::kRunning;
   CWorldCharacter& planter = m_character->GetWorldCharacter();
   if (planter.RollActionSkill(1, &difficulty) != 0) {
-    const CItemRecord* record =
-        planter.GetInventory().GetItemRecord(CWorldCharacterInventory::kSlotHand, 0);
+    const CItemRecord* record = planter.GetInventory().GetItemRecord(CWorldCharacterInventory::kSlotHand, 0);
     CCombatItemMine& mine = CreateMine(m_services, planter.GetSide(), planter.GetId(),
                                        record != nullptr ? record->GetItemIndex() : -1, m_point);
     // The planter knows where its mine lies.
@@ -182,8 +178,7 @@ CPlayerActionPlantExplosives::CPlayerActionPlantExplosives(COrdnanceServices& se
                                                            int32_t spotId, int32_t chargeKind)
     : CPlayerActionExplosivesWork(services, player, ActionType::kPlantExplosives, kDuration, kEventChargeCancelled,
                                   chargeKind),
-      m_spotId(spotId),
-      m_chargeKind(chargeKind) {}
+      m_spotId(spotId), m_chargeKind(chargeKind) {}
 
 bool CPlayerActionPlantExplosives::ChooseStandingPoint(const CTacticalPlayer& player,
                                                        const std::vector<CMatRay>& points, const CMatVector3& from,
@@ -203,8 +198,8 @@ int32_t CPlayerActionPlantExplosives::Start(CCharacterEventQueue* events) {
   std::vector<CMatRay> points;
   spot->GetAccessPoints(points);
   const auto* body = dynamic_cast<const CTacticalCharacter*>(m_character);
-  const CMatVector3 from = body != nullptr && body->GetAgent() != nullptr ? body->GetAgent()->GetPosition()
-                                                                          : m_character->GetPosition();
+  const CMatVector3 from =
+      body != nullptr && body->GetAgent() != nullptr ? body->GetAgent()->GetPosition() : m_character->GetPosition();
   CMatRay chosen;
   if (!ChooseStandingPoint(*m_character, points, from, chosen)) return ActionResult::kFailed;
   CCombat* combat = GetCombat();
@@ -264,8 +259,7 @@ void CPlayerActionPlantExplosives::NotifyListener(CPlayerListener& listener) {
 }
 
 CPlayerActionTriggerRemote::CPlayerActionTriggerRemote(COrdnanceServices& services, CTacticalPlayer* player)
-    : CPlayerAction(&services.combat, player, ActionType::kTriggerRemote, kDuration),
-      m_services(services),
+    : CPlayerAction(&services.combat, player, ActionType::kTriggerRemote, kDuration), m_services(services),
       m_character(player) {}
 
 int32_t CPlayerActionTriggerRemote::Start(CCharacterEventQueue* /*events*/) {
@@ -282,7 +276,8 @@ int32_t CPlayerActionTriggerRemote::Update(float /*dt*/, CCharacterEventQueue* /
   const std::vector<uint32_t> ids = charges != nullptr ? *charges : std::vector<uint32_t>();
   const int32_t setter = m_character->GetWorldCharacter().GetId();
   for (uint32_t id : ids) {
-    auto* spot = dynamic_cast<CCombatItemExplosivesSpot*>(m_services.combat.GetCombatItemById(static_cast<int32_t>(id)));
+    auto* spot =
+        dynamic_cast<CCombatItemExplosivesSpot*>(m_services.combat.GetCombatItemById(static_cast<int32_t>(id)));
     if (spot != nullptr) spot->SetState(CCombatItem::kStateRemoved, setter);
   }
   return ActionResult::kDone;

@@ -21,8 +21,8 @@ class CPlayerActionExplosivesWork : public CPlayerAction {
   void Reset(CCharacterEventQueue* events) override;
 
  protected:
-  CPlayerActionExplosivesWork(COrdnanceServices& services, CTacticalPlayer* player, int32_t typeCode,
-                              float duration, int32_t cancelEvent, int32_t eventValue);
+  CPlayerActionExplosivesWork(COrdnanceServices& services, CTacticalPlayer* player, int32_t typeCode, float duration,
+                              int32_t cancelEvent, int32_t eventValue);
 
   // The chance (0 to 100) of the derived kind with the difficulty.
   float Chance(int32_t derivedKind, float difficulty) const;

@@ -128,8 +128,7 @@ bool CPlayerActionAttack::FireShot(CCharacterEventQueue* events) {
                        rays);
 
   const CMatVector3 weaponPoint = pose.GetBodyPoint(kWeaponPoint, true);
-  const float fullRange =
-      kFullRangeScale * campaign.GetDerivedAttribute(CWorldCharacter::kDerivedWeaponRange, nullptr);
+  const float fullRange = kFullRangeScale * campaign.GetDerivedAttribute(CWorldCharacter::kDerivedWeaponRange, nullptr);
   const auto poseOf = [combat](int32_t id, CPlayerPose& out) {
     const auto* character = dynamic_cast<const CTacticalPlayer*>(combat->GetPlayerById(id));
     if (character == nullptr) return false;
@@ -183,7 +182,8 @@ bool CPlayerActionAttack::FireShot(CCharacterEventQueue* events) {
       PostCharacterEventAt(events, critical ? kEventCriticalKill : kEventKill, shooter.GetReferencePoint(), 0.2f);
       if (relation == kRelationHostile) statistics.Add(kStatKills, 1);
     }
-    const CMatVector3 push = (victim->MakePose().GetHitZonePoint(static_cast<int32_t>(zone)) - pushFrom).GetNormalized();
+    const CMatVector3 push =
+        (victim->MakePose().GetHitZonePoint(static_cast<int32_t>(zone)) - pushFrom).GetNormalized();
     const int32_t k = BaseRand() % 1000;
     victim->RecordImpact(push * (kPushBase + static_cast<float>(k) * 0.001f * kPushSpread), static_cast<int32_t>(zone));
   }
@@ -192,8 +192,7 @@ bool CPlayerActionAttack::FireShot(CCharacterEventQueue* events) {
     CVehicle* vehicle = combat->GetVehicleById(static_cast<int32_t>(record.ownerWord));
     if (vehicle == nullptr) continue;
     if (effects != nullptr) {
-      effects->DamageVehicle(*combat, *vehicle, static_cast<int32_t>(record.damage), shooterId,
-                             ammunition->damageKind);
+      effects->DamageVehicle(*combat, *vehicle, static_cast<int32_t>(record.damage), shooterId, ammunition->damageKind);
     }
     struck = true;
   }

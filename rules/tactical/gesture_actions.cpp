@@ -16,8 +16,7 @@ constexpr int32_t kOutfitSlots[8] = {2, -1, 3, 4, 5, 7, 6, -1};
 
 }  // namespace
 
-int32_t CPlayerActionGesture::Update(float /*dt*/, CCharacterEventQueue* /*events*/,
-                                     const PlayerListeners& listeners) {
+int32_t CPlayerActionGesture::Update(float /*dt*/, CCharacterEventQueue* /*events*/, const PlayerListeners& listeners) {
   NotifyListenersOnce(listeners);
   return IsFinished() ? ActionResult::kDone : ActionResult::kRunning;
 }

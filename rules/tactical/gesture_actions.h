@@ -7,7 +7,6 @@
 
 namespace Logic::KS {
 
-
 // An action that shows one animation for a fixed time: it tells every
 // listener once and is done when its duration has run out.
 class CPlayerActionGesture : public CPlayerAction {

@@ -47,10 +47,8 @@ std::unique_ptr<CPlayerAction> CGuardTargetSelection::MakePointAttack(CCombat* c
 }
 
 CPlayerActionGuard::CPlayerActionGuard(CCombat* combat, CTacticalPlayer* player, CGuardTargeting* targeting)
-    : CPlayerAction(combat, player, ActionType::kGuard, kOpenEnded),
-      m_character(player),
-      m_guardHeading(player->GetHeading()),
-      m_targeting(targeting) {
+    : CPlayerAction(combat, player, ActionType::kGuard, kOpenEnded), m_character(player),
+      m_guardHeading(player->GetHeading()), m_targeting(targeting) {
   auto* body = dynamic_cast<CTacticalCharacter*>(player);
   if (body != nullptr) {
     m_guardHeading = body->GetTargetHeading();

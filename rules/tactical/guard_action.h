@@ -30,8 +30,8 @@ class CGuardTargeting {
   virtual ~CGuardTargeting() = default;
   // False when no known character makes a target.
   virtual bool ChooseBest(CTacticalPlayer& guard, CKnowledgeAI& knowledge, CTarget& out) = 0;
-  virtual std::unique_ptr<CPlayerAction> MakeCharacterAttack(CCombat* combat, CTacticalPlayer* guard,
-                                                             int32_t targetId, int32_t zone) = 0;
+  virtual std::unique_ptr<CPlayerAction> MakeCharacterAttack(CCombat* combat, CTacticalPlayer* guard, int32_t targetId,
+                                                             int32_t zone) = 0;
   virtual std::unique_ptr<CPlayerAction> MakePointAttack(CCombat* combat, CTacticalPlayer* guard,
                                                          const CMatVector3& point) = 0;
 };

@@ -43,8 +43,7 @@ using namespace handle_door_detail;
 CPlayerActionHandleDoor::CPlayerActionHandleDoor(CCombat* combat, CPlayer* player, int32_t doorId, int32_t operation)
     : CPlayerAction(combat, player, ActionType::kHandleDoor,
                     operation >= kOpen && operation <= kPick ? kDurations[operation] : kDurations[kOpen]),
-      m_doorId(doorId),
-      m_operation(operation) {}
+      m_doorId(doorId), m_operation(operation) {}
 
 CTacticalCharacter* CPlayerActionHandleDoor::Character() const {
   return dynamic_cast<CTacticalCharacter*>(GetPlayer());
@@ -134,8 +133,7 @@ int32_t CPlayerActionHandleDoor::Update(float /*dt*/, CCharacterEventQueue* even
       if (door->GetState() != CCombatItem::kStateClosed) return ActionResult::kDone;
       PostEvent(events, kEventDoorFailed, false);
       return ActionResult::kFailed;
-    case kClose:
-      return ActionResult::kDone;
+    case kClose: return ActionResult::kDone;
     case kUnlock: {
       if (door->IsLocked()) {
         const CItemUsesData* hand = self.GetInventory().GetHandItem();
@@ -178,8 +176,7 @@ int32_t CPlayerActionHandleDoor::Update(float /*dt*/, CCharacterEventQueue* even
       self.GetStatistics().Add(force ? kCounterForceFailed : kCounterPickFailed, 1);
       return ActionResult::kRunning;
     }
-    default:
-      return ActionResult::kFailed;
+    default: return ActionResult::kFailed;
   }
 }
 

@@ -165,8 +165,7 @@ int32_t CPlayerActionHeal::Finish(CTacticalCharacter& healer, CTacticalCharacter
     treated.HealWounds();
     award += kWoundAward;
   }
-  const int32_t healing =
-      std::min(treated.GetPoolLimit(0) - CWorldCharacter::Round(treated.GetHealth()), amount);
+  const int32_t healing = std::min(treated.GetPoolLimit(0) - CWorldCharacter::Round(treated.GetHealth()), amount);
   const int32_t given = std::max(healing, 0);
   if (healing > 0) {
     treated.GetStatistics().Add(kCounterTreated, 1);
@@ -248,9 +247,8 @@ int32_t CPlayerActionRepair::Update(float /*dt*/, CCharacterEventQueue* events, 
   const int32_t condition = inventory.GetSlot(CWorldCharacterInventory::kSlotWeapon, 0).condition;
   const int32_t full = inventory.GetItemRecord(CWorldCharacterInventory::kSlotWeapon, 0)->GetMaxCondition();
   const float f = static_cast<float>(full) / 100.0f;
-  const int32_t restored =
-      std::min(static_cast<int32_t>(static_cast<float>(self.GetAttribute(CWorldCharacter::kMechanics)) * f),
-               full - condition);
+  const int32_t restored = std::min(
+      static_cast<int32_t>(static_cast<float>(self.GetAttribute(CWorldCharacter::kMechanics)) * f), full - condition);
   inventory.AddCondition(CWorldCharacterInventory::kSlotWeapon, static_cast<int16_t>(restored));
   SetExperienceAward(GetExperienceAward() + static_cast<int32_t>(static_cast<float>(restored) / f));
   PostEvent(events, kEventRepaired, true);

@@ -45,14 +45,10 @@ CPlayerPose CapturePlayerPose(const CPlayer& character) {
 CKnowledgePlayer::CKnowledgePlayer() : CFileObject(FileTag::kKnowledgePlayer, FileVersion::kKnowledgePlayer) {}
 
 CKnowledgePlayer::CKnowledgePlayer(int32_t observer, const CPlayer& character, float visibilityValue)
-    : CFileObject(FileTag::kKnowledgePlayer, FileVersion::kKnowledgePlayer),
-      observerId(observer),
-      pose(CapturePlayerPose(character)),
-      visibility(visibilityValue),
-      state(visibilityValue > kSeenVisibility ? kStateSeen : kStateSensed),
-      age(0.0f),
-      side(character.GetWorldCharacter().GetSide()),
-      alertState(character.GetAlertState()),
+    : CFileObject(FileTag::kKnowledgePlayer, FileVersion::kKnowledgePlayer), observerId(observer),
+      pose(CapturePlayerPose(character)), visibility(visibilityValue),
+      state(visibilityValue > kSeenVisibility ? kStateSeen : kStateSensed), age(0.0f),
+      side(character.GetWorldCharacter().GetSide()), alertState(character.GetAlertState()),
       flags(character.GetWorldCharacter().GetFlags()) {}
 
 bool CKnowledgePlayer::SaveBody(CBaseStreamOut& stream) {
@@ -100,15 +96,9 @@ bool CKnowledgePlayer::LoadBody(CBaseStreamIn& stream, uint16_t /*version*/) {
 CKnowledgeItem::CKnowledgeItem() : CFileObject(FileTag::kKnowledgeItem, FileVersion::kKnowledgeItem) {}
 
 CKnowledgeItem::CKnowledgeItem(int32_t observer, const CCombatItem& item, float chance)
-    : CFileObject(FileTag::kKnowledgeItem, FileVersion::kKnowledgeItem),
-      observerId(observer),
-      ownerId(item.GetOwnerId()),
-      kind(item.GetKind()),
-      itemId(item.GetId()),
-      position(item.GetPosition()),
-      side(item.GetSide()),
-      hidden(item.GetAttractor().GetBaseValue() > 0.0f),
-      revealChance(chance) {}
+    : CFileObject(FileTag::kKnowledgeItem, FileVersion::kKnowledgeItem), observerId(observer),
+      ownerId(item.GetOwnerId()), kind(item.GetKind()), itemId(item.GetId()), position(item.GetPosition()),
+      side(item.GetSide()), hidden(item.GetAttractor().GetBaseValue() > 0.0f), revealChance(chance) {}
 
 bool CKnowledgeItem::SaveBody(CBaseStreamOut& stream) {
   StreamWriteI32(stream, observerId);
@@ -192,8 +182,8 @@ int32_t CKnowledge::NoticePlayer(const CKnowledgePlayer& record) {
   const bool newlyDead = record.IsDead() && !stored->IsDead();
   const bool fresherSame = record.state == stored->state && record.age < stored->age;
   const bool soundOverStaleSighting = stored->state == CKnowledgePlayer::kStateSeen &&
-                                      record.state == CKnowledgePlayer::kStateSensed &&
-                                      stored->age > kFreshSeconds && record.age < kFreshSeconds;
+                                      record.state == CKnowledgePlayer::kStateSensed && stored->age > kFreshSeconds &&
+                                      record.age < kFreshSeconds;
   const bool sightingOverSound = stored->state == CKnowledgePlayer::kStateSensed &&
                                  record.state == CKnowledgePlayer::kStateSeen && record.age < kFreshSeconds;
   if (newlyDead || fresherSame || soundOverStaleSighting || sightingOverSound) {

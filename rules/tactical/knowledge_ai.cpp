@@ -13,8 +13,7 @@
 namespace Logic::KS {
 
 CKnowledgeAI::CKnowledgeAI(CTacticalPlayer& owner, CCombat& combat)
-    : CKnowledge(owner.GetWorldCharacter().GetSide(), owner.GetWorldCharacter().GetId(), &combat),
-      m_combat(combat),
+    : CKnowledge(owner.GetWorldCharacter().GetSide(), owner.GetWorldCharacter().GetId(), &combat), m_combat(combat),
       m_owner(owner) {}
 
 int32_t CKnowledgeAI::NoticePlayer(const CKnowledgePlayer& record) {

@@ -64,6 +64,7 @@ class CKnowledgeAI : public CKnowledge {
 
 // The candidate whose path from the walker is shortest; candidates without
 // a path are skipped. Null when none has one.
-CKnowledgePlayer* FindNearestKnownByPath(const CTacticalPlayer& walker, const std::vector<CKnowledgePlayer*>& candidates);
+CKnowledgePlayer* FindNearestKnownByPath(const CTacticalPlayer& walker,
+                                         const std::vector<CKnowledgePlayer*>& candidates);
 
 }  // namespace Logic::KS

@@ -10,8 +10,7 @@
 
 namespace Logic::KS {
 
-std::unique_ptr<CPlayerAction> CLevelRouteSteps::MakeClimb(CCombat& combat, CTacticalPlayer& player,
-                                                           uint32_t linkId) {
+std::unique_ptr<CPlayerAction> CLevelRouteSteps::MakeClimb(CCombat& combat, CTacticalPlayer& player, uint32_t linkId) {
   std::vector<CCombatItem*> ladders;
   combat.GetCombatItemsOfKindExact(ladders, CCombatItem::kKindLadder);
   for (CCombatItem* item : ladders) {

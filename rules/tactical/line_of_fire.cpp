@@ -22,7 +22,8 @@ bool HeadLineClear(CCombatRayCaster& caster, CPlayerPose& shooter, const CPlayer
   const CMatVector3 head = target.GetBodyPoint(kPointHead, true);
   shooter.LookAt(head);
   const CMatVector3 beyond = head + (head - weapon).GetNormalized() * kOvershoot;
-  return !caster.CastCombatSegment(kFireKind, shooter.GetCharacterId(), CCombatRayCaster::kOwnerKindCharacter, weapon, beyond);
+  return !caster.CastCombatSegment(kFireKind, shooter.GetCharacterId(), CCombatRayCaster::kOwnerKindCharacter, weapon,
+                                   beyond);
 }
 
 }  // namespace
@@ -32,7 +33,8 @@ bool CanHitPose(CCombatRayCaster& caster, CPlayerPose& shooter, const CPlayerPos
   const CMatVector3 weapon = shooter.GetBodyPoint(kPointWeapon, true);
   const CMatVector3 chest = target.GetBodyPoint(kPointChest, true);
   CMatVector3 reached;
-  caster.CastCombatSegmentPoint(kFireKind, shooter.GetCharacterId(), CCombatRayCaster::kOwnerKindCharacter, weapon, chest, reached);
+  caster.CastCombatSegmentPoint(kFireKind, shooter.GetCharacterId(), CCombatRayCaster::kOwnerKindCharacter, weapon,
+                                chest, reached);
   if ((reached - chest).Length() > kChestTolerance) return false;
 
   CPlayerPose upright = target;

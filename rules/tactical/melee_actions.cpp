@@ -112,8 +112,9 @@ int32_t CPlayerActionMeleeAttack::Update(float /*dt*/, CCharacterEventQueue* /*e
     if (target == nullptr) return ActionResult::kFailed;
     StrikeCharacter(*attacker, *target, damage, surprise);
   } else {
-    GetCombat()->GetVehicleById(m_targetId)->ApplyDamage(static_cast<int32_t>(damage),
-                                                        attacker->GetWorldCharacter().GetId(), false);
+    GetCombat()
+        ->GetVehicleById(m_targetId)
+        ->ApplyDamage(static_cast<int32_t>(damage), attacker->GetWorldCharacter().GetId(), false);
   }
   return ActionResult::kDone;
 }
@@ -160,7 +161,7 @@ void CPlayerActionMeleeAttack::NotifyListener(CPlayerListener& listener) {
 
 int32_t CPlayerActionAttackRepeated::Start(CCharacterEventQueue* /*events*/) {
   return GetCombat() != nullptr && GetCombat()->GetPlayerById(m_targetId) != nullptr ? ActionResult::kRunning
-                                                                                      : ActionResult::kFailed;
+                                                                                     : ActionResult::kFailed;
 }
 
 int32_t CPlayerActionAttackRepeated::Update(float /*dt*/, CCharacterEventQueue* /*events*/,

@@ -78,12 +78,8 @@ CBuildingTarget::CBuildingTarget(const CMatVector3& position) : Position(positio
 
 CBuildingTarget::CBuildingTarget(CCombatGroup& group, int32_t index, const Logic::CObject& object,
                                  const CMatVector3& position)
-    : Index(index),
-      Object(&object),
-      Position(position),
-      Radius(std::sqrt(object.extents.LengthSquared())),
-      Group(&group),
-      Side(group.Side) {}
+    : Index(index), Object(&object), Position(position), Radius(std::sqrt(object.extents.LengthSquared())),
+      Group(&group), Side(group.Side) {}
 
 CBuildingTarget::~CBuildingTarget() = default;
 
@@ -173,9 +169,8 @@ void CBuildingTarget::InsertPostSorted(std::unique_ptr<CGuardPost> post) {
   if (!post || !IsValidKind(post->Kind)) return;
   auto& list = Posts[static_cast<size_t>(post->Kind)];
   const float distance = post->Distance;
-  const auto at = std::find_if(list.begin(), list.end(), [distance](const auto& other) {
-    return other->Distance > distance;
-  });
+  const auto at =
+      std::find_if(list.begin(), list.end(), [distance](const auto& other) { return other->Distance > distance; });
   list.insert(at, std::move(post));
 }
 
@@ -222,11 +217,8 @@ bool CBuildingTarget::Update(float seconds, CCombat& combat) {
 // CCombatGroup
 
 CCombatGroup::CCombatGroup(const CLevelMapPlacement& frame, const CWorldObjectLocation& location)
-    : Location(&location),
-      Id(location.GetId()),
-      MapPosition(location.GetPosition()),
-      LevelPosition(frame.MapToLevel(location.GetPosition())),
-      Side(location.GetSide()) {}
+    : Location(&location), Id(location.GetId()), MapPosition(location.GetPosition()),
+      LevelPosition(frame.MapToLevel(location.GetPosition())), Side(location.GetSide()) {}
 
 CCombatGroup::~CCombatGroup() = default;
 
@@ -272,8 +264,8 @@ void CCombatGroup::Update(float seconds, CCombat& combat) {
   // A group without buildings has nothing that could be lost: it keeps its
   // side instead of changing hands every frame.
   if (Buildings.empty()) return;
-  const bool anyHeld = std::any_of(Buildings.begin(), Buildings.end(),
-                                   [this](const auto& building) { return building->Side == Side; });
+  const bool anyHeld =
+      std::any_of(Buildings.begin(), Buildings.end(), [this](const auto& building) { return building->Side == Side; });
   if (!anyHeld) Side = Side == kSidePlayer ? 2 : kSidePlayer;
 }
 

@@ -17,12 +17,9 @@ std::unique_ptr<CPlayerAction> MakeOrdnanceAction(COrdnanceServices& services, C
     case CommandKind::kPlantExplosives:
       return std::make_unique<CPlayerActionPlantExplosives>(services, &player, command.GetIntParam(0),
                                                             command.GetIntParam(1));
-    case CommandKind::kTriggerRemote:
-      return std::make_unique<CPlayerActionTriggerRemote>(services, &player);
-    case CommandKind::kDisarm:
-      return std::make_unique<CPlayerActionDisarm>(services, &player, command.GetIntParam(0));
-    default:
-      return nullptr;
+    case CommandKind::kTriggerRemote: return std::make_unique<CPlayerActionTriggerRemote>(services, &player);
+    case CommandKind::kDisarm: return std::make_unique<CPlayerActionDisarm>(services, &player, command.GetIntParam(0));
+    default: return nullptr;
   }
 }
 

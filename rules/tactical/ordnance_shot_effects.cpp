@@ -7,14 +7,13 @@
 
 namespace Logic::KS {
 
-void COrdnanceShotEffects::CreateMissile(CCombat& /*combat*/, int32_t side, int32_t shooterId,
-                                         const CMatVector3& from, const CMatVector3& towards) {
+void COrdnanceShotEffects::CreateMissile(CCombat& /*combat*/, int32_t side, int32_t shooterId, const CMatVector3& from,
+                                         const CMatVector3& towards) {
   Logic::KS::CreateMissile(m_services, side, shooterId, from, towards);
 }
 
 void COrdnanceShotEffects::CreateBulletImpact(CCombat& /*combat*/, int32_t side, int32_t shooterId, bool silenced,
-                                              const CMatVector3& point, int32_t surface,
-                                              const CMatVector3& normal) {
+                                              const CMatVector3& point, int32_t surface, const CMatVector3& normal) {
   Logic::KS::CreateBulletImpact(m_services, side, shooterId, silenced, point, surface, normal);
 }
 

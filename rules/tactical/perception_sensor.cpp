@@ -36,9 +36,7 @@ CMatVector3 GroundOf(const CPlayer& character) {
 }  // namespace
 
 CPerceptionSensor::CPerceptionSensor(CTacticalCharacter& owner, CCombat& combat, bool scoped)
-    : m_scoped(scoped),
-      m_lookTimer(combat.GetRandom().NextFloat()),
-      m_ownerId(owner.GetWorldCharacter().GetId()),
+    : m_scoped(scoped), m_lookTimer(combat.GetRandom().NextFloat()), m_ownerId(owner.GetWorldCharacter().GetId()),
       m_owner(&owner),
       m_knowledge(std::make_unique<CKnowledge>(owner.GetWorldCharacter().GetSide(), m_ownerId, &combat)) {
   m_noticedKinds.fill(true);

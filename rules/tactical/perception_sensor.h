@@ -33,8 +33,8 @@ class CPerceptionSensor {
   static constexpr float kDegrees = 0.017453292f;
   static constexpr float kViewConeNarrowing = 0.1f;
   static constexpr float kSeen = 100.0f;
-  static constexpr std::array<float, 12> kFarthestItem = {100.0f,  100.0f,  1000.0f, 1000.0f, 1000.0f, 1000.0f,
-                                                          1000.0f, 100.0f,  1000.0f, 1000.0f, 1000.0f, 1000.0f};
+  static constexpr std::array<float, 12> kFarthestItem = {100.0f,  100.0f, 1000.0f, 1000.0f, 1000.0f, 1000.0f,
+                                                          1000.0f, 100.0f, 1000.0f, 1000.0f, 1000.0f, 1000.0f};
   static constexpr std::array<float, 12> kSureSightItem = {15.0f, 30.0f, 15.0f, 15.0f, 15.0f, 15.0f,
                                                            15.0f, 15.0f, 15.0f, 15.0f, 15.0f, 15.0f};
 

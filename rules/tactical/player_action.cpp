@@ -16,10 +16,18 @@ constexpr float kActionEventDelay = 0.2f;
 
 bool IsNeverStaggered(int32_t typeCode) {
   switch (typeCode) {
-    case 1: case 2: case 3: case 6: case 10: case 11: case 12: case 18: case 22: case 24: case 25:
-      return true;
-    default:
-      return typeCode > 28;
+    case 1:
+    case 2:
+    case 3:
+    case 6:
+    case 10:
+    case 11:
+    case 12:
+    case 18:
+    case 22:
+    case 24:
+    case 25: return true;
+    default: return typeCode > 28;
   }
 }
 
@@ -133,8 +141,7 @@ void CPlayerAction::Stagger(CCharacterEventQueue* events) {
   m_preActions.push_back(std::make_unique<CPlayerActionStagger>(m_combat, m_player));
 }
 
-int32_t CPlayerActionStagger::Update(float /*dt*/, CCharacterEventQueue* /*events*/,
-                                     const PlayerListeners& listeners) {
+int32_t CPlayerActionStagger::Update(float /*dt*/, CCharacterEventQueue* /*events*/, const PlayerListeners& listeners) {
   NotifyListenersOnce(listeners);
   return IsFinished() ? ActionResult::kDone : ActionResult::kRunning;
 }
@@ -145,12 +152,9 @@ int32_t CPlayerActionPending::GetVariant() const {
   // A door action's variant is its door operation, a walk's its movement mode.
   switch (m_command.GetKind()) {
     case CommandKind::kHandleDoor:
-    case CommandKind::kIntercept:
-      return m_command.GetIntParam(1);
-    case CommandKind::kGoto:
-      return m_command.GetIntParam(0);
-    default:
-      return 0;
+    case CommandKind::kIntercept: return m_command.GetIntParam(1);
+    case CommandKind::kGoto: return m_command.GetIntParam(0);
+    default: return 0;
   }
 }
 
@@ -159,10 +163,8 @@ int32_t CPlayerActionPending::GetTargetId() const {
     case CommandKind::kCommunicate:
     case CommandKind::kTrade:
     case CommandKind::kAccessContainer:
-    case CommandKind::kDisarm:
-      return m_command.GetIntParam(0);
-    default:
-      return -1;
+    case CommandKind::kDisarm: return m_command.GetIntParam(0);
+    default: return -1;
   }
 }
 

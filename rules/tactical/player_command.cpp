@@ -84,7 +84,9 @@ CPlayerCommand CPlayerCommand::MakeCommunicate(int32_t id) { return MakeWithInt(
 CPlayerCommand CPlayerCommand::MakeHandleDoor(int32_t doorId, int32_t operation) {
   return MakeWithInts(CommandKind::kHandleDoor, doorId, operation);
 }
-CPlayerCommand CPlayerCommand::MakeUseLadder(int32_t ladderId) { return MakeWithInt(CommandKind::kUseLadder, ladderId); }
+CPlayerCommand CPlayerCommand::MakeUseLadder(int32_t ladderId) {
+  return MakeWithInt(CommandKind::kUseLadder, ladderId);
+}
 
 CPlayerCommand CPlayerCommand::MakeRotateTo(const CMatVector3& facePoint, const CMatVector3& standPoint) {
   CPlayerCommand command = MakeWithPoint(CommandKind::kRotateTo, facePoint);
@@ -92,7 +94,9 @@ CPlayerCommand CPlayerCommand::MakeRotateTo(const CMatVector3& facePoint, const 
   return command;
 }
 
-CPlayerCommand CPlayerCommand::MakeAttack(const CMatVector3& point) { return MakeWithPoint(CommandKind::kAttack, point); }
+CPlayerCommand CPlayerCommand::MakeAttack(const CMatVector3& point) {
+  return MakeWithPoint(CommandKind::kAttack, point);
+}
 CPlayerCommand CPlayerCommand::MakeAttackPlayer(int32_t targetId, int32_t zone) {
   return MakeWithInts(CommandKind::kAttackPlayer, targetId, zone);
 }
@@ -173,16 +177,13 @@ bool CPlayerCommand::PredictPose(CPlayerPose& pose, const CCombat& combat) const
       pose.SetStance(m_intParams[0]);
       return false;
     case CommandKind::kGoto:
-    case CommandKind::kPlantMine:
-      pose.SetPosition(m_points[0]);
-      return true;
+    case CommandKind::kPlantMine: pose.SetPosition(m_points[0]); return true;
     case CommandKind::kIntercept:
     case CommandKind::kHeal:
     case CommandKind::kRepair:
     case CommandKind::kTrade:
     case CommandKind::kCommunicate:
-    case CommandKind::kMeleeAttack:
-      return PredictApproach(pose, combat);
+    case CommandKind::kMeleeAttack: return PredictApproach(pose, combat);
     case CommandKind::kDisarm: {
       const CCombatItem* item = combat.GetCombatItemByIdConst(m_intParams[0]);
       if (item == nullptr) return false;
@@ -193,9 +194,7 @@ bool CPlayerCommand::PredictPose(CPlayerPose& pose, const CCombat& combat) const
       pose.LookAt(m_points[0]);
       pose.SetPosition(m_points[1]);
       return true;
-    case CommandKind::kAttack:
-      pose.LookAt(m_points[0]);
-      return false;
+    case CommandKind::kAttack: pose.LookAt(m_points[0]); return false;
     case CommandKind::kAttackPlayer:
     case CommandKind::kAttackRepeated: {
       const CPlayer* target = combat.GetPlayerById(m_intParams[0]);
@@ -208,12 +207,9 @@ bool CPlayerCommand::PredictPose(CPlayerPose& pose, const CCombat& combat) const
       return true;
     case CommandKind::kAccessContainer:
     case CommandKind::kHandleDoor:
-    case CommandKind::kPlantExplosives:
-      return PredictAccessPoint(pose, combat);
-    case CommandKind::kUseLadder:
-      return PredictLadderEnd(pose, combat);
-    default:
-      return false;
+    case CommandKind::kPlantExplosives: return PredictAccessPoint(pose, combat);
+    case CommandKind::kUseLadder: return PredictLadderEnd(pose, combat);
+    default: return false;
   }
 }
 

@@ -49,16 +49,36 @@ CPlayerCommand EmptyCurrentCommand() { return CPlayerCommand(0, CommandKind::kNo
 // The action type code of each command kind 0-30; -1 where no action is made
 // (the death command, which runs the death handling at once).
 constexpr int32_t kActionTypeOfKind[31] = {
-    ActionType::kStance,          ActionType::kStance,         ActionType::kStance,
-    ActionType::kGuard,           ActionType::kChangeArmament, ActionType::kChangeOutfit,
-    ActionType::kCallHelp,        ActionType::kMove,           ActionType::kMove,
-    ActionType::kHeal,            ActionType::kRepair,         ActionType::kDisarm,
-    ActionType::kAccessContainer, ActionType::kTrade,          ActionType::kCommunicate,
-    ActionType::kHandleDoor,      ActionType::kMove,           ActionType::kRotateTo,
-    ActionType::kAttack,          ActionType::kAttack,         ActionType::kAttack,
-    ActionType::kReload,          ActionType::kThrowGrenade,   ActionType::kAttack,
-    ActionType::kPlantExplosives, ActionType::kTriggerRemote,  ActionType::kPlantMine,
-    -1,                           ActionType::kWait,           ActionType::kBeg,
+    ActionType::kStance,
+    ActionType::kStance,
+    ActionType::kStance,
+    ActionType::kGuard,
+    ActionType::kChangeArmament,
+    ActionType::kChangeOutfit,
+    ActionType::kCallHelp,
+    ActionType::kMove,
+    ActionType::kMove,
+    ActionType::kHeal,
+    ActionType::kRepair,
+    ActionType::kDisarm,
+    ActionType::kAccessContainer,
+    ActionType::kTrade,
+    ActionType::kCommunicate,
+    ActionType::kHandleDoor,
+    ActionType::kMove,
+    ActionType::kRotateTo,
+    ActionType::kAttack,
+    ActionType::kAttack,
+    ActionType::kAttack,
+    ActionType::kReload,
+    ActionType::kThrowGrenade,
+    ActionType::kAttack,
+    ActionType::kPlantExplosives,
+    ActionType::kTriggerRemote,
+    ActionType::kPlantMine,
+    -1,
+    ActionType::kWait,
+    ActionType::kBeg,
     ActionType::kSetFireMode,
 };
 
@@ -75,11 +95,8 @@ int32_t CountQueueEntries(const std::deque<CPlayerCommand>& queue) {
 }
 
 CPlayerControlQueue::CPlayerControlQueue(CTacticalPlayer* player, CCombat* combat, bool isAIControl)
-    : CFileObject(FileTag::kPlayerControl, FileVersion::kPlayerControl),
-      m_player(player),
-      m_combat(combat),
-      m_currentCommand(EmptyCurrentCommand()),
-      m_isAIControl(isAIControl ? 1 : 0) {}
+    : CFileObject(FileTag::kPlayerControl, FileVersion::kPlayerControl), m_player(player), m_combat(combat),
+      m_currentCommand(EmptyCurrentCommand()), m_isAIControl(isAIControl ? 1 : 0) {}
 
 CPlayer& CPlayerControlQueue::GetBody() { return *m_player; }
 const CPlayer& CPlayerControlQueue::GetBody() const { return *m_player; }
@@ -213,7 +230,9 @@ bool CPlayerControlQueue::QueueCommunicate(int32_t id) { return QueueMade(CPlaye
 bool CPlayerControlQueue::QueueHandleDoor(int32_t doorId, int32_t operation) {
   return QueueMade(CPlayerCommand::MakeHandleDoor(doorId, operation));
 }
-bool CPlayerControlQueue::QueueUseLadder(int32_t ladderId) { return QueueMade(CPlayerCommand::MakeUseLadder(ladderId)); }
+bool CPlayerControlQueue::QueueUseLadder(int32_t ladderId) {
+  return QueueMade(CPlayerCommand::MakeUseLadder(ladderId));
+}
 bool CPlayerControlQueue::QueueRotateTo(const CMatVector3& facePoint, const CMatVector3& standPoint) {
   return QueueMade(CPlayerCommand::MakeRotateTo(facePoint, standPoint));
 }
@@ -294,8 +313,7 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
       m_player->SetAction(std::make_unique<CPlayerActionRotateTo>(m_combat, m_player, command.GetPointParam(0)));
       return;
     case CommandKind::kGuard:
-      m_player->SetAction(
-          std::make_unique<CPlayerActionGuard>(m_combat, m_player, &CGuardTargetSelection::Instance()));
+      m_player->SetAction(std::make_unique<CPlayerActionGuard>(m_combat, m_player, &CGuardTargetSelection::Instance()));
       return;
     case CommandKind::kWait:
       m_player->SetAction(std::make_unique<CPlayerActionWait>(m_combat, m_player, command.GetFloatParam(0)));
@@ -309,9 +327,7 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
     case CommandKind::kChangeArmament:
       m_player->SetAction(std::make_unique<CPlayerActionChangeArmament>(m_combat, m_player, value));
       return;
-    case CommandKind::kReload:
-      m_player->SetAction(std::make_unique<CPlayerActionReload>(m_combat, m_player));
-      return;
+    case CommandKind::kReload: m_player->SetAction(std::make_unique<CPlayerActionReload>(m_combat, m_player)); return;
     case CommandKind::kAttack:
       m_player->SetAction(std::make_unique<CPlayerActionAttack>(m_combat, m_player, command.GetPointParam(0), false));
       return;
@@ -370,13 +386,13 @@ void CPlayerControlQueue::Dispatch(CPlayerCommand command) {
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   // Only ordnance orders in a combat without ordnance services get here: an
   // action that carries the order's parameters and fails at once, so that
   // the queue moves on.
-  m_player->SetAction(std::make_unique<CPlayerActionPending>(m_combat, m_player, kActionTypeOfKind[kind], command, value));
+  m_player->SetAction(
+      std::make_unique<CPlayerActionPending>(m_combat, m_player, kActionTypeOfKind[kind], command, value));
 }
 
 void CPlayerControlQueue::DispatchLadder(int32_t ladderId) {

@@ -11,7 +11,7 @@ namespace {
 constexpr float kTinyFacing = 1.1920929e-7f;
 constexpr float kFarThrow = 100.0f;
 constexpr std::array<const char*, CPlayerBodyPoints::kTrackedCount> kActorNames{"head",  "torso",    "torso",
-                                                                                 "torso", "upLeg_Lf", "upLeg_Rt"};
+                                                                                "torso", "upLeg_Lf", "upLeg_Rt"};
 constexpr float kLocalOffsets[CPlayerBodyPoints::kTrackedCount] = {0.0f, 1.0f, -1.5f, -2.9f, -2.0f, -2.0f};
 
 float Length(const CMatVector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -25,7 +25,8 @@ CMatVector3 Sum(const CMatVector3& a, const CMatVector3& b) { return CMatVector3
 void CPlayerBodyPoints::BindRagdoll(const CPlayerRagdoll* ragdoll) {
   m_ragdoll = ragdoll;
   for (int32_t i = 0; i < kTrackedCount; ++i) {
-    m_actors[static_cast<size_t>(i)] = ragdoll != nullptr ? ragdoll->FindActor(kActorNames[static_cast<size_t>(i)]) : -1;
+    m_actors[static_cast<size_t>(i)] =
+        ragdoll != nullptr ? ragdoll->FindActor(kActorNames[static_cast<size_t>(i)]) : -1;
   }
   Update(m_transform);
 }
@@ -50,10 +51,7 @@ CPlayerPose::CPlayerPose(int32_t id, const CMatVector3& position, int32_t stance
 
 CPlayerPose::CPlayerPose(int32_t id, const CMatVector3& groundPosition, int32_t stance, float heading,
                          const CPlayerBodyPoints& points)
-    : m_id(id),
-      m_position(groundPosition),
-      m_stance(stance),
-      m_facing(std::cos(heading), 0.0f, std::sin(heading)),
+    : m_id(id), m_position(groundPosition), m_stance(stance), m_facing(std::cos(heading), 0.0f, std::sin(heading)),
       m_tablePoints(false) {
   for (int32_t i = 0; i < CPlayerBodyPoints::kTrackedCount; ++i) {
     m_points[static_cast<size_t>(i)] = points.GetPoint(i);

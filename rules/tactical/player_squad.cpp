@@ -124,9 +124,8 @@ bool CPlayerControlGroup::Update(float /*dt*/, CBaseRandom& random) {
   }
   std::erase_if(m_members, [this](const CPlayerControlQueue* member) { return member->GetGroupId() != m_id; });
   if (m_members.empty()) return false;
-  if (!m_isNew && std::none_of(m_members.begin(), m_members.end(), [](const CPlayerControlQueue* member) {
-        return member->GetPlayer().IsActionBusy();
-      })) {
+  if (!m_isNew && std::none_of(m_members.begin(), m_members.end(),
+                               [](const CPlayerControlQueue* member) { return member->GetPlayer().IsActionBusy(); })) {
     return false;
   }
   const bool changed = AssignSlots();

@@ -109,8 +109,8 @@ class CPlayerSquadManager {
   // ground, a line along the wall of a building, or a fallback grid. Only
   // the count and the first control's character matter. False when the
   // target cannot be reached or no set was found.
-  bool ComputeFormation(std::vector<CPlayerControl*> controls, const CMatVector3& target,
-                        std::vector<CMatVector3>& out, bool alternativeFilter);
+  bool ComputeFormation(std::vector<CPlayerControl*> controls, const CMatVector3& target, std::vector<CMatVector3>& out,
+                        bool alternativeFilter);
   // The same destinations for the able controls of the selection, handed to
   // a new control group.
   bool CreateFormationGroup(const CPlayerControlList& selection, const CMatVector3& target, bool alternativeFilter);

@@ -38,10 +38,10 @@ const std::vector<Offset>& PatternFor(size_t count) {
 }
 
 constexpr std::array<Offset, 24> kFallbackGrid = {{
-    {8.5f, 0.0f},    {-8.5f, 0.0f},  {0.0f, 8.5f},   {0.0f, -8.5f},  {8.5f, 8.5f},    {8.5f, -8.5f},
-    {-8.5f, 8.5f},   {-8.5f, -8.5f}, {17.0f, 0.0f},  {-17.0f, 0.0f}, {0.0f, 17.0f},   {0.0f, -17.0f},
-    {17.0f, 8.5f},   {17.0f, -8.5f}, {-17.0f, 8.5f}, {-17.0f, -8.5f}, {-8.5f, -17.0f}, {8.5f, -17.0f},
-    {-8.5f, 17.0f},  {8.5f, 17.0f},  {25.5f, 0.0f},  {-25.5f, 0.0f}, {0.0f, 25.5f},   {0.0f, -25.5f},
+    {8.5f, 0.0f},   {-8.5f, 0.0f},  {0.0f, 8.5f},   {0.0f, -8.5f},   {8.5f, 8.5f},    {8.5f, -8.5f},
+    {-8.5f, 8.5f},  {-8.5f, -8.5f}, {17.0f, 0.0f},  {-17.0f, 0.0f},  {0.0f, 17.0f},   {0.0f, -17.0f},
+    {17.0f, 8.5f},  {17.0f, -8.5f}, {-17.0f, 8.5f}, {-17.0f, -8.5f}, {-8.5f, -17.0f}, {8.5f, -17.0f},
+    {-8.5f, 17.0f}, {8.5f, 17.0f},  {25.5f, 0.0f},  {-25.5f, 0.0f},  {0.0f, 25.5f},   {0.0f, -25.5f},
 }};
 
 CMatVector3 FlatUnit(CMatVector3 v) {
@@ -128,7 +128,8 @@ bool CPlayerSquadManager::ComputeFormation(std::vector<CPlayerControl*> controls
   if (!mesh.IsReachable(start, centre, kReachPreset)) return false;
   out.clear();
   std::vector<CMatVector3> candidates{centre};
-  for (const Offset& offset : kFallbackGrid) candidates.push_back(centre + CMatVector3(offset.first, 0.0f, offset.second));
+  for (const Offset& offset : kFallbackGrid)
+    candidates.push_back(centre + CMatVector3(offset.first, 0.0f, offset.second));
   for (CMatVector3 candidate : candidates) {
     if (out.size() >= count) break;
     if (mesh.SnapPointBySize(candidate, filter, kSnapDestination) && mesh.IsRayClear(centre, candidate, filter)) {

@@ -32,8 +32,7 @@ int32_t CPlayerActionReload::Start(CCharacterEventQueue* events) {
   return ActionResult::kFailed;
 }
 
-int32_t CPlayerActionReload::Update(float /*dt*/, CCharacterEventQueue* /*events*/,
-                                    const PlayerListeners& listeners) {
+int32_t CPlayerActionReload::Update(float /*dt*/, CCharacterEventQueue* /*events*/, const PlayerListeners& listeners) {
   NotifyListenersOnce(listeners);
   if (!IsFinished()) return ActionResult::kRunning;
   CWorldCharacterInventory& inventory = m_character->GetWorldCharacter().GetInventory();

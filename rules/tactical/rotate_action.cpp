@@ -16,17 +16,12 @@ constexpr float kCharacterDuration = 100.0f;
 }  // namespace
 
 CPlayerActionRotateTo::CPlayerActionRotateTo(CCombat* combat, CTacticalPlayer* player, const CMatVector3& lookPoint)
-    : CPlayerAction(combat, player, ActionType::kRotateTo, kPointDuration),
-      m_character(player),
-      m_lookPoint(lookPoint),
-      m_targetId(-1),
-      m_facingCharacter(0) {}
+    : CPlayerAction(combat, player, ActionType::kRotateTo, kPointDuration), m_character(player), m_lookPoint(lookPoint),
+      m_targetId(-1), m_facingCharacter(0) {}
 
 CPlayerActionRotateTo::CPlayerActionRotateTo(CCombat* combat, CTacticalPlayer* player, int32_t targetId)
-    : CPlayerAction(combat, player, ActionType::kRotateTo, kCharacterDuration),
-      m_character(player),
-      m_targetId(targetId),
-      m_facingCharacter(1) {}
+    : CPlayerAction(combat, player, ActionType::kRotateTo, kCharacterDuration), m_character(player),
+      m_targetId(targetId), m_facingCharacter(1) {}
 
 bool CPlayerActionRotateTo::WantedHeading(float& heading) {
   if (m_facingCharacter != 0) {

@@ -19,8 +19,7 @@ class CRouteSteps {
   // item carries it.
   virtual std::unique_ptr<CPlayerAction> MakeClimb(CCombat& combat, CTacticalPlayer& player, uint32_t linkId) = 0;
   // Opening the door (operation 0).
-  virtual std::unique_ptr<CPlayerAction> MakeDoorOpening(CCombat& combat, CTacticalPlayer& player,
-                                                         int32_t doorId) = 0;
+  virtual std::unique_ptr<CPlayerAction> MakeDoorOpening(CCombat& combat, CTacticalPlayer& player, int32_t doorId) = 0;
 };
 
 }  // namespace Logic::KS

@@ -25,8 +25,7 @@ float CPlayerActionChangeStance::GetStepDuration(int32_t stance, bool up) {
 }
 
 CPlayerActionChangeStance::CPlayerActionChangeStance(CCombat* combat, CTacticalPlayer* player, bool up)
-    : CPlayerAction(combat, player, ActionType::kStance, GetStepDuration(player->GetStance(), up)),
-      m_character(player),
+    : CPlayerAction(combat, player, ActionType::kStance, GetStepDuration(player->GetStance(), up)), m_character(player),
       m_up(up) {}
 
 int32_t CPlayerActionChangeStance::Start(CCharacterEventQueue* /*events*/) {
@@ -47,7 +46,8 @@ void CPlayerActionChangeStance::NotifyListener(CPlayerListener& listener) {
 }
 
 CPlayerActionTakeStance::CPlayerActionTakeStance(CCombat* combat, CTacticalPlayer* player, int32_t wantedStance)
-    : CPlayerAction(combat, player, ActionType::kStance, kOpenEnded), m_character(player), m_wantedStance(wantedStance) {}
+    : CPlayerAction(combat, player, ActionType::kStance, kOpenEnded), m_character(player),
+      m_wantedStance(wantedStance) {}
 
 int32_t CPlayerActionTakeStance::Start(CCharacterEventQueue* /*events*/) {
   int32_t wanted = m_wantedStance;

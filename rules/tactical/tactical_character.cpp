@@ -86,17 +86,11 @@ CMatVector3 CTacticalCharacter::GroundPointBelow(CCombatRays* rays, const CMatVe
 CTacticalCharacter::CTacticalCharacter(const CMatVector3& spawn, float heading, CCombat& combat,
                                        std::unique_ptr<CTacticalAgent> agent, CWorldCharacter& character,
                                        CCombatRays* rays, CBaseStreamIn* stream)
-    : CFileObject(FileTag::kPlayer, FileVersion::kPlayer),
-      CPerceptionAttractor(combat.GetStimulusWeights(), 0.0f),
-      m_character(&character),
-      m_combat(&combat),
-      m_rays(rays),
+    : CFileObject(FileTag::kPlayer, FileVersion::kPlayer), CPerceptionAttractor(combat.GetStimulusWeights(), 0.0f),
+      m_character(&character), m_combat(&combat), m_rays(rays),
       m_bodyPoints(CMatTransform(CMatVector3(1.0f, 0.0f, 0.0f), CMatVector3(0.0f, 1.0f, 0.0f),
                                  CMatVector3(0.0f, 0.0f, 1.0f), spawn)),
-      m_heading(heading),
-      m_targetHeading(heading),
-      m_position(spawn),
-      m_groundPosition(spawn) {
+      m_heading(heading), m_targetHeading(heading), m_position(spawn), m_groundPosition(spawn) {
   m_sensor = std::make_unique<CPerceptionSensor>(*this, combat, false);
   // A character dead before the level began gets no agent.
   if ((character.GetFlags() & CWorldCharacter::kFlagDead) == 0) m_agent = std::move(agent);
@@ -172,8 +166,7 @@ CPlayerSightCone CTacticalCharacter::GetSightCone(bool scoped) const {
       cone.range *= 0.5f;
       cone.angle *= 0.5f;
       break;
-    default:
-      break;
+    default: break;
   }
   return cone;
 }
@@ -457,8 +450,7 @@ void CTacticalCharacter::UpdateGait() {
   int32_t gait = kGaitStanding;
   const CPlayerAction* leaf = m_action ? &m_action->GetActiveLeaf() : nullptr;
   if (leaf != nullptr && leaf->GetTypeCode() == ActionType::kMove && !leaf->IsPendingStart()) {
-    if ((m_character->GetFlags() & CWorldCharacter::kFlagWounded) != 0 ||
-        RoundHalfUp(m_character->GetHealth()) < 15) {
+    if ((m_character->GetFlags() & CWorldCharacter::kFlagWounded) != 0 || RoundHalfUp(m_character->GetHealth()) < 15) {
       gait = 3;
     } else {
       gait = leaf->GetVariant();
@@ -549,8 +541,8 @@ void CTacticalCharacter::Update(float dt, CCombat& combat) {
   m_impact = CMatVector3();
   m_impactKind = 1;
   UpdateFacing();
-  const float step = kTurnTable[std::clamp(m_stance, 0, 3)][std::clamp(m_gait, 0, 5)] * 2.0f *
-                     std::numbers::pi_v<float> * dt;
+  const float step =
+      kTurnTable[std::clamp(m_stance, 0, 3)][std::clamp(m_gait, 0, 5)] * 2.0f * std::numbers::pi_v<float> * dt;
   const float difference = WrapAngle(m_heading - m_targetHeading);
   if (std::fabs(difference) <= step) {
     m_heading = m_targetHeading;
@@ -618,7 +610,8 @@ bool CTacticalCharacter::LoadBody(CBaseStreamIn& stream, uint16_t version) {
   m_attackers.swap(attackers);
   m_plantedCharges.swap(charges);
   m_makeWay.ClearApproaches();
-  for (const CPlayerMakeWay::ApproachEntry& entry : approaches) m_makeWay.AddApproach(entry.characterId, entry.direction);
+  for (const CPlayerMakeWay::ApproachEntry& entry : approaches)
+    m_makeWay.AddApproach(entry.characterId, entry.direction);
   return true;
 }
 

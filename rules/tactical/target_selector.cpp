@@ -73,8 +73,8 @@ int32_t TestSpreadCone(CCombatRayCaster& caster, const CPlayerPose& shooter, con
   const float share = 1.0f / static_cast<float>(points.size());
   for (const CMatVector3& point : points) {
     int32_t hitId = -1;
-    const bool blocked = caster.CastCombatSegmentId(kConeKind, shooterId, CCombatRayCaster::kOwnerKindCharacter,
-                                                    weapon, point, hitId);
+    const bool blocked =
+        caster.CastCombatSegmentId(kConeKind, shooterId, CCombatRayCaster::kOwnerKindCharacter, weapon, point, hitId);
     const CPlayer* struck = blocked && hitId >= 0 ? combat.GetPlayerById(hitId) : nullptr;
     const bool friendInLine =
         struck != nullptr && GetSideRelation(campaign.GetSide(), struck->GetWorldCharacter().GetSide()) == 0;
@@ -98,15 +98,13 @@ bool IsZoneVisible(CCombatRayCaster& caster, const CPlayerPose& viewer, const CT
 }
 
 CTargetSelector::CTargetSelector(const CTacticalPlayer& character)
-    : m_pose(character.MakePose()),
-      m_side(character.GetWorldCharacter().GetSide()),
+    : m_pose(character.MakePose()), m_side(character.GetWorldCharacter().GetSide()),
       m_range(Logic::KS::GetEngagementRange(character)) {}
 
 CTargetSelector::CTargetSelector(const CTacticalPlayer& character, const CMatVector3& position, int32_t stance,
                                  float value)
     : m_pose(character.GetWorldCharacter().GetId(), position, stance, CMatVector3(1.0f, 0.0f, 0.0f)),
-      m_side(character.GetWorldCharacter().GetSide()),
-      m_range(Logic::KS::GetEngagementRange(character)) {
+      m_side(character.GetWorldCharacter().GetSide()), m_range(Logic::KS::GetEngagementRange(character)) {
   m_pose.SetExtraValue(value);
 }
 

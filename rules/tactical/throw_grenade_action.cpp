@@ -47,12 +47,8 @@ CPlayerActionThrowGrenade::CPlayerActionThrowGrenade(COrdnanceServices& services
                                                      const CMatVector3& targetPoint, float throwAngle)
     : CPlayerAction(&services.combat, player, ActionType::kThrowGrenade,
                     Timing(player->GetStance(), (throwingPosition - targetPoint).Length() >= kFarThrow ? 1 : 0)),
-      m_services(services),
-      m_character(player),
-      m_far((throwingPosition - targetPoint).Length() >= kFarThrow ? 1 : 0),
-      m_throwingPosition(throwingPosition),
-      m_targetPoint(targetPoint),
-      m_throwAngle(throwAngle),
+      m_services(services), m_character(player), m_far((throwingPosition - targetPoint).Length() >= kFarThrow ? 1 : 0),
+      m_throwingPosition(throwingPosition), m_targetPoint(targetPoint), m_throwAngle(throwAngle),
       m_releaseCountdown(Timing(player->GetStance(), 2 + m_far)) {}
 
 const CItemRecord* CPlayerActionThrowGrenade::HandGrenade() const {

@@ -104,8 +104,8 @@ void FireRays(CCombatRayCaster& caster, const CPlayerPose& pose, const CMatVecto
 }
 
 void EstimateHitChances(CCombatRayCaster& caster, const CPlayerPose& pose, std::map<int32_t, float>& chances,
-                        const CWorldCharacter& character, int32_t fireMode, const CMatVector3& target,
-                        int32_t targetId, int16_t targetGroup) {
+                        const CWorldCharacter& character, int32_t fireMode, const CMatVector3& target, int32_t targetId,
+                        int16_t targetGroup) {
   const CItemWeaponData* weapon = character.GetInventory().GetWeapon();
   if (weapon == nullptr || !caster.IsPoseLineClear(kAimZoneWeapon, pose)) return;
   const CMatVector3 from = pose.GetTargetPoint(kAimZoneWeapon, true);
@@ -153,8 +153,7 @@ float AttackTimeFactor(const CItemWeaponData* weapon, int32_t attachmentAccuracy
 }
 
 float GetAttackTimeFactor(const CWorldCharacter& character, int32_t stance, bool aimed, float distance) {
-  return AttackTimeFactor(character.GetInventory().GetWeapon(), AttachmentAccuracy(character), stance, aimed,
-                          distance);
+  return AttackTimeFactor(character.GetInventory().GetWeapon(), AttachmentAccuracy(character), stance, aimed, distance);
 }
 
 }  // namespace Logic::KS::WeaponFire

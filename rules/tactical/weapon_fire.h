@@ -27,8 +27,8 @@ constexpr float kMaxSpread = 1.04719758f;  // 60 degrees
 // The numbers behind a spread: derived attributes 8 (weapon range) and 9
 // (accuracy), the attachment's accuracy percent (0 without one), the
 // weapon's stance factor for the stance, and whether trait 31 applies.
-float SpreadAngle(float weaponRange, float accuracy, int32_t attachmentAccuracy, bool hasWeapon,
-                  float stanceFactor, bool steadyStanding, int32_t shotNumber);
+float SpreadAngle(float weaponRange, float accuracy, int32_t attachmentAccuracy, bool hasWeapon, float stanceFactor,
+                  bool steadyStanding, int32_t shotNumber);
 // Radians, or -1 when the character cannot shoot.
 float GetSpreadAngle(const CPlayerPose& pose, const CWorldCharacter& character, int32_t shotNumber);
 
@@ -52,8 +52,8 @@ void FireRays(CCombatRayCaster& caster, const CPlayerPose& pose, const CMatVecto
 // strikes the target id in the target's collision group (a character's body
 // or a vehicle) adds 1/120 to its chance.
 void EstimateHitChances(CCombatRayCaster& caster, const CPlayerPose& pose, std::map<int32_t, float>& chances,
-                        const CWorldCharacter& character, int32_t fireMode, const CMatVector3& target,
-                        int32_t targetId, int16_t targetGroup);
+                        const CWorldCharacter& character, int32_t fireMode, const CMatVector3& target, int32_t targetId,
+                        int16_t targetGroup);
 
 // The attack time of a weapon (null for none) with the attachment's
 // accuracy percent.

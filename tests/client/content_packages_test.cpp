@@ -64,7 +64,8 @@ class ContentPackagesTest : public ::testing::Test {
       if (!wanted) continue;
       std::vector<uint8_t> image = content_packages_test::PackageWith(entry.m_name);
       if (entry.m_encrypted) image = KitEncryptPackageImage(image, key);
-      const std::string file = Client::CContentPackages::FileName(m_root.string() + "/", entry.m_name, entry.m_encrypted);
+      const std::string file =
+          Client::CContentPackages::FileName(m_root.string() + "/", entry.m_name, entry.m_encrypted);
       ASSERT_TRUE(KitWriteFile(file, image)) << file;
     }
   }
@@ -147,9 +148,8 @@ TEST_F(ContentPackagesDeathTest, ADamagedEncryptedPackageWithTheRightKeyIsAnUnre
   std::vector<uint8_t> image = content_packages_test::PackageWith("configs");
   image[CKitPakWriter::kHeaderDirectoryCount] = 0xFF;
   ASSERT_TRUE(KitWriteFile((m_root / "configs_win32.pak.crypt").string(), KitEncryptPackageImage(image, key)));
-  EXPECT_EXIT(
-      content_packages_test::MountAndEnd(m_root),
-      ::testing::ExitedWithCode(1), "A game file could not be read:\n[^\n]*configs_win32\\.pak\\.crypt");
+  EXPECT_EXIT(content_packages_test::MountAndEnd(m_root), ::testing::ExitedWithCode(1),
+              "A game file could not be read:\n[^\n]*configs_win32\\.pak\\.crypt");
 }
 
 // A package that is there but cannot be opened is no missing one: the start
@@ -160,10 +160,8 @@ TEST_F(ContentPackagesDeathTest, APackageThatCannotBeOpenedEndsStartUpSayingWhic
     SCOPED_TRACE(name);
     std::filesystem::remove_all(m_root);
     std::filesystem::create_directories(m_root / name);
-    EXPECT_EXIT(
-        content_packages_test::MountAndEnd(m_root),
-        ::testing::ExitedWithCode(1),
-        std::string(name) + ": the package cannot be opened: a folder stands where the package belongs");
+    EXPECT_EXIT(content_packages_test::MountAndEnd(m_root), ::testing::ExitedWithCode(1),
+                std::string(name) + ": the package cannot be opened: a folder stands where the package belongs");
   }
 }
 
@@ -196,7 +194,5 @@ TEST_F(ContentPackagesDeathTest, ACorruptPlainPackageEndsStartUpWithItsNameAndCo
   image[CKitPakWriter::kHeaderDirectoryCount] = 0xFF;
   image[CKitPakWriter::kHeaderDirectoryCount + 3] = 0x7F;
   ASSERT_TRUE(KitWriteFile((m_root / "data_win32.pak").string(), image));
-  EXPECT_EXIT(
-      content_packages_test::MountAndEnd(m_root),
-      ::testing::ExitedWithCode(1), "data_win32\\.pak");
+  EXPECT_EXIT(content_packages_test::MountAndEnd(m_root), ::testing::ExitedWithCode(1), "data_win32\\.pak");
 }

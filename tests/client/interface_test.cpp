@@ -16,7 +16,8 @@ class InterfaceHolderTest : public client_test::ClientWorld {
     ClientWorld::SetUp();
     m_game = std::make_unique<Game::KS::CSystem>("bin_win32\\", UserFolder(), nullptr, nullptr);
     m_game->CreateWorld(0);
-    m_holder = std::make_unique<Client::CInterface>("bin_win32\\", UserFolder(), nullptr, m_game.get(), nullptr, nullptr);
+    m_holder =
+        std::make_unique<Client::CInterface>("bin_win32\\", UserFolder(), nullptr, m_game.get(), nullptr, nullptr);
     ASSERT_EQ(m_holder->GetDesktop().GetStartError(), "");
   }
   void TearDown() override {
@@ -68,8 +69,8 @@ TEST_F(InterfaceHolderTest, the_demo_fade_in_sequence_is_read_whole_and_never_re
   m_holder.reset();
   Kit::Pfx::Sequence source;
   std::string error;
-  ASSERT_TRUE(Kit::Pfx::ParseSequenceSource(ui_fixture::ReadText(ui_fixture::kDemo / "postfx" / "fadein.txt"), source,
-                                            error))
+  ASSERT_TRUE(
+      Kit::Pfx::ParseSequenceSource(ui_fixture::ReadText(ui_fixture::kDemo / "postfx" / "fadein.txt"), source, error))
       << error;
   ui_fixture::WriteBytes(m_root / "bin_win32" / "postfx" / "fadein.pfx", Kit::Pfx::WriteSequence(source));
   m_holder = std::make_unique<Client::CInterface>("bin_win32\\", UserFolder(), nullptr, m_game.get(), nullptr, nullptr);

@@ -71,7 +71,8 @@ TEST(DisplaySettings, EachValueFollowsItsRule) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     ScopedUserFolders folders;
-    WriteSettings(folders, std::string("[display]\nadapter=2\nrefreshrate=75\nanisotropy=8\nmultisampling=0\n") + c.text);
+    WriteSettings(folders,
+                  std::string("[display]\nadapter=2\nrefreshrate=75\nanisotropy=8\nmultisampling=0\n") + c.text);
     CGameDisplaySettings settings;
     int32_t adapter = 0;
     ReadDisplaySettings("Kestrano", settings, adapter);

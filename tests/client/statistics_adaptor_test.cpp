@@ -80,9 +80,8 @@ TEST_F(StatisticsAdaptorTest, IntegerStatisticsAreStoredAndEarnTheirAchievements
     int32_t value;
     std::vector<int32_t> unlocked;
   } cases[] = {
-      {7, 0, {}}, {7, 1, {2}}, {8, 3, {4}}, {10, 1, {9}}, {11, 1, {11}}, {12, 2, {12}},
-      {13, 1, {13}}, {15, 1, {16}}, {24, 1, {25}}, {0, 50, {}}, {26, 9000, {}}, {14, 1, {}},
-      {24, -1, {}},
+      {7, 0, {}},    {7, 1, {2}},   {8, 3, {4}}, {10, 1, {9}},   {11, 1, {11}}, {12, 2, {12}}, {13, 1, {13}},
+      {15, 1, {16}}, {24, 1, {25}}, {0, 50, {}}, {26, 9000, {}}, {14, 1, {}},   {24, -1, {}},
   };
   for (const CCase& test : cases) {
     SCOPED_TRACE(testing::Message() << "statistic " << test.statistic << " = " << test.value);
@@ -111,7 +110,8 @@ TEST_F(StatisticsAdaptorTest, GrenadeVarietyReadsAllFourBackWhateverTheValuePass
   EXPECT_TRUE(Main().achievements.unlocked.empty());  // statistic 4 still reads 0
   ForgetCalls();
   adaptor->SetStatInt(4, 7);
-  EXPECT_EQ(Main().calls, (std::vector<std::string>{"Set 4 7", "Store", "Get 3", "Get 5", "Get 4", "Get 6", "Unlock 5"}));
+  EXPECT_EQ(Main().calls,
+            (std::vector<std::string>{"Set 4 7", "Store", "Get 3", "Get 5", "Get 4", "Get 6", "Unlock 5"}));
 
   // Setting one of them to 0 afterwards finds a 0 and unlocks nothing more.
   ForgetCalls();

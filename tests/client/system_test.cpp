@@ -157,7 +157,8 @@ TEST_F(ClientSystemTest, a_lost_campaign_shows_the_game_over_after_six_seconds_i
 // not there at all.
 class ClientSystemFightTest : public ClientSystemTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(ClientSystemFightTest, a_fight_on_the_map_is_tried_once_with_an_autosave_when_its_level_is_refused_and_not_at_all_without_one) {
+TEST_P(ClientSystemFightTest,
+       a_fight_on_the_map_is_tried_once_with_an_autosave_when_its_level_is_refused_and_not_at_all_without_one) {
   using Client::Interface::CDesktop;
   constexpr int32_t kOldMine = 4;
   constexpr int32_t kLocationAutosave = 1;

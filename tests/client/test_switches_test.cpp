@@ -47,13 +47,24 @@ const Case kCases[] = {
     {"KST_TEST_TUTORIAL_STEP", "0", [](CTestSwitches& s) { s.tutorialStep = 0; }, 0},
     {"KST_TEST_TUTORIAL_STEP", "four", [](CTestSwitches&) {}, 1},
     {"KST_TEST_HIRE", "Brann Tolle,,Ilse Varga,",
-     [](CTestSwitches& s) { s.hire = {"Brann Tolle", "Ilse Varga"}; }, 0},
-    {"KST_TEST_GIVE_ITEM", "800,abc,0,40000,12", [](CTestSwitches& s) { s.giveItems = {800, 12}; }, 3},
+     [](CTestSwitches& s) {
+       s.hire = {"Brann Tolle", "Ilse Varga"};
+     },
+     0},
+    {"KST_TEST_GIVE_ITEM", "800,abc,0,40000,12",
+     [](CTestSwitches& s) {
+       s.giveItems = {800, 12};
+     },
+     3},
     {"KST_TEST_EXPERIENCE", "800", [](CTestSwitches& s) { s.experience = 800; }, 0},
     {"KST_TEST_EXPERIENCE", "200000", [](CTestSwitches&) {}, 1},
     {"KST_TEST_MAIL", "9", [](CTestSwitches& s) { s.mail = 9; }, 0},
     {"KST_TEST_MAIL", "-1", [](CTestSwitches&) {}, 1},
-    {"KST_TEST_SHOP_ITEM", "900,1200,1200", [](CTestSwitches& s) { s.shopItem = {900, 1200, 1200}; }, 0},
+    {"KST_TEST_SHOP_ITEM", "900,1200,1200",
+     [](CTestSwitches& s) {
+       s.shopItem = {900, 1200, 1200};
+     },
+     0},
     {"KST_TEST_SHOP_ITEM", "900,1200", [](CTestSwitches&) {}, 1},
     {"KST_TEST_SHOP_ITEM", "900,-5,10", [](CTestSwitches&) {}, 1},
     {"KST_TEST_SHOP_ITEM", "40000,1,1", [](CTestSwitches&) {}, 1},
@@ -64,7 +75,11 @@ const Case kCases[] = {
     {"KST_TEST_RECRUIT", "Pell Ardo", [](CTestSwitches& s) { s.recruit = "Pell Ardo"; }, 0},
     {"KST_TEST_MERCENARIES", "[Nobody]\nhiring_fee = 5\n",
      [](CTestSwitches& s) { s.mercenaries = "[Nobody]\nhiring_fee = 5\n"; }, 0},
-    {"KST_TEST_SCREEN", "trade,,loot,shop", [](CTestSwitches& s) { s.itemScreens = {"trade", "loot"}; }, 1},
+    {"KST_TEST_SCREEN", "trade,,loot,shop",
+     [](CTestSwitches& s) {
+       s.itemScreens = {"trade", "loot"};
+     },
+     1},
     {"KST_TEST_DEFEAT_SIDE", "2", [](CTestSwitches& s) { s.defeatSide = 2; }, 0},
     {"KST_TEST_DEFEAT_SIDE", "two", [](CTestSwitches&) {}, 1},
 };

@@ -9,9 +9,9 @@ TEST(SteamLanguageTable, MapsExactNamesOnly) {
     int32_t language;
   };
   const Case cases[] = {
-      {"english", true, 0},  {"german", true, 2},   {"french", true, 3},    {"italian", true, 6},
-      {"spanish", true, 4},  {"japanese", true, 1}, {"koreana", true, 11},  {"russian", true, 8},
-      {"Russian", true, 8},  {"czech", true, 12},   {"Czech", true, 12},    {"Koreana", false, -1},
+      {"english", true, 0},      {"german", true, 2},   {"french", true, 3},     {"italian", true, 6},
+      {"spanish", true, 4},      {"japanese", true, 1}, {"koreana", true, 11},   {"russian", true, 8},
+      {"Russian", true, 8},      {"czech", true, 12},   {"Czech", true, 12},     {"Koreana", false, -1},
       {"portuguese", false, -1}, {"polish", false, -1}, {"schinese", false, -1}, {"", false, -1},
   };
   for (const Case& c : cases) {

@@ -48,32 +48,37 @@ namespace cs = campaign_start;
   // update, and a test may take the menu's picture where the wait ends.
   const bool undrawn = game.UndrawnWaits();
   game.SetUndrawnWaits(false);
-  ::testing::AssertionResult reached = game.RunUntil("the main menu", [](const StateReport& state) {
-    return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
-  }, maxFrames);
+  ::testing::AssertionResult reached = game.RunUntil(
+      "the main menu",
+      [](const StateReport& state) {
+        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
+      },
+      maxFrames);
   game.SetUndrawnWaits(undrawn);
   return reached;
 }
 
 ::testing::AssertionResult NewGame(Game& game) {
   if (auto r = game.ClickWindow("MAIN_NewGame"); !r) return r;
-  return game.RunUntil("the game start screen", [](const StateReport& state) {
-    return state.Has("module", {"3"});
-  }, cs::kSwitchFrames);
+  return game.RunUntil(
+      "the game start screen", [](const StateReport& state) { return state.Has("module", {"3"}); }, cs::kSwitchFrames);
 }
 
 ::testing::AssertionResult WaitForHired(Game& game, int hired) {
-  return game.RunUntil(std::to_string(hired) + " hired on the game start screen", [hired](const StateReport& state) {
-    return state.Has("module", {"3"}) && state.Number("hired") == hired && cs::Enabled(state, "GSTART_StartButton");
-  }, cs::kSwitchFrames);
+  return game.RunUntil(
+      std::to_string(hired) + " hired on the game start screen",
+      [hired](const StateReport& state) {
+        return state.Has("module", {"3"}) && state.Number("hired") == hired && cs::Enabled(state, "GSTART_StartButton");
+      },
+      cs::kSwitchFrames);
 }
 
 ::testing::AssertionResult BeginCampaign(Game& game, int hired) {
   if (auto r = WaitForHired(game, hired); !r) return r;
   if (auto r = game.ClickWindow("GSTART_StartButton"); !r) return r;
-  return game.RunUntil("the campaign begun", [](const StateReport& state) {
-    return state.Has("campaign_started", {"1"});
-  }, cs::kSwitchFrames);
+  return game.RunUntil(
+      "the campaign begun", [](const StateReport& state) { return state.Has("campaign_started", {"1"}); },
+      cs::kSwitchFrames);
 }
 
 ::testing::AssertionResult StartCampaign(Game& game, int hired) {
@@ -83,9 +88,9 @@ namespace cs = campaign_start;
 }
 
 ::testing::AssertionResult WaitForStrategicMap(Game& game) {
-  return game.RunUntil("the strategic map", [](const StateReport& state) {
-    return state.Has("module", {"0"}) && state.Has("squad");
-  }, cs::kSwitchFrames);
+  return game.RunUntil(
+      "the strategic map", [](const StateReport& state) { return state.Has("module", {"0"}) && state.Has("squad"); },
+      cs::kSwitchFrames);
 }
 
 ::testing::AssertionResult ReachStrategicMap(Game& game, int hired) {
@@ -101,23 +106,27 @@ namespace cs = campaign_start;
   if (!squad.has_value()) return ::testing::AssertionFailure() << "no squad on the map:\n" << game.State().Text();
   // The wheel turns over open map, away from the squad's marker: west of it,
   // or east where the squad stands by the window's left edge.
-  const int32_t wheelX = squad->CentreX() >= cs::kMargin ? squad->CentreX() - cs::kMargin : squad->CentreX() + cs::kMargin;
+  const int32_t wheelX =
+      squad->CentreX() >= cs::kMargin ? squad->CentreX() - cs::kMargin : squad->CentreX() + cs::kMargin;
   if (auto r = game.MoveMouse(wheelX, squad->CentreY() + cs::kMargin / 2); !r) return r;
   for (int notch = 0; notch < cs::kNotchesOut; ++notch) {
     if (auto r = game.MouseButton(cs::kWheelDown, true); !r) return r;
     if (auto r = game.MouseButton(cs::kWheelDown, false); !r) return r;
   }
   if (auto r = game.RunFrames(2 * cs::kSettleFrames); !r) return r;
-  if (auto r = cs::ScrollUntil(game, XK_Left, "the mine in view", [](const StateReport& state) {
-        int32_t x = 0, y = 0;
-        return WorldMapScreenPoint(state, kOldMineX, kOldMineY, x, y) && x > cs::kMargin;
-      });
+  if (auto r = cs::ScrollUntil(game, XK_Left, "the mine in view",
+                               [](const StateReport& state) {
+                                 int32_t x = 0, y = 0;
+                                 return WorldMapScreenPoint(state, kOldMineX, kOldMineY, x, y) && x > cs::kMargin;
+                               });
       !r)
     return r;
-  if (auto r = cs::ScrollUntil(game, XK_Down, "the mine above the window's bottom", [height](const StateReport& state) {
-        int32_t x = 0, y = 0;
-        return WorldMapScreenPoint(state, kOldMineX, kOldMineY, x, y) && y < height - cs::kMargin;
-      });
+  if (auto r = cs::ScrollUntil(game, XK_Down, "the mine above the window's bottom",
+                               [height](const StateReport& state) {
+                                 int32_t x = 0, y = 0;
+                                 return WorldMapScreenPoint(state, kOldMineX, kOldMineY, x, y) &&
+                                        y < height - cs::kMargin;
+                               });
       !r)
     return r;
   if (auto r = game.RunFrames(cs::kSettleFrames); !r) return r;
@@ -132,9 +141,12 @@ namespace cs = campaign_start;
 }
 
 ::testing::AssertionResult WaitForLevel(Game& game, uint32_t maxFrames, const char* level) {
-  return game.RunUntil(std::string("the level ") + level + " loaded and uncovered", [level](const StateReport& state) {
-    return state.Has("module", {"1"}) && state.Has("level", {level, "loaded"}) && state.Has("fader", {"0"});
-  }, maxFrames);
+  return game.RunUntil(
+      std::string("the level ") + level + " loaded and uncovered",
+      [level](const StateReport& state) {
+        return state.Has("module", {"1"}) && state.Has("level", {level, "loaded"}) && state.Has("fader", {"0"});
+      },
+      maxFrames);
 }
 
 ::testing::AssertionResult EnterOldMine(Game& game, int hired) {

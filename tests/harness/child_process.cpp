@@ -63,7 +63,8 @@ bool ChildProcess::Start(const Launch& launch, std::string& error) {
     if (failure == 0 && (dup2(output, 1) < 0 || dup2(output, 2) < 0)) failure = errno;
     if (failure == 0 && launch.passedDescriptor >= 0) {
       // dup2 onto itself would keep the close-on-exec flag.
-      if (launch.passedDescriptor == 3 ? fcntl(3, F_SETFD, 0) < 0 : dup2(launch.passedDescriptor, 3) < 0) failure = errno;
+      if (launch.passedDescriptor == 3 ? fcntl(3, F_SETFD, 0) < 0 : dup2(launch.passedDescriptor, 3) < 0)
+        failure = errno;
     }
     if (failure == 0) {
       int devNull = open("/dev/null", O_RDONLY);
@@ -130,9 +131,7 @@ ChildProcess::Wait ChildProcess::WaitForEnd(double seconds) { return Poll(second
 
 bool ChildProcess::Continue() { return IsRunning() && kill(m_pid, SIGCONT) == 0; }
 
-bool ChildProcess::SignalMainThread(int signal) {
-  return IsRunning() && tgkill(m_pid, m_pid, signal) == 0;
-}
+bool ChildProcess::SignalMainThread(int signal) { return IsRunning() && tgkill(m_pid, m_pid, signal) == 0; }
 
 void ChildProcess::End(double graceSeconds) {
   if (!IsRunning()) return;

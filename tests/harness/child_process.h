@@ -22,10 +22,10 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   struct Launch {
-    std::vector<std::string> arguments;  // [0] is the program's path
+    std::vector<std::string> arguments;    // [0] is the program's path
     std::vector<std::string> environment;  // NAME=value, the whole environment
-    std::string workingFolder;  // empty: the harness's own
-    std::string outputPath;  // standard output and error go here (created)
+    std::string workingFolder;             // empty: the harness's own
+    std::string outputPath;                // standard output and error go here (created)
     // When >= 0, this descriptor of the harness becomes descriptor 3 of the
     // program (Xvfb's -displayfd); it is closed in the harness after the start.
     int passedDescriptor = -1;

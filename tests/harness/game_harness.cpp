@@ -53,7 +53,7 @@ std::string LastLines(const std::string& text, size_t count) {
 // folder name, without spaces.
 std::string RunName(const std::string& given) {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = !given.empty() ? given
+  std::string name = !given.empty()    ? given
                      : test != nullptr ? std::string(test->test_suite_name()) + "." + test->name()
                                        : "game";
   for (char& c : name) {
@@ -207,8 +207,7 @@ std::string GoldenFolder() { return KST_HARNESS_GOLDEN_DIR; }
 }
 
 Game::Game(GameOptions options)
-    : m_options(std::move(options)),
-      m_screen(std::make_unique<VirtualScreen>()),
+    : m_options(std::move(options)), m_screen(std::make_unique<VirtualScreen>()),
       m_process(std::make_unique<ChildProcess>()) {
   m_runFolder = (gh::fs::current_path() / "harness_runs" / gh::RunName(m_options.name)).string();
   const char* drawn = std::getenv("KST_HARNESS_DRAWN_WAITS");
@@ -523,7 +522,8 @@ void Game::SetUndrawnWaits(bool undrawn) {
   Picture picture;
   ::testing::AssertionResult taken = TakePicture(picture);
   if (!taken) return taken;
-  ::testing::AssertionResult matched = MatchesGolden(picture, GoldenFolder() + "/" + name + ".png", tolerance, m_runFolder);
+  ::testing::AssertionResult matched =
+      MatchesGolden(picture, GoldenFolder() + "/" + name + ".png", tolerance, m_runFolder);
   if (!matched) matched << " (frame " << Frame() << ")";
   return matched;
 }
@@ -560,8 +560,7 @@ int Game::ExitStatus() const { return m_process->HasEnded() ? m_process->ExitSta
 std::string Game::StandardError() const { return gh::ReadWholeFile(m_runFolder + "/game.log"); }
 
 Launcher::Launcher(LauncherOptions options)
-    : m_options(std::move(options)),
-      m_screen(std::make_unique<VirtualScreen>()),
+    : m_options(std::move(options)), m_screen(std::make_unique<VirtualScreen>()),
       m_process(std::make_unique<ChildProcess>()) {
   const std::string name = !m_options.name.empty() ? m_options.name : gh::RunName("") + ".launcher";
   m_runFolder = (gh::fs::current_path() / "harness_runs" / gh::RunName(name)).string();
@@ -598,7 +597,8 @@ std::string Launcher::StandardError() const { return gh::ReadWholeFile(m_runFold
   if (!m_process->Start(launch, error)) return ::testing::AssertionFailure() << error;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(m_options.startSeconds);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (m_process->WaitForEnd(0.2) == ChildProcess::Wait::kEnded) return Failure("the launcher ended before its dialog");
+    if (m_process->WaitForEnd(0.2) == ChildProcess::Wait::kEnded)
+      return Failure("the launcher ended before its dialog");
     m_state = StateReport::Parse(gh::ReadWholeFile(m_runFolder + "/state.txt"));
     if (m_state.Has("program", {"launcher"}) && m_state.Window("LAUNCH_Ok").has_value()) {
       if (!m_screen->FindWindowOf(m_process->Pid(), m_window, error) || !m_screen->Focus(m_window, error)) {

@@ -153,8 +153,7 @@ class Game {
   // Runs frames until the condition holds on the state report (checked
   // first on the current one), at most `maxFrames`; `what` names the
   // condition in the failure.
-  ::testing::AssertionResult RunUntil(std::string_view what,
-                                      const std::function<bool(const StateReport&)>& condition,
+  ::testing::AssertionResult RunUntil(std::string_view what, const std::function<bool(const StateReport&)>& condition,
                                       uint32_t maxFrames);
   // Runs frames until the game ends by itself, at most `maxFrames`.
   ::testing::AssertionResult RunUntilExit(uint32_t maxFrames);

@@ -115,7 +115,9 @@ std::optional<WorldPoint> CursorPoint(const StateReport& state) {
                                        << game.State().Text();
 }
 
-::testing::AssertionResult TalkTo(Game& game, int32_t id) { return OrderOnCharacter(game, id, ::Game::KS::TargetKind::kTalk); }
+::testing::AssertionResult TalkTo(Game& game, int32_t id) {
+  return OrderOnCharacter(game, id, ::Game::KS::TargetKind::kTalk);
+}
 
 ::testing::AssertionResult DragPointer(Game& game, const Pixel& from, const Pixel& to) {
   if (auto r = game.MoveMouse(from.x, from.y); !r) return r;

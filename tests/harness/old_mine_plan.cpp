@@ -75,10 +75,9 @@ struct Member {
 ::testing::AssertionResult MembersUp(Game& game, std::vector<Member>& up) {
   up.clear();
   const std::map<int32_t, WorldPoint> squad = SquadMembers(game.State());
-  const bool allUp = squad.size() == std::size(kMemberKeys) &&
-                     std::all_of(squad.begin(), squad.end(), [&game](const auto& member) {
-                       return IsUp(game.State(), member.first);
-                     });
+  const bool allUp =
+      squad.size() == std::size(kMemberKeys) &&
+      std::all_of(squad.begin(), squad.end(), [&game](const auto& member) { return IsUp(game.State(), member.first); });
   for (size_t m = 0; m < std::size(kMemberKeys); ++m) {
     if (allUp) {
       up.push_back({m, kMemberKeys[m], -1});
@@ -118,27 +117,33 @@ struct Member {
     const auto found = now.find(member.id);
     if (found != now.end()) farthest = std::max(farthest, GroundDistance(found->second, targets[member.index]));
   }
-  return game.RunUntil(what, [&](const StateReport& state) {
-    const std::map<int32_t, WorldPoint> at = SquadMembers(state);
-    return std::all_of(members.begin(), members.end(), [&](const Member& member) {
-      const auto found = at.find(member.id);
-      return !IsUp(state, member.id) ||
-             (found != at.end() && GroundDistance(found->second, targets[member.index]) <= kArrived);
-    });
-  }, static_cast<uint32_t>(points::WalkFrames(farthest)));
+  return game.RunUntil(
+      what,
+      [&](const StateReport& state) {
+        const std::map<int32_t, WorldPoint> at = SquadMembers(state);
+        return std::all_of(members.begin(), members.end(), [&](const Member& member) {
+          const auto found = at.find(member.id);
+          return !IsUp(state, member.id) ||
+                 (found != at.end() && GroundDistance(found->second, targets[member.index]) <= kArrived);
+        });
+      },
+      static_cast<uint32_t>(points::WalkFrames(farthest)));
 }
 
 // Waits until the raiders given are down.
 ::testing::AssertionResult UntilDown(Game& game, const char* what, const std::vector<int32_t>& raiders,
                                      uint32_t maxFrames) {
-  return game.RunUntil(what, [&raiders](const StateReport& state) {
-    const std::map<int32_t, FighterState> fighters = FightersOf(state);
-    for (int32_t id : raiders) {
-      const auto found = fighters.find(id);
-      if (found != fighters.end() && found->second.standing) return false;
-    }
-    return true;
-  }, maxFrames);
+  return game.RunUntil(
+      what,
+      [&raiders](const StateReport& state) {
+        const std::map<int32_t, FighterState> fighters = FightersOf(state);
+        for (int32_t id : raiders) {
+          const auto found = fighters.find(id);
+          if (found != fighters.end() && found->second.standing) return false;
+        }
+        return true;
+      },
+      maxFrames);
 }
 
 // `guard_mode <character> <0|1>`: the guard button lit for the selected
@@ -181,9 +186,9 @@ int32_t DoorState(const StateReport& state) {
   for (const Member& member : up) {
     int32_t id = -1;
     if (auto r = SelectMember(game, member.key, id); !r) return r;
-    if (auto r = game.RunUntil(std::string("the stance taken: ") + button, [id, stance](const StateReport& state) {
-          return StanceOf(state, id) == stance;
-        }, 120);
+    if (auto r = game.RunUntil(
+            std::string("the stance taken: ") + button,
+            [id, stance](const StateReport& state) { return StanceOf(state, id) == stance; }, 120);
         !r)
       return r;
   }
@@ -198,13 +203,14 @@ int32_t DoorState(const StateReport& state) {
   const std::optional<Pixel> door = Project(game.State(), kDoorway);
   if (!door) return ::testing::AssertionFailure() << "the door is not on the screen";
   if (auto r = game.MoveMouse(door->x, door->y); !r) return r;
-  if (auto r = game.RunUntil("the door's order offered", [](const StateReport& state) {
-        return state.Number("cursor_order") == ::Game::KS::TargetKind::kDoor;
-      }, 10);
+  if (auto r = game.RunUntil(
+          "the door's order offered",
+          [](const StateReport& state) { return state.Number("cursor_order") == ::Game::KS::TargetKind::kDoor; }, 10);
       !r)
     return r;
   if (auto r = game.Click(door->x, door->y, Game::kRightButton); !r) return r;
-  return game.RunUntil("the door open", [](const StateReport& state) { return DoorState(state) == kDoorOpen; }, 900);
+  return game.RunUntil(
+      "the door open", [](const StateReport& state) { return DoorState(state) == kDoorOpen; }, 900);
 }
 
 }  // namespace
@@ -327,7 +333,8 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
   // pressed only when it is not lit.
   if (IsGuarding(game.State())) return ::testing::AssertionSuccess();
   if (auto r = game.ClickWindow("CMD_Guard"); !r) return r;
-  return game.RunUntil("on guard", [](const StateReport& state) { return IsGuarding(state); }, 10);
+  return game.RunUntil(
+      "on guard", [](const StateReport& state) { return IsGuarding(state); }, 10);
 }
 
 ::testing::AssertionResult RightClickCharacter(Game& game, int32_t id, int64_t firstOrder, int64_t lastOrder) {
@@ -340,10 +347,13 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
   const std::optional<Pixel> pixel = ScreenPoint(game.State(), "character", id);
   if (!pixel) return ::testing::AssertionFailure() << "character " << id << " is not on the screen";
   if (auto r = game.MoveMouse(pixel->x, pixel->y); !r) return r;
-  if (auto r = game.RunUntil("the order offered", [firstOrder, lastOrder](const StateReport& state) {
-        const std::optional<int64_t> order = state.Number("cursor_order");
-        return order && *order >= firstOrder && *order <= lastOrder;
-      }, 90);
+  if (auto r = game.RunUntil(
+          "the order offered",
+          [firstOrder, lastOrder](const StateReport& state) {
+            const std::optional<int64_t> order = state.Number("cursor_order");
+            return order && *order >= firstOrder && *order <= lastOrder;
+          },
+          90);
       !r)
     return r;
   return game.Click(pixel->x, pixel->y, Game::kRightButton);
@@ -388,7 +398,8 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
 }
 
 ::testing::AssertionResult TakeTheDoorPosts(Game& game) {
-  const std::vector<int32_t> posts = {RaiderNear(game.State(), At(points::kWestDoorPost)), RaiderNear(game.State(), At(points::kEastDoorPost))};
+  const std::vector<int32_t> posts = {RaiderNear(game.State(), At(points::kWestDoorPost)),
+                                      RaiderNear(game.State(), At(points::kEastDoorPost))};
   if (posts[0] == -1 || posts[1] == -1 || posts[0] == posts[1])
     return ::testing::AssertionFailure() << "the door posts are not held";
   if (auto r = SendPair(game, At(points::kWestApproach[0]), At(points::kWestApproach[1])); !r) return r;
@@ -447,7 +458,8 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
       WorldPoint approach[2];
       WorldPoint view[2];
       for (size_t m = 0; m < 2; ++m) {
-        approach[m] = At(in ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kApproachBeyond));
+        approach[m] =
+            At(in ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kApproachBeyond));
         view[m] = At(in ? points::InsideTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kViewBeyond));
       }
       if (auto r = SendPair(game, approach[0], approach[1]); !r) return r;

@@ -47,7 +47,8 @@ inline constexpr float kFramesPerSecond = 60.0f;
 
 // The frames a member may take for a walk of this straight length, limping.
 inline int WalkFrames(float distance) {
-  return kSetOffFrames + static_cast<int>(std::ceil(std::max(distance, 0.0f) * kDetour / kLimpingSpeed * kFramesPerSecond));
+  return kSetOffFrames +
+         static_cast<int>(std::ceil(std::max(distance, 0.0f) * kDetour / kLimpingSpeed * kFramesPerSecond));
 }
 
 // The garrison's posts: before the door and at the building's east side.

@@ -36,8 +36,8 @@ int32_t Brightness(uint32_t pixel) {
 int32_t Picture::CountBrighterThanCorner(int32_t margin) const {
   if (pixels.empty()) return 0;
   const int32_t backdrop = Brightness(pixels.front());
-  return static_cast<int32_t>(
-      std::count_if(pixels.begin(), pixels.end(), [&](uint32_t pixel) { return Brightness(pixel) > backdrop + margin; }));
+  return static_cast<int32_t>(std::count_if(pixels.begin(), pixels.end(),
+                                            [&](uint32_t pixel) { return Brightness(pixel) > backdrop + margin; }));
 }
 
 std::vector<std::pair<int32_t, int32_t>> Picture::RowsBrighterThanCorner(int32_t margin) const {
@@ -68,8 +68,8 @@ bool WritePng(const std::string& path, const Picture& picture, std::string& erro
   }
   const d3dx9::LevelView level = image.Level(0, 0);
   for (int32_t y = 0; y < picture.height; ++y) {
-    std::memcpy(level.data + static_cast<size_t>(y) * level.rowPitch, &picture.pixels[static_cast<size_t>(y) * picture.width],
-                static_cast<size_t>(picture.width) * 4);
+    std::memcpy(level.data + static_cast<size_t>(y) * level.rowPitch,
+                &picture.pixels[static_cast<size_t>(y) * picture.width], static_cast<size_t>(picture.width) * 4);
   }
   std::vector<uint8_t> bytes;
   if (d3dx9::EncodePng(image, bytes) != d3dx9::kOk) {
@@ -118,8 +118,8 @@ bool ReadPng(const std::string& path, Picture& picture, std::string& error) {
 
 Comparison Compare(const Picture& actual, const Picture& golden, int32_t tolerance) {
   Comparison result;
-  result.sameSize = actual.width == golden.width && actual.height == golden.height &&
-                    actual.pixels.size() == golden.pixels.size();
+  result.sameSize =
+      actual.width == golden.width && actual.height == golden.height && actual.pixels.size() == golden.pixels.size();
   if (!result.sameSize) return result;
   result.difference.width = golden.width;
   result.difference.height = golden.height;

@@ -47,7 +47,8 @@ std::string FindInPath(const std::string& name) {
 bool ReadDisplayNumber(int descriptor, double seconds, std::string& number) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd entry{descriptor, POLLIN, 0};
     const int ready = poll(&entry, 1, static_cast<int>(left.count()));
@@ -97,8 +98,9 @@ bool VirtualScreen::Start(int32_t width, int32_t height, const std::string& logP
     return false;
   }
   ChildProcess::Launch launch;
-  launch.arguments = {program, "-displayfd", "3", "-screen", "0",
-                      std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"};
+  launch.arguments = {program,     "-displayfd", "3",
+                      "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+                      "-nolisten", "tcp",        "-noreset"};
   launch.environment = CurrentEnvironment();
   launch.outputPath = logPath;
   launch.passedDescriptor = numberPipe[1];
@@ -207,8 +209,8 @@ std::string VirtualScreen::Title(WindowId window) {
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, property, False), 0, 1024, False,
-                           AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
+    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, property, False), 0, 1024, False, AnyPropertyType,
+                           &type, &format, &items, &after, &data) == Success &&
         data != nullptr && format == 8) {
       title.assign(reinterpret_cast<const char*>(data), items);
     }

@@ -29,8 +29,8 @@ class Direct3D final : public IDirect3D9 {
     *out = modes[mode];
     return D3D_OK;
   }
-  HRESULT CheckDeviceFormat(uint32_t adapter, D3DDEVTYPE, D3DFORMAT adapterFormat, uint32_t usage,
-                            D3DRESOURCETYPE type, D3DFORMAT format) override {
+  HRESULT CheckDeviceFormat(uint32_t adapter, D3DDEVTYPE, D3DFORMAT adapterFormat, uint32_t usage, D3DRESOURCETYPE type,
+                            D3DFORMAT format) override {
     if (adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
     if (format != D3DFMT_A32B32G32R32F) return D3D_OK;
     FakeDirect3D().formatChecks.push_back(std::to_string(adapter) + "/" + std::to_string(adapterFormat) + "/" +
@@ -39,8 +39,7 @@ class Direct3D final : public IDirect3D9 {
     return Adapters()[adapter].floatTargets ? D3D_OK : D3DERR_NOTAVAILABLE;
   }
   HRESULT CheckDepthStencilMatch(uint32_t, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, D3DFORMAT) override { return D3D_OK; }
-  HRESULT CheckDeviceMultiSampleType(uint32_t, D3DDEVTYPE, D3DFORMAT, bool, D3DMULTISAMPLE_TYPE,
-                                     uint32_t*) override {
+  HRESULT CheckDeviceMultiSampleType(uint32_t, D3DDEVTYPE, D3DFORMAT, bool, D3DMULTISAMPLE_TYPE, uint32_t*) override {
     return D3D_OK;
   }
   HRESULT GetDeviceCaps(uint32_t adapter, D3DDEVTYPE, D3DCAPS9* caps) override {

@@ -115,14 +115,17 @@ TEST(GtkSetupDialog, shows_the_filled_controls_and_hands_back_the_choices_on_ok)
   // that the script failed to confirm.
   Script script;
   g_timeout_add(200, ChooseAndConfirm, &script);
-  const guint guard = g_timeout_add(20000, +[](gpointer) -> gboolean {
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* item = windows; item != nullptr; item = item->next) {
-      if (GTK_IS_DIALOG(item->data)) gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_CANCEL);
-    }
-    g_list_free(windows);
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  const guint guard = g_timeout_add(
+      20000,
+      +[](gpointer) -> gboolean {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* item = windows; item != nullptr; item = item->next) {
+          if (GTK_IS_DIALOG(item->data)) gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_CANCEL);
+        }
+        g_list_free(windows);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
   const bool accepted = GtkSetupRunDialog(dialog);
   // Left behind, the guard would end a later test's dialog.
   g_source_remove(guard);
@@ -213,8 +216,7 @@ gboolean CheckLayoutAndClose(gpointer data) {
       }
       for (size_t j = i + 1; j < layout.controls.size(); ++j) {
         if (gdk_rectangle_intersect(&a, &layout.controls[j].area, nullptr)) {
-          check->faults.push_back("overlap: " + Describe(layout.controls[i]) + " and " +
-                                  Describe(layout.controls[j]));
+          check->faults.push_back("overlap: " + Describe(layout.controls[i]) + " and " + Describe(layout.controls[j]));
         }
       }
     }
@@ -271,14 +273,17 @@ TEST(GtkSetupDialog, lays_out_every_control_apart_and_shows_every_text_whole_in_
     check.language = language;
     g_timeout_add(100, CheckLayoutAndClose, &check);
     // Ends a dialog that never came on screen, so the run cannot hang.
-    const guint guard = g_timeout_add(20000, +[](gpointer) -> gboolean {
-      GList* windows = gtk_window_list_toplevels();
-      for (GList* item = windows; item != nullptr; item = item->next) {
-        if (GTK_IS_DIALOG(item->data)) gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_CANCEL);
-      }
-      g_list_free(windows);
-      return G_SOURCE_REMOVE;
-    }, nullptr);
+    const guint guard = g_timeout_add(
+        20000,
+        +[](gpointer) -> gboolean {
+          GList* windows = gtk_window_list_toplevels();
+          for (GList* item = windows; item != nullptr; item = item->next) {
+            if (GTK_IS_DIALOG(item->data)) gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_CANCEL);
+          }
+          g_list_free(windows);
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
     EXPECT_FALSE(GtkSetupRunDialog(dialog));
     g_source_remove(guard);
     ASSERT_TRUE(check.checked);

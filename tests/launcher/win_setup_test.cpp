@@ -57,7 +57,10 @@ class Launcher : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
     SetDirect3DFactory(FakeDirect3DCreate9);
     FakeDirect3D() = FakeDirect3DSetup{};
-    FakeDirect3D().adapters = {FakeAdapter{"Fake GPU", D3DVS_VERSION(3, 0), D3DPS_VERSION(3, 0), true,
+    FakeDirect3D().adapters = {FakeAdapter{"Fake GPU",
+                                           D3DVS_VERSION(3, 0),
+                                           D3DPS_VERSION(3, 0),
+                                           true,
                                            {FakeMode(800, 600), FakeMode(1024, 768), FakeMode(1280, 1024, 60),
                                             FakeMode(1280, 1024, 75), FakeMode(1920, 1080)}}};
     m_app = std::make_unique<CWinSetupApp>();
@@ -77,8 +80,8 @@ class Launcher : public ::testing::Test {
   CWinSetupDlg& OpenDialog(int32_t screenWidth = 1280, int32_t screenHeight = 1024) {
     CreateDspMain(0, nullptr, nullptr, false);
     m_direct3D = Direct3DCreate9(D3D_SDK_VERSION);
-    m_dialog = std::make_unique<CWinSetupDlg>(m_app->GetStrings(), m_app->GetProfile(), CDspMain::Instance,
-                                              m_direct3D, screenWidth, screenHeight);
+    m_dialog = std::make_unique<CWinSetupDlg>(m_app->GetStrings(), m_app->GetProfile(), CDspMain::Instance, m_direct3D,
+                                              screenWidth, screenHeight);
     m_dialog->SetMessageBox([this](const std::u16string& t, const std::u16string& c, uint32_t i) {
       m_boxes.push_back(Box{t, c, i});
     });
@@ -131,28 +134,30 @@ TEST_F(Launcher, the_quality_lists_and_labels_read_as_the_english_table_says) {
             (std::vector<std::u16string>{u"x 1 (fast, low quality)", u"x 2 ", u"x 4 (moderate quality)", u"x 8 ",
                                          u"x 16 (slow, high quality)"}));
   EXPECT_EQ(Data(dialog.m_anisotropyList), (std::vector<int32_t>{1, 2, 4, 8, 16}));
-  EXPECT_EQ(Texts(dialog.m_multisamplingList),
-            (std::vector<std::u16string>{u"<off>", u"2x2 Samples", u"4x4 Samples"}));
+  EXPECT_EQ(Texts(dialog.m_multisamplingList), (std::vector<std::u16string>{u"<off>", u"2x2 Samples", u"4x4 Samples"}));
   EXPECT_EQ(Data(dialog.m_multisamplingList), (std::vector<int32_t>{0, 1, 2}));
 
   const std::pair<int32_t, std::u16string> labels[] = {
-      {kWinSetupAdapterLabel, u"Available 3D Adapter"},  {kWinSetupResolutionLabel, u"Screen resolution"},
-      {kWinSetupMultisamplingLabel, u"Multisampling"},   {kWinSetupAnisotropyLabel, u"Anisoptropic Filtering"},
-      {kWinSetupFullScreenCheck, u"Fullscreen"},         {kWinSetupVerticalSyncCheck, u"Vertical Sync"},
-      {kWinSetupIdOk, u"Start game"},                    {kWinSetupIdCancel, u"Cancel"},
+      {kWinSetupAdapterLabel, u"Available 3D Adapter"},
+      {kWinSetupResolutionLabel, u"Screen resolution"},
+      {kWinSetupMultisamplingLabel, u"Multisampling"},
+      {kWinSetupAnisotropyLabel, u"Anisoptropic Filtering"},
+      {kWinSetupFullScreenCheck, u"Fullscreen"},
+      {kWinSetupVerticalSyncCheck, u"Vertical Sync"},
+      {kWinSetupIdOk, u"Start game"},
+      {kWinSetupIdCancel, u"Cancel"},
       {kWinSetupRefreshRateLabel, u"Max. Refresh rate"},
   };
   for (const auto& [id, text] : labels) EXPECT_EQ(dialog.GetControlText(id), text) << id;
 }
 
 TEST_F(Launcher, sizes_below_1024_by_768_are_left_out_and_each_size_is_offered_once_in_display_order) {
-  FakeDirect3D().adapters[0].modes = {FakeMode(800, 600),   FakeMode(1024, 600),      FakeMode(1600, 900, 60),
-                                      FakeMode(1024, 768),  FakeMode(1600, 900, 75),  FakeMode(1280, 720),
+  FakeDirect3D().adapters[0].modes = {FakeMode(800, 600),  FakeMode(1024, 600),     FakeMode(1600, 900, 60),
+                                      FakeMode(1024, 768), FakeMode(1600, 900, 75), FakeMode(1280, 720),
                                       FakeMode(1152, 864)};
   CWinSetupDlg& dialog = OpenDialog();
   ASSERT_TRUE(dialog.OnInitDialog());
-  EXPECT_EQ(Texts(dialog.m_resolutionList),
-            (std::vector<std::u16string>{u"1600 x 900", u"1024 x 768", u"1152 x 864"}));
+  EXPECT_EQ(Texts(dialog.m_resolutionList), (std::vector<std::u16string>{u"1600 x 900", u"1024 x 768", u"1152 x 864"}));
   // Item data are positions in the mode list, which keeps the small sizes.
   EXPECT_EQ(Data(dialog.m_resolutionList), (std::vector<int32_t>{2, 3, 5}));
 }
@@ -184,8 +189,8 @@ TEST_F(Launcher, stored_values_outside_the_choices_select_the_first_entries_and_
 TEST_F(Launcher, only_adapters_that_pass_the_test_are_listed_and_the_list_follows_the_chosen_one) {
   FakeDirect3D().adapters = {
       FakeAdapter{"Old GPU", D3DVS_VERSION(3, 0), D3DPS_VERSION(2, 0), true, {FakeMode(1024, 768)}},
-      FakeAdapter{"New GPU", D3DVS_VERSION(3, 0), D3DPS_VERSION(3, 0), true,
-                  {FakeMode(1920, 1200), FakeMode(1680, 1050)}},
+      FakeAdapter{
+          "New GPU", D3DVS_VERSION(3, 0), D3DPS_VERSION(3, 0), true, {FakeMode(1920, 1200), FakeMode(1680, 1050)}},
       FakeAdapter{"No float targets", D3DVS_VERSION(3, 0), D3DPS_VERSION(3, 0), false, {FakeMode(1024, 768)}},
       FakeAdapter{"Old vertex shaders", D3DVS_VERSION(2, 0), D3DPS_VERSION(3, 0), true, {FakeMode(1024, 768)}},
   };
@@ -218,8 +223,8 @@ TEST_F(Launcher, an_adapter_without_a_large_enough_mode_leaves_the_list_empty_an
 }
 
 TEST_F(Launcher, a_stored_adapter_that_passes_is_selected) {
-  FakeDirect3D().adapters.push_back(FakeAdapter{"Second GPU", D3DVS_VERSION(3, 0), D3DPS_VERSION(3, 0), true,
-                                                {FakeMode(2560, 1440)}});
+  FakeDirect3D().adapters.push_back(
+      FakeAdapter{"Second GPU", D3DVS_VERSION(3, 0), D3DPS_VERSION(3, 0), true, {FakeMode(2560, 1440)}});
   Store("adapter", 1);
   CWinSetupDlg& dialog = OpenDialog();
   ASSERT_TRUE(dialog.OnInitDialog());
@@ -254,8 +259,8 @@ TEST_F(Launcher, the_values_written_on_ok_are_the_ones_the_game_reads) {
   std::ifstream in(SettingsFile());
   std::stringstream text;
   text << in.rdbuf();
-  const char* names[] = {"adapter", "resolution_w", "resolution_h", "fullscreen", "vsynch",
-                         "anisotropy", "multisampling", "refreshrate"};
+  const char* names[] = {"adapter", "resolution_w", "resolution_h",  "fullscreen",
+                         "vsynch",  "anisotropy",   "multisampling", "refreshrate"};
   size_t at = 0;
   for (const char* name : names) {
     const size_t found = text.str().find(std::string("\"") + name + "\"", at);
@@ -266,7 +271,12 @@ TEST_F(Launcher, the_values_written_on_ok_are_the_ones_the_game_reads) {
 
 TEST_F(Launcher, a_refresh_rate_text_counts_only_when_it_is_a_positive_number) {
   const std::pair<std::u16string, int32_t> cases[] = {
-      {u"75", 75}, {u"0", 100}, {u"", 100}, {u"-5", 100}, {u"abc", 100}, {u"99999999999", 100},
+      {u"75", 75},
+      {u"0", 100},
+      {u"", 100},
+      {u"-5", 100},
+      {u"abc", 100},
+      {u"99999999999", 100},
       {u"0000000000000000085", 100},  // only the first 15 characters are read
   };
   for (const auto& [text, expected] : cases) {
@@ -293,7 +303,9 @@ TEST_F(Launcher, table_texts_used_as_formats_take_only_their_one_text_argument) 
 TEST_F(Launcher, without_a_supported_adapter_the_dialog_says_so_and_writes_nothing) {
   FakeDirect3D().adapters[0].pixelShader = D3DPS_VERSION(2, 0);
   CWinSetupDlg& dialog = OpenDialog();
-  EXPECT_EQ(WinSetupDoModal(dialog, [](CWinSetupDlg&) { return true; }, nullptr), kWinSetupResultFailed);
+  EXPECT_EQ(WinSetupDoModal(
+                dialog, [](CWinSetupDlg&) { return true; }, nullptr),
+            kWinSetupResultFailed);
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].text, u"This game requires a shader model 3.0 compatible graphics adapter.");
   EXPECT_EQ(m_boxes[0].caption, u"Error");
@@ -304,8 +316,9 @@ TEST_F(Launcher, without_a_supported_adapter_the_dialog_says_so_and_writes_nothi
 TEST_F(Launcher, without_a_display_object_the_dialog_reports_no_adapter) {
   CWinSetupDlg dialog(m_app->GetStrings(), m_app->GetProfile(), nullptr, nullptr, 1280, 1024);
   std::vector<Box> boxes;
-  dialog.SetMessageBox(
-      [&](const std::u16string& t, const std::u16string& c, uint32_t i) { boxes.push_back({t, c, i}); });
+  dialog.SetMessageBox([&](const std::u16string& t, const std::u16string& c, uint32_t i) {
+    boxes.push_back({t, c, i});
+  });
   EXPECT_FALSE(dialog.OnInitDialog());
   EXPECT_EQ(boxes.size(), 1u);
 }
@@ -319,7 +332,9 @@ TEST_F(Launcher, a_malformed_settings_file_is_reported_and_its_other_lines_survi
   CWinSetupDlg& dialog = OpenDialog();
   std::vector<Box> boxes;
   const auto record = [&](const std::u16string& t, const std::u16string& c, uint32_t i) { boxes.push_back({t, c, i}); };
-  EXPECT_EQ(WinSetupDoModal(dialog, [](CWinSetupDlg&) { return true; }, record), kWinSetupResultOk);
+  EXPECT_EQ(WinSetupDoModal(
+                dialog, [](CWinSetupDlg&) { return true; }, record),
+            kWinSetupResultOk);
   ASSERT_EQ(boxes.size(), 1u);
   const std::string text(boxes[0].text.begin(), boxes[0].text.end());
   EXPECT_NE(text.find("The value \"resolution_w\" in the settings file is not a 32-bit number"), std::string::npos)
@@ -337,9 +352,9 @@ TEST_F(Launcher, a_malformed_settings_file_is_reported_and_its_other_lines_survi
 
 TEST_F(Launcher, steam_language_names_map_to_language_ids_exactly) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"english", 0}, {"german", 2},   {"french", 3},  {"italian", 6}, {"spanish", 4},  {"japanese", 1},
-      {"koreana", 11}, {"russian", 8}, {"Russian", 8}, {"czech", 12},  {"Czech", 12},   {"English", -1},
-      {"korean", -1}, {"portuguese", -1}, {"", -1},
+      {"english", 0},  {"german", 2},   {"french", 3},  {"italian", 6},     {"spanish", 4},
+      {"japanese", 1}, {"koreana", 11}, {"russian", 8}, {"Russian", 8},     {"czech", 12},
+      {"Czech", 12},   {"English", -1}, {"korean", -1}, {"portuguese", -1}, {"", -1},
   };
   for (const auto& [name, language] : cases) EXPECT_EQ(WinSetupLanguageFromSteam(name), language) << name;
 }
@@ -386,10 +401,13 @@ class LauncherRun : public Launcher {
     };
     m_host.m_runDialog = [this](CWinSetupDlg& dialog) {
       ++m_dialogs;
-      return WinSetupDoModal(dialog, [this](CWinSetupDlg& d) {
-        m_labelShown = d.GetControlText(kWinSetupAdapterLabel);
-        return m_pressOk;
-      }, m_host.m_messageBox);
+      return WinSetupDoModal(
+          dialog,
+          [this](CWinSetupDlg& d) {
+            m_labelShown = d.GetControlText(kWinSetupAdapterLabel);
+            return m_pressOk;
+          },
+          m_host.m_messageBox);
     };
     m_host.m_startGame = [this](std::string& error) {
       ++m_gameStarts;
@@ -498,8 +516,8 @@ TEST_F(LauncherRun, no_supported_adapter_writes_nothing_starts_nothing_and_ends_
 
 TEST_F(LauncherRun, the_steam_language_chooses_the_texts_and_languages_without_a_section_fall_back_to_german) {
   const std::pair<const char*, std::u16string> cases[] = {
-      {"english", u"Available 3D Adapter"},     {"german", u"Verfügbarer 3D-Adapter"},
-      {"french", u"Adaptateur 3D disponible"},  {"russian", u"Verfügbarer 3D-Adapter"},
+      {"english", u"Available 3D Adapter"},    {"german", u"Verfügbarer 3D-Adapter"},
+      {"french", u"Adaptateur 3D disponible"}, {"russian", u"Verfügbarer 3D-Adapter"},
       {"Czech", u"Verfügbarer 3D-Adapter"},
   };
   for (const auto& [language, label] : cases) {

@@ -48,10 +48,10 @@ constexpr std::array<Start, 3> kStarts = {Start::kMap, Start::kLevel, Start::kIt
 constexpr std::array<const char*, 3> kStartNames = {"map", "level", "item_screens"};
 
 constexpr std::array<uint32_t, 42> kKeys = {
-    XK_Escape, XK_Return, XK_space, XK_Tab,   XK_BackSpace, XK_Delete, XK_Left, XK_Right, XK_Up,  XK_Down, XK_Prior,
-    XK_Next,   XK_Home,   XK_End,   XK_F1,    XK_F2,        XK_F3,     XK_F4,   XK_F5,    XK_F6,  XK_F9,   XK_F10,
-    XK_1,      XK_2,      XK_3,     XK_4,     XK_5,         XK_0,      XK_a,    XK_c,     XK_e,   XK_i,    XK_m,
-    XK_p,      XK_q,      XK_r,     XK_s,     XK_w,         XK_x,      XK_z,    XK_plus,  XK_minus};
+    XK_Escape, XK_Return, XK_space, XK_Tab, XK_BackSpace, XK_Delete, XK_Left, XK_Right, XK_Up,   XK_Down, XK_Prior,
+    XK_Next,   XK_Home,   XK_End,   XK_F1,  XK_F2,        XK_F3,     XK_F4,   XK_F5,    XK_F6,   XK_F9,   XK_F10,
+    XK_1,      XK_2,      XK_3,     XK_4,   XK_5,         XK_0,      XK_a,    XK_c,     XK_e,    XK_i,    XK_m,
+    XK_p,      XK_q,      XK_r,     XK_s,   XK_w,         XK_x,      XK_z,    XK_plus,  XK_minus};
 constexpr std::array<uint32_t, 3> kModifiers = {XK_Shift_L, XK_Control_L, XK_Alt_L};
 
 // Markers the address and undefined-behaviour sanitizers and the leak
@@ -158,9 +158,9 @@ class Monkey {
   ::testing::AssertionResult Prelude(harness::Game& game, Start start) {
     if (auto r = harness::StartCampaign(game); !r) return r;
     if (start == Start::kLevel) return harness::WaitForLevel(game, kPreludeFrames);
-    return game.RunUntil("the campaign uncovered", [](const harness::StateReport& state) {
-      return state.Has("fader", {"0"});
-    }, kPreludeFrames);
+    return game.RunUntil(
+        "the campaign uncovered", [](const harness::StateReport& state) { return state.Has("fader", {"0"}); },
+        kPreludeFrames);
   }
 
   ::testing::AssertionResult Episode(size_t episode, Start start, double seconds) {
@@ -172,7 +172,8 @@ class Monkey {
     if (auto r = Prelude(game, start); !r) return Fault(game, r.message());
     const uint64_t firstInput = m_inputs;
     const Clock::time_point begin = Clock::now();
-    const Clock::time_point end = begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const Clock::time_point end =
+        begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     // The time used, however the episode ends.
     struct Account {
       ~Account() { used += std::chrono::duration<double>(Clock::now() - begin).count(); }
@@ -183,7 +184,8 @@ class Monkey {
       ::testing::AssertionResult acted = Act(game);
       if (game.HasEnded()) {
         if (game.WasKilled()) return Fault(game, "the program stopped answering frames");
-        if (game.ExitStatus() != 0) return Fault(game, "the program ended with status " + std::to_string(game.ExitStatus()));
+        if (game.ExitStatus() != 0)
+          return Fault(game, "the program ended with status " + std::to_string(game.ExitStatus()));
         if (auto report = SanitizerReport(game.StandardError())) return Fault(game, "a sanitizer report");
         // Quit through the menu: start again and go on.
         ++m_restarts;
@@ -206,7 +208,8 @@ class Monkey {
     std::fflush(stdout);
     if (auto r = game.RequestClose(); !r) return Fault(game, r.message());
     if (auto r = game.RunUntilExit(600); !r) return Fault(game, r.message());
-    if (game.ExitStatus() != 0) return Fault(game, "the program ended with status " + std::to_string(game.ExitStatus()));
+    if (game.ExitStatus() != 0)
+      return Fault(game, "the program ended with status " + std::to_string(game.ExitStatus()));
     if (SanitizerReport(game.StandardError())) return Fault(game, "a sanitizer report");
     return ::testing::AssertionSuccess();
   }
@@ -217,7 +220,8 @@ class Monkey {
   void Point(const harness::Game& game, int32_t& x, int32_t& y) {
     const std::vector<const std::vector<std::string>*> windows = game.State().FindAll("window");
     if (!windows.empty() && Uniform(0, 1) == 0) {
-      const std::vector<std::string>& line = *windows[static_cast<size_t>(Uniform(0, static_cast<int32_t>(windows.size()) - 1))];
+      const std::vector<std::string>& line =
+          *windows[static_cast<size_t>(Uniform(0, static_cast<int32_t>(windows.size()) - 1))];
       if (line.size() >= 6) {
         const int32_t wx = std::atoi(line[1].c_str()), wy = std::atoi(line[2].c_str());
         const int32_t ww = std::max(1, std::atoi(line[3].c_str())), wh = std::max(1, std::atoi(line[4].c_str()));
@@ -239,7 +243,7 @@ class Monkey {
     ::testing::AssertionResult result = ::testing::AssertionSuccess();
     if (kind < 45) {
       Point(game, x, y);
-      const uint32_t button = kind < 30 ? harness::Game::kLeftButton
+      const uint32_t button = kind < 30   ? harness::Game::kLeftButton
                               : kind < 42 ? harness::Game::kRightButton
                                           : harness::Game::kMiddleButton;
       what << "click " << button << " at " << x << "," << y;
@@ -318,8 +322,8 @@ class Monkey {
     if (AccountedItems(economy) != m_baseline.items) {
       std::ostringstream out;
       out << "items " << economy["items"] << " (bought " << economy["items_bought"] << ", hired "
-          << economy["items_hired"] << ", dismissed " << economy["items_dismissed"] << ") where "
-          << m_baseline.items << " are accounted";
+          << economy["items_hired"] << ", dismissed " << economy["items_dismissed"] << ") where " << m_baseline.items
+          << " are accounted";
       return Fault(game, out.str());
     }
     if (day == m_baseline.day && economy["trader_money"] + economy["traded_money"] != m_baseline.traderMoney) {
@@ -338,8 +342,8 @@ class Monkey {
 
   ::testing::AssertionResult Fault(const harness::Game& game, const std::string& what) {
     std::ostringstream out;
-    out << what << "\nseed " << m_settings.seed << " (replay with KST_MONKEY_SEED=" << m_settings.seed
-        << "), input " << m_inputs << ", frame " << game.Frame() << "; the last inputs:\n";
+    out << what << "\nseed " << m_settings.seed << " (replay with KST_MONKEY_SEED=" << m_settings.seed << "), input "
+        << m_inputs << ", frame " << game.Frame() << "; the last inputs:\n";
     for (const std::string& input : m_recent) out << "  " << input << "\n";
     const std::string output = game.StandardError();
     out << "the end of the program's output:\n" << output.substr(output.size() > 6000 ? output.size() - 6000 : 0);

@@ -115,10 +115,13 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   for (int presses = 0; presses < 20 && video(game.State()).has_value(); ++presses) {
     const size_t playing = *video(game.State());
     if (playing >= std::size(kIntroShortest)) return ::testing::AssertionFailure() << "no video " << playing;
-    if (auto r = game.RunUntil("the video past its shortest time", [&video, playing](const harness::StateReport& state) {
-          const std::vector<std::string>* line = state.Find("intro");
-          return video(state) != playing || std::stof((*line)[1]) > kIntroShortest[playing];
-        }, 600);
+    if (auto r = game.RunUntil(
+            "the video past its shortest time",
+            [&video, playing](const harness::StateReport& state) {
+              const std::vector<std::string>* line = state.Find("intro");
+              return video(state) != playing || std::stof((*line)[1]) > kIntroShortest[playing];
+            },
+            600);
         !r)
       return r;
     if (video(game.State()) != playing) continue;
@@ -129,9 +132,12 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
 }
 
 ::testing::AssertionResult WaitForLaptopPage(harness::Game& game, const char* page) {
-  return game.RunUntil(std::string("laptop page ") + page, [page](const harness::StateReport& state) {
-    return state.Has("overlay", {kLaptopOverlay}) && state.Has("laptop_page", {page});
-  }, 3 * kFadeFrames);
+  return game.RunUntil(
+      std::string("laptop page ") + page,
+      [page](const harness::StateReport& state) {
+        return state.Has("overlay", {kLaptopOverlay}) && state.Has("laptop_page", {page});
+      },
+      3 * kFadeFrames);
 }
 
 // From the agency's front page: the offer's page, the call, the yes, the
@@ -140,47 +146,63 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   const std::vector<harness::ReportedWindow> portraits = game.State().Windows("MITEM_Portrait");
   if (portraits.size() <= offer) return ::testing::AssertionFailure() << "no offer " << offer;
   if (auto r = game.Click(portraits[offer].CentreX(), portraits[offer].CentreY()); !r) return r;
-  if (auto r = game.RunUntil(name + "'s page", [&name](const harness::StateReport& state) {
-        return state.Has("browser_page", {"24"}) && state.Has("agency_selected", {name});
-      }, 10); !r) {
+  if (auto r = game.RunUntil(
+          name + "'s page",
+          [&name](const harness::StateReport& state) {
+            return state.Has("browser_page", {"24"}) && state.Has("agency_selected", {name});
+          },
+          10);
+      !r) {
     return r;
   }
   if (auto r = game.ClickWindow("MDET_ContactButton"); !r) return r;
-  if (auto r = game.RunUntil("the mercenary answers", [](const harness::StateReport& state) {
-        return state.Has("overlay", {kCallOverlay}) && state.Has("hiring_phase", {"2"}) &&
-               state.Window("DIALOG_Option1").has_value();
-      }, 400); !r) {
+  if (auto r = game.RunUntil(
+          "the mercenary answers",
+          [](const harness::StateReport& state) {
+            return state.Has("overlay", {kCallOverlay}) && state.Has("hiring_phase", {"2"}) &&
+                   state.Window("DIALOG_Option1").has_value();
+          },
+          400);
+      !r) {
     return r;
   }
   if (auto r = game.ClickWindow("DIALOG_Option1"); !r) return r;
-  if (auto r = game.RunUntil("the call ended", [](const harness::StateReport& state) {
-        return state.Has("hiring_phase", {"3"}) && state.Window("DIALOG_Option2").has_value();
-      }, 600); !r) {
+  if (auto r = game.RunUntil(
+          "the call ended",
+          [](const harness::StateReport& state) {
+            return state.Has("hiring_phase", {"3"}) && state.Window("DIALOG_Option2").has_value();
+          },
+          600);
+      !r) {
     return r;
   }
   if (auto r = game.ClickWindow("DIALOG_Option2"); !r) return r;
   if (auto r = WaitForLaptopPage(game, "1"); !r) return r;
   if (auto r = game.RunFrames(kFadeFrames); !r) return r;
   if (auto r = game.ClickWindow("BROWSER_Home"); !r) return r;
-  return game.RunUntil("the agency's front page", [](const harness::StateReport& state) {
-    return state.Has("browser_page", {"22"});
-  }, 10);
+  return game.RunUntil(
+      "the agency's front page", [](const harness::StateReport& state) { return state.Has("browser_page", {"22"}); },
+      10);
 }
 
 // The options over the map or the level, on a page of the main page's.
 ::testing::AssertionResult OpenOptions(harness::Game& game, const char* button, int page) {
   if (auto r = game.ClickWindow("GLOB_Options"); !r) return r;
-  if (auto r = game.RunUntil("the options", [](const harness::StateReport& state) {
-        return state.Has("overlay", {kOptionsOverlay}) && state.Has("options_page", {"0"});
-      }, 10); !r) {
+  if (auto r = game.RunUntil(
+          "the options",
+          [](const harness::StateReport& state) {
+            return state.Has("overlay", {kOptionsOverlay}) && state.Has("options_page", {"0"});
+          },
+          10);
+      !r) {
     return r;
   }
   if (auto r = game.RunFrames(kFadeFrames); !r) return r;
   if (auto r = game.ClickWindow(button); !r) return r;
   const std::string wanted = std::to_string(page);
-  return game.RunUntil("options page " + wanted, [&wanted](const harness::StateReport& state) {
-    return state.Has("options_page", {wanted});
-  }, 3 * kFadeFrames);
+  return game.RunUntil(
+      "options page " + wanted,
+      [&wanted](const harness::StateReport& state) { return state.Has("options_page", {wanted}); }, 3 * kFadeFrames);
 }
 
 // Clicks row `row` of the save list, then its action button, and waits
@@ -188,13 +210,13 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
 ::testing::AssertionResult ChooseRow(harness::Game& game, size_t row, const char* button) {
   const std::vector<harness::ReportedWindow> rows = game.State().Windows("LOADITEM_MouseOver");
   if (rows.size() <= row) {
-    return ::testing::AssertionFailure() << "the list has no row " << row << "; the last report:\n" << game.State().Text();
+    return ::testing::AssertionFailure() << "the list has no row " << row << "; the last report:\n"
+                                         << game.State().Text();
   }
   if (auto r = game.Click(rows[row].CentreX(), rows[row].CentreY()); !r) return r;
   if (auto r = game.ClickWindow(button); !r) return r;
-  return game.RunUntil("the options closed", [](const harness::StateReport& state) {
-    return !state.Has("options_page");
-  }, 10);
+  return game.RunUntil(
+      "the options closed", [](const harness::StateReport& state) { return !state.Has("options_page"); }, 10);
 }
 
 // The list's line of that slot: `save_row <row> <slot> <key> <day> <money>
@@ -211,7 +233,8 @@ const std::vector<std::string>* RowOfSlot(const harness::StateReport& state, int
 // The `location <number> <holder> <garrison members>` line of the mine.
 std::optional<std::pair<int, int>> Mine(const harness::StateReport& state) {
   for (const auto* line : state.FindAll("location"))
-    if (line->size() >= 3 && std::stoi((*line)[0]) == kOldMine) return std::make_pair(std::stoi((*line)[1]), std::stoi((*line)[2]));
+    if (line->size() >= 3 && std::stoi((*line)[0]) == kOldMine)
+      return std::make_pair(std::stoi((*line)[1]), std::stoi((*line)[2]));
   return std::nullopt;
 }
 
@@ -284,9 +307,12 @@ bool AtTheMine(const std::vector<std::string>& squad) {
 
 // Until the raiders have fallen and the action bar's Exit takes a click.
 ::testing::AssertionResult WaitForExit(harness::Game& game) {
-  return game.RunUntil("the fight won and Exit available", [](const harness::StateReport& state) {
-    return Standing(state, kRaiders) == 0 && Enabled(state, "CMD_LeaveLevel");
-  }, 600);
+  return game.RunUntil(
+      "the fight won and Exit available",
+      [](const harness::StateReport& state) {
+        return Standing(state, kRaiders) == 0 && Enabled(state, "CMD_LeaveLevel");
+      },
+      600);
 }
 
 }  // namespace playthrough_test
@@ -327,9 +353,8 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(harness::NewGame(game));
   const int64_t money = game.State().Number("money").value_or(-1);
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
-  ASSERT_TRUE(game.RunUntil("the laptop", [](const harness::StateReport& state) {
-    return state.Has("overlay", {kLaptopOverlay});
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {kLaptopOverlay}); }, 10));
   ASSERT_TRUE(game.RunFrames(kFadeFrames));
   ASSERT_TRUE(game.ClickWindow("LT_KVR"));
   ASSERT_TRUE(WaitForLaptopPage(game, "1"));
@@ -378,10 +403,13 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   // Exit leads back to the map: the mine the player's, the squad at it with
   // what it carried out of the level, the money as it was.
   ASSERT_TRUE(game.ClickWindow("CMD_LeaveLevel"));
-  ASSERT_TRUE(game.RunUntil("back on the map", [](const harness::StateReport& state) {
-    return state.Has("module", {"0"}) && !state.Has("level", {harness::kOldMineLevel, "loaded"}) &&
-           state.Has("squad") && state.Has("fader", {"0"});
-  }, 300));
+  ASSERT_TRUE(game.RunUntil(
+      "back on the map",
+      [](const harness::StateReport& state) {
+        return state.Has("module", {"0"}) && !state.Has("level", {harness::kOldMineLevel, "loaded"}) &&
+               state.Has("squad") && state.Has("fader", {"0"});
+      },
+      300));
   // The clock back at the normal speed: a game second a frame.
   ASSERT_TRUE(game.ClickWindow("MAP_Speed1"));
   const MapWorld back = MapWorld::Of(game.State());
@@ -409,9 +437,9 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(first.has_value()) << "one new save file";
   const int64_t savedAt = game.State().Number("game_time").value_or(-1);
   const int64_t secondAt = savedAt + 60;
-  ASSERT_TRUE(game.RunUntil("a minute later", [secondAt](const harness::StateReport& state) {
-    return state.Number("game_time") >= secondAt;
-  }, 600));
+  ASSERT_TRUE(game.RunUntil(
+      "a minute later", [secondAt](const harness::StateReport& state) { return state.Number("game_time") >= secondAt; },
+      600));
   ASSERT_EQ(game.State().Number("game_time"), secondAt) << "one game second a frame at the normal speed";
   // The mine's marker has faded in again since it changed hands.
   EXPECT_TRUE(game.ExpectGolden("playthrough_map_after_the_fight", {12, 1500}));
@@ -437,9 +465,13 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   // Quit to the main menu and end the game.
   ASSERT_TRUE(OpenOptions(game, "MMENU_QuitGame", 7));
   ASSERT_TRUE(game.ClickWindow("CONFIRM_Yes"));
-  ASSERT_TRUE(game.RunUntil("the main menu", [](const harness::StateReport& state) {
-    return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_BackToWindows").has_value();
-  }, 600));
+  ASSERT_TRUE(game.RunUntil(
+      "the main menu",
+      [](const harness::StateReport& state) {
+        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) &&
+               state.Window("MAIN_BackToWindows").has_value();
+      },
+      600));
   ASSERT_TRUE(game.ClickWindow("MAIN_BackToWindows"));
   ASSERT_TRUE(game.RunUntilExit(30));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
@@ -453,24 +485,26 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(SkipTheIntro(again));
   ASSERT_TRUE(Enabled(again.State(), "MAIN_ContinueGame"));
   ASSERT_TRUE(again.ClickWindow("MAIN_LoadGame"));
-  ASSERT_TRUE(again.RunUntil("the save list", [](const harness::StateReport& state) {
-    return state.Has("options_page", {"5"});
-  }, 60));
+  ASSERT_TRUE(again.RunUntil(
+      "the save list", [](const harness::StateReport& state) { return state.Has("options_page", {"5"}); }, 60));
   ASSERT_TRUE(again.RunFrames(kFadeFrames));
   const std::vector<std::string>* firstRow = RowOfSlot(again.State(), *first);
   ASSERT_NE(firstRow, nullptr) << again.State().Text();
   ASSERT_TRUE(ChooseRow(again, std::stoul(firstRow->front()), "LOAD_ButtonLoad"));
-  ASSERT_TRUE(again.RunUntil("the loaded world on the map", [](const harness::StateReport& state) {
-    return state.Has("module", {"0"}) && state.Has("squad");
-  }, 600));
+  ASSERT_TRUE(again.RunUntil(
+      "the loaded world on the map",
+      [](const harness::StateReport& state) { return state.Has("module", {"0"}) && state.Has("squad"); }, 600));
   ASSERT_TRUE(savedTime.has_value());
   EXPECT_EQ(again.State().Number("game_time"), *savedTime + kSecondsPerFrame)
       << "the clock as saved, run on by the first frame on the map";
   EXPECT_EQ(MapWorld::Of(again.State()), saved);
   EXPECT_LE(again.State().Number("game_time").value_or(-1), secondAt);
-  ASSERT_TRUE(again.RunUntil("the time of the second save", [secondAt](const harness::StateReport& state) {
-    return state.Number("game_time") >= secondAt && state.Has("fader", {"0"});
-  }, 600));
+  ASSERT_TRUE(again.RunUntil(
+      "the time of the second save",
+      [secondAt](const harness::StateReport& state) {
+        return state.Number("game_time") >= secondAt && state.Has("fader", {"0"});
+      },
+      600));
   ASSERT_EQ(again.State().Number("game_time"), secondAt);
   EXPECT_TRUE(again.ExpectGolden("playthrough_loaded_map", {12, 1500}));
   ASSERT_TRUE(OpenOptions(again, "MMENU_SaveGame", 6));

@@ -97,8 +97,7 @@ TEST(ActionCamera, EventsOfSwitchedOnKindsPauseTheGameAfterTheQuietStart) {
   camera.SetSwitch(CActionCamera::SlotOfKind(48), true);  // slot 12
   // Kind 8 (slot 1) is a reaction but switched off; kind 48 is no reaction;
   // kind 9 marks the special point; kind 2 has no slot.
-  EXPECT_EQ(camera.QueueEvents({{13, {1, 0, 1}}, {8, {2, 0, 2}}, {48, {3, 0, 3}}, {9, {4, 0, 4}}, {2, {5, 0, 5}}}),
-            1);
+  EXPECT_EQ(camera.QueueEvents({{13, {1, 0, 1}}, {8, {2, 0, 2}}, {48, {3, 0, 3}}, {9, {4, 0, 4}}, {2, {5, 0, 5}}}), 1);
   EXPECT_EQ(camera.GetQueuedCount(), 2u);
   EXPECT_FLOAT_EQ(camera.GetLastSpecialPoint().x, 4.0f);
   EXPECT_EQ(camera.QueueEvents({{48, {6, 0, 6}}}), CActionCamera::kNoSlot);

@@ -65,11 +65,11 @@ TEST_P(MusicTracks, ATrackPlaysItsFilesInOrderAndLoopsLeavingOutMissingOnes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tracks, MusicTracks,
-    ::testing::Values(TrackCase{"Map", 1, {{"map_01.mp3", 0.1f}, {"map_02.mp3", 0.2f}, {"map_03.mp3", 0.3f}},
-                                {0.1f, 0.2f, 0.3f}},
-                      TrackCase{"MapWithoutItsSecondFile", 1, {{"map_01.mp3", 0.1f}, {"map_03.mp3", 0.3f}}, {0.1f, 0.3f}},
-                      TrackCase{"MenuWithoutItsFile", 0, {{"map_01.mp3", 0.1f}}, {}},
-                      TrackCase{"NeutralVariantTwo", 7, {{"neutral_03.mp3", 0.4f}}, {0.4f}}),
+    ::testing::Values(
+        TrackCase{"Map", 1, {{"map_01.mp3", 0.1f}, {"map_02.mp3", 0.2f}, {"map_03.mp3", 0.3f}}, {0.1f, 0.2f, 0.3f}},
+        TrackCase{"MapWithoutItsSecondFile", 1, {{"map_01.mp3", 0.1f}, {"map_03.mp3", 0.3f}}, {0.1f, 0.3f}},
+        TrackCase{"MenuWithoutItsFile", 0, {{"map_01.mp3", 0.1f}}, {}},
+        TrackCase{"NeutralVariantTwo", 7, {{"neutral_03.mp3", 0.4f}}, {0.4f}}),
     [](const ::testing::TestParamInfo<TrackCase>& info) { return std::string(info.param.name); });
 
 // Main menu at 0.1 and combat at 0.25: during the change the menu fades out

@@ -57,8 +57,8 @@ class CharacterGl : public ::testing::Test {
 
 TEST_F(CharacterGl, a_fight_in_four_pictures_idle_firing_a_death_and_the_settled_body) {
   CPlayer& shooter = Stage().Add(1, 0, CMatVector3(50.0f, 0.0f, 30.0f), 0.0f, presentation_test::kMercenaryLook, true);
-  CPlayer& target = Stage().Add(2, 2, CMatVector3(100.0f, 0.0f, 32.0f), 3.14159265f, presentation_test::kRaiderLook,
-                                true);
+  CPlayer& target =
+      Stage().Add(2, 2, CMatVector3(100.0f, 0.0f, 32.0f), 3.14159265f, presentation_test::kRaiderLook, true);
   Logic(target).GetWorldCharacter().SetHealth(40.0f);
   Stage().Look(CMatVector3(84.0f, 45.0f, 175.0f), CMatVector3(84.0f, 6.0f, 32.0f), 0.9f);
 
@@ -71,8 +71,8 @@ TEST_F(CharacterGl, a_fight_in_four_pictures_idle_firing_a_death_and_the_settled
   // The shooter walks up, crouches and takes aim.
   Logic::KS::CTacticalCharacter& body = Logic(shooter);
   Logic::KS::CCombat* combat = Stage().world->combat.get();
-  body.SetAction(std::make_unique<Logic::KS::CPlayerActionGoto>(combat, &body, CMatVector3(62.0f, 0.0f, 34.0f), 1,
-                                                                1.5f));
+  body.SetAction(
+      std::make_unique<Logic::KS::CPlayerActionGoto>(combat, &body, CMatVector3(62.0f, 0.0f, 34.0f), 1, 1.5f));
   bool walked = false;
   ASSERT_TRUE(RunUntil(6.0f, [&] {
     walked = walked || shooter.GetMovementKind() == 1;

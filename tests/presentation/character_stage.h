@@ -277,9 +277,8 @@ class CCharacterStage {
     for (size_t i = 0; i < look.size(); ++i) definition->appearance[i] = look[i];
     definition->gender = gender;
     world->definitions.push_back(std::move(definition));
-    characters.push_back(std::make_unique<Logic::KS::CWorldCharacter>(id, *world->definitions.back(),
-                                                                      world->catalogue, nullptr, world->random,
-                                                                      nullptr));
+    characters.push_back(std::make_unique<Logic::KS::CWorldCharacter>(id, *world->definitions.back(), world->catalogue,
+                                                                      nullptr, world->random, nullptr));
     characters.back()->SetHealth(100.0f);
     if (armed) Arm(*characters.back());
     CNavMoveEntity* entity = crowd->CreateEntity(0, at);

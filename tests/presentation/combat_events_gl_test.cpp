@@ -50,7 +50,8 @@ class CombatEventsGl : public ::testing::Test {
   }
 
   void Run(float seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60.0f + 0.5f); ++i) m_system->Update(kFrame, 100000.0f, m_frame++, false);
+    for (int i = 0; i < static_cast<int>(seconds * 60.0f + 0.5f); ++i)
+      m_system->Update(kFrame, 100000.0f, m_frame++, false);
   }
 
   demo_level::CDemoFolder m_folder{"events_"};
@@ -76,8 +77,8 @@ TEST_F(CombatEventsGl, a_bullets_impact_plays_its_effect_where_the_shot_landed_a
   } kImpacts[] = {{1, 1}, {2, 1}, {41, 1}, {7, 0}, {60, 0}, {99, 0}};
   for (const auto& impact : kImpacts) {
     SCOPED_TRACE(impact.subtype);
-    Logic::KS::CCombatItem hit(*fight.combat, Logic::KS::CCombatItem::kKindBulletImpact, CMatVector3(-20.0f, 0.0f, 40.0f),
-                               nullptr, 0.0f);
+    Logic::KS::CCombatItem hit(*fight.combat, Logic::KS::CCombatItem::kKindBulletImpact,
+                               CMatVector3(-20.0f, 0.0f, 40.0f), nullptr, 0.0f);
     hit.SetParam(impact.subtype);
     hit.SetParamVector(CMatVector3(0.0f, 1.0f, 0.0f));
     shown.OnItemEvent(hit);
@@ -97,9 +98,8 @@ TEST_F(CombatEventsGl, a_bullets_impact_plays_its_effect_where_the_shot_landed_a
   doorway.position = kCrate;
   doorway.extents = CMatVector3(6.0f, 11.0f, 1.0f);
   doorway.lists[Logic::CObject::kListDisabledEntities] = {kCrateEntity};
-  Logic::KS::CCombatItemDoor& door =
-      Logic::KS::CCombatItemDoor::CreateDoor(Logic::KS::CCombatItemDoor::kTypeHinged, *fight.combat, kCrate,
-                                             &doorway, 1, false, -1, -1);
+  Logic::KS::CCombatItemDoor& door = Logic::KS::CCombatItemDoor::CreateDoor(
+      Logic::KS::CCombatItemDoor::kTypeHinged, *fight.combat, kCrate, &doorway, 1, false, -1, -1);
   shown.OnObjectAdded(door);
   EXPECT_FLOAT_EQ(leaf->GetMotion().angles.y, 0.0f);
   door.SetState(Logic::KS::CCombatItem::kStateOpen);

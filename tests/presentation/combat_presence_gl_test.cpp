@@ -88,8 +88,9 @@ TEST_F(CombatPresenceGl, a_door_the_level_opens_shows_its_leaf_open_from_the_fir
     const float before = leaf->GetMotion().angles.y;
     m_system->GetCombat()->MeetObject(door);
     // The swing the door would make opening, now that it knows its leaf.
-    const float swing = door.GetLeafMotion(Logic::KS::CCombatItem::kStateClosed,
-                                           Logic::KS::CCombatItem::kStateActive, kCrateEntity).rotation.y;
+    const float swing =
+        door.GetLeafMotion(Logic::KS::CCombatItem::kStateClosed, Logic::KS::CCombatItem::kStateActive, kCrateEntity)
+            .rotation.y;
     ASSERT_NEAR(std::fabs(swing), 1.5707964f, 1e-4f);
     // One frame: the fixed entity is stepped as the scene steps moving ones.
     leaf->Update(kFrame);

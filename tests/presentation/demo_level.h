@@ -81,7 +81,8 @@ class CDemoFolder {
     WriteBytes(Data() / "environment" / "environment_sky_01.crf", sky);
     for (const char* effect : {"smoke", "explosion", "muzzle_flash", "bullet_impact"}) {
       Smx::EffectDescription description;
-      if (!Kit::Effect::ParseEffectSource(ReadText(demo + "effects/" + effect + ".txt"), description, error)) return false;
+      if (!Kit::Effect::ParseEffectSource(ReadText(demo + "effects/" + effect + ".txt"), description, error))
+        return false;
       WriteBytes(Data() / "effects" / (std::string(effect) + ".eft"), Kit::Effect::WriteEffect(description));
     }
     Kit::VisualLevel::Source visual;
@@ -90,8 +91,8 @@ class CDemoFolder {
     for (const auto& [name, bytes] : Kit::LevelFile::WriteLevelFiles(visual, logic, kLevelFile, kCampaign))
       WriteBytes(Data() / name, bytes);
     const std::pair<const char*, const char*> texts[] = {{"main_effects.txt", "configs/water/main_effects.txt"},
-                                                        {"main_moveeffects.txt", "configs/main_moveeffects.txt"},
-                                                        {"main_dynamicdecals.txt", "configs/main_dynamicdecals.txt"}};
+                                                         {"main_moveeffects.txt", "configs/main_moveeffects.txt"},
+                                                         {"main_dynamicdecals.txt", "configs/main_dynamicdecals.txt"}};
     for (const auto& [source, target] : texts) {
       const std::string text = ReadText(demo + "world/" + source);
       WriteBytes(Data() / target, std::vector<uint8_t>(text.begin(), text.end()));

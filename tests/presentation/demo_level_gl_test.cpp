@@ -121,7 +121,8 @@ class DemoLevelGl : public ::testing::Test {
 
   // The pixel where a world point lands in the main view.
   std::pair<int, int> Project(const CMatVector3& point) const {
-    return gl_level::PixelOf(m_system->GetWorldView()->GetMainView()->GetMatrices().ViewProjection, point, kWidth, kHeight);
+    return gl_level::PixelOf(m_system->GetWorldView()->GetMainView()->GetMatrices().ViewProjection, point, kWidth,
+                             kHeight);
   }
   static float Brightness(const std::vector<uint32_t>& pixels, std::pair<int, int> at, int radius) {
     return gl_level::Brightness(pixels, kWidth, kHeight, at, radius);
@@ -137,11 +138,23 @@ class DemoLevelGl : public ::testing::Test {
 TEST_F(DemoLevelGl, TheOldMineLoadsInItsStepsAndDrawsFromTheDefaultCamera) {
   CRecordedProgress progress;
   ASSERT_TRUE(LoadDemo(progress)) << m_system->GetError();
-  const std::vector<std::string> expected = {"Level",        "Visual Level",   "Game Level", "Logic Level",
-                                             "Assets",       "Frustums",       "Environment", "Decoding Lightmaps",
-                                             "Init Level",   "Load dynamics",  "Load combat resources",
-                                             "Load weapon resources", "Creating combat", "First Work",
-                                             "Init logic level", "Finish game system", "Update assets"};
+  const std::vector<std::string> expected = {"Level",
+                                             "Visual Level",
+                                             "Game Level",
+                                             "Logic Level",
+                                             "Assets",
+                                             "Frustums",
+                                             "Environment",
+                                             "Decoding Lightmaps",
+                                             "Init Level",
+                                             "Load dynamics",
+                                             "Load combat resources",
+                                             "Load weapon resources",
+                                             "Creating combat",
+                                             "First Work",
+                                             "Init logic level",
+                                             "Finish game system",
+                                             "Update assets"};
   for (const std::string& step : expected)
     EXPECT_NE(std::find(progress.texts.begin(), progress.texts.end(), step), progress.texts.end()) << step;
   EXPECT_GT(progress.GetTotal(), 0.5f);
@@ -161,7 +174,8 @@ TEST_F(DemoLevelGl, TheOldMineLoadsInItsStepsAndDrawsFromTheDefaultCamera) {
   ASSERT_NE(leaf->GetVisualEntity()->GetPhysic(), nullptr);
   EXPECT_NE(leaf->GetVisualEntity()->GetPhysic()->GetActor(), nullptr);
   // A ray along the middle of the building meets the shut leaf in the doorway.
-  const CPskRayHit hit = m_devices.physics->Raycast({0.0f, 11.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0xFFFFFFFFu, 100.0f, false);
+  const CPskRayHit hit =
+      m_devices.physics->Raycast({0.0f, 11.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0xFFFFFFFFu, 100.0f, false);
   ASSERT_TRUE(hit.m_hit);
   EXPECT_EQ(hit.m_actor, leaf->GetVisualEntity()->GetPhysic()->GetActor());
   EXPECT_NEAR(hit.m_point.z, 28.6f, 0.1f);
@@ -260,7 +274,8 @@ TEST_F(DemoLevelGl, AnExplosionLeavesAScorchThatFades) {
       m_system->GetCombatEffects()->GetDecalTemplate(Game::KS::CCombatEffectsTable::kGrenadeExplosion);
   ASSERT_NE(scorch, nullptr);
   CBaseOrphanableWeakHandle handle;
-  decals->AddDecal(handle, scorch, blast.x, blast.z, 0.5f, blast.y - 20.0f, blast.y + 20.0f, 1.0f, 0.0f, 0, false, 0.0f);
+  decals->AddDecal(handle, scorch, blast.x, blast.z, 0.5f, blast.y - 20.0f, blast.y + 20.0f, 1.0f, 0.0f, 0, false,
+                   0.0f);
   ASSERT_EQ(decals->GetActiveCount(), 1u);
   // The caller's weak handle keeps the decal readable after the manager
   // lets it go.
@@ -323,8 +338,8 @@ TEST_F(DemoLevelGl, GroundMarksKeepToTheirLimitAndLevelDecalsFadeToTheirTarget) 
   EXPECT_EQ(decals->GetRules(), rules);
   for (int i = 0; i < 45; ++i) {
     CBaseOrphanableWeakHandle handle;
-    decals->AddDecal(handle, scorch, -150.0f + 6.0f * static_cast<float>(i), 100.0f, 0.0f, -20.0f, 20.0f, 1.0f, 0.0f,
-                     0, false, 0.0f);
+    decals->AddDecal(handle, scorch, -150.0f + 6.0f * static_cast<float>(i), 100.0f, 0.0f, -20.0f, 20.0f, 1.0f, 0.0f, 0,
+                     false, 0.0f);
   }
   for (int i = 0; i < 200; ++i) decals->Update(0.1f);
   EXPECT_EQ(decals->GetActiveCount(), 45u);
@@ -506,10 +521,9 @@ TEST_F(DemoLevelGl, OlderLevelFilesLoadAndEntitiesKeepToTheirTimeOfDay) {
     EXPECT_EQ(m_system->GetLevel()->FindStaticEntity(20) != nullptr, c.night);
     EXPECT_NE(m_system->GetLevel()->FindStaticEntity(10), nullptr);
     std::vector<Logic::CObject*> buildings;
-    const size_t logicObjects =
-        m_system->GetLogicSystem()->GetLevel() != nullptr
-            ? m_system->GetLogicSystem()->GetLevel()->GetObjectsOfLayer(7, buildings)
-            : 0u;
+    const size_t logicObjects = m_system->GetLogicSystem()->GetLevel() != nullptr
+                                    ? m_system->GetLogicSystem()->GetLevel()->GetObjectsOfLayer(7, buildings)
+                                    : 0u;
     EXPECT_EQ(logicObjects, c.version == 0 ? 0u : 2u);
     m_system->UnloadLevel();
   }
@@ -534,7 +548,9 @@ TEST_F(DemoLevelGl, ALevelFileDamagedInAnyPartIsRefusedWithThatPartNamed) {
     for (int i = 0; i < 4; ++i) bytes[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
     return bytes;
   };
-  const auto cut = [&](size_t size) { return std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(size)); };
+  const auto cut = [&](size_t size) {
+    return std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(size));
+  };
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;

@@ -19,7 +19,8 @@ namespace presentation_test {
 inline void ReadEffectTemplates(Visual::CTemplateManager& templates, std::initializer_list<uint32_t> ids) {
   Kit::TemplatePack::Group effects;
   effects.kind = 2;
-  for (uint32_t id : ids) effects.templates.push_back({id, 0, "effect", {{"default", 0, {"effects\\none.eft"}}}, {}, 0, {}});
+  for (uint32_t id : ids)
+    effects.templates.push_back({id, 0, "effect", {{"default", 0, {"effects\\none.eft"}}}, {}, 0, {}});
   const std::vector<uint8_t> pack = Kit::TemplatePack::WritePack({effects});
   CBaseMemoryStreamIn stream(pack.data(), static_cast<uint32_t>(pack.size()), false, false);
   CBaseProgress progress;

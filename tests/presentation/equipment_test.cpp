@@ -215,9 +215,10 @@ TEST(EquipmentFile, weapons_find_their_model_and_shot_effect_templates) {
   Visual::CTemplateManager templates(true);
   ASSERT_TRUE(templates.ReadPack(stream, progress)) << templates.GetError();
 
-  CWeapons file("Weapon(1, Rifle) { ResourceId 500 ShotEffectId 600 AnchorPoint 1 2.5 -3 }\n"
-                "Attachment(2, Rifle) { ResourceId 501 ShotEffectId 600 }",
-                &templates);
+  CWeapons file(
+      "Weapon(1, Rifle) { ResourceId 500 ShotEffectId 600 AnchorPoint 1 2.5 -3 }\n"
+      "Attachment(2, Rifle) { ResourceId 501 ShotEffectId 600 }",
+      &templates);
   const CWeaponDescription* rifle = file.registry->FindWeapon(1);
   ASSERT_NE(rifle, nullptr);
   EXPECT_EQ(rifle->GetModelTemplate(), templates.FindResourceTemplate(500));

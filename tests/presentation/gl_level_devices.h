@@ -118,8 +118,9 @@ struct CFightCast {
 // The fight kit's level as the campaign's level, with the cast placed and
 // lit by day, the ground's scene in step; null with the reason in `error`.
 // `rays` receives the level's ray caster.
-inline Logic::KS::CSystemLevelInstance* EnterFight(Kit::Fight::CFightGround& ground, const Kit::Fight::CFightFiles& files,
-                                                   Logic::KS::CSystem& logic, CFightCast cast, std::string& error,
+inline Logic::KS::CSystemLevelInstance* EnterFight(Kit::Fight::CFightGround& ground,
+                                                   const Kit::Fight::CFightFiles& files, Logic::KS::CSystem& logic,
+                                                   CFightCast cast, std::string& error,
                                                    Logic::KS::CCombatRays** rays = nullptr) {
   if (!ground.Load(files, error)) return nullptr;
   Logic::KS::CLevelEnvironment environment;

@@ -43,10 +43,8 @@ class InputScript {
   const int32_t* Next() {
     for (int32_t code = 0; code < Game::KS::PlayerControlInput::kCursorX; ++code) {
       int32_t& value = m_values[static_cast<size_t>(code)];
-      if (m_held[static_cast<size_t>(code)])
-        value = value > 0 ? value + 1 : 1;
-      else
-        value = value > 0 ? -1 : 0;
+      if (m_held[static_cast<size_t>(code)]) value = value > 0 ? value + 1 : 1;
+      else value = value > 0 ? -1 : 0;
     }
     m_values[Game::KS::PlayerControlInput::kCursorX] = m_x;
     m_values[Game::KS::PlayerControlInput::kCursorY] = m_y;

@@ -28,8 +28,8 @@ using Game::KS::CPlayerControlMouse;
 using Game::KS::CPlayerTarget;
 using Logic::KS::CPlayerControlQueue;
 using mouse_test::kEnemy;
-using mouse_test::kFrame;
 using mouse_test::kEnemyAt;
+using mouse_test::kFrame;
 using mouse_test::kMercenaryAt;
 using namespace Logic::KS::CommandKind;
 namespace In = Game::KS::PlayerControlInput;
@@ -163,7 +163,7 @@ TEST_F(MouseControlTest, EachTargetKindQueuesItsOrderWithItsCursor) {
     int32_t object;
     CMatVector3 point;
     int32_t cursor;
-    int32_t command;  // -1 none
+    int32_t command;    // -1 none
     int32_t parameter;  // the command's first integer, or -99 to skip
   };
   const CMatVector3 ground(5, 0, 40);
@@ -213,7 +213,8 @@ TEST_F(MouseControlTest, EachTargetKindQueuesItsOrderWithItsCursor) {
   // Door modes: 0 opens a closed door, 1 closes an open one, 2 to 4 by key,
   // crowbar and lock pick.
   std::vector<int32_t> modes;
-  for (const auto& [kind, item] : {std::pair{+TK::kDoor, &door}, {+TK::kDoorKey, &door}, {+TK::kDoorLockPick, &door}, {+TK::kDoor, &openDoor}}) {
+  for (const auto& [kind, item] :
+       {std::pair{+TK::kDoor, &door}, {+TK::kDoorKey, &door}, {+TK::kDoorLockPick, &door}, {+TK::kDoor, &openDoor}}) {
     control.CancelCommands();
     Aim(kind, ground, -1, item->GetId());
     Press(In::kRightButton);
@@ -261,9 +262,8 @@ TEST_F(MouseControlTest, MovesPlanTheirDestinationsAndADragTurnsTheOneMoving) {
   m_mouse->UpdateSelectionMarkers(kFrame, 0.0f);
   // The selected character's ring, 1 above it, and the planned destination.
   const auto shown = [this](int32_t kind) {
-    return static_cast<int32_t>(std::count_if(m_markers.begin(), m_markers.end(), [kind](auto* m) {
-      return m->kind == kind && m->shown;
-    }));
+    return static_cast<int32_t>(
+        std::count_if(m_markers.begin(), m_markers.end(), [kind](auto* m) { return m->kind == kind && m->shown; }));
   };
   const auto shows = [this](int32_t kind) {
     int32_t count = 0;

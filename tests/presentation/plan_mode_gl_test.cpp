@@ -148,8 +148,11 @@ TEST_F(PlanModeScene, OrdersPlannedWithTheirPreviewsRunWhenPlanModeEnds) {
   Game::KS::CPlayerPathPreview path(false);
   path.BuildGeometry(track.GetMarkers(), track.GetEndPoint());
   path.SetVisible(true);
-  preview_test::ProbeCones cones([this] { return Game::KS::SightConeLevel{&Combat(), &m_controls}; },
-                                 {12.0f, 60.0f, 30.0f, 0.2f});
+  preview_test::ProbeCones cones(
+      [this] {
+        return Game::KS::SightConeLevel{&Combat(), &m_controls};
+      },
+      {12.0f, 60.0f, 30.0f, 0.2f});
   cones.SetColor(2, 0xFF802010u);
   Logic::KS::CPlayer* enemy = Combat().GetPlayerById(mouse_test::kEnemy);
   static_cast<tactical_test::CProbePlayer*>(enemy)->heading = -1.9f;
@@ -163,10 +166,11 @@ TEST_F(PlanModeScene, OrdersPlannedWithTheirPreviewsRunWhenPlanModeEnds) {
   cones.Update(1.5f);
 
   std::vector<std::unique_ptr<preview_test::Block>> blocks;
-  blocks.push_back(std::make_unique<preview_test::Block>(*m_physics, 0, CMatVector3(0, -1, 30),
-                                                         CMatVector3(110, 1, 80), CMatColor(0.25f, 0.27f, 0.22f)));
+  blocks.push_back(std::make_unique<preview_test::Block>(*m_physics, 0, CMatVector3(0, -1, 30), CMatVector3(110, 1, 80),
+                                                         CMatColor(0.25f, 0.27f, 0.22f)));
   for (int i = 0; i < 3; ++i)
-    blocks.push_back(std::make_unique<preview_test::Block>(*m_physics, 3, mouse_test::kMercenaryAt[i] + CMatVector3(0, 6, 0),
+    blocks.push_back(std::make_unique<preview_test::Block>(*m_physics, 3,
+                                                           mouse_test::kMercenaryAt[i] + CMatVector3(0, 6, 0),
                                                            CMatVector3(3, 6, 3), CMatColor(0.2f, 0.4f, 0.8f)));
   blocks.push_back(std::make_unique<preview_test::Block>(*m_physics, 3, mouse_test::kEnemyAt + CMatVector3(0, 6, 0),
                                                          CMatVector3(3, 6, 3), CMatColor(0.8f, 0.25f, 0.2f)));

@@ -25,8 +25,8 @@
 namespace {
 
 using namespace preview_reference;
-using Game::KS::CPlayerArrowPreview;
 using Game::KS::CPlayerAimingPreview;
+using Game::KS::CPlayerArrowPreview;
 using Game::KS::CPlayerCurvePreview;
 using Game::KS::CPlayerPathPreview;
 using Game::KS::CPlayerSightPreview;
@@ -127,9 +127,9 @@ TEST_F(PlanPreviewGl, PathPreviewMatchesTheWorldCursorReference) {
       const auto& v = written[3 * t + k];
       corners[k] = WorldCursorVertex(r, v.position, v.u, v.v, v.color);
     }
-    reference.DrawTriangle(corners[0], corners[1], corners[2],
-                           [&](const VertexOut& in) { return WorldCursorPixel(texture.Sample(in.u, in.v), in.color); },
-                           true);
+    reference.DrawTriangle(
+        corners[0], corners[1], corners[2],
+        [&](const VertexOut& in) { return WorldCursorPixel(texture.Sample(in.u, in.v), in.color); }, true);
   }
   vertices.Unlock();
   ExpectMatches(reference, pixels, 150);
@@ -161,8 +161,9 @@ TEST_F(PlanPreviewGl, CurvePreviewMatchesTheCurveDisplayReference) {
   for (int t = 0; t < triangles; ++t) {
     VertexOut corners[3];
     for (int k = 0; k < 3; ++k) corners[k] = CurveVertex(r, bytes + 4 * indices[3 * t + k]);
-    reference.DrawTriangle(corners[0], corners[1], corners[2],
-                           [&](const VertexOut& in) { return CurvePixel(texture.Sample(in.u, in.v), color); }, true);
+    reference.DrawTriangle(
+        corners[0], corners[1], corners[2],
+        [&](const VertexOut& in) { return CurvePixel(texture.Sample(in.u, in.v), color); }, true);
   }
   indexArray.Unlock();
   vertexArray.Unlock();
@@ -184,9 +185,9 @@ TEST_F(PlanPreviewGl, AimingPreviewMatchesTheAimingReferenceInTheOverlay) {
   const CMatVector3 band[6] = {{-1, 0, 1}, {1, 0, 1}, {-1, 0, 0}, {1, 0, 1}, {1, 0, 0}, {-1, 0, 0}};
   Raster reference(kWidth, kHeight, kBackgroundColor);
   for (int t = 0; t < 2; ++t) {
-    reference.DrawTriangle(AimingVertex(r, band[3 * t]), AimingVertex(r, band[3 * t + 1]),
-                           AimingVertex(r, band[3 * t + 2]),
-                           [](const VertexOut& in) { return AimingPixel(in.color); }, true);
+    reference.DrawTriangle(
+        AimingVertex(r, band[3 * t]), AimingVertex(r, band[3 * t + 1]), AimingVertex(r, band[3 * t + 2]),
+        [](const VertexOut& in) { return AimingPixel(in.color); }, true);
   }
   ExpectMatches(reference, pixels, 100);
 }

@@ -18,8 +18,8 @@
 
 namespace {
 
-using Game::KS::CPlayerArrowPreview;
 using Game::KS::CPlayerAimingPreview;
+using Game::KS::CPlayerArrowPreview;
 using Game::KS::CPlayerCurvePreview;
 using Game::KS::CPlayerPathPreview;
 
@@ -42,7 +42,8 @@ class SlopeRays : public Logic::KS::CCombatRays {
 
 std::vector<Logic::KS::CPathMarker> Straight(int count) {
   std::vector<Logic::KS::CPathMarker> route(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) route[static_cast<size_t>(i)].position = CMatVector3(7.0f * static_cast<float>(i), 0, 0);
+  for (int i = 0; i < count; ++i)
+    route[static_cast<size_t>(i)].position = CMatVector3(7.0f * static_cast<float>(i), 0, 0);
   return route;
 }
 

@@ -55,7 +55,8 @@ TEST_F(Animation, every_set_entry_has_a_clip_for_every_animation_name) {
     Visual::CAnimation* entry = set.GetEntry(index);
     ASSERT_NE(entry, nullptr) << "entry " << index << " template " << Game::KS::CAnimationSet::kTemplateIds[index];
     for (int32_t number = 1; number < CPlayerAnimation::kNumberCount; ++number)
-      EXPECT_NE(entry->PickClip(CPlayerAnimation::kNames[number]), nullptr) << index << " " << CPlayerAnimation::kNames[number];
+      EXPECT_NE(entry->PickClip(CPlayerAnimation::kNames[number]), nullptr)
+          << index << " " << CPlayerAnimation::kNames[number];
   }
   // Modes 3 and 4 share their templates; outside the table there is none.
   EXPECT_EQ(set.GetTemplate(12 * 3 + 5), set.GetTemplate(12 * 4 + 5));
@@ -128,7 +129,7 @@ TEST_F(Animation, walking_clips_adapt_to_the_speed_within_bounds) {
     float speed;
     int32_t kind;
     float factor;
-  } cases[] = {{7.2f, 1, 1.0f}, {1.0f, 1, 0.6f}, {100.0f, 1, 1.2f}, {8.64f, 1, 1.2f},
+  } cases[] = {{7.2f, 1, 1.0f},  {1.0f, 1, 0.6f},           {100.0f, 1, 1.2f}, {8.64f, 1, 1.2f},
                {43.2f, 3, 1.0f}, {30.0f, 3, 30.0f / 43.2f}, {0.0f, 2, 0.6f}};
   for (const auto& c : cases) {
     animation->AdaptMoveSpeed(c.speed, c.kind);

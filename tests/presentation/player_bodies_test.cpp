@@ -81,10 +81,14 @@ TEST_F(ScratchBodies, the_bodies_file_keeps_the_first_of_a_key_and_only_parts_of
   const struct {
     int32_t kind, id;
     bool found;
-  } cases[] = {{CPlayerBodies::kPartTorso, 3, false}, {CPlayerBodies::kPartVest, 5, true},
-               {CPlayerBodies::kPartLegs, 4, true},   {CPlayerBodies::kPartFeet, 9, false},
-               {CPlayerBodies::kPartCap, 1, false},   {CPlayerBodies::kPartAttachment, 2, false},
-               {8, 12, false},                        {-1, 12, false}};
+  } cases[] = {{CPlayerBodies::kPartTorso, 3, false},
+               {CPlayerBodies::kPartVest, 5, true},
+               {CPlayerBodies::kPartLegs, 4, true},
+               {CPlayerBodies::kPartFeet, 9, false},
+               {CPlayerBodies::kPartCap, 1, false},
+               {CPlayerBodies::kPartAttachment, 2, false},
+               {8, 12, false},
+               {-1, 12, false}};
   for (const auto& c : cases) EXPECT_EQ(bodies.FindPart(c.kind, c.id, 0) != nullptr, c.found) << c.kind << " " << c.id;
   // Nothing else of the registry is there: no meshes, clips or ragdoll bodies.
   EXPECT_EQ(bodies.GetReferenceMesh(0), nullptr);
@@ -95,7 +99,8 @@ TEST_F(ScratchBodies, the_bodies_file_keeps_the_first_of_a_key_and_only_parts_of
 }
 
 TEST_F(ScratchBodies, a_text_without_entries_or_cut_short_keeps_what_came_before) {
-  for (const char* text : {"", "!", "Resource", "Resource 1", "Head 1m", "Resource 1 \"part.crf\"\nHead 2m 1 \"a\" \"b"}) {
+  for (const char* text :
+       {"", "!", "Resource", "Resource 1", "Head 1m", "Resource 1 \"part.crf\"\nHead 2m 1 \"a\" \"b"}) {
     SCOPED_TRACE(text);
     WriteBodies(text);
     const CPlayerBodies bodies(Root(), nullptr);
@@ -138,8 +143,8 @@ TEST_F(DemoBodies, body_kinds_have_their_skeletons_ragdolls_and_skins) {
     ASSERT_NE(Bodies().GetReferenceMesh(kind), nullptr);
     const CAniSkeleton* skeleton = Bodies().GetReferenceMesh(kind)->GetSkeleton();
     ASSERT_NE(skeleton, nullptr);
-    for (const char* bone : {"Bone01_Spine1", "Bone01_L_UpperArm", "Bone01_R_UpperArm", "Bone01_L_Calf", "Bone01_R_Calf",
-                             "Bone01_R_Finger1", "Bone01_L_Finger1", "Bone01_L_Toe0", "Bone01_R_Toe0"})
+    for (const char* bone : {"Bone01_Spine1", "Bone01_L_UpperArm", "Bone01_R_UpperArm", "Bone01_L_Calf",
+                             "Bone01_R_Calf", "Bone01_R_Finger1", "Bone01_L_Finger1", "Bone01_L_Toe0", "Bone01_R_Toe0"})
       EXPECT_GE(skeleton->FindBone(bone), 0) << bone;
     ASSERT_NE(Bodies().GetShadowMesh(kind), nullptr);
     EXPECT_EQ(Bodies().GetShadowMesh(kind)->GetSkeleton()->GetBoneCount(), skeleton->GetBoneCount());
@@ -206,8 +211,10 @@ TEST_F(DemoBodies, a_cap_sits_on_the_portraits_head_as_on_the_bodys) {
       const float height = head.second - head.first;
       return std::make_pair((hat.second - head.second) / height, (head.second - hat.first) / height);
     };
-    const auto level = shares(HeightOnHead(*body->mesh, reference, reference), HeightOnHead(*cap->mesh, reference, reference));
-    const auto live = shares(HeightOnHead(*portrait->mesh, framed, reference), HeightOnHead(*cap->mesh, framed, reference));
+    const auto level =
+        shares(HeightOnHead(*body->mesh, reference, reference), HeightOnHead(*cap->mesh, reference, reference));
+    const auto live =
+        shares(HeightOnHead(*portrait->mesh, framed, reference), HeightOnHead(*cap->mesh, framed, reference));
     EXPECT_NEAR(live.first, level.first, 0.02f);
     EXPECT_NEAR(live.second, level.second, 0.02f);
     EXPECT_GT(level.second, 0.0f) << "the cap's rim lies below the head's top";

@@ -40,7 +40,8 @@ TEST_F(Display, slots_are_replaced_but_attachments_gather) {
   EXPECT_EQ(display.GetPartCount(CPlayerBodies::kPartAttachment), 1u);
   display.SetPart(CPlayerBodies::kPartTorso, 2);
   EXPECT_EQ(display.GetPartCount(CPlayerBodies::kPartTorso), 1u);
-  EXPECT_EQ(display.GetPartRecord(CPlayerBodies::kPartTorso, 0), Stage().bodies->FindPart(CPlayerBodies::kPartTorso, 2, 0));
+  EXPECT_EQ(display.GetPartRecord(CPlayerBodies::kPartTorso, 0),
+            Stage().bodies->FindPart(CPlayerBodies::kPartTorso, 2, 0));
   display.SetPart(CPlayerBodies::kPartAttachment, 2);
   EXPECT_EQ(display.GetPartCount(CPlayerBodies::kPartAttachment), 2u);
   display.SetPart(CPlayerBodies::kPartTorso, -1);
@@ -53,7 +54,8 @@ TEST_F(Display, slots_are_replaced_but_attachments_gather) {
   EXPECT_EQ(display.GetPartCount(CPlayerBodies::kPartAttachment), 0u);
   // A female body takes the female head of the same id.
   CPlayerDisplay female(*Stage().bodies, Look(presentation_test::kMercenaryLook, 1));
-  EXPECT_EQ(female.GetPartRecord(CPlayerBodies::kPartHead, 0), Stage().bodies->FindPart(CPlayerBodies::kPartHead, 1, 1));
+  EXPECT_EQ(female.GetPartRecord(CPlayerBodies::kPartHead, 0),
+            Stage().bodies->FindPart(CPlayerBodies::kPartHead, 1, 1));
 }
 
 TEST_F(Display, materials_follow_the_part_names_of_the_mesh) {

@@ -51,20 +51,20 @@ Kit::Dds::Texture Sheet() {
   };
   for (int y = 0; y < 128; ++y) {
     for (int x = 0; x < 256; ++x) {
-      if (y < 6 && x < 40) put(x, y, 60, 60, 60, 255);                       // 116 bar back
-      if (y >= 8 && y < 14 && x < 40) put(x, y, 255, 255, 255, 255);         // 117 bar fill
+      if (y < 6 && x < 40) put(x, y, 60, 60, 60, 255);                // 116 bar back
+      if (y >= 8 && y < 14 && x < 40) put(x, y, 255, 255, 255, 255);  // 117 bar fill
       const float cx = static_cast<float>(x % 16) + 0.5f - 8.0f;
       const float cy = static_cast<float>(y % 16) + 0.5f - 8.0f;
       const float r = std::hypot(cx, cy);
-      if (y < 16 && x >= 128 && x < 144 && r < 7.5f) put(x, y, 80, 80, 80, 200);     // 120 frame
+      if (y < 16 && x >= 128 && x < 144 && r < 7.5f) put(x, y, 80, 80, 80, 200);                      // 120 frame
       if (y < 16 && x >= 144 && x < 160 && std::fabs(cx + cy) < 1.5f) put(x, y, 255, 255, 255, 255);  // 121
       if (y < 16 && x >= 160 && x < 176 && (std::fabs(cx - cy) < 1.5f || std::fabs(cx + cy) < 1.5f))
-        put(x, y, 255, 255, 255, 255);                                       // 122
+        put(x, y, 255, 255, 255, 255);  // 122
       if (y < 16 && x >= 176 && x < 192 && (std::fabs(cx) < 1.5f || std::fabs(cy) < 1.5f) && r < 6.0f)
-        put(x, y, 255, 255, 255, 255);                                       // 123 heal
+        put(x, y, 255, 255, 255, 255);  // 123 heal
       if (y < 16 && x >= 192 && x < 208 && std::fabs(cx) < 2.0f && cy < 4.0f && cy != 1.5f)
-        put(x, y, 255, 255, 255, 255);                                       // 381 mark
-      if (y < 10 && x >= 208 && x < 218) put(x, y, 255, 200, 60, 255);       // 82 flag
+        put(x, y, 255, 255, 255, 255);                                                           // 381 mark
+      if (y < 10 && x >= 208 && x < 218) put(x, y, 255, 200, 60, 255);                           // 82 flag
       if (y < 10 && x >= 224 && x < 234 && (x - 224 + y) % 3 == 0) put(x, y, 80, 255, 80, 255);  // 118
       // 119: cell k fills the ring up to k / 32 of a turn.
       if (y >= 64 && x < 128 && r > 4.5f && r < 7.5f) {
@@ -82,9 +82,9 @@ Kit::CuiFile Templates() {
   Kit::CuiFile file;
   file.fonts = {{1, "Main", "main.jff"}};
   file.textures = {{1, "FeedbackSheet", "feedback_sheet.dds"}};
-  file.images = {{116, 1, 0, 0, 40, 6},       {117, 1, 0, 8, 40, 14},     {119, 1, 0, 64, 16, 80},
-                 {120, 1, 128, 0, 144, 16},   {121, 1, 144, 0, 160, 16},  {122, 1, 160, 0, 176, 16},
-                 {123, 1, 176, 0, 192, 16},   {381, 1, 192, 0, 208, 16},  {82, 1, 208, 0, 218, 10},
+  file.images = {{116, 1, 0, 0, 40, 6},     {117, 1, 0, 8, 40, 14},    {119, 1, 0, 64, 16, 80},
+                 {120, 1, 128, 0, 144, 16}, {121, 1, 144, 0, 160, 16}, {122, 1, 160, 0, 176, 16},
+                 {123, 1, 176, 0, 192, 16}, {381, 1, 192, 0, 208, 16}, {82, 1, 208, 0, 218, 10},
                  {118, 1, 224, 0, 234, 10}};
   Kit::CuiStyle style;
   style.id = 1;
@@ -182,7 +182,8 @@ TEST_F(PlayerFeedbackGl, HeadsOfHostileFriendlyAndOwnCharacters) {
     EXPECT_TRUE(Game::KS::DrawPlayerFeedbackDisplay(*feedback, *m_desktop, *m_templates, *m_view, false));
   // The faded hit's flag: white at alpha 127.
   uint32_t vertices = 0;
-  for (const auto& batch : display.GetImageBatches()) vertices = std::max(vertices, batch.firstVertex + batch.vertexCount);
+  for (const auto& batch : display.GetImageBatches())
+    vertices = std::max(vertices, batch.firstVertex + batch.vertexCount);
   bool halfFadedFlag = false;
   for (uint32_t i = 0; i < vertices; ++i)
     halfFadedFlag = halfFadedFlag || display.GetImageVertices()[i].color == CUIColor(0x7FFFFFFFu);

@@ -43,7 +43,8 @@ TEST(PlayerFeedback, HitsAreRevealedAtLeastSixTenthsApartAndFloatForThreeAndAHal
     EXPECT_GE(revealed[value] - revealed[value - 1], 0.65f - 1e-4f);
     EXPECT_LE(revealed[value] - revealed[value - 1], 0.65f + kFeedbackStep + 1e-4f);
   }
-  for (int32_t value = 10; value < 14; ++value) EXPECT_NEAR(freed[value] - revealed[value], 3.5f + kFeedbackStep, kFeedbackStep);
+  for (int32_t value = 10; value < 14; ++value)
+    EXPECT_NEAR(freed[value] - revealed[value], 3.5f + kFeedbackStep, kFeedbackStep);
   // Hits on a hostile character count as kind 0, on others kind 1.
   CPlayerFeedback friendly(true, 0);
   friendly.AddDamage(5, 0);
@@ -73,10 +74,8 @@ TEST(PlayerFeedback, TheBarShowsForFourPointEightSecondsAfterAChange) {
     bool shown;
   };
   const Case cases[] = {
-      {"hostile, value changed", 2, false, 0.5f, true},
-      {"hostile, a change under 0.001", 2, false, 0.9995f, false},
-      {"hostile, killed", 2, false, 0.0f, false},
-      {"friendly, value changed", 0, false, 0.5f, false},
+      {"hostile, value changed", 2, false, 0.5f, true}, {"hostile, a change under 0.001", 2, false, 0.9995f, false},
+      {"hostile, killed", 2, false, 0.0f, false},       {"friendly, value changed", 0, false, 0.5f, false},
       {"friendly, damaged", 0, true, 1.0f, true},
   };
   for (const Case& c : cases) {

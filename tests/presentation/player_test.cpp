@@ -111,14 +111,22 @@ TEST_F(Player, doors_take_their_animation_progress_and_sound_by_operation_and_ki
     int32_t progress;
     uint32_t sound;
   } rows[] = {
-      {0, 0, true, 1, 35, -1, Sound::kDoorOpenStandard},      {0, 0, false, 4, 33, -1, Sound::kDoorOpenStandardKick},
-      {0, 0, false, 1, 34, -1, Sound::kDoorOpenStandardKick}, {0, 1, false, 1, 40, -1, Sound::kDoorBigOpen},
-      {0, 2, false, 1, 38, -1, Sound::kDoorOpenJailSliding},  {0, 2, true, 1, 39, -1, Sound::kDoorOpenJailSliding},
-      {1, 0, false, 1, 37, -1, Sound::kDoorCloseStandard},    {1, 0, true, 1, 36, -1, Sound::kDoorCloseStandard},
-      {1, 1, false, 1, 41, -1, Sound::kDoorBigClose},         {1, 2, false, 1, 39, -1, Sound::kDoorCloseJailSliding},
-      {1, 2, true, 1, 38, -1, Sound::kDoorCloseJailSliding},  {2, 5, false, 1, 42, 7, Sound::kDoorKey},
-      {3, 0, false, 1, 43, 6, Sound::kDoorCrowbarStart},      {4, 1, false, 1, 44, 3, Sound::kDoorPicklockStart},
-      {0, 3, false, 1, 0, -1, kNone},                         {5, 0, false, 1, 0, -1, kNone},
+      {0, 0, true, 1, 35, -1, Sound::kDoorOpenStandard},
+      {0, 0, false, 4, 33, -1, Sound::kDoorOpenStandardKick},
+      {0, 0, false, 1, 34, -1, Sound::kDoorOpenStandardKick},
+      {0, 1, false, 1, 40, -1, Sound::kDoorBigOpen},
+      {0, 2, false, 1, 38, -1, Sound::kDoorOpenJailSliding},
+      {0, 2, true, 1, 39, -1, Sound::kDoorOpenJailSliding},
+      {1, 0, false, 1, 37, -1, Sound::kDoorCloseStandard},
+      {1, 0, true, 1, 36, -1, Sound::kDoorCloseStandard},
+      {1, 1, false, 1, 41, -1, Sound::kDoorBigClose},
+      {1, 2, false, 1, 39, -1, Sound::kDoorCloseJailSliding},
+      {1, 2, true, 1, 38, -1, Sound::kDoorCloseJailSliding},
+      {2, 5, false, 1, 42, 7, Sound::kDoorKey},
+      {3, 0, false, 1, 43, 6, Sound::kDoorCrowbarStart},
+      {4, 1, false, 1, 44, 3, Sound::kDoorPicklockStart},
+      {0, 3, false, 1, 0, -1, kNone},
+      {5, 0, false, 1, 0, -1, kNone},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::to_string(row.operation) + " " + std::to_string(row.kind) + " " + std::to_string(row.flag));
@@ -212,18 +220,30 @@ TEST_F(Player, command_events_mark_finish_sound_and_are_kept) {
     std::vector<int32_t> finished;
     uint32_t sound;
   } rows[] = {
-      {19, -1, -1, {}, Sound::kLootStart},          {22, -1, 1, {}, Sound::kDefuseFail},
-      {23, -1, 0, {}, Sound::kDefuseSuccess},       {24, -1, -1, {2}, kNone},
-      {25, -1, 1, {}, Sound::kHealFail},            {26, -1, 0, {}, Sound::kHealSuccess},
-      {27, -1, -1, {0}, kNone},                     {28, -1, 1, {}, Sound::kRepairFail},
-      {29, -1, 0, {}, Sound::kRepairSuccess},       {30, -1, -1, {1}, kNone},
-      {31, -1, 1, {}, kNone},                       {32, -1, 0, {}, Sound::kMinePlant},
-      {33, -1, -1, {5}, kNone},                     {34, -1, 1, {}, kNone},
-      {35, 1, 0, {}, Sound::kExplosivePlantAlarm},  {35, 0, 0, {}, kNone},
-      {36, -1, -1, {4}, kNone},                     {37, 2, 1, {}, Sound::kDoorKeyFail},
-      {37, 3, 1, {}, Sound::kDoorCrowbarFail},      {37, 4, 1, {}, Sound::kDoorPicklockFail},
-      {38, 2, 0, {}, kNone},                        {38, 3, 0, {}, Sound::kDoorCrowbarSuccess},
-      {38, 4, 0, {}, Sound::kDoorPicklockSuccess},  {39, -1, -1, {7, 6, 3}, kNone},
+      {19, -1, -1, {}, Sound::kLootStart},
+      {22, -1, 1, {}, Sound::kDefuseFail},
+      {23, -1, 0, {}, Sound::kDefuseSuccess},
+      {24, -1, -1, {2}, kNone},
+      {25, -1, 1, {}, Sound::kHealFail},
+      {26, -1, 0, {}, Sound::kHealSuccess},
+      {27, -1, -1, {0}, kNone},
+      {28, -1, 1, {}, Sound::kRepairFail},
+      {29, -1, 0, {}, Sound::kRepairSuccess},
+      {30, -1, -1, {1}, kNone},
+      {31, -1, 1, {}, kNone},
+      {32, -1, 0, {}, Sound::kMinePlant},
+      {33, -1, -1, {5}, kNone},
+      {34, -1, 1, {}, kNone},
+      {35, 1, 0, {}, Sound::kExplosivePlantAlarm},
+      {35, 0, 0, {}, kNone},
+      {36, -1, -1, {4}, kNone},
+      {37, 2, 1, {}, Sound::kDoorKeyFail},
+      {37, 3, 1, {}, Sound::kDoorCrowbarFail},
+      {37, 4, 1, {}, Sound::kDoorPicklockFail},
+      {38, 2, 0, {}, kNone},
+      {38, 3, 0, {}, Sound::kDoorCrowbarSuccess},
+      {38, 4, 0, {}, Sound::kDoorPicklockSuccess},
+      {39, -1, -1, {7, 6, 3}, kNone},
       {50, -1, -1, {}, kNone},
   };
   for (const auto& row : rows) {
@@ -295,9 +315,9 @@ TEST_F(Player, death_flags_the_body_signals_once_and_hands_it_to_the_ragdoll) {
   campaign.SetFlags(Logic::KS::CWorldCharacter::kFlagDead, true);
   CPlayer late(Stage().Logic(*player), 0, Stage().animations.get(), *Stage().bodies, nullptr, nullptr, nullptr);
   EXPECT_NE(late.GetFlags() & CPlayer::kCreatedInactive, 0u);
-  EXPECT_NE(CPlayer(*Stage().world->combat->GetPlayers().begin()->second, 0, nullptr, *Stage().bodies, nullptr,
-                    nullptr, nullptr)
-                .GetFlags() &
+  EXPECT_NE(CPlayer(*Stage().world->combat->GetPlayers().begin()->second, 0, nullptr, *Stage().bodies, nullptr, nullptr,
+                    nullptr)
+                    .GetFlags() &
                 CPlayer::kShown,
             0u);
 }

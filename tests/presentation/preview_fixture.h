@@ -30,7 +30,8 @@ inline Kit::Dds::Texture GradientTexture(uint32_t width, uint32_t height) {
     for (uint32_t x = 0; x < width; ++x) {
       uint8_t* p = &pixels[4u * (y * width + x)];
       p[0] = 180;
-      p[1] = static_cast<uint8_t>(127.5f + 127.5f * std::cos(6.2831853f * static_cast<float>(y) / static_cast<float>(height)));
+      p[1] = static_cast<uint8_t>(127.5f +
+                                  127.5f * std::cos(6.2831853f * static_cast<float>(y) / static_cast<float>(height)));
       p[2] = static_cast<uint8_t>(255u * x / (width - 1));
       p[3] = 255;
     }

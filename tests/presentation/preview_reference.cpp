@@ -17,9 +17,7 @@ F4 Lerp(const F4& a, const F4& b, float t) { return Add(a, Scale(Sub(b, a), t));
 
 F4 Point(const CMatVector3& p) { return {p.x, p.y, p.z, 1.0f}; }
 
-F4 ObjectToWorld(const Registers& r, const F4& p) {
-  return {Dot(r.c[0], p), Dot(r.c[1], p), Dot(r.c[2], p), 1.0f};
-}
+F4 ObjectToWorld(const Registers& r, const F4& p) { return {Dot(r.c[0], p), Dot(r.c[1], p), Dot(r.c[2], p), 1.0f}; }
 
 F4 WorldToClip(const Registers& r, F4 world) {
   world.w = 1.0f;
@@ -144,11 +142,8 @@ F4 Texture::Sample(float u, float v) const {
 }
 
 Raster::Raster(uint32_t width, uint32_t height, const F4& background)
-    : m_width(width),
-      m_height(height),
-      m_colors(static_cast<size_t>(width) * height, background),
-      m_samples(static_cast<size_t>(width) * height, 0),
-      m_covered(static_cast<size_t>(width) * height, 0) {}
+    : m_width(width), m_height(height), m_colors(static_cast<size_t>(width) * height, background),
+      m_samples(static_cast<size_t>(width) * height, 0), m_covered(static_cast<size_t>(width) * height, 0) {}
 
 void Raster::DrawTriangle(const VertexOut& a, const VertexOut& b, const VertexOut& c, const PixelProgram& pixel,
                           bool blend) {
@@ -163,7 +158,7 @@ void Raster::DrawTriangle(const VertexOut& a, const VertexOut& b, const VertexOu
   const OnTarget p[3] = {place(a), place(b), place(c)};
   const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
   if (std::fabs(area) < 1e-9f) return;
-  const auto weights = [&](float px, float py, float (&l)[3]) {
+  const auto weights = [&](float px, float py, float(&l)[3]) {
     l[0] = ((p[1].x - px) * (p[2].y - py) - (p[1].y - py) * (p[2].x - px)) / area;
     l[1] = ((p[2].x - px) * (p[0].y - py) - (p[2].y - py) * (p[0].x - px)) / area;
     l[2] = 1.0f - l[0] - l[1];

@@ -68,8 +68,7 @@ class Raster {
  public:
   Raster(uint32_t width, uint32_t height, const F4& background);
   using PixelProgram = std::function<F4(const VertexOut& interpolated)>;
-  void DrawTriangle(const VertexOut& a, const VertexOut& b, const VertexOut& c, const PixelProgram& pixel,
-                    bool blend);
+  void DrawTriangle(const VertexOut& a, const VertexOut& b, const VertexOut& c, const PixelProgram& pixel, bool blend);
   const F4& At(uint32_t x, uint32_t y) const { return m_colors[y * m_width + x]; }
   // True where the outline of everything drawn passes through the pixel.
   bool IsEdge(uint32_t x, uint32_t y) const {

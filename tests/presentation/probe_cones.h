@@ -20,8 +20,7 @@ class ProbeCones : public Game::KS::CSightCones {
     float angle = 30.0f;
     float pitch = 0.0f;
   };
-  ProbeCones(Game::KS::SightConeLevelSource level, const Look& look)
-      : CSightCones(std::move(level)), m_look(look) {}
+  ProbeCones(Game::KS::SightConeLevelSource level, const Look& look) : CSightCones(std::move(level)), m_look(look) {}
 
  protected:
   bool GetSight(const Logic::KS::CPlayer& character, Logic::KS::CPlayerSightCone& sight) const override {
@@ -29,8 +28,7 @@ class ProbeCones : public Game::KS::CSightCones {
     if (probe == nullptr) return false;
     sight.eye = probe->position + CMatVector3(0.0f, m_look.eyeHeight, 0.0f);
     sight.heading = probe->heading;
-    sight.direction =
-        CMatVector3(std::cos(probe->heading), -m_look.pitch, std::sin(probe->heading)).GetNormalized();
+    sight.direction = CMatVector3(std::cos(probe->heading), -m_look.pitch, std::sin(probe->heading)).GetNormalized();
     sight.range = m_look.range;
     sight.angle = m_look.angle;
     sight.factor = 0.75f;

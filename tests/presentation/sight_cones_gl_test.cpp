@@ -49,9 +49,9 @@ TEST(SightConesGl, ConesTintWhatTheySeeBySide) {
   {
     std::vector<std::unique_ptr<preview_test::Block>> blocks;
     blocks.push_back(std::make_unique<preview_test::Block>(*physics, 0, CMatVector3(0, -1, 20), CMatVector3(120, 1, 90),
-                                             CMatColor(0.22f, 0.22f, 0.2f)));
+                                                           CMatColor(0.22f, 0.22f, 0.2f)));
     blocks.push_back(std::make_unique<preview_test::Block>(*physics, 4, CMatVector3(-8, 8, 40), CMatVector3(20, 8, 2),
-                                             CMatColor(0.6f, 0.6f, 0.65f)));
+                                                           CMatColor(0.6f, 0.6f, 0.65f)));
     physics->Simulate(1.0f / 60.0f);
 
     tactical_test::CProbeWorld world;
@@ -72,8 +72,11 @@ TEST(SightConesGl, ConesTintWhatTheySeeBySide) {
     view->SetPerspective(camera, 2.0f);
     view->UpdateFrustum();
 
-    preview_test::ProbeCones cones([&] { return Game::KS::SightConeLevel{world.world.combat.get(), &controls}; },
-                                   {12.0f, 70.0f, 28.0f, 0.25f});
+    preview_test::ProbeCones cones(
+        [&] {
+          return Game::KS::SightConeLevel{world.world.combat.get(), &controls};
+        },
+        {12.0f, 70.0f, 28.0f, 0.25f});
     cones.SetColor(0, 0xFF208020u);
     cones.SetColor(2, 0xFF802010u);
     const std::vector<Logic::KS::CPlayer*> characters = {&mercenary, &raider, &villager};

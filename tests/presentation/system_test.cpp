@@ -146,6 +146,7 @@ TEST_F(CampaignSystemTest, the_configuration_fills_the_catalogue_with_the_demos_
   ASSERT_NE(setting, nullptr);
   ASSERT_TRUE(setting->PrepareContainers(catalogue));
   std::vector<std::pair<int32_t, int32_t>> chest;
-  for (const Logic::KS::CItemSlot& slot : setting->GetContainerState(1).items) chest.emplace_back(slot.itemIndex, slot.amount);
+  for (const Logic::KS::CItemSlot& slot : setting->GetContainerState(1).items)
+    chest.emplace_back(slot.itemIndex, slot.amount);
   EXPECT_EQ(chest, (std::vector<std::pair<int32_t, int32_t>>{{30, 1}, {10, 60}, {22, 1}, {5, 2}, {809, 250}}));
 }

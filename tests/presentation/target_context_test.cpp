@@ -49,13 +49,13 @@ class TargetContext : public presentation_test::DemoStage {
   }
   Logic::KS::CTacticalCharacter& Acting() { return Stage().Logic(*Stage().players[kActing]); }
   // The context of a cursor ray from the eye towards a point.
-  std::unique_ptr<CPlayerTargetContext> At(const CMatVector3& point, int32_t kind, bool seeThrough = false,
-                                           const std::map<int32_t, std::unique_ptr<Game::KS::CPlayer>>* shown =
-                                               nullptr) {
+  std::unique_ptr<CPlayerTargetContext> At(
+      const CMatVector3& point, int32_t kind, bool seeThrough = false,
+      const std::map<int32_t, std::unique_ptr<Game::KS::CPlayer>>* shown = nullptr) {
     const CMatVector3 eye(65.0f, 40.0f, -20.0f);
-    return std::make_unique<CPlayerTargetContext>(shown != nullptr ? *shown : Stage().players,
-                                                  *Stage().world->combat, hidden, (point - eye).GetNormalized(), eye,
-                                                  Acting(), seeThrough, kind);
+    return std::make_unique<CPlayerTargetContext>(shown != nullptr ? *shown : Stage().players, *Stage().world->combat,
+                                                  hidden, (point - eye).GetNormalized(), eye, Acting(), seeThrough,
+                                                  kind);
   }
   // A wall of a building (collision group 8) standing across the line from
   // the eye to the hostile, its part id 77 of kind 0 (a static entity).

@@ -132,8 +132,7 @@ TEST_F(Weapons, the_grip_sits_on_the_right_finger_and_two_hands_aim_it_from_the_
   const CScnResource* reference = Stage().bodies->GetReferenceMesh(0);
   ASSERT_NE(reference, nullptr);
   ASSERT_NE(reference->GetSkeleton(), nullptr);
-  const CAniSkeleton hands(*reference->GetSkeleton(),
-                           std::vector<std::string>{"Bone01_R_Finger1", "Bone01_L_Finger1"});
+  const CAniSkeleton hands(*reference->GetSkeleton(), std::vector<std::string>{"Bone01_R_Finger1", "Bone01_L_Finger1"});
   ASSERT_GE(hands.FindBone("Bone01_L_Finger1"), 0);
   CDspSkeletonPose pose(hands);
   const CMatVector3 right(1.0f, 12.0f, -2.0f);
@@ -141,9 +140,9 @@ TEST_F(Weapons, the_grip_sits_on_the_right_finger_and_two_hands_aim_it_from_the_
   // A scaled right finger: the grip takes its axes normalised.
   pose.SetModelTransform(static_cast<uint32_t>(hands.FindBone("Bone01_R_Finger1")),
                          CMatTransform(CMatVector3(2, 0, 0), CMatVector3(0, 2, 0), CMatVector3(0, 0, 2), right));
-  pose.SetModelTransform(static_cast<uint32_t>(hands.FindBone("Bone01_L_Finger1")),
-                         CMatTransform(kMatIdentityTransform.axisX, kMatIdentityTransform.axisY,
-                                       kMatIdentityTransform.axisZ, left));
+  pose.SetModelTransform(
+      static_cast<uint32_t>(hands.FindBone("Bone01_L_Finger1")),
+      CMatTransform(kMatIdentityTransform.axisX, kMatIdentityTransform.axisY, kMatIdentityTransform.axisZ, left));
   CMatTransform character = kMatIdentityTransform;
   character.position = CMatVector3(50.0f, 0.0f, 20.0f);
 
@@ -159,8 +158,8 @@ TEST_F(Weapons, the_grip_sits_on_the_right_finger_and_two_hands_aim_it_from_the_
   EXPECT_NEAR(grip.axisY.Length(), 1.0f, 1e-5f);
   EXPECT_NEAR(grip.axisZ.Length(), 1.0f, 1e-5f);
   // The node takes the anchor point in the grip's frame.
-  EXPECT_NEAR((weapon.GetNodeTransform().position - grip.TransformPoint(CMatVector3(0.0f, -0.3f, 3.0f))).Length(),
-              0.0f, 1e-4f);
+  EXPECT_NEAR((weapon.GetNodeTransform().position - grip.TransformPoint(CMatVector3(0.0f, -0.3f, 3.0f))).Length(), 0.0f,
+              1e-4f);
 
   // Held with both hands, the weapon looks from the left finger to the grip.
   weapon.SetTwoHanded(true);

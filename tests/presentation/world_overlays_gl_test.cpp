@@ -54,7 +54,8 @@ class FogReference {
     const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (const CFogOfWar::CRevealPoint& point : points) {
       const float s = 2.0f * point.radius / CFogOfWar::kMapSize;
-      const F4 transform{s, s, 2.0f * point.x / CFogOfWar::kMapSize - 1.0f, 1.0f - 2.0f * point.y / CFogOfWar::kMapSize};
+      const F4 transform{s, s, 2.0f * point.x / CFogOfWar::kMapSize - 1.0f,
+                         1.0f - 2.0f * point.y / CFogOfWar::kMapSize};
       VertexOut v[4];
       for (int i = 0; i < 4; ++i) v[i] = FogOfWarVertex(transform, corners[i], uv[i][0], uv[i][1]);
       Raster coverage(m_size, m_size, F4{0, 0, 0, 0});

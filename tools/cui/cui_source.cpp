@@ -15,7 +15,8 @@ struct Parser {
   std::string error;
 
   bool Fail(const std::string& problem) {
-    if (error.empty()) error = "line " + std::to_string(at < numbers.size() ? numbers[at] : numbers.back()) + ": " + problem;
+    if (error.empty())
+      error = "line " + std::to_string(at < numbers.size() ? numbers[at] : numbers.back()) + ": " + problem;
     return false;
   }
   bool Int(const std::string& text, int64_t& value) {
@@ -67,19 +68,36 @@ struct Parser {
       const size_t eq = w[i].find('=');
       if (eq == std::string::npos) return Fail("expected key=value: " + w[i]);
       const std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
-      if (key == "size") { if (!Number(value, s.size)) return false; }
-      else if (key == "spacing") { if (!Number(value, s.spacing)) return false; }
-      else if (key == "align") { uint8_t a[2]; if (!List(value, a, 2)) return false; s.horizontal = a[0]; s.vertical = a[1]; }
-      else if (key == "shadow") { int16_t a[3]; if (!List(value, a, 3)) return false; s.shadow = static_cast<uint8_t>(a[0]); s.shadowX = a[1]; s.shadowY = a[2]; }
-      else if (key == "border") { int16_t a[2]; if (!List(value, a, 2)) return false; s.borderX = a[0]; s.borderY = a[1]; }
-      else return Fail("unknown style key " + key);
+      if (key == "size") {
+        if (!Number(value, s.size)) return false;
+      } else if (key == "spacing") {
+        if (!Number(value, s.spacing)) return false;
+      } else if (key == "align") {
+        uint8_t a[2];
+        if (!List(value, a, 2)) return false;
+        s.horizontal = a[0];
+        s.vertical = a[1];
+      } else if (key == "shadow") {
+        int16_t a[3];
+        if (!List(value, a, 3)) return false;
+        s.shadow = static_cast<uint8_t>(a[0]);
+        s.shadowX = a[1];
+        s.shadowY = a[2];
+      } else if (key == "border") {
+        int16_t a[2];
+        if (!List(value, a, 2)) return false;
+        s.borderX = a[0];
+        s.borderY = a[1];
+      } else return Fail("unknown style key " + key);
     }
     if (!OpensBlock()) return true;
     for (++at; at < lines.size() && !ClosesBlock(); ++at) {
       const auto& v = lines[at];
       if (v[0] == "state") {
         CuiStyle::State st;
-        if (!Words(5, 5) || !Number(v[1], st.state) || !Color(v[2], st.a) || !Color(v[3], st.b) || !Number(v[4], st.mode)) return false;
+        if (!Words(5, 5) || !Number(v[1], st.state) || !Color(v[2], st.a) || !Color(v[3], st.b) ||
+            !Number(v[4], st.mode))
+          return false;
         s.states.push_back(st);
       } else if (v[0] == "image") {
         int32_t slot = 0, image = 0;
@@ -117,13 +135,38 @@ struct Parser {
       else if (key == "align") ok = Number(value, e.alignment);
       else if (key == "message") ok = Number(value, e.message);
       else if (key == "parameter") ok = Number(value, e.parameter);
-      else if (key == "anchor") { uint8_t a[2]; ok = List(value, a, 2); e.hAnchor = a[0]; e.vAnchor = a[1]; }
-      else if (key == "rect") { int16_t a[4]; ok = List(value, a, 4); e.x = a[0]; e.y = a[1]; e.width = a[2]; e.height = a[3]; }
-      else if (key == "text") { int32_t a[2]; ok = List(value, a, 2); e.text = a[0]; e.textTable = a[1]; }
-      else if (key == "tooltip") { int32_t a[2]; ok = List(value, a, 2); e.toolTip = a[0]; e.toolTipTable = a[1]; }
-      else if (key == "alttooltip") { int32_t a[2]; ok = List(value, a, 2); e.altToolTip = a[0]; e.altToolTipTable = a[1]; }
-      else if (key == "sound") { int32_t a[2]; ok = List(value, a, 2); e.sounds.emplace_back(static_cast<int16_t>(a[0]), a[1]); }
-      else return Fail("unknown element key " + key);
+      else if (key == "anchor") {
+        uint8_t a[2];
+        ok = List(value, a, 2);
+        e.hAnchor = a[0];
+        e.vAnchor = a[1];
+      } else if (key == "rect") {
+        int16_t a[4];
+        ok = List(value, a, 4);
+        e.x = a[0];
+        e.y = a[1];
+        e.width = a[2];
+        e.height = a[3];
+      } else if (key == "text") {
+        int32_t a[2];
+        ok = List(value, a, 2);
+        e.text = a[0];
+        e.textTable = a[1];
+      } else if (key == "tooltip") {
+        int32_t a[2];
+        ok = List(value, a, 2);
+        e.toolTip = a[0];
+        e.toolTipTable = a[1];
+      } else if (key == "alttooltip") {
+        int32_t a[2];
+        ok = List(value, a, 2);
+        e.altToolTip = a[0];
+        e.altToolTipTable = a[1];
+      } else if (key == "sound") {
+        int32_t a[2];
+        ok = List(value, a, 2);
+        e.sounds.emplace_back(static_cast<int16_t>(a[0]), a[1]);
+      } else return Fail("unknown element key " + key);
       if (!ok) return false;
     }
     if (!OpensBlock()) return true;
@@ -178,7 +221,8 @@ struct Parser {
         f.sounds.emplace_back(id, w[2]);
       } else if (kind == "gradient") {
         CuiGradient g;
-        if (!Words(5, 5) || !Number(w[1], g.id) || !Number(w[2], g.mode) || !Color(w[3], g.a) || !Color(w[4], g.b)) return false;
+        if (!Words(5, 5) || !Number(w[1], g.id) || !Number(w[2], g.mode) || !Color(w[3], g.a) || !Color(w[4], g.b))
+          return false;
         f.gradients.push_back(g);
       } else if (kind == "font" || kind == "texture") {
         CuiNamedFile e;

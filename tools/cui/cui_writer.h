@@ -111,8 +111,8 @@ inline void Element(CBaseStreamOut& out, const CuiElement& e) {
   StreamWriteU8(out, e.hAnchor);
   StreamWriteU8(out, e.vAnchor);
   for (int16_t v : {e.x, e.y, e.width, e.height}) StreamWriteI16(out, v);
-  for (int32_t v : {e.text, e.textTable, e.message, 0, e.parameter, 0, e.toolTip, e.toolTipTable, e.altToolTip,
-                    e.altToolTipTable})
+  for (int32_t v :
+       {e.text, e.textTable, e.message, 0, e.parameter, 0, e.toolTip, e.toolTipTable, e.altToolTip, e.altToolTipTable})
     StreamWriteI32(out, v);
   StreamWriteU32(out, static_cast<uint32_t>(e.children.size()));
   for (const CuiElement& child : e.children) Element(out, child);

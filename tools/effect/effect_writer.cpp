@@ -9,7 +9,7 @@ namespace Kit::Effect {
 namespace {
 
 class Out {
-public:
+ public:
   void U8(uint8_t v) { bytes.push_back(v); }
   void U16(uint16_t v) {
     U8(static_cast<uint8_t>(v));

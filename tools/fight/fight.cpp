@@ -268,13 +268,10 @@ class CTeamHits : public CCombatHitObserver {
 class CFightState final : public Game::CLevelFrame {
  public:
   explicit CFightState(const CFightOptions& options)
-      : options(options),
-        random(options.seed),
+      : options(options), random(options.seed),
         // The ground's generators start where the game's do: the seed feeds
         // the logic's generator alone, as it does a game.
-        ground(CCombatGround::kSeed),
-        log(tick),
-        teamHits(log.stats.teamHits) {}
+        ground(CCombatGround::kSeed), log(tick), teamHits(log.stats.teamHits) {}
   ~CFightState() override { CloseLevel(); }
   CFightState(const CFightState&) = delete;
   CFightState& operator=(const CFightState&) = delete;
@@ -702,8 +699,8 @@ bool CFightState::Check(std::string& error) {
     return false;
   };
   for (const auto& [id, player] : Combat().GetPlayers()) {
-    if (player->GetWorldCharacter().GetId() != id) return fail(Format("character %d is filed under %d",
-                                                                      player->GetWorldCharacter().GetId(), id));
+    if (player->GetWorldCharacter().GetId() != id)
+      return fail(Format("character %d is filed under %d", player->GetWorldCharacter().GetId(), id));
     if (!IsFinite(player->GetPosition())) return fail(Format("character %d has no valid position", id));
     auto* character = dynamic_cast<CTacticalCharacter*>(player.get());
     if (character != nullptr && character->GetAgent() != nullptr && character->GetAgent()->GetState() == 0 &&
@@ -714,8 +711,8 @@ bool CFightState::Check(std::string& error) {
       const CMatVector3 before = point;
       if (!ground.GetMesh()->FindNearestPoint(point, polygon, 0, extents) || polygon == 0 ||
           std::hypot(point.x - before.x, point.z - before.z) > kMeshTolerance) {
-        return fail(Format("character %d stands off the navigation mesh at %.1f %.1f %.1f", id, before.x, before.y,
-                           before.z));
+        return fail(
+            Format("character %d stands off the navigation mesh at %.1f %.1f %.1f", id, before.x, before.y, before.z));
       }
     }
     const CWorldCharacter& campaign = player->GetWorldCharacter();
@@ -744,8 +741,8 @@ bool CFightState::Check(std::string& error) {
   }
   std::set<int32_t> seen;
   for (const auto& [id, item] : Combat().GetCombatItems()) {
-    if (item->GetId() != id || !seen.insert(id).second) return fail(Format("item %d is filed under %d",
-                                                                           item->GetId(), id));
+    if (item->GetId() != id || !seen.insert(id).second)
+      return fail(Format("item %d is filed under %d", item->GetId(), id));
     if (!IsFinite(item->GetPosition())) return fail(Format("item %d has no valid position", id));
   }
   std::vector<CPlayerControlQueue*> controls;
@@ -807,9 +804,7 @@ int32_t CFight::GetTick() const { return m_state ? m_state->tick : 0; }
 
 int32_t CFight::GetWinner() const { return m_state ? WinningSide(m_state->Combat()) : kNoWinner; }
 
-bool CFight::IsOver() const {
-  return !m_state || m_state->tick >= m_state->options.ticks || GetWinner() != kNoWinner;
-}
+bool CFight::IsOver() const { return !m_state || m_state->tick >= m_state->options.ticks || GetWinner() != kNoWinner; }
 
 int32_t CFight::GetCharacterCount() const {
   return m_state ? static_cast<int32_t>(m_state->Combat().GetPlayers().size()) : 0;
@@ -824,7 +819,8 @@ void CFightStats::Add(const CFightStats& other) {
     grenadesNamed[side] += other.grenadesNamed[side];
     downed[side] += other.downed[side];
   }
-  for (size_t kind = 0; kind < std::size(grenadesExploded); ++kind) grenadesExploded[kind] += other.grenadesExploded[kind];
+  for (size_t kind = 0; kind < std::size(grenadesExploded); ++kind)
+    grenadesExploded[kind] += other.grenadesExploded[kind];
   grenadesUnnamed += other.grenadesUnnamed;
   doorsOpened += other.doorsOpened;
   doorsClosed += other.doorsClosed;

@@ -20,10 +20,10 @@ constexpr const char* kEquipmentFolder = "configs/";
 }  // namespace
 
 const char* const kFightFileNames[16] = {
-    "fight.lvl",        "fight.nav",        "fight.ngrid",      "fight.navsrc",  "fight_visual.txt", "characters.txt",
-    "perception.txt",   "templatesAIdescription.txt",           "main_sectors.txt", "main_locations.txt",
-    "weapons.txt",      "clothings.txt",    "items.txt",        "ammunition.txt", "consumables.txt",
-    "collectibles.txt"};
+    "fight.lvl",        "fight.nav",          "fight.ngrid",     "fight.navsrc",
+    "fight_visual.txt", "characters.txt",     "perception.txt",  "templatesAIdescription.txt",
+    "main_sectors.txt", "main_locations.txt", "weapons.txt",     "clothings.txt",
+    "items.txt",        "ammunition.txt",     "consumables.txt", "collectibles.txt"};
 
 bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& error) {
   std::string texts[16];
@@ -61,7 +61,8 @@ bool BuildFightFiles(const std::string& contentFolder, CFightFiles& files, std::
   }
   for (int i = 0; i < 6; ++i) {
     // The equipment files are named below "configs/" in the package.
-    const std::string name = std::string(Game::KS::CEquipment::kFileNames[i]).substr(std::string(kEquipmentFolder).size());
+    const std::string name =
+        std::string(Game::KS::CEquipment::kFileNames[i]).substr(std::string(kEquipmentFolder).size());
     if (!ReadInputFile(configs + name, files.equipment[i], error)) return false;
   }
   LevelStream::LogicPart part;

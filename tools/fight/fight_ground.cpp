@@ -296,8 +296,8 @@ bool IsFriendNear(const CCombat& combat, int32_t selfId, const CMatVector3& poin
 
 // A grenade of the first kind carried, thrown at the target along an arc
 // that is clear (none is thrown into a wall).
-bool ThrowGrenade(CCombatRayCaster& caster, CTacticalCharacter& self, CPlayerControlQueue& queue,
-                  const CPlayer& target, std::initializer_list<int32_t> kinds, const CSquadScript::Log& log) {
+bool ThrowGrenade(CCombatRayCaster& caster, CTacticalCharacter& self, CPlayerControlQueue& queue, const CPlayer& target,
+                  std::initializer_list<int32_t> kinds, const CSquadScript::Log& log) {
   CWorldCharacterInventory& inventory = self.GetWorldCharacter().GetInventory();
   const CMatVector3 at = target.GetPosition();
   CPlayerPose pose = self.MakePose();
@@ -335,8 +335,7 @@ const CPlayer* CSquadScript::FindTarget(CCombat& combat, const CTacticalCharacte
     const CMatVector3 chest = body->MakePose().GetBodyPoint(1, true);
     CPlayerPose aiming = pose;
     // The aim at the chest needs that zone in view as well.
-    if (caster.IsLineClearToTarget(kLineOfSightKind, id, CCombatRayCaster::kOwnerKindCharacter, eye, chest,
-                                   otherId) &&
+    if (caster.IsLineClearToTarget(kLineOfSightKind, id, CCombatRayCaster::kOwnerKindCharacter, eye, chest, otherId) &&
         IsZoneVisible(caster, pose, *body, kAimZone) && IsHittable(caster, aiming, chest, combat)) {
       distance = away;
       target = other.get();

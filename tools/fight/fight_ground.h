@@ -143,8 +143,7 @@ class CSquadScript {
   const Logic::KS::CPlayer* FindTarget(Logic::KS::CCombat& combat, const Logic::KS::CTacticalCharacter& self,
                                        float& distance) const;
   bool Engage(Logic::KS::CSystemLevelInstance& instance, Logic::KS::CPlayerControlQueue& queue, const Log& log);
-  bool ClearTheRoom(Logic::KS::CSystemLevelInstance& instance, Logic::KS::CPlayerControlQueue& queue,
-                    const Log& log);
+  bool ClearTheRoom(Logic::KS::CSystemLevelInstance& instance, Logic::KS::CPlayerControlQueue& queue, const Log& log);
   bool Advance(Logic::KS::CSystemLevelInstance& instance, Logic::KS::CPlayerControlQueue& queue, int32_t tick,
                const Log& log);
 

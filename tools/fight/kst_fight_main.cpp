@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kst-fight: %s\n", error.c_str());
     return 1;
   }
-  for (const std::string& warning : fight.GetWarnings()) std::fprintf(stderr, "kst-fight: warning: %s\n", warning.c_str());
+  for (const std::string& warning : fight.GetWarnings())
+    std::fprintf(stderr, "kst-fight: warning: %s\n", warning.c_str());
   while (!fight.IsOver()) {
     if (!fight.Step(error)) {
       std::fprintf(stderr, "kst-fight: check failed: %s\n", error.c_str());

@@ -70,7 +70,8 @@ inline std::vector<uint8_t> WriteJff(const JffFont& font) {
     for (size_t i = 0; i < size.glyphs.size(); ++i) {
       const JffGlyph& g = size.glyphs[i];
       map[g.character - first] = static_cast<uint16_t>(i);
-      for (int16_t v : {g.left, g.top, g.right, g.bottom, g.leftBearing, g.width, g.rightAdvance, g.height, g.topOffset})
+      for (int16_t v :
+           {g.left, g.top, g.right, g.bottom, g.leftBearing, g.width, g.rightAdvance, g.height, g.topOffset})
         StreamWriteI16(out, v);
       StreamWriteU16(out, 0);
       StreamWriteU32(out, g.page);

@@ -9,13 +9,9 @@ namespace Kit {
 bool ReadInputFile(const std::string& path, std::string& bytes, std::string& error) {
   std::string reason;
   switch (Win32ReadWholeFile(path, bytes, reason)) {
-    case Win32FileRead::kRead:
-      return true;
-    case Win32FileRead::kMissing:
-      reason = "no such file";
-      break;
-    case Win32FileRead::kFailed:
-      break;
+    case Win32FileRead::kRead: return true;
+    case Win32FileRead::kMissing: reason = "no such file"; break;
+    case Win32FileRead::kFailed: break;
   }
   error = "cannot read " + path + ": " + reason;
   return false;

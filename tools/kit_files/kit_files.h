@@ -27,9 +27,8 @@ std::string FolderOfPath(const std::string& path);
 // it into the output's bytes (false with an error to stop), writes OUTPUT.
 // Every failure is one line "NAME: ..." on standard error; the status is 0,
 // 1 on a failure, 2 for wrong arguments.
-using SourceBuilder =
-    std::function<bool(const std::string& source, const std::string& sourcePath, std::vector<uint8_t>& bytes,
-                       std::string& error)>;
+using SourceBuilder = std::function<bool(const std::string& source, const std::string& sourcePath,
+                                         std::vector<uint8_t>& bytes, std::string& error)>;
 int RunSourceProgram(int argc, char** argv, const char* name, const char* usage, const SourceBuilder& build);
 
 }  // namespace Kit

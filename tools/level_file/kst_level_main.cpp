@@ -33,7 +33,8 @@ bool ReadText(const char* path, std::string& text) {
 
 int main(int argc, char** argv) {
   if (argc < 6) {
-    std::fprintf(stderr, "usage: kst-level VISUAL_SOURCE LOGIC_SOURCE FOLDER LEVEL_FILE CAMPAIGN [CAMPAIGN_SOURCE ...]\n");
+    std::fprintf(stderr,
+                 "usage: kst-level VISUAL_SOURCE LOGIC_SOURCE FOLDER LEVEL_FILE CAMPAIGN [CAMPAIGN_SOURCE ...]\n");
     return 2;
   }
   std::string visualText;

@@ -28,7 +28,8 @@ Built BuildLevel(const VisualLevel::Source& visual, const LevelStream::LogicPart
       Description description;
       description.id = static_cast<uint32_t>(built.descriptions.size() + 1);
       description.templates = entity.templates;
-      const auto first = std::find_if(entity.templates.begin(), entity.templates.end(), [](uint32_t id) { return id != ~0u; });
+      const auto first =
+          std::find_if(entity.templates.begin(), entity.templates.end(), [](uint32_t id) { return id != ~0u; });
       description.name = first != entity.templates.end() ? TemplateName(visual, *first) : "entity";
       built.descriptions.push_back(description);
       found = built.descriptions.end() - 1;

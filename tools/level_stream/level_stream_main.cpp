@@ -4,15 +4,14 @@
 #include "tools/level_stream/level_stream_source.h"
 
 int main(int argc, char** argv) {
-  return Kit::RunSourceProgram(argc, argv, "level_stream", "SOURCE OUTPUT",
-                               [](const std::string& source, const std::string& sourcePath,
-                                  std::vector<uint8_t>& bytes, std::string& error) {
-                                 Kit::LevelStream::LogicPart part;
-                                 if (!Kit::LevelStream::ParseLogicPartSource(source, part, error,
-                                                                             Kit::FolderOfPath(sourcePath))) {
-                                   return false;
-                                 }
-                                 bytes = Kit::LevelStream::WriteLogicPart(part);
-                                 return true;
-                               });
+  return Kit::RunSourceProgram(
+      argc, argv, "level_stream", "SOURCE OUTPUT",
+      [](const std::string& source, const std::string& sourcePath, std::vector<uint8_t>& bytes, std::string& error) {
+        Kit::LevelStream::LogicPart part;
+        if (!Kit::LevelStream::ParseLogicPartSource(source, part, error, Kit::FolderOfPath(sourcePath))) {
+          return false;
+        }
+        bytes = Kit::LevelStream::WriteLogicPart(part);
+        return true;
+      });
 }

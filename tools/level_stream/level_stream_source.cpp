@@ -181,7 +181,8 @@ bool ParseLogicPartSource(const std::string& source, LogicPart& part, std::strin
       result.paths.emplace_back();
       block = Block::kPath;
     } else if (key == "version") {
-      if (!line.Integer(result.version, 1, 4) || !line.AtEnd()) return SourceFail(error, number, "version must be 1 to 4");
+      if (!line.Integer(result.version, 1, 4) || !line.AtEnd())
+        return SourceFail(error, number, "version must be 1 to 4");
     } else if (key == "navmesh") {
       std::vector<uint8_t> payload;
       while (!line.AtEnd()) {
@@ -210,7 +211,8 @@ bool ParseLogicPartSource(const std::string& source, LogicPart& part, std::strin
     }
   }
   if (block != Block::kNone) return SourceFail(error, number, "block not closed with 'end'");
-  if (result.version < 2 && !result.objects.empty()) return SourceFail(error, number, "objects need version 2 or later");
+  if (result.version < 2 && !result.objects.empty())
+    return SourceFail(error, number, "objects need version 2 or later");
   if (result.version < 3 && !result.paths.empty()) return SourceFail(error, number, "paths need version 3 or later");
   part = std::move(result);
   return true;

@@ -60,9 +60,9 @@ struct Instance {
 struct LightMap {
   uint32_t id = 0;
   std::array<float, 6> box{0, 0, 0, 1, 1, 1};  // minimum, then maximum
-  uint8_t tag = 0;                              // written from version 3
-  std::vector<uint8_t> image;                   // PGF bytes
-  std::vector<uint8_t> extra;                   // written for version 2 only
+  uint8_t tag = 0;                             // written from version 3
+  std::vector<uint8_t> image;                  // PGF bytes
+  std::vector<uint8_t> extra;                  // written for version 2 only
 };
 
 struct LightMapBlock {

@@ -55,7 +55,8 @@ class CMaterialRecordWriter {
 constexpr uint32_t Code(const char (&text)[5]) {
   return (static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24) |
          (static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8) | static_cast<uint32_t>(static_cast<uint8_t>(text[3]));
+         (static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8) |
+         static_cast<uint32_t>(static_cast<uint8_t>(text[3]));
 }
 
 namespace detail {
@@ -77,7 +78,8 @@ inline void PutFloat(std::vector<uint8_t>& out, float value) {
 
 }  // namespace detail
 
-inline CMaterialRecordWriter& CMaterialRecordWriter::Texture(uint32_t code, const std::string& path, uint32_t loadOptions) {
+inline CMaterialRecordWriter& CMaterialRecordWriter::Texture(uint32_t code, const std::string& path,
+                                                             uint32_t loadOptions) {
   m_textures.push_back({code, path, loadOptions});
   return *this;
 }

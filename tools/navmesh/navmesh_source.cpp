@@ -279,8 +279,7 @@ bool Reader::Statement(const std::string& key, bool objOnly, std::string& reason
 
 }  // namespace navmesh_source
 
-bool ParseNavMeshSource(const std::string& text, const std::string& folder, NavMeshSource& source,
-                        std::string& error) {
+bool ParseNavMeshSource(const std::string& text, const std::string& folder, NavMeshSource& source, std::string& error) {
   error.clear();
   navmesh_source::Reader reader(folder, source);
   return reader.Parse(text, "", false, error);

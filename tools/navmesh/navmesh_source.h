@@ -37,7 +37,6 @@
 //
 // So a plain OBJ file is a source too. Answers false with "line N: reason"
 // (or "FILE line N: reason" inside an OBJ file) for anything it cannot read.
-bool ParseNavMeshSource(const std::string& text, const std::string& folder, NavMeshSource& source,
-                        std::string& error);
+bool ParseNavMeshSource(const std::string& text, const std::string& folder, NavMeshSource& source, std::string& error);
 // The same for a source file; its folder anchors "obj" paths.
 bool ReadNavMeshSourceFile(const std::string& path, NavMeshSource& source, std::string& error);

@@ -171,8 +171,7 @@ bool BuildNavTile(const NavMeshSource& source, std::vector<uint8_t>& tile, std::
   }
   const int32_t vertCount = int32_t(geometry.verts.size() / 3);
   const int32_t triCount = int32_t(geometry.tris.size() / 3);
-  if (geometry.triAreas.size() != size_t(triCount) || geometry.verts.size() % 3 != 0 ||
-      geometry.tris.size() % 3 != 0) {
+  if (geometry.triAreas.size() != size_t(triCount) || geometry.verts.size() % 3 != 0 || geometry.tris.size() % 3 != 0) {
     error = "triangle lists of unequal length";
     return false;
   }

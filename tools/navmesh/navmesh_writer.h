@@ -78,8 +78,8 @@ struct NavMeshSource {
   float agentRadius = kNavAgentRadius;
   float agentHeight = kNavAgentHeight;
   float agentClimb = kNavAgentClimb;
-  float maxSlope = 45.0f;     // degrees
-  uint16_t polyFlags = 1;     // written on every ground polygon
+  float maxSlope = 45.0f;  // degrees
+  uint16_t polyFlags = 1;  // written on every ground polygon
 
   // Shapes in terms of the members above.
   void AddTriangle(const float* a, const float* b, const float* c, uint8_t area);

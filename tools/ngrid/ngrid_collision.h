@@ -89,8 +89,7 @@ class NavSourceRays : public Logic::KS::CCombatRays {
   }
 
   // Both faces count: a wall stops a ray from either side.
-  static bool Intersect(const Triangle& triangle, const CMatVector3& origin, const CMatVector3& direction,
-                        float& t) {
+  static bool Intersect(const Triangle& triangle, const CMatVector3& origin, const CMatVector3& direction, float& t) {
     const CMatVector3 e1 = triangle.b - triangle.a;
     const CMatVector3 e2 = triangle.c - triangle.a;
     const CMatVector3 p = direction.CrossProduct3(e2);

@@ -4,12 +4,12 @@
 #include "tools/pfx/pfx_writer.h"
 
 int main(int argc, char** argv) {
-  return Kit::RunSourceProgram(argc, argv, "kst-pfx", "SOURCE OUTPUT",
-                               [](const std::string& source, const std::string&, std::vector<uint8_t>& bytes,
-                                  std::string& error) {
-                                 Kit::Pfx::Sequence sequence;
-                                 if (!Kit::Pfx::ParseSequenceSource(source, sequence, error)) return false;
-                                 bytes = Kit::Pfx::WriteSequence(sequence);
-                                 return true;
-                               });
+  return Kit::RunSourceProgram(
+      argc, argv, "kst-pfx", "SOURCE OUTPUT",
+      [](const std::string& source, const std::string&, std::vector<uint8_t>& bytes, std::string& error) {
+        Kit::Pfx::Sequence sequence;
+        if (!Kit::Pfx::ParseSequenceSource(source, sequence, error)) return false;
+        bytes = Kit::Pfx::WriteSequence(sequence);
+        return true;
+      });
 }

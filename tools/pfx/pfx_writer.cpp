@@ -254,8 +254,8 @@ bool ParseSequenceSource(const std::string& text, Sequence& sequence, std::strin
       }
       if (ok && effect.kind == "glow") {
         Glow& g = effect.glow;
-        ok = bool(words >> g.passes >> g.blendMode >> g.color[0] >> g.color[1] >> g.color[2] >> g.color[3] >>
-                  g.width >> g.height >> g.threshold[0] >> g.threshold[1] >> g.threshold[2]);
+        ok = bool(words >> g.passes >> g.blendMode >> g.color[0] >> g.color[1] >> g.color[2] >> g.color[3] >> g.width >>
+                  g.height >> g.threshold[0] >> g.threshold[1] >> g.threshold[2]);
       }
       if (ok && effect.kind == "overlay") {
         Overlay& o = effect.overlay;
@@ -293,9 +293,9 @@ bool ParseSequenceSource(const std::string& text, Sequence& sequence, std::strin
       int index = -1;
       ColorMatrixLayer layer;
       int wrap = 1;
-      ok = bool(words >> index >> layer.texture >> wrap >> layer.uScale >> layer.vScale >> layer.speed >>
-                layer.angle) &&
-           index >= 0 && index < 3;
+      ok =
+          bool(words >> index >> layer.texture >> wrap >> layer.uScale >> layer.vScale >> layer.speed >> layer.angle) &&
+          index >= 0 && index < 3;
       if (ok) {
         layer.wrap = wrap != 0;
         effects.back().matrix.layers[index] = layer;

@@ -20,8 +20,8 @@ CWriter& CWriter::Comment(const std::string& text) {
 }
 
 CWriter& CWriter::Add(const Material& material) {
-  m_text += std::to_string(material.userValue) + " \"" + material.name + "\" " + Number(material.staticFriction) +
-            " " + Number(material.dynamicFriction) + " " + Number(material.restitution);
+  m_text += std::to_string(material.userValue) + " \"" + material.name + "\" " + Number(material.staticFriction) + " " +
+            Number(material.dynamicFriction) + " " + Number(material.restitution);
   for (int32_t flag : material.flags) m_text += " " + std::to_string(flag);
   m_text += "\n";
   return *this;

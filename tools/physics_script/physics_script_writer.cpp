@@ -20,8 +20,8 @@ std::string MaterialEntry(const std::string& name, float staticFriction, float d
 
 }  // namespace
 
-CDescriptionWriter& CDescriptionWriter::Material(const std::string& name, float staticFriction,
-                                                 float dynamicFriction, float restitution) {
+CDescriptionWriter& CDescriptionWriter::Material(const std::string& name, float staticFriction, float dynamicFriction,
+                                                 float restitution) {
   m_text += MaterialEntry(name, staticFriction, dynamicFriction, restitution);
   return *this;
 }
@@ -44,8 +44,9 @@ CDescriptionWriter& CDescriptionWriter::Sphere(const std::string& material, Vec 
 
 CDescriptionWriter& CDescriptionWriter::Capsule(const std::string& material, Vec position, float radius, float height,
                                                 const Vec* rotation) {
-  return Shape("capsule(\"" + material + "\", " + Triple(position) + ", " + Number(radius) + ", " + Number(height) + ")",
-               rotation);
+  return Shape(
+      "capsule(\"" + material + "\", " + Triple(position) + ", " + Number(radius) + ", " + Number(height) + ")",
+      rotation);
 }
 
 CDescriptionWriter& CDescriptionWriter::Value(const std::string& keyword, float value) {
@@ -102,7 +103,8 @@ CRagdollWriter& CRagdollWriter::Joint(const std::string& name, const std::string
     for (float v : s.twist) m_text += " " + Number(v);
     m_text += "\n";
   }
-  if (s.hasSwing) m_text += "  setswing " + Number(s.swing[0]) + " " + Number(s.swing[1]) + " " + Number(s.swing[2]) + "\n";
+  if (s.hasSwing)
+    m_text += "  setswing " + Number(s.swing[0]) + " " + Number(s.swing[1]) + " " + Number(s.swing[2]) + "\n";
   if (s.projection >= 0) m_text += "  setprojection " + Number(s.projection) + "\n";
   m_text += "}\n";
   return *this;

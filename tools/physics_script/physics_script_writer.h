@@ -13,8 +13,7 @@ struct Vec {
 
 class CDescriptionWriter {
  public:
-  CDescriptionWriter& Material(const std::string& name, float staticFriction, float dynamicFriction,
-                               float restitution);
+  CDescriptionWriter& Material(const std::string& name, float staticFriction, float dynamicFriction, float restitution);
   // An optional rotation in degrees goes in a "Rotate" block.
   CDescriptionWriter& Box(const std::string& material, Vec position, Vec size, const Vec* rotation = nullptr);
   CDescriptionWriter& Sphere(const std::string& material, Vec position, float radius, const Vec* rotation = nullptr);

@@ -50,8 +50,7 @@ void Blend(Picture& picture, int64_t x, int64_t y, const Colour& colour) {
 }
 
 // Even-odd fill sampled at pixel centres.
-void FillPolygon(Picture& picture, const std::vector<double>& xs, const std::vector<double>& ys,
-                 const Colour& colour) {
+void FillPolygon(Picture& picture, const std::vector<double>& xs, const std::vector<double>& ys, const Colour& colour) {
   const size_t n = xs.size();
   for (uint32_t y = 0; y < picture.m_height; ++y) {
     const double cy = y + 0.5;

@@ -87,7 +87,8 @@ bool ParseBoneFile(const std::string& text, BoneMap::BoneFile& file, std::string
       for (size_t i = 1; i < numbers.size(); ++i) bone.influences.push_back({numbers[i], weight, 0.0f});
     } else if (keyword == "actor") {
       if (numbers.size() < 2 || numbers[0] < 0 || numbers[0] > 255) return Fail(error, line, "actor INDEX BONE ...");
-      if (file.actors.size() <= static_cast<size_t>(numbers[0])) file.actors.resize(static_cast<size_t>(numbers[0]) + 1);
+      if (file.actors.size() <= static_cast<size_t>(numbers[0]))
+        file.actors.resize(static_cast<size_t>(numbers[0]) + 1);
       BoneMap::ActorRecord& actor = file.actors[static_cast<size_t>(numbers[0])];
       const float weight = 1.0f / static_cast<float>(numbers.size() - 1);
       for (size_t i = 1; i < numbers.size(); ++i) {
@@ -141,7 +142,8 @@ bool WriteTextures(const std::string& text, std::vector<std::pair<std::string, s
       if (words[next] == "noise" && next + 1 < words.size() && ToInt(words[next + 1], noise)) {
         next += 2;
       } else if (words[next] == "top" && next + 4 < words.size() && ToFloat(words[next + 1], bandEnd) &&
-                 ToInt(words[next + 2], band[0]) && ToInt(words[next + 3], band[1]) && ToInt(words[next + 4], band[2])) {
+                 ToInt(words[next + 2], band[0]) && ToInt(words[next + 3], band[1]) &&
+                 ToInt(words[next + 4], band[2])) {
         next += 5;
       } else {
         return Fail(error, line, "unknown option \"" + words[next] + "\"");
@@ -168,7 +170,8 @@ bool WriteTextures(const std::string& text, std::vector<std::pair<std::string, s
           fade *= fade;
         }
         const auto channel = [&](int32_t value) {
-          return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(static_cast<float>(value + vary) * fade), 0, 255));
+          return static_cast<uint8_t>(
+              std::clamp(static_cast<int32_t>(static_cast<float>(value + vary) * fade), 0, 255));
         };
         uint8_t* texel = &pixels[(static_cast<size_t>(y) * side + x) * 4];
         texel[0] = channel(colour[2]);
@@ -200,18 +203,22 @@ bool WritePortraitClips(const std::string& figure, const std::string& body,
     int count;
     const char* source;
   };
-  static const Kind kKinds[11] = {
-      {"idle_loop_relaxed", 3, "portrait_relaxed"}, {"idle_loop_injured", 1, "portrait_injured"},
-      {"idle_loop_angry", 1, "portrait_angry"},     {"walk", 1, "portrait_walk"},
-      {"run", 1, "portrait_walk"},                  {"attack", 1, "portrait_attack"},
-      {"talk_loop_relaxed", 2, "portrait_talk"},    {"talk_loop_happy", 2, "portrait_talk"},
-      {"talk_loop_angry", 2, "portrait_talk"},      {"talk_loop_surprised", 2, "portrait_talk"},
-      {"hit_react", 3, "portrait_hit"}};
+  static const Kind kKinds[11] = {{"idle_loop_relaxed", 3, "portrait_relaxed"},
+                                  {"idle_loop_injured", 1, "portrait_injured"},
+                                  {"idle_loop_angry", 1, "portrait_angry"},
+                                  {"walk", 1, "portrait_walk"},
+                                  {"run", 1, "portrait_walk"},
+                                  {"attack", 1, "portrait_attack"},
+                                  {"talk_loop_relaxed", 2, "portrait_talk"},
+                                  {"talk_loop_happy", 2, "portrait_talk"},
+                                  {"talk_loop_angry", 2, "portrait_talk"},
+                                  {"talk_loop_surprised", 2, "portrait_talk"},
+                                  {"hit_react", 3, "portrait_hit"}};
   static const char* const kFrames[10] = {"15", "30", "45", "60", "75", "90", "120", "180", "240", "300"};
   static const char* const kVariants[4] = {"14", "17", "25", "75"};
   const bool female = body == "female";
-  const std::vector<std::string> variants = female ? std::vector<std::string>(kVariants, kVariants + 4)
-                                                   : std::vector<std::string>{""};
+  const std::vector<std::string> variants =
+      female ? std::vector<std::string>(kVariants, kVariants + 4) : std::vector<std::string>{""};
   const auto add = [&](const std::string& name, const char* source, float length) {
     std::vector<uint8_t> bytes;
     if (!SceneResource::ImportAnimation(figure, source, true, length, bytes, error)) return false;

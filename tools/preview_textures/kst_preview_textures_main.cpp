@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> bytes = Kit::Dds::WriteDds(named.texture);
     const std::string path = folder + "/" + named.fileName;
     std::ofstream out(path, std::ios::binary);
-    if (bytes.empty() || !out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    if (bytes.empty() ||
+        !out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
       std::fprintf(stderr, "kst-preview-textures: cannot write %s\n", path.c_str());
       return 1;
     }

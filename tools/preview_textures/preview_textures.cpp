@@ -60,8 +60,8 @@ Kit::Dds::Texture PathCursor() {
     const float y = 1.0f - (v - 0.5f * static_cast<float>(cellY)) * 4.0f;
     const float r = std::hypot(x, y);
     if (cellX == 0 && cellY == 0) {
-      const float chevron =
-          std::min(SegmentDistance(x, y, -0.55f, -0.25f, 0.0f, 0.35f), SegmentDistance(x, y, 0.0f, 0.35f, 0.55f, -0.25f));
+      const float chevron = std::min(SegmentDistance(x, y, -0.55f, -0.25f, 0.0f, 0.35f),
+                                     SegmentDistance(x, y, 0.0f, 0.35f, 0.55f, -0.25f));
       const float ring = std::fabs(r - 0.8f);
       const float cover = std::max(Edge(0.2f - chevron, kCellTexels), Edge(0.1f - ring, kCellTexels));
       return Rgba{1.0f, 1.0f, 1.0f, cover};
@@ -142,10 +142,10 @@ std::vector<NamedTexture> HighlightTextures() {
   // Own characters green (the selected one brighter and warmer), neutral
   // ones yellow, hostile ones red (those seen brighter); behind roofs the
   // same kinds paler.
-  static constexpr Kind kKinds[] = {{"hud_mode_pc", 0.35f, 0.9f, 0.4f},     {"hud_mode_pc_s", 0.75f, 1.0f, 0.45f},
-                                    {"hud_mode_npc", 0.95f, 0.85f, 0.3f},   {"hud_mode_enemy", 0.9f, 0.25f, 0.2f},
+  static constexpr Kind kKinds[] = {{"hud_mode_pc", 0.35f, 0.9f, 0.4f},      {"hud_mode_pc_s", 0.75f, 1.0f, 0.45f},
+                                    {"hud_mode_npc", 0.95f, 0.85f, 0.3f},    {"hud_mode_enemy", 0.9f, 0.25f, 0.2f},
                                     {"hud_mode_enemy_a", 1.0f, 0.45f, 0.3f}, {"behind_roof_pc", 0.6f, 0.95f, 0.65f},
-                                    {"behind_roof_npc", 0.95f, 0.9f, 0.6f}, {"behind_roof_enemy", 0.95f, 0.55f, 0.5f}};
+                                    {"behind_roof_npc", 0.95f, 0.9f, 0.6f},  {"behind_roof_enemy", 0.95f, 0.55f, 0.5f}};
   std::vector<NamedTexture> textures;
   for (const Kind& kind : kKinds) {
     const std::string stem = kind.stem;

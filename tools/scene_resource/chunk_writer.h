@@ -12,7 +12,7 @@
 namespace Kit::SceneResource {
 
 class ChunkNode {
-public:
+ public:
   ChunkNode(std::string name, std::vector<uint8_t> data, uint32_t level)
       : m_name(std::move(name)), m_data(std::move(data)), m_level(level) {}
 
@@ -24,7 +24,7 @@ public:
   uint32_t GetLevel() const { return m_level; }
   const std::vector<std::unique_ptr<ChunkNode>>& GetChildren() const { return m_children; }
 
-private:
+ private:
   std::string m_name;
   std::vector<uint8_t> m_data;
   uint32_t m_level;
@@ -32,12 +32,12 @@ private:
 };
 
 class ChunkFileWriter {
-public:
+ public:
   ChunkFileWriter() : m_root("", {}, 0) {}
   ChunkNode& Root() { return m_root; }
   std::vector<uint8_t> Build() const;
 
-private:
+ private:
   ChunkNode m_root;
 };
 

@@ -9,10 +9,8 @@ void WriteStoredMesh(CBaseStreamOut& out, const StoredMesh& mesh) {
   StreamWriteU32(out, static_cast<uint32_t>(mesh.indices.size() / 3));
   const bool big = mesh.vertexCount >= 65536;
   for (size_t i = 0; i < mesh.indices.size() / 3 * 3; ++i) {
-    if (big)
-      StreamWriteU32(out, mesh.indices[i]);
-    else
-      StreamWriteU16(out, static_cast<uint16_t>(mesh.indices[i]));
+    if (big) StreamWriteU32(out, mesh.indices[i]);
+    else StreamWriteU16(out, static_cast<uint16_t>(mesh.indices[i]));
   }
   StreamWriteU8(out, static_cast<uint8_t>(mesh.streams.size()));
   for (const StoredStream& stream : mesh.streams) {

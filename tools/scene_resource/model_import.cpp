@@ -21,9 +21,8 @@ namespace Kit::SceneResource {
 namespace {
 
 // Left-handed, clockwise front faces, as the engine draws them.
-constexpr unsigned kImportFlags = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-                                  aiProcess_GenSmoothNormals | aiProcess_LimitBoneWeights |
-                                  aiProcess_ConvertToLeftHanded;
+constexpr unsigned kImportFlags = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals |
+                                  aiProcess_LimitBoneWeights | aiProcess_ConvertToLeftHanded;
 
 const aiScene* Read(Assimp::Importer& importer, const std::string& path, std::string& error) {
   const aiScene* scene = importer.ReadFile(path, kImportFlags);
@@ -34,7 +33,8 @@ const aiScene* Read(Assimp::Importer& importer, const std::string& path, std::st
 // Row-vector form of an assimp matrix (which transforms column vectors).
 CAniBone ToBone(const aiMatrix4x4& m) {
   CAniBone bone{};
-  const float rows[4][4] = {{m.a1, m.b1, m.c1, m.d1}, {m.a2, m.b2, m.c2, m.d2}, {m.a3, m.b3, m.c3, m.d3}, {m.a4, m.b4, m.c4, m.d4}};
+  const float rows[4][4] = {
+      {m.a1, m.b1, m.c1, m.d1}, {m.a2, m.b2, m.c2, m.d2}, {m.a3, m.b3, m.c3, m.d3}, {m.a4, m.b4, m.c4, m.d4}};
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) bone.m[r * 4 + c] = rows[r][c];
   return bone;
@@ -89,7 +89,8 @@ CAniSkeleton::Definition SkeletonDefinition(const Skeleton& skeleton) {
     // Bones the meshes do not name bind where the node hierarchy puts them.
     const auto offset = skeleton.offsets.find(node->mName.C_Str());
     bones.push_back(ToBone(offset != skeleton.offsets.end() ? offset->second : GlobalOf(node).Inverse()));
-    const auto parent = node->mParent != nullptr ? skeleton.index.find(node->mParent->mName.C_Str()) : skeleton.index.end();
+    const auto parent =
+        node->mParent != nullptr ? skeleton.index.find(node->mParent->mName.C_Str()) : skeleton.index.end();
     parents.push_back(parent != skeleton.index.end() ? parent->second : -1);
     names.push_back(node->mName.C_Str());
   }
@@ -156,7 +157,8 @@ void PutPackedVertex(std::vector<uint8_t>& data, const aiMesh& mesh, unsigned v)
                                {PackUnit(b.x), PackUnit(b.y), PackUnit(b.z), 0}};
   PutBytes(data, frame[0], 4);
   PutBytes(data, frame[1], 4);
-  const int16_t coordinates[4] = {PackCoordinate(uv.x), PackCoordinate(uv.y), PackCoordinate(uv.x), PackCoordinate(uv.y)};
+  const int16_t coordinates[4] = {PackCoordinate(uv.x), PackCoordinate(uv.y), PackCoordinate(uv.x),
+                                  PackCoordinate(uv.y)};
   PutBytes(data, coordinates, sizeof coordinates);
   PutBytes(data, frame[2], 4);
 }
@@ -182,7 +184,8 @@ std::vector<uint8_t> PartMaterial(const aiMaterial* material) {
   };
   CMaterialRecordWriter writer(0x6D6E, 1);
   writer.Texture(Code("dffs"), stem(colour), 0);
-  if (material->GetTexture(aiTextureType_NORMALS, 0, &normals) == AI_SUCCESS) writer.Texture(Code("nrml"), stem(normals), 0);
+  if (material->GetTexture(aiTextureType_NORMALS, 0, &normals) == AI_SUCCESS)
+    writer.Texture(Code("nrml"), stem(normals), 0);
   return writer.Build();
 }
 
@@ -190,8 +193,8 @@ std::vector<uint8_t> PartMaterial(const aiMaterial* material) {
 // `packed` each part in the packed tangent-frame format, named after its
 // material; else standard vertices with a lit single colour, named after the
 // mesh.
-bool BuildResource(const aiScene& scene, const std::vector<const aiMesh*>& meshes, const Skeleton& skeleton, bool packed,
-                   std::vector<uint8_t>& out, std::string& error) {
+bool BuildResource(const aiScene& scene, const std::vector<const aiMesh*>& meshes, const Skeleton& skeleton,
+                   bool packed, std::vector<uint8_t>& out, std::string& error) {
   const bool skinned = !skeleton.nodes.empty();
   if (skeleton.nodes.size() > 255) {
     error = "more than 255 bones";
@@ -240,7 +243,8 @@ bool BuildResource(const aiScene& scene, const std::vector<const aiMesh*>& meshe
       } else {
         for (float value : {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y}) PutFloat(part.mesh.streams[0].data, value);
       }
-      for (float value : {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y}) PutFloat(content.shadowMesh.streams[0].data, value);
+      for (float value : {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y})
+        PutFloat(content.shadowMesh.streams[0].data, value);
       if (skinned) {
         auto& list = influences[v];
         std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -259,8 +263,14 @@ bool BuildResource(const aiScene& scene, const std::vector<const aiMesh*>& meshe
         }
         part.mesh.streams[1].data.insert(part.mesh.streams[1].data.end(), bytes, bytes + 8);
         // The shadow mesh is skinned on the processor with skeleton bones.
-        uint8_t global[8] = {bytes[0], bytes[1], bytes[2], bytes[3], static_cast<uint8_t>(bones[0]),
-                             static_cast<uint8_t>(bones[1]), static_cast<uint8_t>(bones[2]), static_cast<uint8_t>(bones[3])};
+        uint8_t global[8] = {bytes[0],
+                             bytes[1],
+                             bytes[2],
+                             bytes[3],
+                             static_cast<uint8_t>(bones[0]),
+                             static_cast<uint8_t>(bones[1]),
+                             static_cast<uint8_t>(bones[2]),
+                             static_cast<uint8_t>(bones[3])};
         content.shadowMesh.streams[1].data.insert(content.shadowMesh.streams[1].data.end(), global, global + 8);
         skinWeights.push_back(weights);
         skinBones.push_back(bones);
@@ -282,7 +292,8 @@ bool BuildResource(const aiScene& scene, const std::vector<const aiMesh*>& meshe
       return false;
     }
     FitBox(part.mesh);
-    const aiMaterial* material = mesh->mMaterialIndex < scene.mNumMaterials ? scene.mMaterials[mesh->mMaterialIndex] : nullptr;
+    const aiMaterial* material =
+        mesh->mMaterialIndex < scene.mNumMaterials ? scene.mMaterials[mesh->mMaterialIndex] : nullptr;
     if (packed) {
       part.material = PartMaterial(material);
     } else {
@@ -403,9 +414,14 @@ bool ImportAnimation(const std::string& path, const std::string& name, bool wrap
     aiQuaternion rotation;
     node->mTransformation.Decompose(scaling, rotation, position);
     if (!moved)
-      tracks.push_back(AnimationTrack{0, node->mName.C_Str(), {0.0f}, {CAniKeyValue{{position.x, position.y, position.z, 1.0f}, {0, 0, 0, 0}}}});
+      tracks.push_back(AnimationTrack{
+          0, node->mName.C_Str(), {0.0f}, {CAniKeyValue{{position.x, position.y, position.z, 1.0f}, {0, 0, 0, 0}}}});
     if (!turned)
-      tracks.push_back(AnimationTrack{1, node->mName.C_Str(), {0.0f}, {CAniKeyValue{{-rotation.x, -rotation.y, -rotation.z, rotation.w}, {0, 0, 0, 0}}}});
+      tracks.push_back(
+          AnimationTrack{1,
+                         node->mName.C_Str(),
+                         {0.0f},
+                         {CAniKeyValue{{-rotation.x, -rotation.y, -rotation.z, rotation.w}, {0, 0, 0, 0}}}});
   }
   for (unsigned c = 0; c < animation->mNumChannels; ++c) {
     const aiNodeAnim* channel = animation->mChannels[c];
@@ -423,7 +439,8 @@ bool ImportAnimation(const std::string& path, const std::string& name, bool wrap
       CAniKeyValue value{{-key.mValue.x, -key.mValue.y, -key.mValue.z, key.mValue.w}, {0, 0, 0, 0}};
       if (!rotation.keys.empty()) {
         const float* last = rotation.keys.back().value;
-        if (last[0] * value.value[0] + last[1] * value.value[1] + last[2] * value.value[2] + last[3] * value.value[3] < 0)
+        if (last[0] * value.value[0] + last[1] * value.value[1] + last[2] * value.value[2] + last[3] * value.value[3] <
+            0)
           for (float& component : value.value) component = -component;
       }
       rotation.times.push_back(static_cast<float>(key.mTime / duration));

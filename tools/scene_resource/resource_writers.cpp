@@ -93,7 +93,8 @@ std::vector<uint8_t> WriteSkinInfo(const std::vector<std::array<float, 4>>& weig
   return Take(out);
 }
 
-std::vector<uint8_t> WriteGeoMesh(const std::vector<uint16_t>& indices, const std::vector<std::array<float, 4>>& points) {
+std::vector<uint8_t> WriteGeoMesh(const std::vector<uint16_t>& indices,
+                                  const std::vector<std::array<float, 4>>& points) {
   CBaseMemoryStreamOut out;
   StreamWriteU32(out, 1);
   StreamWriteU32(out, static_cast<uint32_t>(indices.size()));

@@ -49,7 +49,8 @@ std::vector<uint8_t> WriteMeshFile(const MeshFileContent& content);
 std::vector<uint8_t> WriteJointMap(const std::vector<std::vector<uint16_t>>& lists);
 std::vector<uint8_t> WriteSkinInfo(const std::vector<std::array<float, 4>>& weights,
                                    const std::vector<std::array<uint32_t, 4>>& bones);
-std::vector<uint8_t> WriteGeoMesh(const std::vector<uint16_t>& indices, const std::vector<std::array<float, 4>>& points);
+std::vector<uint8_t> WriteGeoMesh(const std::vector<uint16_t>& indices,
+                                  const std::vector<std::array<float, 4>>& points);
 std::vector<uint8_t> WriteSkeleton(const CAniSkeleton::Definition& definition);
 // A skeleton of the given bones (stored matrices, parents, names in bone
 // order), its name records sorted by hash as the format wants.

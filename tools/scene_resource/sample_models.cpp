@@ -220,7 +220,8 @@ std::vector<uint8_t> BuildFigureResource() {
   content.shadow = true;
   MeshFilePart part;
   part.mesh = EmptyMesh(true);
-  for (uint32_t b = 0; b < kFigureBones; ++b) AppendBox(part.mesh, kFigure[b].boxMin, kFigure[b].boxMax, static_cast<uint8_t>(b));
+  for (uint32_t b = 0; b < kFigureBones; ++b)
+    AppendBox(part.mesh, kFigure[b].boxMin, kFigure[b].boxMax, static_cast<uint8_t>(b));
   FitBox(part.mesh);
   part.material = SingleColorMaterial(0.3f, 0.45f, 0.25f);
   content.box = part.mesh.box;

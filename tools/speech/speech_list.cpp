@@ -97,8 +97,9 @@ bool ReadSpeechList(const std::string& source, std::vector<SpeechLine>& lines, s
       sl::Speaker speaker;
       if (tokens.size() != 5 || !sl::IsWord(tokens[1], "") || !sl::IsWord(tokens[2], "+-") ||
           !sl::ParseInt(tokens[3], 0, 99, speaker.pitch) || !sl::ParseInt(tokens[4], 80, 450, speaker.speed)) {
-        return fail("speaker wants a name, a voice (letters, digits, '_', '+', '-'), a pitch 0 to 99 and a speed "
-                    "80 to 450");
+        return fail(
+            "speaker wants a name, a voice (letters, digits, '_', '+', '-'), a pitch 0 to 99 and a speed "
+            "80 to 450");
       }
       speaker.voice = tokens[2];
       if (!speakers.emplace(tokens[1], speaker).second) return fail("speaker " + tokens[1] + " is given twice");
@@ -123,7 +124,7 @@ bool ReadSpeechList(const std::string& source, std::vector<SpeechLine>& lines, s
 }
 
 std::vector<std::string> SpeechArguments(const SpeechLine& line, const std::string& output) {
-  return {"-v", line.m_voice, "-p", std::to_string(line.m_pitch), "-s", std::to_string(line.m_speed),
+  return {"-v", line.m_voice, "-p",       std::to_string(line.m_pitch), "-s", std::to_string(line.m_speed),
           "-w", output,       line.m_text};
 }
 

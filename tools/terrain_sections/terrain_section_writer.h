@@ -64,10 +64,10 @@ struct Patch {
   uint8_t detailLevel = 3;
   uint32_t id = 0;
   std::vector<uint32_t> neighbours;
-  std::vector<BorderEntry> border;   // 2m+2n entries (m+1 when n = 0)
-  std::vector<uint8_t> cellLayers;   // m x n
+  std::vector<BorderEntry> border;  // 2m+2n entries (m+1 when n = 0)
+  std::vector<uint8_t> cellLayers;  // m x n
   std::array<uint16_t, 4> patterns{0, 0, 0, 0};
-  std::vector<int16_t> heights;      // (m+1)(n+1), row-major
+  std::vector<int16_t> heights;  // (m+1)(n+1), row-major
 };
 
 // A patch of m x n cells with every height h, no neighbours, layer 0 in

@@ -42,15 +42,14 @@ bool DecodeText(const std::string& text, std::u16string& out, std::string& probl
             problem = "\\u needs four hex digits";
             return false;
           }
-          unit = unit * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10));
+          unit = unit * 16 + static_cast<uint32_t>(
+                                 std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10));
         }
         out.push_back(static_cast<char16_t>(unit));
         at += 4;
         break;
       }
-      default:
-        problem = std::string("unknown escape \\") + escape;
-        return false;
+      default: problem = std::string("unknown escape \\") + escape; return false;
     }
   }
   return true;
@@ -101,8 +100,7 @@ bool ParseTextTableSource(const std::string& source, TextTable& table, std::stri
     const size_t equals = line.find('=');
     if (equals == std::string::npos) return fail("expected: id = text");
     const std::string idText = TrimBlanks(line.substr(0, equals));
-    if (idText.empty() || idText.size() > 10 ||
-        idText.find_first_not_of("0123456789") != std::string::npos ||
+    if (idText.empty() || idText.size() > 10 || idText.find_first_not_of("0123456789") != std::string::npos ||
         std::stoull(idText) >= UINT32_MAX) {
       // The table stores its highest id + 1 as a 32-bit count.
       return fail("the id is a number from 0 to 4294967294");

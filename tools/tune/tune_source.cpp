@@ -178,10 +178,11 @@ bool RenderTuneSource(const std::string& source, Tune& tune, std::string& error)
     } else if (command == "part") {
       ts::Part part;
       if (tokens.size() != 5 || !ts::ParseWave(tokens[1], part.wave) ||
-          !ts::ParseNumber(tokens[2], 0.0, 1.0, part.amplitude) || !ts::ParseNumber(tokens[3], 0.0, 10.0, part.attack) ||
-          !ts::ParseNumber(tokens[4], 0.0, 10.0, part.release)) {
-        return fail("part wants a wave (sine, triangle, square, saw, noise), an amplitude 0 to 1 and attack and "
-                    "release times of 0 to 10 s");
+          !ts::ParseNumber(tokens[2], 0.0, 1.0, part.amplitude) ||
+          !ts::ParseNumber(tokens[3], 0.0, 10.0, part.attack) || !ts::ParseNumber(tokens[4], 0.0, 10.0, part.release)) {
+        return fail(
+            "part wants a wave (sine, triangle, square, saw, noise), an amplitude 0 to 1 and attack and "
+            "release times of 0 to 10 s");
       }
       parts.push_back(part);
     } else if (command == "loop") {

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     const std::string configs = std::string(argv[2]) + "/configs";
     std::error_code ignored;
     std::filesystem::create_directories(configs, ignored);
-    if (!WriteFile(configs + "/" + argv[3] + ".deg", Kit::VisualLevel::WriteGroundMaterialTable(source.terrain))) return 1;
+    if (!WriteFile(configs + "/" + argv[3] + ".deg", Kit::VisualLevel::WriteGroundMaterialTable(source.terrain)))
+      return 1;
   }
   for (const auto& [name, body] : Kit::VisualLevel::WriteWaterTexts(source, argv[3])) {
     const std::string path = std::string(argv[2]) + "/" + name;

@@ -205,8 +205,7 @@ namespace {
 bool BakeVariant(Source& source, const SunLightMaps& request, const std::vector<Triangle>& triangles, bool place,
                  std::string& error) {
   size_t variant = 0;
-  while (variant < source.lights.environments.size() &&
-         source.lights.environments[variant].variant != request.variant)
+  while (variant < source.lights.environments.size() && source.lights.environments[variant].variant != request.variant)
     ++variant;
   if (variant == source.lights.environments.size()) {
     error = "sunlightmaps: no light-environment " + std::to_string(request.variant);

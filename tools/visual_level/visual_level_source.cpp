@@ -15,8 +15,6 @@ const std::map<std::string, uint8_t> kShapes = {{"box", 0}, {"sphere", 1}, {"cap
 const std::map<std::string, uint8_t> kActors = {{"static", 0}, {"dynamic", 1}, {"kinematic", 2}};
 const std::map<std::string, uint16_t> kVolumeMaterials = {{"color", 0x434D}, {"texture", 0x5432}, {"fog", 0x5646}};
 
-
-
 template <class T>
 bool ReadAll(std::istringstream& in, T* values, size_t count) {
   for (size_t i = 0; i < count; ++i) {
@@ -98,8 +96,9 @@ bool ParseLightStatement(const std::string& word, std::istringstream& in, Source
       read = static_cast<bool>(in >> environment->textures[0] >> environment->textures[2] >> environment->textures[3]);
     }
     if (!read) {
-      error = "light-sun VARIANT X Y Z | light-ambient2 VARIANT R G B | light-fog VARIANT NEAR FAR A B R G B | "
-              "light-textures VARIANT CUBE SLOT10 SLOT11";
+      error =
+          "light-sun VARIANT X Y Z | light-ambient2 VARIANT R G B | light-fog VARIANT NEAR FAR A B R G B | "
+          "light-textures VARIANT CUBE SLOT10 SLOT11";
       return false;
     }
     return true;
@@ -322,8 +321,9 @@ bool ParseSource(const std::string& text, Source& source, std::string& error) {
     } else if (word == "water") {
       VisualSections::WaterRecord record;
       unsigned kind = 0, columns = 0, rows = 0;
-      if (!(in >> record.key >> kind >> columns >> rows >> record.cellSize) || !ReadAll(in, record.position.data(), 3) ||
-          kind > 0xFFFF || columns == 0 || columns > 255 || rows == 0 || rows > 255 || !(record.cellSize > 0.0f)) {
+      if (!(in >> record.key >> kind >> columns >> rows >> record.cellSize) ||
+          !ReadAll(in, record.position.data(), 3) || kind > 0xFFFF || columns == 0 || columns > 255 || rows == 0 ||
+          rows > 255 || !(record.cellSize > 0.0f)) {
         return fail("water KEY KIND COLUMNS ROWS CELL X Y Z (1 to 255 cells each way)");
       }
       record.templateId = static_cast<uint16_t>(kind);
@@ -405,7 +405,8 @@ std::vector<uint8_t> WriteVisualPart(const Source& source) {
   if (!source.lights.environments.empty() || !source.lights.parameters.empty()) {
     LightScene::Section lights = source.lights;
     lights.blocks.clear();
-    for (const LightScene::LightMapBlock& block : source.lightMaps) lights.blocks.push_back(LightScene::LightMapBlockBytes(block));
+    for (const LightScene::LightMapBlock& block : source.lightMaps)
+      lights.blocks.push_back(LightScene::LightMapBlockBytes(block));
     part.lightSceneSection = LightScene::LightSceneBytes(lights);
   }
   VisualSections::WriteVisualPart(out, part);

@@ -82,12 +82,13 @@ bool ParseTerrainStatement(const std::string& word, std::istringstream& in, Terr
     SceneTexture texture;
     texture.cube = word == "cubetexture";
     bool read = static_cast<bool>(in >> texture.name >> texture.size) && texture.size >= 1 && texture.size <= 1024 &&
-                texture.name.find_first_not_of(
-                    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") == std::string::npos;
+                texture.name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") ==
+                    std::string::npos;
     for (int i = 0; read && i < (texture.cube ? 3 : 1); ++i) {
       std::array<uint8_t, 3> rgb{};
       std::string text;
-      if (!texture.cube && (in >> text) && text.size() == 8 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+      if (!texture.cube && (in >> text) && text.size() == 8 &&
+          text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
         const unsigned long value = std::stoul(text, nullptr, 16);
         texture.colours[0] = {static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
                               static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 24)};
@@ -216,8 +217,8 @@ bool CheckTerrain(const TerrainSource& terrain, std::string& reason) {
   for (const auto& patch : t.patches) {
     for (uint16_t pattern : patch.patterns) {
       if (pattern >= t.patterns.size()) {
-        reason = "patch " + std::to_string(patch.id) + " names pattern " + std::to_string(pattern) +
-                 ", which is not there";
+        reason =
+            "patch " + std::to_string(patch.id) + " names pattern " + std::to_string(pattern) + ", which is not there";
         return false;
       }
     }

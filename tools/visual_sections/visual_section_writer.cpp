@@ -67,7 +67,6 @@ void WriteWaterScene(LevelStream::CByteWriter& out, const WaterScene& section) {
   }
 }
 
-
 void WriteEmptyLightScene(LevelStream::CByteWriter& out) {
   out.U8(0);   // lighting environments
   out.U32(0);  // parameters
@@ -143,15 +142,11 @@ void WriteVisualPart(LevelStream::CByteWriter& out, const VisualPart& part) {
   WriteHeightfield(out, part.heightfield);
   if (part.lightSceneSection.empty()) WriteEmptyLightScene(out);
   out.Bytes(part.lightSceneSection);
-  if (part.water.records.empty())
-    WriteEmptyWaterScene(out);
-  else
-    WriteWaterScene(out, part.water);
+  if (part.water.records.empty()) WriteEmptyWaterScene(out);
+  else WriteWaterScene(out, part.water);
   out.Bytes(part.ambientSection.empty() ? LevelStream::WriteAmbientSection({}, {}) : part.ambientSection);
-  if (part.terrainSection.empty())
-    WriteEmptyTerrain(out);
-  else
-    out.Bytes(part.terrainSection);
+  if (part.terrainSection.empty()) WriteEmptyTerrain(out);
+  else out.Bytes(part.terrainSection);
   WriteVolumeFX(out, part.volumes);
   WriteGroups(out, part.groups);
 }

@@ -116,9 +116,9 @@ void WriteGroups(LevelStream::CByteWriter& out, const Groups& section);
 // the volume effects and the groups.
 struct VisualPart {
   Heightfield heightfield;
-  WaterScene water;  // no records: an empty section
-  std::vector<uint8_t> ambientSection;  // empty means a section without templates or instances
-  std::vector<uint8_t> terrainSection;  // empty means a terrain without content
+  WaterScene water;                        // no records: an empty section
+  std::vector<uint8_t> ambientSection;     // empty means a section without templates or instances
+  std::vector<uint8_t> terrainSection;     // empty means a terrain without content
   std::vector<uint8_t> lightSceneSection;  // empty means a section without lights
   Groups groups;
   VolumeFX volumes;

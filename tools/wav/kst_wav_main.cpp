@@ -18,8 +18,9 @@ int main(int argc, char** argv) {
   if (argc > 4) format.sampleRate = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10));
   if (argc > 5) format.channels = static_cast<uint16_t>(std::strtoul(argv[5], nullptr, 10));
   if (argc > 6) format.bitsPerSample = static_cast<uint16_t>(std::strtoul(argv[6], nullptr, 10));
-  if (format.sampleRate == 0 || format.channels == 0 || (format.bitsPerSample != 8 && format.bitsPerSample != 16 &&
-                                                           format.bitsPerSample != 24 && format.bitsPerSample != 32) ||
+  if (format.sampleRate == 0 || format.channels == 0 ||
+      (format.bitsPerSample != 8 && format.bitsPerSample != 16 && format.bitsPerSample != 24 &&
+       format.bitsPerSample != 32) ||
       !(seconds >= 0.0f && seconds <= 600.0f)) {
     std::fprintf(stderr, "kst-wav: rate and channels must be positive, bits 8, 16, 24 or 32, seconds 0 to 600\n");
     return 2;

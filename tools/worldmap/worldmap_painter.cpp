@@ -112,7 +112,9 @@ std::vector<float> DistanceTo(const std::vector<uint8_t>& inside, uint32_t size)
   const float kFar = 1.0e9f;
   std::vector<float> d(inside.size());
   for (size_t i = 0; i < inside.size(); ++i) d[i] = inside[i] != 0 ? 0.0f : kFar;
-  const auto at = [&](int32_t x, int32_t y) -> float& { return d[static_cast<size_t>(y) * size + static_cast<size_t>(x)]; };
+  const auto at = [&](int32_t x, int32_t y) -> float& {
+    return d[static_cast<size_t>(y) * size + static_cast<size_t>(x)];
+  };
   const auto n = static_cast<int32_t>(size);
   for (int32_t y = 0; y < n; ++y)
     for (int32_t x = 0; x < n; ++x) {
@@ -233,7 +235,7 @@ Picture PaintLevelMap(const NavMeshSource& source, float centreX, float centreZ,
     turned.floors[f].z0 = from.x0 - x0;
     turned.floors[f].z1 = from.x1 - x0;
   }
-  const auto turn = [x0, z0](float (&corners)[4][2]) {
+  const auto turn = [x0, z0](float(&corners)[4][2]) {
     for (auto& corner : corners) {
       const float x = corner[0];
       corner[0] = corner[1] - z0;
@@ -274,7 +276,7 @@ Picture painter_detail::Paint(const NavMeshSource& source, const std::vector<Sit
     for (int32_t y = box.y0; y < box.y1; ++y)
       for (int32_t x = box.x0; x < box.x1; ++x) ground[static_cast<size_t>(y) * size + x] = floor.area;
   }
-  const auto quadBox = [&](const float (&corners)[4][2]) {
+  const auto quadBox = [&](const float(&corners)[4][2]) {
     float minX = corners[0][0], maxX = minX, minZ = corners[0][1], maxZ = minZ;
     for (const auto& corner : corners) {
       minX = std::min(minX, corner[0]);
@@ -344,7 +346,8 @@ Picture painter_detail::Paint(const NavMeshSource& source, const std::vector<Sit
         colour = pd::Scale({0.42f, 0.40f, 0.37f}, 0.7f + 0.6f * grain);
       } else {
         colour = pd::AreaColour(shown[i]);
-        if (shown[i] == 1) colour = pd::Mix(colour, {0.58f, 0.55f, 0.33f}, std::clamp((dryness - 0.35f) * 2.2f, 0.0f, 0.8f));
+        if (shown[i] == 1)
+          colour = pd::Mix(colour, {0.58f, 0.55f, 0.33f}, std::clamp((dryness - 0.35f) * 2.2f, 0.0f, 0.8f));
         // Light from the north-west over a rolling height field.
         const float h = pd::Fbm(wx / 60.0f, wz / 60.0f, 31, 4);
         const float hx = pd::Fbm((wx + 6.0f) / 60.0f, wz / 60.0f, 31, 4);

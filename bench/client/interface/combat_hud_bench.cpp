@@ -37,8 +37,7 @@ struct Environment : CDemoBenchEnvironment {
     if (!ready) return;
     ready = false;
     campaign = std::make_unique<CDemoBenchCampaign>(*this);
-    if (!campaign->NewGame() || !campaign->Hire({"Brann Tolle", "Ilse Varga", "Otto Kern", "Cora Lind"}, false))
-      return;
+    if (!campaign->NewGame() || !campaign->Hire({"Brann Tolle", "Ilse Varga", "Otto Kern", "Cora Lind"}, false)) return;
     Logic::KS::CWorld& world = *campaign->world;
     for (const auto& [definition, name] : kExtra) {
       Logic::KS::CWorldCharacter* character = world.CreateCharacter(definition, -1);

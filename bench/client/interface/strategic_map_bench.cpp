@@ -52,7 +52,8 @@ struct Environment : CDemoBenchEnvironment {
     campaign->Begin();
     Client::Interface::CDesktop& desktop = *campaign->desktop;
     Logic::KS::CWorld* world = campaign->world;
-    map = dynamic_cast<Client::Interface::CStrategicMap*>(desktop.GetModule(Client::Interface::CDesktop::kStrategicMap));
+    map =
+        dynamic_cast<Client::Interface::CStrategicMap*>(desktop.GetModule(Client::Interface::CDesktop::kStrategicMap));
     if (map == nullptr) return;
     Logic::KS::CWorldTroopManager& troops = world->GetTroops();
     Logic::KS::CWorldObjectPlayerSquad& raiders = *troops.GetPlayerSquad(0);
@@ -72,7 +73,7 @@ struct Environment : CDemoBenchEnvironment {
     controls.values = values.data();
     controls.x = kWidth / 2;
     controls.y = kHeight / 2 + 120;
-    Frame();  // the map offers the mine's fight first
+    Frame();        // the map offers the mine's fight first
     values[2] = 1;  // key 2: squad B
     Frame();
     values[2] = 0;
@@ -144,7 +145,8 @@ void OursPlanAcrossTheMap(benchmark::State& state) {
 void BasePlanAcrossTheMap(benchmark::State& state) {
   Environment& environment = Shared();
   if (!environment.ready) return state.SkipWithError("the campaign did not come up on the map");
-  auto* squad = dynamic_cast<Logic::KS::CWorldObjectPlayerSquad*>(environment.map->GetWindow()->GetSatellite()->GetSelection());
+  auto* squad =
+      dynamic_cast<Logic::KS::CWorldObjectPlayerSquad*>(environment.map->GetWindow()->GetSatellite()->GetSelection());
   Logic::KS::CWorldObjectSquad::CSegment route;
   size_t end = 0;
   for (auto _ : state) {

@@ -48,7 +48,7 @@ void BaseAlloc(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-#define ALLOCATOR_BENCH_PAIR(bytes, threads)                                                   \
+#define ALLOCATOR_BENCH_PAIR(bytes, threads)                                 \
   BENCHMARK(OursAlloc<bytes>)->Name("ours/alloc/" #bytes)->Threads(threads); \
   BENCHMARK(BaseAlloc<bytes>)->Name("base/alloc/" #bytes)->Threads(threads);
 

@@ -20,7 +20,7 @@ namespace generated_shader_bench {
 // The recorder display for one benchmark run, unless another benchmark of
 // this program holds one; a display made here goes with the run.
 class ScopedDisplay {
-public:
+ public:
   ScopedDisplay() {
     if (CDspMain::Instance == nullptr) {
       SetDirect3DFactory(RecorderDirect3DCreate9);
@@ -45,7 +45,7 @@ public:
   ScopedDisplay& operator=(const ScopedDisplay&) = delete;
   bool ok() const { return m_ok; }
 
-private:
+ private:
   bool m_owned = false;
   bool m_ok = false;
 };

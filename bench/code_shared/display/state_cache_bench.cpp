@@ -85,7 +85,7 @@ void Apply(const Material& m, CDspRenderStateCache& pixel, CDspVertexStateCache&
 }
 
 class Display {
-public:
+ public:
   Display() {
     SetDirect3DFactory(RecorderDirect3DCreate9);
     CreateDspMain(0, nullptr, nullptr, false);
@@ -121,7 +121,7 @@ public:
   bool ok() const { return ok_; }
   const Frame& frame() const { return frame_; }
 
-private:
+ private:
   CDspMainDX9* main_ = nullptr;
   bool ok_ = false;
   std::vector<std::unique_ptr<CDspTexture>> textures_;

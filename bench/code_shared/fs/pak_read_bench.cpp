@@ -21,7 +21,7 @@ namespace {
 
 struct BenchData {
   std::filesystem::path folder;
-  std::vector<std::string> names;      // package names ("bench\f0000.bin")
+  std::vector<std::string> names;       // package names ("bench\f0000.bin")
   std::vector<std::string> loosePaths;  // the same files on disk
   std::vector<uint32_t> sizes;
   uint64_t totalBytes = 0;

@@ -46,8 +46,8 @@ CNavMeshRECAST& LevelMesh() {
         const float z = 20.0f + float(row) * 48.0f + float(column % 2) * 6.0f;
         source.AddBox(x, 0, z, x + 26.0f, 12.0f + float((row + column) % 4) * 4.0f, z + 22.0f, 1);
       }
-      source.AddWall(10.0f, 44.0f + float(row) * 48.0f, 200.0f + float(row) * 20.0f, 44.0f + float(row) * 48.0f,
-                     1.0f, 0.0f, 6.0f);
+      source.AddWall(10.0f, 44.0f + float(row) * 48.0f, 200.0f + float(row) * 20.0f, 44.0f + float(row) * 48.0f, 1.0f,
+                     0.0f, 6.0f);
     }
     std::vector<uint8_t> tile;
     std::string error;

@@ -24,17 +24,17 @@ namespace render_list_bench {
 constexpr int kNodes = 5000;
 
 class KindMaterial : public CDspMaterial {
-public:
+ public:
   explicit KindMaterial(uint16_t code) : CDspMaterial(0), m_code(code) {}
   uint16_t GetTypeCode() const override { return m_code; }
   uint32_t Bind(CDspView&, CDspContext&, CDspMaterialDynamicData*) override { return 1; }
 
-private:
+ private:
   uint16_t m_code;
 };
 
 class OneItemNode : public CScnNode {
-public:
+ public:
   OneItemNode(CDspMaterial* material, const CMatVector3& at) : m_material(material) {
     CMatTransform t;
     t.SetIdentity();
@@ -51,13 +51,13 @@ public:
 
   // Only offered, never drawn: an empty mesh will do.
   class NoMesh : public CDspMesh {
-  public:
+   public:
     CDspVertices* GetVertices(uint32_t) override { return nullptr; }
     CDspIndices* GetIndices() override { return nullptr; }
   };
   static NoMesh s_mesh;
 
-private:
+ private:
   CDspMaterial* m_material;
 };
 OneItemNode::NoMesh OneItemNode::s_mesh;
@@ -78,11 +78,13 @@ struct Scene {
     view->UpdateFrustum();
     std::mt19937 random(5);
     std::uniform_real_distribution<float> place(-60.0f, 60.0f);
-    for (uint16_t m = 0; m < 16; ++m) materials.push_back(std::make_unique<KindMaterial>(static_cast<uint16_t>(0x6100 + m)));
+    for (uint16_t m = 0; m < 16; ++m)
+      materials.push_back(std::make_unique<KindMaterial>(static_cast<uint16_t>(0x6100 + m)));
     for (int i = 0; i < kNodes; ++i) {
       KindMaterial* material = materials[random() % materials.size()].get();
       codes.push_back(material->GetTypeCode());
-      nodes.push_back(std::make_unique<OneItemNode>(material, CMatVector3(place(random), place(random), place(random))));
+      nodes.push_back(
+          std::make_unique<OneItemNode>(material, CMatVector3(place(random), place(random), place(random))));
     }
     for (size_t i = 0; i < nodes.size(); ++i) {
       const float distance = (nodes[i]->transform.position - camera.position).Length();

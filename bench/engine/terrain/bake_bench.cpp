@@ -69,8 +69,8 @@ struct Ground {
     slotPixels = static_cast<uint32_t>(instance.atlasRect[2] * 1024.0f + 1.5f);
     for (int64_t i = 0; i < 2 * patches; ++i) {
       IDirect3DTexture9* texture = nullptr;
-      if (D3DFailed(device->CreateTexture(slotPixels, slotPixels, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
-                                          nullptr)))
+      if (D3DFailed(
+              device->CreateTexture(slotPixels, slotPixels, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)))
         return;
       uploads.push_back(texture);
     }
@@ -91,8 +91,7 @@ struct Ground {
 
   void Finish() {
     query->Issue(D3DISSUE_END);
-    while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
-    }
+    while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {}
   }
 
   bool ready = false;

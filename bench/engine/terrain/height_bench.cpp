@@ -83,10 +83,11 @@ void OursGetHeight(benchmark::State& state) {
     float sum = 0.0f;
     for (const auto& [u, v] : g.points) {
       const int c = static_cast<int>(u), r = static_cast<int>(v);
-      sum += Lerp2(static_cast<float>(patch.GetHeight(c, r, world)), static_cast<float>(patch.GetHeight(c + 1, r, world)),
-                   static_cast<float>(patch.GetHeight(c, r + 1, world)),
-                   static_cast<float>(patch.GetHeight(c + 1, r + 1, world)), u - static_cast<float>(c),
-                   v - static_cast<float>(r));
+      sum +=
+          Lerp2(static_cast<float>(patch.GetHeight(c, r, world)), static_cast<float>(patch.GetHeight(c + 1, r, world)),
+                static_cast<float>(patch.GetHeight(c, r + 1, world)),
+                static_cast<float>(patch.GetHeight(c + 1, r + 1, world)), u - static_cast<float>(c),
+                v - static_cast<float>(r));
     }
     benchmark::DoNotOptimize(sum);
   }

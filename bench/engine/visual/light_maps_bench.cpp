@@ -53,7 +53,7 @@ void DecodeOn(benchmark::State& state, uint32_t workerCount) {
     for (size_t i = 0; i < images.size(); ++i) {
       for (size_t w = 0; w < workers.size(); ++w) pending[w] = workers[w]->GetPendingCount();
       workers[Visual::CLightMaps::ChooseWorker(pending)]->AddJob(static_cast<int32_t>(i), images[i].data(),
-                                                                  static_cast<uint32_t>(images[i].size()));
+                                                                 static_cast<uint32_t>(images[i].size()));
     }
     results.clear();
     // Collected as the game collects them, now and then: a caller spinning

@@ -128,8 +128,7 @@ void BM_Layer(benchmark::State& state) {
     }
     device->EndScene();
     query->Issue(D3DISSUE_END);
-    while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
-    }
+    while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {}
   };
   // Warm-up frames: the driver compiles its pipeline variants and grows its
   // buffers outside the timing.
@@ -236,17 +235,13 @@ void BM_Raw(benchmark::State& state) {
       glProgramUniform4fv(vs, vsConstants, 3, &scene.worlds[q * 12]);
       glProgramUniform4fv(ps, psConstants, 1, &scene.colours[(i % 8) * 4]);
       glBindTextureUnit(0, textures[i & 1]);
-      if (i & 1)
-        glEnable(GL_BLEND);
-      else
-        glDisable(GL_BLEND);
+      if (i & 1) glEnable(GL_BLEND);
+      else glDisable(GL_BLEND);
       const int wantCull = i % 3 != 0;
       if (wantCull != cull) {
         cull = wantCull;
-        if (cull)
-          glEnable(GL_CULL_FACE);
-        else
-          glDisable(GL_CULL_FACE);
+        if (cull) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
       }
       const GLenum wantFunc = i % 4 == 0 ? GL_ALWAYS : GL_LEQUAL;
       if (wantFunc != func) glDepthFunc(func = wantFunc);

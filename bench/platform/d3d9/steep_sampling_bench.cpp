@@ -107,8 +107,7 @@ class Scene {
     device_->EndScene();
     device_->Present(nullptr, nullptr, nullptr, nullptr);
     query_->Issue(D3DISSUE_END);
-    while (query_->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
-    }
+    while (query_->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {}
   }
 
  private:

@@ -36,8 +36,8 @@ void Ours(benchmark::State& state) {
     info.defaultfrequency = 48000;
     info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
     FMOD::Sound* sound = nullptr;
-    system->createSound(reinterpret_cast<const char*>(samples.data()), FMOD_OPENRAW | FMOD_OPENMEMORY | FMOD_2D,
-                        &info, &sound);
+    system->createSound(reinterpret_cast<const char*>(samples.data()), FMOD_OPENRAW | FMOD_OPENMEMORY | FMOD_2D, &info,
+                        &sound);
     FMOD::Channel* channel = nullptr;
     system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
     channel->setMode(FMOD_LOOP_NORMAL);

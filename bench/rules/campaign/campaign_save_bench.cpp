@@ -90,7 +90,8 @@ void OursLoad(benchmark::State& state) {
   CDiskSaveFiles disk;
   CSavegames saves(campaign.folder, disk);
   int32_t slot = 0;
-  saves.WriteSave(2, -1, campaign.world, [&](CBaseStreamOut& out) { return campaign.world.Save(out); }, &slot);
+  saves.WriteSave(
+      2, -1, campaign.world, [&](CBaseStreamOut& out) { return campaign.world.Save(out); }, &slot);
   for (auto _ : state) {
     std::string bytes;
     std::string problem;

@@ -24,9 +24,8 @@ std::vector<GridBenchEntry> GridBenchEntries(int count) {
   std::vector<GridBenchEntry> entries;
   for (int i = 0; i < count; ++i) {
     const int c = cell(random) * 6 % (36 * 36);
-    entries.push_back({static_cast<uint32_t>(i),
-                       CMatVector3(static_cast<float>(c % 36) * 80.0f + inCell(random), 0.0f,
-                                   static_cast<float>(c / 36) * 80.0f + inCell(random))});
+    entries.push_back({static_cast<uint32_t>(i), CMatVector3(static_cast<float>(c % 36) * 80.0f + inCell(random), 0.0f,
+                                                             static_cast<float>(c / 36) * 80.0f + inCell(random))});
   }
   return entries;
 }

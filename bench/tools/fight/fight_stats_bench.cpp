@@ -18,10 +18,10 @@ constexpr uint32_t kSeeds = 40;
 
 void PrintRow(const char* label, const std::string& end, const CFightStats& s) {
   std::printf("%-5s %-16s %5d %4d %5d %4d %3d %3d %3d %3d %3d %3d %3d %3d %4d %4d %5d %4d %4d %6.1f\n", label,
-              end.c_str(), s.shotsFired[0], s.shotsHit[0], s.shotsFired[1], s.shotsHit[1], s.teamHits[0],
-              s.teamHits[1], s.grenadesThrown[0], s.grenadesThrown[1], s.grenadesExploded[1], s.grenadesExploded[2],
-              s.grenadesExploded[3], s.grenadesExploded[4], s.doorsOpened, s.ladderClimbs, s.meleeStrikes,
-              s.downed[0], s.downed[1], s.longestIdle);
+              end.c_str(), s.shotsFired[0], s.shotsHit[0], s.shotsFired[1], s.shotsHit[1], s.teamHits[0], s.teamHits[1],
+              s.grenadesThrown[0], s.grenadesThrown[1], s.grenadesExploded[1], s.grenadesExploded[2],
+              s.grenadesExploded[3], s.grenadesExploded[4], s.doorsOpened, s.ladderClimbs, s.meleeStrikes, s.downed[0],
+              s.downed[1], s.longestIdle);
 }
 
 void FortySeeds(benchmark::State& state) {
@@ -32,8 +32,8 @@ void FortySeeds(benchmark::State& state) {
   }
   for (auto _ : state) {
     std::printf("%-5s %-16s %5s %4s %5s %4s %3s %3s %3s %3s %3s %3s %3s %3s %4s %4s %5s %4s %4s %6s\n", "seed", "end",
-                "sq.f", "sq.h", "en.f", "en.h", "tm0", "tm1", "gt0", "gt1", "smk", "stn", "frg", "tgs", "door",
-                "ladr", "melee", "dn0", "dn1", "idle");
+                "sq.f", "sq.h", "en.f", "en.h", "tm0", "tm1", "gt0", "gt1", "smk", "stn", "frg", "tgs", "door", "ladr",
+                "melee", "dn0", "dn1", "idle");
     CFightStats sum;
     int32_t wins[2] = {};
     for (uint32_t seed = 1; seed <= kSeeds; ++seed) {

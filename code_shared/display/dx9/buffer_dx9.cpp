@@ -164,8 +164,7 @@ bool CDspBufferDX9::LockVertexBufferForRead(uint32_t handle, void*& data) {
   return dsp_buffer_dx9::LockRecord(Vertex(handle), data, 0, 0, false, true);
 }
 
-bool CDspBufferDX9::LockVertexBufferRange(uint32_t handle, void*& data, uint32_t offset, uint32_t size,
-                                          bool discard) {
+bool CDspBufferDX9::LockVertexBufferRange(uint32_t handle, void*& data, uint32_t offset, uint32_t size, bool discard) {
   return dsp_buffer_dx9::LockRecord(Vertex(handle), data, offset, size, discard, false);
 }
 
@@ -222,8 +221,7 @@ bool CDspBufferDX9::LockIndexBuffer(uint32_t handle, void*& data) {
   return dsp_buffer_dx9::LockRecord(Index(handle), data, 0, 0, false, false);
 }
 
-bool CDspBufferDX9::LockIndexBufferRange(uint32_t handle, void*& data, uint32_t offset, uint32_t size,
-                                         bool discard) {
+bool CDspBufferDX9::LockIndexBufferRange(uint32_t handle, void*& data, uint32_t offset, uint32_t size, bool discard) {
   return dsp_buffer_dx9::LockRecord(Index(handle), data, offset, size, discard, false);
 }
 

@@ -11,7 +11,7 @@
 #include "platform/d3d9/d3d9.h"
 
 class CDspBufferDX9 final : public CDspBuffer {
-public:
+ public:
   struct VertexRecord {
     IDirect3DVertexBuffer9* buffer = nullptr;
     uint32_t count = 0;
@@ -63,7 +63,7 @@ public:
   static D3DPOOL D3DPool(uint32_t usage);
   static uint32_t DefaultLockMode(uint32_t storedUsage);
 
-private:
+ private:
   VertexRecord* Vertex(uint32_t handle);
   IndexRecord* Index(uint32_t handle);
 

@@ -12,7 +12,7 @@
 #include "platform/d3d9/d3d9.h"
 
 class CDspCaptureHolder {
-public:
+ public:
   CDspCaptureHolder(IDirect3DDevice9* device, uint32_t width, uint32_t height);
   ~CDspCaptureHolder();
   CDspCaptureHolder(const CDspCaptureHolder&) = delete;
@@ -33,7 +33,7 @@ public:
   uint32_t GetWidth() const { return m_width; }
   uint32_t GetHeight() const { return m_height; }
 
-private:
+ private:
   void PrepareStates();
   void CreateCapture();
 

@@ -4,10 +4,10 @@
 // device reset (the views).
 
 class CDspDeviceObjectDX9 {
-public:
+ public:
   virtual void OnDeviceLost() = 0;
   virtual void OnDeviceReset() = 0;
 
-protected:
+ protected:
   ~CDspDeviceObjectDX9() = default;
 };

@@ -25,12 +25,11 @@ namespace dsp_main_dx9 {
 
 // Texture format codes and their Direct3D formats.
 const D3DFORMAT kTextureFormats[27] = {
-    D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8,      D3DFMT_R5G6B5,        D3DFMT_V8U8,          D3DFMT_DXT1,
-    D3DFMT_DXT2,     D3DFMT_DXT3,          D3DFMT_DXT4,          D3DFMT_DXT5,          D3DFMT_L8,
-    D3DFMT_A8,       D3DFMT_A1R5G5B5,      D3DFMT_A4R4G4B4,      D3DFMT_L16,           D3DFMT_A8L8,
-    D3DFMT_G16R16,   D3DFMT_R32F,          D3DFMT_R16F,          D3DFMT_G16R16F,       D3DFMT_A16B16G16R16F,
-    D3DFMT_A32B32G32R32F, D3DFMT_G32R32F,  D3DFMT_D16,           D3DFMT_D24X8,         D3DFMT_D24S8,
-    D3DFMT_D24X4S4,  D3DFMT_UNKNOWN,
+    D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8,      D3DFMT_R5G6B5,        D3DFMT_V8U8,    D3DFMT_DXT1, D3DFMT_DXT2,
+    D3DFMT_DXT3,     D3DFMT_DXT4,          D3DFMT_DXT5,          D3DFMT_L8,      D3DFMT_A8,   D3DFMT_A1R5G5B5,
+    D3DFMT_A4R4G4B4, D3DFMT_L16,           D3DFMT_A8L8,          D3DFMT_G16R16,  D3DFMT_R32F, D3DFMT_R16F,
+    D3DFMT_G16R16F,  D3DFMT_A16B16G16R16F, D3DFMT_A32B32G32R32F, D3DFMT_G32R32F, D3DFMT_D16,  D3DFMT_D24X8,
+    D3DFMT_D24S8,    D3DFMT_D24X4S4,       D3DFMT_UNKNOWN,
 };
 
 D3DFORMAT FormatOfCode(int32_t code) { return code >= 0 && code < 27 ? kTextureFormats[code] : D3DFMT_UNKNOWN; }
@@ -41,8 +40,7 @@ int32_t CodeOfFormat(D3DFORMAT format) {
   return 26;
 }
 
-const D3DPRIMITIVETYPE kPrimitiveTypes[4] = {D3DPT_TRIANGLELIST, D3DPT_TRIANGLESTRIP, D3DPT_LINELIST,
-                                             D3DPT_POINTLIST};
+const D3DPRIMITIVETYPE kPrimitiveTypes[4] = {D3DPT_TRIANGLELIST, D3DPT_TRIANGLESTRIP, D3DPT_LINELIST, D3DPT_POINTLIST};
 
 D3DPRIMITIVETYPE PrimitiveType(int32_t kind) {
   return kind >= 0 && kind < 4 ? kPrimitiveTypes[kind] : D3DPT_TRIANGLELIST;
@@ -301,8 +299,8 @@ CDspView* RegisterNewView(CDspViewDX9* view) {
 
 CDspView* CDspMainDX9::CreateTextureViewSharedDepth(CDspTexture* color, CDspView* depthSource, uint32_t flags,
                                                     uint32_t passMask) {
-  return dmx::RegisterNewView(new (std::nothrow) CDspViewDX9(m_device, color, dynamic_cast<CDspViewDX9*>(depthSource),
-                                                             flags, passMask));
+  return dmx::RegisterNewView(
+      new (std::nothrow) CDspViewDX9(m_device, color, dynamic_cast<CDspViewDX9*>(depthSource), flags, passMask));
 }
 
 CDspView* CDspMainDX9::CreateTextureView(CDspTexture* color, uint32_t flags, CDspTexture* depth, uint32_t passMask) {
@@ -403,16 +401,15 @@ bool DspBuildFormatElements(const uint32_t* selected, const uint32_t* layout, ui
   return true;
 }
 
-bool CDspMainDX9::CreateDeclarationFromFormats(const uint32_t* selected, const uint32_t* layout,
-                                               uint32_t streamCount, int32_t& handle) {
+bool CDspMainDX9::CreateDeclarationFromFormats(const uint32_t* selected, const uint32_t* layout, uint32_t streamCount,
+                                               int32_t& handle) {
   std::vector<D3DVERTEXELEMENT9> elements;
   if (CDspShaderManager::Instance == nullptr || !DspBuildFormatElements(selected, layout, streamCount, elements))
     return false;
   return CDspShaderManager::Instance->CreateDeclaration(elements.data(), handle);
 }
 
-bool CDspMainDX9::CreateDeclarationFromElements(const CDspVertexElement* elements, uint32_t count,
-                                                int32_t& handle) {
+bool CDspMainDX9::CreateDeclarationFromElements(const CDspVertexElement* elements, uint32_t count, int32_t& handle) {
   // The list has room for 29 elements and the end marker; a longer one
   // (stored custom vertices carry their own count) is refused.
   if (count > dmx::kMaxDeclarationElements || (elements == nullptr && count != 0) ||

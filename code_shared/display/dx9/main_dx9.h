@@ -32,7 +32,7 @@ struct CDspAdapterInfo {
 };
 
 class CDspMainDX9 final : public CDspMain {
-public:
+ public:
   static constexpr int32_t kViewCapacity = 2000;
 
   CDspMainDX9(void* window, void* instance, bool multithreaded);
@@ -114,7 +114,7 @@ public:
   // Texture format code of the best depth-stencil format; 26 = none.
   static int32_t DefaultDepthFormat;
 
-private:
+ private:
   void EnumerateModes(CDspAdapterInfo& adapter);
   void BuildPresentParameters();
   bool Reset();

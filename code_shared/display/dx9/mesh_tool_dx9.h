@@ -6,7 +6,7 @@
 #include "platform/d3dx9/d3dx9_mesh.h"
 
 class CDspMeshToolDX9 : public CDspMeshTool {
-public:
+ public:
   CDspMeshToolDX9(CDspIndices* indices, CDspVertices* vertices, IDirect3DDevice9* device);
   ~CDspMeshToolDX9() override;
 
@@ -15,7 +15,7 @@ public:
   // The vertex count Simplify asks for (the ratio of the mesh's, truncated).
   uint32_t GetLastTarget() const { return m_lastTarget; }
 
-private:
+ private:
   void BuildMesh();
 
   IDirect3DDevice9* m_device;

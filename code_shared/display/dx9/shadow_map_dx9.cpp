@@ -11,8 +11,7 @@ constexpr CDspTextureFormat kShadowMapFormat = 16;
 }  // namespace
 
 CDspShadowMapDX9::CDspShadowMapDX9(uint32_t width, uint32_t height)
-    : CDspShadowMap(width, height),
-      m_depthTexture(std::make_unique<CDspDepthTexture>(width, height)),
+    : CDspShadowMap(width, height), m_depthTexture(std::make_unique<CDspDepthTexture>(width, height)),
       m_colorTarget(std::make_unique<CDspRendertargetTexture>(width, height, kShadowMapFormat, false, false)) {
   if (CDspMain::Instance != nullptr)
     m_view = CDspMain::Instance->CreateTextureView(m_colorTarget.get(), 0, m_depthTexture.get(), 1);

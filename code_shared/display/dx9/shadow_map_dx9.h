@@ -8,7 +8,7 @@
 #include "code_shared/display/texture.h"
 
 class CDspShadowMapDX9 final : public CDspShadowMap {
-public:
+ public:
   CDspShadowMapDX9(uint32_t width, uint32_t height);
   ~CDspShadowMapDX9() override;
 
@@ -16,7 +16,7 @@ public:
   CDspTexture* GetColorTarget() override { return m_colorTarget.get(); }
   CDspTexture* GetDepthTexture() override { return m_depthTexture.get(); }
 
-private:
+ private:
   std::unique_ptr<CDspDepthTexture> m_depthTexture;
   std::unique_ptr<CDspRendertargetTexture> m_colorTarget;
 };

@@ -34,8 +34,7 @@ bool WriteBuffer(CBaseStreamOut& stream, ID3DXBuffer* buffer, bool sizePrefix) {
 
 }  // namespace dsp_texture_copy_dx9
 
-bool CDspTexturesDX9::CopyTexture(int32_t source, int32_t destination, int32_t x, int32_t y,
-                                  uint32_t sourceLevel) {
+bool CDspTexturesDX9::CopyTexture(int32_t source, int32_t destination, int32_t x, int32_t y, uint32_t sourceLevel) {
   const CDspTextureRecord* from = m_records.Get(source);
   const CDspTextureRecord* to = m_records.Get(destination);
   if (from == nullptr || to == nullptr || m_device == nullptr) return false;
@@ -78,8 +77,8 @@ bool CDspTexturesDX9::CopyTexture(int32_t source, int32_t destination, int32_t x
       destinationRect.bottom = static_cast<int32_t>(to->height);
       sourceRect.bottom = static_cast<int32_t>(to->height);
     }
-    hr = D3DXLoadSurfaceFromSurface(destinationSurface, nullptr, &destinationRect, sourceSurface, nullptr,
-                                    &sourceRect, D3DX_FILTER_NONE, 0);
+    hr = D3DXLoadSurfaceFromSurface(destinationSurface, nullptr, &destinationRect, sourceSurface, nullptr, &sourceRect,
+                                    D3DX_FILTER_NONE, 0);
   }
   sourceSurface->Release();
   destinationSurface->Release();
@@ -97,8 +96,7 @@ bool CDspTexturesDX9::CopySurface(int32_t source, int32_t destination) {
 bool CDspTexturesDX9::StretchSurfaceToTexture(IDirect3DSurface9* surface, int32_t destination) {
   const CDspTextureRecord* to = m_records.Get(destination);
   if (surface == nullptr || to == nullptr || m_device == nullptr) return false;
-  if (to->type != DspTextureType::Texture2D && to->type != DspTextureType::Depth &&
-      to->type != DspTextureType::Surface)
+  if (to->type != DspTextureType::Texture2D && to->type != DspTextureType::Depth && to->type != DspTextureType::Surface)
     return false;
   IDirect3DSurface9* target = to->GetSurface(0, 0);
   if (target == nullptr) return false;

@@ -19,9 +19,7 @@ bool IsDxt(D3DFORMAT format) {
 
 uint32_t BlocksAcross(uint32_t size, uint32_t edge) { return std::max<uint32_t>(1, (size + edge - 1) / edge); }
 
-bool StartsWithDdsMagic(const uint8_t* data, uint32_t size) {
-  return size >= 4 && std::memcmp(data, "DDS ", 4) == 0;
-}
+bool StartsWithDdsMagic(const uint8_t* data, uint32_t size) { return size >= 4 && std::memcmp(data, "DDS ", 4) == 0; }
 
 // The sign-extended level count: -1 asks D3DX for its default.
 uint32_t D3DXLevels(int16_t levels) { return static_cast<uint32_t>(static_cast<int32_t>(levels)); }
@@ -154,8 +152,7 @@ HRESULT CDspTextureRecord::CreateEmpty(IDirect3DDevice9* device) {
       return device->CreateTexture(width, height, (flags & DspUsage::AutoMipMaps) ? 0 : 1, usage, f, pool, &texture,
                                    nullptr);
     case DspTextureType::Depth:
-      return device->CreateTexture(width, height, 1, D3DUSAGE_DEPTHSTENCIL, f, D3DPOOL_DEFAULT, &depthTexture,
-                                   nullptr);
+      return device->CreateTexture(width, height, 1, D3DUSAGE_DEPTHSTENCIL, f, D3DPOOL_DEFAULT, &depthTexture, nullptr);
     case DspTextureType::Volume:
       return D3DXCreateVolumeTexture(device, width, height, depth, 1, usage, f, pool, &volumeTexture);
     case DspTextureType::Cube: return D3DXCreateCubeTexture(device, width, 1, usage, f, pool, &cubeTexture);
@@ -199,19 +196,17 @@ HRESULT CDspTextureRecord::CreateFromMemory(IDirect3DDevice9* device, const uint
       return D3DXCreateTextureFromFileInMemoryEx(device, data, size, width, height, D3DXLevels(levelCount), usage, f,
                                                  pool, D3DX_DEFAULT, mipFilter, 0, nullptr, nullptr, &texture);
     case DspTextureType::Volume:
-      return D3DXCreateVolumeTextureFromFileInMemoryEx(device, data, size, width, height, depth,
-                                                       D3DXLevels(levelCount), usage, f, pool, D3DX_DEFAULT,
-                                                       mipFilter, 0, nullptr, nullptr, &volumeTexture);
+      return D3DXCreateVolumeTextureFromFileInMemoryEx(device, data, size, width, height, depth, D3DXLevels(levelCount),
+                                                       usage, f, pool, D3DX_DEFAULT, mipFilter, 0, nullptr, nullptr,
+                                                       &volumeTexture);
     case DspTextureType::Cube:
       if (isOwnDds()) return ReadDds(device, data + 4, size - 4);
-      return D3DXCreateCubeTextureFromFileInMemoryEx(device, data, size, width, D3DXLevels(levelCount), usage, f,
-                                                     pool, D3DX_DEFAULT, mipFilter, 0, nullptr, nullptr,
-                                                     &cubeTexture);
+      return D3DXCreateCubeTextureFromFileInMemoryEx(device, data, size, width, D3DXLevels(levelCount), usage, f, pool,
+                                                     D3DX_DEFAULT, mipFilter, 0, nullptr, nullptr, &cubeTexture);
     case DspTextureType::Surface: {
       const HRESULT hr = CreateEmpty(device);
       if (D3DFailed(hr)) return hr;
-      return D3DXLoadSurfaceFromFileInMemory(surface, nullptr, nullptr, data, size, nullptr, D3DX_DEFAULT, 0,
-                                             nullptr);
+      return D3DXLoadSurfaceFromFileInMemory(surface, nullptr, nullptr, data, size, nullptr, D3DX_DEFAULT, 0, nullptr);
     }
     default: return D3DERR_WRONGTEXTUREFORMAT;
   }
@@ -270,8 +265,8 @@ HRESULT CDspTextureRecord::ReadDds(IDirect3DDevice9* device, const uint8_t* data
   // A record smaller than the file (a level skip) starts at the file's
   // level of that size.
   uint32_t first = 0;
-  while (first < fileLevels && (source[first].width != D3D9LevelSize(width, 0) ||
-                                source[first].height != D3D9LevelSize(height, 0)))
+  while (first < fileLevels &&
+         (source[first].width != D3D9LevelSize(width, 0) || source[first].height != D3D9LevelSize(height, 0)))
     ++first;
   if (first == fileLevels) return D3DXERR_INVALIDDATA;
   const uint32_t available = hasMips ? fileLevels - first : 1;

@@ -30,8 +30,7 @@ uint32_t Area(const CDspTextureRecord& record) { return record.width * record.he
 
 }  // namespace dsp_texture_registry_dx9
 
-CDspTexturesDX9::CDspTexturesDX9(IDirect3DDevice9* device, int32_t capacity)
-    : m_device(device), m_records(capacity) {}
+CDspTexturesDX9::CDspTexturesDX9(IDirect3DDevice9* device, int32_t capacity) : m_device(device), m_records(capacity) {}
 
 CDspTexturesDX9::~CDspTexturesDX9() {
   m_placeholder.reset();
@@ -124,8 +123,8 @@ bool CDspTexturesDX9::CreateTexture(CDspTextureFormat format, uint32_t width, ui
   record.width = width;
   record.height = height;
   record.depth = depth;
-  record.byteSize = static_cast<uint32_t>(static_cast<uint64_t>(DspTextureFormatBits(format)) * depth * height *
-                                          width / 8);
+  record.byteSize =
+      static_cast<uint32_t>(static_cast<uint64_t>(DspTextureFormatBits(format)) * depth * height * width / 8);
   record.levelCount = (flags & DspTextureFlag::ZeroLevels) ? 0 : -1;
   record.format = format;
   record.type = type;
@@ -216,17 +215,16 @@ HRESULT CDspTexturesDX9::LoadFromMemory(const uint8_t* data, uint32_t size, uint
   record.width = desc.Width;
   record.height = desc.Height;
   record.format = DspTextureFormatFromD3D(desc.Format);
-  record.byteSize = static_cast<uint32_t>(static_cast<uint64_t>(DspTextureFormatBits(record.format)) *
-                                          record.height * record.width / 8);
+  record.byteSize = static_cast<uint32_t>(static_cast<uint64_t>(DspTextureFormatBits(record.format)) * record.height *
+                                          record.width / 8);
   const int32_t added = AddRecord(std::move(record));
   if (added < 0) return E_FAIL;
   handle = added;
   return hr;
 }
 
-bool CDspTexturesDX9::LoadTextureFromStream(CBaseStreamIn& stream, uint32_t byteCount, uint32_t flags,
-                                            int32_t& handle, int32_t levelSkip, int32_t type,
-                                            CDspTextureFormat format) {
+bool CDspTexturesDX9::LoadTextureFromStream(CBaseStreamIn& stream, uint32_t byteCount, uint32_t flags, int32_t& handle,
+                                            int32_t levelSkip, int32_t type, CDspTextureFormat format) {
   handle = -1;
   // A count the stream cannot hold is refused before anything is allocated.
   const uint64_t remaining = stream.Remaining();

@@ -18,7 +18,7 @@
 class CDspTexture;
 
 class CDspTexturesDX9 final : public CDspTextures {
-public:
+ public:
   static constexpr uint32_t kPlaceholderSize = 64;
 
   CDspTexturesDX9(IDirect3DDevice9* device, int32_t capacity);
@@ -59,7 +59,7 @@ public:
   const CDspTextureRecord* GetRecord(int32_t handle) const { return m_records.Get(handle); }
   uint32_t GetReferenceCount(int32_t handle) const;
 
-private:
+ private:
   // Adds a finished record to the table and the counters; a full table
   // releases the object and answers -1.
   int32_t AddRecord(CDspTextureRecord&& record);

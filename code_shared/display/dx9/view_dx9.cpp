@@ -18,7 +18,7 @@ namespace dsp_view_dx9 {
 
 // The capture holder of the texture registry behind the view's seam.
 class RegistryCapture final : public CDspViewCaptureDX9 {
-public:
+ public:
   RegistryCapture(IDirect3DDevice9* device, uint32_t width, uint32_t height) : m_holder(device, width, height) {}
   void SetDevice(IDirect3DDevice9* device) override { m_holder.SetDevice(device); }
   void Resize(uint32_t width, uint32_t height) override { m_holder.Resize(width, height); }
@@ -28,7 +28,7 @@ public:
   }
   CDspTexture* GetTexture() override { return m_holder.GetCapture(); }
 
-private:
+ private:
   CDspCaptureHolder m_holder;
 };
 
@@ -108,11 +108,8 @@ CDspViewDX9::CDspViewDX9(IDirect3DDevice9* device, const CDspRect* rect, uint32_
 
 CDspViewDX9::CDspViewDX9(IDirect3DDevice9* device, CDspTexture* color, uint32_t flags, CDspTexture* depth,
                          uint32_t passMask)
-    : CDspView(flags, passMask),
-      m_color(color),
-      m_wantsOwnDepth((flags & DspViewOwnDepth) != 0 && depth == nullptr),
-      m_depthTexture(depth),
-      m_device(device) {
+    : CDspView(flags, passMask), m_color(color), m_wantsOwnDepth((flags & DspViewOwnDepth) != 0 && depth == nullptr),
+      m_depthTexture(depth), m_device(device) {
   FinishConstruction();
 }
 
@@ -128,9 +125,8 @@ void CDspViewDX9::FinishConstruction() {
     m_targetHeight = m_color->GetInfo().height;
     m_viewport = CDspViewRect{0, 0, static_cast<int32_t>(m_targetWidth), static_cast<int32_t>(m_targetHeight)};
   }
-  const float aspect = m_targetHeight != 0
-                           ? static_cast<float>(m_targetWidth) / static_cast<float>(m_targetHeight)
-                           : 1.0f;
+  const float aspect =
+      m_targetHeight != 0 ? static_cast<float>(m_targetWidth) / static_cast<float>(m_targetHeight) : 1.0f;
   m_projection.SetPerspectiveScale(1.0f, aspect, 0.06f, 500.0f);
   m_matrices.SetViewportSize(static_cast<float>(m_viewport.right - m_viewport.left),
                              static_cast<float>(m_viewport.top - m_viewport.bottom));
@@ -179,9 +175,8 @@ void CDspViewDX9::OnDeviceReset() {
       m_targetWidth = pp.BackBufferWidth;
       m_targetHeight = pp.BackBufferHeight;
     }
-    const float aspect = m_targetHeight != 0
-                             ? static_cast<float>(m_targetWidth) / static_cast<float>(m_targetHeight)
-                             : 1.0f;
+    const float aspect =
+        m_targetHeight != 0 ? static_cast<float>(m_targetWidth) / static_cast<float>(m_targetHeight) : 1.0f;
     m_projection.SetPerspectiveScale(1.0f, aspect, 0.06f, 500.0f);
     // A rectangle view keeps its rectangle's size; a screen view covers the
     // whole new target.
@@ -201,9 +196,8 @@ void CDspViewDX9::OnDeviceReset() {
       if (colorSurface != nullptr) colorSurface->Release();
       const D3DFORMAT format = CDspMainDX9::Self->GetPresentParameters().AutoDepthStencilFormat;
       IDirect3DSurface9* depth = nullptr;
-      if (D3DSucceeded(m_device->CreateDepthStencilSurface(m_targetWidth, m_targetHeight, format,
-                                                           desc.MultiSampleType, desc.MultiSampleQuality, true,
-                                                           &depth, nullptr)) &&
+      if (D3DSucceeded(m_device->CreateDepthStencilSurface(m_targetWidth, m_targetHeight, format, desc.MultiSampleType,
+                                                           desc.MultiSampleQuality, true, &depth, nullptr)) &&
           depth != nullptr) {
         m_depthSurface = depth;
         m_ownsDepthSurface = true;

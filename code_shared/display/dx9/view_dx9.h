@@ -22,7 +22,7 @@ class CDspPostEffect;
 // first use: by default the texture registry's holder; without a maker a
 // view captures nothing.
 class CDspViewCaptureDX9 {
-public:
+ public:
   virtual ~CDspViewCaptureDX9() = default;
   virtual void SetDevice(IDirect3DDevice9* device) = 0;
   virtual void Resize(uint32_t width, uint32_t height) = 0;
@@ -32,7 +32,7 @@ public:
 };
 
 class CDspViewDX9 final : public CDspView, public CDspDeviceObjectDX9 {
-public:
+ public:
   using CaptureMaker = CDspViewCaptureDX9* (*)(IDirect3DDevice9* device, uint32_t width, uint32_t height);
   static CaptureMaker CreateCaptureHolder;
 
@@ -83,7 +83,7 @@ public:
   bool IsRectView() const { return m_rectView; }
   IDirect3DSurface9* GetOwnDepthSurface() const { return m_depthSurface; }
 
-private:
+ private:
   void FinishConstruction();
   void ApplyViewport();
   // The colour target with an extra reference, or null.

@@ -14,8 +14,7 @@ inline CDspMain* OpenFuzzDisplay() {
     settings.width = 16;
     settings.height = 16;
     if (!CDspMain::Instance->CreateDevice(settings)) return static_cast<CDspMain*>(nullptr);
-    static_cast<RecorderDevice9*>(static_cast<CDspMainDX9*>(CDspMain::Instance)->GetDeviceObject())
-        ->SetLogging(false);
+    static_cast<RecorderDevice9*>(static_cast<CDspMainDX9*>(CDspMain::Instance)->GetDeviceObject())->SetLogging(false);
     return CDspMain::Instance;
   }();
   return display;

@@ -16,15 +16,15 @@
 namespace RoomDatagramInput {
 
 enum EState : uint8_t {
-  kWaiting,        // the clients have not asked yet
-  kConnecting,     // the clients asked, the host has not answered
-  kJoined,         // everybody is in
+  kWaiting,     // the clients have not asked yet
+  kConnecting,  // the clients asked, the host has not answered
+  kJoined,      // everybody is in
   kMatchCreated,
-  kMatchLoaded,    // the host and machine 2 loaded, machine 3 not
+  kMatchLoaded,  // the host and machine 2 loaded, machine 3 not
   kMatchStarted,
-  kMatchEnding,    // the host ended the match
-  kClientFailed,   // machine 2 gave up its connection
-  kMigrating,      // the host left and machine 2 took over
+  kMatchEnding,   // the host ended the match
+  kClientFailed,  // machine 2 gave up its connection
+  kMigrating,     // the host left and machine 2 took over
   kStates
 };
 

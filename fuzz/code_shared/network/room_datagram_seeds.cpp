@@ -62,11 +62,16 @@ std::vector<std::vector<uint8_t>> KstFuzzSeeds() {
   ended.matchId = 1;
 
   const std::vector<std::vector<uint8_t>> toClient = {
-      Datagram(list, connected, data), Datagram(refused), Datagram(add, ready, remove),
-      Datagram(Host::CMigrationComplete(), create, start), Datagram(ending),
+      Datagram(list, connected, data),
+      Datagram(refused),
+      Datagram(add, ready, remove),
+      Datagram(Host::CMigrationComplete(), create, start),
+      Datagram(ending),
   };
   const std::vector<std::vector<uint8_t>> toHost = {
-      Datagram(request, state), Datagram(clientAdd, clientReady), Datagram(loaded, started, ended),
+      Datagram(request, state),
+      Datagram(clientAdd, clientReady),
+      Datagram(loaded, started, ended),
       Datagram(clientRemove),
   };
   std::vector<std::vector<uint8_t>> seeds;

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i <= map.GetActorRecordCount(); ++i)
     for (const CPskBoneMap::CActorInfluence& influence : map.GetActorRecord(i).m_influences) sum += influence.m_weight;
   CPskRagdollAniSkeletonLayout::CNode node;
-  for (uint32_t key = 0; key < skeleton.GetNodeCount() && key < 64; ++key) skeleton.GetNode(static_cast<int32_t>(key), node);
+  for (uint32_t key = 0; key < skeleton.GetNodeCount() && key < 64; ++key)
+    skeleton.GetNode(static_cast<int32_t>(key), node);
   (void)sum;
   return 0;
 }

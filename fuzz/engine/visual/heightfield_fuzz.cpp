@@ -9,8 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   CBaseMemoryStreamIn stream(data, static_cast<uint32_t>(size), false, false);
   const Visual::CHeightfield heightfield(stream);
-  if (heightfield.IsValid() &&
-      heightfield.m_heights.size() != uint64_t{heightfield.m_columns} * heightfield.m_rows) {
+  if (heightfield.IsValid() && heightfield.m_heights.size() != uint64_t{heightfield.m_columns} * heightfield.m_rows) {
     __builtin_trap();
   }
   return 0;

@@ -15,7 +15,8 @@ std::vector<std::vector<uint8_t>> KstFuzzSeeds() {
   crate.id = 8;
   crate.name = "crate";
   crate.parts = {{"hull", 0, {"hull.cpx"}}};
-  crate.shapes = {{0, "wood", {0, 1, 0}, {1, 1, 1}, {0, 0.5f, 0}}, {1, "wood", {}, {1, 1, 1}, {}},
+  crate.shapes = {{0, "wood", {0, 1, 0}, {1, 1, 1}, {0, 0.5f, 0}},
+                  {1, "wood", {}, {1, 1, 1}, {}},
                   {2, "metal", {}, {1, 0.2f, 0.5f}, {}}};
   Template spark;
   spark.id = 9;

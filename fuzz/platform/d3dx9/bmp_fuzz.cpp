@@ -6,8 +6,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const bool dib = data[0] != 'B';
-  return image_seed_kit::Exercise(data, size, [dib](const uint8_t* d, size_t s, d3dx9::Image* image,
-                                                    d3dx9::ImageInfo& info) {
-    return d3dx9::DecodeBmp(d, s, dib, image, info);
-  });
+  return image_seed_kit::Exercise(data, size,
+                                  [dib](const uint8_t* d, size_t s, d3dx9::Image* image, d3dx9::ImageInfo& info) {
+                                    return d3dx9::DecodeBmp(d, s, dib, image, info);
+                                  });
 }

@@ -19,11 +19,11 @@ struct Kind {
   int bitDepth;
 };
 constexpr Kind kKinds[] = {
-    {PNG_COLOR_TYPE_GRAY, 1},       {PNG_COLOR_TYPE_GRAY, 2},       {PNG_COLOR_TYPE_GRAY, 4},
-    {PNG_COLOR_TYPE_GRAY, 8},       {PNG_COLOR_TYPE_GRAY, 16},      {PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+    {PNG_COLOR_TYPE_GRAY, 1},        {PNG_COLOR_TYPE_GRAY, 2},       {PNG_COLOR_TYPE_GRAY, 4},
+    {PNG_COLOR_TYPE_GRAY, 8},        {PNG_COLOR_TYPE_GRAY, 16},      {PNG_COLOR_TYPE_GRAY_ALPHA, 8},
     {PNG_COLOR_TYPE_GRAY_ALPHA, 16}, {PNG_COLOR_TYPE_RGB, 8},        {PNG_COLOR_TYPE_RGB, 16},
-    {PNG_COLOR_TYPE_RGB_ALPHA, 8},  {PNG_COLOR_TYPE_RGB_ALPHA, 16}, {PNG_COLOR_TYPE_PALETTE, 1},
-    {PNG_COLOR_TYPE_PALETTE, 2},    {PNG_COLOR_TYPE_PALETTE, 4},    {PNG_COLOR_TYPE_PALETTE, 8},
+    {PNG_COLOR_TYPE_RGB_ALPHA, 8},   {PNG_COLOR_TYPE_RGB_ALPHA, 16}, {PNG_COLOR_TYPE_PALETTE, 1},
+    {PNG_COLOR_TYPE_PALETTE, 2},     {PNG_COLOR_TYPE_PALETTE, 4},    {PNG_COLOR_TYPE_PALETTE, 8},
 };
 
 uint8_t Sample(uint32_t x, uint32_t y, uint32_t c) { return static_cast<uint8_t>(x * 40 + y * 70 + c * 30); }
@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (kind.colorType == PNG_COLOR_TYPE_PALETTE) {
     const uint32_t entries = 1 + data[6] % (1u << kind.bitDepth);
     for (uint32_t i = 0; i < entries; ++i) {
-      layout.palette.push_back(png_color{static_cast<png_byte>(i * 7), static_cast<png_byte>(i * 13),
-                                         static_cast<png_byte>(255 - i)});
+      layout.palette.push_back(
+          png_color{static_cast<png_byte>(i * 7), static_cast<png_byte>(i * 13), static_cast<png_byte>(255 - i)});
     }
     for (uint32_t i = 0; i < data[7] % (entries + 1); ++i) layout.transparency.push_back(static_cast<uint8_t>(i * 50));
   } else if (kind.colorType == PNG_COLOR_TYPE_GRAY && kind.bitDepth <= 8) {

@@ -10,7 +10,7 @@ std::vector<std::vector<uint8_t>> KstFuzzSeeds() {
   std::vector<std::vector<uint8_t>> seeds = {File(FileFormat::kPng, Pattern(fmt::kA8R8G8B8, 9, 7)),
                                              File(FileFormat::kPng, Pattern(fmt::kX8R8G8B8, 16, 2)),
                                              File(FileFormat::kPng, Pattern(fmt::kX8R8G8B8, 1, 1))};
-  const int kinds[][2] = {{PNG_COLOR_TYPE_GRAY, 1}, {PNG_COLOR_TYPE_GRAY, 8},        {PNG_COLOR_TYPE_GRAY, 16},
+  const int kinds[][2] = {{PNG_COLOR_TYPE_GRAY, 1},       {PNG_COLOR_TYPE_GRAY, 8},        {PNG_COLOR_TYPE_GRAY, 16},
                           {PNG_COLOR_TYPE_GRAY_ALPHA, 8}, {PNG_COLOR_TYPE_GRAY_ALPHA, 16}, {PNG_COLOR_TYPE_RGB, 16},
                           {PNG_COLOR_TYPE_RGB_ALPHA, 16}, {PNG_COLOR_TYPE_PALETTE, 4}};
   for (const auto& kind : kinds) {

@@ -6,8 +6,9 @@
 
 std::vector<std::vector<uint8_t>> KstFuzzSeeds() {
   auto dword = [](uint32_t v) {
-    return Win32SettingsDocument::Value{4, {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                                            static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)}};
+    return Win32SettingsDocument::Value{4,
+                                        {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                                         static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)}};
   };
   Win32SettingsDocument written;
   written.Set("display", "resolution_w", dword(1920));

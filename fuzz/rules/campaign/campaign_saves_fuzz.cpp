@@ -68,15 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
   const uint32_t rest = static_cast<uint32_t>(size - 1);
   switch ((data[0] & 3) % kRecordCount) {
-    case kWorld:
-      World(data + 1, rest);
-      break;
-    case kQuests:
-      Quests(data + 1, rest);
-      break;
-    default:
-      Savegames(data + 1, rest);
-      break;
+    case kWorld: World(data + 1, rest); break;
+    case kQuests: Quests(data + 1, rest); break;
+    default: Savegames(data + 1, rest); break;
   }
   return 0;
 }

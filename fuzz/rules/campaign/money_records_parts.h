@@ -75,16 +75,11 @@ struct CEconomy {
 
   Logic::KS::CFileObject& Pick(ERecord record) {
     switch (record) {
-      case kFinances:
-        return finances;
-      case kMessages:
-        return messages;
-      case kTrader:
-        return trader;
-      case kTransactions:
-        return log;
-      default:
-        return order;
+      case kFinances: return finances;
+      case kMessages: return messages;
+      case kTrader: return trader;
+      case kTransactions: return log;
+      default: return order;
     }
   }
 
@@ -92,16 +87,11 @@ struct CEconomy {
   std::unique_ptr<Logic::KS::CFileObject> Fresh(ERecord record) {
     using namespace Logic::KS;
     switch (record) {
-      case kFinances:
-        return std::make_unique<CWorldFinances>(catalogue, random, statistics, messages);
-      case kMessages:
-        return std::make_unique<CWorldCommunication>(&statistics, random);
-      case kTrader:
-        return std::make_unique<CWorldTrader>(catalogue, "");
-      case kTransactions:
-        return std::make_unique<CTransactions>();
-      default:
-        return std::make_unique<CShopOrder>(catalogue, 10);
+      case kFinances: return std::make_unique<CWorldFinances>(catalogue, random, statistics, messages);
+      case kMessages: return std::make_unique<CWorldCommunication>(&statistics, random);
+      case kTrader: return std::make_unique<CWorldTrader>(catalogue, "");
+      case kTransactions: return std::make_unique<CTransactions>();
+      default: return std::make_unique<CShopOrder>(catalogue, 10);
     }
   }
 

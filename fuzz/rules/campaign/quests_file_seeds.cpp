@@ -9,9 +9,14 @@ std::vector<std::vector<uint8_t>> KstFuzzSeeds() {
       Kit::WriteQuestsFile({
           {1, "Giver", 2, {"ConditionConquerLocation 3", "RewardMoney 1500", "RewardUnlockQuest 2", "ActiveByDefault"}},
           {2, "Giver", 1, {"ConditionItems 5 2", "RewardItem 6 1", "RewardUnlockTrader \"Trader\"", "TimeLimit 5"}},
-          {3, "Trader", 3, {"ConditionKillType \"Raider\" 3", "RewardAchievement 4", "RewardEmail 12",
-                            "UnlockedByDefault"}},
-          {4, "Trader", 1, {"ConditionVisitArea 'well' 1", "RewardJoin", "SetDestinationNPC \"Giver\"", "ReportFile 2"}},
+          {3,
+           "Trader",
+           3,
+           {"ConditionKillType \"Raider\" 3", "RewardAchievement 4", "RewardEmail 12", "UnlockedByDefault"}},
+          {4,
+           "Trader",
+           1,
+           {"ConditionVisitArea 'well' 1", "RewardJoin", "SetDestinationNPC \"Giver\"", "ReportFile 2"}},
       }),
       "// comment\nQuest(7, 'a') { /* block */ TimeLimit 2 'stop' }\nOther line\nQuest 8",
   };

@@ -91,20 +91,13 @@ struct CRecords {
   // Record kinds by the low three bits of the choice.
   Logic::KS::CFileObject& Pick(uint8_t choice) {
     switch (choice & 7) {
-      case 0:
-        return object;
-      case 1:
-        return perception;
-      case 2:
-        return *locations.GetLocation(4);
-      case 3:
-        return locations;
-      case 4:
-        return squad;
-      case 5:
-        return troopManager;
-      default:
-        return ai;
+      case 0: return object;
+      case 1: return perception;
+      case 2: return *locations.GetLocation(4);
+      case 3: return locations;
+      case 4: return squad;
+      case 5: return troopManager;
+      default: return ai;
     }
   }
 

@@ -405,7 +405,8 @@ HRESULT GlDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std::
   Activate();
   if (texture == nullptr || sharedHandle != nullptr) return D3DERR_INVALIDCALL;
   *texture = nullptr;
-  return gl_device::MakeGlTexture<GlTexture>(this, pool, format, usage, width, height, 1, levels, 1, GL_TEXTURE_2D, texture);
+  return gl_device::MakeGlTexture<GlTexture>(this, pool, format, usage, width, height, 1, levels, 1, GL_TEXTURE_2D,
+                                             texture);
 }
 
 HRESULT GlDevice::CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
@@ -417,7 +418,8 @@ HRESULT GlDevice::CreateVolumeTexture(std::uint32_t width, std::uint32_t height,
   const D3D9FormatInfo info = D3D9GetFormatInfo(format);
   if (info.compressed || info.depth || (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
     return D3DERR_INVALIDCALL;
-  return gl_device::MakeGlTexture<GlVolumeTexture>(this, pool, format, usage, width, height, depth, levels, 1, GL_TEXTURE_3D, texture);
+  return gl_device::MakeGlTexture<GlVolumeTexture>(this, pool, format, usage, width, height, depth, levels, 1,
+                                                   GL_TEXTURE_3D, texture);
 }
 
 HRESULT GlDevice::CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage, D3DFORMAT format,
@@ -426,7 +428,8 @@ HRESULT GlDevice::CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, st
   if (texture == nullptr || sharedHandle != nullptr) return D3DERR_INVALIDCALL;
   *texture = nullptr;
   if (usage & D3DUSAGE_DEPTHSTENCIL) return D3DERR_INVALIDCALL;
-  return gl_device::MakeGlTexture<GlCubeTexture>(this, pool, format, usage, edge, edge, 1, levels, 6, GL_TEXTURE_CUBE_MAP, texture);
+  return gl_device::MakeGlTexture<GlCubeTexture>(this, pool, format, usage, edge, edge, 1, levels, 6,
+                                                 GL_TEXTURE_CUBE_MAP, texture);
 }
 
 HRESULT GlDevice::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t, D3DPOOL pool,

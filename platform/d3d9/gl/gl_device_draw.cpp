@@ -58,28 +58,17 @@ HRESULT GlDevice::SetSamplerState(std::uint32_t stage, D3DSAMPLERSTATETYPE type,
   const GLuint sampler = s_->samplers[stage];
   auto address = [](std::uint32_t mode) -> GLint {
     switch (mode) {
-      case D3DTADDRESS_MIRROR:
-        return GL_MIRRORED_REPEAT;
-      case D3DTADDRESS_CLAMP:
-        return GL_CLAMP_TO_EDGE;
-      case D3DTADDRESS_BORDER:
-        return GL_CLAMP_TO_BORDER;
-      case D3DTADDRESS_MIRRORONCE:
-        return GL_MIRROR_CLAMP_TO_EDGE;
-      default:
-        return GL_REPEAT;
+      case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+      case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+      case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+      case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
+      default: return GL_REPEAT;
     }
   };
   switch (type) {
-    case D3DSAMP_ADDRESSU:
-      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, address(value));
-      break;
-    case D3DSAMP_ADDRESSV:
-      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, address(value));
-      break;
-    case D3DSAMP_ADDRESSW:
-      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, address(value));
-      break;
+    case D3DSAMP_ADDRESSU: glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, address(value)); break;
+    case D3DSAMP_ADDRESSV: glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, address(value)); break;
+    case D3DSAMP_ADDRESSW: glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, address(value)); break;
     case D3DSAMP_BORDERCOLOR: {
       const float rgba[4] = {((value >> 16) & 0xFF) / 255.0f, ((value >> 8) & 0xFF) / 255.0f, (value & 0xFF) / 255.0f,
                              ((value >> 24) & 0xFF) / 255.0f};
@@ -96,27 +85,21 @@ HRESULT GlDevice::SetSamplerState(std::uint32_t stage, D3DSAMPLERSTATETYPE type,
       const std::uint32_t mipFilter = samp[D3DSAMP_MIPFILTER];
       const bool linear = minFilter == D3DTEXF_LINEAR || minFilter == D3DTEXF_ANISOTROPIC;
       GLint filter = linear ? GL_LINEAR : GL_NEAREST;
-      if (mipFilter == D3DTEXF_POINT)
-        filter = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+      if (mipFilter == D3DTEXF_POINT) filter = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
       else if (mipFilter == D3DTEXF_LINEAR || mipFilter == D3DTEXF_ANISOTROPIC)
         filter = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
       glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
       const std::uint32_t anisotropy = samp[D3DSAMP_MAXANISOTROPY];
-      const float amount = minFilter == D3DTEXF_ANISOTROPIC
-                               ? std::min(static_cast<float>(std::clamp<std::uint32_t>(anisotropy, 1, 16)),
-                                          s_->maxAnisotropy)
-                               : 1.0f;
+      const float amount =
+          minFilter == D3DTEXF_ANISOTROPIC
+              ? std::min(static_cast<float>(std::clamp<std::uint32_t>(anisotropy, 1, 16)), s_->maxAnisotropy)
+              : 1.0f;
       glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, amount);
       break;
     }
-    case D3DSAMP_MIPMAPLODBIAS:
-      glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, D3DBitsFloat(value));
-      break;
-    case D3DSAMP_MAXMIPLEVEL:
-      glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(value));
-      break;
-    default:
-      break;
+    case D3DSAMP_MIPMAPLODBIAS: glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, D3DBitsFloat(value)); break;
+    case D3DSAMP_MAXMIPLEVEL: glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(value)); break;
+    default: break;
   }
   return D3D_OK;
 }
@@ -182,11 +165,13 @@ HRESULT StoreConstants(GlDevice::State& s, float* file, std::uint64_t* serials, 
 }  // namespace gl_device
 
 HRESULT GlDevice::SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-  return gl_device::StoreConstants(*s_, s_->vsc, s_->vsSerial, s_->vsLatest, D3D9_VS_CONSTANT_COUNT, start, data, count);
+  return gl_device::StoreConstants(*s_, s_->vsc, s_->vsSerial, s_->vsLatest, D3D9_VS_CONSTANT_COUNT, start, data,
+                                   count);
 }
 
 HRESULT GlDevice::SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-  return gl_device::StoreConstants(*s_, s_->psc, s_->psSerial, s_->psLatest, D3D9_PS_CONSTANT_COUNT, start, data, count);
+  return gl_device::StoreConstants(*s_, s_->psc, s_->psSerial, s_->psLatest, D3D9_PS_CONSTANT_COUNT, start, data,
+                                   count);
 }
 
 // ===========================================================================
@@ -321,10 +306,8 @@ void GlDevice::ApplyStates() {
   if (dirty & gl_device::kClip) {
     // The shader's distance is zero (never clipped) while the plane is off:
     // some drivers clip by a written distance whatever the enable says.
-    if (rs[D3DRS_CLIPPLANEENABLE] & D3DCLIPPLANE0)
-      glEnable(GL_CLIP_DISTANCE0);
-    else
-      glDisable(GL_CLIP_DISTANCE0);
+    if (rs[D3DRS_CLIPPLANEENABLE] & D3DCLIPPLANE0) glEnable(GL_CLIP_DISTANCE0);
+    else glDisable(GL_CLIP_DISTANCE0);
     ++s.fixedSerial;
   }
   if (dirty & gl_device::kAlpha) {
@@ -386,9 +369,7 @@ void GlDevice::SyncPrograms() {
   }
 }
 
-bool GlDevice::WindowWorkDiscarded() const {
-  return IsWindowPixelWorkDiscarded() && s_->targets[0] == s_->backBuffer;
-}
+bool GlDevice::WindowWorkDiscarded() const { return IsWindowPixelWorkDiscarded() && s_->targets[0] == s_->backBuffer; }
 
 bool GlDevice::PrepareDraw() {
   State& s = *s_;

@@ -53,12 +53,10 @@ inline std::uint32_t GroupOf(D3DRENDERSTATETYPE state) {
     case D3DRS_SEPARATEALPHABLENDENABLE:
     case D3DRS_SRCBLENDALPHA:
     case D3DRS_DESTBLENDALPHA:
-    case D3DRS_BLENDOPALPHA:
-      return gl_device::kBlend;
+    case D3DRS_BLENDOPALPHA: return gl_device::kBlend;
     case D3DRS_ZENABLE:
     case D3DRS_ZWRITEENABLE:
-    case D3DRS_ZFUNC:
-      return gl_device::kDepth;
+    case D3DRS_ZFUNC: return gl_device::kDepth;
     case D3DRS_STENCILENABLE:
     case D3DRS_STENCILFAIL:
     case D3DRS_STENCILZFAIL:
@@ -71,136 +69,87 @@ inline std::uint32_t GroupOf(D3DRENDERSTATETYPE state) {
     case D3DRS_CCW_STENCILFAIL:
     case D3DRS_CCW_STENCILZFAIL:
     case D3DRS_CCW_STENCILPASS:
-    case D3DRS_CCW_STENCILFUNC:
-      return gl_device::kStencil;
+    case D3DRS_CCW_STENCILFUNC: return gl_device::kStencil;
     case D3DRS_CULLMODE:
-    case D3DRS_FILLMODE:
-      return gl_device::kRaster;
+    case D3DRS_FILLMODE: return gl_device::kRaster;
     case D3DRS_DEPTHBIAS:
-    case D3DRS_SLOPESCALEDEPTHBIAS:
-      return gl_device::kBias;
+    case D3DRS_SLOPESCALEDEPTHBIAS: return gl_device::kBias;
     case D3DRS_COLORWRITEENABLE:
     case D3DRS_COLORWRITEENABLE1:
     case D3DRS_COLORWRITEENABLE2:
-    case D3DRS_COLORWRITEENABLE3:
-      return gl_device::kColorMask;
-    case D3DRS_SCISSORTESTENABLE:
-      return gl_device::kScissor;
-    case D3DRS_CLIPPLANEENABLE:
-      return gl_device::kClip;
+    case D3DRS_COLORWRITEENABLE3: return gl_device::kColorMask;
+    case D3DRS_SCISSORTESTENABLE: return gl_device::kScissor;
+    case D3DRS_CLIPPLANEENABLE: return gl_device::kClip;
     case D3DRS_ALPHATESTENABLE:
     case D3DRS_ALPHAREF:
-    case D3DRS_ALPHAFUNC:
-      return gl_device::kAlpha;
-    default:
-      return 0;
+    case D3DRS_ALPHAFUNC: return gl_device::kAlpha;
+    default: return 0;
   }
 }
 
 inline GLenum BlendFactor(std::uint32_t blend) {
   switch (blend) {
-    case D3DBLEND_ZERO:
-      return GL_ZERO;
-    case D3DBLEND_ONE:
-      return GL_ONE;
-    case D3DBLEND_SRCCOLOR:
-      return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR:
-      return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA:
-      return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA:
-      return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA:
-      return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA:
-      return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR:
-      return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR:
-      return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT:
-      return GL_SRC_ALPHA_SATURATE;
-    case D3DBLEND_BLENDFACTOR:
-      return GL_CONSTANT_COLOR;
-    case D3DBLEND_INVBLENDFACTOR:
-      return GL_ONE_MINUS_CONSTANT_COLOR;
-    default:
-      return GL_ONE;
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+    default: return GL_ONE;
   }
 }
 
 inline GLenum BlendOp(std::uint32_t op) {
   switch (op) {
-    case D3DBLENDOP_SUBTRACT:
-      return GL_FUNC_SUBTRACT;
-    case D3DBLENDOP_REVSUBTRACT:
-      return GL_FUNC_REVERSE_SUBTRACT;
-    case D3DBLENDOP_MIN:
-      return GL_MIN;
-    case D3DBLENDOP_MAX:
-      return GL_MAX;
-    default:
-      return GL_FUNC_ADD;
+    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN: return GL_MIN;
+    case D3DBLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;
   }
 }
 
 inline GLenum Compare(std::uint32_t cmp) {
   switch (cmp) {
-    case D3DCMP_NEVER:
-      return GL_NEVER;
-    case D3DCMP_LESS:
-      return GL_LESS;
-    case D3DCMP_EQUAL:
-      return GL_EQUAL;
-    case D3DCMP_LESSEQUAL:
-      return GL_LEQUAL;
-    case D3DCMP_GREATER:
-      return GL_GREATER;
-    case D3DCMP_NOTEQUAL:
-      return GL_NOTEQUAL;
-    case D3DCMP_GREATEREQUAL:
-      return GL_GEQUAL;
-    default:
-      return GL_ALWAYS;
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
   }
 }
 
 inline GLenum StencilOp(std::uint32_t op) {
   switch (op) {
-    case D3DSTENCILOP_ZERO:
-      return GL_ZERO;
-    case D3DSTENCILOP_REPLACE:
-      return GL_REPLACE;
-    case D3DSTENCILOP_INCRSAT:
-      return GL_INCR;
-    case D3DSTENCILOP_DECRSAT:
-      return GL_DECR;
-    case D3DSTENCILOP_INVERT:
-      return GL_INVERT;
-    case D3DSTENCILOP_INCR:
-      return GL_INCR_WRAP;
-    case D3DSTENCILOP_DECR:
-      return GL_DECR_WRAP;
-    default:
-      return GL_KEEP;
+    case D3DSTENCILOP_ZERO: return GL_ZERO;
+    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT: return GL_INCR;
+    case D3DSTENCILOP_DECRSAT: return GL_DECR;
+    case D3DSTENCILOP_INVERT: return GL_INVERT;
+    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
   }
 }
 
 inline GLenum PrimitiveMode(D3DPRIMITIVETYPE type) {
   switch (type) {
-    case D3DPT_POINTLIST:
-      return GL_POINTS;
-    case D3DPT_LINELIST:
-      return GL_LINES;
-    case D3DPT_LINESTRIP:
-      return GL_LINE_STRIP;
-    case D3DPT_TRIANGLESTRIP:
-      return GL_TRIANGLE_STRIP;
-    case D3DPT_TRIANGLEFAN:
-      return GL_TRIANGLE_FAN;
-    default:
-      return GL_TRIANGLES;
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
   }
 }
 
@@ -209,14 +158,11 @@ inline GlSurface* AsSurface(IDirect3DSurface9* surface) { return dynamic_cast<Gl
 inline GlTexCore* CoreOf(IDirect3DBaseTexture9* texture) {
   if (texture == nullptr) return nullptr;
   switch (texture->GetType()) {
-    case D3DRTYPE_TEXTURE:
-      return &static_cast<GlTexture*>(static_cast<IDirect3DTexture9*>(texture))->core;
-    case D3DRTYPE_CUBETEXTURE:
-      return &static_cast<GlCubeTexture*>(static_cast<IDirect3DCubeTexture9*>(texture))->core;
+    case D3DRTYPE_TEXTURE: return &static_cast<GlTexture*>(static_cast<IDirect3DTexture9*>(texture))->core;
+    case D3DRTYPE_CUBETEXTURE: return &static_cast<GlCubeTexture*>(static_cast<IDirect3DCubeTexture9*>(texture))->core;
     case D3DRTYPE_VOLUMETEXTURE:
       return &static_cast<GlVolumeTexture*>(static_cast<IDirect3DVolumeTexture9*>(texture))->core;
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -224,10 +170,8 @@ inline GlTexCore* CoreOf(IDirect3DBaseTexture9* texture) {
 inline void SetCapability(GLenum capability, int& shadow, bool on) {
   if (shadow == static_cast<int>(on)) return;
   shadow = on;
-  if (on)
-    glEnable(capability);
-  else
-    glDisable(capability);
+  if (on) glEnable(capability);
+  else glDisable(capability);
 }
 
 }  // namespace gl_device

@@ -27,15 +27,12 @@ bool GlDevice::AttachForCopy(GLuint fbo, GlSurface* surface) {
   } else if (surface->Texture() != 0) {
     if (surface->Layer() >= 0)
       glNamedFramebufferTextureLayer(fbo, attachment, surface->Texture(), surface->Level(), surface->Layer());
-    else
-      glNamedFramebufferTexture(fbo, attachment, surface->Texture(), surface->Level());
+    else glNamedFramebufferTexture(fbo, attachment, surface->Texture(), surface->Level());
   } else {
     return false;
   }
-  if (fbo == copyReadFbo)
-    glNamedFramebufferReadBuffer(fbo, depth ? GL_NONE : colour);
-  else
-    glNamedFramebufferDrawBuffer(fbo, depth ? GL_NONE : colour);
+  if (fbo == copyReadFbo) glNamedFramebufferReadBuffer(fbo, depth ? GL_NONE : colour);
+  else glNamedFramebufferDrawBuffer(fbo, depth ? GL_NONE : colour);
   return glCheckNamedFramebufferStatus(fbo, fbo == copyReadFbo ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER) ==
          GL_FRAMEBUFFER_COMPLETE;
 }
@@ -281,8 +278,7 @@ void GlDevice::ApplyTargets() {
       const GLenum attachment = s.depth->Gl()->stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
       if (s.depth->Renderbuffer() != 0)
         glNamedFramebufferRenderbuffer(s.fbo, attachment, GL_RENDERBUFFER, s.depth->Renderbuffer());
-      else
-        glNamedFramebufferTexture(s.fbo, attachment, s.depth->Texture(), s.depth->Level());
+      else glNamedFramebufferTexture(s.fbo, attachment, s.depth->Texture(), s.depth->Level());
       s.depthBits = s.depth->Desc().Format == D3DFMT_D16 || s.depth->Desc().Format == D3DFMT_D16_LOCKABLE ? 16 : 24;
     }
   }

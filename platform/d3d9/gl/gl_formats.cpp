@@ -78,72 +78,41 @@ const GlFormat kD24S8 = Depth(GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED
 const GlFormat* GetGlFormat(D3DFORMAT format) {
   using namespace gl_formats;
   switch (format) {
-    case D3DFMT_A8R8G8B8:
-      return &kA8R8G8B8;
-    case D3DFMT_X8R8G8B8:
-      return &kX8R8G8B8;
-    case D3DFMT_A8B8G8R8:
-      return &kA8B8G8R8;
-    case D3DFMT_X8B8G8R8:
-      return &kX8B8G8R8;
-    case D3DFMT_R8G8B8:
-      return &kR8G8B8;
-    case D3DFMT_R5G6B5:
-      return &kR5G6B5;
-    case D3DFMT_A1R5G5B5:
-      return &kA1R5G5B5;
-    case D3DFMT_X1R5G5B5:
-      return &kX1R5G5B5;
-    case D3DFMT_A4R4G4B4:
-      return &kA4R4G4B4;
-    case D3DFMT_X4R4G4B4:
-      return &kX4R4G4B4;
-    case D3DFMT_A2B10G10R10:
-      return &kA2B10G10R10;
-    case D3DFMT_A16B16G16R16:
-      return &kA16B16G16R16;
-    case D3DFMT_V8U8:
-      return &kV8U8;
-    case D3DFMT_L8:
-      return &kL8;
-    case D3DFMT_A8:
-      return &kA8;
-    case D3DFMT_L16:
-      return &kL16;
-    case D3DFMT_A8L8:
-      return &kA8L8;
-    case D3DFMT_G16R16:
-      return &kG16R16;
-    case D3DFMT_R32F:
-      return &kR32F;
-    case D3DFMT_R16F:
-      return &kR16F;
-    case D3DFMT_G16R16F:
-      return &kG16R16F;
-    case D3DFMT_A16B16G16R16F:
-      return &kA16B16G16R16F;
-    case D3DFMT_A32B32G32R32F:
-      return &kA32B32G32R32F;
-    case D3DFMT_G32R32F:
-      return &kG32R32F;
-    case D3DFMT_DXT1:
-      return &kDXT1;
+    case D3DFMT_A8R8G8B8: return &kA8R8G8B8;
+    case D3DFMT_X8R8G8B8: return &kX8R8G8B8;
+    case D3DFMT_A8B8G8R8: return &kA8B8G8R8;
+    case D3DFMT_X8B8G8R8: return &kX8B8G8R8;
+    case D3DFMT_R8G8B8: return &kR8G8B8;
+    case D3DFMT_R5G6B5: return &kR5G6B5;
+    case D3DFMT_A1R5G5B5: return &kA1R5G5B5;
+    case D3DFMT_X1R5G5B5: return &kX1R5G5B5;
+    case D3DFMT_A4R4G4B4: return &kA4R4G4B4;
+    case D3DFMT_X4R4G4B4: return &kX4R4G4B4;
+    case D3DFMT_A2B10G10R10: return &kA2B10G10R10;
+    case D3DFMT_A16B16G16R16: return &kA16B16G16R16;
+    case D3DFMT_V8U8: return &kV8U8;
+    case D3DFMT_L8: return &kL8;
+    case D3DFMT_A8: return &kA8;
+    case D3DFMT_L16: return &kL16;
+    case D3DFMT_A8L8: return &kA8L8;
+    case D3DFMT_G16R16: return &kG16R16;
+    case D3DFMT_R32F: return &kR32F;
+    case D3DFMT_R16F: return &kR16F;
+    case D3DFMT_G16R16F: return &kG16R16F;
+    case D3DFMT_A16B16G16R16F: return &kA16B16G16R16F;
+    case D3DFMT_A32B32G32R32F: return &kA32B32G32R32F;
+    case D3DFMT_G32R32F: return &kG32R32F;
+    case D3DFMT_DXT1: return &kDXT1;
     case D3DFMT_DXT2:
-    case D3DFMT_DXT3:
-      return &kDXT3;
+    case D3DFMT_DXT3: return &kDXT3;
     case D3DFMT_DXT4:
-    case D3DFMT_DXT5:
-      return &kDXT5;
+    case D3DFMT_DXT5: return &kDXT5;
     case D3DFMT_D16:
-    case D3DFMT_D16_LOCKABLE:
-      return &kD16;
-    case D3DFMT_D24X8:
-      return &kD24X8;
+    case D3DFMT_D16_LOCKABLE: return &kD16;
+    case D3DFMT_D24X8: return &kD24X8;
     case D3DFMT_D24S8:
-    case D3DFMT_D24X4S4:
-      return &kD24S8;
-    default:
-      return nullptr;
+    case D3DFMT_D24X4S4: return &kD24S8;
+    default: return nullptr;
   }
 }
 

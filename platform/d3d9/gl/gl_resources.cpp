@@ -85,8 +85,7 @@ HRESULT GlTexCore::Create(std::uint32_t w, std::uint32_t h, std::uint32_t d, std
   if (pool == D3DPOOL_SYSTEMMEM) return D3D_OK;  // no GL object: system memory only
   gl_resources::ActivateShared(shared);
 
-  while (glGetError() != GL_NO_ERROR) {
-  }
+  while (glGetError() != GL_NO_ERROR) {}
   glCreateTextures(target, 1, &name);
   if (target == GL_TEXTURE_3D)
     glTextureStorage3D(name, static_cast<GLsizei>(glLevels), gl->internalFormat, static_cast<GLsizei>(w),
@@ -159,16 +158,14 @@ void GlTexCore::Upload(std::uint32_t face, std::uint32_t level, const D3D9Level&
     if (target == GL_TEXTURE_CUBE_MAP)
       glCompressedTextureSubImage3D(name, l, 0, 0, static_cast<GLint>(face), w, h, 1, gl->internalFormat, size,
                                     data.bytes.data());
-    else
-      glCompressedTextureSubImage2D(name, l, 0, 0, w, h, gl->internalFormat, size, data.bytes.data());
+    else glCompressedTextureSubImage2D(name, l, 0, 0, w, h, gl->internalFormat, size, data.bytes.data());
     return;
   }
   if (target == GL_TEXTURE_CUBE_MAP)
     glTextureSubImage3D(name, l, 0, 0, static_cast<GLint>(face), w, h, 1, gl->format, gl->type, data.bytes.data());
   else if (target == GL_TEXTURE_3D)
     glTextureSubImage3D(name, l, 0, 0, 0, w, h, d, gl->format, gl->type, data.bytes.data());
-  else
-    glTextureSubImage2D(name, l, 0, 0, w, h, gl->format, gl->type, data.bytes.data());
+  else glTextureSubImage2D(name, l, 0, 0, w, h, gl->format, gl->type, data.bytes.data());
 }
 
 bool GlTexCore::Download(std::uint32_t face, std::uint32_t level, D3D9Level& out) const {
@@ -290,15 +287,8 @@ GlSurface::GlSurface(GlDevice* owner, GlSurfaceKind kind, const D3DSURFACE_DESC&
 
 GlSurface::GlSurface(GlDevice* owner, IDirect3DBaseTexture9* container, GlTexCore* core, std::uint32_t face,
                      std::uint32_t level, const D3DSURFACE_DESC& desc)
-    : GlObject(owner, false),
-      kind_(GlSurfaceKind::Level),
-      container_(container),
-      core_(core),
-      face_(face),
-      level_(level),
-      desc_(desc),
-      gl_(core->gl),
-      lockable_(core->Lockable()) {}
+    : GlObject(owner, false), kind_(GlSurfaceKind::Level), container_(container), core_(core), face_(face),
+      level_(level), desc_(desc), gl_(core->gl), lockable_(core->Lockable()) {}
 
 GlSurface::~GlSurface() {
   if (!Alive()) return;
@@ -315,8 +305,7 @@ HRESULT GlSurface::Init() {
   const GLsizei samples =
       desc_.MultiSampleType == D3DMULTISAMPLE_NONMASKABLE ? 4 : static_cast<GLsizei>(desc_.MultiSampleType);
   const GLsizei w = static_cast<GLsizei>(desc_.Width), h = static_cast<GLsizei>(desc_.Height);
-  while (glGetError() != GL_NO_ERROR) {
-  }
+  while (glGetError() != GL_NO_ERROR) {}
   switch (kind_) {
     case GlSurfaceKind::RenderTarget:
     case GlSurfaceKind::BackBuffer:
@@ -333,10 +322,8 @@ HRESULT GlSurface::Init() {
     case GlSurfaceKind::DepthStencil:
       if (!gl_->depth) return D3DERR_INVALIDCALL;
       glCreateRenderbuffers(1, &renderbuffer_);
-      if (multisampled)
-        glNamedRenderbufferStorageMultisample(renderbuffer_, samples, gl_->internalFormat, w, h);
-      else
-        glNamedRenderbufferStorage(renderbuffer_, gl_->internalFormat, w, h);
+      if (multisampled) glNamedRenderbufferStorageMultisample(renderbuffer_, samples, gl_->internalFormat, w, h);
+      else glNamedRenderbufferStorage(renderbuffer_, gl_->internalFormat, w, h);
       break;
     case GlSurfaceKind::Plain:
       if (gl_->depth || multisampled) return D3DERR_INVALIDCALL;
@@ -347,8 +334,7 @@ HRESULT GlSurface::Init() {
       glCreateTextures(GL_TEXTURE_2D, 1, &texture_);
       glTextureStorage2D(texture_, 1, gl_->internalFormat, w, h);
       break;
-    case GlSurfaceKind::Level:
-      return D3D_OK;
+    case GlSurfaceKind::Level: return D3D_OK;
   }
   const GLenum error = glGetError();
   if (error != GL_NO_ERROR) return error == GL_OUT_OF_MEMORY ? D3DERR_OUTOFVIDEOMEMORY : D3DERR_INVALIDCALL;
@@ -446,11 +432,7 @@ HRESULT GlSurface::UnlockRect() {
 
 GlBuffer::GlBuffer(GlDevice* owner, bool isIndex, std::uint32_t size, std::uint32_t usageBits, D3DFORMAT fmt,
                    D3DPOOL poolKind)
-    : GlObject(owner, poolKind == D3DPOOL_DEFAULT),
-      index(isIndex),
-      length(size),
-      usage(usageBits),
-      format(fmt),
+    : GlObject(owner, poolKind == D3DPOOL_DEFAULT), index(isIndex), length(size), usage(usageBits), format(fmt),
       pool(poolKind) {}
 
 GlBuffer::~GlBuffer() {
@@ -465,8 +447,7 @@ HRESULT GlBuffer::Init() {
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
-  while (glGetError() != GL_NO_ERROR) {
-  }
+  while (glGetError() != GL_NO_ERROR) {}
   glCreateBuffers(1, &name);
   glNamedBufferData(name, length, cpu.data(), (usage & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
   const GLenum error = glGetError();
@@ -567,27 +548,17 @@ HRESULT GlDeclaration::Init() {
     GLenum type = GL_FLOAT;
     GLboolean normalized = GL_FALSE;
     switch (e.Type) {
-      case D3DDECLTYPE_FLOAT1:
-        size = 1;
-        break;
-      case D3DDECLTYPE_FLOAT2:
-        size = 2;
-        break;
-      case D3DDECLTYPE_FLOAT3:
-        size = 3;
-        break;
-      case D3DDECLTYPE_FLOAT4:
-        size = 4;
-        break;
+      case D3DDECLTYPE_FLOAT1: size = 1; break;
+      case D3DDECLTYPE_FLOAT2: size = 2; break;
+      case D3DDECLTYPE_FLOAT3: size = 3; break;
+      case D3DDECLTYPE_FLOAT4: size = 4; break;
       // Bytes B, G, R, A read as (R, G, B, A), as Direct3D does.
       case D3DDECLTYPE_D3DCOLOR:
         size = GL_BGRA;
         type = GL_UNSIGNED_BYTE;
         normalized = GL_TRUE;
         break;
-      case D3DDECLTYPE_UBYTE4:
-        type = GL_UNSIGNED_BYTE;
-        break;
+      case D3DDECLTYPE_UBYTE4: type = GL_UNSIGNED_BYTE; break;
       case D3DDECLTYPE_UBYTE4N:
         type = GL_UNSIGNED_BYTE;
         normalized = GL_TRUE;
@@ -596,9 +567,7 @@ HRESULT GlDeclaration::Init() {
         size = 2;
         type = GL_SHORT;
         break;
-      case D3DDECLTYPE_SHORT4:
-        type = GL_SHORT;
-        break;
+      case D3DDECLTYPE_SHORT4: type = GL_SHORT; break;
       case D3DDECLTYPE_SHORT2N:
         size = 2;
         type = GL_SHORT;
@@ -617,9 +586,7 @@ HRESULT GlDeclaration::Init() {
         type = GL_UNSIGNED_SHORT;
         normalized = GL_TRUE;
         break;
-      case D3DDECLTYPE_UDEC3:
-        type = GL_UNSIGNED_INT_2_10_10_10_REV;
-        break;
+      case D3DDECLTYPE_UDEC3: type = GL_UNSIGNED_INT_2_10_10_10_REV; break;
       case D3DDECLTYPE_DEC3N:
         type = GL_INT_2_10_10_10_REV;
         normalized = GL_TRUE;
@@ -628,11 +595,8 @@ HRESULT GlDeclaration::Init() {
         size = 2;
         type = GL_HALF_FLOAT;
         break;
-      case D3DDECLTYPE_FLOAT16_4:
-        type = GL_HALF_FLOAT;
-        break;
-      default:
-        return D3DERR_INVALIDCALL;
+      case D3DDECLTYPE_FLOAT16_4: type = GL_HALF_FLOAT; break;
+      default: return D3DERR_INVALIDCALL;
     }
     const GLuint loc = static_cast<GLuint>(location);
     glEnableVertexArrayAttrib(vao, loc);

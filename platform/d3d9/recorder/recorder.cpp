@@ -143,12 +143,9 @@ HRESULT RecorderDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
 HRESULT RecorderDevice9::Present(const D3D9Rect* source, const D3D9Rect* dest, void* window, const void* dirtyRegion) {
   HRESULT hr = D3D_OK;
   if (!s_->Fails("Present", &hr)) {
-    if (source != nullptr || dest != nullptr || window != nullptr || dirtyRegion != nullptr)
-      hr = D3DERR_INVALIDCALL;
-    else if (s_->lossPhase != 0)
-      hr = D3DERR_DEVICELOST;
-    else if (s_->inScene)
-      hr = D3DERR_INVALIDCALL;
+    if (source != nullptr || dest != nullptr || window != nullptr || dirtyRegion != nullptr) hr = D3DERR_INVALIDCALL;
+    else if (s_->lossPhase != 0) hr = D3DERR_DEVICELOST;
+    else if (s_->inScene) hr = D3DERR_INVALIDCALL;
   }
   d3d9_rec::AddLog(*s_->shared, "Present() = %s", D3D9ErrorName(hr));
   return hr;
@@ -242,7 +239,8 @@ HRESULT RecorderDevice9::CreateTexture(std::uint32_t width, std::uint32_t height
                (info.depth != ((usage & D3DUSAGE_DEPTHSTENCIL) != 0))) {
       hr = D3DERR_INVALIDCALL;
     } else {
-      created = d3d9_recorder::MakeRecTexture<d3d9_rec::RecTexture>(*s_, pool, format, usage, width, height, 1, levels, 1, &hr);
+      created = d3d9_recorder::MakeRecTexture<d3d9_rec::RecTexture>(*s_, pool, format, usage, width, height, 1, levels,
+                                                                    1, &hr);
     }
   }
   d3d9_rec::AddLog(*s_->shared, "CreateTexture(%u, %u, %u, 0x%x, %s, %u) = %s %s", width, height, levels, usage,
@@ -268,7 +266,8 @@ HRESULT RecorderDevice9::CreateVolumeTexture(std::uint32_t width, std::uint32_t 
                info.compressed || d3d9_recorder::Contains(s_->parent->setup_.refusedFormats, format)) {
       hr = D3DERR_INVALIDCALL;
     } else {
-      created = d3d9_recorder::MakeRecTexture<d3d9_rec::RecVolumeTexture>(*s_, pool, format, usage, width, height, depth, levels, 1, &hr);
+      created = d3d9_recorder::MakeRecTexture<d3d9_rec::RecVolumeTexture>(*s_, pool, format, usage, width, height,
+                                                                          depth, levels, 1, &hr);
     }
   }
   d3d9_rec::AddLog(*s_->shared, "CreateVolumeTexture(%u, %u, %u, %u, 0x%x, %s, %u) = %s %s", width, height, depth,
@@ -294,7 +293,8 @@ HRESULT RecorderDevice9::CreateCubeTexture(std::uint32_t edge, std::uint32_t lev
                d3d9_recorder::Contains(s_->parent->setup_.refusedFormats, format)) {
       hr = D3DERR_INVALIDCALL;
     } else {
-      created = d3d9_recorder::MakeRecTexture<d3d9_rec::RecCubeTexture>(*s_, pool, format, usage, edge, edge, 1, levels, 6, &hr);
+      created = d3d9_recorder::MakeRecTexture<d3d9_rec::RecCubeTexture>(*s_, pool, format, usage, edge, edge, 1, levels,
+                                                                        6, &hr);
     }
   }
   d3d9_rec::AddLog(*s_->shared, "CreateCubeTexture(%u, %u, 0x%x, %s, %u) = %s %s", edge, levels, usage,

@@ -59,14 +59,8 @@ RecSurface::RecSurface(std::shared_ptr<Shared> s, SurfaceKind kind, const D3DSUR
 
 RecSurface::RecSurface(std::shared_ptr<Shared> s, IDirect3DBaseTexture9* container, D3D9LevelStorage* storage,
                        std::uint32_t face, std::uint32_t level, const D3DSURFACE_DESC& desc, bool lockable)
-    : RecObject(std::move(s), false, false),
-      kind_(SurfaceKind::Level),
-      container_(container),
-      storage_(storage),
-      face_(face),
-      level_(level),
-      desc_(desc),
-      lockable_(lockable) {}
+    : RecObject(std::move(s), false, false), kind_(SurfaceKind::Level), container_(container), storage_(storage),
+      face_(face), level_(level), desc_(desc), lockable_(lockable) {}
 
 HRESULT RecSurface::Init() {
   const HRESULT hr =
@@ -126,10 +120,8 @@ HRESULT TexCore::Init(std::uint32_t w, std::uint32_t h, std::uint32_t d, std::ui
   faces = faceCount;
   const std::uint32_t full = D3D9FullChainLength(w, h, d);
   // Automatically generated chains show only their top level.
-  if (usage & D3DUSAGE_AUTOGENMIPMAP)
-    levels = 1;
-  else
-    levels = (requestedLevels == 0 || requestedLevels > full) ? full : requestedLevels;
+  if (usage & D3DUSAGE_AUTOGENMIPMAP) levels = 1;
+  else levels = (requestedLevels == 0 || requestedLevels > full) ? full : requestedLevels;
   if (requestedLevels > full) return D3DERR_INVALIDCALL;
   const bool lazy = (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0;
   const HRESULT hr = storage.Allocate(format, w, h, d, levels, faces, lazy);
@@ -272,10 +264,7 @@ HRESULT RecVolumeTexture::LockBox(std::uint32_t level, D3DLOCKED_BOX* out, const
 
 RecBuffer::RecBuffer(std::shared_ptr<Shared> s, bool isIndex, std::uint32_t length, std::uint32_t usageBits,
                      D3DFORMAT fmt, D3DPOOL poolKind)
-    : RecObject(std::move(s), true, poolKind == D3DPOOL_DEFAULT),
-      index(isIndex),
-      usage(usageBits),
-      format(fmt),
+    : RecObject(std::move(s), true, poolKind == D3DPOOL_DEFAULT), index(isIndex), usage(usageBits), format(fmt),
       pool(poolKind) {
   bytes.assign(length, 0);
 }

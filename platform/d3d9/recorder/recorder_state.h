@@ -43,17 +43,14 @@ inline void DefaultSamplerStates(std::uint32_t (*samplers)[D3DSAMP_COUNT]) {
 inline bool StoreColor(D3DFORMAT format, D3DCOLOR color, std::uint8_t* to) {
   switch (format) {
     case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-      std::memcpy(to, &color, 4);
-      return true;
+    case D3DFMT_X8R8G8B8: std::memcpy(to, &color, 4); return true;
     case D3DFMT_R5G6B5: {
       const std::uint16_t v =
           static_cast<std::uint16_t>(((color >> 8) & 0xF800) | ((color >> 5) & 0x07E0) | ((color >> 3) & 0x001F));
       std::memcpy(to, &v, 2);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -187,10 +187,8 @@ HRESULT RecorderDevice9::GetRenderTarget(std::uint32_t index, IDirect3DSurface9*
 HRESULT RecorderDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   HRESULT hr = D3D_OK;
   d3d9_rec::RecSurface* rec = d3d9_recorder::AsSurface(surface);
-  if (surface != nullptr && (rec == nullptr || !(rec->Desc().Usage & D3DUSAGE_DEPTHSTENCIL)))
-    hr = D3DERR_INVALIDCALL;
-  else
-    d3d9_rules::SetRef(s_->depth, surface);
+  if (surface != nullptr && (rec == nullptr || !(rec->Desc().Usage & D3DUSAGE_DEPTHSTENCIL))) hr = D3DERR_INVALIDCALL;
+  else d3d9_rules::SetRef(s_->depth, surface);
   d3d9_rec::AddLog(*s_->shared, "SetDepthStencilSurface(%s) = %s", d3d9_rec::ObjectName(surface).c_str(),
                    D3D9ErrorName(hr));
   return hr;
@@ -377,13 +375,13 @@ HRESULT StoreConstants(RecorderDevice9::State& s, const char* method, float* fil
 }  // namespace d3d9_recorder
 
 HRESULT RecorderDevice9::SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-  return d3d9_recorder::StoreConstants(*s_, "SetVertexShaderConstantF", s_->vsConstants, D3D9_VS_CONSTANT_COUNT, start, data,
-                                       count);
+  return d3d9_recorder::StoreConstants(*s_, "SetVertexShaderConstantF", s_->vsConstants, D3D9_VS_CONSTANT_COUNT, start,
+                                       data, count);
 }
 
 HRESULT RecorderDevice9::SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-  return d3d9_recorder::StoreConstants(*s_, "SetPixelShaderConstantF", s_->psConstants, D3D9_PS_CONSTANT_COUNT, start, data,
-                                       count);
+  return d3d9_recorder::StoreConstants(*s_, "SetPixelShaderConstantF", s_->psConstants, D3D9_PS_CONSTANT_COUNT, start,
+                                       data, count);
 }
 
 // --- drawing ----------------------------------------------------------------------

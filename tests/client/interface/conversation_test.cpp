@@ -67,7 +67,6 @@ class HiringTest : public DesktopTest {
   CDialogWindow* dialog = nullptr;
 };
 
-
 TEST_F(HiringTest, an_accepted_offer_hires_for_the_price_and_the_call_ends_with_the_arrival) {
   CDialogHiring& hiring = Call("Cora Lind");
   EXPECT_EQ(Narrow(hiring.GetDisplayText(CDialog::kSpoken)), Text(CDesktop::kCharacterTexts, 614 + 4));
@@ -102,7 +101,9 @@ TEST_F(HiringTest, refused_hires_say_why_in_the_call_and_change_nothing) {
   const Case cases[] = {
       {"Unpaid", 0, {}, CDialogHiring::kNotOfferedText},
       {"Cora Lind", 39500, {}, CDialogHiring::kNoMoneyText},
-      {"Extra One", 0, {"Brann Tolle", "Ilse Varga", "Otto Kern", "Extra Two", "Friendly", "Grudge"},
+      {"Extra One",
+       0,
+       {"Brann Tolle", "Ilse Varga", "Otto Kern", "Extra Two", "Friendly", "Grudge"},
        CDialogHiring::kTeamFullText},
   };
   for (const Case& c : cases) {

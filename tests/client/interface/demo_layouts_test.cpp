@@ -125,18 +125,21 @@ std::vector<CBinding> ScreenBindings() {
       Binds<CTutorialResultWindow>("tutorial result"),
   };
   // The places of items and the buttons the screens make themselves.
-  CBinding slots{"character screen's slots", CPlayerCharacter::kTemplate,
+  CBinding slots{"character screen's slots",
+                 CPlayerCharacter::kTemplate,
                  {std::begin(CPlayerCharacter::kSlotNames), std::end(CPlayerCharacter::kSlotNames)}};
   bindings.push_back(slots);
-  bindings.push_back({"character container page's places", CPlayerCharacterContainer::kTemplate,
+  bindings.push_back({"character container page's places",
+                      CPlayerCharacterContainer::kTemplate,
                       {CPlayerCharacterContainer::kBagSlotName}});
-  CBinding quick{"quick bar's slots", CPlayerQuickbar::kTemplate,
+  CBinding quick{"quick bar's slots",
+                 CPlayerQuickbar::kTemplate,
                  {std::begin(CPlayerQuickbar::kSlotNames), std::end(CPlayerQuickbar::kSlotNames)}};
   quick.names.push_back(CPlayerQuickbar::kPortraitName);
   quick.names.push_back(CPlayerQuickbar::kToggleName);
   bindings.push_back(quick);
-  bindings.push_back({"item details", CPlayerItemInfo::kTemplate,
-                      {std::begin(CItemInfo::kNames), std::end(CItemInfo::kNames)}});
+  bindings.push_back(
+      {"item details", CPlayerItemInfo::kTemplate, {std::begin(CItemInfo::kNames), std::end(CItemInfo::kNames)}});
   CBinding militia{"militia's slots", CPlayerMilitia::kTemplate, {CPlayerMilitia::kBagSlotName}};
   for (const char* name : CPlayerMilitia::kSlotNames)
     if (std::string(name) != CPlayerMilitia::kNotInUse) militia.names.push_back(name);
@@ -157,7 +160,8 @@ TEST(DemoLayouts, EveryElementAScreenBindsIsInItsLayout) {
     std::set<std::string> names;
     for (const Kit::CuiElement& element : layout->elements) CollectNames(element, names);
     for (const std::string& name : binding.names)
-      if (!names.contains(name)) missing += binding.screen + " (layout " + std::to_string(binding.layout) + "): " + name + "\n";
+      if (!names.contains(name))
+        missing += binding.screen + " (layout " + std::to_string(binding.layout) + "): " + name + "\n";
   }
   // A dragged item is drawn in the style the desktop finds by this name.
   std::set<std::string> styles;

@@ -71,7 +71,8 @@ struct CTextUse {
 // Each use whose text the table lacks, one per line.
 std::string MissingTexts(const std::vector<CTextUse>& uses) {
   std::vector<std::set<uint32_t>> tables;
-  for (const char* file : Client::Interface::CDesktop::kTextFiles) tables.push_back(TextIds(std::string(file) + ".txt"));
+  for (const char* file : Client::Interface::CDesktop::kTextFiles)
+    tables.push_back(TextIds(std::string(file) + ".txt"));
   std::string missing;
   for (const CTextUse& use : uses) {
     if (use.table >= 0 && use.table < Client::Interface::CDesktop::kTextTableCount &&
@@ -145,8 +146,7 @@ TEST(DemoTexts, EveryQuestCharacterAndItemOfTheDemoHasItsTexts) {
     // refused.
     std::vector<int32_t> lines = {9, 8, 24, 11, 10};
     if (!quest->activeAtStart) {
-      for (int32_t page = 0; page < quest->lineCount; ++page)
-        lines.insert(lines.end(), {page, 12 + page, 18 + page});
+      for (int32_t page = 0; page < quest->lineCount; ++page) lines.insert(lines.end(), {page, 12 + page, 18 + page});
       lines.insert(lines.end(), {6, 7});
     }
     for (const int32_t line : lines)
@@ -188,7 +188,11 @@ TEST(DemoTexts, EveryMailTheCampaignSendsHasItsSenderSubjectAndBody) {
   ASSERT_FALSE(catalogue.GetQuestDefinitions().empty());
   // The four opening mails, the first day's gift parcels, the base taken,
   // the shop's three, and the quests' rewards.
-  std::vector<int32_t> kinds = {0, 1, 2, 3, Logic::KS::CWorldObjectLocation::kMessagePlayerBaseTaken,
+  std::vector<int32_t> kinds = {0,
+                                1,
+                                2,
+                                3,
+                                Logic::KS::CWorldObjectLocation::kMessagePlayerBaseTaken,
                                 Logic::KS::CWorldFinances::kMessageOrderPlaced,
                                 Logic::KS::CWorldFinances::kMessageDelivered,
                                 Logic::KS::CWorldFinances::kMessageNewStock};
@@ -251,11 +255,13 @@ TEST(DemoTexts, EachOutroOfTheGameOverHasItsText) {
 TEST(DemoClips, EveryClipAScreenPlaysIsBuilt) {
   std::vector<std::string> clips = {Client::Interface::CMainMenuBGWindow::kVideo};
   for (const char* intro : Client::CIntroScreen::kVideos) clips.emplace_back(intro);
-  for (const int32_t outro : Client::Interface::CGameOver::kOutroVideo) clips.push_back("outro_" + std::to_string(outro));
+  for (const int32_t outro : Client::Interface::CGameOver::kOutroVideo)
+    clips.push_back("outro_" + std::to_string(outro));
   std::string missing;
   for (const std::string& clip : clips) {
     const std::filesystem::path file = std::filesystem::path(KST_DEMO_DATA) / "videos" / (clip + ".wmv");
-    if (!std::filesystem::is_regular_file(file) || std::filesystem::file_size(file) == 0) missing += file.string() + "\n";
+    if (!std::filesystem::is_regular_file(file) || std::filesystem::file_size(file) == 0)
+      missing += file.string() + "\n";
   }
   EXPECT_EQ(missing, "");
 }

@@ -81,8 +81,8 @@ class DesktopTest : public dsp_test::RecorderDisplay {
 
   std::string UserFolder() const { return (m_users.Root() / "user").string() + "/"; }
   Client::Interface::CDesktop& MakeDesktop() {
-    m_desktop = std::make_unique<Client::Interface::CDesktop>("bin_win32\\", UserFolder(), CUIRect(0, 0, kWidth, kHeight),
-                                                              &m_cursor, nullptr, m_game.get(), &m_callbacks);
+    m_desktop = std::make_unique<Client::Interface::CDesktop>(
+        "bin_win32\\", UserFolder(), CUIRect(0, 0, kWidth, kHeight), &m_cursor, nullptr, m_game.get(), &m_callbacks);
     return *m_desktop;
   }
   // The desktop with all its screens.

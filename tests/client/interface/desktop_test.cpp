@@ -169,7 +169,7 @@ TEST_F(DesktopTest, requests_to_load_and_save_reach_the_client_system) {
   desktop.OnMessage(0, 3229, 2);
   desktop.OnMessage(0, 2228, 1);  // Varno's market: its sector has no level
   EXPECT_NE(desktop.GetCurrentModule(), CDesktop::kCombatHUD);
-  desktop.OnMessage(0, 2228, 4);  // the Old Mine: its sector's level
+  desktop.OnMessage(0, 2228, 4);   // the Old Mine: its sector's level
   desktop.OnMessage(0, 2228, 99);  // no such location
   EXPECT_EQ(m_callbacks.calls, (std::vector<std::string>{"load 4", "save 0 2", "save 1 -1", "level Old_Mine"}));
   EXPECT_EQ(desktop.GetCurrentModule(), CDesktop::kCombatHUD);

@@ -23,7 +23,6 @@ using namespace Client::Interface;
 using Logic::KS::CItemSlot;
 using Logic::KS::CWorldCharacterInventory;
 
-
 // Item kinds of the tests, by index.
 enum : int16_t { kRifle = 501, kPistol, kRounds, kHelmet, kVest, kMedikit, kScope, kFood, kMoney, kPistolRounds };
 

@@ -26,7 +26,7 @@ namespace item_screens_test {
 // Units of each kind in the places (stacks count their amount), with the
 // balance as the money that went into it.
 std::map<int32_t, int64_t> CountUnits(const std::vector<CStore*>& stores, const Logic::KS::CCatalogue& catalogue,
-                                 int32_t balance) {
+                                      int32_t balance) {
   std::map<int32_t, int64_t> units;
   for (const CStore* store : stores) {
     for (const auto& slot : store->slots) {
@@ -70,7 +70,8 @@ TEST_F(ItemScreensTest, no_drag_between_any_two_places_loses_or_doubles_an_item)
                InventoryPlaces());
   CStore container(std::make_unique<CPlayerItemAccessContainer>(nullptr, CPlayerItemAccess::kContainer, loot, false),
                    numbers);
-  CStore trader(std::make_unique<CPlayerItemAccessContainer>(nullptr, CPlayerItemAccess::kTrader, stock, true), numbers);
+  CStore trader(std::make_unique<CPlayerItemAccessContainer>(nullptr, CPlayerItemAccess::kTrader, stock, true),
+                numbers);
   const std::vector<CStore*> stores = {&player, &other, &container, &trader};
   const std::map<int32_t, int64_t> before = CountUnits(stores, Catalogue(), Balance());
 
@@ -134,8 +135,9 @@ TEST_F(ItemScreensTest, moves_merge_stacks_swap_where_both_stores_allow_and_refu
   EXPECT_TRUE(observer.moves.empty());
   // A swap tells of both items, each way.
   ASSERT_TRUE(a.Move(10, 4, b, 10, 4));
-  EXPECT_EQ(observer.moves, (std::vector<std::pair<uint32_t, uint32_t>>{{CPlayerItemAccess::kPlayer, CPlayerItemAccess::kOther},
-                                                                         {CPlayerItemAccess::kOther, CPlayerItemAccess::kPlayer}}));
+  EXPECT_EQ(observer.moves,
+            (std::vector<std::pair<uint32_t, uint32_t>>{{CPlayerItemAccess::kPlayer, CPlayerItemAccess::kOther},
+                                                        {CPlayerItemAccess::kOther, CPlayerItemAccess::kPlayer}}));
   EXPECT_EQ(observer.placed, 2);
   // Money dropped into an inventory goes to the balance.
   loot.SetSlot(3, Slot(kMoney, 75));
@@ -175,7 +177,8 @@ TEST_F(ItemScreensTest, drops_follow_the_body_slot_rules) {
   std::vector<std::pair<int32_t, int32_t>> places = InventoryPlaces();
   CStore target(std::make_unique<CPlayerItemAccessInventory>(nullptr, CPlayerItemAccess::kPlayer, first, &Logic()),
                 places);
-  CStore from(std::make_unique<CPlayerItemAccessInventory>(nullptr, CPlayerItemAccess::kOther, source, &Logic()), places);
+  CStore from(std::make_unique<CPlayerItemAccessInventory>(nullptr, CPlayerItemAccess::kOther, source, &Logic()),
+              places);
   auto at = [&places](int32_t area, int32_t index) {
     for (size_t i = 0; i < places.size(); ++i)
       if (places[i] == std::make_pair(area, index)) return i;
@@ -221,7 +224,8 @@ TEST_F(ItemScreensTest, the_exchange_hands_over_by_right_click_only_what_the_oth
   Logic::KS::CWorldCharacter& ilse = *World()->FindCharacter("Ilse Varga");
   brann.GetInventory().SetSlot(10, 3, Slot(kFood, 4));
   brann.GetInventory().SetSlot(10, 4, Slot(kHelmet, 1));
-  for (int32_t i = 3; i < CWorldCharacterInventory::kBagSlotCount; ++i) ilse.GetInventory().SetSlot(10, i, Slot(kVest, 1));
+  for (int32_t i = 3; i < CWorldCharacterInventory::kBagSlotCount; ++i)
+    ilse.GetInventory().SetSlot(10, i, Slot(kVest, 1));
   ilse.GetInventory().SetSlot(10, 3, Slot(kFood, 8));
   desktop.OpenExchange(brann, ilse);
   auto* exchange = dynamic_cast<CPlayerExchange*>(desktop.GetOverlay(CDesktop::kExchange));

@@ -58,7 +58,6 @@ class LaptopTest : public DesktopTest {
   CLaptopWindow* laptop = nullptr;
 };
 
-
 TEST_F(LaptopTest, the_laptop_opens_on_no_page_and_each_message_shows_its_page_and_tab) {
   desktop->OnMessage(0, 2203, 0);
   EXPECT_EQ(laptop->GetShownPage(), -1);
@@ -145,7 +144,8 @@ TEST_F(LaptopTest, the_mail_lists_the_newest_25_and_opening_one_marks_it_read) {
   // A number the world does not know opens the popup as it was.
   page.OnMessage(0, CLaptopEmailsWindow::kOpen, 99);
   EXPECT_TRUE(Shown(page.GetPopup()));
-  EXPECT_EQ(TextOf(page.GetPopup()->GetElements().GetWindow(CLaptopEmailPopupWindow::kSubject)), "Welcome to the agency");
+  EXPECT_EQ(TextOf(page.GetPopup()->GetElements().GetWindow(CLaptopEmailPopupWindow::kSubject)),
+            "Welcome to the agency");
 }
 
 TEST_F(LaptopTest, the_agency_lists_offers_cheapest_first_and_marks_the_hired_and_the_dead) {
@@ -180,7 +180,8 @@ TEST_F(LaptopTest, the_agency_lists_offers_cheapest_first_and_marks_the_hired_an
   // The dead and the hired cannot be called.
   for (const char* name : {"Otto Kern", "Brann Tolle"}) {
     Details().ShowMerc(name);
-    EXPECT_TRUE(Details().GetElements().GetWindow(CLaptopBrowserKVRMercDetailsWindow::kContactButton)->HasFlag(UIW_DISABLED));
+    EXPECT_TRUE(
+        Details().GetElements().GetWindow(CLaptopBrowserKVRMercDetailsWindow::kContactButton)->HasFlag(UIW_DISABLED));
     Details().OnMessage(0, CLaptopBrowserKVRMercDetailsWindow::kContact, 0);
     EXPECT_EQ(desktop->GetOpenOverlayKind(), CDesktop::kLaptop) << name;
   }

@@ -46,8 +46,14 @@ class CInput {
  public:
   CInput() { controls.values = m_values.data(); }
 
-  void Press(int32_t code) { m_values[static_cast<size_t>(code)] = 1; Sync(); }
-  void Release(int32_t code) { m_values[static_cast<size_t>(code)] = -1; Sync(); }
+  void Press(int32_t code) {
+    m_values[static_cast<size_t>(code)] = 1;
+    Sync();
+  }
+  void Release(int32_t code) {
+    m_values[static_cast<size_t>(code)] = -1;
+    Sync();
+  }
   void Wheel(int32_t notches) { m_values[kWheel] = notches; }
   void MoveTo(int32_t x, int32_t y) {
     m_values[kMoveX] = x - controls.x;

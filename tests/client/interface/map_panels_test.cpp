@@ -54,7 +54,6 @@ std::vector<uint8_t> WorldRecord(Logic::KS::CWorld& world) {
   return std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
 }
 
-
 TEST_F(MapTest, the_location_window_tells_owner_income_militia_and_defenders) {
   BeginCampaign(kTeam);
   CStrategicMapLocationWindow& window = *Map().GetLocationWindow();
@@ -70,8 +69,8 @@ TEST_F(MapTest, the_location_window_tells_owner_income_militia_and_defenders) {
   };
   market.SetLoyalty(50);
   // Half loyal: 400 a day, and a tenth more for the town's own farm.
-  const Case cases[] = {{0, false, "", "440 $", "4"}, {3, true, "Held by others", "-", "-"},
-                        {2, true, "Held by the raiders", "-", "-"}};
+  const Case cases[] = {
+      {0, false, "", "440 $", "4"}, {3, true, "Held by others", "-", "-"}, {2, true, "Held by the raiders", "-", "-"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.side);
     market.SetSide(c.side);
@@ -91,7 +90,7 @@ TEST_F(MapTest, the_location_window_tells_owner_income_militia_and_defenders) {
   auto* garrison = dynamic_cast<Logic::KS::CWorldObjectNPCSquad*>(&mine.GetGarrison()->GetWorldObject());
   ASSERT_NE(garrison, nullptr);
   std::vector<std::string> members(12, "Hill Gunner");  // level 2
-  members.insert(members.end(), 3, "Morvane");           // level 5
+  members.insert(members.end(), 3, "Morvane");          // level 5
   garrison->ReplaceMembers(members);
   window.SetLocation(&mine);
   window.OnMouse(input.controls, map_test::kFrame);
@@ -131,7 +130,7 @@ TEST_F(MapTest, the_squad_list_and_window_follow_the_squads_and_split_them) {
   second.RemoveMember(otto);
   third.AddMember(otto);
   third.SetPosition({1000.0f, 250.0f});  // on the coast road
-  Frame(true);  // the members go along with their squad
+  Frame(true);                           // the members go along with their squad
 
   CStrategicMapSquadListWindow& list = *Map().GetSquadList();
   ASSERT_EQ(list.GetShownSquads().size(), 2u);
@@ -199,7 +198,8 @@ TEST_F(MapTest, the_squad_list_and_window_follow_the_squads_and_split_them) {
   Frame();
   const CUITemplatesVisitor::ResolvedImage* night = MapImage(m_desktop.get(), 394);
   ASSERT_NE(night, nullptr);
-  auto* camouflage = dynamic_cast<CUIWindowElement*>(window.GetElements().GetWindow(CStrategicMapSquadWindow::kCamouflageIcon));
+  auto* camouflage =
+      dynamic_cast<CUIWindowElement*>(window.GetElements().GetWindow(CStrategicMapSquadWindow::kCamouflageIcon));
   ASSERT_NE(camouflage, nullptr);
   EXPECT_EQ(camouflage->GetImageSource(), night->source);
 }
@@ -386,7 +386,8 @@ TEST_F(MapTest, a_month_at_the_highest_speed_keeps_the_world_clock_of_the_worlds
   Logic::KS::CWorld& world = *World();
   ASSERT_EQ(WorldRecord(world), WorldRecord(alone));
   for (Logic::KS::CWorld* w : {&world, &alone}) {
-    ASSERT_TRUE(w->GetTroops().GetPlayerSquad(0)->SetDestination(w->GetMap().GetLocations().GetLocation(kOldMine), 1, 0));
+    ASSERT_TRUE(
+        w->GetTroops().GetPlayerSquad(0)->SetDestination(w->GetMap().GetLocations().GetLocation(kOldMine), 1, 0));
   }
   Map().OnMessage(0, CStrategicMapWindow::kSpeed1, 0);
   for (int32_t i = 0; i < 6; ++i) Map().OnMessage(0, CStrategicMapWindow::kFaster, 0);

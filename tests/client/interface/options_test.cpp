@@ -51,7 +51,6 @@ class OptionsTest : public DesktopTest {
   }
 };
 
-
 TEST_F(OptionsTest, pages_turn_on_their_messages_and_back_leads_up_to_where_each_window_starts) {
   constexpr int32_t kNone = COptionsWindow::kNoPage;
   struct Step {
@@ -64,9 +63,23 @@ TEST_F(OptionsTest, pages_turn_on_their_messages_and_back_leads_up_to_where_each
     int32_t firstPage;  // the main menu opens its window on a page
     std::vector<Step> steps;
   } cases[] = {
-      {false, -1, {{3201, 5, true}, {3213, 0, false}, {3202, 6, true}, {3213, 0, false}, {3212, 1, true},
-                   {3214, 2, true}, {3213, 1, true}, {3215, 3, true}, {3213, 1, true}, {3216, 4, true},
-                   {3213, 1, true}, {3213, 0, false}, {3206, 7, true}, {3209, 0, false}, {3213, 0, false}}},
+      {false,
+       -1,
+       {{3201, 5, true},
+        {3213, 0, false},
+        {3202, 6, true},
+        {3213, 0, false},
+        {3212, 1, true},
+        {3214, 2, true},
+        {3213, 1, true},
+        {3215, 3, true},
+        {3213, 1, true},
+        {3216, 4, true},
+        {3213, 1, true},
+        {3213, 0, false},
+        {3206, 7, true},
+        {3209, 0, false},
+        {3213, 0, false}}},
       {true, 5, {{3213, 5, false}}},
       {true, 1, {{3214, 2, true}, {3213, 1, false}, {3215, 3, true}, {3213, 1, false}, {3213, 1, false}}},
       {true, 8, {{3213, 8, false}}},

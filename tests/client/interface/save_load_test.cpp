@@ -39,10 +39,13 @@ class SaveListTest : public DesktopTest {
   int32_t Save(int32_t key, int32_t day) {
     World()->SetTime(Logic::KS::CGameTime(static_cast<uint32_t>(day) * Logic::KS::CGameTime::kSecondsPerDay));
     int32_t slot = -1;
-    EXPECT_TRUE(Saves().WriteSave(key, -1, *World(), [](CBaseStreamOut& out) {
-      const uint8_t one = 1;
-      return out.Write(&one, 1);
-    }, &slot));
+    EXPECT_TRUE(Saves().WriteSave(
+        key, -1, *World(),
+        [](CBaseStreamOut& out) {
+          const uint8_t one = 1;
+          return out.Write(&one, 1);
+        },
+        &slot));
     return slot;
   }
   // The list of the in-game options, shown.
@@ -69,7 +72,6 @@ class SaveListTest : public DesktopTest {
 
   int32_t m_minute = 0;
 };
-
 
 TEST_F(SaveListTest, the_load_list_shows_every_save_newest_first_six_a_page) {
   for (int32_t day = 1; day <= 13; ++day) Save(day == 5 ? 1 : 0, day);

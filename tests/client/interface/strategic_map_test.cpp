@@ -60,7 +60,6 @@ int32_t MarkerIndex(const CStrategicMapSatellite& satellite, const CStrategicMap
   return -1;
 }
 
-
 TEST_F(MapTest, the_landing_shows_the_squad_framed_among_the_known_places) {
   BeginCampaign(kTeam);
   Settle();
@@ -79,7 +78,8 @@ TEST_F(MapTest, the_landing_shows_the_squad_framed_among_the_known_places) {
   const CUIPoint at = ScreenOf(Squad(0).GetPosition());
   EXPECT_EQ((squad->GetRect().left + squad->GetRect().right) / 2, at.x);
   EXPECT_EQ((squad->GetRect().top + squad->GetRect().bottom) / 2, at.y);
-  for (int32_t town : {kVarnoMarket, 5, 8, 9}) EXPECT_NE(FindMarker(satellite, CWorldObject::kTypeLocation, town), nullptr) << town;
+  for (int32_t town : {kVarnoMarket, 5, 8, 9})
+    EXPECT_NE(FindMarker(satellite, CWorldObject::kTypeLocation, town), nullptr) << town;
   EXPECT_EQ(FindMarker(satellite, CWorldObject::kTypeLocation, kOldMine), nullptr);
   ASSERT_EQ(Map().GetSquadList()->GetShownSquads().size(), 1u);
 
@@ -112,11 +112,11 @@ TEST_F(MapTest, the_speed_controls_pause_and_speed_up_the_clock) {
     const char* label;
   };
   const Step steps[] = {
-      {CStrategicMapWindow::kSlower, 0, 1, "Paused"},  {CStrategicMapWindow::kFaster, 1, 1, "1 x"},
-      {CStrategicMapWindow::kSpeed24, 24, 1, "24 x"},   {CStrategicMapWindow::kFaster, 48, 1, "48 x"},
-      {CStrategicMapWindow::kFaster, 64, 1, "64 x"},    {CStrategicMapWindow::kFaster, 64, 1, "64 x"},
-      {CStrategicMapWindow::kPause, 0, 64, "Paused"},   {CStrategicMapWindow::kPause, 64, 0, "64 x"},
-      {CStrategicMapWindow::kSlower, 32, 0, "32 x"},    {CStrategicMapWindow::kSpeed8, 8, 0, "8 x"},
+      {CStrategicMapWindow::kSlower, 0, 1, "Paused"}, {CStrategicMapWindow::kFaster, 1, 1, "1 x"},
+      {CStrategicMapWindow::kSpeed24, 24, 1, "24 x"}, {CStrategicMapWindow::kFaster, 48, 1, "48 x"},
+      {CStrategicMapWindow::kFaster, 64, 1, "64 x"},  {CStrategicMapWindow::kFaster, 64, 1, "64 x"},
+      {CStrategicMapWindow::kPause, 0, 64, "Paused"}, {CStrategicMapWindow::kPause, 64, 0, "64 x"},
+      {CStrategicMapWindow::kSlower, 32, 0, "32 x"},  {CStrategicMapWindow::kSpeed8, 8, 0, "8 x"},
       {CStrategicMapWindow::kSpeed1, 1, 0, "1 x"},
   };
   for (const Step& step : steps) {
@@ -145,7 +145,7 @@ TEST_F(MapTest, framing_fits_the_squads_within_the_zoom_limits) {
   };
   // Every squad at a road point, so that the mesh keeps it where it is put.
   const Case cases[] = {
-      {{750.0f, 500.0f}, {750.0f, 500.0f}, 5.0f, {750.0f, 500.0f}},       // 2880 / 500 lies beyond 5
+      {{750.0f, 500.0f}, {750.0f, 500.0f}, 5.0f, {750.0f, 500.0f}},  // 2880 / 500 lies beyond 5
       {{230.0f, 250.0f}, {1000.0f, 250.0f}, 2880.0f / (770.0f * 1.5f), {615.0f, 250.0f}},
       {{230.0f, 250.0f}, {2230.0f, 350.0f}, 2880.0f / 3000.0f, {1230.0f, 300.0f}},  // 3000 wide
   };
@@ -183,8 +183,8 @@ TEST_F(MapTest, turned_out_all_the_way_the_whole_map_shows_below_the_bar_which_n
     CMatVector2 before;
     CMatVector2 scroll;
   };
-  for (const Case& c : {Case{kLanding, {0.0f, 0.0f}}, Case{{0.0f, 2880.0f}, {0.0f, 0.0f}},
-                        Case{kLanding, {0.0f, 2000.0f}}}) {
+  for (const Case& c :
+       {Case{kLanding, {0.0f, 0.0f}}, Case{{0.0f, 2880.0f}, {0.0f, 0.0f}}, Case{kLanding, {0.0f, 2000.0f}}}) {
     SCOPED_TRACE(testing::Message() << c.before.x << "," << c.before.y << " scrolled " << c.scroll.y);
     satellite.SetZoom(3.0f);
     satellite.SetCentre(c.before);
@@ -256,7 +256,8 @@ TEST_F(MapTest, wheel_drag_and_keys_move_the_view_as_a_player_expects) {
   Frame();
   EXPECT_EQ(m_cursor.GetShape(), CStrategicMapSatellite::kPanCursor);
   EXPECT_TRUE(m_cursor.IsFrozen());
-  EXPECT_NEAR(satellite.GetTargetCentre().x - centre.x, 20.0f * 2880.0f * 0.0015f / std::sqrt(satellite.GetZoom()), 0.5f);
+  EXPECT_NEAR(satellite.GetTargetCentre().x - centre.x, 20.0f * 2880.0f * 0.0015f / std::sqrt(satellite.GetZoom()),
+              0.5f);
   input.Release(map_test::kLeftButton);
   Frame();
   Frame();
@@ -449,8 +450,8 @@ TEST_F(MapTest, route_dashes_lie_one_spacing_apart_from_the_routes_first_point) 
   // broken in two gives the same dashes.
   for (const Logic::KS::CWorldObjectSquad::CSegment& route :
        {Logic::KS::CWorldObjectSquad::CSegment{start, {start.x - 10.0f * spacing, start.y}},
-        Logic::KS::CWorldObjectSquad::CSegment{start, {start.x - 3.5f * spacing, start.y},
-                                               {start.x - 10.0f * spacing, start.y}}}) {
+        Logic::KS::CWorldObjectSquad::CSegment{
+            start, {start.x - 3.5f * spacing, start.y}, {start.x - 10.0f * spacing, start.y}}}) {
     preview.SetRoute(route);
     preview.UpdateGeometry(satellite);
     ASSERT_EQ(preview.GetDashes().size(), 11u);
@@ -469,9 +470,9 @@ TEST_F(MapTest, a_square_map_draws_through_its_own_target_inset_in_its_window) {
   BeginCampaign(kTeam);
   // A small view 200 x 150: its map is a 200-pixel square, its middle part
   // shown; the darkening outside its bounds goes into the square too.
-  CStrategicMapSatellite mini(m_desktop.get(), CUIRect(100, 100, 300, 250), m_game.get(),
-                              CStrategicMapSatellite::kRotating | CStrategicMapSatellite::kDarkenOutside |
-                                  CStrategicMapSatellite::kNoBars);
+  CStrategicMapSatellite mini(
+      m_desktop.get(), CUIRect(100, 100, 300, 250), m_game.get(),
+      CStrategicMapSatellite::kRotating | CStrategicMapSatellite::kDarkenOutside | CStrategicMapSatellite::kNoBars);
   EXPECT_FLOAT_EQ(mini.GetSize(), 200.0f);
   mini.SetMapBounds({500.0f, 500.0f}, {400.0f, 400.0f}, {2880.0f, 2880.0f});
   mini.SetZoom(4.0f);

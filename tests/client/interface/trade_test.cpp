@@ -90,9 +90,9 @@ class TradeTest : public ItemScreensTest {
 
 }  // namespace trade_test
 
-using trade_test::TradeTest;
 using trade_test::kBagPlace;
 using trade_test::kBagWeaponPlace;
+using trade_test::TradeTest;
 
 TEST_F(TradeTest, buying_and_selling_by_right_click_price_into_the_pending_sum_and_settle_on_closing) {
   m_trader->GetStock() = Logic::KS::CContainer(Logic::KS::CWorldTrader::kStockContainerKind, Catalogue());
@@ -144,7 +144,7 @@ TEST_F(TradeTest, buying_and_selling_by_right_click_price_into_the_pending_sum_a
 
 TEST_F(TradeTest, refusals_leave_both_sides_as_they_were_with_their_message) {
   m_trader->GetStock() = Logic::KS::CContainer(Logic::KS::CWorldTrader::kStockContainerKind, Catalogue());
-  ASSERT_TRUE(m_trader->GetStock().AddItem(Full(item_screens_test::kFood, 1)));  // worth 10
+  ASSERT_TRUE(m_trader->GetStock().AddItem(Full(item_screens_test::kFood, 1)));    // worth 10
   ASSERT_TRUE(m_trader->GetStock().AddItem(Full(item_screens_test::kHelmet, 1)));  // worth 90
   m_trader->SetMoney(150);
   m_player->GetInventory().SetSlot(10, kBagWeaponPlace, Full(item_screens_test::kRifle, 1));  // sells for 200
@@ -173,7 +173,8 @@ TEST_F(TradeTest, refusals_leave_both_sides_as_they_were_with_their_message) {
   // A full bag takes nothing, and nothing is priced.
   ASSERT_TRUE(World()->GetFinances().ApplyTransaction(3, u"", 1000));
   for (int32_t i = 0; i < Logic::KS::CWorldCharacterInventory::kBagSlotCount; ++i)
-    m_trade->GetPanel().GetWorkingInventory().SetSlot(10, i, Full(i < 3 ? item_screens_test::kPistol : item_screens_test::kVest, 1));
+    m_trade->GetPanel().GetWorkingInventory().SetSlot(
+        10, i, Full(i < 3 ? item_screens_test::kPistol : item_screens_test::kVest, 1));
   const int32_t pending = m_trade->GetPending();
   ClickStock(0);
   EXPECT_EQ(m_trade->GetDialogText(), MainText(CPlayerTrade::kBagFull));
@@ -215,8 +216,8 @@ TEST_F(TradeTest, drags_are_priced_and_a_drop_that_cannot_be_paid_is_not_taken) 
 TEST_F(TradeTest, no_sequence_of_trades_makes_or_loses_an_item_or_money_also_when_nothing_is_traded) {
   for (int32_t round = 0; round < 3; ++round) {
     m_trader->GetStock() = Logic::KS::CContainer(Logic::KS::CWorldTrader::kStockContainerKind, Catalogue());
-    for (int16_t index : {item_screens_test::kRifle, item_screens_test::kHelmet, item_screens_test::kVest,
-                          item_screens_test::kScope})
+    for (int16_t index :
+         {item_screens_test::kRifle, item_screens_test::kHelmet, item_screens_test::kVest, item_screens_test::kScope})
       ASSERT_TRUE(m_trader->GetStock().AddItem(Full(index, 1)));
     ASSERT_TRUE(m_trader->GetStock().AddItem(Full(item_screens_test::kFood, 7)));
     m_trader->SetMoney(400);

@@ -112,8 +112,8 @@ class TutorialWindowsTest : public desktop_test::DesktopTest {
 
 }  // namespace tutorial_windows_test
 
-using tutorial_windows_test::TutorialWindowsTest;
 using Client::Interface::CTutorialResultWindow;
+using tutorial_windows_test::TutorialWindowsTest;
 
 TEST_F(TutorialWindowsTest, APassedStepShowsItsSuccessThenTheNextInstruction) {
   EXPECT_FALSE(m_tutorial->GetMainWindow()->IsVisible());

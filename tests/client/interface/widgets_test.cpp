@@ -108,7 +108,7 @@ TEST(VideoFit, a_clip_keeps_its_aspect_ratio_in_any_rectangle) {
       {1280, 720, 1024, 768, 1024, 576},  // 16:9 in 4:3: letter-boxed
       {640, 480, 1280, 720, 960, 720},    // 4:3 in 16:9: pillar-boxed
       {640, 360, 1280, 720, 1280, 720},
-      {0, 0, 320, 240, 320, 240},         // no frame yet: the whole rectangle
+      {0, 0, 320, 240, 320, 240},  // no frame yet: the whole rectangle
   };
   for (const auto& c : cases) {
     int32_t w = 0, h = 0;

@@ -236,7 +236,8 @@ TEST_F(GameLevelStart, the_game_fed_a_kst_fight_runs_seed_characters_and_orders_
 // the soldiers there open fire and hit (unarmed, they could only charge
 // and strike).
 TEST_F(GameLevelStart, the_mines_garrison_holds_rifles_and_fires_at_a_squad_walking_into_the_yard) {
-  Logic::KS::CSystemLevelInstance* instance = level_start_fixture::GameLevelStart::Enter(1u, {"Brann Tolle", "Ilse Varga"}, nullptr, "Old Mine");
+  Logic::KS::CSystemLevelInstance* instance =
+      level_start_fixture::GameLevelStart::Enter(1u, {"Brann Tolle", "Ilse Varga"}, nullptr, "Old Mine");
   ASSERT_NE(instance, nullptr);
   Logic::KS::CCombat& combat = *instance->GetCombat();
   int32_t soldiers = 0;
@@ -291,7 +292,9 @@ TEST_F(GameLevelStart, a_character_walks_in_under_the_lookout_from_the_south_and
   const Logic::KS::CPlayer& her = walker.GetPlayer();
   const auto flat = [](const CMatVector3& a, const CMatVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
   // Inside the lookout's footprint (x and z from -160 to -130).
-  const auto under = [](const CMatVector3& at) { return at.x > -160.0f && at.x < -130.0f && at.z > -160.0f && at.z < -130.0f; };
+  const auto under = [](const CMatVector3& at) {
+    return at.x > -160.0f && at.x < -130.0f && at.z > -160.0f && at.z < -130.0f;
+  };
   int32_t frame = 1000;
   int32_t crossings = 0;
   const auto walk = [&](const CMatVector3& to, int32_t frames) {
@@ -312,8 +315,8 @@ TEST_F(GameLevelStart, a_character_walks_in_under_the_lookout_from_the_south_and
   EXPECT_LT(her.GetPosition().y, 1.0f) << "on the ground, not on the deck";
 
   // Beyond each braced side in turn: she goes out by the south and round.
-  for (const CMatVector3& beyond :
-       {CMatVector3(-145.0f, 0.0f, -175.0f), CMatVector3(-175.0f, 0.0f, -145.0f), CMatVector3(-115.0f, 0.0f, -145.0f)}) {
+  for (const CMatVector3& beyond : {CMatVector3(-145.0f, 0.0f, -175.0f), CMatVector3(-175.0f, 0.0f, -145.0f),
+                                    CMatVector3(-115.0f, 0.0f, -145.0f)}) {
     SCOPED_TRACE(::testing::Message() << "to " << beyond.x << " " << beyond.z);
     walk(beneath, 900);
     ASSERT_LT(flat(her.GetPosition(), beneath), 2.0f);
@@ -342,7 +345,7 @@ TEST_F(GameLevelStart, a_member_walking_into_the_old_well_fulfils_its_quest_once
   const auto walk = [&](const CMatVector3& to) {
     walker.QueueGoto(to, 0, 1.5f);
     for (int32_t i = 0; i < 900 && std::hypot(walker.GetPlayer().GetPosition().x - to.x,
-                                                  walker.GetPlayer().GetPosition().z - to.z) > 2.0f;
+                                              walker.GetPlayer().GetPosition().z - to.z) > 2.0f;
          ++i)
       Step(frame++);
   };

@@ -103,10 +103,12 @@ TEST_F(OldMineFight, AnAttackOrderedOnADoorPostRaiderBringsItDownAndAGrenadeGoes
   // The two take position in the open south of the door.
   shooter->QueueGoto(kShooterGround, 0, 1.5f);
   thrower->QueueGoto(kThrowerGround, 0, 1.5f);
-  RunUntil([&] {
-    return Ground(shooter->GetPlayer().GetPosition(), kShooterGround) < 3.0f &&
-           Ground(thrower->GetPlayer().GetPosition(), kThrowerGround) < 3.0f;
-  }, 900);
+  RunUntil(
+      [&] {
+        return Ground(shooter->GetPlayer().GetPosition(), kShooterGround) < 3.0f &&
+               Ground(thrower->GetPlayer().GetPosition(), kThrowerGround) < 3.0f;
+      },
+      900);
   ASSERT_TRUE(IsUp(*west)) << "the raider fell before it was attacked";
   Logic::KS::CPlayer* target = west;
   const float range = Ground(shooter->GetPlayer().GetPosition(), target->GetPosition());
@@ -157,12 +159,14 @@ TEST_F(OldMineFight, AnAttackOrderedOnADoorPostRaiderBringsItDownAndAGrenadeGoes
   // it slides and rolls after is the ground's), and goes off within its
   // fuse.
   std::optional<CMatVector3> landed;
-  RunUntil([&] {
-    for (const auto& [id, item] : m_combat->GetCombatItems())
-      if (item->GetKind() == Logic::KS::CCombatItem::kKindGrenade && !landed && item->GetPosition().y < 2.0f)
-        landed = item->GetPosition();
-    return explosions() > 0;
-  }, 480);
+  RunUntil(
+      [&] {
+        for (const auto& [id, item] : m_combat->GetCombatItems())
+          if (item->GetKind() == Logic::KS::CCombatItem::kKindGrenade && !landed && item->GetPosition().y < 2.0f)
+            landed = item->GetPosition();
+        return explosions() > 0;
+      },
+      480);
   ASSERT_TRUE(landed.has_value());
   EXPECT_LT(Ground(*landed, aim), 4.0f);
   EXPECT_GT(explosions(), 0);
@@ -184,8 +188,7 @@ class OldMineGuards : public OldMineFight, public ::testing::WithParamInterface<
 
 TEST_P(OldMineGuards, FacingTheDoorShootTheRaidersTheySee) {
   const GuardCase& guard = GetParam();
-  Logic::KS::CSystemLevelInstance* instance =
-      Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine", guard.night);
+  Logic::KS::CSystemLevelInstance* instance = Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine", guard.night);
   ASSERT_NE(instance, nullptr);
   m_combat = instance->GetCombat();
   const std::vector<Logic::KS::CPlayerControlQueue*> squad = instance->GetControls().GetLocalControls();
@@ -221,8 +224,7 @@ TEST_P(OldMineGuards, FacingTheDoorShootTheRaidersTheySee) {
 INSTANTIATE_TEST_SUITE_P(
     NearByDayFarAtNight, OldMineGuards,
     ::testing::Values(GuardCase{{kShooterGround, kThrowerGround}, false},
-                      GuardCase{{CMatVector3(-15.0f, 0.0f, 135.0f), CMatVector3(15.0f, 0.0f, 138.0f)},
-                                true}),
+                      GuardCase{{CMatVector3(-15.0f, 0.0f, 135.0f), CMatVector3(15.0f, 0.0f, 138.0f)}, true}),
     [](const ::testing::TestParamInfo<GuardCase>& info) { return info.param.night ? "FarAtNight" : "NearByDay"; });
 
 // The winning plan's positions as the window's orders give them: each
@@ -440,11 +442,13 @@ TEST_P(OldMineMarch, TheWalkRoundTheWestSideDuckedReachesTheStartUnnoticed) {
 
   const auto takeStance = [&](int32_t stance) {
     for (Logic::KS::CPlayerControlQueue* member : m_squad) member->QueueTakeStance(stance);
-    RunUntil([&] {
-      return std::all_of(m_squad.begin(), m_squad.end(), [stance](const Logic::KS::CPlayerControlQueue* member) {
-        return member->GetPlayer().GetStance() == stance;
-      });
-    }, 120);
+    RunUntil(
+        [&] {
+          return std::all_of(m_squad.begin(), m_squad.end(), [stance](const Logic::KS::CPlayerControlQueue* member) {
+            return member->GetPlayer().GetStance() == stance;
+          });
+        },
+        120);
     for (Logic::KS::CPlayerControlQueue* member : m_squad) EXPECT_EQ(member->GetPlayer().GetStance(), stance);
   };
   takeStance(Logic::KS::CTacticalCharacter::kStanceDucked);

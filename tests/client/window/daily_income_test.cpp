@@ -42,9 +42,9 @@ TEST(DailyIncomeWindow, TheDailyIncomeReadsTheSameBeforeASaveAndAfterLoadingIt) 
   ASSERT_TRUE(game.ClickWindow("MAP_Speed24"));
   ASSERT_TRUE(game.ClickWindow("MAP_Faster"));
   ASSERT_TRUE(game.ClickWindow("MAP_Faster"));
-  ASSERT_TRUE(game.RunUntil("the first income", [](const harness::StateReport& state) {
-    return dit::Income(state) != "-";
-  }, dit::kDayFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the first income", [](const harness::StateReport& state) { return dit::Income(state) != "-"; },
+      dit::kDayFrames));
   ASSERT_TRUE(game.ClickWindow("MAP_Pause"));
   EXPECT_EQ(dit::Income(game.State()), "11");
   ASSERT_TRUE(dit::Save(game));

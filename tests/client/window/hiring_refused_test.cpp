@@ -72,19 +72,21 @@ Counts Count(const harness::StateReport& state, const std::vector<std::string>& 
 }
 
 void PrintTo(const Counts& counts, std::ostream* out) {
-  *out << "money " << counts.money << ", mercenaries " << counts.mercenaries << ", transactions "
-       << counts.transactions << ", " << counts.offers.size() << " offers";
+  *out << "money " << counts.money << ", mercenaries " << counts.mercenaries << ", transactions " << counts.transactions
+       << ", " << counts.offers.size() << " offers";
 }
 
 ::testing::AssertionResult ToTheFrontPage(harness::Game& game) {
   if (!game.ClickWindow("BROWSER_Home")) return ::testing::AssertionFailure() << "no home button";
-  return game.RunUntil("the agency's front page", [](const harness::StateReport& state) {
-    return state.Has("browser_page", {"22"}) && state.Window("MITEM_Portrait").has_value();
-  }, kFadeFrames);
+  return game.RunUntil(
+      "the agency's front page",
+      [](const harness::StateReport& state) {
+        return state.Has("browser_page", {"22"}) && state.Window("MITEM_Portrait").has_value();
+      },
+      kFadeFrames);
 }
 
 }  // namespace hiring_refused_test
-
 
 TEST(HiringRefused, EachRefusalSaysWhyInTheCallAndChangesNothing) {
   using namespace hiring_refused_test;
@@ -97,9 +99,8 @@ TEST(HiringRefused, EachRefusalSaysWhyInTheCallAndChangesNothing) {
   ASSERT_TRUE(harness::WaitForHired(game, kTeamLimit));
 
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
-  ASSERT_TRUE(game.RunUntil("the laptop", [](const harness::StateReport& state) {
-    return state.Has("overlay", {"5"});
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {"5"}); }, 10));
   ASSERT_TRUE(game.RunFrames(kFadeFrames));
   ASSERT_TRUE(game.ClickWindow("LT_KVR"));
   ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "1", kFadeFrames));
@@ -128,13 +129,19 @@ TEST(HiringRefused, EachRefusalSaysWhyInTheCallAndChangesNothing) {
     const size_t item = std::find(offers.begin(), offers.end(), refusal.name) - offers.begin();
     ASSERT_LT(item, offers.size());
     ASSERT_TRUE(ClickNth(game, "MITEM_Portrait", item));
-    ASSERT_TRUE(game.RunUntil("the mercenary's page", [&refusal](const harness::StateReport& state) {
-      return state.Has("browser_page", {"24"}) && state.Has("agency_selected", {refusal.name});
-    }, 10));
+    ASSERT_TRUE(game.RunUntil(
+        "the mercenary's page",
+        [&refusal](const harness::StateReport& state) {
+          return state.Has("browser_page", {"24"}) && state.Has("agency_selected", {refusal.name});
+        },
+        10));
     ASSERT_TRUE(game.ClickWindow("MDET_ContactButton"));
-    ASSERT_TRUE(game.RunUntil("the mercenary answers", [](const harness::StateReport& state) {
-      return state.Has("hiring_phase", {"2"}) && state.Window("DIALOG_Option1").has_value();
-    }, kAnswerFrames));
+    ASSERT_TRUE(game.RunUntil(
+        "the mercenary answers",
+        [](const harness::StateReport& state) {
+          return state.Has("hiring_phase", {"2"}) && state.Window("DIALOG_Option1").has_value();
+        },
+        kAnswerFrames));
     // The player takes the offer; the mercenary says why it cannot be.
     ASSERT_TRUE(game.ClickWindow("DIALOG_Option1"));
     EXPECT_TRUE(game.State().Has("hiring_step", {"3"}));

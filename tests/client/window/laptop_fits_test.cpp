@@ -40,8 +40,8 @@ bool Overlap(const Box& a, const Box& b) {
 }
 
 std::string Printed(const Box& box) {
-  return "(" + std::to_string(box.left) + ", " + std::to_string(box.top) + ") - (" + std::to_string(box.right) +
-         ", " + std::to_string(box.bottom) + ")";
+  return "(" + std::to_string(box.left) + ", " + std::to_string(box.top) + ") - (" + std::to_string(box.right) + ", " +
+         std::to_string(box.bottom) + ")";
 }
 
 // Each named element is shown and lies inside the window; with
@@ -57,8 +57,8 @@ void ExpectFits(const harness::StateReport& state, const Box& screen, const Box&
     const Box box = BoxOf(*window);
     EXPECT_TRUE(Inside(box, screen)) << name << " at " << Printed(box) << " leaves the window " << Printed(screen);
     if (clearOfStatusBar) {
-      EXPECT_FALSE(Overlap(box, statusBar)) << name << " at " << Printed(box) << " meets the status bar at "
-                                            << Printed(statusBar);
+      EXPECT_FALSE(Overlap(box, statusBar))
+          << name << " at " << Printed(box) << " meets the status bar at " << Printed(statusBar);
     }
   }
 }
@@ -82,9 +82,8 @@ TEST_P(LaptopFits, TitleTabsAndCloseLieInsideTheWindowClearOfTheStatusBar) {
   EXPECT_TRUE(Inside(statusBar, screen));
 
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
-  ASSERT_TRUE(game.RunUntil("the laptop", [](const harness::StateReport& state) {
-    return state.Has("overlay", {"5"});
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {"5"}); }, 10));
   ASSERT_TRUE(game.RunFrames(kFadeFrames));
   ExpectFits(game.State(), screen, statusBar,
              {"LT_Title", "LT_EMails", "LT_KVR", "LT_Shop", "LT_Financial", "LT_Files", "LT_Personnel", "LT_Close"},

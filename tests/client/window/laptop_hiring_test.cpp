@@ -63,22 +63,27 @@ using laptop_window::Values;
 TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   harness::Game game(LaptopOptions());
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(game.RunUntil("the main menu", [](const harness::StateReport& state) {
-    return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "the main menu",
+      [](const harness::StateReport& state) {
+        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
+      },
+      120));
   ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
-  ASSERT_TRUE(game.RunUntil("the game start screen", [](const harness::StateReport& state) {
-    return state.Has("module", {"3"}) && state.Has("unread_mail", {"1"});
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "the game start screen",
+      [](const harness::StateReport& state) { return state.Has("module", {"3"}) && state.Has("unread_mail", {"1"}); },
+      10));
   const int64_t money = game.State().Number("money").value_or(0);
   EXPECT_EQ(game.State().Number("transactions"), 0);
   EXPECT_TRUE(game.State().FindAll("hired_name").empty());
 
   // The status bar's laptop button opens the laptop on no page.
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
-  ASSERT_TRUE(game.RunUntil("the laptop", [](const harness::StateReport& state) {
-    return state.Has("overlay", {"5"}) && state.Has("laptop_page", {"-1"});
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "the laptop",
+      [](const harness::StateReport& state) { return state.Has("overlay", {"5"}) && state.Has("laptop_page", {"-1"}); },
+      10));
   ASSERT_TRUE(game.RunFrames(kFadeFrames));
   EXPECT_FALSE(WindowEnabled(game.State(), "LT_Shop")) << "no shop before the player owns a base";
 
@@ -96,9 +101,12 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
 
   // Cora Lind's page: stats, traits and her equipment places.
   ASSERT_TRUE(ClickNth(game, "MITEM_Portrait", 1));
-  ASSERT_TRUE(game.RunUntil("Cora Lind's page", [](const harness::StateReport& state) {
-    return state.Has("browser_page", {"24"}) && state.Has("agency_selected", {"Cora_Lind"});
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "Cora Lind's page",
+      [](const harness::StateReport& state) {
+        return state.Has("browser_page", {"24"}) && state.Has("agency_selected", {"Cora_Lind"});
+      },
+      10));
   for (const char* shown : {"MDET_Name", "MDET_TotalCosts", "CD_Level", "CD_Agility", "CD_Medical", "MDET_Trait1",
                             "MDET_Trait2", "MDET_Portrait"})
     EXPECT_TRUE(game.State().Window(shown).has_value()) << shown;
@@ -129,21 +137,28 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
 
   // The call rings, connects, and she takes the offer.
   ASSERT_TRUE(game.ClickWindow("MDET_ContactButton"));
-  ASSERT_TRUE(game.RunUntil("the call", [](const harness::StateReport& state) {
-    return state.Has("overlay", {"7"}) && state.Has("hiring_phase", {"0"});
-  }, 10));
-  ASSERT_TRUE(game.RunUntil("the mercenary answers", [](const harness::StateReport& state) {
-    return state.Has("hiring_phase", {"2"}) && state.Window("DIALOG_Option1").has_value();
-  }, 400));
+  ASSERT_TRUE(game.RunUntil(
+      "the call",
+      [](const harness::StateReport& state) { return state.Has("overlay", {"7"}) && state.Has("hiring_phase", {"0"}); },
+      10));
+  ASSERT_TRUE(game.RunUntil(
+      "the mercenary answers",
+      [](const harness::StateReport& state) {
+        return state.Has("hiring_phase", {"2"}) && state.Window("DIALOG_Option1").has_value();
+      },
+      400));
   EXPECT_EQ(game.State().Number("money"), money) << "nothing is paid before the answer";
   ASSERT_TRUE(game.ClickWindow("DIALOG_Option1"));
   EXPECT_TRUE(game.State().Has("hiring_step", {"3"}));
   EXPECT_EQ(game.State().Number("money"), money - kCoraPrice);
   EXPECT_EQ(Values(game.State(), "hired_name"), std::vector<std::string>{"Cora_Lind"});
   // The call ends by itself after her line; hanging up closes it.
-  ASSERT_TRUE(game.RunUntil("the call ended", [](const harness::StateReport& state) {
-    return state.Has("hiring_phase", {"3"}) && state.Window("DIALOG_Option2").has_value();
-  }, 600));
+  ASSERT_TRUE(game.RunUntil(
+      "the call ended",
+      [](const harness::StateReport& state) {
+        return state.Has("hiring_phase", {"3"}) && state.Window("DIALOG_Option2").has_value();
+      },
+      600));
   ASSERT_TRUE(game.ClickWindow("DIALOG_Option2"));
 
   // Back on her page in the agency: she is marked hired and cannot be
@@ -154,9 +169,8 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   EXPECT_FALSE(WindowEnabled(game.State(), "MDET_ContactButton"));
   EXPECT_TRUE(game.State().Window("MDET_Status").has_value());
   ASSERT_TRUE(game.ClickWindow("BROWSER_Home"));
-  ASSERT_TRUE(game.RunUntil("the front page", [](const harness::StateReport& state) {
-    return state.Has("browser_page", {"22"});
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "the front page", [](const harness::StateReport& state) { return state.Has("browser_page", {"22"}); }, 10));
   EXPECT_EQ(Windows(game.State(), "MITEM_Status").size(), 1u);
 
   // The money log shows the fee.
@@ -175,9 +189,8 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   ASSERT_TRUE(WaitForLaptopPage(game, "0"));
   EXPECT_EQ(Windows(game.State(), "EMAIL_Header_Button").size(), 5u);
   ASSERT_TRUE(ClickNth(game, "EMAIL_Header_Button", 0));
-  ASSERT_TRUE(game.RunUntil("the mail", [](const harness::StateReport& state) {
-    return state.Window("EMAIL_Popup_Text").has_value();
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "the mail", [](const harness::StateReport& state) { return state.Window("EMAIL_Popup_Text").has_value(); }, 10));
   EXPECT_EQ(game.State().Number("unread_mail"), 0);
   ASSERT_TRUE(game.RunFrames(kFadeFrames));
   EXPECT_TRUE(game.ExpectGolden("laptop_mail_open"));
@@ -186,9 +199,10 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
 
   // Closing the laptop shows her on the game start screen.
   ASSERT_TRUE(game.ClickWindow("LT_Close"));
-  ASSERT_TRUE(game.RunUntil("the game start screen again", [](const harness::StateReport& state) {
-    return state.Has("overlay", {"8"}) && state.Number("hired") == 1;
-  }, kFadeFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the game start screen again",
+      [](const harness::StateReport& state) { return state.Has("overlay", {"8"}) && state.Number("hired") == 1; },
+      kFadeFrames));
   EXPECT_EQ(Windows(game.State(), "GSTART_Portrait").size(), 1u);
   EXPECT_TRUE(WindowEnabled(game.State(), "GSTART_StartButton"));
 

@@ -50,7 +50,8 @@ struct Page {
 Page Read(const harness::StateReport& state) {
   Page page;
   if (const std::vector<std::string>* view = state.Find("transactions_page")) page.view = *view;
-  for (const std::string& amount : laptop_window::Values(state, "transaction_row")) page.amounts.push_back(std::stoll(amount));
+  for (const std::string& amount : laptop_window::Values(state, "transaction_row"))
+    page.amounts.push_back(std::stoll(amount));
   const auto previous = state.Window("FINANCIAL_PreviousPage");
   const auto next = state.Window("FINANCIAL_NextPage");
   page.previous = previous.has_value() && previous->enabled;
@@ -74,9 +75,9 @@ std::vector<int64_t> Fees(int first, int count) {
 
 ::testing::AssertionResult OpenMoneyLog(harness::Game& game) {
   if (auto r = game.ClickWindow("GLOB_Laptop"); !r) return r;
-  if (auto r = game.RunUntil("the laptop", [](const harness::StateReport& state) {
-        return state.Has("overlay", {"5"});
-      }, 10); !r)
+  if (auto r = game.RunUntil(
+          "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {"5"}); }, 10);
+      !r)
     return r;
   if (auto r = game.RunFrames(kFadeFrames); !r) return r;
   if (auto r = game.ClickWindow("LT_Financial"); !r) return r;
@@ -88,9 +89,9 @@ TEST(LaptopMoneyLog, FortyFeesPageByNineteenAndEachShowsOnce) {
   ASSERT_TRUE(game.Start());
   ASSERT_TRUE(harness::ReachMainMenu(game));
   ASSERT_TRUE(harness::NewGame(game));
-  ASSERT_TRUE(game.RunUntil("the hires paid", [](const harness::StateReport& state) {
-    return state.Number("transactions") == kHires;
-  }, kFadeFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the hires paid", [](const harness::StateReport& state) { return state.Number("transactions") == kHires; },
+      kFadeFrames));
   ASSERT_TRUE(OpenMoneyLog(game));
 
   // The log opens on its last page: the two newest fees.
@@ -133,9 +134,12 @@ TEST(LaptopMoneyLog, FortyFeesPageByNineteenAndEachShowsOnce) {
   ASSERT_TRUE(game.ClickWindow("FINANCIAL_PreviousPage"));
   ASSERT_TRUE(game.ClickWindow("FINANCIAL_PreviousPage"));
   ASSERT_TRUE(game.ClickWindow("LT_Close"));
-  ASSERT_TRUE(game.RunUntil("the laptop closed", [](const harness::StateReport& state) {
-    return !state.Has("overlay", {"5"}) && state.Window("GLOB_Laptop").has_value();
-  }, kFadeFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the laptop closed",
+      [](const harness::StateReport& state) {
+        return !state.Has("overlay", {"5"}) && state.Window("GLOB_Laptop").has_value();
+      },
+      kFadeFrames));
   ASSERT_TRUE(OpenMoneyLog(game));
   EXPECT_EQ(Read(game.State()).view, last.view);
   EXPECT_EQ(game.State().Number("transactions"), kHires) << "reading the log pays nothing";

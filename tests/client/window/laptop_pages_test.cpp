@@ -58,16 +58,18 @@ std::vector<int64_t> Cart(const harness::StateReport& state) {
 // The team, landed by Cape Camp, marches in and takes the camp: the
 // player's base, without which there is no shop.
 ::testing::AssertionResult TakeTheBase(harness::Game& game) {
-  ::testing::AssertionResult result = game.RunUntil("the landed team", [](const harness::StateReport& state) {
-    return state.Window("MapSquad0").has_value() && state.Window("MapLocation6").has_value();
-  }, 300);
+  ::testing::AssertionResult result = game.RunUntil(
+      "the landed team",
+      [](const harness::StateReport& state) {
+        return state.Window("MapSquad0").has_value() && state.Window("MapLocation6").has_value();
+      },
+      300);
   if (!result) return result;
   if (!(result = game.PressKey(XK_1))) return result;
   if (!(result = game.ClickWindow("MapLocation6", harness::Game::kRightButton))) return result;
   if (!(result = game.ClickWindow("MAP_Speed24"))) return result;
-  return game.RunUntil("the base taken", [](const harness::StateReport& state) {
-    return state.Has("player_base", {"1"});
-  }, 1500);
+  return game.RunUntil(
+      "the base taken", [](const harness::StateReport& state) { return state.Has("player_base", {"1"}); }, 1500);
 }
 
 TEST(LaptopPages, AnOrderIsPaidAndArrivesTheQuestLogAndPersonnelListTheCampaign) {
@@ -77,9 +79,8 @@ TEST(LaptopPages, AnOrderIsPaidAndArrivesTheQuestLogAndPersonnelListTheCampaign)
   EXPECT_TRUE(game.State().Has("player_base", {"0"}));
   ASSERT_TRUE(TakeTheBase(game));
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
-  ASSERT_TRUE(game.RunUntil("the laptop", [](const harness::StateReport& state) {
-    return state.Has("overlay", {"5"});
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {"5"}); }, 10));
   ASSERT_TRUE(game.RunFrames(kFadeFrames));
 
   // The shop opens on its catalogue page; the items category lists the
@@ -109,9 +110,8 @@ TEST(LaptopPages, AnOrderIsPaidAndArrivesTheQuestLogAndPersonnelListTheCampaign)
 
   // The order form: one line; express costs more, standard again less.
   ASSERT_TRUE(game.ClickWindow("SHOP_OrderForm"));
-  ASSERT_TRUE(game.RunUntil("the order form", [](const harness::StateReport& state) {
-    return state.Has("browser_page", {"105"});
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "the order form", [](const harness::StateReport& state) { return state.Has("browser_page", {"105"}); }, 10));
   EXPECT_EQ(game.State().Number("order_lines_shown"), 1);
   ASSERT_TRUE(game.ClickWindow("SOFORM_Express"));
   EXPECT_EQ(Cart(game.State()), (std::vector<int64_t>{kPieces, kGoods, kExpressShipping}));
@@ -162,15 +162,18 @@ TEST(LaptopPages, AnOrderIsPaidAndArrivesTheQuestLogAndPersonnelListTheCampaign)
   // Back on the map at the fastest speed the parcel comes after eight
   // game hours: both pieces wait at the base.
   ASSERT_TRUE(game.ClickWindow("LT_Close"));
-  ASSERT_TRUE(game.RunUntil("the map again", [](const harness::StateReport& state) {
-    return state.Has("module", {"0"}) && state.Window("MAP_Speed24").has_value() && !state.Has("overlay", {"5"});
-  }, kFadeFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the map again",
+      [](const harness::StateReport& state) {
+        return state.Has("module", {"0"}) && state.Window("MAP_Speed24").has_value() && !state.Has("overlay", {"5"});
+      },
+      kFadeFrames));
   EXPECT_EQ(game.State().Number("delivered_items"), 0);
   const int64_t ordered = game.State().Number("game_time").value_or(0);
   ASSERT_TRUE(game.ClickWindow("MAP_Speed24"));
-  ASSERT_TRUE(game.RunUntil("the delivery", [](const harness::StateReport& state) {
-    return state.Number("delivered_items") == kPieces;
-  }, kDeliveryFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the delivery", [](const harness::StateReport& state) { return state.Number("delivered_items") == kPieces; },
+      kDeliveryFrames));
   EXPECT_EQ(game.State().Number("orders_in_transit"), 0);
   EXPECT_GE(game.State().Number("game_time").value_or(0), ordered + 8 * 3600 - 60);
 

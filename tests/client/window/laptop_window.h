@@ -27,9 +27,12 @@ inline ::testing::AssertionResult ClickNth(harness::Game& game, const std::strin
 }
 
 inline ::testing::AssertionResult WaitForLaptopPage(harness::Game& game, const char* page, uint32_t frames) {
-  return game.RunUntil(std::string("laptop page ") + page, [page](const harness::StateReport& state) {
-    return state.Has("overlay", {"5"}) && state.Has("laptop_page", {page});
-  }, frames);
+  return game.RunUntil(
+      std::string("laptop page ") + page,
+      [page](const harness::StateReport& state) {
+        return state.Has("overlay", {"5"}) && state.Has("laptop_page", {page});
+      },
+      frames);
 }
 
 }  // namespace laptop_window

@@ -80,11 +80,11 @@ std::vector<int> Loading(const harness::StateReport& state) {
   return values;
 }
 
-
 // The `location <number> <side> <garrison members>` line of the mine.
 std::optional<std::pair<int, int>> Mine(const harness::StateReport& state) {
   for (const auto* line : state.FindAll("location"))
-    if (line->size() >= 3 && std::stoi((*line)[0]) == kOldMine) return std::make_pair(std::stoi((*line)[1]), std::stoi((*line)[2]));
+    if (line->size() >= 3 && std::stoi((*line)[0]) == kOldMine)
+      return std::make_pair(std::stoi((*line)[1]), std::stoi((*line)[2]));
   return std::nullopt;
 }
 
@@ -106,9 +106,8 @@ TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitIsUnavaila
 
   // The level loading screen, as soon as the squad has arrived and the
   // level's load begins.
-  ASSERT_TRUE(game.RunUntil("the level loading screen", [](const harness::StateReport& state) {
-    return state.Has("level_loading");
-  }, 6000));
+  ASSERT_TRUE(game.RunUntil(
+      "the level loading screen", [](const harness::StateReport& state) { return state.Has("level_loading"); }, 6000));
   const std::optional<Squad> arrived = FirstSquad(game.State());
   ASSERT_TRUE(arrived.has_value());
   EXPECT_TRUE(AtTheMine(*arrived)) << arrived->x << " " << arrived->y;
@@ -118,13 +117,19 @@ TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitIsUnavaila
   EXPECT_EQ(first[2], kFirstHint) << "the first load of a new user shows the first hint";
   EXPECT_TRUE(game.ExpectGolden("level_loading_screen", {12, 1500}));
   // The ring turns while the load goes on: a frame a thirtieth of a second.
-  ASSERT_TRUE(game.RunUntil("the ring turned", [&first](const harness::StateReport& state) {
-    const std::vector<int> now = Loading(state);
-    return now.size() == 4 && now[3] < first[3];
-  }, 2000));
-  ASSERT_TRUE(game.RunUntil("the Old Mine loaded and uncovered", [](const harness::StateReport& state) {
-    return state.Has("level", {kLevel, "loaded"}) && state.Has("fader", {"0"}) && !state.Has("level_loading");
-  }, 3000));
+  ASSERT_TRUE(game.RunUntil(
+      "the ring turned",
+      [&first](const harness::StateReport& state) {
+        const std::vector<int> now = Loading(state);
+        return now.size() == 4 && now[3] < first[3];
+      },
+      2000));
+  ASSERT_TRUE(game.RunUntil(
+      "the Old Mine loaded and uncovered",
+      [](const harness::StateReport& state) {
+        return state.Has("level", {kLevel, "loaded"}) && state.Has("fader", {"0"}) && !state.Has("level_loading");
+      },
+      3000));
   EXPECT_TRUE(game.State().Has("module", {"1"}));
 
   // While the raiders hold the mine no squad may leave: the action bar's
@@ -153,10 +158,13 @@ TEST(LevelLeaveWindow, OnceTheGarrisonHasFallenExitLeadsBackToTheMapWithTheMineT
 
   // The raiders down, the mine changes hands in the level and Exit becomes
   // available once the fight has run its first seconds.
-  ASSERT_TRUE(game.RunUntil("Exit available", [](const harness::StateReport& state) {
-    const auto exit = state.Window("CMD_LeaveLevel");
-    return exit.has_value() && exit->enabled;
-  }, 600));
+  ASSERT_TRUE(game.RunUntil(
+      "Exit available",
+      [](const harness::StateReport& state) {
+        const auto exit = state.Window("CMD_LeaveLevel");
+        return exit.has_value() && exit->enabled;
+      },
+      600));
   EXPECT_EQ(Standing(game.State(), kRaiders), 0);
   EXPECT_EQ(Standing(game.State(), kPlayer), 2);
   EXPECT_EQ(Mine(game.State()), std::make_pair(kPlayer, 0)) << "the raiders' troop is gone from the mine";
@@ -164,13 +172,15 @@ TEST(LevelLeaveWindow, OnceTheGarrisonHasFallenExitLeadsBackToTheMapWithTheMineT
   EXPECT_TRUE(!unavailable.has_value() || !unavailable->enabled) << "no longer marked unavailable";
 
   ASSERT_TRUE(game.ClickWindow("CMD_LeaveLevel"));
-  ASSERT_TRUE(game.RunUntil("back on the map", [](const harness::StateReport& state) {
-    return state.Has("module", {"0"}) && !state.Has("level", {kLevel, "loaded"}) && state.Has("squad");
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "back on the map",
+      [](const harness::StateReport& state) {
+        return state.Has("module", {"0"}) && !state.Has("level", {kLevel, "loaded"}) && state.Has("squad");
+      },
+      120));
   ASSERT_TRUE(game.ClickWindow("MAP_Pause"));
-  ASSERT_TRUE(game.RunUntil("the map's clock stopped", [](const harness::StateReport& state) {
-    return state.Number("map_speed") == 0;
-  }, 20));
+  ASSERT_TRUE(game.RunUntil(
+      "the map's clock stopped", [](const harness::StateReport& state) { return state.Number("map_speed") == 0; }, 20));
   const std::optional<Squad> back = FirstSquad(game.State());
   ASSERT_TRUE(back.has_value());
   EXPECT_TRUE(AtTheMine(*back)) << back->x << " " << back->y;
@@ -198,9 +208,12 @@ TEST(LevelLeaveWindow, OnceTheGarrisonHasFallenExitLeadsBackToTheMapWithTheMineT
   harness::Game second(save_list::Again(plain, game));
   ASSERT_TRUE(second.Start());
   ASSERT_TRUE(save_list::LoadTheOlderFromTheMainMenu(second));
-  ASSERT_TRUE(second.RunUntil("the loaded map", [](const harness::StateReport& state) {
-    return state.Has("module", {"0"}) && state.Has("fader", {"0"}) && state.Has("squad");
-  }, 120));
+  ASSERT_TRUE(second.RunUntil(
+      "the loaded map",
+      [](const harness::StateReport& state) {
+        return state.Has("module", {"0"}) && state.Has("fader", {"0"}) && state.Has("squad");
+      },
+      120));
   EXPECT_EQ(Mine(second.State()), std::make_pair(kPlayer, 0));
   EXPECT_EQ(second.State().Number("money"), money);
   std::string resaved;
@@ -227,9 +240,12 @@ TEST(LevelLeaveWindow, ALostCampaignLoadsItsAutosaveAndAfterASecondLossANewGameB
   // Lost, the game over shows its first outro, then the closing one, then
   // the main menu; the first time, its picture is compared.
   const auto lose = [&game](const char* when, bool picture) -> ::testing::AssertionResult {
-    if (auto r = game.RunUntil(std::string("the game over ") + when, [](const harness::StateReport& state) {
-          return state.Has("module", {"4"}) && state.Find("outro") != nullptr;
-        }, 1200);
+    if (auto r = game.RunUntil(
+            std::string("the game over ") + when,
+            [](const harness::StateReport& state) {
+              return state.Has("module", {"4"}) && state.Find("outro") != nullptr;
+            },
+            1200);
         !r)
       return r;
     const std::vector<std::string>* first = game.State().Find("outro");
@@ -241,9 +257,8 @@ TEST(LevelLeaveWindow, ALostCampaignLoadsItsAutosaveAndAfterASecondLossANewGameB
       if (auto r = game.ExpectGolden("game_over_lost", {8, 400}); !r) return r;
     }
     if (auto r = game.ClickWindow("GO_Next"); !r) return r;
-    if (auto r = game.RunUntil("the closing outro", [](const harness::StateReport& state) {
-          return state.Has("outro", {"6"});
-        }, 60);
+    if (auto r = game.RunUntil(
+            "the closing outro", [](const harness::StateReport& state) { return state.Has("outro", {"6"}); }, 60);
         !r)
       return r;
     if (auto r = game.ClickWindow("GO_Next"); !r) return r;

@@ -53,17 +53,17 @@ CFight FightOf(const harness::StateReport& state) {
 // of its refusal shows; the notice's words.
 ::testing::AssertionResult LoadRefused(harness::Game& game, std::string& notice) {
   if (auto r = game.ClickWindow("GLOB_Options"); !r) return r;
-  if (auto r = game.RunUntil("the options open", [](const harness::StateReport& state) {
-        return state.Has("options_page", {"0"});
-      }, 10);
+  if (auto r = game.RunUntil(
+          "the options open", [](const harness::StateReport& state) { return state.Has("options_page", {"0"}); }, 10);
       !r)
     return r;
   if (auto r = game.RunFrames(save_list::kOverlayFrames); !r) return r;
   if (auto r = game.ClickWindow("MMENU_LoadGame"); !r) return r;
   if (auto r = save_list::WaitForPage(game, 5); !r) return r;
   if (auto r = save_list::Choose(game, 0, "LOAD_ButtonLoad"); !r) return r;
-  if (auto r = game.RunUntil("the refusal", [](const harness::StateReport& state) { return state.Has("notice"); },
-                             harness::kLevelFadeFrames);
+  if (auto r = game.RunUntil(
+          "the refusal", [](const harness::StateReport& state) { return state.Has("notice"); },
+          harness::kLevelFadeFrames);
       !r)
     return r;
   // Past the notice's fade-in, which takes no clicks.
@@ -74,9 +74,8 @@ CFight FightOf(const harness::StateReport& state) {
   for (const std::string& word : *words) notice += word + " ";
   if (auto r = game.ClickWindow("NOTICE_Close"); !r) return r;
   if (auto r = game.ClickWindow("MMENU_Close"); !r) return r;
-  return game.RunUntil("the options closed", [](const harness::StateReport& state) {
-    return !state.Has("options_page");
-  }, 10);
+  return game.RunUntil(
+      "the options closed", [](const harness::StateReport& state) { return !state.Has("options_page"); }, 10);
 }
 
 TEST(LevelLoadRefusedWindow, ADamagedSaveLoadedInTheOldMineIsRefusedAndTheFightGoesOnWithTheSquadAsItWas) {

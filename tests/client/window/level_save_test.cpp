@@ -90,9 +90,10 @@ TEST(LevelSaveWindow, ASaveMadeInTheOldMineLoadsBackIntoItAndSavesAgainToTheSame
   const std::optional<size_t> autosave = save_list::RowOfKey(third.State(), 1);
   ASSERT_TRUE(autosave.has_value());
   ASSERT_TRUE(save_list::Choose(third, *autosave, "LOAD_ButtonLoad"));
-  ASSERT_TRUE(third.RunUntil("not on the map", [](const harness::StateReport& state) {
-    return state.Has("module", {"1"}) || state.Has("module", {"0"});
-  }, harness::kLevelFadeFrames));
+  ASSERT_TRUE(third.RunUntil(
+      "not on the map",
+      [](const harness::StateReport& state) { return state.Has("module", {"1"}) || state.Has("module", {"0"}); },
+      harness::kLevelFadeFrames));
   EXPECT_TRUE(third.State().Has("module", {"1"})) << "the pending entry is entered, not left on the map";
   ASSERT_TRUE(InTheOldMine(third));
   int raiders = 0;

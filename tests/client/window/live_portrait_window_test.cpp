@@ -33,36 +33,44 @@ namespace lpw = live_portrait_window_test;
 TEST(LivePortraitWindow, TheHiringCallShowsTheMercenarysLitHeadWhoseFaceFollowsHisLines) {
   harness::Game game(lpw::PortraitOptions());
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(game.RunUntil("the main menu", [](const harness::StateReport& state) {
-    return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "the main menu",
+      [](const harness::StateReport& state) {
+        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
+      },
+      120));
   ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
-  ASSERT_TRUE(game.RunUntil("the game start screen", [](const harness::StateReport& state) {
-    return state.Has("module", {"3"});
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "the game start screen", [](const harness::StateReport& state) { return state.Has("module", {"3"}); }, 10));
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
-  ASSERT_TRUE(game.RunUntil("the laptop", [](const harness::StateReport& state) {
-    return state.Has("overlay", {"5"});
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {"5"}); }, 10));
   ASSERT_TRUE(game.RunFrames(lpw::kFadeFrames));
   ASSERT_TRUE(game.ClickWindow("LT_KVR"));
   ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "1", lpw::kFadeFrames));
   // Brann Tolle, the third offer.
   ASSERT_TRUE(laptop_window::ClickNth(game, "MITEM_Portrait", 2));
-  ASSERT_TRUE(game.RunUntil("his page", [](const harness::StateReport& state) {
-    return state.Has("browser_page", {"24"}) && state.Has("agency_selected", {"Brann_Tolle"});
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "his page",
+      [](const harness::StateReport& state) {
+        return state.Has("browser_page", {"24"}) && state.Has("agency_selected", {"Brann_Tolle"});
+      },
+      10));
   ASSERT_TRUE(game.ClickWindow("MDET_ContactButton"));
 
   // While it rings no head is drawn; once he answers his face speaks.
-  ASSERT_TRUE(game.RunUntil("the call", [](const harness::StateReport& state) {
-    return state.Has("overlay", {"7"}) && state.Has("hiring_phase", {"0"});
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "the call",
+      [](const harness::StateReport& state) { return state.Has("overlay", {"7"}) && state.Has("hiring_phase", {"0"}); },
+      10));
   EXPECT_EQ(lpw::PortraitValue(game.State(), 1), 0) << "no head while the call rings";
-  ASSERT_TRUE(game.RunUntil("his greeting", [](const harness::StateReport& state) {
-    const int64_t shown = lpw::PortraitValue(state, 0);
-    return state.Has("hiring_phase", {"2"}) && shown >= 6 && shown <= 9;
-  }, 400));
+  ASSERT_TRUE(game.RunUntil(
+      "his greeting",
+      [](const harness::StateReport& state) {
+        const int64_t shown = lpw::PortraitValue(state, 0);
+        return state.Has("hiring_phase", {"2"}) && shown >= 6 && shown <= 9;
+      },
+      400));
   EXPECT_GT(lpw::PortraitValue(game.State(), 1), 0) << "the head is drawn";
 
   // The picture: the head lit on the portrait's backdrop.
@@ -72,14 +80,15 @@ TEST(LivePortraitWindow, TheHiringCallShowsTheMercenarysLitHeadWhoseFaceFollowsH
   harness::Picture screen;
   ASSERT_TRUE(game.TakePicture(screen));
   const harness::Picture portrait = screen.Crop(face->x, face->y, face->width, face->height);
-  EXPECT_GT(portrait.CountBrighterThanCorner(60), face->width * face->height / 10) << "a tenth of the picture is the lit face";
-  EXPECT_TRUE(harness::MatchesGolden(portrait, harness::GoldenFolder() + "/live_portrait.png", {8, 400},
-                                     game.RunFolder()));
+  EXPECT_GT(portrait.CountBrighterThanCorner(60), face->width * face->height / 10)
+      << "a tenth of the picture is the lit face";
+  EXPECT_TRUE(
+      harness::MatchesGolden(portrait, harness::GoldenFolder() + "/live_portrait.png", {8, 400}, game.RunFolder()));
 
   // When his line has ended the face goes back to its idle expression.
-  ASSERT_TRUE(game.RunUntil("his face at rest", [](const harness::StateReport& state) {
-    return lpw::PortraitValue(state, 0) == lpw::kIdleExpression;
-  }, 900));
+  ASSERT_TRUE(game.RunUntil(
+      "his face at rest",
+      [](const harness::StateReport& state) { return lpw::PortraitValue(state, 0) == lpw::kIdleExpression; }, 900));
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(10));

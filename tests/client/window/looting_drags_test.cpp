@@ -31,7 +31,8 @@ using Places = std::map<std::pair<std::string, int32_t>, std::pair<int32_t, int6
 
 Places Working(const harness::StateReport& state) {
   Places places;
-  for (const harness::WorkingPlace& shown : state.WorkingPlaces()) places[{shown.store, shown.place}] = {shown.item, shown.amount};
+  for (const harness::WorkingPlace& shown : state.WorkingPlaces())
+    places[{shown.store, shown.place}] = {shown.item, shown.amount};
   return places;
 }
 
@@ -112,28 +113,42 @@ void DragBetweenBagAndChest() {
   harness::Game game(options);
   ASSERT_TRUE(game.Start());
   ASSERT_TRUE(harness::StartCampaign(game, 1));
-  ASSERT_TRUE(game.RunUntil("the looting screen", [](const harness::StateReport& state) {
-    return state.Has("module", {"0"}) && state.Has("overlay", {"1"});
-  }, 60));
+  ASSERT_TRUE(game.RunUntil(
+      "the looting screen",
+      [](const harness::StateReport& state) { return state.Has("module", {"0"}) && state.Has("overlay", {"1"}); }, 60));
   ASSERT_TRUE(game.RunFrames(kFadeFrames));
   const std::map<int32_t, int64_t> start = Units(game.State());
   const Places first = Working(game.State());
   const int64_t carried = Count(game.State(), "items", "player");
 
   const Move moves[] = {
-      {"the medikit from the chest into the bag", {"container", Kind::ItemAt, kMedikit}, {"player", Kind::FreeSmall},
+      {"the medikit from the chest into the bag",
+       {"container", Kind::ItemAt, kMedikit},
+       {"player", Kind::FreeSmall},
        Outcome::Moved},
-      {"and back into a free place of the chest", {"player", Kind::ItemAt, kMedikit}, {"container", Kind::FreeSmall},
+      {"and back into a free place of the chest",
+       {"player", Kind::ItemAt, kMedikit},
+       {"container", Kind::FreeSmall},
        Outcome::Moved},
-      {"the chest's rounds into a weapon place", {"container", Kind::ItemAt, kRounds}, {"player", Kind::FreeLarge},
+      {"the chest's rounds into a weapon place",
+       {"container", Kind::ItemAt, kRounds},
+       {"player", Kind::FreeLarge},
        Outcome::PutBack},
-      {"the bag's rounds onto the chest's medikit", {"player", Kind::ItemAt, kRounds}, {"container", Kind::ItemAt, kMedikit},
+      {"the bag's rounds onto the chest's medikit",
+       {"player", Kind::ItemAt, kRounds},
+       {"container", Kind::ItemAt, kMedikit},
        Outcome::PutBack},
-      {"the medikit to another place of the chest", {"container", Kind::ItemAt, kMedikit}, {"container", Kind::FreeSmall},
+      {"the medikit to another place of the chest",
+       {"container", Kind::ItemAt, kMedikit},
+       {"container", Kind::FreeSmall},
        Outcome::Moved},
-      {"the chest's rounds into the bag", {"container", Kind::ItemAt, kRounds}, {"player", Kind::FreeSmall},
+      {"the chest's rounds into the bag",
+       {"container", Kind::ItemAt, kRounds},
+       {"player", Kind::FreeSmall},
        Outcome::Moved},
-      {"those rounds to another place of the bag", {"player", Kind::ItemAt, kRounds}, {"player", Kind::FreeSmall},
+      {"those rounds to another place of the bag",
+       {"player", Kind::ItemAt, kRounds},
+       {"player", Kind::FreeSmall},
        Outcome::Moved},
       {"the money into the bag", {"container", Kind::ItemAt, kMoney}, {"player", Kind::FreeSmall}, Outcome::Banked},
   };
@@ -147,16 +162,16 @@ void DragBetweenBagAndChest() {
     ASSERT_NE(from, -1) << game.State().Text();
     ASSERT_NE(to, -1) << game.State().Text();
     const auto Window = [&game](const std::string& store, int32_t index) {
-      return game.State().Windows(store == "player" ? "LOOT_PlayerInv" : "LOOT_ContainerInv").at(static_cast<size_t>(index));
+      return game.State()
+          .Windows(store == "player" ? "LOOT_PlayerInv" : "LOOT_ContainerInv")
+          .at(static_cast<size_t>(index));
     };
     ASSERT_TRUE(Drag(game, Window(move.from.store, from), Window(move.to.store, to)));
 
     const Places after = Working(game.State());
     const auto held = before.at({move.from.store, from});
     switch (move.outcome) {
-      case Outcome::PutBack:
-        EXPECT_EQ(after, before) << "the item went back to its place";
-        break;
+      case Outcome::PutBack: EXPECT_EQ(after, before) << "the item went back to its place"; break;
       case Outcome::Moved:
         EXPECT_EQ(after.count({move.from.store, from}), 0u);
         ASSERT_EQ(after.count({move.to.store, to}), 1u);
@@ -175,9 +190,8 @@ void DragBetweenBagAndChest() {
 
   // Closing commits the screen: the inventory gains what the bag gained.
   ASSERT_TRUE(game.PressKey(XK_Escape));
-  ASSERT_TRUE(game.RunUntil("the screen closed", [](const harness::StateReport& s) {
-    return s.Has("overlay", {"8"});
-  }, kFadeFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {"8"}); }, kFadeFrames));
   EXPECT_EQ(Count(game.State(), "items", "player"), carried + BagUnits(last) - BagUnits(first));
   EXPECT_EQ(Count(game.State(), "items", "container"), ContainerUnits(last));
   ASSERT_TRUE(game.RequestClose());

@@ -93,9 +93,12 @@ TEST(MapCharacterScreen, OpenedFromTheSquadWindowItsItemsChangeHandsAndNothingIs
   // The first row's button opens the screen on that member; the clock
   // stands meanwhile.
   ASSERT_TRUE(game.Click(rows[0].CentreX(), rows[0].CentreY()));
-  ASSERT_TRUE(game.RunUntil("the character screen", [](const harness::StateReport& state) {
-    return state.Has("overlay", {mcs::kCharacterOverlay}) && state.Windows("CD_INV_Bag").size() == 18;
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "the character screen",
+      [](const harness::StateReport& state) {
+        return state.Has("overlay", {mcs::kCharacterOverlay}) && state.Windows("CD_INV_Bag").size() == 18;
+      },
+      120));
   ASSERT_TRUE(game.RunFrames(40));
   const int32_t first = static_cast<int32_t>(mcs::Shown(game.State()));
   ASSERT_EQ(before.count(first), 1u);
@@ -148,13 +151,12 @@ TEST(MapCharacterScreen, OpenedFromTheSquadWindowItsItemsChangeHandsAndNothingIs
   const int32_t left = mcs::BagPlaceOf(now, second, mcs::kMedikit);
   if (left >= 0) {
     ASSERT_TRUE(character_screen::Drag(game, bag[static_cast<size_t>(left)], page[1]));
-    EXPECT_EQ(mcs::Count(mcs::KitOf(game.State()), second, mcs::kMedikit),
-              mcs::Count(now, second, mcs::kMedikit) - 1);
+    EXPECT_EQ(mcs::Count(mcs::KitOf(game.State()), second, mcs::kMedikit), mcs::Count(now, second, mcs::kMedikit) - 1);
   }
   ASSERT_TRUE(game.ClickWindow("CD_CloseButton"));
-  ASSERT_TRUE(game.RunUntil("the screen closed", [](const harness::StateReport& state) {
-    return !state.Has("overlay", {mcs::kCharacterOverlay});
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "the screen closed",
+      [](const harness::StateReport& state) { return !state.Has("overlay", {mcs::kCharacterOverlay}); }, 120));
   ASSERT_TRUE(game.RunFrames(10));
   const mcs::Kit after = mcs::KitOf(game.State());
   EXPECT_EQ(mcs::Totals(after), mcs::Totals(before)) << "nothing made or lost:\n" << game.State().Text();

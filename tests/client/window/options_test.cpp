@@ -27,9 +27,9 @@ harness::GameOptions Options() {
   ::testing::AssertionResult clicked = game.ClickWindow(button);
   if (!clicked) return clicked;
   const std::string wanted = std::to_string(page);
-  return game.RunUntil("options page " + wanted, [&wanted](const harness::StateReport& state) {
-    return state.Has("options_page", {wanted});
-  }, 10);
+  return game.RunUntil(
+      "options page " + wanted,
+      [&wanted](const harness::StateReport& state) { return state.Has("options_page", {wanted}); }, 10);
 }
 
 // Clicks division `division` of a slider of `divisions`.
@@ -82,9 +82,12 @@ TEST(OptionsWindow, VolumesAreHeardAtOnceDisplaySettingsKeptOnLeavingAndBothSurv
 
   // Escape closes the window; the settings are kept when the game ends.
   ASSERT_TRUE(game.PressKey(XK_Escape));
-  ASSERT_TRUE(game.RunUntil("the options closed", [](const harness::StateReport& state) {
-    return !state.Has("options_page") && state.Window("MAIN_BackToWindows").has_value();
-  }, 60));
+  ASSERT_TRUE(game.RunUntil(
+      "the options closed",
+      [](const harness::StateReport& state) {
+        return !state.Has("options_page") && state.Window("MAIN_BackToWindows").has_value();
+      },
+      60));
   ASSERT_TRUE(game.ClickWindow("MAIN_BackToWindows"));
   ASSERT_TRUE(game.RunUntilExit(10));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();

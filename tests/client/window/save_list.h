@@ -42,9 +42,9 @@ inline ::testing::AssertionResult Choose(harness::Game& game, size_t row, const 
 
 inline ::testing::AssertionResult WaitForPage(harness::Game& game, int page) {
   const std::string wanted = std::to_string(page);
-  return game.RunUntil("options page " + wanted, [&wanted](const harness::StateReport& state) {
-    return state.Has("options_page", {wanted});
-  }, kOverlayFrames);
+  return game.RunUntil(
+      "options page " + wanted,
+      [&wanted](const harness::StateReport& state) { return state.Has("options_page", {wanted}); }, kOverlayFrames);
 }
 
 // The slot of the list's first saved row.
@@ -58,9 +58,12 @@ inline std::optional<int> FirstSavedSlot(const harness::StateReport& state) {
 // options' main page, the save list (page 6) or the load list (page 5).
 inline ::testing::AssertionResult OpenListFromTheOptions(harness::Game& game, const char* button, int page) {
   if (auto r = game.ClickWindow("GLOB_Options"); !r) return r;
-  if (auto r = game.RunUntil("the options open", [](const harness::StateReport& state) {
-        return state.Has("overlay", {kOptionsOverlay}) && state.Has("options_page", {"0"});
-      }, 10);
+  if (auto r = game.RunUntil(
+          "the options open",
+          [](const harness::StateReport& state) {
+            return state.Has("overlay", {kOptionsOverlay}) && state.Has("options_page", {"0"});
+          },
+          10);
       !r)
     return r;
   if (auto r = game.RunFrames(kOverlayFrames); !r) return r;
@@ -72,9 +75,8 @@ inline ::testing::AssertionResult OpenListFromTheOptions(harness::Game& game, co
 inline ::testing::AssertionResult SaveFromTheOptions(harness::Game& game) {
   if (auto r = OpenListFromTheOptions(game, "MMENU_SaveGame", 6); !r) return r;
   if (auto r = Choose(game, 0, "LOAD_ButtonLoad"); !r) return r;
-  return game.RunUntil("the options closed", [](const harness::StateReport& state) {
-    return !state.Has("options_page");
-  }, 10);
+  return game.RunUntil(
+      "the options closed", [](const harness::StateReport& state) { return !state.Has("options_page"); }, 10);
 }
 
 // From the options: the save of a row of the load list (the newest first)
@@ -82,9 +84,9 @@ inline ::testing::AssertionResult SaveFromTheOptions(harness::Game& game) {
 inline ::testing::AssertionResult LoadFromTheOptions(harness::Game& game, size_t row) {
   if (auto r = OpenListFromTheOptions(game, "MMENU_LoadGame", 5); !r) return r;
   if (auto r = Choose(game, row, "LOAD_ButtonLoad"); !r) return r;
-  return game.RunUntil("the loaded world on the map", [](const harness::StateReport& state) {
-    return !state.Has("options_page") && state.Has("module", {"0"});
-  }, 60);
+  return game.RunUntil(
+      "the loaded world on the map",
+      [](const harness::StateReport& state) { return !state.Has("options_page") && state.Has("module", {"0"}); }, 60);
 }
 
 // The slot of the newest save, from the options' load list, which closes.

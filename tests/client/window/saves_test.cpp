@@ -49,9 +49,12 @@ bool Enabled(const harness::StateReport& state, const char* window) {
 ::testing::AssertionResult OpenFromMap(harness::Game& game, const char* button, int page) {
   ::testing::AssertionResult result = game.ClickWindow("GLOB_Options");
   if (!result) return result;
-  result = game.RunUntil("the options over the map", [](const harness::StateReport& state) {
-    return state.Has("overlay", {kOptionsOverlay}) && state.Has("options_page", {"0"});
-  }, 10);
+  result = game.RunUntil(
+      "the options over the map",
+      [](const harness::StateReport& state) {
+        return state.Has("overlay", {kOptionsOverlay}) && state.Has("options_page", {"0"});
+      },
+      10);
   if (!result) return result;
   // Past the fade-in, which takes no clicks.
   result = game.RunFrames(kOverlayFrames);
@@ -75,9 +78,8 @@ std::vector<int> Rows(const harness::StateReport& state) {
 }
 
 ::testing::AssertionResult WaitUntilClosed(harness::Game& game) {
-  return game.RunUntil("the options closed", [](const harness::StateReport& state) {
-    return !state.Has("options_page");
-  }, 10);
+  return game.RunUntil(
+      "the options closed", [](const harness::StateReport& state) { return !state.Has("options_page"); }, 10);
 }
 
 // Gives the index's entries, oldest first, the times 14:05, 14:06... of
@@ -152,9 +154,9 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   EXPECT_FALSE(std::filesystem::exists(SaveFile(game, 1)));
   EXPECT_TRUE(game.State().Has("options_page", {"5"})) << "the list stays after a delete";
   ASSERT_TRUE(Choose(game, 1));
-  ASSERT_TRUE(game.RunUntil("the loaded world on the map", [](const harness::StateReport& state) {
-    return !state.Has("options_page") && state.Has("module", {"0"});
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "the loaded world on the map",
+      [](const harness::StateReport& state) { return !state.Has("options_page") && state.Has("module", {"0"}); }, 10));
   EXPECT_EQ(game.State().Number("mercenaries"), 2);
   EXPECT_EQ(game.State().Number("money"), money);
 
@@ -184,9 +186,12 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   EXPECT_EQ(Rows(second.State()), (std::vector<int>{3, 0, 2}));
   EXPECT_TRUE(second.ExpectGolden("save_list", {8, 400}));
   ASSERT_TRUE(Choose(second, 1));
-  ASSERT_TRUE(second.RunUntil("the loaded world on the map", [](const harness::StateReport& state) {
-    return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"});
-  }, 10));
+  ASSERT_TRUE(second.RunUntil(
+      "the loaded world on the map",
+      [](const harness::StateReport& state) {
+        return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"});
+      },
+      10));
   EXPECT_EQ(second.State().Number("money"), money);
   EXPECT_EQ(second.State().Number("mercenaries"), 2);
 
@@ -213,18 +218,20 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   ASSERT_TRUE(second.ClickWindow("CONFIRM_Yes"));
   ASSERT_TRUE(harness::ReachMainMenu(second, kFadeFrames));
   ASSERT_TRUE(second.ClickWindow("MAIN_ContinueGame"));
-  ASSERT_TRUE(second.RunUntil("the continued world on the map", [](const harness::StateReport& state) {
-    return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"});
-  }, 10));
+  ASSERT_TRUE(second.RunUntil(
+      "the continued world on the map",
+      [](const harness::StateReport& state) {
+        return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"});
+      },
+      10));
   EXPECT_EQ(second.State().Number("money"), money);
 
   // A damaged save is refused with a notice; the list keeps the others.
   std::filesystem::resize_file(SaveFile(game, rows[0]), resaved->size() / 2);
   ASSERT_TRUE(OpenFromMap(second, "MMENU_LoadGame", 5));
   ASSERT_TRUE(Choose(second, 0));
-  ASSERT_TRUE(second.RunUntil("the refusal", [](const harness::StateReport& state) {
-    return state.Has("notice");
-  }, 10));
+  ASSERT_TRUE(second.RunUntil(
+      "the refusal", [](const harness::StateReport& state) { return state.Has("notice"); }, 10));
   ASSERT_TRUE(second.RunFrames(kOverlayFrames));
   const auto* notice = second.State().Find("notice");
   ASSERT_NE(notice, nullptr);

@@ -42,7 +42,8 @@ TEST(StartPath, TheMainMenuLeadsToTheGameStartAndBackAndQuitEndsTheGame) {
   EXPECT_TRUE(game.State().Has("module", {"2"}));
   ASSERT_TRUE(harness::ReachMainMenu(game, start_path_test::kFadeFrames));
   const harness::StateReport& menu = game.State();
-  for (const char* button : {"MAIN_NewGame", "MAIN_LoadGame", "MAIN_Options", "MAIN_PlayTutorial", "MAIN_BackToWindows"})
+  for (const char* button :
+       {"MAIN_NewGame", "MAIN_LoadGame", "MAIN_Options", "MAIN_PlayTutorial", "MAIN_BackToWindows"})
     EXPECT_TRUE(Enabled(menu, button)) << button;
   EXPECT_TRUE(menu.Window("MAIN_ContinueGame").has_value());
   EXPECT_FALSE(Enabled(menu, "MAIN_ContinueGame")) << "no saved game yet";
@@ -54,14 +55,14 @@ TEST(StartPath, TheMainMenuLeadsToTheGameStartAndBackAndQuitEndsTheGame) {
   const std::optional<harness::ReportedWindow> resume = menu.Window("MAIN_ContinueGame");
   ASSERT_TRUE(resume.has_value());
   ASSERT_TRUE(game.MoveMouse(resume->CentreX(), resume->CentreY()));
-  ASSERT_TRUE(game.RunUntil("the Continue tooltip faded in", [](const harness::StateReport& state) {
-    return state.Number("tooltip", 0) == 100;
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "the Continue tooltip faded in",
+      [](const harness::StateReport& state) { return state.Number("tooltip", 0) == 100; }, 120));
   const std::vector<std::string>* tip = game.State().Find("tooltip");
   ASSERT_TRUE(tip != nullptr && tip->size() == 6);
   EXPECT_EQ((*tip)[5], "Load_the_newest_save,_once_there_is_one");
-  const harness::ReportedWindow box{"tooltip", std::stoi((*tip)[1]), std::stoi((*tip)[2]), std::stoi((*tip)[3]),
-                                    std::stoi((*tip)[4]), true};
+  const harness::ReportedWindow box{
+      "tooltip", std::stoi((*tip)[1]), std::stoi((*tip)[2]), std::stoi((*tip)[3]), std::stoi((*tip)[4]), true};
   EXPECT_EQ(box.x, resume->CentreX() + kToolTipOffsetX);
   EXPECT_EQ(box.y, resume->CentreY() + kToolTipOffsetY);
   harness::Picture screen;
@@ -75,9 +76,9 @@ TEST(StartPath, TheMainMenuLeadsToTheGameStartAndBackAndQuitEndsTheGame) {
                                      game.RunFolder()));
 
   ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
-  ASSERT_TRUE(game.RunUntil("the game start screen", [](const harness::StateReport& state) {
-    return state.Has("module", {"3"}) && state.Has("hired");
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "the game start screen",
+      [](const harness::StateReport& state) { return state.Has("module", {"3"}) && state.Has("hired"); }, 10));
   EXPECT_EQ(game.State().Number("hired"), 0);
   EXPECT_EQ(game.State().Number("money"), 40000);
   EXPECT_TRUE(game.State().Has("campaign_started", {"0"}));
@@ -90,9 +91,8 @@ TEST(StartPath, TheMainMenuLeadsToTheGameStartAndBackAndQuitEndsTheGame) {
   EXPECT_TRUE(game.State().Has("module", {"3"}));
 
   ASSERT_TRUE(game.ClickWindow("GSTART_BackButton"));
-  ASSERT_TRUE(game.RunUntil("the main menu again", [](const harness::StateReport& state) {
-    return state.Has("module", {"2"});
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "the main menu again", [](const harness::StateReport& state) { return state.Has("module", {"2"}); }, 10));
   ASSERT_TRUE(game.ClickWindow("MAIN_BackToWindows"));
   ASSERT_TRUE(game.RunUntilExit(10));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
@@ -105,9 +105,9 @@ TEST(StartPath, WithMercenariesHiredStartBeginsTheCampaignOnTheStrategicMap) {
   ASSERT_TRUE(game.Start());
   ASSERT_TRUE(harness::ReachMainMenu(game, start_path_test::kFadeFrames));
   ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
-  ASSERT_TRUE(game.RunUntil("two mercenaries on the game start screen", [](const harness::StateReport& state) {
-    return state.Has("module", {"3"}) && state.Number("hired") == 2;
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "two mercenaries on the game start screen",
+      [](const harness::StateReport& state) { return state.Has("module", {"3"}) && state.Number("hired") == 2; }, 10));
   EXPECT_EQ(game.State().FindAll("window").size() > 0, true);
   size_t portraits = 0;
   for (const auto* line : game.State().FindAll("window"))
@@ -121,16 +121,19 @@ TEST(StartPath, WithMercenariesHiredStartBeginsTheCampaignOnTheStrategicMap) {
 
   const int64_t before = game.State().Number("game_time").value_or(0);
   ASSERT_TRUE(game.ClickWindow("GSTART_StartButton"));
-  ASSERT_TRUE(game.RunUntil("the strategic map", [](const harness::StateReport& state) {
-    return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"});
-  }, 10));
+  ASSERT_TRUE(game.RunUntil(
+      "the strategic map",
+      [](const harness::StateReport& state) {
+        return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"});
+      },
+      10));
   // The landing moves the clock by twelve hours; the map's clock then runs.
   EXPECT_GE(game.State().Number("game_time").value_or(0), before + 43200);
   EXPECT_EQ(game.State().Number("mercenaries"), 2);
   // The map shows the landed squad (its own test looks closer).
-  EXPECT_TRUE(game.RunUntil("the squad on the map", [](const harness::StateReport& state) {
-    return state.Window("MapSquad0").has_value();
-  }, 10));
+  EXPECT_TRUE(game.RunUntil(
+      "the squad on the map", [](const harness::StateReport& state) { return state.Window("MapSquad0").has_value(); },
+      10));
   harness::Picture picture;
   ASSERT_TRUE(game.TakePicture(picture));
   EXPECT_FALSE(picture.IsUniform(0x000000));

@@ -106,28 +106,34 @@ int32_t Member(const harness::StateReport& state) {
 // conversation of that kind stands at that phase.
 ::testing::AssertionResult Reach(harness::Game& game, int32_t person, const char* kind, const char* phase) {
   if (auto talked = harness::TalkTo(game, person); !talked) return talked;
-  if (auto open = game.RunUntil("the conversation opened by reaching the person",
-                                [](const harness::StateReport& s) { return s.Has("overlay", {kOverlayTalk}); },
-                                kWalkFrames);
+  if (auto open = game.RunUntil(
+          "the conversation opened by reaching the person",
+          [](const harness::StateReport& s) { return s.Has("overlay", {kOverlayTalk}); }, kWalkFrames);
       !open)
     return open;
-  return game.RunUntil("the conversation's first answers offered", [kind, phase](const harness::StateReport& s) {
-    return s.Has("talk", {kind, phase});
-  }, kOpenFrames);
+  return game.RunUntil(
+      "the conversation's first answers offered",
+      [kind, phase](const harness::StateReport& s) {
+        return s.Has("talk", {kind, phase});
+      },
+      kOpenFrames);
 }
 
 ::testing::AssertionResult Answer(harness::Game& game, const char* option, const char* kind, const char* phase) {
   if (auto clicked = game.ClickWindow(option); !clicked) return clicked;
-  return game.RunUntil("the conversation answered", [kind, phase](const harness::StateReport& s) {
-    return s.Has("talk", {kind, phase});
-  }, kFadeFrames);
+  return game.RunUntil(
+      "the conversation answered",
+      [kind, phase](const harness::StateReport& s) {
+        return s.Has("talk", {kind, phase});
+      },
+      kFadeFrames);
 }
 
 ::testing::AssertionResult Close(harness::Game& game) {
   if (auto clicked = game.ClickWindow("DIALOG_Option2"); !clicked) return clicked;
-  return game.RunUntil("the conversation closed", [](const harness::StateReport& s) {
-    return s.Has("overlay", {kOverlayClosed});
-  }, kFadeFrames);
+  return game.RunUntil(
+      "the conversation closed", [](const harness::StateReport& s) { return s.Has("overlay", {kOverlayClosed}); },
+      kFadeFrames);
 }
 
 }  // namespace talk_reached_test
@@ -173,8 +179,8 @@ TEST(TalkReached, ASquadMemberTakesMiraHoltsQuestAndRecruitsPellArdo) {
 
   // The laptop's quest log lists the quest taken.
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
-  ASSERT_TRUE(game.RunUntil("the laptop", [](const harness::StateReport& s) { return s.Has("overlay", {"5"}); },
-                            tlk::kFadeFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the laptop", [](const harness::StateReport& s) { return s.Has("overlay", {"5"}); }, tlk::kFadeFrames));
   ASSERT_TRUE(game.RunFrames(tlk::kFadeFrames));
   ASSERT_TRUE(game.ClickWindow("LT_Files"));
   ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "4", tlk::kFadeFrames));
@@ -186,33 +192,37 @@ TEST(TalkReached, ASquadMemberTakesMiraHoltsQuestAndRecruitsPellArdo) {
   ASSERT_TRUE(laptop_window::ClickNth(game, "QUEST_Button", static_cast<size_t>(taken - listed.begin())));
   ASSERT_TRUE(game.State().Has("quest_selected", {std::to_string(tlk::kQuest)}));
   ASSERT_TRUE(game.ClickWindow("QUEST_SelReportButton"));
-  ASSERT_TRUE(game.RunUntil("the report", [](const harness::StateReport& s) {
-    return s.Window("REPORT_Page_Text").has_value() && s.Window("REPORT_Popup_Title").has_value();
-  }, tlk::kFadeFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the report",
+      [](const harness::StateReport& s) {
+        return s.Window("REPORT_Page_Text").has_value() && s.Window("REPORT_Popup_Title").has_value();
+      },
+      tlk::kFadeFrames));
   EXPECT_TRUE(game.ExpectGolden("laptop_quest_report"));
   ASSERT_TRUE(game.ClickWindow("REPORT_Popup_Close"));
-  ASSERT_TRUE(game.RunUntil("the report closed", [](const harness::StateReport& s) {
-    return !s.Window("REPORT_Page_Text").has_value();
-  }, tlk::kFadeFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the report closed", [](const harness::StateReport& s) { return !s.Window("REPORT_Page_Text").has_value(); },
+      tlk::kFadeFrames));
   ASSERT_TRUE(game.ClickWindow("LT_Close"));
-  ASSERT_TRUE(game.RunUntil("the laptop closed", [](const harness::StateReport& s) {
-    return s.Has("overlay", {tlk::kOverlayClosed});
-  }, tlk::kFadeFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the laptop closed", [](const harness::StateReport& s) { return s.Has("overlay", {tlk::kOverlayClosed}); },
+      tlk::kFadeFrames));
 
   // A click on her name in the quick bar opens her character screen on its
   // stats page, her two traits along its bottom.
   ASSERT_TRUE(game.ClickWindow("PQUICK_Toggle"));
-  ASSERT_TRUE(game.RunUntil("her character screen", [](const harness::StateReport& s) {
-    return s.Has("overlay", {"4"}) && s.Window("CD_ShowTrait2").has_value();
-  }, tlk::kFadeFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "her character screen",
+      [](const harness::StateReport& s) { return s.Has("overlay", {"4"}) && s.Window("CD_ShowTrait2").has_value(); },
+      tlk::kFadeFrames));
   ASSERT_TRUE(game.RunFrames(tlk::kFadeFrames));
   EXPECT_TRUE(game.State().Window("CD_ShowTrait1").has_value());
   EXPECT_FALSE(game.State().Window("CD_ShowTrait3").has_value()) << "two traits";
   EXPECT_TRUE(game.ExpectGolden("character_stats_traits"));
   ASSERT_TRUE(game.ClickWindow("CD_CloseButton"));
-  ASSERT_TRUE(game.RunUntil("her character screen closed", [](const harness::StateReport& s) {
-    return s.Has("overlay", {tlk::kOverlayClosed});
-  }, tlk::kFadeFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "her character screen closed",
+      [](const harness::StateReport& s) { return s.Has("overlay", {tlk::kOverlayClosed}); }, tlk::kFadeFrames));
 
   // Cora walks up to Pell, who offers to join. Told to stay, he stays.
   ASSERT_TRUE(tlk::Reach(game, pell, tlk::kTalkRecruiting, tlk::kPhaseOffer));

@@ -20,9 +20,9 @@ namespace trade_looting_test {
 using item_screens::kCoraItems;
 using item_screens::kCoraPrice;
 using item_screens::kOverlayClosed;
+using item_screens::kOverlayLooting;
 using item_screens::kOverlayMilitia;
 using item_screens::kOverlayTrade;
-using item_screens::kOverlayLooting;
 
 // Frames of an overlay's fade-in (0.3 s) and a little more.
 constexpr uint32_t kFadeFrames = 30;
@@ -50,9 +50,12 @@ using item_screens::Holdings;
 using item_screens::RightClick;
 
 ::testing::AssertionResult WaitForScreen(harness::Game& game, const char* overlay) {
-  if (auto open = game.RunUntil("the item screen", [overlay](const harness::StateReport& state) {
-        return state.Has("module", {"0"}) && state.Has("overlay", {overlay});
-      }, 60);
+  if (auto open = game.RunUntil(
+          "the item screen",
+          [overlay](const harness::StateReport& state) {
+            return state.Has("module", {"0"}) && state.Has("overlay", {overlay});
+          },
+          60);
       !open)
     return open;
   return game.RunFrames(kFadeFrames);
@@ -73,9 +76,9 @@ using item_screens::RightClick;
   if (places.empty()) return ::testing::AssertionFailure() << "no trader places";
   if (auto clicked = RightClick(game, places.front()); !clicked) return clicked;
   if (auto closed = game.ClickWindow("TRADER_CloseButton"); !closed) return closed;
-  return game.RunUntil("the trade screen closed", [](const harness::StateReport& s) {
-    return s.Has("overlay", {kOverlayClosed});
-  }, kFadeFrames);
+  return game.RunUntil(
+      "the trade screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {kOverlayClosed}); },
+      kFadeFrames);
 }
 
 }  // namespace trade_looting_test
@@ -111,9 +114,9 @@ TEST(TradeScreen, BuyingTheRifleFromTheStockedTraderSettlesItsPriceOnClosing) {
   EXPECT_EQ(tlt::Count(game.State(), "working_items", "trader"), before.traderItems - 1);
   EXPECT_EQ(game.State().Number("money"), before.money) << "nothing is paid before the screen closes";
   ASSERT_TRUE(game.ClickWindow("TRADER_CloseButton"));
-  ASSERT_TRUE(game.RunUntil("the screen closed", [](const harness::StateReport& s) {
-    return s.Has("overlay", {tlt::kOverlayClosed});
-  }, tlt::kFadeFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {tlt::kOverlayClosed}); },
+      tlt::kFadeFrames));
   const tlt::Holdings bought = tlt::Count(game.State());
   EXPECT_EQ(bought.money, before.money - tlt::kRiflePrice);
   EXPECT_EQ(bought.traderMoney, before.traderMoney + tlt::kRiflePrice);
@@ -137,9 +140,9 @@ TEST(TradeScreen, BuyingTheRifleFromTheStockedTraderSettlesItsPriceOnClosing) {
   EXPECT_FALSE(game.State().Window("SCROLL_Up")->enabled);
 
   ASSERT_TRUE(game.ClickWindow("TRADER_CloseButton"));
-  ASSERT_TRUE(game.RunUntil("the screen closed", [](const harness::StateReport& s) {
-    return s.Has("overlay", {tlt::kOverlayClosed});
-  }, tlt::kFadeFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {tlt::kOverlayClosed}); },
+      tlt::kFadeFrames));
   const tlt::Holdings after = tlt::Count(game.State());
   EXPECT_EQ(after.money, bought.money - pending);
   EXPECT_EQ(after.traderMoney, bought.traderMoney + pending);
@@ -182,9 +185,9 @@ TEST(LootingScreen, TakingFromTheOldMinesChestCommitsOnClosingWithNothingLostOrG
   EXPECT_EQ(tlt::Count(game.State(), "items", "player"), before.playerItems) << "the inventory changes on closing only";
 
   ASSERT_TRUE(game.PressKey(XK_Escape));
-  ASSERT_TRUE(game.RunUntil("the screen closed", [](const harness::StateReport& s) {
-    return s.Has("overlay", {tlt::kOverlayClosed});
-  }, tlt::kFadeFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {tlt::kOverlayClosed}); },
+      tlt::kFadeFrames));
   const tlt::Holdings after = tlt::Count(game.State());
   EXPECT_EQ(after.money, before.money + taken);
   EXPECT_EQ(after.containerItems, 0) << "everything fits Cora's bag";
@@ -235,9 +238,9 @@ TEST(MilitiaScreen, ARifleBoughtFromTheTraderArmsATownsRecruitWithNothingLostOrG
             player + militia);
 
   ASSERT_TRUE(game.ClickWindow("MILITIA_CloseButton"));
-  ASSERT_TRUE(game.RunUntil("the screen closed", [](const harness::StateReport& s) {
-    return s.Has("overlay", {tlt::kOverlayClosed});
-  }, tlt::kFadeFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {tlt::kOverlayClosed}); },
+      tlt::kFadeFrames));
   EXPECT_EQ(game.State().Number("money"), money);
   EXPECT_EQ(tlt::Count(game.State(), "weapon", "militia"), tlt::kRifle) << "the recruit carries the rifle";
   EXPECT_EQ(tlt::Count(game.State(), "items", "player"), player - 1);

@@ -165,9 +165,9 @@ std::optional<size_t> WorkingPlaceOf(const harness::StateReport& state, const ch
 // then until the member has reached it and the screen is open and faded in.
 ::testing::AssertionResult Reach(harness::Game& game, int32_t person, const char* overlay) {
   if (auto talked = harness::TalkTo(game, person); !talked) return talked;
-  if (auto open = game.RunUntil("the screen opened by reaching the person", [overlay](const harness::StateReport& s) {
-        return s.Has("overlay", {overlay});
-      }, kWalkFrames);
+  if (auto open = game.RunUntil(
+          "the screen opened by reaching the person",
+          [overlay](const harness::StateReport& s) { return s.Has("overlay", {overlay}); }, kWalkFrames);
       !open)
     return open;
   return game.RunFrames(kFadeFrames);
@@ -175,9 +175,9 @@ std::optional<size_t> WorkingPlaceOf(const harness::StateReport& state, const ch
 
 ::testing::AssertionResult Close(harness::Game& game, const char* button) {
   if (auto clicked = game.ClickWindow(button); !clicked) return clicked;
-  return game.RunUntil("the screen closed", [](const harness::StateReport& s) {
-    return s.Has("overlay", {kOverlayClosed});
-  }, kFadeFrames);
+  return game.RunUntil(
+      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {kOverlayClosed}); },
+      kFadeFrames);
 }
 
 using item_screens::RightClick;
@@ -263,9 +263,9 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   EXPECT_LT(difference, price);
   EXPECT_EQ(trt::Count(game.State(), "working_items", "player"), traded.playerItems);
   ASSERT_TRUE(game.PressKey(XK_Escape));
-  ASSERT_TRUE(game.RunUntil("the screen closed", [](const harness::StateReport& s) {
-    return s.Has("overlay", {trt::kOverlayClosed});
-  }, trt::kFadeFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {trt::kOverlayClosed}); },
+      trt::kFadeFrames));
   const trt::Holdings changed = trt::Count(game.State());
   EXPECT_EQ(changed.money, traded.money - difference);
   EXPECT_EQ(changed.traderMoney, traded.traderMoney + difference);
@@ -278,7 +278,8 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   EXPECT_EQ(game.State().Number("militia_side"), trt::kSideVillager);
   // The villager's name is drawn afresh in every run: its line may differ.
   ASSERT_TRUE(trt::PointerAside(game));
-  EXPECT_TRUE(item_screens::AreaMatches(game, {"MILITIA_BackgroundFrame"}, "trade_militia_reached", {2, trt::kNamePixels}));
+  EXPECT_TRUE(
+      item_screens::AreaMatches(game, {"MILITIA_BackgroundFrame"}, "trade_militia_reached", {2, trt::kNamePixels}));
   const std::optional<size_t> riflePlace = trt::BagPlaceOf(game.State(), people.member, trt::kRifle);
   ASSERT_TRUE(riflePlace.has_value());
   const auto weapon = game.State().Window("MILITIA_INV_Primary");
@@ -325,18 +326,18 @@ TEST(TradeReached, WithTwoSelectedTheSelectedOneWalksUpAndTradesByRightClickOrBy
   ASSERT_NE(first, nullptr);
   const int32_t member = std::stoi(first->front());
   ASSERT_TRUE(harness::TalkTo(game, people.trader));
-  ASSERT_TRUE(game.RunUntil("the trade opened by reaching the storekeeper", [](const harness::StateReport& s) {
-    return s.Has("overlay", {trt::kOverlayTrade});
-  }, trt::kWalkFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the trade opened by reaching the storekeeper",
+      [](const harness::StateReport& s) { return s.Has("overlay", {trt::kOverlayTrade}); }, trt::kWalkFrames));
   EXPECT_EQ(game.State().Number("trade_member"), member);
   ASSERT_TRUE(game.RunFrames(trt::kFadeFrames));
   ASSERT_TRUE(trt::Close(game, "TRADER_CloseButton"));
 
   ASSERT_TRUE(game.ClickWindow("CMD_Trade"));
   ASSERT_TRUE(harness::OrderOnCharacter(game, people.trader, ::Game::KS::TargetKind::kTrade));
-  ASSERT_TRUE(game.RunUntil("the trade opened from the action bar", [](const harness::StateReport& s) {
-    return !s.Has("overlay", {trt::kOverlayClosed});
-  }, trt::kWalkFrames));
+  ASSERT_TRUE(game.RunUntil(
+      "the trade opened from the action bar",
+      [](const harness::StateReport& s) { return !s.Has("overlay", {trt::kOverlayClosed}); }, trt::kWalkFrames));
   EXPECT_TRUE(game.State().Has("overlay", {trt::kOverlayTrade})) << game.State().Number("overlay").value_or(-1);
   EXPECT_EQ(game.State().Number("trade_member"), member);
   EXPECT_EQ(trt::Count(game.State()).traderMoney, trt::kTraderMoney) << "her own stall, as she keeps it";

@@ -28,18 +28,10 @@ void ReadFields(const std::string& body, Shape& shape) {
     const int32_t field = parser.ReadKeyword(kFields, word);
     if (field == -1 && word.empty()) break;
     switch (field) {
-      case 0:
-        parser.ReadQuotedString(shape.name);
-        break;
-      case 1:
-        parser.ReadFloat3(shape.size);
-        break;
-      case 2:
-        parser.ReadInt(shape.mass);
-        break;
-      default:
-        parser.SkipLine();
-        break;
+      case 0: parser.ReadQuotedString(shape.name); break;
+      case 1: parser.ReadFloat3(shape.size); break;
+      case 2: parser.ReadInt(shape.mass); break;
+      default: parser.SkipLine(); break;
     }
   }
 }

@@ -14,7 +14,8 @@ std::vector<std::string> g_destroyed;
 // A registered singleton that records its destruction under a label.
 class Recorded : public CBaseSingleton {
  public:
-  explicit Recorded(std::string label, bool registered = true) : CBaseSingleton(registered), m_label(std::move(label)) {}
+  explicit Recorded(std::string label, bool registered = true)
+      : CBaseSingleton(registered), m_label(std::move(label)) {}
   ~Recorded() override { g_destroyed.push_back(m_label); }
   void DestroyInstance() override { delete this; }
 
@@ -90,7 +91,8 @@ TEST_F(Singleton, TheLifetimeManagerRefusesTheCallbackBeyondItsCapacity) {
   EXPECT_FALSE(CBaseSingletonManagerLifetimeImpl::Register(nullptr));
   CBaseSingletonList::Release();
   ASSERT_EQ(g_orderCount, CBaseSingletonManagerLifetimeImpl::kMaxCallbacks);
-  for (int i = 0; i < g_orderCount; ++i) EXPECT_EQ(g_order[i], CBaseSingletonManagerLifetimeImpl::kMaxCallbacks - 1 - i);
+  for (int i = 0; i < g_orderCount; ++i)
+    EXPECT_EQ(g_order[i], CBaseSingletonManagerLifetimeImpl::kMaxCallbacks - 1 - i);
 }
 
 // A holder-managed service that counts its creations.

@@ -64,7 +64,8 @@ TEST(SmallObjectAllocator, RequestsGoToTheirFourByteSizeClassOrToTheHeapAbove256
   ASSERT_NE(large, nullptr);
   std::memset(large, 0xAB, 257);
   for (uint32_t i = 0; i < fresh.allocator.GetPoolCount(); ++i) {
-    EXPECT_EQ(FreeBlocks(fresh.allocator.GetPool(i)), fresh.allocator.GetPool(i).GetChunkCount() * fresh.allocator.GetPool(i).GetBlocksPerChunk());
+    EXPECT_EQ(FreeBlocks(fresh.allocator.GetPool(i)),
+              fresh.allocator.GetPool(i).GetChunkCount() * fresh.allocator.GetPool(i).GetBlocksPerChunk());
   }
   fresh.allocator.Deallocate(large, 257);
 }
@@ -474,8 +475,8 @@ TEST(SmallObjectAllocator, EngineStringsAllocateCapacityPlusOneCharactersFromThe
     CBaseWideString wideInside(7, u'x');
     EXPECT_EQ(ProcessUsedBlocks(16), used16);
     EXPECT_EQ(ProcessUsedBlocks(20), used20);
-    CBaseString narrow(16, 'x');       // capacity 16: 17 bytes, the 20-byte class
-    CBaseWideString wide(8, u'x');     // capacity 8: 18 bytes, the 20-byte class
+    CBaseString narrow(16, 'x');    // capacity 16: 17 bytes, the 20-byte class
+    CBaseWideString wide(8, u'x');  // capacity 8: 18 bytes, the 20-byte class
     EXPECT_EQ(ProcessUsedBlocks(20), used20 + 2);
     std::vector<int32_t, CBaseSmallObjectStlAllocator<int32_t>> numbers(4);  // 16 bytes
     EXPECT_EQ(ProcessUsedBlocks(16), used16 + 1);

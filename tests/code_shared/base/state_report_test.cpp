@@ -32,25 +32,29 @@ TEST(StateReportLines, EveryValueStaysOneToken) {
     const char* expected;
   };
   const Case cases[] = {
-      {"numbers", [] {
+      {"numbers",
+       [] {
          CBaseStateReport::CLines lines;
          lines.Add("window", "btn_ok", 10, -4, 80u, uint64_t{24}, true);
          return lines.Text();
        },
        "window btn_ok 10 -4 80 24 1\n"},
-      {"a fraction", [] {
+      {"a fraction",
+       [] {
          CBaseStateReport::CLines lines;
          lines.Add("time", 1.5f, 0.25);
          return lines.Text();
        },
        "time 1.5 0.25\n"},
-      {"spaces and line breaks in a text", [] {
+      {"spaces and line breaks in a text",
+       [] {
          CBaseStateReport::CLines lines;
          lines.Add("name", std::string("Old Mine\nnorth"), "a\tb");
          return lines.Text();
        },
        "name Old_Mine_north a_b\n"},
-      {"an empty text and a key alone", [] {
+      {"an empty text and a key alone",
+       [] {
          CBaseStateReport::CLines lines;
          lines.Add("overlay", "");
          lines.Add("paused");

@@ -78,9 +78,7 @@ bool RunCall(CUtlScriptParser& parser, Call call, std::string& value) {
       value = std::to_string(out);
       return ok;
     }
-    case Call::ReadIntOrMinusOne:
-      value = std::to_string(parser.ReadIntOrMinusOne());
-      return true;
+    case Call::ReadIntOrMinusOne: value = std::to_string(parser.ReadIntOrMinusOne()); return true;
     case Call::ReadIdentifier: {
       std::string out = "unchanged";
       const bool ok = parser.ReadIdentifier(out);
@@ -99,12 +97,9 @@ bool RunCall(CUtlScriptParser& parser, Call call, std::string& value) {
       value = FloatText(out);
       return ok;
     }
-    case Call::SkipWhitespaceStopAtLineEnd:
-      return parser.SkipWhitespace(true);
-    case Call::SkipWhitespace:
-      return parser.SkipWhitespace(false);
-    case Call::SkipLine:
-      return parser.SkipLine();
+    case Call::SkipWhitespaceStopAtLineEnd: return parser.SkipWhitespace(true);
+    case Call::SkipWhitespace: return parser.SkipWhitespace(false);
+    case Call::SkipLine: return parser.SkipLine();
     case Call::PeekNext:
     case Call::PeekNextNonSpace: {
       char out = '?';
@@ -112,18 +107,12 @@ bool RunCall(CUtlScriptParser& parser, Call call, std::string& value) {
       value = std::string(1, out);
       return ok;
     }
-    case Call::SkipComments:
-      return parser.SkipComments();
-    case Call::OpenParenthesis:
-      return parser.OpenBlock(true);
-    case Call::OpenCurly:
-      return parser.OpenBlock(false);
-    case Call::CloseParenthesis:
-      return parser.CloseBlock(true);
-    case Call::SkipComma:
-      return parser.SkipComma();
-    case Call::HasMoreOnLine:
-      return parser.HasMoreOnLine();
+    case Call::SkipComments: return parser.SkipComments();
+    case Call::OpenParenthesis: return parser.OpenBlock(true);
+    case Call::OpenCurly: return parser.OpenBlock(false);
+    case Call::CloseParenthesis: return parser.CloseBlock(true);
+    case Call::SkipComma: return parser.SkipComma();
+    case Call::HasMoreOnLine: return parser.HasMoreOnLine();
     case Call::ReadName: {
       std::string out = "unchanged";
       const bool ok = parser.ReadName(out);
@@ -149,8 +138,11 @@ const std::vector<Case>& Cases() {
   using C = Call;
   static const std::vector<Case> cases = {
       // Integers.
-      {"digits at the end of the text are read although the last Advance fails", "12",
-       {{C::ReadInt, true, "12"}, {C::ReadInt, false, "77"}}, 2, 1},
+      {"digits at the end of the text are read although the last Advance fails",
+       "12",
+       {{C::ReadInt, true, "12"}, {C::ReadInt, false, "77"}},
+       2,
+       1},
       {"a lone minus at the end fails", "-", {{C::ReadInt, false, "77"}}, 1, 1},
       {"a lone plus at the end fails", "  +", {{C::ReadInt, false, "77"}}, 3, 1},
       {"no digits succeed with 0 without moving", "abc", {{C::ReadInt, true, "0"}}, 0, 1},
@@ -159,12 +151,19 @@ const std::vector<Case>& Cases() {
       {"blanks and line ends may follow the sign", "- \n 5x", {{C::ReadInt, true, "-5"}}, 5, 2},
       {"ten digits wrap to all bits set", "4294967295", {{C::ReadUInt, true, "4294967295"}}, 10, 1},
       {"minus one is all bits set unsigned", "-1", {{C::ReadUInt, true, "4294967295"}}, 2, 1},
-      {"overflow wraps", "2147483648 4294967296",
-       {{C::ReadInt, true, "-2147483648"}, {C::ReadInt, true, "0"}}, 21, 1},
-      {"high bytes are blanks", "\xA0\xFF" "7", {{C::ReadInt, true, "7"}}, 3, 1},
+      {"overflow wraps", "2147483648 4294967296", {{C::ReadInt, true, "-2147483648"}, {C::ReadInt, true, "0"}}, 21, 1},
+      {"high bytes are blanks",
+       "\xA0\xFF"
+       "7",
+       {{C::ReadInt, true, "7"}},
+       3,
+       1},
       // Identifiers.
-      {"a byte above 0x7F ends an identifier and is then skipped as a blank", "Gr\xE4n",
-       {{C::ReadIdentifier, true, "Gr"}, {C::SkipWhitespace, true, ""}, {C::ReadIdentifier, true, "n"}}, 4, 1},
+      {"a byte above 0x7F ends an identifier and is then skipped as a blank",
+       "Gr\xE4n",
+       {{C::ReadIdentifier, true, "Gr"}, {C::SkipWhitespace, true, ""}, {C::ReadIdentifier, true, "n"}},
+       4,
+       1},
       {"an identifier may be empty and does not move", "=value", {{C::ReadIdentifier, true, ""}}, 0, 1},
       {"identifiers hold digits and underscores", " 3d_model.x", {{C::ReadIdentifier, true, "3d_model"}}, 9, 1},
       {"only blanks fail an identifier", " \n ", {{C::ReadIdentifier, false, "unchanged"}}, 3, 2},
@@ -197,12 +196,21 @@ const std::vector<Case>& Cases() {
       {"peeking ignores the current character", "a  ", {{C::PeekNextNonSpace, false, "?"}}, 0, 1},
 
       // Comments.
-      {"a block comment between words", "x /* a */ y",
-       {{C::ReadIdentifier, true, "x"}, {C::SkipWhitespace, true, ""}, {C::SkipComments, true, ""}}, 10, 1},
-      {"the closing slash of a block comment can open a line comment", "/* a *//b\nc",
-       {{C::SkipComments, true, ""}}, 10, 2},
-      {"a star after a block comment opens another one", "/* a */*b*/ c",
-       {{C::SkipComments, true, ""}, {C::ReadIdentifier, true, "c"}}, 13, 1},
+      {"a block comment between words",
+       "x /* a */ y",
+       {{C::ReadIdentifier, true, "x"}, {C::SkipWhitespace, true, ""}, {C::SkipComments, true, ""}},
+       10,
+       1},
+      {"the closing slash of a block comment can open a line comment",
+       "/* a *//b\nc",
+       {{C::SkipComments, true, ""}},
+       10,
+       2},
+      {"a star after a block comment opens another one",
+       "/* a */*b*/ c",
+       {{C::SkipComments, true, ""}, {C::ReadIdentifier, true, "c"}},
+       13,
+       1},
       {"a block comment ending the text with a lone star fails", "/* a *", {{C::SkipComments, false, ""}}, 5, 1},
       {"an unterminated block comment fails", "/* a ", {{C::SkipComments, false, ""}}, 5, 1},
       {"a line comment on the last line fails", "// only", {{C::SkipComments, false, ""}}, 7, 1},
@@ -219,18 +227,36 @@ const std::vector<Case>& Cases() {
       {"a comment is not skipped before a comma", "/**/,", {{C::SkipComma, false, ""}}, 0, 1},
       {"typed reads do not skip comments", "/* 1 */ 2", {{C::ReadInt, true, "0"}}, 0, 1},
       // Blocks.
-      {"a block is copied up to its matching bracket", "{ a { b } c } d",
-       {{C::OpenCurly, true, ""}, {C::ReadCurlyBlock, true, "< a { b } c "}}, 12, 1},
-      {"a slash that opens no comment is dropped in a block", "{a/b}",
-       {{C::OpenCurly, true, ""}, {C::ReadCurlyBlock, true, "<ab"}}, 4, 1},
-      {"a dropped slash takes the blanks after it", "{a / b}",
-       {{C::OpenCurly, true, ""}, {C::ReadCurlyBlock, true, "<a b"}}, 6, 1},
-      {"a comment in a block goes with the blanks after it", "{ a /* c */ b\n}",
-       {{C::OpenCurly, true, ""}, {C::ReadCurlyBlock, true, "< a b\n"}}, 14, 2},
-      {"brackets inside quotes count", "{ \"}\" }",
-       {{C::OpenCurly, true, ""}, {C::ReadCurlyBlock, true, "< \""}}, 3, 1},
-      {"an unclosed block keeps what was collected", "{ a",
-       {{C::OpenCurly, true, ""}, {C::ReadCurlyBlock, false, "< a"}}, 3, 1},
+      {"a block is copied up to its matching bracket",
+       "{ a { b } c } d",
+       {{C::OpenCurly, true, ""}, {C::ReadCurlyBlock, true, "< a { b } c "}},
+       12,
+       1},
+      {"a slash that opens no comment is dropped in a block",
+       "{a/b}",
+       {{C::OpenCurly, true, ""}, {C::ReadCurlyBlock, true, "<ab"}},
+       4,
+       1},
+      {"a dropped slash takes the blanks after it",
+       "{a / b}",
+       {{C::OpenCurly, true, ""}, {C::ReadCurlyBlock, true, "<a b"}},
+       6,
+       1},
+      {"a comment in a block goes with the blanks after it",
+       "{ a /* c */ b\n}",
+       {{C::OpenCurly, true, ""}, {C::ReadCurlyBlock, true, "< a b\n"}},
+       14,
+       2},
+      {"brackets inside quotes count",
+       "{ \"}\" }",
+       {{C::OpenCurly, true, ""}, {C::ReadCurlyBlock, true, "< \""}},
+       3,
+       1},
+      {"an unclosed block keeps what was collected",
+       "{ a",
+       {{C::OpenCurly, true, ""}, {C::ReadCurlyBlock, false, "< a"}},
+       3,
+       1},
       // Names and keywords.
       {"a name follows blanks and comments", "  // c\n name", {{C::ReadName, true, "name"}}, 12, 2},
       {"a keyword is found without regard to case", " MATERIAL(", {{C::ReadKeyword, true, "0:MATERIAL"}}, 9, 1},
@@ -242,10 +268,16 @@ const std::vector<Case>& Cases() {
       {"nothing more on a line end", "\n6", {{C::HasMoreOnLine, false, ""}}, 0, 1},
       {"a blank before a lone line end looks at the next line", " \n6", {{C::HasMoreOnLine, true, ""}}, 0, 1},
       {"a blank before a carriage return ends the line", " \r\n6", {{C::HasMoreOnLine, false, ""}}, 0, 1},
-      {"a line comment is looked through", "x // c\n 6",
-       {{C::ReadIdentifier, true, "x"}, {C::HasMoreOnLine, true, ""}}, 1, 1},
-      {"nothing more at the end of the text", "x  ",
-       {{C::ReadIdentifier, true, "x"}, {C::HasMoreOnLine, false, ""}}, 1, 1},
+      {"a line comment is looked through",
+       "x // c\n 6",
+       {{C::ReadIdentifier, true, "x"}, {C::HasMoreOnLine, true, ""}},
+       1,
+       1},
+      {"nothing more at the end of the text",
+       "x  ",
+       {{C::ReadIdentifier, true, "x"}, {C::HasMoreOnLine, false, ""}},
+       1,
+       1},
   };
   return cases;
 }
@@ -305,9 +337,21 @@ TEST(StringParser, vector_reads_keep_the_values_read_before_a_failure) {
 // Floats must come out exactly as the runtime's atof gives them (then rounded
 // to single precision), whatever path the conversion takes.
 TEST(StringParser, floats_match_the_runtime_conversion_bit_for_bit) {
-  std::vector<std::string> numbers = {"0",  "-0", "0.1", "3.14159265358979", "123456789012345.6", "1e400",
-                                      "-1e400", "1e-400", "1.17549435e-38", "16777217", "0.30000001192092896",
-                                      "9007199254740993", "1.", "-.5", "00000000000000000001.5"};
+  std::vector<std::string> numbers = {"0",
+                                      "-0",
+                                      "0.1",
+                                      "3.14159265358979",
+                                      "123456789012345.6",
+                                      "1e400",
+                                      "-1e400",
+                                      "1e-400",
+                                      "1.17549435e-38",
+                                      "16777217",
+                                      "0.30000001192092896",
+                                      "9007199254740993",
+                                      "1.",
+                                      "-.5",
+                                      "00000000000000000001.5"};
   std::mt19937 generator(12345);
   const auto digits = [&](int count) {
     std::string out;

@@ -15,22 +15,14 @@ TEST(SystemInfo, TheLanguageComesFromTheFirstSetLocaleVariable) {
     const char* lang;
     int32_t language;
   } cases[] = {
-      {nullptr, nullptr, "de_DE.UTF-8", 2},
-      {nullptr, "pt_BR.UTF-8", "de_DE.UTF-8", 5},
-      {"fr_FR@euro", "pt_BR", "de_DE", 3},
-      {"", "", "es_ES.ISO-8859-15", 4},  // empty counts as not set
-      {nullptr, nullptr, "en_GB.UTF-8", 0},
-      {nullptr, nullptr, "ja_JP.eucJP", 1},
-      {nullptr, nullptr, "it", 6},
-      {nullptr, nullptr, "PL_pl", 7},
-      {nullptr, nullptr, "ru_RU.KOI8-R", 8},
-      {nullptr, nullptr, "zh_CN.GB18030", 9},
-      {nullptr, nullptr, "cs_CZ.UTF-8", 12},
-      {nullptr, nullptr, "ko_KR.UTF-8", 0},  // never detected, only chosen later
-      {nullptr, nullptr, "C.UTF-8", 0},
-      {"POSIX", nullptr, nullptr, 0},
-      {nullptr, nullptr, "nl_NL.UTF-8", 0},
-      {nullptr, nullptr, "deu", 0},
+      {nullptr, nullptr, "de_DE.UTF-8", 2},  {nullptr, "pt_BR.UTF-8", "de_DE.UTF-8", 5},
+      {"fr_FR@euro", "pt_BR", "de_DE", 3},   {"", "", "es_ES.ISO-8859-15", 4},  // empty counts as not set
+      {nullptr, nullptr, "en_GB.UTF-8", 0},  {nullptr, nullptr, "ja_JP.eucJP", 1},
+      {nullptr, nullptr, "it", 6},           {nullptr, nullptr, "PL_pl", 7},
+      {nullptr, nullptr, "ru_RU.KOI8-R", 8}, {nullptr, nullptr, "zh_CN.GB18030", 9},
+      {nullptr, nullptr, "cs_CZ.UTF-8", 12}, {nullptr, nullptr, "ko_KR.UTF-8", 0},  // never detected, only chosen later
+      {nullptr, nullptr, "C.UTF-8", 0},      {"POSIX", nullptr, nullptr, 0},
+      {nullptr, nullptr, "nl_NL.UTF-8", 0},  {nullptr, nullptr, "deu", 0},
       {nullptr, nullptr, nullptr, 0},
   };
   for (const auto& c : cases) {
@@ -62,13 +54,17 @@ TEST(SystemInfo, FeatureBitsFollowTheIdentificationLeaves) {
     uint8_t b;
   } cases[] = {
       {"nothing reported", {0, allEdx, allEdx, 0, allEdx}, 0, 0},
-      {"fpu, tsc, mmx, cmov", {1, (1u << 0) | (1u << 4) | (1u << 23) | (1u << 15), 0, 0, 0},
-       I::kFeatureFpu | I::kFeatureTsc | I::kFeatureMmx | I::kFeatureCmov, 0},
+      {"fpu, tsc, mmx, cmov",
+       {1, (1u << 0) | (1u << 4) | (1u << 23) | (1u << 15), 0, 0, 0},
+       I::kFeatureFpu | I::kFeatureTsc | I::kFeatureMmx | I::kFeatureCmov,
+       0},
       {"sse sets two bits", {1, 1u << 25, 0, 0, 0}, I::kFeatureSse | I::kFeatureMmxExtensions, 0},
       {"set B", {1, (1u << 19) | (1u << 26), 1u, 0, 0}, 0, I::kFeatureClflush | I::kFeatureSse2 | I::kFeatureSse3},
       {"no extended leaves", {1, 0, 0, 0x80000000u, allEdx}, 0, 0},
-      {"extended", {1, 0, 0, 0x80000001u, (1u << 31) | (1u << 30) | (1u << 22)},
-       I::kFeature3DNow | I::kFeature3DNowExtensions | I::kFeatureMmxExtensions, 0},
+      {"extended",
+       {1, 0, 0, 0x80000001u, (1u << 31) | (1u << 30) | (1u << 22)},
+       I::kFeature3DNow | I::kFeature3DNowExtensions | I::kFeatureMmxExtensions,
+       0},
   };
   for (const auto& c : cases) {
     uint8_t a = 0xEE, b = 0xEE;

@@ -18,8 +18,8 @@ TEST(TextUtil, compare_orders_with_or_without_case) {
     int sign;
   };
   const Case cases[] = {
-      {"abc", "ABD", false, -1}, {"abc", "ABD", true, 1},  {"abc", "ABC", false, 0},  {"abc", "ABC", true, 1},
-      {"ab", "abc", false, -1},  {"abc", "ab", true, 1},   {"", "", true, 0},         {"\xE9", "\xC9", false, 0},
+      {"abc", "ABD", false, -1}, {"abc", "ABD", true, 1},    {"abc", "ABC", false, 0}, {"abc", "ABC", true, 1},
+      {"ab", "abc", false, -1},  {"abc", "ab", true, 1},     {"", "", true, 0},        {"\xE9", "\xC9", false, 0},
       {"\xE9", "e", true, 1},    {"\x9A", "\x8A", false, 0}, {"a", "\xE0", false, -1},
   };
   for (const Case& c : cases) {
@@ -74,10 +74,10 @@ TEST(TextUtil, utf8_names_turn_into_the_code_page_or_are_refused) {
       {"plain.txt", true, "plain.txt"},
       {"\u00C9t\u00E9", true, "\xC9t\xE9"},
       {"\u20AC\u0152\u017E", true, "\x80\x8C\x9E"},  // the bytes 0x80-0x9F
-      {"\u0416", false, ""},                        // not in the code page
-      {"\xC3", false, ""},                          // cut short
-      {"\xC0\xAF", false, ""},                      // overlong
-      {"\xED\xA0\x80", false, ""},                  // a surrogate
+      {"\u0416", false, ""},                         // not in the code page
+      {"\xC3", false, ""},                           // cut short
+      {"\xC0\xAF", false, ""},                       // overlong
+      {"\xED\xA0\x80", false, ""},                   // a surrogate
       {"\xE9t\xE9", false, ""},                      // code-page bytes are not UTF-8
   };
   for (const auto& c : cases) {
@@ -96,9 +96,15 @@ TEST(TextUtil, assign_wide_terminated_appends_one_nul_unit) {
 
 TEST(TextUtil, format_grouped_number_groups_by_three) {
   const std::pair<int32_t, const char*> cases[] = {
-      {0, "0"},          {999, "999"},         {1000, "1,000"},
-      {-1234, "-1,234"}, {-999, "-999"},       {1234567, "1,234,567"},
-      {100000, "100,000"}, {INT32_MIN, "-2,147,483,648"}, {INT32_MAX, "2,147,483,647"},
+      {0, "0"},
+      {999, "999"},
+      {1000, "1,000"},
+      {-1234, "-1,234"},
+      {-999, "-999"},
+      {1234567, "1,234,567"},
+      {100000, "100,000"},
+      {INT32_MIN, "-2,147,483,648"},
+      {INT32_MAX, "2,147,483,647"},
   };
   for (const auto& [value, text] : cases) {
     std::string out;

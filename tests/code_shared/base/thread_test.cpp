@@ -97,7 +97,9 @@ TEST(Thread, TheIdealProcessorIsCheckedAgainstTheAffinityMaskButNeverPinsTheThre
     int32_t index;
     bool accepted;
     int cpusInMask;
-  } cases[] = {{-1, true, ProcessCpus()}, {0, true, ProcessCpus()}, {count - 1, true, ProcessCpus()},
+  } cases[] = {{-1, true, ProcessCpus()},
+               {0, true, ProcessCpus()},
+               {count - 1, true, ProcessCpus()},
                {count, false, ProcessCpus()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);

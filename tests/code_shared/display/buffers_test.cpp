@@ -16,7 +16,7 @@ using dsp_test::RecorderDisplay;
 namespace {
 
 class Buffers : public RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open());
@@ -204,10 +204,8 @@ TEST_F(VertexArrays, classes_have_their_masks_and_strides) {
       {CDspScreenVertices(1, 0).GetFormat(), CDspScreenVertices(1, 0).GetStride(), 0xC002, 32},
       {CDspColorVertices(1, 0).GetFormat(), CDspColorVertices(1, 0).GetStride(), 0x8000, 4},
       {CDspSingleScalarVertices(1, 0).GetFormat(), CDspSingleScalarVertices(1, 0).GetStride(), 0x200000, 4},
-      {CDspCompressed32ByteVertices(1, 0).GetFormat(), CDspCompressed32ByteVertices(1, 0).GetStride(), 0x0C018021,
-       32},
-      {CDspCompressed16ByteVertices(1, 0).GetFormat(), CDspCompressed16ByteVertices(1, 0).GetStride(), 0x04000001,
-       16},
+      {CDspCompressed32ByteVertices(1, 0).GetFormat(), CDspCompressed32ByteVertices(1, 0).GetStride(), 0x0C018021, 32},
+      {CDspCompressed16ByteVertices(1, 0).GetFormat(), CDspCompressed16ByteVertices(1, 0).GetStride(), 0x04000001, 16},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.format, c.expectedFormat);
@@ -229,8 +227,7 @@ TEST_F(VertexArrays, screen_vertices_declare_position_colour_and_three_texture_c
   ASSERT_TRUE(vertices.GetDeclaration(&format, &format, 1, handle));
   const auto created = Device()->LogEntries("CreateVertexDeclaration(");
   ASSERT_EQ(created.size(), 1u);
-  EXPECT_EQ(created[0].rfind("CreateVertexDeclaration({0,0,3,0,0} {0,16,4,10,0} {0,20,2,5,0})", 0), 0u)
-      << created[0];
+  EXPECT_EQ(created[0].rfind("CreateVertexDeclaration({0,0,3,0,0} {0,16,4,10,0} {0,20,2,5,0})", 0), 0u) << created[0];
 }
 
 TEST_F(VertexArrays, copies_and_resizes_keep_the_expected_bytes) {
@@ -359,8 +356,7 @@ TEST_F(VertexArrays, stored_blocks_whose_counts_do_not_fit_are_refused) {
       {"stride smaller than the class's", Block(16, 64), false, 4},
       {"huge stride", Block(0x80000000u, 16), false, 2},
       {"truncated stride", {1, 2}, false, 1},
-      {"element count past the declaration", Block(12, 12, 30, std::vector<CDspVertexElement>(30, position)), true,
-       1},
+      {"element count past the declaration", Block(12, 12, 30, std::vector<CDspVertexElement>(30, position)), true, 1},
       {"element count past the data", Block(12, 12, 3, {position}), true, 1},
       {"element outside the vertex", Block(12, 12, 1, {pastStride}), true, 1},
       {"missing element count", Block(12, 12), true, 1},

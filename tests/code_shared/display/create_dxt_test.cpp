@@ -88,8 +88,9 @@ TEST_P(CreateDxtTest, SingleBlockCases) {
   // Alpha 0 and 255 only: inset 7 gives 248 and 7; 255 takes index 0, 0 index 1.
   std::vector<uint32_t> argb(16);
   for (int k = 0; k < 16; ++k) argb[k] = (k % 3 == 0 ? 0xFF000000u : 0u) | 0x00404040u;
-  out = Compress(v, Block({argb[0], argb[1], argb[2], argb[3], argb[4], argb[5], argb[6], argb[7], argb[8], argb[9],
-                           argb[10], argb[11], argb[12], argb[13], argb[14], argb[15]}),
+  out = Compress(v,
+                 Block({argb[0], argb[1], argb[2], argb[3], argb[4], argb[5], argb[6], argb[7], argb[8], argb[9],
+                        argb[10], argb[11], argb[12], argb[13], argb[14], argb[15]}),
                  4, 4, true);
   EXPECT_EQ(out[0], 248);
   EXPECT_EQ(out[1], 7);
@@ -97,10 +98,11 @@ TEST_P(CreateDxtTest, SingleBlockCases) {
   for (int k = 0; k < 16; ++k) EXPECT_EQ((bits >> (3 * k)) & 7, k % 3 == 0 ? 0u : 1u) << "pixel " << k;
 
   // Black and white: end points white and black, every pixel on its own end.
-  out = Compress(v, Block({0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFFFFFFFF, 0xFF000000,
-                           0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000,
-                           0xFFFFFFFF, 0xFFFFFFFF}),
-                 4, 4, false);
+  out =
+      Compress(v,
+               Block({0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF,
+                      0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF}),
+               4, 4, false);
   // max 0xF8/0xFC inset by 7 -> 0xF1/0xF5, min 0 -> 7; 5:6:5 of (241,245,241) and (7,7,7).
   EXPECT_EQ(out[0] | out[1] << 8, (241 / 8) << 11 | (245 / 4) << 5 | (241 / 8));
   EXPECT_EQ(out[2] | out[3] << 8, (7 / 8) << 11 | (7 / 4) << 5 | (7 / 8));
@@ -140,8 +142,8 @@ TEST(CreateDxtVariants, ByteIdenticalOnRandomAndPhotographicImages) {
     uint32_t w, h;
     bool photo;
   };
-  for (const Case& c : {Case{4, 4, false}, Case{64, 32, false}, Case{36, 100, false}, Case{256, 128, true},
-                        Case{100, 60, true}}) {
+  for (const Case& c :
+       {Case{4, 4, false}, Case{64, 32, false}, Case{36, 100, false}, Case{256, 128, true}, Case{100, 60, true}}) {
     const auto px = c.photo ? PhotoImage(rng, c.w, c.h) : RandomImage(rng, c.w, c.h);
     for (bool alpha : {false, true}) {
       const auto plain = Compress(kVariants[0], px, c.w, c.h, alpha);

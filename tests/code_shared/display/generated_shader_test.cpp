@@ -26,14 +26,14 @@ const CDspShaderVariant kTableVariants[4] = {
 const int32_t kTableRecords[4][1] = {{200}, {300}, {1}, {2}};
 
 class TablePixelShader : public CDspGeneratedPixelShader {
-public:
+ public:
   TablePixelShader() : CDspGeneratedPixelShader(4, 0x20) {}
   void GetVariant(uint32_t index, CDspShaderVariant& variant) const override { variant = kTableVariants[index]; }
   const int32_t* GetConstant(uint32_t index) const override { return kTableRecords[index]; }
 };
 
 class GeneratedShaders : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open());
@@ -88,7 +88,7 @@ TEST_F(GeneratedShaders, slot_tables_follow_the_flag_formulas) {
   EXPECT_EQ(used, 40);
   struct Case {
     int32_t flags, slot;
-  } cases[] = {{0x00, 0}, {0x01, 1}, {0x03, 2}, {0x07, 3}, {0x0F, 4}, {0x10, 5},
+  } cases[] = {{0x00, 0},  {0x01, 1},  {0x03, 2},  {0x07, 3},  {0x0F, 4}, {0x10, 5},
                {0x40, 10}, {0x20, 20}, {0x7F, 39}, {0x02, -1}, {0x05, -1}};
   for (const Case& c : cases) EXPECT_EQ(PixelShaderSlotTable[c.flags], c.slot) << c.flags;
 }
@@ -98,8 +98,8 @@ TEST_F(GeneratedShaders, light_class_and_point_flags_come_from_the_context) {
     uint8_t directional, local, point, receivesShadow;
     uint32_t flags;
   } cases[] = {
-      {0, 0, 0, 0, 0x00},  {1, 3, 3, 0, 0x13},  {1, 8, 8, 0, 0x1F},  {0, 2, 1, 0, 0x00},
-      {0, 3, 3, 1, 0x31},  {1, 0, 0, 0, 0x10},  {0, 5, 5, 0, 0x17},  {0, 7, 6, 0, 0x0F},
+      {0, 0, 0, 0, 0x00}, {1, 3, 3, 0, 0x13}, {1, 8, 8, 0, 0x1F}, {0, 2, 1, 0, 0x00},
+      {0, 3, 3, 1, 0x31}, {1, 0, 0, 0, 0x10}, {0, 5, 5, 0, 0x17}, {0, 7, 6, 0, 0x0F},
   };
   for (const Case& c : cases) {
     CDspContext context;
@@ -271,36 +271,66 @@ TEST(GeneratedClasses, variant_counts_supported_flags_and_record_sizes_match_the
       {"CShdPS_Line", CShdPS_Line::kVariantCount, CShdPS_Line::kSupportedFlags, CShdPS_Line::kFieldCount, 4, 0x20, 0},
       {"CShdVS_Font", CShdVS_Font::kVariantCount, CShdVS_Font::kSupportedFlags, CShdVS_Font::kFieldCount, 2, 0, 2},
       {"CShdPS_Font", CShdPS_Font::kVariantCount, CShdPS_Font::kSupportedFlags, CShdPS_Font::kFieldCount, 4, 0x20, 2},
-      {"CShdVS_TextureQuad_Standard", CShdVS_TextureQuad_Standard::kVariantCount, CShdVS_TextureQuad_Standard::kSupportedFlags, CShdVS_TextureQuad_Standard::kFieldCount, 2, 0, 2},
-      {"CShdPS_TextureQuad_Standard", CShdPS_TextureQuad_Standard::kVariantCount, CShdPS_TextureQuad_Standard::kSupportedFlags, CShdPS_TextureQuad_Standard::kFieldCount, 4, 0x20, 2},
-      {"CShdVS_TextureQuad_MonoColor", CShdVS_TextureQuad_MonoColor::kVariantCount, CShdVS_TextureQuad_MonoColor::kSupportedFlags, CShdVS_TextureQuad_MonoColor::kFieldCount, 2, 0, 1},
-      {"CShdPS_TextureQuad_MonoColor", CShdPS_TextureQuad_MonoColor::kVariantCount, CShdPS_TextureQuad_MonoColor::kSupportedFlags, CShdPS_TextureQuad_MonoColor::kFieldCount, 4, 0x20, 0},
-      {"CShdVS_RGBQuad", CShdVS_RGBQuad::kVariantCount, CShdVS_RGBQuad::kSupportedFlags, CShdVS_RGBQuad::kFieldCount, 2, 0, 1},
-      {"CShdPS_RGBQuad", CShdPS_RGBQuad::kVariantCount, CShdPS_RGBQuad::kSupportedFlags, CShdPS_RGBQuad::kFieldCount, 80, 0x7F, 6},
-      {"CShdVS_YUVQuad", CShdVS_YUVQuad::kVariantCount, CShdVS_YUVQuad::kSupportedFlags, CShdVS_YUVQuad::kFieldCount, 2, 0, 1},
-      {"CShdPS_YUVQuad", CShdPS_YUVQuad::kVariantCount, CShdPS_YUVQuad::kSupportedFlags, CShdPS_YUVQuad::kFieldCount, 80, 0x7F, 8},
-      {"CShdVS_VideoQuad", CShdVS_VideoQuad::kVariantCount, CShdVS_VideoQuad::kSupportedFlags, CShdVS_VideoQuad::kFieldCount, 2, 0, 1},
-      {"CShdPS_VideoQuad", CShdPS_VideoQuad::kVariantCount, CShdPS_VideoQuad::kSupportedFlags, CShdPS_VideoQuad::kFieldCount, 4, 0x20, 4},
-      {"CShdVS_TextureQuad3D_Standard", CShdVS_TextureQuad3D_Standard::kVariantCount, CShdVS_TextureQuad3D_Standard::kSupportedFlags, CShdVS_TextureQuad3D_Standard::kFieldCount, 2, 0, 2},
-      {"CShdPS_TextureQuad3D_Standard", CShdPS_TextureQuad3D_Standard::kVariantCount, CShdPS_TextureQuad3D_Standard::kSupportedFlags, CShdPS_TextureQuad3D_Standard::kFieldCount, 4, 0x20, 2},
-      {"CShdPS_TextureQuad3D_Trans", CShdPS_TextureQuad3D_Trans::kVariantCount, CShdPS_TextureQuad3D_Trans::kSupportedFlags, CShdPS_TextureQuad3D_Trans::kFieldCount, 4, 0x20, 2},
-      {"CShdVS_TextureQuad3D_MonoColor", CShdVS_TextureQuad3D_MonoColor::kVariantCount, CShdVS_TextureQuad3D_MonoColor::kSupportedFlags, CShdVS_TextureQuad3D_MonoColor::kFieldCount, 2, 0, 1},
-      {"CShdPS_TextureQuad3D_MonoColor", CShdPS_TextureQuad3D_MonoColor::kVariantCount, CShdPS_TextureQuad3D_MonoColor::kSupportedFlags, CShdPS_TextureQuad3D_MonoColor::kFieldCount, 4, 0x20, 0},
-      {"CShdVS_Standard", CShdVS_Standard::kVariantCount, CShdVS_Standard::kSupportedFlags, CShdVS_Standard::kFieldCount, 12, 0xF, 2},
-      {"CShdPS_Standard", CShdPS_Standard::kVariantCount, CShdPS_Standard::kSupportedFlags, CShdPS_Standard::kFieldCount, 40, 0x7F, 4},
-      {"CShdVS_SingleColor", CShdVS_SingleColor::kVariantCount, CShdVS_SingleColor::kSupportedFlags, CShdVS_SingleColor::kFieldCount, 12, 0xF, 1},
-      {"CShdPS_SingleColor", CShdPS_SingleColor::kVariantCount, CShdPS_SingleColor::kSupportedFlags, CShdPS_SingleColor::kFieldCount, 40, 0x7F, 6},
-      {"CShdVS_MonoColor", CShdVS_MonoColor::kVariantCount, CShdVS_MonoColor::kSupportedFlags, CShdVS_MonoColor::kFieldCount, 24, 0xF, 3},
-      {"CShdPS_MonoColor", CShdPS_MonoColor::kVariantCount, CShdPS_MonoColor::kSupportedFlags, CShdPS_MonoColor::kFieldCount, 4, 0x20, 0},
-      {"CShdVS_VertexColor", CShdVS_VertexColor::kVariantCount, CShdVS_VertexColor::kSupportedFlags, CShdVS_VertexColor::kFieldCount, 24, 0xF, 1},
-      {"CShdPS_VertexColor", CShdPS_VertexColor::kVariantCount, CShdPS_VertexColor::kSupportedFlags, CShdPS_VertexColor::kFieldCount, 4, 0x20, 0},
-      {"CShdVS_Textured", CShdVS_Textured::kVariantCount, CShdVS_Textured::kSupportedFlags, CShdVS_Textured::kFieldCount, 2, 0, 0},
-      {"CShdPS_Textured", CShdPS_Textured::kVariantCount, CShdPS_Textured::kSupportedFlags, CShdPS_Textured::kFieldCount, 4, 0x20, 2},
-      {"CShdVS_HeatHaze", CShdVS_HeatHaze::kVariantCount, CShdVS_HeatHaze::kSupportedFlags, CShdVS_HeatHaze::kFieldCount, 2, 0, 2},
-      {"CShdPS_Perturpation", CShdPS_Perturpation::kVariantCount, CShdPS_Perturpation::kSupportedFlags, CShdPS_Perturpation::kFieldCount, 4, 0x20, 4},
-      {"CShdVS_ShadowCaster", CShdVS_ShadowCaster::kVariantCount, CShdVS_ShadowCaster::kSupportedFlags, CShdVS_ShadowCaster::kFieldCount, 24, 0xF, 1},
-      {"CShdPS_ShadowCaster", CShdPS_ShadowCaster::kVariantCount, CShdPS_ShadowCaster::kSupportedFlags, CShdPS_ShadowCaster::kFieldCount, 4, 0x20, 0},
-      {"CShdPS_Alpha", CShdPS_Alpha::kVariantCount, CShdPS_Alpha::kSupportedFlags, CShdPS_Alpha::kFieldCount, 4, 0x20, 3},
+      {"CShdVS_TextureQuad_Standard", CShdVS_TextureQuad_Standard::kVariantCount,
+       CShdVS_TextureQuad_Standard::kSupportedFlags, CShdVS_TextureQuad_Standard::kFieldCount, 2, 0, 2},
+      {"CShdPS_TextureQuad_Standard", CShdPS_TextureQuad_Standard::kVariantCount,
+       CShdPS_TextureQuad_Standard::kSupportedFlags, CShdPS_TextureQuad_Standard::kFieldCount, 4, 0x20, 2},
+      {"CShdVS_TextureQuad_MonoColor", CShdVS_TextureQuad_MonoColor::kVariantCount,
+       CShdVS_TextureQuad_MonoColor::kSupportedFlags, CShdVS_TextureQuad_MonoColor::kFieldCount, 2, 0, 1},
+      {"CShdPS_TextureQuad_MonoColor", CShdPS_TextureQuad_MonoColor::kVariantCount,
+       CShdPS_TextureQuad_MonoColor::kSupportedFlags, CShdPS_TextureQuad_MonoColor::kFieldCount, 4, 0x20, 0},
+      {"CShdVS_RGBQuad", CShdVS_RGBQuad::kVariantCount, CShdVS_RGBQuad::kSupportedFlags, CShdVS_RGBQuad::kFieldCount, 2,
+       0, 1},
+      {"CShdPS_RGBQuad", CShdPS_RGBQuad::kVariantCount, CShdPS_RGBQuad::kSupportedFlags, CShdPS_RGBQuad::kFieldCount,
+       80, 0x7F, 6},
+      {"CShdVS_YUVQuad", CShdVS_YUVQuad::kVariantCount, CShdVS_YUVQuad::kSupportedFlags, CShdVS_YUVQuad::kFieldCount, 2,
+       0, 1},
+      {"CShdPS_YUVQuad", CShdPS_YUVQuad::kVariantCount, CShdPS_YUVQuad::kSupportedFlags, CShdPS_YUVQuad::kFieldCount,
+       80, 0x7F, 8},
+      {"CShdVS_VideoQuad", CShdVS_VideoQuad::kVariantCount, CShdVS_VideoQuad::kSupportedFlags,
+       CShdVS_VideoQuad::kFieldCount, 2, 0, 1},
+      {"CShdPS_VideoQuad", CShdPS_VideoQuad::kVariantCount, CShdPS_VideoQuad::kSupportedFlags,
+       CShdPS_VideoQuad::kFieldCount, 4, 0x20, 4},
+      {"CShdVS_TextureQuad3D_Standard", CShdVS_TextureQuad3D_Standard::kVariantCount,
+       CShdVS_TextureQuad3D_Standard::kSupportedFlags, CShdVS_TextureQuad3D_Standard::kFieldCount, 2, 0, 2},
+      {"CShdPS_TextureQuad3D_Standard", CShdPS_TextureQuad3D_Standard::kVariantCount,
+       CShdPS_TextureQuad3D_Standard::kSupportedFlags, CShdPS_TextureQuad3D_Standard::kFieldCount, 4, 0x20, 2},
+      {"CShdPS_TextureQuad3D_Trans", CShdPS_TextureQuad3D_Trans::kVariantCount,
+       CShdPS_TextureQuad3D_Trans::kSupportedFlags, CShdPS_TextureQuad3D_Trans::kFieldCount, 4, 0x20, 2},
+      {"CShdVS_TextureQuad3D_MonoColor", CShdVS_TextureQuad3D_MonoColor::kVariantCount,
+       CShdVS_TextureQuad3D_MonoColor::kSupportedFlags, CShdVS_TextureQuad3D_MonoColor::kFieldCount, 2, 0, 1},
+      {"CShdPS_TextureQuad3D_MonoColor", CShdPS_TextureQuad3D_MonoColor::kVariantCount,
+       CShdPS_TextureQuad3D_MonoColor::kSupportedFlags, CShdPS_TextureQuad3D_MonoColor::kFieldCount, 4, 0x20, 0},
+      {"CShdVS_Standard", CShdVS_Standard::kVariantCount, CShdVS_Standard::kSupportedFlags,
+       CShdVS_Standard::kFieldCount, 12, 0xF, 2},
+      {"CShdPS_Standard", CShdPS_Standard::kVariantCount, CShdPS_Standard::kSupportedFlags,
+       CShdPS_Standard::kFieldCount, 40, 0x7F, 4},
+      {"CShdVS_SingleColor", CShdVS_SingleColor::kVariantCount, CShdVS_SingleColor::kSupportedFlags,
+       CShdVS_SingleColor::kFieldCount, 12, 0xF, 1},
+      {"CShdPS_SingleColor", CShdPS_SingleColor::kVariantCount, CShdPS_SingleColor::kSupportedFlags,
+       CShdPS_SingleColor::kFieldCount, 40, 0x7F, 6},
+      {"CShdVS_MonoColor", CShdVS_MonoColor::kVariantCount, CShdVS_MonoColor::kSupportedFlags,
+       CShdVS_MonoColor::kFieldCount, 24, 0xF, 3},
+      {"CShdPS_MonoColor", CShdPS_MonoColor::kVariantCount, CShdPS_MonoColor::kSupportedFlags,
+       CShdPS_MonoColor::kFieldCount, 4, 0x20, 0},
+      {"CShdVS_VertexColor", CShdVS_VertexColor::kVariantCount, CShdVS_VertexColor::kSupportedFlags,
+       CShdVS_VertexColor::kFieldCount, 24, 0xF, 1},
+      {"CShdPS_VertexColor", CShdPS_VertexColor::kVariantCount, CShdPS_VertexColor::kSupportedFlags,
+       CShdPS_VertexColor::kFieldCount, 4, 0x20, 0},
+      {"CShdVS_Textured", CShdVS_Textured::kVariantCount, CShdVS_Textured::kSupportedFlags,
+       CShdVS_Textured::kFieldCount, 2, 0, 0},
+      {"CShdPS_Textured", CShdPS_Textured::kVariantCount, CShdPS_Textured::kSupportedFlags,
+       CShdPS_Textured::kFieldCount, 4, 0x20, 2},
+      {"CShdVS_HeatHaze", CShdVS_HeatHaze::kVariantCount, CShdVS_HeatHaze::kSupportedFlags,
+       CShdVS_HeatHaze::kFieldCount, 2, 0, 2},
+      {"CShdPS_Perturpation", CShdPS_Perturpation::kVariantCount, CShdPS_Perturpation::kSupportedFlags,
+       CShdPS_Perturpation::kFieldCount, 4, 0x20, 4},
+      {"CShdVS_ShadowCaster", CShdVS_ShadowCaster::kVariantCount, CShdVS_ShadowCaster::kSupportedFlags,
+       CShdVS_ShadowCaster::kFieldCount, 24, 0xF, 1},
+      {"CShdPS_ShadowCaster", CShdPS_ShadowCaster::kVariantCount, CShdPS_ShadowCaster::kSupportedFlags,
+       CShdPS_ShadowCaster::kFieldCount, 4, 0x20, 0},
+      {"CShdPS_Alpha", CShdPS_Alpha::kVariantCount, CShdPS_Alpha::kSupportedFlags, CShdPS_Alpha::kFieldCount, 4, 0x20,
+       3},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(row.variants, row.expectedVariants) << row.name;

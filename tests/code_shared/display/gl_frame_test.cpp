@@ -36,7 +36,7 @@ struct ColoredVertex {
 static_assert(sizeof(ColoredVertex) == 24);
 
 class GlFrame : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     SetDirect3DFactory(GlDirect3DCreate9);
     ASSERT_TRUE(CreateDspMain(0, nullptr, nullptr, false));

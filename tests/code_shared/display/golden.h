@@ -20,8 +20,8 @@ namespace golden_test {
 
 inline std::string GoldenPath(const std::string& name) { return std::string(KST_GOLDEN_DIR) + "/" + name + ".png"; }
 
-inline void ExpectGolden(const std::string& name, const std::vector<uint32_t>& pixels, uint32_t width,
-                         uint32_t height, int tolerance) {
+inline void ExpectGolden(const std::string& name, const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height,
+                         int tolerance) {
   ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * height);
   const std::string path = GoldenPath(name);
   const char* update = std::getenv("KST_UPDATE_GOLDEN");
@@ -31,7 +31,8 @@ inline void ExpectGolden(const std::string& name, const std::vector<uint32_t>& p
     std::memcpy(image.Bytes().data(), pixels.data(), pixels.size() * 4);
     std::vector<uint8_t> png;
     ASSERT_EQ(d3dx9::EncodePng(image, png), d3dx9::kOk);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     GTEST_SKIP() << "wrote " << path;
   }
   std::ifstream file(path, std::ios::binary);

@@ -75,7 +75,7 @@ TEST_F(DisplayMain, windowed_sizes_of_zero_become_four) {
 }
 
 class RefreshChoice : public RecorderDisplay {
-protected:
+ protected:
   RecorderSetup MakeSetup() override {
     RecorderSetup setup;
     setup.modes = {{800, 600, 85, D3DFMT_X8R8G8B8},
@@ -133,7 +133,7 @@ TEST_F(RefreshChoice, full_screen_devices_present_at_the_chosen_mode) {
 }
 
 class TwoSamplesOnly : public RecorderDisplay {
-protected:
+ protected:
   RecorderSetup MakeSetup() override {
     RecorderSetup setup;
     setup.multiSampleTypes = {D3DMULTISAMPLE_NONE, D3DMULTISAMPLE_2_SAMPLES};
@@ -155,7 +155,7 @@ TEST_F(TwoSamplesOnly, the_multisample_index_is_used_only_when_that_exact_type_i
 }
 
 class OldPixelShaders : public RecorderDisplay {
-protected:
+ protected:
   RecorderSetup MakeSetup() override {
     RecorderSetup setup;
     setup.pixelShaderVersion = D3DPS_VERSION(1, 4);
@@ -174,7 +174,7 @@ TEST_F(OldPixelShaders, a_device_below_shader_model_two_is_released_with_everyth
 }
 
 class RefusedDevice : public RecorderDisplay {
-protected:
+ protected:
   RecorderSetup MakeSetup() override {
     RecorderSetup setup;
     setup.createDeviceResult = D3DERR_NOTAVAILABLE;
@@ -190,7 +190,7 @@ TEST_F(RefusedDevice, a_refused_device_shows_the_fatal_error_box_with_the_error_
 }
 
 class NoDirect3D : public RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     SetDirect3DFactory(nullptr);
     CDspMainDX9::ShowMessageBox = dsp_test::CaptureBox;
@@ -316,7 +316,7 @@ TEST_F(DisplayMain, a_frame_begins_and_ends_with_the_scene_and_a_present) {
   ASSERT_TRUE(Main()->EndFrame());
   EXPECT_EQ(Main()->DeviceState, 0);
   const std::vector<std::string> expected = {
-      "TestCooperativeLevel() = D3D_OK", "ShowCursor(0)",  "BeginScene() = D3D_OK",
+      "TestCooperativeLevel() = D3D_OK",   "ShowCursor(0)",       "BeginScene() = D3D_OK",
       "SetViewport(0, 0, 320, 240, 0, 1)", "EndScene() = D3D_OK", "Present() = D3D_OK"};
   EXPECT_EQ(Device()->Log(), expected);
 }
@@ -363,7 +363,7 @@ TEST_F(DisplayMain, a_failed_reset_leaves_the_device_not_ready) {
 }
 
 class ResetCounter final : public CDspHandleObject {
-public:
+ public:
   void Destroy() override {
     ++destroyed;
     CDspMain::Instance->ReleaseHandle(handle);
@@ -448,7 +448,7 @@ TEST_F(DisplayMain, toggling_full_screen_resets_at_the_mode_size) {
 namespace {
 
 class HookedDisplay : public RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     events().clear();
     CDspTextureHooks::Instance = CDspTextureHooks{};
@@ -482,12 +482,12 @@ protected:
 };
 
 class RecordingView final : public CDspDeviceObjectDX9 {
-public:
+ public:
   explicit RecordingView(std::vector<std::string>& log) : log_(log) {}
   void OnDeviceLost() override { log_.push_back("view lost"); }
   void OnDeviceReset() override { log_.push_back("view reset"); }
 
-private:
+ private:
   std::vector<std::string>& log_;
 };
 
@@ -498,9 +498,8 @@ TEST_F(HookedDisplay, a_reset_drops_and_rebuilds_textures_and_views_around_the_d
   ASSERT_GE(index, 0);
   Device()->InjectDeviceLoss(0);
   ASSERT_TRUE(Main()->BeginFrame());
-  EXPECT_EQ(events(),
-            (std::vector<std::string>{"destroy", "create 6000", "textures lost", "view lost", "textures reset",
-                                      "view reset"}));
+  EXPECT_EQ(events(), (std::vector<std::string>{"destroy", "create 6000", "textures lost", "view lost",
+                                                "textures reset", "view reset"}));
   Main()->ReleaseViewHandle(index);
   events().clear();
   ASSERT_TRUE(Open());  // a new device replaces the registry
@@ -513,7 +512,8 @@ TEST_F(HookedDisplay, the_cursor_takes_level_zero_of_its_texture_and_shows) {
             D3D_OK);
   Device()->ClearLog();
   Main()->SetCursorTexture(nullptr, 3, 4);
-  const std::string expected = "SetCursorProperties(3, 4, #" + std::to_string(RecorderDevice9::ObjectId(cursor())) + ")";
+  const std::string expected =
+      "SetCursorProperties(3, 4, #" + std::to_string(RecorderDevice9::ObjectId(cursor())) + ")";
   EXPECT_EQ(Device()->Log(), (std::vector<std::string>{expected, "ShowCursor(1)"}));
   EXPECT_TRUE(Device()->CursorVisible());
 }

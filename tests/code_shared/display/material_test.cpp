@@ -28,7 +28,7 @@ using RecordBuilder = CMaterialRecordWriter;
 
 // A family material that answers its code and remembers who made it.
 class FamilyMaterial : public CDspMaterial {
-public:
+ public:
   FamilyMaterial(uint16_t code, int32_t maker, CBaseMemoryStreamIn& stream)
       : CDspMaterial(0, stream), Code(code), Maker(maker) {}
   uint16_t GetTypeCode() const override { return Code; }
@@ -38,7 +38,7 @@ public:
 };
 
 class FamilyCallbacks : public CDspMaterialCallbacks {
-public:
+ public:
   FamilyCallbacks(int32_t id, uint16_t code) : Id(id), Code(code) {}
   CDspMaterial* CreateMaterial(uint16_t typeCode, CBaseMemoryStreamIn& stream) override {
     ++Asked;
@@ -51,7 +51,7 @@ public:
 };
 
 class Materials : public dsp_test::RecorderScreenView {
-protected:
+ protected:
   static CDspMaterial* Read(const std::vector<uint8_t>& bytes, int32_t* end = nullptr) {
     CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
     CDspMaterial* material = ReadMaterial(stream);

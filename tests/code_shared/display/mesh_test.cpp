@@ -25,7 +25,7 @@ using Kit::SceneResource::WriteStoredMesh;
 
 // A material of `passes` passes that records what the mesh told it.
 class PassMaterial : public CDspMaterial {
-public:
+ public:
   explicit PassMaterial(int32_t passes, uint32_t request = 0x1) : CDspMaterial(0), Passes(passes), Request(request) {}
   uint16_t GetTypeCode() const override { return DspTypeCode('t', 't'); }
   uint32_t Bind(CDspView&, CDspContext&, CDspMaterialDynamicData*) override { return Request; }
@@ -71,8 +71,7 @@ std::vector<uint8_t> Bytes(const StoredMesh& mesh) {
 }
 
 class Meshes : public dsp_test::RecorderScreenView {
-protected:
-
+ protected:
   std::unique_ptr<CDspStaticMesh> Read(const std::vector<uint8_t>& bytes) {
     CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
     return std::make_unique<CDspStaticMesh>(in);
@@ -83,11 +82,11 @@ protected:
 
 }  // namespace mesh_test
 
+using mesh_test::Bytes;
 using mesh_test::Meshes;
 using mesh_test::PassMaterial;
 using mesh_test::Quad;
 using mesh_test::StoredMesh;
-using mesh_test::Bytes;
 
 TEST_F(Meshes, MultipassDrawsTurnFogOffBetweenPassesAndTellEndPasses) {
   auto mesh = Read(Bytes(Quad()));
@@ -135,8 +134,10 @@ TEST_F(Meshes, StoredMeshSwitchesToThirtyTwoBitIndicesAtSixtyFiveThousandFiveHun
     EXPECT_EQ(mesh->GetVertexCount(), vertices);
     PassMaterial one(1);
     mesh->Render(*m_view, m_context, one, nullptr);
-    EXPECT_EQ(Device()->LogEntries("DrawIndexedPrimitive(").back().rfind(
-                  "DrawIndexedPrimitive(4, 0, 0, " + std::to_string(vertices) + ", 0, 1)", 0),
+    EXPECT_EQ(Device()
+                  ->LogEntries("DrawIndexedPrimitive(")
+                  .back()
+                  .rfind("DrawIndexedPrimitive(4, 0, 0, " + std::to_string(vertices) + ", 0, 1)", 0),
               0u);
     CDspMeshGeometry geometry;
     EXPECT_EQ(mesh->ExtractGeometry(geometry), vertices == 65535u);

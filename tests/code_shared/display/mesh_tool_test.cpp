@@ -35,10 +35,8 @@ struct Grid {
         const uint32_t v = r * columns + c;
         for (uint32_t i : {v, v + columns, v + 1, v + 1, v + columns, v + columns + 1}) list.push_back(i);
       }
-    if (bigIndices)
-      indices = std::make_unique<CDspBigIndices>(static_cast<uint32_t>(list.size()), 0);
-    else
-      indices = std::make_unique<CDspStdIndices>(static_cast<uint32_t>(list.size()), 0);
+    if (bigIndices) indices = std::make_unique<CDspBigIndices>(static_cast<uint32_t>(list.size()), 0);
+    else indices = std::make_unique<CDspStdIndices>(static_cast<uint32_t>(list.size()), 0);
     if (indices->LockAll(data)) {
       for (size_t i = 0; i < list.size(); ++i) {
         if (bigIndices) {
@@ -56,7 +54,7 @@ struct Grid {
 };
 
 class MeshTool : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open());

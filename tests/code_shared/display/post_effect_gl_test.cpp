@@ -297,9 +297,9 @@ TEST_F(PostEffectGl, GlowAddsWhatLiesAboveTheThreshold) {
       SCOPED_TRACE(testing::Message() << passes << " passes, weight " << weight);
       sequences_.clear();
       glow.passes = passes;
-      CDspPostEffectSequence& seq = Start(
-          {pfx::Entry{pfx::kGlowCode, pfx::WriteGlowPayload(glow), {WholeRun(weight < 1.0f ? 2.0f : 0.0f)}}},
-          weight < 1.0f ? 1.0f : 0.5f);
+      CDspPostEffectSequence& seq =
+          Start({pfx::Entry{pfx::kGlowCode, pfx::WriteGlowPayload(glow), {WholeRun(weight < 1.0f ? 2.0f : 0.0f)}}},
+                weight < 1.0f ? 1.0f : 0.5f);
       const float expected[3] = {frame[0] + (frame[0] - 0.5f) / 0.5f * 0.25f * weight, frame[1], frame[2]};
       ExpectAll(Run(0xFFCC6633u), expected, 1);
       EXPECT_EQ(static_cast<const CDspPostEffectGlow&>(*seq.GetEntries()[0].effect).GetPassCounter(), passes);
@@ -366,9 +366,8 @@ TEST_F(PostEffectGl, OverlayWithTheSecondImageTintsItsCellByTheFrame) {
   WriteFile("cells.dds", dsp_texture_test::MakeDds(dsp_texture_test::DdsLayout{}, [](uint32_t, uint32_t, uint32_t i) {
               return uint8_t(i % 4 == 0 && i / 4 % 4 < 2 ? 0 : 255);  // b, g, r, a
             }));
-  WriteFile("grey.dds", dsp_texture_test::MakeDds(dsp_texture_test::DdsLayout{}, [](uint32_t, uint32_t, uint32_t) {
-              return uint8_t(128);
-            }));
+  WriteFile("grey.dds", dsp_texture_test::MakeDds(dsp_texture_test::DdsLayout{},
+                                                  [](uint32_t, uint32_t, uint32_t) { return uint8_t(128); }));
   pfx::Overlay o;
   o.images[0] = "cells.dds";
   o.images[1] = "grey.dds";

@@ -61,8 +61,8 @@ TEST(PostEffectSequence, VersionOneHasTheDefaultDurationAndNoDurationField) {
 TEST(PostEffectSequence, KeyWeightsFadeInAndOut) {
   pfx::Sequence s;
   s.duration = 20.0f;
-  s.entries = {EventsEntry({MakeKey(2, 4, 1, 1)}),                       // ease in, t^2
-               EventsEntry({MakeKey(1, 8, 0, 0)}),                       // no fades
+  s.entries = {EventsEntry({MakeKey(2, 4, 1, 1)}),                          // ease in, t^2
+               EventsEntry({MakeKey(1, 8, 0, 0)}),                          // no fades
                EventsEntry({MakeKey(0, 10, 0, 0), MakeKey(0, 10, 5, 5)})};  // first key wins
   auto seq = Load(pfx::WriteSequence(s));
   ASSERT_TRUE(seq->IsLoaded()) << seq->GetError();
@@ -176,8 +176,8 @@ TEST(PostEffectSequence, DamagedFilesAreRefusedWhole) {
     for (int k = 0; k < 4; ++k) b[offset + k] = uint8_t(value >> (8 * k));
     return b;
   };
-  for (const auto& bad : {patched(0, 0), patched(0, 3), patched(8, 0xFFFFFFFF), patched(12, 0x626C7571),
-                          patched(20, 0x10000000)}) {
+  for (const auto& bad :
+       {patched(0, 0), patched(0, 3), patched(8, 0xFFFFFFFF), patched(12, 0x626C7571), patched(20, 0x10000000)}) {
     auto seq = Load(bad);
     EXPECT_FALSE(seq->IsLoaded());
     EXPECT_TRUE(seq->GetEntries().empty());
@@ -212,7 +212,8 @@ TEST(PostEffectGrading, PayloadVersionsAndWriteBack) {
       {pfx::kColorMatrixCode, pfx::WriteColorMatrixPayload(on, 1), pfx::WriteColorMatrixPayload(on, 2)},
       {pfx::kColorMatrixCode, pfx::WriteColorMatrixPayload(on, 3), {}},
       {pfx::kColorMatrixCode, pfx::WriteColorMatrixPayload(on, 0), {}},
-      {pfx::kGammaRampCode, pfx::WriteGammaRampPayload(color, "ramp.dds"), pfx::WriteGammaRampPayload(color, "ramp.dds")},
+      {pfx::kGammaRampCode, pfx::WriteGammaRampPayload(color, "ramp.dds"),
+       pfx::WriteGammaRampPayload(color, "ramp.dds")},
       {pfx::kGammaRampCode, pfx::WriteGammaRampPayload(color, "ramp.dds", 2), {}},
   };
   for (const Case& c : cases) {
@@ -259,12 +260,9 @@ TEST(PostEffectBlur, PayloadVersionsKernelsAndLimits) {
     float spread;
   };
   const Case cases[] = {
-      {square, 1, true, false, 0.0f},  // no spread and no direction before version 2
-      {square, 2, true, false, 0.5f},
-      {line, 3, true, true, 0.5f},  // mask flag as four bytes, directional as one
-      {line, 4, true, true, 0.5f},
-      {line, 5, false, false, 0.0f},
-      {line, 0, false, false, 0.0f},
+      {square, 1, true, false, 0.0f},                               // no spread and no direction before version 2
+      {square, 2, true, false, 0.5f}, {line, 3, true, true, 0.5f},  // mask flag as four bytes, directional as one
+      {line, 4, true, true, 0.5f},    {line, 5, false, false, 0.0f}, {line, 0, false, false, 0.0f},
   };
   for (const Case& c : cases) {
     const auto payload = pfx::WriteBlurPayload(c.blur, c.version);
@@ -385,9 +383,9 @@ TEST(PostEffectSlideShow, WindowsFadesAndAngles) {
     bool drawn;
     float alpha;
   };
-  for (const Case& c : {Case{1.0f, 1, false, 0}, Case{5.0f, 1, false, 0}, Case{1.5f, 1, true, 0.4f},
-                        Case{2.0f, 1, true, 0.8f}, Case{4.0f, 1, true, 0.4f}, Case{2.0f, 0.5f, true, 0.4f},
-                        Case{2.0f, 0.0f, false, 0}}) {
+  for (const Case& c :
+       {Case{1.0f, 1, false, 0}, Case{5.0f, 1, false, 0}, Case{1.5f, 1, true, 0.4f}, Case{2.0f, 1, true, 0.8f},
+        Case{4.0f, 1, true, 0.4f}, Case{2.0f, 0.5f, true, 0.4f}, Case{2.0f, 0.0f, false, 0}}) {
     CDspPostEffectSlideShow::State state;
     EXPECT_EQ(CDspPostEffectSlideShow::EvaluateSlide(slide, c.time, c.weight, state), c.drawn) << "time " << c.time;
     if (c.drawn) {
@@ -413,10 +411,10 @@ TEST(PostEffectSlideShow, WindowsFadesAndAngles) {
   EXPECT_EQ(std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition()), payload);
 
   for (const auto& bad : {pfx::WriteSlideShowPayload({a}, 2), [&] {
-         auto p = pfx::WriteSlideShowPayload({a});
-         p[4] = 200;  // more slides than the data holds
-         return p;
-       }()}) {
+                            auto p = pfx::WriteSlideShowPayload({a});
+                            p[4] = 200;  // more slides than the data holds
+                            return p;
+                          }()}) {
     CBaseMemoryStreamIn badStream(bad.data(), uint32_t(bad.size()), false, false);
     EXPECT_EQ(DspCreatePostEffect(pfx::kSlideShowCode, badStream), nullptr);
   }
@@ -543,8 +541,8 @@ TEST(PostEffectOverlay, AgeingMovesGrowsFadesAndRemoves) {
     EXPECT_FLOAT_EQ(p.y, 0.5f - std::cos(0.5f) * 0.5f);
     EXPECT_FLOAT_EQ(p.alpha, 0.5f);
     EXPECT_FLOAT_EQ(p.scaleX, 1.5f);
-    EXPECT_EQ(p.scaleY, 1.0f);           // no growth time
-    EXPECT_EQ(p.drawX, 0.5f);            // until prepared
+    EXPECT_EQ(p.scaleY, 1.0f);  // no growth time
+    EXPECT_EQ(p.drawX, 0.5f);   // until prepared
   }
   overlay->PrepareSource(nullptr, nullptr);
   EXPECT_EQ(overlay->GetParticles()[0].drawX, overlay->GetParticles()[0].x);
@@ -569,10 +567,10 @@ TEST(PostEffect, BlendModeColourAdjustment) {
     int32_t mode;
     float color[4], adjust[4];
   };
-  for (const Case& c : {Case{1, {0.4f, 0.2f, 0.1f, 0.5f}, {1, 1, 1, 1}}, Case{3, {0.4f, 0.2f, 0.1f, 0.5f}, {1, 1, 1, 1}},
-                        Case{4, {0.8f, 0.4f, 0.2f, 0.5f}, {1, 1, 1, 0.5f}},
-                        Case{6, {0.8f, 0.4f, 0.2f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}},
-                        Case{5, {0.8f, 0.4f, 0.2f, 0.5f}, {1, 1, 1, 1}}}) {
+  for (const Case& c :
+       {Case{1, {0.4f, 0.2f, 0.1f, 0.5f}, {1, 1, 1, 1}}, Case{3, {0.4f, 0.2f, 0.1f, 0.5f}, {1, 1, 1, 1}},
+        Case{4, {0.8f, 0.4f, 0.2f, 0.5f}, {1, 1, 1, 0.5f}}, Case{6, {0.8f, 0.4f, 0.2f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}},
+        Case{5, {0.8f, 0.4f, 0.2f, 0.5f}, {1, 1, 1, 1}}}) {
     float color[4], adjust[4];
     DspPostEffectBlendColors(c.mode, rgba, color, adjust);
     for (int k = 0; k < 4; ++k) {
@@ -585,9 +583,10 @@ TEST(PostEffect, BlendModeColourAdjustment) {
 TEST(PostEffectKit, TextSourceBuildsTheSequence) {
   pfx::Sequence s;
   std::string error;
-  ASSERT_TRUE(pfx::ParseSequenceSource("duration 3 # seconds\neffect events\nkey 0 3 1 2 0.5 2 2 0.5\n"
-                                            "event 0.5 0 1 0 0 0 0 0 click.wav -\n",
-                                            s, error))
+  ASSERT_TRUE(
+      pfx::ParseSequenceSource("duration 3 # seconds\neffect events\nkey 0 3 1 2 0.5 2 2 0.5\n"
+                               "event 0.5 0 1 0 0 0 0 0 click.wav -\n",
+                               s, error))
       << error;
   auto seq = Load(pfx::WriteSequence(s));
   ASSERT_TRUE(seq->IsLoaded()) << seq->GetError();
@@ -623,13 +622,30 @@ TEST(PostEffectKit, TextSourceGivesGlowOverlayAndSlidesEveryField) {
   sparks.grid[0] = 4;
   sparks.grid[1] = 2;
   sparks.images[0] = "sparks.tga";
-  const float p[22] = {0.4f, 0.6f, 0.1f, 5, 3, 1.5f, 0.25f, 0.75f, 0.5f, 0.2f, 0.1f,
-                       0.3f, 0.7f, 0.2f, 1.25f, 2.5f, 0.5f, 0.25f, 4, 1, 1.5f, 0.4f};
-  float* fields[] = {&sparks.centre[0], &sparks.centre[1], &sparks.positionSpread, nullptr, nullptr,
-                     &sparks.life, &sparks.lifeSpread, &sparks.fade, &sparks.fadeSpread, &sparks.size[0],
-                     &sparks.size[1], &sparks.sizeSpread, &sparks.rotation, &sparks.rotationSpread,
-                     &sparks.growthTime[0], &sparks.growthTime[1], &sparks.growthSpread[0], &sparks.growthSpread[1],
-                     &sparks.travelTime, &sparks.travelTimeSpread, &sparks.direction, &sparks.directionSpread};
+  const float p[22] = {0.4f, 0.6f, 0.1f, 5,     3,    1.5f, 0.25f, 0.75f, 0.5f, 0.2f, 0.1f,
+                       0.3f, 0.7f, 0.2f, 1.25f, 2.5f, 0.5f, 0.25f, 4,     1,    1.5f, 0.4f};
+  float* fields[] = {&sparks.centre[0],
+                     &sparks.centre[1],
+                     &sparks.positionSpread,
+                     nullptr,
+                     nullptr,
+                     &sparks.life,
+                     &sparks.lifeSpread,
+                     &sparks.fade,
+                     &sparks.fadeSpread,
+                     &sparks.size[0],
+                     &sparks.size[1],
+                     &sparks.sizeSpread,
+                     &sparks.rotation,
+                     &sparks.rotationSpread,
+                     &sparks.growthTime[0],
+                     &sparks.growthTime[1],
+                     &sparks.growthSpread[0],
+                     &sparks.growthSpread[1],
+                     &sparks.travelTime,
+                     &sparks.travelTimeSpread,
+                     &sparks.direction,
+                     &sparks.directionSpread};
   for (int k = 0; k < 22; ++k)
     if (fields[k] != nullptr) *fields[k] = p[k];
   sparks.baseCount = 5;
@@ -640,7 +656,11 @@ TEST(PostEffectKit, TextSourceGivesGlowOverlayAndSlidesEveryField) {
   tinted.secondImage = true;
   tinted.size[0] = tinted.size[1] = 1;
   tinted.centre[0] = tinted.centre[1] = 0;
-  pfx::Slide flare{"flare.tga", 1, 0.5f, 2, {3, 0.1f, 0.2f, 0.5f, {1, 0.9f, 0.8f, 0.7f}, 0.25f},
+  pfx::Slide flare{"flare.tga",
+                   1,
+                   0.5f,
+                   2,
+                   {3, 0.1f, 0.2f, 0.5f, {1, 0.9f, 0.8f, 0.7f}, 0.25f},
                    {-3, 0.3f, 0.4f, 2, {0.5f, 0.6f, 0.4f, 0}, 0.5f}};
   pfx::Slide blank{"", 5, 0, 1, {0, 0, 0, 1, {1, 1, 1, 1}, 0}, {0, 0, 0, 1, {1, 1, 1, 1}, 0}};
   const std::vector<uint8_t> expected[] = {pfx::WriteGlowPayload(glow), pfx::WriteOverlayPayload(sparks),

@@ -23,7 +23,7 @@ inline void CaptureBox(void* /*window*/, const char* title, const char* text) {
 }
 
 class RecorderDisplay : public ::testing::Test {
-protected:
+ protected:
   // Tests change the adapter before SetUp runs by overriding this.
   virtual RecorderSetup MakeSetup() { return RecorderSetup{}; }
 
@@ -59,7 +59,7 @@ protected:
 
 // An open device with one screen view of every pass kind.
 class RecorderScreenView : public RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open());

@@ -143,7 +143,7 @@ TEST(RenderContext, ambient_and_directional_lights_fill_their_slots) {
 }
 
 class RenderContextUpload : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open());

@@ -12,7 +12,7 @@
 namespace shadow_map_test {
 
 class ShadowMaps : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open(Windowed(64, 64)));

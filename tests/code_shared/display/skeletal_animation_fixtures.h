@@ -49,9 +49,7 @@ inline CAniSkeleton::Definition Chain(const std::vector<std::string>& names) {
   return def;
 }
 
-inline CAniKeyValue Key(float x, float y, float z, float w) {
-  return CAniKeyValue{{x, y, z, w}, {0, 0, 0, 0}};
-}
+inline CAniKeyValue Key(float x, float y, float z, float w) { return CAniKeyValue{{x, y, z, w}, {0, 0, 0, 0}}; }
 
 // A quaternion about the z axis by `angle` radians.
 inline CAniKeyValue RotZ(float angle) { return Key(0, 0, std::sin(angle / 2), std::cos(angle / 2)); }

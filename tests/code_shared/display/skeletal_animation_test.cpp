@@ -100,9 +100,8 @@ TEST(AniAnimation, KeySearchFollowsTheHintAndFallsBackToTheSearch) {
     int32_t expected;
   };
   const Case cases[] = {
-      {1.5f, 0, 1, 1}, {2.5f, 0, 1, 2}, {3.5f, 0, 1, 3}, {4.5f, 0, 1, 4}, {0.5f, 0, 1, 0},
-      {2.0f, 0, 7, 2}, {-1.0f, 0, 0, -1}, {4.0f, 0, -1, 4}, {0.5f, 1, 0, 0}, {9.0f, 1, 0, 0},
-      {0.4f, 1, 0, -1}, {1.0f, 5, 0, -1},
+      {1.5f, 0, 1, 1},   {2.5f, 0, 1, 2},  {3.5f, 0, 1, 3}, {4.5f, 0, 1, 4}, {0.5f, 0, 1, 0},  {2.0f, 0, 7, 2},
+      {-1.0f, 0, 0, -1}, {4.0f, 0, -1, 4}, {0.5f, 1, 0, 0}, {9.0f, 1, 0, 0}, {0.4f, 1, 0, -1}, {1.0f, 5, 0, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(animation.FindKey(c.time, c.track, c.hint), c.expected) << c.time << " hint " << c.hint;
@@ -129,8 +128,8 @@ TEST(AniAnimation, ReadsTheFileAndRefusesTracksOutsideTheKeys) {
   EXPECT_EQ(empty.SearchKey(0.5f, 0), -1);
 
   const std::vector<std::vector<uint8_t>> bad = {
-      AnimationFile({{1, 2, 0, 77}}, times, values, 1.0f, 0),    // keys beyond K
-      AnimationFile({{0, 2, 2, 77}}, times, values, 1.0f, 0),    // a third channel
+      AnimationFile({{1, 2, 0, 77}}, times, values, 1.0f, 0),  // keys beyond K
+      AnimationFile({{0, 2, 2, 77}}, times, values, 1.0f, 0),  // a third channel
       AnimationFile({{0xFFFFFFFFu, 2, 0, 77}}, times, values, 1.0f, 0),
   };
   for (const auto& file : bad) {
@@ -189,7 +188,8 @@ TEST(AniSkeleton, InverseBindIsTheTrueInverseOfScaledAndTurnedBones) {
   EXPECT_FLOAT_EQ(inv.m33, 1.0f);
   // bone x inverse is the identity.
   const CAniBone& b = skeleton.GetBone(1);
-  const CMatMatrix44 bone{b.m[0], b.m[1], b.m[2], 0, b.m[4], b.m[5], b.m[6], 0, b.m[8], b.m[9], b.m[10], 0, b.m[12], b.m[13], b.m[14], 1};
+  const CMatMatrix44 bone{b.m[0], b.m[1], b.m[2],  0, b.m[4],  b.m[5],  b.m[6],  0,
+                          b.m[8], b.m[9], b.m[10], 0, b.m[12], b.m[13], b.m[14], 1};
   const CMatMatrix44 product = MultiplyMatrix44(bone, skeleton.GetInverseBindMatrix(1));
   const float* p = &product.m00;
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(p[i], (i % 5 == 0) ? 1.0f : 0.0f, 1e-6f) << i;

@@ -48,7 +48,7 @@ TEST(SlotTable, a_walk_survives_entries_removing_themselves) {
 class HandleTable : public dsp_test::RecorderDisplay {};
 
 class Dummy final : public CDspHandleObject {
-public:
+ public:
   void Destroy() override {}
   void OnDeviceReset() override {}
 };

@@ -24,7 +24,7 @@ std::string SS(uint32_t stage, D3DSAMPLERSTATETYPE type, uint32_t value) {
 }
 
 class StateCache : public RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     CDspDisplaySettings settings = Windowed();
@@ -58,11 +58,11 @@ TEST_F(StateCache, an_unchanged_blend_and_alpha_test_is_skipped_until_the_cache_
   // Only the part that changed reaches the device.
   cache->SetBlendAndAlphaTest(5, 1, 0.5f);
   EXPECT_EQ(Take(), (std::vector<std::string>{RS(D3DRS_ALPHATESTENABLE, 1), RS(D3DRS_ALPHAFUNC, D3DCMP_GREATER),
-                                               RS(D3DRS_ALPHAREF, 127)}));
+                                              RS(D3DRS_ALPHAREF, 127)}));
   cache->SetBlendAndAlphaTest(1, 1, 0.5f);
   EXPECT_EQ(Take(), (std::vector<std::string>{RS(D3DRS_SEPARATEALPHABLENDENABLE, 0), RS(D3DRS_ALPHABLENDENABLE, 1),
-                                               RS(D3DRS_BLENDOP, D3DBLENDOP_ADD), RS(D3DRS_SRCBLEND, D3DBLEND_ONE),
-                                               RS(D3DRS_DESTBLEND, D3DBLEND_ONE)}));
+                                              RS(D3DRS_BLENDOP, D3DBLENDOP_ADD), RS(D3DRS_SRCBLEND, D3DBLEND_ONE),
+                                              RS(D3DRS_DESTBLEND, D3DBLEND_ONE)}));
 }
 
 TEST_F(StateCache, each_blend_mode_sets_its_operation_and_factors) {
@@ -80,7 +80,7 @@ TEST_F(StateCache, each_blend_mode_sets_its_operation_and_factors) {
   for (const Case& c : cases) {
     cache->SetBlendAndAlphaTest(c.mode, 0, 0.0f);
     EXPECT_EQ(Take(), (std::vector<std::string>{RS(D3DRS_ALPHABLENDENABLE, 1), RS(D3DRS_BLENDOP, c.op),
-                                                 RS(D3DRS_SRCBLEND, c.source), RS(D3DRS_DESTBLEND, c.destination)}))
+                                                RS(D3DRS_SRCBLEND, c.source), RS(D3DRS_DESTBLEND, c.destination)}))
         << c.mode;
   }
   // Unknown codes are remembered and set nothing, so a repeat is skipped too.
@@ -136,11 +136,11 @@ TEST_F(StateCache, colour_mask_blend_factor_cull_fill_and_stencil_translate_thei
 TEST_F(StateCache, sampler_address_modes_compare_u_and_v) {
   cache->SetAddressModeUV(3, 1, 0);
   EXPECT_EQ(Take(), (std::vector<std::string>{SS(3, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP),
-                                               SS(3, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP)}));
+                                              SS(3, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP)}));
   cache->SetAddressMode(3, 1);
   EXPECT_EQ(Take(), (std::vector<std::string>{SS(3, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP),
-                                               SS(3, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP),
-                                               SS(3, D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP)}));
+                                              SS(3, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP),
+                                              SS(3, D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP)}));
   cache->SetAddressMode(3, 1);
   cache->SetAddressModeUV(3, 1, 1);
   EXPECT_TRUE(Take().empty());
@@ -150,14 +150,13 @@ TEST_F(StateCache, sampler_address_modes_compare_u_and_v) {
 
 TEST_F(StateCache, filters_set_their_trio_and_anisotropy_is_capped_by_the_settings) {
   cache->SetFilter(0, 2);
-  EXPECT_EQ(Take(), (std::vector<std::string>{SS(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR),
-                                               SS(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR),
-                                               SS(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC),
-                                               SS(0, D3DSAMP_MAXANISOTROPY, 8)}));
+  EXPECT_EQ(Take(), (std::vector<std::string>{
+                        SS(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR), SS(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR),
+                        SS(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC), SS(0, D3DSAMP_MAXANISOTROPY, 8)}));
   cache->SetFilter(1, 1);
-  EXPECT_EQ(Take(), (std::vector<std::string>{SS(1, D3DSAMP_MIPFILTER, D3DTEXF_POINT),
-                                               SS(1, D3DSAMP_MAGFILTER, D3DTEXF_POINT),
-                                               SS(1, D3DSAMP_MINFILTER, D3DTEXF_POINT)}));
+  EXPECT_EQ(Take(),
+            (std::vector<std::string>{SS(1, D3DSAMP_MIPFILTER, D3DTEXF_POINT), SS(1, D3DSAMP_MAGFILTER, D3DTEXF_POINT),
+                                      SS(1, D3DSAMP_MINFILTER, D3DTEXF_POINT)}));
   cache->SetFilter(2, 7);
   cache->SetFilter(2, 7);
   cache->SetFilter(16, 0);
@@ -244,8 +243,8 @@ TEST_F(StateCache, constants_and_clip_planes_go_to_the_device) {
   vertex->SetClipPlane(CMatPlane(CMatVector3(0, 1, 0), 2.5f));
   vertex->DisableClipPlanes();
   EXPECT_EQ(Take(), (std::vector<std::string>{"SetVertexShaderConstantF(11, 2)", "SetPixelShaderConstantF(3, 1)",
-                                               "SetClipPlane(0, 0, 1, 0, 2.5)", RS(D3DRS_CLIPPLANEENABLE, 1),
-                                               RS(D3DRS_CLIPPLANEENABLE, 0)}));
+                                              "SetClipPlane(0, 0, 1, 0, 2.5)", RS(D3DRS_CLIPPLANEENABLE, 1),
+                                              RS(D3DRS_CLIPPLANEENABLE, 0)}));
   EXPECT_EQ(Device()->VertexConstants()[11 * 4 + 5], 6.0f);
 }
 
@@ -256,7 +255,7 @@ TEST_F(StateCache, textures_compare_objects_and_clearing_always_reaches_the_devi
 }
 
 class ShaderTable : public RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open());

@@ -42,7 +42,7 @@ struct StdVertex {
 static_assert(sizeof(StdVertex) == 32);
 
 class GlMaterials : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     SetDirect3DFactory(GlDirect3DCreate9);
     ASSERT_TRUE(CreateDspMain(0, nullptr, nullptr, false));
@@ -68,7 +68,7 @@ protected:
   // Identity world and clip transforms, fog that leaves everything visible,
   // the eye in front of the quad.
   static void SetViewBlock() {
-    const float block[11][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
+    const float block[11][4] = {{1, 0, 0, 0}, {0, 1, 0, 0},   {0, 0, 1, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
                                 {0, 0, 0, 1}, {0, 0, -10, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
     CDspVertexStateCache::Instance->SetVertexShaderConstants(&block[0][0], 0, 11);
   }
@@ -80,10 +80,8 @@ protected:
     m_vertices = std::make_unique<CDspStdVertices>(4, 0);
     void* data = nullptr;
     ASSERT_TRUE(m_vertices->LockAll(data));
-    const StdVertex corners[4] = {{-1, -1, z, 0, 0, -1, 0, 1},
-                                  {-1, 1, z, 0, 0, -1, 0, 0},
-                                  {1, -1, z, 0, 0, -1, 1, 1},
-                                  {1, 1, z, 0, 0, -1, 1, 0}};
+    const StdVertex corners[4] = {
+        {-1, -1, z, 0, 0, -1, 0, 1}, {-1, 1, z, 0, 0, -1, 0, 0}, {1, -1, z, 0, 0, -1, 1, 1}, {1, 1, z, 0, 0, -1, 1, 0}};
     std::memcpy(data, corners, sizeof corners);
     m_vertices->Unlock();
     m_indices = std::make_unique<CDspStdIndices>(6, 0);
@@ -97,7 +95,8 @@ protected:
     int32_t declaration = -1;
     ASSERT_TRUE(Main()->GetVertexDeclaration(m_vertices->GetFormat(), declaration));
     Main()->SetVertexDeclaration(declaration);
-    ASSERT_TRUE(CDspBuffer::GetInstance()->SetVertexStream(static_cast<uint32_t>(m_vertices->GetBufferHandle()), 0, 0, 0));
+    ASSERT_TRUE(
+        CDspBuffer::GetInstance()->SetVertexStream(static_cast<uint32_t>(m_vertices->GetBufferHandle()), 0, 0, 0));
     ASSERT_TRUE(CDspBuffer::GetInstance()->SetIndexBuffer(static_cast<uint32_t>(m_indices->GetBufferHandle())));
     Main()->DrawIndexed(4, 2, 0, 0, 0, DspTriangleList);
     material.EndPasses(1, false);
@@ -113,7 +112,8 @@ protected:
     for (uint32_t p : pixels) {
       bool ok = true;
       for (int shift : {0, 8, 16})
-        ok = ok && std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) <= tolerance;
+        ok = ok &&
+             std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) <= tolerance;
       if (!ok) {
         ++wrong;
         sample = p;
@@ -129,24 +129,40 @@ protected:
 
 TEST_F(GlMaterials, every_variant_of_the_generated_shaders_compiles) {
   const std::vector<std::function<CDspGeneratedShader*()>> classes = {
-      [] { return new CShdVS_Standard; },     [] { return new CShdPS_Standard; },
-      [] { return new CShdVS_SingleColor; },  [] { return new CShdPS_SingleColor; },
-      [] { return new CShdVS_MonoColor; },    [] { return new CShdPS_MonoColor; },
-      [] { return new CShdVS_VertexColor; },  [] { return new CShdPS_VertexColor; },
-      [] { return new CShdVS_Textured; },     [] { return new CShdPS_Textured; },
-      [] { return new CShdVS_ShadowCaster; }, [] { return new CShdPS_ShadowCaster; },
-      [] { return new CShdVS_HeatHaze; },     [] { return new CShdPS_Perturpation; },
+      [] { return new CShdVS_Standard; },
+      [] { return new CShdPS_Standard; },
+      [] { return new CShdVS_SingleColor; },
+      [] { return new CShdPS_SingleColor; },
+      [] { return new CShdVS_MonoColor; },
+      [] { return new CShdPS_MonoColor; },
+      [] { return new CShdVS_VertexColor; },
+      [] { return new CShdPS_VertexColor; },
+      [] { return new CShdVS_Textured; },
+      [] { return new CShdPS_Textured; },
+      [] { return new CShdVS_ShadowCaster; },
+      [] { return new CShdPS_ShadowCaster; },
+      [] { return new CShdVS_HeatHaze; },
+      [] { return new CShdPS_Perturpation; },
       // The interface's classes.
-      [] { return new CShdVS_Line; }, [] { return new CShdPS_Line; },
-      [] { return new CShdVS_Font; }, [] { return new CShdPS_Font; },
-      [] { return new CShdVS_TextureQuad_Standard; }, [] { return new CShdPS_TextureQuad_Standard; },
-      [] { return new CShdVS_TextureQuad_MonoColor; }, [] { return new CShdPS_TextureQuad_MonoColor; },
-      [] { return new CShdVS_RGBQuad; }, [] { return new CShdPS_RGBQuad; },
-      [] { return new CShdVS_YUVQuad; }, [] { return new CShdPS_YUVQuad; },
-      [] { return new CShdVS_VideoQuad; }, [] { return new CShdPS_VideoQuad; },
-      [] { return new CShdVS_TextureQuad3D_Standard; }, [] { return new CShdPS_TextureQuad3D_Standard; },
+      [] { return new CShdVS_Line; },
+      [] { return new CShdPS_Line; },
+      [] { return new CShdVS_Font; },
+      [] { return new CShdPS_Font; },
+      [] { return new CShdVS_TextureQuad_Standard; },
+      [] { return new CShdPS_TextureQuad_Standard; },
+      [] { return new CShdVS_TextureQuad_MonoColor; },
+      [] { return new CShdPS_TextureQuad_MonoColor; },
+      [] { return new CShdVS_RGBQuad; },
+      [] { return new CShdPS_RGBQuad; },
+      [] { return new CShdVS_YUVQuad; },
+      [] { return new CShdPS_YUVQuad; },
+      [] { return new CShdVS_VideoQuad; },
+      [] { return new CShdPS_VideoQuad; },
+      [] { return new CShdVS_TextureQuad3D_Standard; },
+      [] { return new CShdPS_TextureQuad3D_Standard; },
       [] { return new CShdPS_TextureQuad3D_Trans; },
-      [] { return new CShdVS_TextureQuad3D_MonoColor; }, [] { return new CShdPS_TextureQuad3D_MonoColor; },
+      [] { return new CShdVS_TextureQuad3D_MonoColor; },
+      [] { return new CShdPS_TextureQuad3D_MonoColor; },
   };
   ExpectEveryVariantCompiles(Device(), classes);
 }
@@ -232,8 +248,7 @@ TEST_F(GlMaterials, local_lights_fall_off_with_distance_and_outside_their_cone) 
     const float expected[3] = {0.5f * 2 * 1 * c.factor, 0.5f * 2 * 0.5f * c.factor, 0.5f * 2 * 0.25f * c.factor};
     const int channels[3] = {static_cast<int>((centre >> 16) & 0xFF), static_cast<int>((centre >> 8) & 0xFF),
                              static_cast<int>(centre & 0xFF)};
-    for (int k = 0; k < 3; ++k)
-      EXPECT_NEAR(channels[k], expected[k] * 255.0f, 3.0f) << c.name << " channel " << k;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(channels[k], expected[k] * 255.0f, 3.0f) << c.name << " channel " << k;
   }
 }
 

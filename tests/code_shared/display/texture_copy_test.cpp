@@ -24,7 +24,7 @@ using dsp_texture_test::DdsLayout;
 using dsp_texture_test::MakeDds;
 
 class TextureCopies : public dsp_texture_test::TextureDisplay {
-protected:
+ protected:
   int32_t Create(uint32_t flags, int32_t type = 0, uint32_t size = 64, int32_t format = 0) {
     int32_t handle = -1;
     EXPECT_TRUE(Registry()->CreateTexture(format, size, size, flags, handle, type, 1));
@@ -55,7 +55,7 @@ TEST_F(TextureCopies, the_copy_path_follows_the_pools_and_formats) {
       {"StretchRect(", DspUsage::RenderTarget, 0, DspUsage::RenderTarget, 0},
       {"StretchRect(", DspUsage::RenderTarget, 4, DspUsage::Dynamic | DspUsage::RenderTarget, 0},
       {"GetRenderTargetData(", DspUsage::RenderTarget, 4, DspUsage::SystemMemory, 0},
-      {"", 0, 0, 0, 0},                                  // managed to managed: the helper library
+      {"", 0, 0, 0, 0},                                       // managed to managed: the helper library
       {"", DspUsage::SystemMemory, 0, DspUsage::Dynamic, 1},  // formats differ
       {"", 0, 0, DspUsage::SystemMemory, 1},
   };
@@ -81,9 +81,9 @@ TEST_F(TextureCopies, a_copy_that_does_not_fit_is_cut_off_not_scaled) {
   CDspTextureLock lock;
   ASSERT_TRUE(Registry()->LockTexture(destination, lock, true, 0));
   const auto* row = static_cast<const uint8_t*>(lock.data) + 10 * lock.pitch;
-  EXPECT_EQ(row[31 * 4], 0);      // left of the copy: untouched
-  EXPECT_EQ(row[32 * 4], 1);      // source column 0
-  EXPECT_EQ(row[63 * 4], 32);     // source column 31, the last that fits
+  EXPECT_EQ(row[31 * 4], 0);   // left of the copy: untouched
+  EXPECT_EQ(row[32 * 4], 1);   // source column 0
+  EXPECT_EQ(row[63 * 4], 32);  // source column 31, the last that fits
   Registry()->UnlockTexture(destination);
 }
 

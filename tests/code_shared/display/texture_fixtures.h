@@ -40,8 +40,13 @@ inline bool IsBlockFormat(D3DFORMAT f) {
 inline uint32_t BitsOf(D3DFORMAT f) {
   switch (f) {
     case D3DFMT_DXT1: return 4;
-    case D3DFMT_DXT2: case D3DFMT_DXT3: case D3DFMT_DXT4: case D3DFMT_DXT5: return 8;
-    case D3DFMT_R5G6B5: case D3DFMT_A1R5G5B5: case D3DFMT_A4R4G4B4: return 16;
+    case D3DFMT_DXT2:
+    case D3DFMT_DXT3:
+    case D3DFMT_DXT4:
+    case D3DFMT_DXT5: return 8;
+    case D3DFMT_R5G6B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4: return 16;
     default: return 32;
   }
 }
@@ -136,7 +141,7 @@ inline std::vector<uint8_t> MakeBmp(uint32_t width, uint32_t height, uint8_t b, 
 // A recorder display with an open device and a fresh working folder; files
 // written with WriteFile are found by the file system from there.
 class TextureDisplay : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     char templ[] = "/tmp/kst_textures_XXXXXX";
     ASSERT_NE(::mkdtemp(templ), nullptr);
@@ -156,8 +161,8 @@ protected:
   void WriteFile(const std::string& relative, const std::vector<uint8_t>& bytes) {
     const std::filesystem::path path = folder_ / relative;
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
   static CDspTexturesDX9* Registry() { return static_cast<CDspTexturesDX9*>(CDspTextures::Instance); }
@@ -175,8 +180,7 @@ protected:
       hr = record.texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY);
     } else {
       record.cubeTexture->GetLevelDesc(level, &desc);
-      hr = record.cubeTexture->LockRect(static_cast<D3DCUBEMAP_FACES>(face), level, &locked, nullptr,
-                                        D3DLOCK_READONLY);
+      hr = record.cubeTexture->LockRect(static_cast<D3DCUBEMAP_FACES>(face), level, &locked, nullptr, D3DLOCK_READONLY);
     }
     if (D3DFailed(hr)) return bytes;
     const uint32_t rows = D3D9RowCount(desc.Format, desc.Height);

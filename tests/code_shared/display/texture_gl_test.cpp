@@ -17,7 +17,7 @@
 namespace {
 
 class GlTextures : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     SetDirect3DFactory(GlDirect3DCreate9);
     ASSERT_TRUE(CreateDspMain(0, nullptr, nullptr, false));

@@ -19,7 +19,7 @@ using dsp_texture_test::MakeBmp;
 using dsp_texture_test::MakeDds;
 
 class TextureLoading : public dsp_texture_test::TextureDisplay {
-protected:
+ protected:
   // Loads file bytes through a memory stream; -1 when refused.
   int32_t Load(const std::vector<uint8_t>& bytes, int32_t levelSkip = 0, int32_t type = 0, int32_t format = 26,
                uint32_t flags = 0) {
@@ -38,9 +38,9 @@ protected:
     for (uint32_t f = 0; f <= face; ++f)
       for (uint32_t l = 0; l < layout.mipCount; ++l) {
         if (f == face && l == level) {
-          return std::vector<uint8_t>(file.begin() + static_cast<std::ptrdiff_t>(offset),
-                                      file.begin() + static_cast<std::ptrdiff_t>(offset) +
-                                          dsp_texture_test::LevelBytes(layout, l));
+          return std::vector<uint8_t>(
+              file.begin() + static_cast<std::ptrdiff_t>(offset),
+              file.begin() + static_cast<std::ptrdiff_t>(offset) + dsp_texture_test::LevelBytes(layout, l));
         }
         offset += dsp_texture_test::LevelBytes(layout, l);
       }
@@ -79,7 +79,8 @@ TEST_F(TextureLoading, uncompressed_files_fill_every_mip_level) {
     ASSERT_NE(handle, -1);
     EXPECT_EQ(Record(handle).levelCount, 4);
     EXPECT_EQ(Record(handle).format, 0);
-    for (uint32_t level = 0; level < 4; ++level) EXPECT_EQ(LevelBytes(handle, level), FileLevel(file, layout, 0, level));
+    for (uint32_t level = 0; level < 4; ++level)
+      EXPECT_EQ(LevelBytes(handle, level), FileLevel(file, layout, 0, level));
   }
 }
 
@@ -105,7 +106,7 @@ TEST_F(TextureLoading, cube_files_fill_all_six_faces_and_a_level_skip_starts_at_
 }
 
 class SubstitutedLoading : public TextureLoading {
-protected:
+ protected:
   RecorderSetup MakeSetup() override {
     RecorderSetup setup;
     setup.refusedFormats = {D3DFMT_R5G6B5};

@@ -65,7 +65,7 @@ constexpr uint32_t kGreen = 0x0000FF00u;
 constexpr uint32_t kBlue = 0x000000FFu;
 
 class ViewGl : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     SetDirect3DFactory(GlDirect3DCreate9);
     ASSERT_TRUE(CreateDspMain(0, nullptr, nullptr, false));

@@ -26,7 +26,7 @@ namespace dsp_view_recorder_test {
 // A capture holder that records what a view asks of it; the log is shared
 // by all holders.
 class RecordingCapture final : public CDspViewCaptureDX9 {
-public:
+ public:
   static std::vector<std::string>& Log() {
     static std::vector<std::string> log;
     return log;
@@ -57,7 +57,7 @@ std::string Format(const char* format, ...) {
 }
 
 class ViewTest : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open(Windowed(1280, 720)));
@@ -137,9 +137,9 @@ TEST_F(ViewTest, every_pass_kind_sets_its_fixed_states) {
       {7, rgb, 0, D3DCMP_LESS, 0, D3DSTENCILOP_KEEP, D3DCMP_ALWAYS, 0, false},
       {8, rgb, 1, D3DCMP_LESSEQUAL, 0, D3DSTENCILOP_KEEP, D3DCMP_ALWAYS, 0, false},
   };
-  const D3DRENDERSTATETYPE touched[] = {D3DRS_COLORWRITEENABLE, D3DRS_ZWRITEENABLE,  D3DRS_ZFUNC,
-                                        D3DRS_CULLMODE,         D3DRS_STENCILENABLE, D3DRS_STENCILPASS,
-                                        D3DRS_STENCILFAIL,      D3DRS_STENCILZFAIL,  D3DRS_STENCILFUNC,
+  const D3DRENDERSTATETYPE touched[] = {D3DRS_COLORWRITEENABLE, D3DRS_ZWRITEENABLE,     D3DRS_ZFUNC,
+                                        D3DRS_CULLMODE,         D3DRS_STENCILENABLE,    D3DRS_STENCILPASS,
+                                        D3DRS_STENCILFAIL,      D3DRS_STENCILZFAIL,     D3DRS_STENCILFUNC,
                                         D3DRS_STENCILREF,       D3DRS_ALPHABLENDENABLE, D3DRS_ALPHATESTENABLE};
   CDspView* view = Screen();
   ASSERT_NE(view, nullptr);
@@ -234,9 +234,12 @@ TEST_F(ViewTest, clear_kinds_choose_the_buffers_and_only_colour_kinds_use_the_co
     int32_t kind;
     const char* expected;  // null: no clear
   };
-  const Row rows[] = {{0, "Clear(0, 0x1, 0x11223344, 1, 128)"}, {1, "Clear(0, 0x6, 0x00000000, 1, 128)"},
-                      {2, "Clear(0, 0x4, 0x00000000, 1, 128)"}, {3, "Clear(0, 0x7, 0x11223344, 1, 128)"},
-                      {4, nullptr},                             {-1, nullptr}};
+  const Row rows[] = {{0, "Clear(0, 0x1, 0x11223344, 1, 128)"},
+                      {1, "Clear(0, 0x6, 0x00000000, 1, 128)"},
+                      {2, "Clear(0, 0x4, 0x00000000, 1, 128)"},
+                      {3, "Clear(0, 0x7, 0x11223344, 1, 128)"},
+                      {4, nullptr},
+                      {-1, nullptr}};
   CDspView* view = Screen();
   for (const Row& row : rows) {
     Device()->ClearLog();
@@ -289,17 +292,17 @@ TEST_F(ViewTest, the_camera_block_holds_world_rows_view_projection_columns_eye_f
   view->UpdateShaderMatrices();
   view->SetWorldTransform(CMatTransform({2, 0, 0}, {0, 3, 0}, {0, 0, 4}, {5, 6, 7}));
   ExpectRegisters(Registers(0, 11), {
-                                        2, 0, 0, 5,                                          // c0
-                                        0, 3, 0, 6,                                          // c1
-                                        0, 0, 4, 7,                                          // c2
-                                        2, 0, 0, -2,                                         // c3
-                                        0, 3, 0, -6,                                         // c4
-                                        0, 0, 1.01f, -4.04f,                                 // c5
-                                        0, 0, 1, -3,                                         // c6
-                                        1, 2, 3, 0,                                          // c7
-                                        -0.01f, 1.1f, -0.02f, 1.0f,                          // c8
-                                        0.5f, 0.25f, 0.125f, 1.0f / (500.0f - 0.01f),        // c9
-                                        0, 0, 1, -3,                                         // c10
+                                        2,      0,     0,      5,                        // c0
+                                        0,      3,     0,      6,                        // c1
+                                        0,      0,     4,      7,                        // c2
+                                        2,      0,     0,      -2,                       // c3
+                                        0,      3,     0,      -6,                       // c4
+                                        0,      0,     1.01f,  -4.04f,                   // c5
+                                        0,      0,     1,      -3,                       // c6
+                                        1,      2,     3,      0,                        // c7
+                                        -0.01f, 1.1f,  -0.02f, 1.0f,                     // c8
+                                        0.5f,   0.25f, 0.125f, 1.0f / (500.0f - 0.01f),  // c9
+                                        0,      0,     1,      -3,                       // c10
                                     });
   EXPECT_EQ(view->GetFogStart(), 10.0f);
 }
@@ -418,8 +421,8 @@ TEST_F(ViewTest, texture_views_bind_their_colour_and_the_chosen_depth_buffer) {
   for (const Row& row : rows) {
     Device()->ClearLog();
     ASSERT_TRUE(row.view->Begin(1, true, true));
-    EXPECT_EQ(Device()->LogEntries("SetRenderTarget("), (std::vector<std::string>{"SetRenderTarget(0, " + colorName +
-                                                                                  ") = D3D_OK"}));
+    EXPECT_EQ(Device()->LogEntries("SetRenderTarget("),
+              (std::vector<std::string>{"SetRenderTarget(0, " + colorName + ") = D3D_OK"}));
     EXPECT_EQ(Device()->LogEntries("SetDepthStencilSurface("),
               (std::vector<std::string>{"SetDepthStencilSurface(" + row.depth + ") = D3D_OK"}));
     EXPECT_EQ(Device()->LogEntries("SetViewport("), (std::vector<std::string>{"SetViewport(0, 0, 64, 32, 0, 1)"}));
@@ -458,7 +461,7 @@ TEST_F(ViewTest, end_unbinds_streams_shaders_and_textures_unless_told_to_keep_th
 }
 
 class CountingPostRender final : public CDspPostRender {
-public:
+ public:
   void CollectPostEffects(std::vector<CDspPostEffect*>& effects) override {
     effects.push_back(nullptr);
     effects.push_back(nullptr);
@@ -582,8 +585,8 @@ TEST_F(ViewTest, screen_space_puts_the_offset_in_the_camera_and_the_scale_on_the
   ASSERT_TRUE(view->Begin(1, true, true));
   view->SetWorldTransform(CMatTransform({2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {1, 1, 1}));
   view->SetScreenSpace(CMatVector3(10, 20, 0), CMatVector3(2, 3, 1));
-  ExpectRegisters(Registers(0, 8), {1, 0, 0, 0,  0, 1, 0, 0,  0, 0, 1, 0,  2, 0, 0, -20,
-                                    0, 3, 0, -60, 0, 0, 1, 0, 0, 0, 0, 1,  10, 20, 0, 0});
+  ExpectRegisters(Registers(0, 8), {1, 0, 0, 0,   0, 1, 0, 0, 0, 0, 1, 0, 2,  0,  0, -20,
+                                    0, 3, 0, -60, 0, 0, 1, 0, 0, 0, 0, 1, 10, 20, 0, 0});
   EXPECT_EQ(view->GetMatrices().ViewportWidth, 1280.0f);
   view->SetScreenSpaceIdentity();
   ExpectRegisters(Registers(3, 4), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});

@@ -49,7 +49,7 @@ Smx::ElementDescription Burst(uint16_t count, float life) {
 }
 
 class Effects : public dsp_test::RecorderScreenView {
-protected:
+ protected:
   void SetUp() override {
     RecorderScreenView::SetUp();
     m_folder = std::make_unique<ScratchFolder>();
@@ -419,7 +419,7 @@ namespace effects_test {
 
 // Effects with the sound system on the mixer's null output, rendered by hand.
 class EffectSounds : public Effects {
-protected:
+ protected:
   void SetUp() override {
     Effects::SetUp();
     CSndMainFMODEx::OutputType = FMOD_OUTPUTTYPE_NOSOUND_NRT;

@@ -17,7 +17,7 @@
 namespace effects_test {
 
 class ScratchFolder {
-public:
+ public:
   ScratchFolder() {
     m_old = std::filesystem::current_path();
     m_folder = std::filesystem::temp_directory_path() / ("kst_effects_" + std::to_string(::getpid()));
@@ -39,7 +39,7 @@ public:
     WriteFile("effects/" + name, Kit::Effect::WriteEffect(effect));
   }
 
-private:
+ private:
   std::filesystem::path m_old;
   std::filesystem::path m_folder;
 };

@@ -25,12 +25,12 @@ bool Decrypt(const std::vector<uint8_t>& file, std::string_view key, std::vector
 TEST(PakDecryptTest, DecryptsTheStandardAes128KnownAnswer) {
   // FIPS-197 appendix C.1: key 00..0f, plain 00112233..eeff.
   const std::string key("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f", 16);
-  std::vector<uint8_t> file = {1, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30,
-                               0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a};
+  std::vector<uint8_t> file = {1,    0,    0,    0,    0,    0,    16,   0,    0,    0,    0x69, 0xc4, 0xe0,
+                               0xd8, 0x6a, 0x7b, 0x04, 0x30, 0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a};
   std::vector<uint8_t> plain;
   ASSERT_TRUE(Decrypt(file, key, plain));
-  EXPECT_EQ(plain, (std::vector<uint8_t>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa, 0xbb,
-                                         0xcc, 0xdd, 0xee, 0xff}));
+  EXPECT_EQ(plain, (std::vector<uint8_t>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa, 0xbb, 0xcc,
+                                         0xdd, 0xee, 0xff}));
 }
 
 TEST(PakDecryptTest, APlainSizeOf20HoldsTwoBlocksAndDecryptsToExactly20Bytes) {
@@ -117,7 +117,8 @@ TEST_F(EncryptedPackageTest, AnEncryptedPackageThatDoesNotDecryptIsFatalUnderIts
           OpenEncryptedPackage(c.name, kFsDefaultPackageKey);
         },
         ::testing::ExitedWithCode(1),
-        std::string(c.why) + "(.|\n)*reported code " + std::to_string(c.code) + " severity 0 name \\[" + c.name + "\\]");
+        std::string(c.why) + "(.|\n)*reported code " + std::to_string(c.code) + " severity 0 name \\[" + c.name +
+            "\\]");
   }
 }
 

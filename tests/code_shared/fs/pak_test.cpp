@@ -35,15 +35,13 @@ class PakSourceTest : public FsTest, public ::testing::WithParamInterface<Source
   std::unique_ptr<CFsPak> Make(const CKitPakWriter& writer) {
     m_image = writer.Build();
     switch (GetParam()) {
-      case Source::kDisk:
-        return std::make_unique<CFsPak>(WritePackage(writer, "test.pak"));
+      case Source::kDisk: return std::make_unique<CFsPak>(WritePackage(writer, "test.pak"));
       case Source::kImageCopied: {
         auto package = std::make_unique<CFsPak>(m_image.data(), m_image.size(), true);
         m_image.assign(m_image.size(), 0xEE);  // the package must not read the caller's bytes
         return package;
       }
-      case Source::kImageInPlace:
-        return std::make_unique<CFsPak>(m_image.data(), m_image.size(), false);
+      case Source::kImageInPlace: return std::make_unique<CFsPak>(m_image.data(), m_image.size(), false);
     }
     return nullptr;
   }
@@ -54,8 +52,10 @@ class PakSourceTest : public FsTest, public ::testing::WithParamInterface<Source
 TEST_P(PakSourceTest, EveryEntryOfAWrittenPackageReadsBackByteForByte) {
   CKitPakWriter writer;
   std::map<std::string, std::vector<uint8_t>> contents = {
-      {"Data/Levels/demo.lvl", Pattern(5000, 1)}, {"data/levels/other.lvl", Pattern(17, 2)},
-      {"Configs/Sectors.txt", Bytes("sector A1\n")}, {"root.bin", Pattern(70000, 3)},
+      {"Data/Levels/demo.lvl", Pattern(5000, 1)},
+      {"data/levels/other.lvl", Pattern(17, 2)},
+      {"Configs/Sectors.txt", Bytes("sector A1\n")},
+      {"root.bin", Pattern(70000, 3)},
       {"data/empty.dat", {}},
   };
   uint32_t extra = 7;

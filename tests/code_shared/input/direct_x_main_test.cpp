@@ -67,7 +67,8 @@ TEST_F(InputTest, APressInTheUpdateAfterAReleaseCountsFromOne) {
   const struct {
     bool down;
     int32_t expected;
-  } steps[] = {{true, 1}, {true, 2}, {false, -1}, {true, 1}, {false, -1}, {true, 1}, {true, 2}, {false, -1}, {false, 0}};
+  } steps[] = {{true, 1}, {true, 2}, {false, -1}, {true, 1}, {false, -1},
+               {true, 1}, {true, 2}, {false, -1}, {false, 0}};
   for (const auto& step : steps) {
     m_source.SetKey(DIK_RETURN, step.down);
     m_source.SetMouseButton(1, step.down);
@@ -113,9 +114,19 @@ TEST_F(InputTest, TheKeyTablePutsZBeforeYAndReadsThePlusKeyTwice) {
     uint8_t dik;
     std::set<int32_t> codes;
   } cases[] = {
-      {DIK_0, {0}},       {DIK_9, {9}},        {DIK_A, {10}},        {DIK_X, {33}},      {DIK_Z, {34}},
-      {DIK_Y, {35}},      {DIK_F11, {46}},     {DIK_ESCAPE, {48}},   {DIK_RSHIFT, {76}}, {DIK_LSHIFT, {77}},
-      {DIK_ADD, {64, 94}}, {DIK_NUMPAD9, {93}}, {DIK_NUMPADCOMMA, {100}},
+      {DIK_0, {0}},
+      {DIK_9, {9}},
+      {DIK_A, {10}},
+      {DIK_X, {33}},
+      {DIK_Z, {34}},
+      {DIK_Y, {35}},
+      {DIK_F11, {46}},
+      {DIK_ESCAPE, {48}},
+      {DIK_RSHIFT, {76}},
+      {DIK_LSHIFT, {77}},
+      {DIK_ADD, {64, 94}},
+      {DIK_NUMPAD9, {93}},
+      {DIK_NUMPADCOMMA, {100}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dik);

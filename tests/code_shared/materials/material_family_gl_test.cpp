@@ -54,13 +54,13 @@ constexpr float kQuadZ = 0.5f;
 
 // XYZ, Normal, Tex1, Tex2.
 class QuadVertices final : public CDspFixedVertices<0x60801u, 40> {
-public:
+ public:
   using CDspFixedVertices::CDspFixedVertices;
 };
 
 // The packed tangent-frame vertices with a third, light-map coordinate set.
 class LightMappedVertices final : public CDspFixedVertices<0xC098021u, 40> {
-public:
+ public:
   using CDspFixedVertices::CDspFixedVertices;
 };
 
@@ -162,7 +162,8 @@ void PointAndSpotAt(Vec3 P, Vec3& diffuseLight, Vec3& highlight) {
     const Vec3 L = light.position - P;
     const Vec3 l = Normalize(L);
     float factor = Saturate(2.0f * std::max(1.0f - Dot(L, L) * light.inverseRangeSquared, 0.0f));
-    if (light.spot) factor *= Saturate(1.0f - std::max(kConeCosine - Dot(kSpotDirection, l * -1.0f), 0.0f) * kConeScale);
+    if (light.spot)
+      factor *= Saturate(1.0f - std::max(kConeCosine - Dot(kSpotDirection, l * -1.0f), 0.0f) * kConeScale);
     const Vec3 C = light.color * factor;
     diffuseLight = diffuseLight + C * (2.0f * Saturate(Dot(kNormal, l)));
     const Vec3 V = Normalize(P - kEye);
@@ -192,26 +193,30 @@ std::vector<KindCase> Kinds() {
       {0x6D64, {kDiffuse, kNone, kNone, kNone}, [=](Vec3 P) { return opaque(d * (D(LightAt(P)) + A())); }},
       {0x6D75, {kDiffuse, kNone, kNone, kNone}, [=](Vec3) { return opaque(d); }},
       {0x6D62, {kDiffuse, kAlpha, kNone, kNone}, [=](Vec3 P) { return blended(d * (D(LightAt(P)) + A()), alpha); }},
-      {0x6D73, {kDiffuse, kNone, kSpecular, kNone},
+      {0x6D73,
+       {kDiffuse, kNone, kSpecular, kNone},
        [=](Vec3 P) {
          const Lighting t = LightAt(P);
          return opaque(d * (D(t) + A()) + kSpecularColor * (t.C * (s.x * Highlight(t))));
        }},
-      {0x6D61, {kDiffuse, kAlpha, kSpecular, kNone},
+      {0x6D61,
+       {kDiffuse, kAlpha, kSpecular, kNone},
        [=](Vec3 P) {
          // The alpha map's 0.5 plus the highlight passes the alpha test;
          // no blending.
          const Lighting t = LightAt(P);
          return opaque(d * (D(t) + A()) + kSpecularColor * (t.C * (s.x * Highlight(t))));
        }},
-      {0x6D66, {kDiffuse, kSecond, kSpecular, kFade},
+      {0x6D66,
+       {kDiffuse, kSecond, kSpecular, kFade},
        [=](Vec3 P) {
          const Lighting t = LightAt(P);
          const Vec3 base = Lerp(d, Quantised(kSecond).rgb(), fade);
          return opaque(base * (D(t) + A()) + kSpecularColor * (t.C * (s.x * Highlight(t))));
        }},
       {0x6D6C, {kDiffuse, kLayer, kNone, kNone}, [=](Vec3) { return opaque(d * layer * 2.0f); }},
-      {0x6D78, {kDiffuse, kLayer, kSpecular, kNone},
+      {0x6D78,
+       {kDiffuse, kLayer, kSpecular, kNone},
        [=](Vec3 P) {
          const Lighting t = LightAt(P);
          return opaque(d * (layer * 2.0f + t.C * s * (2.0f * Highlight(t))));
@@ -221,7 +226,7 @@ std::vector<KindCase> Kinds() {
 }
 
 class GlMaterialFamily : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     SetDirect3DFactory(GlDirect3DCreate9);
     ASSERT_TRUE(CreateDspMain(0, nullptr, nullptr, false));
@@ -253,8 +258,8 @@ protected:
   // Identity world and clip transforms, the eye at kEye, fog that leaves
   // everything visible.
   static void SetViewBlock() {
-    const float block[11][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},        {1, 0, 0, 0},
-                                {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1},        {kEye.x, kEye.y, kEye.z, 0},
+    const float block[11][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0},
+                                {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {kEye.x, kEye.y, kEye.z, 0},
                                 {0, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
     CDspVertexStateCache::Instance->SetVertexShaderConstants(&block[0][0], 0, 11);
   }
@@ -353,10 +358,8 @@ protected:
   void DrawTangentQuad(CDspMaterial& material, CDspContext& context, const uint8_t (&frame)[3][3], bool lightMapped) {
     const uint32_t stride = lightMapped ? 40 : 32;
     std::unique_ptr<CDspVertices> vertices;
-    if (lightMapped)
-      vertices = std::make_unique<LightMappedVertices>(4, 0);
-    else
-      vertices = std::make_unique<CDspCompressed32ByteVertices>(4, 0);
+    if (lightMapped) vertices = std::make_unique<LightMappedVertices>(4, 0);
+    else vertices = std::make_unique<CDspCompressed32ByteVertices>(4, 0);
     void* data = nullptr;
     ASSERT_TRUE(vertices->LockAll(data));
     const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
@@ -375,7 +378,8 @@ protected:
         at += sizeof third;
       }
       const int16_t tex[4] = {static_cast<int16_t>(corners[v][0] * 32767), static_cast<int16_t>(-corners[v][1] * 32767),
-                              static_cast<int16_t>(corners[v][0] * 32767), static_cast<int16_t>(-corners[v][1] * 32767)};
+                              static_cast<int16_t>(corners[v][0] * 32767),
+                              static_cast<int16_t>(-corners[v][1] * 32767)};
       std::memcpy(at, tex, sizeof tex);
       at += sizeof tex;
       std::memcpy(at, frame[2], 3);
@@ -409,7 +413,8 @@ protected:
   // The material the display's reader makes of a bare record of the kind.
   static std::unique_ptr<CMtlMPMaterial> Read(uint16_t code) {
     const std::vector<uint8_t> record =
-        Kit::MaterialRecord::CMaterialRecordWriter(code, 1).Float(Kit::MaterialRecord::Code("spcl"), kExponent)
+        Kit::MaterialRecord::CMaterialRecordWriter(code, 1)
+            .Float(Kit::MaterialRecord::Code("spcl"), kExponent)
             .Color(Kit::MaterialRecord::Code("spcl"), kSpecularColor.x, kSpecularColor.y, kSpecularColor.z)
             .Build();
     CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
@@ -418,8 +423,8 @@ protected:
 
   // Pixels unlike the expected colour of their point by more than
   // `tolerance` in a channel.
-  static int CountWrong(const std::vector<uint32_t>& pixels, const std::function<Rgba(Vec3)>& expected,
-                        int tolerance, std::string& sample) {
+  static int CountWrong(const std::vector<uint32_t>& pixels, const std::function<Rgba(Vec3)>& expected, int tolerance,
+                        std::string& sample) {
     int wrong = 0;
     for (uint32_t y = 0; y < kSize; ++y) {
       for (uint32_t x = 0; x < kSize; ++x) {
@@ -576,8 +581,12 @@ TEST_F(GlMaterialFamily, the_layer_map_comes_from_the_context_light_map_when_the
       DrawQuad(*material, context);
       const Vec3 want = d * Quantised(c.layer).rgb() * 2.0f;
       std::string sample;
-      EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), [&](Vec3) { return Rgba{want.x, want.y, want.z, 1}; }, 2,
-                           sample),
+      EXPECT_EQ(CountWrong(
+                    ReadDeviceBackBuffer(Device()),
+                    [&](Vec3) {
+                      return Rgba{want.x, want.y, want.z, 1};
+                    },
+                    2, sample),
                 0)
           << sample;
     }
@@ -647,8 +656,12 @@ TEST_F(GlMaterialFamily, tangent_normal_kind_shows_its_surface_under_the_first_a
       const Vec3 want = base * Vec3{ambient[0], ambient[1], ambient[2]} *
                         (Quantised(specific).a * static_cast<float>(occlusion) / 255.0f);
       std::string sample;
-      EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), [&](Vec3) { return Rgba{want.x, want.y, want.z, 1}; }, 2,
-                           sample),
+      EXPECT_EQ(CountWrong(
+                    ReadDeviceBackBuffer(Device()),
+                    [&](Vec3) {
+                      return Rgba{want.x, want.y, want.z, 1};
+                    },
+                    2, sample),
                 0)
           << sample;
     }
@@ -657,10 +670,11 @@ TEST_F(GlMaterialFamily, tangent_normal_kind_shows_its_surface_under_the_first_a
 
 TEST_F(GlMaterialFamily, tangent_normal_kind_loads_its_overlay_only_with_use_overlay) {
   for (uint32_t options : {0x2u, 0x3u}) {
-    const std::vector<uint8_t> record = Kit::MaterialRecord::CMaterialRecordWriter(CMtlSpecularTangentNormalAO::kTypeCode, 1)
-                                            .Texture(Kit::MaterialRecord::Code("cst1"), "overlay.dds", 0)
-                                            .Options(options)
-                                            .Build();
+    const std::vector<uint8_t> record =
+        Kit::MaterialRecord::CMaterialRecordWriter(CMtlSpecularTangentNormalAO::kTypeCode, 1)
+            .Texture(Kit::MaterialRecord::Code("cst1"), "overlay.dds", 0)
+            .Options(options)
+            .Build();
     CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
     std::unique_ptr<CDspMaterial> read(ReadMaterial(stream));
     auto* material = dynamic_cast<CMtlSpecularTangentNormalAO*>(read.get());
@@ -755,7 +769,9 @@ TEST_F(GlMaterialFamily, object_normal_kinds_light_the_normal_map_with_highlight
     Clear(0xFF000000u);
     DrawCompactQuad(*material, context, c.withData ? &data : nullptr);
     std::string sample;
-    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), [&](Vec3 P) { return lit(c.base, P); }, 3, sample), 0)
+    EXPECT_EQ(CountWrong(
+                  ReadDeviceBackBuffer(Device()), [&](Vec3 P) { return lit(c.base, P); }, 3, sample),
+              0)
         << sample;
   }
 }
@@ -802,8 +818,12 @@ TEST_F(GlMaterialFamily, mono_colour_kind_tints_its_texture_and_blends_by_its_ch
     DrawQuad(*material, context);
     const Vec3 want = c.background + Quantised(texel).rgb() * color;
     std::string sample;
-    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), [&](Vec3) { return Rgba{want.x, want.y, want.z, 1}; }, 2,
-                         sample),
+    EXPECT_EQ(CountWrong(
+                  ReadDeviceBackBuffer(Device()),
+                  [&](Vec3) {
+                    return Rgba{want.x, want.y, want.z, 1};
+                  },
+                  2, sample),
               0)
         << sample;
   }
@@ -1082,8 +1102,11 @@ TEST_F(GlMaterialFamily, skin_kind_shades_toward_its_translucency_colours_under_
   const struct Case {
     bool a, b;
     float lightZ;
-  } cases[] = {{false, false, kLightPosition.z}, {true, false, kLightPosition.z}, {true, true, kLightPosition.z},
-               {false, true, kLightPosition.z}, {false, false, 1.0f}};
+  } cases[] = {{false, false, kLightPosition.z},
+               {true, false, kLightPosition.z},
+               {true, true, kLightPosition.z},
+               {false, true, kLightPosition.z},
+               {false, false, 1.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "overlay A " << c.a << " overlay B " << c.b << " light z " << c.lightZ);
     CMtlSkinLayered material(diffuseTexture.get(), normalTexture.get(), translucencyTexture.get());
@@ -1133,7 +1156,8 @@ TEST_F(GlMaterialFamily, ghost_adds_its_layers_depth_gradient_and_velvet_rim) {
   const Vec3 velvetColor = {0.25f, 0.5f, 1.0f};
   for (bool withLayerB : {false, true}) {
     SCOPED_TRACE(testing::Message() << "layer B " << withLayerB);
-    const std::vector<uint8_t> record = Kit::MaterialRecord::CMaterialRecordWriter(CMtlGhostly::kTypeCode, 1).Choice(3).Build();
+    const std::vector<uint8_t> record =
+        Kit::MaterialRecord::CMaterialRecordWriter(CMtlGhostly::kTypeCode, 1).Choice(3).Build();
     CBaseMemoryStreamIn stream(record.data(), static_cast<uint32_t>(record.size()), false, false);
     std::unique_ptr<CDspMaterial> read(ReadMaterial(stream));
     auto* ghost = dynamic_cast<CMtlGhostly*>(read.get());
@@ -1158,8 +1182,12 @@ TEST_F(GlMaterialFamily, ghost_adds_its_layers_depth_gradient_and_velvet_rim) {
     if (withLayerB) layer = layer + b.rgb() * b.a;
     const Vec3 want = layer * layerColor + d.rgb() * depthColor * d.a + v.rgb() * velvetColor * v.a;
     std::string sample;
-    EXPECT_EQ(CountWrong(ReadDeviceBackBuffer(Device()), [&](Vec3) { return Rgba{want.x, want.y, want.z, 1}; }, 2,
-                         sample),
+    EXPECT_EQ(CountWrong(
+                  ReadDeviceBackBuffer(Device()),
+                  [&](Vec3) {
+                    return Rgba{want.x, want.y, want.z, 1};
+                  },
+                  2, sample),
               0)
         << sample;
   }
@@ -1263,8 +1291,9 @@ TEST_F(GlMaterialFamily, four_kinds_side_by_side_match_the_reviewed_golden_image
   ASSERT_NE(normals, nullptr);
   normals->Diffuse = Uniform({0.3f, 0.7f, 0.4f, 1.0f});
   normals->Normals = Uniform({0.7f, 0.6f, 0.1f, 1.0f});
-  std::unique_ptr<CDspMaterial> sl = read(
-      CMaterialRecordWriter(CMtlSpecularObjectNormalLacquer::kTypeCode, 1).Color(Code("cst1"), 0.9f, 0.2f, 0.2f).Build());
+  std::unique_ptr<CDspMaterial> sl = read(CMaterialRecordWriter(CMtlSpecularObjectNormalLacquer::kTypeCode, 1)
+                                              .Color(Code("cst1"), 0.9f, 0.2f, 0.2f)
+                                              .Build());
   auto* lacquer = dynamic_cast<CMtlSpecularObjectNormalLacquer*>(sl.get());
   ASSERT_NE(lacquer, nullptr);
   lacquer->Diffuse = Uniform({0.9f, 0.9f, 0.8f, 1.0f});

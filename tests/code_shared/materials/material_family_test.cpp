@@ -59,11 +59,16 @@ TEST(MaterialFactory, makes_the_other_kinds_with_their_class_and_pass_masks) {
     uint16_t code;
     int32_t transparency;
     const char* name;
-  } cases[] = {{0x6461, 0, "Diffuse Specular"},     {0x6768, 3, "MP+ Ghostly"}, {0x6D6D, 0, "MP+ MultiFunctional"},
-               {0x6D74, 3, "MP+ TransparentEnv"}, {0x6D6E, 0, "MP+ NormalLayered"},
+  } cases[] = {{0x6461, 0, "Diffuse Specular"},
+               {0x6768, 3, "MP+ Ghostly"},
+               {0x6D6D, 0, "MP+ MultiFunctional"},
+               {0x6D74, 3, "MP+ TransparentEnv"},
+               {0x6D6E, 0, "MP+ NormalLayered"},
                {0x7374, 0, "MP+ SkinLayered"},
-               {0x7361, 0, "SpecularObjectNormalsAO"}, {0x736C, 0, "SpecularObjectNormalsAOLacquer"},
-               {0x746D, 3, "TransparentDiffuseMonoColor"}, {0x746E, 0, "SpecularTngNrmlAO"}};
+               {0x7361, 0, "SpecularObjectNormalsAO"},
+               {0x736C, 0, "SpecularObjectNormalsAOLacquer"},
+               {0x746D, 3, "TransparentDiffuseMonoColor"},
+               {0x746E, 0, "SpecularTngNrmlAO"}};
   CMtlMaterialCallbacks callbacks;
   for (const Case& c : cases) {
     std::unique_ptr<CDspMaterial> material = Create(CMaterialRecordWriter(c.code, 1).Choice(4).Options(0x2), c.code);
@@ -78,8 +83,8 @@ TEST(MaterialFactory, makes_the_other_kinds_with_their_class_and_pass_masks) {
     EXPECT_EQ(description.Name, c.name);
   }
   // 'mm' follows "Supports lightmap" (option bit 1) with render flag 0x10.
-  EXPECT_NE(Create(CMaterialRecordWriter(0x6D6D, 1).Options(0x2), 0x6D6D)->GetRenderFlags() & DspMaterialLightMapCapable,
-            0u);
+  EXPECT_NE(
+      Create(CMaterialRecordWriter(0x6D6D, 1).Options(0x2), 0x6D6D)->GetRenderFlags() & DspMaterialLightMapCapable, 0u);
   EXPECT_EQ(Create(CMaterialRecordWriter(0x6D6D, 1), 0x6D6D)->GetRenderFlags() & DspMaterialLightMapCapable, 0u);
   // So do 'mt' and 'mn'.
   for (uint16_t code : {uint16_t{0x6D74}, uint16_t{0x6D6E}}) {
@@ -120,7 +125,7 @@ TEST(MaterialBases, the_multi_platform_base_turns_option_bit_31_into_no_fog) {
 
 // The smallest kind on the target base, for its pass mask and shadow option.
 class TargetKind final : public CMtlMaterialBase {
-public:
+ public:
   explicit TargetKind(CBaseMemoryStreamIn& stream) : CMtlMaterialBase(0, stream, 1) {}
   uint16_t GetTypeCode() const override { return 0x7474; }
   uint32_t Bind(CDspView&, CDspContext&, CDspMaterialDynamicData*) override { return 0; }
@@ -133,8 +138,8 @@ TEST(MaterialBases, the_target_base_reads_its_pass_mask_and_no_shadow_option) {
     uint32_t passMask;
     bool noShadow;
   } cases[] = {
-      {{}, 0, 1, false},           // no target choice
-      {{7, 0}, 0, 1, false},       // target 0
+      {{}, 0, 1, false},      // no target choice
+      {{7, 0}, 0, 1, false},  // target 0
       {{0, 3}, 0x80000000u, 3, true},
       {{0, 8}, 0x40000000u, 8, false},
   };
@@ -225,8 +230,8 @@ TEST(MaterialDiffuseKinds, missing_parameters_take_the_kinds_defaults) {
   EXPECT_EQ(da->SpecularConstant[1], 0.0f);  // colour (1, 0, 1)
   EXPECT_EQ(da->SpecularConstant[3], 0.0f);  // no reflection strength
 
-  std::unique_ptr<CDspMaterial> given =
-      Create(CMaterialRecordWriter(0x6D66, 1).Color(Code("spcl"), 0.5f, 0.25f, 0.125f).Float(Code("spcl"), 7.0f), 0x6D66);
+  std::unique_ptr<CDspMaterial> given = Create(
+      CMaterialRecordWriter(0x6D66, 1).Color(Code("spcl"), 0.5f, 0.25f, 0.125f).Float(Code("spcl"), 7.0f), 0x6D66);
   EXPECT_EQ(mp(given)->SpecularExponent, 7.0f);
   EXPECT_EQ(mp(given)->SpecularColor.g, 0.25f);
 }
@@ -239,10 +244,12 @@ TEST(MaterialGhostly, record_values_blend_classes_and_depth_range) {
     float scaleToScreen;
   } cases[] = {{3, 0x6, 0, 1.0f}, {2, 0, 3, 0.0f}};
   for (const Case& c : cases) {
-    std::unique_ptr<CDspMaterial> material = Create(
-        CMaterialRecordWriter(0x6768, 1).Choice(c.blendChoice).Options(c.options).Color(Code("spcl"), 0.5f, 0.25f, 0).Float(
-            Code("cst3"), 0.75f),
-        0x6768);
+    std::unique_ptr<CDspMaterial> material = Create(CMaterialRecordWriter(0x6768, 1)
+                                                        .Choice(c.blendChoice)
+                                                        .Options(c.options)
+                                                        .Color(Code("spcl"), 0.5f, 0.25f, 0)
+                                                        .Float(Code("cst3"), 0.75f),
+                                                    0x6768);
     auto* ghost = dynamic_cast<CMtlGhostly*>(material.get());
     ASSERT_NE(ghost, nullptr);
     EXPECT_EQ(ghost->GetTransparency(), c.transparency);
@@ -259,7 +266,8 @@ TEST(MaterialGhostly, record_values_blend_classes_and_depth_range) {
   EXPECT_EQ(ghost->GetTransparency(), 5);
   ghost->SetBlendMode(3, false);
   EXPECT_EQ(ghost->GetTransparency(), 0);
-  for (const auto& [range, stored] : std::vector<std::pair<float, float>>{{0.0f, 2.0f}, {-4.0f, 2.0f}, {3.0f, 1.0f / 1.5f}}) {
+  for (const auto& [range, stored] :
+       std::vector<std::pair<float, float>>{{0.0f, 2.0f}, {-4.0f, 2.0f}, {3.0f, 1.0f / 1.5f}}) {
     ghost->SetDepthRange(range);
     EXPECT_FLOAT_EQ(ghost->DepthVector[0], stored) << range;
   }
@@ -301,10 +309,13 @@ TEST(MaterialDiffuseKinds, descriptions_list_the_entries_in_order) {
   EXPECT_EQ(mf.Textures[3].name, "Fade(A)");
   EXPECT_EQ(mf.Textures[3].code, Code("cst2"));
 
-  const std::vector<std::pair<uint16_t, const char*>> names = {
-      {0x6D64, "MP Diffuse"},         {0x6D75, "MP DiffuseUnshaded"},      {0x6D62, "MP DiffuseBlended"},
-      {0x6D73, "MP DiffuseSpecular"}, {0x6D61, "MP DiffuseSpecAlpha"},     {0x6D6C, "MP DiffuseUnshadedLayered"},
-      {0x6D23, "MP DiffuseUnshadedLayeredBlended"}};
+  const std::vector<std::pair<uint16_t, const char*>> names = {{0x6D64, "MP Diffuse"},
+                                                               {0x6D75, "MP DiffuseUnshaded"},
+                                                               {0x6D62, "MP DiffuseBlended"},
+                                                               {0x6D73, "MP DiffuseSpecular"},
+                                                               {0x6D61, "MP DiffuseSpecAlpha"},
+                                                               {0x6D6C, "MP DiffuseUnshadedLayered"},
+                                                               {0x6D23, "MP DiffuseUnshadedLayeredBlended"}};
   for (const auto& [code, name] : names) {
     CDspMaterialDescription description;
     ASSERT_TRUE(callbacks.DescribeMaterial(code, description));

@@ -35,13 +35,18 @@ TEST(WaterGl, APondOverASunkenFloorMatchesTheReviewedGoldenImage) {
     // Gentle waves: the default rows scaled down, a 16 x 16 grid of 1-unit
     // cells at the origin.
     Kit::Water::Template text;
-    text.lines = {{"Wave", {0.3f, 12, 341, 4}}, {"Wave", {0.2f, 7, 288, 3}}, {"Wave", {0.1f, 4, 108, 2}},
-                  {"Wave", {0.1f, 3, 149, 2}},  {"Specular", {0.8f, 64, 0.4f}}, {"Fresnel", {0.1f, 0.8f, 3}},
-                  {"Color", {0.05f, 0.2f, 0.3f, 0.5f}}, {"Color", {0.1f, 0.45f, 0.5f, 0.6f}},
+    text.lines = {{"Wave", {0.3f, 12, 341, 4}},
+                  {"Wave", {0.2f, 7, 288, 3}},
+                  {"Wave", {0.1f, 4, 108, 2}},
+                  {"Wave", {0.1f, 3, 149, 2}},
+                  {"Specular", {0.8f, 64, 0.4f}},
+                  {"Fresnel", {0.1f, 0.8f, 3}},
+                  {"Color", {0.05f, 0.2f, 0.3f, 0.5f}},
+                  {"Color", {0.1f, 0.45f, 0.5f, 0.6f}},
                   {"WaveTransparencyFoamScale", {0.8f, 0.5f}}};
     const std::string body = Kit::Water::WriteTemplate(text);
-    CBaseMemoryStreamIn stream(reinterpret_cast<const uint8_t*>(body.data()), static_cast<uint32_t>(body.size()),
-                               false, false);
+    CBaseMemoryStreamIn stream(reinterpret_cast<const uint8_t*>(body.data()), static_cast<uint32_t>(body.size()), false,
+                               false);
     CMtlWaterTemplate water(stream);
     CMtlWater material(&water, 50.0f);
     CDspMeshGrids grids(17 * 17, 1);

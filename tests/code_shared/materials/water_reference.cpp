@@ -43,7 +43,9 @@ F4 Row(const float (&wave)[4], bool second) {
 
 F4 ToF4(const float* v) { return {v[0], v[1], v[2], v[3]}; }
 
-V3 ObjectToWorld(const Inputs& in, const F4& p) { return {Dot4(in.view[0], p), Dot4(in.view[1], p), Dot4(in.view[2], p)}; }
+V3 ObjectToWorld(const Inputs& in, const F4& p) {
+  return {Dot4(in.view[0], p), Dot4(in.view[1], p), Dot4(in.view[2], p)};
+}
 
 F4 WorldToClip(const Inputs& in, const V3& w) {
   const F4 p{w.x, w.y, w.z, 1.0f};
@@ -87,7 +89,8 @@ void DeriveBlock(const CMtlWaterTemplate& water, F4 (&block)[kBlockRegisters]) {
   const float offset = -0.5f * rippleSum;
   block[16] = {water.NormalOffset[0] + offset, water.NormalOffset[1] + offset, water.NormalOffset[2] + offset,
                water.FoamLevel};
-  for (int i = 0; i < 3; ++i) block[17 + i] = {water.Colors[i].x, water.Colors[i].y, water.Colors[i].z, water.Colors[i].w};
+  for (int i = 0; i < 3; ++i)
+    block[17 + i] = {water.Colors[i].x, water.Colors[i].y, water.Colors[i].z, water.Colors[i].w};
 }
 
 Inputs MakeInputs(const float* viewConstants, const CMtlWaterTemplate& water, const CDspContext& context,
@@ -169,8 +172,7 @@ F4 SurfacePixel(const Inputs& in, const SurfaceVaryings& v, const Textures& text
   const float viewLength = std::sqrt(Dot3(view, view));
   const V3 eye = viewLength > 0.0f ? Scale(view, 1.0f / viewLength) : V3{0.0f, -1.0f, 0.0f};
   const float facing = Clamp01(-Dot3(eye, normal));
-  const float fresnel =
-      Clamp01(in.fresnel.x + in.fresnel.y * std::pow(1.0f - facing, std::max(in.fresnel.z, 0.0001f)));
+  const float fresnel = Clamp01(in.fresnel.x + in.fresnel.y * std::pow(1.0f - facing, std::max(in.fresnel.z, 0.0001f)));
 
   const float distortX = normal.x * in.envDistortion.z;
   const float distortY = normal.z * in.envDistortion.z;
@@ -190,8 +192,9 @@ F4 SurfacePixel(const Inputs& in, const SurfaceVaryings& v, const Textures& text
 
   const V3 light = Rgb(in.lightDirection);
   const float highlight = std::max(Dot3(r, light), 0.0f);
-  colour = Add(colour, Add(Scale(Rgb(in.lightColor), in.specular.x * std::pow(highlight, std::max(in.specular.y, 1.0f))),
-                           Scale(Rgb(in.ambient), in.specular.z * (1.0f - fresnel) * 0.1f)));
+  colour =
+      Add(colour, Add(Scale(Rgb(in.lightColor), in.specular.x * std::pow(highlight, std::max(in.specular.y, 1.0f))),
+                      Scale(Rgb(in.ambient), in.specular.z * (1.0f - fresnel) * 0.1f)));
 
   // Foam where the crest rises above the foam level.
   const F4& foam = in.block[14];

@@ -23,13 +23,13 @@ constexpr int kBlockRegisters = 20;
 
 // The registers the water classes read.
 struct Inputs {
-  F4 view[11];  // c0-c10: world rows, clip rows, eye, fog, fog colour, view-depth row
+  F4 view[11];   // c0-c10: world rows, clip rows, eye, fog, fog colour, view-depth row
   F4 timeBlock;  // (time, sum of wave amplitudes - YOffset, fade deep, 0)
   F4 block[kBlockRegisters];
-  F4 grid;  // per-draw vector 1
-  F4 texScale;  // per-draw vector 0
-  F4 reflection;  // reflection slot scales against the view's
-  F4 surface;  // (wave transparency, foam scale, mean height, 0)
+  F4 grid;           // per-draw vector 1
+  F4 texScale;       // per-draw vector 0
+  F4 reflection;     // reflection slot scales against the view's
+  F4 surface;        // (wave transparency, foam scale, mean height, 0)
   F4 envDistortion;  // (environment 1, 2, distortion 1, 2)
   F4 fresnel;
   F4 specular;

@@ -87,7 +87,7 @@ bool Weights(const OnTarget& a, const OnTarget& b, const OnTarget& c, float px, 
 
 // The reference water drawn by a rasteriser of our own.
 class ReferenceGrid {
-public:
+ public:
   explicit ReferenceGrid(const Inputs& in) : m_triangles(GridTriangles()) {
     const uint32_t count = (kColumns + 1u) * (kRows + 1u);
     for (uint32_t i = 0; i < count; ++i) {
@@ -147,7 +147,7 @@ public:
     return nearest < 2.0f;
   }
 
-private:
+ private:
   std::vector<std::array<uint32_t, 3>> m_triangles;
   std::vector<OnTarget> m_points;
   std::vector<SurfaceVaryings> m_varyings;
@@ -203,8 +203,8 @@ void WriteDdsFile(const std::filesystem::path& path, uint32_t side, const std::v
   }
   const std::vector<uint8_t> file = Kit::Dds::WriteDds(texture);
   ASSERT_FALSE(file.empty());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                              static_cast<std::streamsize>(file.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
 // The face a direction reads from a cube of one texel per face (faces
@@ -220,7 +220,7 @@ uint32_t CubeFace(float x, float y, float z, bool& close) {
 }
 
 class WaterShadersGl : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     m_view = dsp_test::OpenGlDisplay(kWidth, kHeight);
     ASSERT_NE(m_view, nullptr);
@@ -244,8 +244,8 @@ protected:
 
   void MakeWater(const Kit::Water::Template& text) {
     const std::string body = Kit::Water::WriteTemplate(text);
-    CBaseMemoryStreamIn stream(reinterpret_cast<const uint8_t*>(body.data()), static_cast<uint32_t>(body.size()),
-                               false, false);
+    CBaseMemoryStreamIn stream(reinterpret_cast<const uint8_t*>(body.data()), static_cast<uint32_t>(body.size()), false,
+                               false);
     m_water = std::make_unique<CMtlWaterTemplate>(stream);
     m_material = std::make_unique<CMtlWater>(m_water.get(), 0.0f);
     m_grids = std::make_unique<CDspMeshGrids>((kColumns + 1u) * (kRows + 1u), 1);
@@ -261,10 +261,8 @@ protected:
     CMatTransform camera;
     camera.SetLookAt(eye, target, CMatVector3(0, 1, 0));
     m_view->SetClipRange(0.5f, 100.0f);
-    if (fog)
-      m_view->SetFog(10.0f, 17.0f, 3.0f, -4.0f, CMatColor(0.55f, 0.6f, 0.65f));
-    else
-      m_view->DisableFog();
+    if (fog) m_view->SetFog(10.0f, 17.0f, 3.0f, -4.0f, CMatColor(0.55f, 0.6f, 0.65f));
+    else m_view->DisableFog();
     m_view->SetPerspective(camera, 1.6f);
     m_view->UpdateFrustum();
   }
@@ -309,8 +307,11 @@ protected:
 TEST_F(WaterShadersGl, TheMaskClassesCoverWhatTheReferenceWavesCover) {
   // Tall short waves seen from low down, so their crests shape the outline.
   Kit::Water::Template text;
-  text.lines = {{"Wave", {0.6f, 5, 10, 3}}, {"Wave", {0.4f, 3, 100, 2}}, {"Wave", {0.2f, 2, 45, 2}},
-                {"Wave", {0.1f, 1.5f, 160, 1}}, {"YOffset", {0.3f}}};
+  text.lines = {{"Wave", {0.6f, 5, 10, 3}},
+                {"Wave", {0.4f, 3, 100, 2}},
+                {"Wave", {0.2f, 2, 45, 2}},
+                {"Wave", {0.1f, 1.5f, 160, 1}},
+                {"YOffset", {0.3f}}};
   MakeWater(text);
   Look(CMatVector3(0, 2.5f, -11), CMatVector3(0, -0.5f, 0));
   ASSERT_TRUE(m_view->Begin(1, true, true));
@@ -370,14 +371,15 @@ TEST_F(WaterShadersGl, TheSurfaceClassesDrawWhatTheReferenceDraws) {
   ASSERT_NO_FATAL_FAILURE(WriteDdsFile(m_folder / "sky.dds", 1, sky, true));
   Kit::Water::Template text;
   text.textures = {"ripples_a.dds", "ripples_b.dds"};
-  text.lines = {{"Wave", {0.3f, 6, 341, 4}}, {"Wave", {0.2f, 4, 288, 3}}, {"Wave", {0.15f, 3, 108, 2}},
-                {"Wave", {0.1f, 2, 149, 2}}, {"Ripple", {0.4f, 2, 90, 1}}, {"Ripple", {0.3f, 1.5f, 44, 2}},
-                {"Ripple", {0.2f, 1.2f, 122, 1.5f}}, {"Ripple", {0.3f, 1, 66, 2}},
-                {"Specular", {0.8f, 24, 0.6f}}, {"Fresnel", {0.05f, 0.9f, 2}},
+  text.lines = {{"Wave", {0.3f, 6, 341, 4}},          {"Wave", {0.2f, 4, 288, 3}},
+                {"Wave", {0.15f, 3, 108, 2}},         {"Wave", {0.1f, 2, 149, 2}},
+                {"Ripple", {0.4f, 2, 90, 1}},         {"Ripple", {0.3f, 1.5f, 44, 2}},
+                {"Ripple", {0.2f, 1.2f, 122, 1.5f}},  {"Ripple", {0.3f, 1, 66, 2}},
+                {"Specular", {0.8f, 24, 0.6f}},       {"Fresnel", {0.05f, 0.9f, 2}},
                 {"Color", {0.05f, 0.2f, 0.3f, 0.5f}}, {"Color", {0.1f, 0.45f, 0.5f, 0.7f}},
-                {"Color", {0.95f, 0.95f, 0.9f, 1}}, {"Foam", {-0.3f, 2, 0.8f, 0.75f, 0.75f}},
-                {"NormalOffset", {0.3f, 0, -0.2f}}, {"Distortion", {0.04f, 0.3f}}, {"Environment", {0.3f, 0.5f}},
-                {"WaveTransparencyFoamScale", {0.6f, 0.8f}}};
+                {"Color", {0.95f, 0.95f, 0.9f, 1}},   {"Foam", {-0.3f, 2, 0.8f, 0.75f, 0.75f}},
+                {"NormalOffset", {0.3f, 0, -0.2f}},   {"Distortion", {0.04f, 0.3f}},
+                {"Environment", {0.3f, 0.5f}},        {"WaveTransparencyFoamScale", {0.6f, 0.8f}}};
   MakeWater(text);
   Look(CMatVector3(1, 11, -7), CMatVector3(0, -0.5f, 0.5f), true);
   ASSERT_TRUE(m_view->Begin(1, true, true));
@@ -421,7 +423,7 @@ TEST_F(WaterShadersGl, TheSurfaceClassesDrawWhatTheReferenceDraws) {
   ASSERT_EQ(behind.size(), pixels.size());
 
   const Inputs in = ReferenceInputs(F4{0.5f * set.GetProjectionScaleX(3) / projection.m00,
-                                        0.5f * set.GetProjectionScaleY(3) / projection.m11, 0.5f, -0.5f});
+                                       0.5f * set.GetProjectionScaleY(3) / projection.m11, 0.5f, -0.5f});
   m_context.LightMapSource = nullptr;
   const ReferenceGrid surface(in);
   Textures textures;

@@ -31,8 +31,9 @@ using water_test::FromText;
 // factors, foam values, ripple amplitudes, the corrected normal offset with
 // the foam level, and the colours.
 TEST(WaterTemplate, TheShaderBlockHoldsEachValueInItsOwnRegister) {
-  auto water = FromText("Ripple 0.4 2 90 1 Ripple 0.3 1.5 44 2 NormalOffset 0.3 0 -0.2 Foam -0.3 2 0.8 0.75 0.7 "
-                        "Color 0.1 0.2 0.3 0.4 Wave 0.5 10 30 2");
+  auto water = FromText(
+      "Ripple 0.4 2 90 1 Ripple 0.3 1.5 44 2 NormalOffset 0.3 0 -0.2 Foam -0.3 2 0.8 0.75 0.7 "
+      "Color 0.1 0.2 0.3 0.4 Wave 0.5 10 30 2");
   water_reference::F4 block[water_reference::kBlockRegisters];
   water_reference::DeriveBlock(*water, block);
   for (int r = 0; r < water_reference::kBlockRegisters; ++r) {
@@ -74,8 +75,9 @@ TEST(WaterTemplate, DefaultsAndTheKeywordsThatReplaceThem) {
   // A zero wavelength counts as 0.0001; a fifth wave line is dropped; the
   // texture index must be 0 or 1; a value that does not read leaves the
   // rest of the fields as they were.
-  water = FromText("Wave 1 0 90 2\nWave 1 1 0 1\nWave 1 1 0 1\nWave 1 1 0 1\nWave 9 9 9 9\n"
-                   "Texture 3 \"x.dds\" Specular 0.25");
+  water = FromText(
+      "Wave 1 0 90 2\nWave 1 1 0 1\nWave 1 1 0 1\nWave 1 1 0 1\nWave 9 9 9 9\n"
+      "Texture 3 \"x.dds\" Specular 0.25");
   EXPECT_FLOAT_EQ(water->GetBlock()[CMtlWaterTemplate::kWaveMatrix].x, -1.0f / 0.0001f);
   EXPECT_FLOAT_EQ(water->GetBlock()[CMtlWaterTemplate::kWaveMatrix].w, 2.0f / 0.0001f);
   EXPECT_FLOAT_EQ(water->Waves[3][0], 1.0f);

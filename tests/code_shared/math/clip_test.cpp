@@ -19,16 +19,14 @@ TEST(MathClip, clips_segments_to_the_rectangle) {
     CMatVector2 q0, q1;
   };
   const Case cases[] = {
-      {{1, 1}, {9, 9}, 1, {1, 1}, {9, 9}},          // inside: unchanged
-      {{-5, 1}, {-1, 9}, 2, {-5, 1}, {-1, 9}},      // wholly left
-      {{1, 12}, {9, 15}, 2, {1, 12}, {9, 15}},      // wholly below (y grows downwards)
-      {{-5, 5}, {5, 5}, 1, {0, 5}, {5, 5}},
-      {{5, 5}, {-5, 5}, 1, {5, 5}, {0, 5}},         // the second point is clipped
-      {{-5, 5}, {15, 5}, 1, {0, 5}, {10, 5}},
-      {{5, -5}, {5, 15}, 1, {5, 0}, {5, 10}},
-      {{-5, -5}, {15, 15}, 1, {0, 0}, {10, 10}},    // through two corners
-      {{-5, 4}, {4, -5}, 2, {0, -1}, {4, -5}},      // passes outside the corner; moved points stay moved
-      {{0, 0}, {10, 10}, 1, {0, 0}, {10, 10}},      // on the border counts as inside
+      {{1, 1}, {9, 9}, 1, {1, 1}, {9, 9}},      // inside: unchanged
+      {{-5, 1}, {-1, 9}, 2, {-5, 1}, {-1, 9}},  // wholly left
+      {{1, 12}, {9, 15}, 2, {1, 12}, {9, 15}},  // wholly below (y grows downwards)
+      {{-5, 5}, {5, 5}, 1, {0, 5}, {5, 5}},      {{5, 5}, {-5, 5}, 1, {5, 5}, {0, 5}},  // the second point is clipped
+      {{-5, 5}, {15, 5}, 1, {0, 5}, {10, 5}},    {{5, -5}, {5, 15}, 1, {5, 0}, {5, 10}},
+      {{-5, -5}, {15, 15}, 1, {0, 0}, {10, 10}},  // through two corners
+      {{-5, 4}, {4, -5}, 2, {0, -1}, {4, -5}},    // passes outside the corner; moved points stay moved
+      {{0, 0}, {10, 10}, 1, {0, 0}, {10, 10}},    // on the border counts as inside
       {{-10, 15}, {20, 0}, 1, {0, 10}, {10, 5}},
   };
   for (const Case& c : cases) {

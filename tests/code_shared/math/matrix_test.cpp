@@ -50,9 +50,9 @@ TEST(MathMatrix33, cardinal_rotations_are_left_handed_row_matrices) {
     CMatVector3 out;
   };
   const Case cases[] = {
-      {1, {1, 0, 0}, {0, 0, 1}},  {1, {0, 0, 1}, {-1, 0, 0}}, {0, {0, 1, 0}, {0, 0, -1}},
-      {0, {0, 0, 1}, {0, 1, 0}},  {2, {1, 0, 0}, {0, -1, 0}}, {2, {0, 1, 0}, {1, 0, 0}},
-      {3, {1, 2, 3}, {1, 2, 3}},  // any other index is the identity
+      {1, {1, 0, 0}, {0, 0, 1}},  {1, {0, 0, 1}, {-1, 0, 0}}, {0, {0, 1, 0}, {0, 0, -1}}, {0, {0, 0, 1}, {0, 1, 0}},
+      {2, {1, 0, 0}, {0, -1, 0}}, {2, {0, 1, 0}, {1, 0, 0}},  {3, {1, 2, 3}, {1, 2, 3}},  // any other index is the
+                                                                                          // identity
   };
   for (const Case& c : cases) {
     CMatMatrix33 m;
@@ -143,8 +143,8 @@ TEST(MathMatrix44, perspective_uses_a_quarter_of_the_field_of_view) {
     float m00, m11, m22, m32;
   };
   const Case cases[] = {
-      {2 * kHalfPi, 1.0f, 1.0f, 101.0f, 1.0f, 1.0f, 1.01f, -1.01f},  // tan(pi/4) = 1
-      {2 * kPi / 3, 2.0f, 1.0f, 101.0f, 0.8660254f, 1.7320508f, 1.01f, -1.01f},  // tan(pi/6)
+      {2 * kHalfPi, 1.0f, 1.0f, 101.0f, 1.0f, 1.0f, 1.01f, -1.01f},                      // tan(pi/4) = 1
+      {2 * kPi / 3, 2.0f, 1.0f, 101.0f, 0.8660254f, 1.7320508f, 1.01f, -1.01f},          // tan(pi/6)
       {kHalfPi, 1.5f, 0.5f, 1000.0f, 1.6094757f, 2.4142136f, 1.0005003f, -0.50025013f},  // tan(pi/8)
   };
   for (const Case& c : cases) {
@@ -292,8 +292,8 @@ TEST(MathEaseCurve, evaluates_each_kind_and_falls_back_to_linear) {
     float exponent, t, expected;
   };
   const Case cases[] = {
-      {0, 3, 0.3f, 0.3f},   {1, 2, 0.5f, 0.25f},  {2, 2, 0.5f, 0.75f},        {3, 5, 1.0f / 3, 0.5f},
-      {4, 2, 0.5f, 0.5f},   {7, 2, 0.3f, 0.3f},   {-1, 2, 0.6f, 0.6f},        {1, 0.5f, 0.25f, 0.5f},
+      {0, 3, 0.3f, 0.3f}, {1, 2, 0.5f, 0.25f}, {2, 2, 0.5f, 0.75f}, {3, 5, 1.0f / 3, 0.5f},
+      {4, 2, 0.5f, 0.5f}, {7, 2, 0.3f, 0.3f},  {-1, 2, 0.6f, 0.6f}, {1, 0.5f, 0.25f, 0.5f},
   };
   for (const Case& c : cases) {
     const CMatEaseCurve curve{c.kind, c.exponent};

@@ -33,15 +33,14 @@ TEST(MathRay, ray_against_plane_hits_only_at_or_ahead_of_the_origin) {
     float numerator, denominator;
   };
   const Case cases[] = {
-      {{0, 0, -5}, {0, 0, 1}, true, 5, 1},     // ahead: t = 5
-      {{0, 0, 5}, {0, 0, -2}, true, -5, -2},   // ahead: t = 2.5
-      {{0, 0, 5}, {0, 0, 1}, false, -5, 1},    // behind the origin: t = -5
-      {{0, 0, -5}, {0, 0, -1}, false, 5, -1},  // behind the origin
-      {{3, 4, 0}, {0, 1, 1}, true, 0, 1},      // starts on the plane: t = 0
-      {{3, 4, 0}, {0, 1, -1}, true, 0, -1},
-      {{1, 2, 0}, {1, 0, 0}, true, 0, 0},      // parallel, on the plane
-      {{1, 2, 0.5f}, {1, 0, 0}, false, 0, 0},  // parallel, off the plane
-      {{1, 2, 1e-8f}, {1, 0, 1e-8f}, true, 0, 0},  // parallel within 2^-23
+      {{0, 0, -5}, {0, 0, 1}, true, 5, 1},                                             // ahead: t = 5
+      {{0, 0, 5}, {0, 0, -2}, true, -5, -2},                                           // ahead: t = 2.5
+      {{0, 0, 5}, {0, 0, 1}, false, -5, 1},                                            // behind the origin: t = -5
+      {{0, 0, -5}, {0, 0, -1}, false, 5, -1},                                          // behind the origin
+      {{3, 4, 0}, {0, 1, 1}, true, 0, 1},                                              // starts on the plane: t = 0
+      {{3, 4, 0}, {0, 1, -1}, true, 0, -1},       {{1, 2, 0}, {1, 0, 0}, true, 0, 0},  // parallel, on the plane
+      {{1, 2, 0.5f}, {1, 0, 0}, false, 0, 0},                                          // parallel, off the plane
+      {{1, 2, 1e-8f}, {1, 0, 1e-8f}, true, 0, 0},                                      // parallel within 2^-23
   };
   for (const Case& c : cases) {
     const CMatRayPlaneHit hit(CMatRay(c.origin, c.direction), plane);
@@ -60,11 +59,11 @@ TEST(MathRay, ray_against_box_reports_near_and_far_faces) {
   };
   const Case cases[] = {
       {{0, 0, -5}, {0, 0, 1}, true, 4, 6},
-      {{0, 0, -5}, {0, 0, 2}, true, 2, 3},     // t in units of the direction
-      {{0, 0, 0}, {0, 0, 1}, true, 1, 1},      // from inside only the exit counts
+      {{0, 0, -5}, {0, 0, 2}, true, 2, 3},  // t in units of the direction
+      {{0, 0, 0}, {0, 0, 1}, true, 1, 1},   // from inside only the exit counts
       {{0, 0, -5}, {0, 0, -1}, false, 3.4028235e38f, -3.4028235e38f},
       {{0, 2, -5}, {0, 0, 1}, false, 3.4028235e38f, -3.4028235e38f},
-      {{1, 1, -5}, {0, 0, 1}, true, 4, 6},     // along an edge: faces included
+      {{1, 1, -5}, {0, 0, 1}, true, 4, 6},  // along an edge: faces included
       {{-3, -3, 0}, {1, 1, 0}, true, 2, 4},
       {{-4, 0, 0.5f}, {1, 0, 0}, true, 3, 5},
   };
@@ -91,13 +90,13 @@ std::vector<uint8_t> PackVertices(const std::vector<CMatVector3>& positions, uin
 
 // Vertices of the triangle fixtures, in triangles of three.
 const std::vector<CMatVector3> kTriangleVertices = {
-    {-1, -1, 2}, {1, -1, 2}, {0, 2, 2},   // 0: across the z axis at z = 2
-    {-1, -1, 1}, {0, 2, 1}, {1, -1, 1},   // 1: across it at z = 1, other winding
-    {5, -1, 2}, {6, -1, 2}, {5, 1, 2},    // 2: ahead of the origin but beside the axis
-    {-1, -1, 1}, {1, -1, 3}, {0, 2, 2},   // 3: tilted (z = 2 + x), ahead, crossed at z = 2
+    {-1, -1, 2},  {1, -1, 2},  {0, 2, 2},   // 0: across the z axis at z = 2
+    {-1, -1, 1},  {0, 2, 1},   {1, -1, 1},  // 1: across it at z = 1, other winding
+    {5, -1, 2},   {6, -1, 2},  {5, 1, 2},   // 2: ahead of the origin but beside the axis
+    {-1, -1, 1},  {1, -1, 3},  {0, 2, 2},   // 3: tilted (z = 2 + x), ahead, crossed at z = 2
     {-1, -1, -2}, {1, -1, -2}, {0, 2, -2},  // 4: behind the origin
-    {0, 0, 2}, {4, 0, 2}, {0, 4, 2},      // 5: the axis passes through its corner
-    {-1, -1, -1}, {1, -1, 3}, {0, 2, 1},  // 6: straddles the origin's side (some vertices behind)
+    {0, 0, 2},    {4, 0, 2},   {0, 4, 2},   // 5: the axis passes through its corner
+    {-1, -1, -1}, {1, -1, 3},  {0, 2, 1},   // 6: straddles the origin's side (some vertices behind)
 };
 
 TEST(MathRay, ray_against_triangles_finds_the_nearest_hit_on_the_segment) {
@@ -128,8 +127,8 @@ TEST(MathRay, ray_against_triangles_finds_the_nearest_hit_on_the_segment) {
     for (const uint16_t triangle : c.triangles) {
       for (uint16_t k = 0; k < 3; ++k) indices.push_back(static_cast<uint16_t>(triangle * 3 + k));
     }
-    const CMatRayPlaneHit hit = IntersectRayTriangles(ray, vertices.data(), indices.data(),
-                                                      static_cast<uint32_t>(c.triangles.size()), 0);
+    const CMatRayPlaneHit hit =
+        IntersectRayTriangles(ray, vertices.data(), indices.data(), static_cast<uint32_t>(c.triangles.size()), 0);
     EXPECT_EQ(hit.hit, c.hit) << "first triangle " << c.triangles[0];
     if (c.hit) {
       EXPECT_GT(hit.denominator, 0.0f);

@@ -28,13 +28,12 @@ TEST(MathVector, perpendicular_vector_crosses_with_the_axis_of_the_smallest_comp
     CMatVector3 expected;
   };
   const Case cases[] = {
-      {{0, 0, 5}, {-5, 0, 0}},  // x and y tie at 0: Y is used
-      {{3, 0, 0}, {0, -3, 0}},  // y and z tie at 0: Z is used
-      {{0, 0, 0}, {0, 0, 0}},
-      {{1, 2, 3}, {0, 3, -2}},  // x smallest: v x X
-      {{2, 1, 3}, {-3, 0, 2}},  // y smallest: v x Y
-      {{2, 3, 1}, {3, -2, 0}},  // z smallest: v x Z
-      {{-1, 5, 1}, {5, 1, 0}},     // |x| ties |z| with y larger: Z is used
+      {{0, 0, 5}, {-5, 0, 0}},                           // x and y tie at 0: Y is used
+      {{3, 0, 0}, {0, -3, 0}},                           // y and z tie at 0: Z is used
+      {{0, 0, 0}, {0, 0, 0}},  {{1, 2, 3}, {0, 3, -2}},  // x smallest: v x X
+      {{2, 1, 3}, {-3, 0, 2}},                           // y smallest: v x Y
+      {{2, 3, 1}, {3, -2, 0}},                           // z smallest: v x Z
+      {{-1, 5, 1}, {5, 1, 0}},                           // |x| ties |z| with y larger: Z is used
   };
   for (const Case& c : cases) {
     const CMatVector3 p = PerpendicularVector3(c.v);
@@ -138,11 +137,9 @@ TEST(MathAngle, difference_and_interpolation_take_the_short_way) {
     float a, b, expected;
   };
   const Case cases[] = {
-      {3.0f, -3.0f, 0.28318548f},  // across pi
-      {-3.0f, 3.0f, -0.28318548f},
-      {0.0f, kPi, -kPi},           // pi itself wraps to -pi
-      {0.0f, 1.0f, 1.0f},
-      {10.0f, 10.5f, 0.5f},        // inputs beyond a turn are wrapped first
+      {3.0f, -3.0f, 0.28318548f},                         // across pi
+      {-3.0f, 3.0f, -0.28318548f}, {0.0f, kPi, -kPi},     // pi itself wraps to -pi
+      {0.0f, 1.0f, 1.0f},          {10.0f, 10.5f, 0.5f},  // inputs beyond a turn are wrapped first
   };
   for (const Case& c : cases) EXPECT_NEAR(AngleDifference(c.a, c.b), c.expected, 2e-6f) << c.a << " " << c.b;
 

@@ -118,9 +118,9 @@ TEST(MathBox, box_against_box_needs_strict_containment_for_inside) {
   };
   const Case cases[] = {
       {Box(0.5f, 0.5f, 0.5f, 1.5f, 1.5f, 1.5f), true, kMatInside},
-      {Box(0, 0, 0, 2, 2, 2), true, kMatCrossing},        // itself: not strictly inside
+      {Box(0, 0, 0, 2, 2, 2), true, kMatCrossing},              // itself: not strictly inside
       {Box(0.5f, 0.5f, 0, 1.5f, 1.5f, 1), true, kMatCrossing},  // touches one face from inside
-      {Box(2, 0, 0, 3, 2, 2), true, kMatCrossing},        // shares a face
+      {Box(2, 0, 0, 3, 2, 2), true, kMatCrossing},              // shares a face
       {Box(1, 1, 1, 3, 3, 3), true, kMatCrossing},
       {Box(2.1f, 0, 0, 3, 2, 2), false, kMatOutside},
       {Box(0, 0, -3, 2, 2, -0.5f), false, kMatOutside},
@@ -139,11 +139,9 @@ TEST(MathSphere, sphere_against_box_is_a_per_axis_test_and_never_crossing) {
     bool overlaps;
   };
   const Case cases[] = {
-      {{{0.5f, 0.5f, 0.5f}, 0.1f}, true},
-      {{{1.5f, 0.5f, 0.5f}, 0.5f}, true},   // touches the face
-      {{{1.6f, 0.5f, 0.5f}, 0.5f}, false},
-      {{{-0.7f, 0.5f, 0.5f}, 0.5f}, false},
-      {{{1.4f, 1.4f, 1.4f}, 0.5f}, true},   // near the corner: counted though not touching
+      {{{0.5f, 0.5f, 0.5f}, 0.1f}, true},  {{{1.5f, 0.5f, 0.5f}, 0.5f}, true},  // touches the face
+      {{{1.6f, 0.5f, 0.5f}, 0.5f}, false}, {{{-0.7f, 0.5f, 0.5f}, 0.5f}, false},
+      {{{1.4f, 1.4f, 1.4f}, 0.5f}, true},  // near the corner: counted though not touching
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SphereOverlapsBox(c.sphere, box), c.overlaps);
@@ -165,7 +163,7 @@ TEST(MathSphere, from_box_and_merge_enclose_their_inputs) {
     float radius;
   };
   const Case cases[] = {
-      {{{0, 0, 0}, 1}, {{4, 0, 0}, 1}, {2, 0, 0}, 3},      // apart: grown to hold both
+      {{{0, 0, 0}, 1}, {{4, 0, 0}, 1}, {2, 0, 0}, 3},        // apart: grown to hold both
       {{{0, 0, 0}, 5}, {{1, 0, 0}, 1}, {0.5f, 0, 0}, 5.5f},  // one inside the other: still centred midway
       {{{0, 0, 0}, 2}, {{0, 0, 0}, 1}, {0, 0, 0}, 2},
   };
@@ -217,9 +215,9 @@ TEST(MathPlane, box_against_plane_by_octant_and_by_all_corners) {
   };
   const Case cases[] = {
       {Box(0, 0, 2, 1, 1, 3), kMatInside},
-      {Box(0, 0, 1, 1, 1, 3), kMatCrossing},   // the far-outside corner lies on the plane
+      {Box(0, 0, 1, 1, 1, 3), kMatCrossing},  // the far-outside corner lies on the plane
       {Box(0, 0, 0, 1, 1, 3), kMatCrossing},
-      {Box(0, 0, 0, 1, 1, 1), kMatCrossing},   // inner corner on the plane: not outside
+      {Box(0, 0, 0, 1, 1, 1), kMatCrossing},  // inner corner on the plane: not outside
       {Box(0, 0, -2, 1, 1, 0.5f), kMatOutside},
   };
   for (const Case& c : cases) EXPECT_EQ(ClassifyBoxAgainstPlane(plane, octant, c.box), c.code);
@@ -275,8 +273,8 @@ TEST(MathFrustum, classifies_boxes_and_spheres) {
       {Box(-0.5f, -0.5f, 0.2f, 0.5f, 0.5f, 0.8f), kMatInside},
       {Box(0.5f, 0.5f, 0.5f, 2, 2, 2), kMatCrossing},
       {Box(2, 2, 2, 3, 3, 3), kMatOutside},
-      {Box(1, 0, 0.2f, 2, 0.5f, 0.5f), kMatCrossing},     // its inner corner touches the right plane
-      {Box(0, 0, 0, 0.5f, 0.5f, 0.5f), kMatCrossing},     // its outer corner lies on the near plane
+      {Box(1, 0, 0.2f, 2, 0.5f, 0.5f), kMatCrossing},           // its inner corner touches the right plane
+      {Box(0, 0, 0, 0.5f, 0.5f, 0.5f), kMatCrossing},           // its outer corner lies on the near plane
       {Box(-0.5f, -0.5f, -2, 0.5f, 0.5f, -0.1f), kMatOutside},  // behind the near plane
   };
   for (const BoxCase& c : boxes) {

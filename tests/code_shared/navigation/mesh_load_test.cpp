@@ -98,9 +98,11 @@ TEST(NavMeshLoad, CorruptTruncatedAndHostileDataAreRefusedWithAReason) {
       {"version 7", [](std::vector<uint8_t>& b) { WriteI32(b, kVersionAt, 7); }},
       {"negative polygon count", [](std::vector<uint8_t>& b) { WriteI32(b, kPolyCountAt, -1); }},
       {"huge polygon count", [](std::vector<uint8_t>& b) { WriteI32(b, kPolyCountAt, 0x10000000); }},
-      {"polygon count disagrees", [](std::vector<uint8_t>& b) { WriteI32(b, kPolyCountAt, ReadI32(b, kPolyCountAt) + 1); }},
+      {"polygon count disagrees",
+       [](std::vector<uint8_t>& b) { WriteI32(b, kPolyCountAt, ReadI32(b, kPolyCountAt) + 1); }},
       {"off-mesh base out of place", [](std::vector<uint8_t>& b) { WriteI32(b, kOffMeshBaseAt, 0); }},
-      {"zero-width bounds", [](std::vector<uint8_t>& b) { std::memcpy(b.data() + kBmaxXAt, b.data() + kTileAt + 68, 4); }},
+      {"zero-width bounds",
+       [](std::vector<uint8_t>& b) { std::memcpy(b.data() + kBmaxXAt, b.data() + kTileAt + 68, 4); }},
       {"polygon vertex out of range",
        [](std::vector<uint8_t>& b) {
          const uint16_t bad = 0xFFF0;

@@ -13,9 +13,7 @@ namespace {
 
 constexpr float kStep = 1.0f / 30.0f;
 
-float HorizontalDistance(const CMatVector3& a, const CMatVector3& b) {
-  return std::hypot(a.x - b.x, a.z - b.z);
-}
+float HorizontalDistance(const CMatVector3& a, const CMatVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 CMatVector3 PositionOf(CNavMoveEntity& entity) {
   CMatVector3 p;

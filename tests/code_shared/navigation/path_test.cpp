@@ -29,9 +29,8 @@ TEST(NavPath, LengthAndPointAtDistanceWalkTheSegments) {
     CMatVector3 point;
   };
   const Case cases[] = {
-      {4.0f, true, CMatVector3(4, 0, 0)},   {10.0f, true, CMatVector3(10, 0, 0)},
-      {12.0f, true, CMatVector3(10, 0, 2)}, {15.0f, true, CMatVector3(10, 0, 5)},
-      {20.0f, false, CMatVector3(10, 0, 5)}, {-2.0f, true, CMatVector3(-2, 0, 0)},
+      {4.0f, true, CMatVector3(4, 0, 0)},   {10.0f, true, CMatVector3(10, 0, 0)},  {12.0f, true, CMatVector3(10, 0, 2)},
+      {15.0f, true, CMatVector3(10, 0, 5)}, {20.0f, false, CMatVector3(10, 0, 5)}, {-2.0f, true, CMatVector3(-2, 0, 0)},
   };
   for (const Case& c : cases) {
     CMatVector3 point(99, 99, 99);
@@ -104,14 +103,14 @@ TEST(NavPath, ForEachPointHandsXAndZInOrder) {
 TEST(NavPath, SimplifyKeepsOnlyThePointsThatWallsMakeNecessary) {
   auto mesh = LoadNavFixture();
   ASSERT_NE(mesh, nullptr);
-  CNavPath open = PathOf({CMatVector3(10, 0, 10), CMatVector3(20, 0, 12), CMatVector3(30, 0, 8),
-                          CMatVector3(90, 0, 10)});
+  CNavPath open =
+      PathOf({CMatVector3(10, 0, 10), CMatVector3(20, 0, 12), CMatVector3(30, 0, 8), CMatVector3(90, 0, 10)});
   open.Simplify(*mesh, 7);
   ASSERT_EQ(open.GetPoints().size(), 2u);
   EXPECT_EQ(open.GetPoints()[1].Position(), CMatVector3(90, 0, 10));
 
-  CNavPath around = PathOf({CMatVector3(30, 0, 50), CMatVector3(30, 0, 90), CMatVector3(70, 0, 90),
-                            CMatVector3(70, 0, 50)});
+  CNavPath around =
+      PathOf({CMatVector3(30, 0, 50), CMatVector3(30, 0, 90), CMatVector3(70, 0, 90), CMatVector3(70, 0, 50)});
   around.Simplify(*mesh, 7);
   EXPECT_EQ(around.GetPoints().size(), 4u);
 

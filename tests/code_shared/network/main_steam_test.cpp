@@ -67,8 +67,9 @@ class MainSteamTest : public testing::Test {
     main.GetStatisticRegistry().Register(kNeverSet, -1, "NEVER", CVariableValue::FromInt32(-1));
     main.GetAchievementRegistry().Register(kFirstBlood, -1, "ACH_FIRST_BLOOD");
     main.GetAchievementRegistry().Register(kVeteran, -1, "ACH_VETERAN");
-    main.GetAchievementManager()->unlockSignal.Connect(
-        this, [this](Network::CProfile* profile, int32_t id) { m_announced.push_back({profile, id}); });
+    main.GetAchievementManager()->unlockSignal.Connect(this, [this](Network::CProfile* profile, int32_t id) {
+      m_announced.push_back({profile, id});
+    });
     return main;
   }
 

@@ -27,9 +27,9 @@ struct CManagerLog {
   }
   static void OnPacket(void* self, void*, uint64_t value) {
     const CReceivedPacket& packet = *SignalObject<CReceivedPacket>(value);
-    static_cast<CManagerLog*>(self)->events.push_back(
-        "packet " + std::to_string(packet.sender) + " " + std::to_string(packet.channel) + " " +
-        std::string(packet.data, packet.data + packet.length));
+    static_cast<CManagerLog*>(self)->events.push_back("packet " + std::to_string(packet.sender) + " " +
+                                                      std::to_string(packet.channel) + " " +
+                                                      std::string(packet.data, packet.data + packet.length));
   }
   std::vector<std::string> events;
 };

@@ -55,8 +55,11 @@ TEST(ProfileManagerTest, PersonaNamesAreDecodedFromUtf8) {
       {"J\xC3\xBCrgen", u"J\u00FCrgen"},
       {"\xE5\xB0\x8F", u"\u5C0F"},
       {"\xF0\x9F\x98\x80", u"\U0001F600"},
-      {"a\xFF" "b", u"a\uFFFD" "b"},
-      {"\xC3", u"\uFFFD"},             // cut short
+      {"a\xFF"
+       "b",
+       u"a\uFFFD"
+       "b"},
+      {"\xC3", u"\uFFFD"},            // cut short
       {"\xC0\xAF", u"\uFFFD\uFFFD"},  // overlong
       {"", u""},
   };

@@ -86,7 +86,9 @@ class CRecordingStatistics : public Network::Statistic::CManager {
 class CRecordingMain : public Network::CMain {
  public:
   // The instance GetInstance creates after Install.
-  static void Install() { Network::CMain::SetCreator([]() -> Network::CMain* { return new CRecordingMain; }); }
+  static void Install() {
+    Network::CMain::SetCreator([]() -> Network::CMain* { return new CRecordingMain; });
+  }
   static CRecordingMain& Get() { return *static_cast<CRecordingMain*>(Network::CMain::GetInstance()); }
 
   std::vector<std::string> calls;

@@ -23,9 +23,7 @@ class RoomFaultTest : public testing::Test {
   void SetUp() override { CTestMain::Install(); }
   void TearDown() override { CTestMain::Uninstall(); }
 
-  static int32_t ClientState(CRoom& room) {
-    return static_cast<Network::CRoomCommClient*>(room.GetComm())->GetState();
-  }
+  static int32_t ClientState(CRoom& room) { return static_cast<Network::CRoomCommClient*>(room.GetComm())->GetState(); }
   static Network::CRoomCommHost& Host(CRoom& room) { return *static_cast<Network::CRoomCommHost*>(room.GetComm()); }
   static CPlayerEntry Entry(uint32_t id, uint8_t number, uint64_t peer) {
     CPlayerEntry entry;
@@ -44,7 +42,8 @@ TEST_F(RoomFaultTest, AClientsMatchReportEvictsNobodyOutsideAMigration) {
   mesh.Frames(2);
   EXPECT_EQ(mesh.Room(1).GetState(), CRoom::kJoined);
   EXPECT_EQ(mesh.Room(1).GetMatch(), nullptr);
-  for (size_t machine = 1; machine <= 3; ++machine) EXPECT_EQ(mesh.PlayerIds(machine), (std::vector<uint32_t>{1, 2, 3}));
+  for (size_t machine = 1; machine <= 3; ++machine)
+    EXPECT_EQ(mesh.PlayerIds(machine), (std::vector<uint32_t>{1, 2, 3}));
 }
 
 TEST_F(RoomFaultTest, AMatchAdoptedAfterAMigrationKeepsTheNewHostsOwnPlayers) {
@@ -169,10 +168,10 @@ TEST_F(RoomFaultTest, AGameMessageIsTakenOnlyFromTheMachineOfItsSender) {
   CRoom& host = mesh.Room(1);
   CRoomLog log(host);
   const uint8_t second = host.FindPlayerById(2)->GetNumber();
-  Inject(host, 3, CMesh::kGameChannel, GameDatagram(second, {}, {1}));     // machine 3 posing as 2
-  Inject(host, 2, CMesh::kGameChannel, GameDatagram(second, {7}, {2}));    // machine 2 itself
-  Inject(host, 3, CMesh::kGameChannel, GameDatagram(200, {}, {3}));        // a number nobody has
-  Inject(host, 3, CMesh::kGameChannel, {second, 3, 7});                    // shorter than its header
+  Inject(host, 3, CMesh::kGameChannel, GameDatagram(second, {}, {1}));   // machine 3 posing as 2
+  Inject(host, 2, CMesh::kGameChannel, GameDatagram(second, {7}, {2}));  // machine 2 itself
+  Inject(host, 3, CMesh::kGameChannel, GameDatagram(200, {}, {3}));      // a number nobody has
+  Inject(host, 3, CMesh::kGameChannel, {second, 3, 7});                  // shorter than its header
   ASSERT_EQ(log.messages.size(), 2u);
   EXPECT_EQ(log.messages[0].sender, 2u);
   EXPECT_EQ(log.messages[0].payload, std::vector<uint8_t>{2});

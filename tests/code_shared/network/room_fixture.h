@@ -127,7 +127,9 @@ class CTestProfile : public Network::CProfile {
   bool IsSignedIn() const override { return signedIn; }
   bool GetInputFlag() const override { return inputFlag; }
   std::array<uint8_t, 8> GetRecord() const override { return {static_cast<uint8_t>(m_index + 1), 0x5A}; }
-  std::u16string GetName() const override { return u"User " + std::u16string(1, static_cast<char16_t>(u'1' + m_index)); }
+  std::u16string GetName() const override {
+    return u"User " + std::u16string(1, static_cast<char16_t>(u'1' + m_index));
+  }
 
   bool signedIn = true;
   bool inputFlag = true;

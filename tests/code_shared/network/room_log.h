@@ -30,7 +30,8 @@ class CRoomLog {
     }
   }
   ~CRoomLog() {
-    for (int32_t i = 0; i < Network::CRoom::kSignalCount; ++i) m_room->signals[i].Disconnect(&m_probes[i], &CRoomLog::Handle);
+    for (int32_t i = 0; i < Network::CRoom::kSignalCount; ++i)
+      m_room->signals[i].Disconnect(&m_probes[i], &CRoomLog::Handle);
   }
   CRoomLog(const CRoomLog&) = delete;
   CRoomLog& operator=(const CRoomLog&) = delete;

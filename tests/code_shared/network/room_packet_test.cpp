@@ -142,11 +142,12 @@ TEST(RoomPacketTest, FieldsAreLittleEndianInTheirWireOrder) {
   Host::CAddPlayer add;
   add.entry = SampleEntry(u"A");
   EXPECT_EQ(Bytes(add), (std::vector<uint8_t>{68, 4, 3, 2, 1, 7, 0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 2, 1,
-                                              1, 2, 3, 4, 5, 6, 7, 8, 1, 0, 0, 0, 'A', 0, 1}));
+                                              1,  2, 3, 4, 5, 6, 7,    8,    1,    0,    0,    0,    'A',  0,    1}));
   Host::CRoomData data;
   data.roomSettings = {0x0000000100000002ull, 0, 0};
   const std::vector<uint8_t> bytes = Bytes(data);
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 5, bytes.begin() + 13), (std::vector<uint8_t>{2, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 5, bytes.begin() + 13),
+            (std::vector<uint8_t>{2, 0, 0, 0, 1, 0, 0, 0}));
 }
 
 TEST(RoomPacketTest, APacketCutShortAnywhereIsRefused) {

@@ -40,10 +40,10 @@ TEST_F(RoomStateTest, PlayersAreAddedReplacedAndRemovedAsTheirRecordsSay) {
   CRoomLog log(room);
 
   room.AddPlayer(Entry(20, 30, 9));
-  room.AddPlayer(Entry(20, 30, 9));  // the same record: nothing changes
+  room.AddPlayer(Entry(20, 30, 9));   // the same record: nothing changes
   room.AddPlayer(Entry(21, 30, 10));  // the same number: replaces
-  EXPECT_EQ(Signals(log), (std::vector<int32_t>{CRoom::kSignalPlayerAdded, CRoom::kSignalPlayerRemoved,
-                                                CRoom::kSignalPlayerAdded}));
+  EXPECT_EQ(Signals(log),
+            (std::vector<int32_t>{CRoom::kSignalPlayerAdded, CRoom::kSignalPlayerRemoved, CRoom::kSignalPlayerAdded}));
   EXPECT_EQ(mesh.PlayerIds(1), (std::vector<uint32_t>{1, 21}));
   EXPECT_EQ(room.GetLastPlayerId(), 21u);
   EXPECT_EQ(room.GetPlayer(1)->GetProfile(), nullptr);
@@ -84,7 +84,7 @@ TEST_F(RoomStateTest, GameMessagesWaitForTheirMatchOrComeAtOnce) {
   const uint8_t self = room.GetPlayer(0)->GetNumber();
   auto send = [&](uint8_t channel, uint8_t payload) { Inject(room, 1, channel, GameDatagram(self, {}, {payload})); };
 
-  send(room.GetChannel(), 1);  // management, not a message
+  send(room.GetChannel(), 1);     // management, not a message
   send(CMesh::kMatchChannel, 2);  // no match: dropped
   send(CMesh::kGameChannel, 3);
   room.CreateMatch(4, {});
@@ -98,7 +98,7 @@ TEST_F(RoomStateTest, GameMessagesWaitForTheirMatchOrComeAtOnce) {
   room.UpdateRoom(CMesh::kFrame);
   EXPECT_EQ(room.GetMatch()->GetState(), CMatch::kStarted);
   room.EndMatch(4);
-  room.EndMatch(4);  // already ending: nothing more
+  room.EndMatch(4);               // already ending: nothing more
   send(CMesh::kMatchChannel, 6);  // ending: at once
   EXPECT_EQ(log.Payloads(CMesh::kMatchChannel), (std::vector<std::vector<uint8_t>>{{5}, {6}}));
   EXPECT_EQ(log.Payloads(CMesh::kGameChannel), (std::vector<std::vector<uint8_t>>{{3}}));

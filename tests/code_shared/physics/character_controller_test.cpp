@@ -52,7 +52,8 @@ TEST_F(PhysicsController, TouchesBelowAndAroundAndAsksTheCallback) {
   controller->SetHitCallback(&callback);
   controller->m_velocity = CMatVector3(20, -1, 0);
   for (int i = 0; i < 30; ++i) m_main->Simulate(CPskMainNX::kStep);
-  EXPECT_EQ(controller->GetCollisionSides(), CPskCharacterController::kSideBelow | CPskCharacterController::kSideAround);
+  EXPECT_EQ(controller->GetCollisionSides(),
+            CPskCharacterController::kSideBelow | CPskCharacterController::kSideAround);
   EXPECT_LT(controller->GetPosition().x, 2.0f);  // stopped by the wall at x = 2.5
   EXPECT_GT(callback.calls, 0);
   EXPECT_EQ(static_cast<CPskCharacterControllerNX*>(controller)->GetLastAction(), nx::kActionNone);

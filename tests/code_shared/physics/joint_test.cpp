@@ -58,7 +58,7 @@ TEST_F(PhysicsJoint, AHingeWithLimitsHoldsItsBody) {
   for (int i = 0; i < 120; ++i) m_main->Simulate(CPskMainNX::kStep);
   const CMatVector3 p = arm->GetTransform().position;
   EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y), 2.0f, 0.1f);  // held at the anchor
-  EXPECT_GT(p.y, -2.0f * std::sin(0.3f) - 0.2f);               // and stopped by the limit
+  EXPECT_GT(p.y, -2.0f * std::sin(0.3f) - 0.2f);              // and stopped by the limit
   EXPECT_LT(p.y, -0.2f);
   EXPECT_NEAR(hinge->GetGlobalAnchor().x, 0.0f, 0.05f);
   EXPECT_NEAR(hinge->GetGlobalAxis().z, 1.0f, 1e-3f);

@@ -18,8 +18,8 @@ struct Recorder final : CPskShapeVisitor {
     kinds.push_back('c');
     poses.push_back(pose);
   }
-  void VisitHeightField(const std::vector<uint16_t>& materials, const CMatTransform&, const CMatVector3& e,
-                        uint32_t r, uint32_t c, const std::vector<float>& h) override {
+  void VisitHeightField(const std::vector<uint16_t>& materials, const CMatTransform&, const CMatVector3& e, uint32_t r,
+                        uint32_t c, const std::vector<float>& h) override {
     kinds.push_back('h');
     holeMaterials = materials;
     extents = e;

@@ -139,7 +139,8 @@ std::vector<float> RunPile() {
     CMatTransform pose = kMatIdentityTransform;
     pose.axisX = CMatVector3(0.8f, 0.6f, 0.0f);
     pose.axisY = CMatVector3(-0.6f, 0.8f, 0.0f);
-    pose.position = CMatVector3(0.3f * static_cast<float>(i % 3), 1.0f + 1.2f * static_cast<float>(i), 0.1f * static_cast<float>(i % 2));
+    pose.position = CMatVector3(0.3f * static_cast<float>(i % 3), 1.0f + 1.2f * static_cast<float>(i),
+                                0.1f * static_cast<float>(i % 2));
     actors.push_back(main.CreateActor(layout, pose));
     layout->Release();
   }
@@ -171,8 +172,8 @@ TEST_F(PhysicsMain, RaysFromASecondThreadWhileTheMainThreadSteps) {
   std::atomic<int> hits{0};
   std::thread caster([&] {
     while (!done.load()) {
-      const CPskRayHit hit = m_main->RaycastFiltered(CMatVector3(0.0f, 5.0f, 0.0f), Down(), 0xFFFFFFFFu, 100.0f,
-                                                     false, 0, 0, true, nullptr);
+      const CPskRayHit hit = m_main->RaycastFiltered(CMatVector3(0.0f, 5.0f, 0.0f), Down(), 0xFFFFFFFFu, 100.0f, false,
+                                                     0, 0, true, nullptr);
       if (hit.m_hit && hit.m_materialValue == 7) hits.fetch_add(1);
     }
   });

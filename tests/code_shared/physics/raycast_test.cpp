@@ -57,12 +57,11 @@ TEST_F(PhysicsRay, FilteredCastsKeepTheNearestHitThatPasses) {
     int slab;  // -1: miss
   };
   const Case cases[] = {
-      {0, 0, true, 0},   // every kit material passes
-      {0, 0, false, -1},  // none does
-      {2, 2, true, 1},   // the glass fails; the wood behind it passes
-      {3, 3, true, 2},
-      {1, 1, false, 1},  // wanted false: the first without flag 1
-      {0, 3, true, -1},  // no slab without both flags... and the plane is no kit material
+      {0, 0, true, 0},                      // every kit material passes
+      {0, 0, false, -1},                    // none does
+      {2, 2, true, 1},                      // the glass fails; the wood behind it passes
+      {3, 3, true, 2},   {1, 1, false, 1},  // wanted false: the first without flag 1
+      {0, 3, true, -1},                     // no slab without both flags... and the plane is no kit material
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.value << "/" << c.mask << "/" << c.wanted);

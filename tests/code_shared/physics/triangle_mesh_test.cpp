@@ -40,16 +40,16 @@ TEST_F(PhysicsMesh, IndicesAndVerticesReadBackAtEveryWidth) {
 TEST_F(PhysicsMesh, DamagedBlocksGiveAnEmptyMeshAndNoRead) {
   std::vector<uint8_t> good = Kit::CookedMesh::Write(Quad(2));
   std::vector<std::vector<uint8_t>> bad;
-  bad.emplace_back(good.begin(), good.begin() + 10);       // header cut
-  bad.emplace_back(good.begin(), good.end() - 1);          // last index cut
+  bad.emplace_back(good.begin(), good.begin() + 10);  // header cut
+  bad.emplace_back(good.begin(), good.end() - 1);     // last index cut
   bad.push_back(good);
-  bad.back()[0] = 'X';                                     // magic
+  bad.back()[0] = 'X';  // magic
   bad.push_back(good);
-  bad.back()[4] = 2;                                       // version
+  bad.back()[4] = 2;  // version
   bad.push_back(good);
-  bad.back()[12] = 0xFF;                                   // triangle count far beyond the block
+  bad.back()[12] = 0xFF;  // triangle count far beyond the block
   bad.push_back(good);
-  bad.back()[good.size() - 2] = 9;                         // index beyond the vertices
+  bad.back()[good.size() - 2] = 9;  // index beyond the vertices
   for (size_t i = 0; i < bad.size(); ++i) {
     SCOPED_TRACE(i);
     std::string why;
@@ -76,7 +76,8 @@ TEST_F(PhysicsMesh, PerTriangleMaterialsReachRayHits) {
   a->m_userValue = 1;
   b->m_userValue = 2;
   nx::CookedMesh quad = Quad(4);
-  quad.materials = {static_cast<CPskMaterialNX*>(a)->GetEngineIndex(), static_cast<CPskMaterialNX*>(b)->GetEngineIndex()};
+  quad.materials = {static_cast<CPskMaterialNX*>(a)->GetEngineIndex(),
+                    static_cast<CPskMaterialNX*>(b)->GetEngineIndex()};
   CPskTriangleMesh* mesh = Mesh(quad);
   CPskActorLayout* layout = m_main->CreateActorLayout("floor", true, false, 10);
   layout->AddTriangleMesh(mesh);
@@ -102,8 +103,8 @@ TEST_F(PhysicsMesh, PerTriangleMaterialsReachRayHits) {
 TEST(PhysicsObj, ObjTextBecomesTrianglesWithMaterials) {
   nx::CookedMesh mesh;
   std::string error;
-  ASSERT_TRUE(Kit::CookedMesh::ParseObj("# quad\nv 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nusemtl 3\nf 1/1 2/2 -2 4\n", mesh,
-                                        &error))
+  ASSERT_TRUE(
+      Kit::CookedMesh::ParseObj("# quad\nv 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nusemtl 3\nf 1/1 2/2 -2 4\n", mesh, &error))
       << error;
   EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
   EXPECT_EQ(mesh.materials, (std::vector<uint16_t>{3, 3}));

@@ -29,7 +29,7 @@ namespace list_test {
 
 // A material of a given class and code that counts its draws.
 class ClassMaterial : public CDspMaterial {
-public:
+ public:
   ClassMaterial(int32_t transparency, uint16_t code, bool noFog = false) : CDspMaterial(transparency), Code(code) {
     if (noFog) SetFlag(0x8, true);
   }
@@ -44,7 +44,7 @@ public:
 
 // A node that offers one item of its material on a shared mesh.
 class ItemNode : public CScnNode {
-public:
+ public:
   ItemNode(CDspMesh* mesh, CDspMaterial* material, const CMatVector3& at, uint32_t extraFlags)
       : Mesh(mesh), Material(material) {
     CMatTransform t;
@@ -66,7 +66,7 @@ public:
 };
 
 class SceneList : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open(Windowed(64, 64)));
@@ -115,7 +115,7 @@ TEST_F(SceneList, CullsByDistanceFrustumAndFlagsAndQueuesCasters) {
   CScnList list(4, &renderer, processors, 1);
   list.Begin(*m_view, 0, 0);
   list.maxDistance = 12.0f;
-  auto atLimit = Node(opaque, 2.0f);   // distance 12: not drawn
+  auto atLimit = Node(opaque, 2.0f);  // distance 12: not drawn
   auto inside = Node(opaque, 1.99f);
   auto behind = Node(opaque, -30.0f, CScnNode::kShadowCaster);
   auto hidden = Node(opaque, 0.0f, CScnNode::kHidden | CScnNode::kShadowCaster);
@@ -257,9 +257,9 @@ TEST_F(SceneList, LightOrderBandsBySecondRange) {
     l.Position = CMatVector3(x, 0, 0);
     return l;
   };
-  list.AddPointLight(light(5.0f, 1.0f));    // far, but
-  list.AddPointLight(light(1.0f, 1.04f));   // within 0.05: nearer first
-  list.AddPointLight(light(0.5f, 1.10f));   // 0.06 above the first: after it
+  list.AddPointLight(light(5.0f, 1.0f));   // far, but
+  list.AddPointLight(light(1.0f, 1.04f));  // within 0.05: nearer first
+  list.AddPointLight(light(0.5f, 1.10f));  // 0.06 above the first: after it
   std::vector<CDspSpotLight> found;
   list.CollectLights(found, list.GetEntry(0).worldBox, 3);
   ASSERT_EQ(found.size(), 3u);
@@ -288,10 +288,8 @@ TEST_F(SceneList, PassesDrawTheirBucketsAndSwitchFogOnlyOnChange) {
   list.Prepare();
   auto* device = static_cast<RecorderDevice9*>(static_cast<CDspMainDX9*>(CDspMain::Instance)->GetDeviceObject());
   for (int32_t kind = 1; kind <= 9; ++kind) {
-    if (kind == 1)
-      ASSERT_TRUE(m_view->Begin(1, false, true));
-    else
-      m_view->SetPass(kind, true);
+    if (kind == 1) ASSERT_TRUE(m_view->Begin(1, false, true));
+    else m_view->SetPass(kind, true);
     const size_t fogBefore = device->LogEntries("SetVertexShaderConstantF(8,").size();
     list.RenderPass(*m_view);
     const size_t fogUploads = device->LogEntries("SetVertexShaderConstantF(8,").size() - fogBefore;
@@ -306,7 +304,7 @@ TEST_F(SceneList, PassesDrawTheirBucketsAndSwitchFogOnlyOnChange) {
   EXPECT_EQ(opaque.Draws, 1);  // the self-rendering node drew itself instead
   EXPECT_EQ(nodes.back()->SelfDraws, 1);
   EXPECT_EQ(foglessA.Draws, 1);
-  EXPECT_EQ(classFour.Draws, 2);  // kinds 4 and 7
+  EXPECT_EQ(classFour.Draws, 2);   // kinds 4 and 7
   EXPECT_EQ(classThree.Draws, 1);  // unlit: kind 7 only
   EXPECT_EQ(late.Draws, 1);
 }

@@ -11,7 +11,7 @@
 namespace material_modifier_test {
 
 class BiasMaterial : public CDspMaterial {
-public:
+ public:
   explicit BiasMaterial(int32_t transparency) : CDspMaterial(transparency) {}
   uint16_t GetTypeCode() const override { return DspTypeCode('m', 'd'); }
   uint32_t Bind(CDspView&, CDspContext&, CDspMaterialDynamicData*) override {

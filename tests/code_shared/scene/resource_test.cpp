@@ -29,7 +29,7 @@ namespace scene_test {
 
 // Chunk contents need a display for their vertex and index buffers.
 class RecorderScene : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open(Windowed(64, 64)));
@@ -119,10 +119,10 @@ TEST(ScnChunkDirectory, RefusesDirectoriesThatAreNoTree) {
     return file;
   };
   const std::vector<std::vector<uint8_t>> bad = {
-      patched(1, 5, 0),           // a's first child loops back to the root
-      patched(1, 6, 9),           // children past the table
-      patched(2, 3, 0x10000),     // data past the file
-      patched(2, 4, 7),           // parent past the table
+      patched(1, 5, 0),        // a's first child loops back to the root
+      patched(1, 6, 9),        // children past the table
+      patched(2, 3, 0x10000),  // data past the file
+      patched(2, 4, 7),        // parent past the table
   };
   // A leaf may carry any first-child value: walks must not follow it.
   {

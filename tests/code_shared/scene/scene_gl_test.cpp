@@ -49,7 +49,8 @@ bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels) {
   std::memcpy(image.Bytes().data(), pixels.data(), pixels.size() * 4);
   std::vector<uint8_t> png;
   if (d3dx9::EncodePng(image, png) != d3dx9::kOk) return false;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   return true;
 }
 
@@ -97,8 +98,8 @@ TEST(SceneGl, KitFigureAndCrateRenderLikeTheGoldenImage) {
     CDspContext environment;
     environment.SetAmbientLight(CDspAmbientLight(CMatColor(0.25f, 0.25f, 0.3f)), 0);
     environment.SetAmbientLight(CDspAmbientLight(CMatColor(0.15f, 0.12f, 0.1f)), 1);
-    environment.SetDirectionalLight(CDspDirectionalLight(CMatVector3(0.45f, -0.75f, 0.5f).GetNormalized(),
-                                                         CMatColor(0.55f, 0.52f, 0.45f)));
+    environment.SetDirectionalLight(
+        CDspDirectionalLight(CMatVector3(0.45f, -0.75f, 0.5f).GetNormalized(), CMatColor(0.55f, 0.52f, 0.45f)));
     CScnList list(16);
     list.Begin(*view, 0.0f, 0.0f);
     list.SetEnvironment(environment);

@@ -110,7 +110,7 @@ struct Grid {
 
 // A node drawing nothing, standing for a resource's caster.
 class CasterNode : public CScnNode {
-public:
+ public:
   CasterNode(CScnResource* resource, const CMatVector3& at) : m_resource(resource) {
     CMatTransform t = Identity();
     t.position = at;
@@ -124,12 +124,12 @@ public:
   void AddRenderItems(CScnList&, CDspContext*, CScnListEntry*) override {}
   CScnNode* Clone() const override { return nullptr; }
 
-private:
+ private:
   CScnResource* m_resource;
 };
 
 class Shadows : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open(Windowed(64, 64)));
@@ -201,8 +201,8 @@ TEST_F(Shadows, CapsPushAwayFromTheLightByTheOffsetsAndOnlyToWorldMovesTheBox) {
 
     CMatTransform moved = Identity();
     moved.position = CMatVector3(5, 0, 0);
-    mesh.BuildVolume(LightAt(CMatVector3(0, 10, 0)), moved, points.data(), 3, indices.data(), 3, nullptr, &faces,
-                     40.0f, 0.02f, true);
+    mesh.BuildVolume(LightAt(CMatVector3(0, 10, 0)), moved, points.data(), 3, indices.data(), 3, nullptr, &faces, 40.0f,
+                     0.02f, true);
     EXPECT_NEAR(mesh.GetBoundingBox().min.x, 5.0f, 1e-5f);
     EXPECT_NEAR(mesh.GetPositions()[0].x, 5.0f, 1e-5f);
   }

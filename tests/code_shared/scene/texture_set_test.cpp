@@ -10,7 +10,7 @@
 
 namespace texture_set_test {
 class TextureSet : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open(Windowed(64, 64)));

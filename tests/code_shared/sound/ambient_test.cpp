@@ -40,7 +40,8 @@ struct InstanceRecord {
 
 void WriteChannel(CByteWriter& w, const ChannelRecord& c) { Kit::LevelStream::WriteAmbientChannel(w, c); }
 
-std::vector<uint8_t> Section(const std::vector<TemplateRecord>& templates, const std::vector<InstanceRecord>& instances) {
+std::vector<uint8_t> Section(const std::vector<TemplateRecord>& templates,
+                             const std::vector<InstanceRecord>& instances) {
   std::vector<Kit::LevelStream::AmbientInstanceRecord> placed;
   for (const InstanceRecord& i : instances)
     placed.push_back({i.name, i.templateName, {i.position.x, i.position.y, i.position.z}, i.scale, i.tag});
@@ -88,11 +89,10 @@ TEST_F(AmbientTest, SectionReadsTagsNamesAndInstancesMatchingTemplatesExactly) {
   TemplateRecord untagged{"Birds", 5.0f, false, 0, {OneShot({"bird1.wav"})}};
   TemplateRecord tagged{"Wind", 8.0f, true, 77, {}};
   TemplateRecord duplicate{"Birds", 50.0f, false, 0, {}};
-  auto scene = Load(Section({untagged, tagged, duplicate},
-                            {{"grove", "Birds", CMatVector3(1, 2, 3), 2.0f, 11},
-                             {"case", "birds", CMatVector3(), 1.0f, 0},
-                             {"gap", "Nothing", CMatVector3(), 1.0f, 0},
-                             {"hill", "Wind", CMatVector3(), 0.5f, 12}}));
+  auto scene = Load(Section({untagged, tagged, duplicate}, {{"grove", "Birds", CMatVector3(1, 2, 3), 2.0f, 11},
+                                                            {"case", "birds", CMatVector3(), 1.0f, 0},
+                                                            {"gap", "Nothing", CMatVector3(), 1.0f, 0},
+                                                            {"hill", "Wind", CMatVector3(), 0.5f, 12}}));
   ASSERT_EQ(scene->GetTemplates().size(), 3u);
   EXPECT_EQ(scene->GetTemplates()[0]->GetTag(), CSndAmbientTemplate::kNoTag);
   EXPECT_EQ(scene->GetTemplates()[0]->GetChannels().size(), 1u);
@@ -198,9 +198,8 @@ TEST_F(AmbientTest, PlaylistModeNeedsBothIntervalsAtZeroAndTwoEntries) {
     bool playlist;
   };
   const Case cases[] = {
-      {0.0f, 0.0f, 3, 0, true},           {0.0f, 0.0f, 1, 0, false},
-      {2.0f, 0.0f, 3, 2, false},          {0.00001f, 0.00001f, 2, 0, true},
-      {0.00002f, 0.0f, 2, 0, false},      {0.0f, 0.5f, 2, 2, false},
+      {0.0f, 0.0f, 3, 0, true},         {0.0f, 0.0f, 1, 0, false},     {2.0f, 0.0f, 3, 2, false},
+      {0.00001f, 0.00001f, 2, 0, true}, {0.00002f, 0.0f, 2, 0, false}, {0.0f, 0.5f, 2, 2, false},
   };
   for (const Case& c : cases) {
     ChannelRecord record;
@@ -424,7 +423,8 @@ class AmbientPlaylistTest : public AmbientTest {
   }
 
   static ChannelRecord Loop(uint8_t selection) {
-    ChannelRecord record = OneShot({"Loops/One.wav", "loops/missing.wav", "loops/two.wav", "loops/three.wav"}, selection);
+    ChannelRecord record =
+        OneShot({"Loops/One.wav", "loops/missing.wav", "loops/two.wav", "loops/three.wav"}, selection);
     record.intervalMin = 0.0f;
     record.intervalMax = 0.0f;
     return record;

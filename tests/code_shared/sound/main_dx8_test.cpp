@@ -211,9 +211,10 @@ TEST_F(Dx8BackEnd, FilesTheDeviceCannotPlayMakeSilentTemplatesWithAReport) {
   testing::internal::CaptureStderr();
   CSndSound* floats = m_main->CreateSound("float.wav", false, 0, 1);
   CSndSound* broken = m_main->CreateSound("broken.wav", false, 0, 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Sound \"sounds\\float.wav\" cannot be played: the sound device refuses its format (8 or 16-bit PCM, 1 or 2 "
-            "channels).\nSound \"sounds\\broken.wav\" cannot be played: not a RIFF file.\n");
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "Sound \"sounds\\float.wav\" cannot be played: the sound device refuses its format (8 or 16-bit PCM, 1 or 2 "
+      "channels).\nSound \"sounds\\broken.wav\" cannot be played: not a RIFF file.\n");
   ASSERT_NE(floats, nullptr);
   ASSERT_NE(broken, nullptr);
   EXPECT_FALSE(floats->Play(false, false, 0));

@@ -213,7 +213,8 @@ TEST_F(FmodBackEnd, APlayBetweenTheEndAndTheNextUpdateStartsAgain) {
   CSndSound* sound = m_main->CreateSound("blip.wav", false, 0, 1);
   auto* soundTemplate = static_cast<CSndSoundTemplateFMODEx*>(m_main->FindTemplate("blip.wav"));
   CSndStream* stream = m_main->CreateStreamFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
-  std::vector<CSndStream*> entries = {m_main->CreateStreamFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), false)};
+  std::vector<CSndStream*> entries = {
+      m_main->CreateStreamFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), false)};
   CSndPlaylist* playlist = m_main->CreatePlaylist(entries, false);
   ASSERT_TRUE(sound->Play(false, false, 0));
   ASSERT_TRUE(stream->Play(false));

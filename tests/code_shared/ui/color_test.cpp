@@ -32,15 +32,14 @@ TEST(UIColorGradient, CornersByMode) {
     int32_t mode;
     uint32_t corners[4];
   } cases[] = {
-      {0, {a.Value, a.Value, a.Value, a.Value}},
-      {1, {a.Value, a.Value, b.Value, b.Value}},
-      {2, {a.Value, b.Value, a.Value, b.Value}},
-      {3, {a.Value, b.Value, b.Value, a.Value}},
+      {0, {a.Value, a.Value, a.Value, a.Value}},         {1, {a.Value, a.Value, b.Value, b.Value}},
+      {2, {a.Value, b.Value, a.Value, b.Value}},         {3, {a.Value, b.Value, b.Value, a.Value}},
       {4, {a.Value, 0xFF808080u, 0xFF808080u, b.Value}},
   };
   for (const Case& c : cases) {
     const CUIColorGradient g(c.mode, a, b);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(g.GetCornerColor(i).Value, c.corners[i]) << "mode " << c.mode << " corner " << i;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(g.GetCornerColor(i).Value, c.corners[i]) << "mode " << c.mode << " corner " << i;
   }
 }
 

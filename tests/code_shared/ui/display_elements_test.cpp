@@ -14,14 +14,21 @@
 namespace {
 
 class UIDisplayElements : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open());
     ASSERT_TRUE(Main()->BeginFrame());
   }
   static void Quad(CUITextureVertex3D* v) {
-    for (int i = 0; i < 4; ++i) v[i] = {static_cast<float>(i & 1), static_cast<float>(i >> 1), 1.0f, CUIColor(0xFFFFFFFFu), CUIColor(0xFFFFFFFFu), 0, 0};
+    for (int i = 0; i < 4; ++i)
+      v[i] = {static_cast<float>(i & 1),
+              static_cast<float>(i >> 1),
+              1.0f,
+              CUIColor(0xFFFFFFFFu),
+              CUIColor(0xFFFFFFFFu),
+              0,
+              0};
   }
 };
 

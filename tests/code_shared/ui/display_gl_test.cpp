@@ -20,7 +20,7 @@ namespace {
 constexpr int kSize = 64;
 
 class UIDisplayGl : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     SetDirect3DFactory(GlDirect3DCreate9);
     ASSERT_TRUE(CreateDspMain(0, nullptr, nullptr, false));

@@ -15,7 +15,7 @@ namespace {
 
 // Logs what the display asks of it, into a shared journal.
 class JournalElement : public CUIDisplayElement {
-public:
+ public:
   JournalElement(CUIDisplay& display, std::vector<std::string>& journal, uint8_t layer)
       : CUIDisplayElement(display), m_journal(journal), m_layer(layer) {}
   void RenderLayer(uint8_t layer, const float*, const float*) override {
@@ -28,13 +28,13 @@ public:
   void FinishFrame() override { m_journal.push_back("finish"); }
   void ResetFrame() override { m_journal.push_back("reset"); }
 
-private:
+ private:
   std::vector<std::string>& m_journal;
   uint8_t m_layer;
 };
 
 class UIDisplay : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open());
@@ -162,8 +162,8 @@ TEST_F(UIDisplay, layers_draw_in_order_elements_then_images_then_text_and_lines_
 
   Device()->ClearLog();
   display.Render(320, 240);
-  EXPECT_EQ(journal, (std::vector<std::string>{"finish", "element layer 1", "element layer 2", "element layer 3",
-                                                "reset"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"finish", "element layer 1", "element layer 2", "element layer 3", "reset"}));
   const std::vector<std::string> draws = Draws();
   ASSERT_EQ(draws.size(), 9u);
   // Layer 1: the image queued second (first vertex 4, 12 bytes each), then

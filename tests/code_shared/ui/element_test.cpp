@@ -21,7 +21,7 @@ namespace {
 
 // A desktop that records sounds, tooltips and messages instead of playing them.
 class RecordingDesktop : public CUIDesktop {
-public:
+ public:
   RecordingDesktop() : CUIDesktop(CUIRect(0, 0, 640, 480), 100, 100, 10, 10) {}
   void PlaySound(int32_t sound) override { journal.push_back("sound " + std::to_string(sound)); }
   bool ShowToolTip(const std::u16string& text) override {
@@ -39,7 +39,7 @@ public:
 };
 
 class UIButtons : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open());
@@ -139,7 +139,7 @@ TEST_F(UIButtons, a_toggle_flips_before_its_message_and_a_right_click_sends_the_
 }
 
 class Slot : public CUIDragDropContainer {
-public:
+ public:
   Slot(int32_t kind, std::vector<std::string>& journal) : CUIDragDropContainer(kind, true, true), m_journal(journal) {}
   bool CanAccept(CUIDragDropItem&) override { return true; }
   void Drop(CUIDragDropItem& item, CUIDragDropContainer&) override {
@@ -159,7 +159,7 @@ public:
   void OnDragEnd() override { m_journal.push_back("end " + std::to_string(Kind)); }
   void OnDropped() override { m_journal.push_back("dropped"); }
 
-private:
+ private:
   std::vector<std::string>& m_journal;
 };
 
@@ -171,14 +171,15 @@ TEST_F(UIButtons, a_drop_lands_only_on_a_container_of_the_items_kind) {
   m_button->SetDragDropContainer(&source);
   EXPECT_TRUE(m_button->HasFlag(UIW_DRAG_SOURCE));
 
-  for (CUIDragDropContainer* where : {static_cast<CUIDragDropContainer*>(&other), static_cast<CUIDragDropContainer*>(&same)}) {
+  for (CUIDragDropContainer* where :
+       {static_cast<CUIDragDropContainer*>(&other), static_cast<CUIDragDropContainer*>(&same)}) {
     journal.clear();
     target->SetDragDropContainer(where);
     Frame(20, 20, false);
     Frame(20, 20, true);  // the press starts the drag
     ASSERT_TRUE(m_desktop->GetControls().Dragging());
     EXPECT_TRUE(m_button->HasFlag(UIW_DRAGGING));
-    Frame(120, 20, true);  // over the target
+    Frame(120, 20, true);   // over the target
     Frame(120, 20, false);  // released there
     if (where == &other) EXPECT_EQ(journal, (std::vector<std::string>{"end 1"}));
     else EXPECT_EQ(journal, (std::vector<std::string>{"drop 7", "dropped", "end 1"}));
@@ -218,12 +219,21 @@ TEST_F(UIButtons, desktop_registries_keep_the_first_entry_and_key_names_read_eng
     int32_t key;
     const char16_t* name;
     bool listed;
-  } cases[] = {{0, u"0", true},          {10, u"A", true},         {33, u"X", true},
+  } cases[] = {{0, u"0", true},
+               {10, u"A", true},
+               {33, u"X", true},
                // The input system counts Z before Y.
-               {34, u"Z", true},         {35, u"Y", true},         {47, u"F12", true},
-               {53, u".", true},         {54, u"<unknown>", false}, {55, u"/", true},
-               {100, u"Numpad-Comma", true}, {102, u"Mouse Left", true}, {129, u"Gamepad Digital Left", true},
-               {144, u"Gamepad Reserved 2", true}, {217, u"<unknown>", false}};
+               {34, u"Z", true},
+               {35, u"Y", true},
+               {47, u"F12", true},
+               {53, u".", true},
+               {54, u"<unknown>", false},
+               {55, u"/", true},
+               {100, u"Numpad-Comma", true},
+               {102, u"Mouse Left", true},
+               {129, u"Gamepad Digital Left", true},
+               {144, u"Gamepad Reserved 2", true},
+               {217, u"<unknown>", false}};
   for (const Case& c : cases) {
     EXPECT_EQ(m_desktop->GetKeyName(c.key, name), c.listed) << c.key;
     EXPECT_EQ(name, c.name) << c.key;

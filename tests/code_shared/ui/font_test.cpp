@@ -40,8 +40,8 @@ TEST(UIFont, reads_what_the_writer_wrote_and_refuses_every_cut) {
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->Advance(), 10);
   EXPECT_EQ(a->kerning.size(), 3u);
-  EXPECT_EQ(small.GetGlyph(u'C'), nullptr);   // inside the map, no glyph
-  EXPECT_EQ(small.GetGlyph(u'~'), nullptr);   // beyond the last character
+  EXPECT_EQ(small.GetGlyph(u'C'), nullptr);  // inside the map, no glyph
+  EXPECT_EQ(small.GetGlyph(u'~'), nullptr);  // beyond the last character
   EXPECT_EQ(font->GetPageNames(), (std::vector<std::string>{"interface\\fonts\\small_0.tga"}));
 
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
@@ -107,10 +107,10 @@ TEST(UIFontOutput, measures_the_first_line_without_markup_or_kerning) {
     const char16_t* text;
     uint16_t width;
   } cases[] = {
-      {u"AB", 20},       {u"A\nBBB", 10},  {u"A|C2|B", 20}, {u"A B", 23},
-      {u"A\tB", 60},     {u"A?B", 20},     {u"A|C2", 10},   {u"", 0},
+      {u"AB", 20}, {u"A\nBBB", 10}, {u"A|C2|B", 20}, {u"A B", 23}, {u"A\tB", 60}, {u"A?B", 20}, {u"A|C2", 10}, {u"", 0},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(out.MeasureText(cases[i].text), cases[i].width) << "case " << i;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(out.MeasureText(cases[i].text), cases[i].width) << "case " << i;
   CUIFontOutputBase withFallback(font.get(), CUIColor(0xFFFFFFFFu), 10, u'x');
   EXPECT_EQ(withFallback.MeasureText(u"A?B"), 30);
 
@@ -140,7 +140,7 @@ TEST(UIFontOutput, wrapping_keeps_numbers_and_long_words_whole) {
 }
 
 class UIFontPrint : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open());
@@ -270,8 +270,8 @@ TEST(UIText, placeholders_and_grouped_numbers) {
     const char16_t* source;
     const char16_t* result;
   } cases[] = {
-      {u"a{{b}}c{1}", u"a{b}cX"}, {u"{7}z", u"z"},   {u"{12}", u"twelve"},
-      {u"x}y{", u"x}y{"},         {u"ab{1", u"ab"},  {u"", u""},
+      {u"a{{b}}c{1}", u"a{b}cX"}, {u"{7}z", u"z"},  {u"{12}", u"twelve"},
+      {u"x}y{", u"x}y{"},         {u"ab{1", u"ab"}, {u"", u""},
   };
   std::u16string result;
   for (const Case& c : cases) {

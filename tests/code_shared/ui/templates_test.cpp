@@ -129,7 +129,8 @@ TEST(UITemplates, read_every_section_of_a_kit_built_file) {
   EXPECT_EQ(frame.children[3]->children.size(), 1u);
 
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
-    std::unique_ptr<CUITemplates> broken = Read(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+    std::unique_ptr<CUITemplates> broken =
+        Read(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
     ASSERT_FALSE(broken->GetLoadError().empty()) << "cut at " << cut;
     ASSERT_TRUE(broken->GetNames().empty() && broken->GetLayouts().empty());
   }
@@ -152,7 +153,7 @@ TEST(UITemplates, deep_nesting_is_refused) {
 
 // Keeps what the templates build, by name.
 class Collector : public CUITemplatesVisitor {
-public:
+ public:
   using CUITemplatesVisitor::CUITemplatesVisitor;
   void RegisterElement(const std::string& name, CUIWindowElement* element) override { elements[name] = element; }
   void RegisterButton(const std::string& name, CUIWindowButtonElement* button) override { buttons[name] = button; }
@@ -161,7 +162,7 @@ public:
 };
 
 class UITemplatesOnDesktop : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open());

@@ -21,7 +21,7 @@
 namespace {
 
 class UIVideo : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open());
@@ -140,7 +140,6 @@ TEST_F(UIVideo, empty_missing_cut_and_foreign_clips_are_refused_or_stopped) {
     SUCCEED();
   }
 }
-
 
 // A clip replaced or closed after its quad was queued (a click on the game
 // over's Next, in the update before the render) leaves no quad of its freed

@@ -48,7 +48,7 @@ void WriteTga(const std::filesystem::path& path, uint32_t width, uint32_t height
 }
 
 class UIWindowGl : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     m_folder = std::filesystem::temp_directory_path() / ("kst_ui_gl_" + std::to_string(getpid()));
     std::filesystem::create_directories(m_folder);
@@ -81,12 +81,10 @@ TEST_F(UIWindowGl, a_window_with_a_button_text_and_a_picture_matches_its_golden_
   Kit::JffFont font = ui_test::SmallFont();
   font.pages = {page.string()};
   WriteFile(m_folder / "small.jff", Kit::WriteJff(font));
-  WriteTga(m_folder / "button.tga", 8, 8, [](uint32_t x, uint32_t y) {
-    return x == 0 || y == 0 || x == 7 || y == 7 ? 0xFF202020u : 0xFF5A6E8Cu;
-  });
-  WriteTga(m_folder / "picture.tga", 4, 4, [](uint32_t x, uint32_t y) {
-    return 0xFF000000u | (x * 60u) << 16 | (y * 60u) << 8 | 0x80u;
-  });
+  WriteTga(m_folder / "button.tga", 8, 8,
+           [](uint32_t x, uint32_t y) { return x == 0 || y == 0 || x == 7 || y == 7 ? 0xFF202020u : 0xFF5A6E8Cu; });
+  WriteTga(m_folder / "picture.tga", 4, 4,
+           [](uint32_t x, uint32_t y) { return 0xFF000000u | (x * 60u) << 16 | (y * 60u) << 8 | 0x80u; });
 
   ASSERT_TRUE(Main()->BeginFrame());
   Main()->GetDeviceObject()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101418u, 1.0f, 0);

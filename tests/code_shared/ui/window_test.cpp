@@ -14,15 +14,13 @@ namespace {
 std::vector<std::string> g_journal;
 
 class Probe : public CUIWindow {
-public:
+ public:
   Probe(const char* name, CUIRect rect, uint32_t flags = 0) : CUIWindow(rect, flags), m_name(name) {}
   ~Probe() override { g_journal.push_back(m_name + " deleted"); }
   void Draw(CUIDisplay& display) override {
     g_journal.push_back(m_name + " drawn at " + std::to_string(display.GetDepthLayer()));
   }
-  void OnVisibilityChanged(bool visible) override {
-    g_journal.push_back(m_name + (visible ? " shown" : " hidden"));
-  }
+  void OnVisibilityChanged(bool visible) override { g_journal.push_back(m_name + (visible ? " shown" : " hidden")); }
   bool OnMouse(CUIControls& input, float step) override {
     g_journal.push_back(m_name + " input");
     return CUIWindow::OnMouse(input, step);
@@ -34,12 +32,12 @@ public:
     return true;
   }
 
-private:
+ private:
   std::string m_name;
 };
 
 class UIWindow : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { g_journal.clear(); }
   CUIControls Pointer(int x, int y) {
     CUIControls input;
@@ -62,7 +60,7 @@ TEST_F(UIWindow, a_visible_modal_child_takes_all_input_and_only_the_last_one_cou
   CUIControls input = Pointer(10, 10);
   EXPECT_FALSE(root.OnMouse(input, 0.0f));
   EXPECT_EQ(g_journal, (std::vector<std::string>{"root input", "second input"}));
-  EXPECT_FALSE(root.HasFlag(UIW_HOVERED));  // the parent did not even update its hover flag
+  EXPECT_FALSE(root.HasFlag(UIW_HOVERED));     // the parent did not even update its hover flag
   EXPECT_FALSE(second->HasFlag(UIW_HOVERED));  // the pointer is outside it
 }
 
@@ -89,8 +87,8 @@ TEST_F(UIWindow, the_first_child_to_use_the_pointer_wins_and_a_click_activates_i
 
 TEST_F(UIWindow, hotkeys_fire_on_press_or_release_and_not_when_disabled) {
   Probe root("root", CUIRect(0, 0, 10, 10));
-  root.AddHotkey(30, 7, 3, true, 1);     // on press
-  root.AddHotkey(31, 8, -1, false, 2);   // on release
+  root.AddHotkey(30, 7, 3, true, 1);    // on press
+  root.AddHotkey(31, 8, -1, false, 2);  // on release
   root.AddHotkey(KEY_NONE, 9, -1, true, 0);
   CUIHotkey pad;
   pad.padButton = 2;
@@ -208,8 +206,8 @@ TEST_F(UIWindow, modal_children_draw_last_each_25_layers_higher) {
   root.AddChild(new Probe("plain", CUIRect()));
   root.AddChild(new Probe("m2", CUIRect(), UIW_MODAL));
   EXPECT_EQ(root.DrawAll(display, 0), 50);
-  EXPECT_EQ(g_journal, (std::vector<std::string>{"root drawn at 0", "plain drawn at 0", "m1 drawn at 25",
-                                                 "m2 drawn at 50"}));
+  EXPECT_EQ(g_journal,
+            (std::vector<std::string>{"root drawn at 0", "plain drawn at 0", "m1 drawn at 25", "m2 drawn at 50"}));
   EXPECT_EQ(display.GetDepthLayer(), 0);
   // Near the top the layers stop at 255 instead of wrapping to the bottom.
   g_journal.clear();

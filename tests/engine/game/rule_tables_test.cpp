@@ -87,9 +87,9 @@ TEST(WaterEffectTable, AConditionsRangesIncludeTheirLowEndsOnly) {
     float speed, angle, radius, below;
     bool matches;
   } cases[] = {
-      {5.0f, 0.0f, 0.0f, 0.1f, true},     {20.0f, 0.0f, 0.0f, 0.1f, false}, {4.99f, 0.0f, 0.0f, 0.1f, false},
-      {10.0f, 1.0f, 0.0f, 0.1f, false},   {10.0f, -1.0f, 0.0f, 0.1f, true}, {10.0f, 0.0f, 10.0f, 0.1f, false},
-      {10.0f, 0.0f, -5.0f, 1e30f, true},  {10.0f, 0.0f, 0.0f, 0.0f, false},
+      {5.0f, 0.0f, 0.0f, 0.1f, true},    {20.0f, 0.0f, 0.0f, 0.1f, false}, {4.99f, 0.0f, 0.0f, 0.1f, false},
+      {10.0f, 1.0f, 0.0f, 0.1f, false},  {10.0f, -1.0f, 0.0f, 0.1f, true}, {10.0f, 0.0f, 10.0f, 0.1f, false},
+      {10.0f, 0.0f, -5.0f, 1e30f, true}, {10.0f, 0.0f, 0.0f, 0.0f, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(fast.Matches(c.speed, c.angle, c.radius, c.below), c.matches)

@@ -42,7 +42,6 @@ namespace {
 
 namespace TS = ::Kit::TerrainSections;
 
-
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -90,17 +89,18 @@ TS::Terrain TwoPatches() {
   rock.maskTexture = 4;
   t.patterns = {grass, rock};
   // 2 x 2 texels: red 0 on the left, 255 on the right.
-  t.maskImages = {dsp_texture_test::MakeDds({2, 2, D3DFMT_A8R8G8B8, 1, false, false},
-                                            [](uint32_t, uint32_t, uint32_t i) {
-                                              return static_cast<uint8_t>((i % 8) == 6 ? 255 : (i % 4 == 3 ? 255 : 0));
-                                            })};
+  t.maskImages = {
+      dsp_texture_test::MakeDds({2, 2, D3DFMT_A8R8G8B8, 1, false, false}, [](uint32_t, uint32_t, uint32_t i) {
+        return static_cast<uint8_t>((i % 8) == 6 ? 255 : (i % 4 == 3 ? 255 : 0));
+      })};
   t.maskPlacements = {{0, {1.0f, 1.0f, 0.0f, 0.0f}, 0, 0}};
   TS::Patch a = TS::FlatPatch(1, 4, 4, 0, kCellSize, kHeightRange, {-20, 0, -10});
   a.patterns = {0, 1, 0, 0};
   TS::Patch b = TS::FlatPatch(2, 4, 4, 0, kCellSize, kHeightRange, {0, 0, -10});
   b.patterns = {1, 1, 1, 1};
   for (int r = 0; r <= 4; ++r)
-    for (int c = 0; c <= 4; ++c) b.heights[static_cast<size_t>(r * 5 + c)] = static_cast<int16_t>(r >= 2 ? 80 * (r - 1) : 0);
+    for (int c = 0; c <= 4; ++c)
+      b.heights[static_cast<size_t>(r * 5 + c)] = static_cast<int16_t>(r >= 2 ? 80 * (r - 1) : 0);
   b.boundsMax[1] = 3 * 80 * kHeightRange / 32767.0f;
   t.patches = {a, b};
   t.decals.pairs = {{1, "road", "flat_n"}};
@@ -128,8 +128,8 @@ class TerrainBakeGl : public ::testing::Test {
     const struct {
       const char* name;
       Rgb colour;
-    } files[] = {{"grass", kGrass}, {"rock", kRock}, {"road", kRoad},          {"flat_n", kFlatNormal},
-                 {"rock_n", kRockNormal}, {"white", {1, 1, 1}}};
+    } files[] = {{"grass", kGrass},       {"rock", kRock},         {"road", kRoad},
+                 {"flat_n", kFlatNormal}, {"rock_n", kRockNormal}, {"white", {1, 1, 1}}};
     for (const auto& f : files) {
       const auto byte = [](float v) { return static_cast<uint8_t>(v * 255.0f + 0.5f); };
       const uint8_t bgra[4] = {byte(f.colour[2]), byte(f.colour[1]), byte(f.colour[0]), 255};
@@ -248,8 +248,7 @@ TEST_F(TerrainBakeGl, TwoGroundMaterialsAndARoadBakeAndDrawLikeTheReferences) {
   ExpectNear(PixelRgb(at(colourPage, 30, 50)),
              OverlayColour(BakeColour({kGrass, kRock, kGrass, kGrass}, {0.1f, 0, 0}, {1, 1, 1}), kRoad, 1.0f, 0.75f),
              kTolerance, "road on A");
-  ExpectNear(PixelRgb(at(colourPage, 114 + 30, 50)), OverlayColour(kRock, kRoad, 1.0f, 0.75f), kTolerance,
-             "road on B");
+  ExpectNear(PixelRgb(at(colourPage, 114 + 30, 50)), OverlayColour(kRock, kRoad, 1.0f, 0.75f), kTolerance, "road on B");
   // The border repeats the edge texels: three pixels right of A's last
   // column, and above B's first row (the page's top row is clipped).
   EXPECT_EQ(at(colourPage, 101, 10), at(colourPage, 99, 10));
@@ -275,8 +274,7 @@ TEST_F(TerrainBakeGl, TwoGroundMaterialsAndARoadBakeAndDrawLikeTheReferences) {
   ASSERT_TRUE(grassPixel[0] > 0 && grassPixel[0] < static_cast<int>(kWidth) && grassPixel[1] > 0 &&
               grassPixel[1] < static_cast<int>(kHeight));
   ExpectNear(PixelRgb(drawn[static_cast<size_t>(grassPixel[1]) * kWidth + static_cast<size_t>(grassPixel[0])]),
-             FinalAmbientOnly(kGrass, up, {0.5f, 0.5f, 0.55f}, {0.5f, 0.5f, 0.55f}, 0.15f), kTolerance,
-             "lit grass");
+             FinalAmbientOnly(kGrass, up, {0.5f, 0.5f, 0.55f}, {0.5f, 0.5f, 0.55f}, 0.15f), kTolerance, "lit grass");
 
   // Both pages' used corner (256 x 128 each) stacked, and the view.
   std::vector<uint32_t> atlas;
@@ -378,7 +376,8 @@ TEST_F(TerrainBakeGl, TheDemoGroundBakesLikeTheGoldenAtlas) {
   std::vector<uint32_t> atlas;
   for (const std::vector<uint32_t>* page : {&colourPage, &normalPage})
     for (int y = 0; y < kHigh; ++y)
-      for (int x = 0; x < kWide; ++x) atlas.push_back((*page)[static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)] | 0xFF000000u);
+      for (int x = 0; x < kWide; ++x)
+        atlas.push_back((*page)[static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)] | 0xFF000000u);
   golden_test::ExpectGolden("demo_terrain_atlas", atlas, kWide, 2 * kHigh, 8);
 }
 

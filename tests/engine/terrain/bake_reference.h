@@ -23,7 +23,9 @@ inline Rgb Normalised(const Rgb& v) {
 // layer's own mask (red).
 inline Rgb BakeColour(const std::array<Rgb, 4>& layers, const Rgb& layerMask, const Rgb& masks) {
   Rgb out = layers[0];
-  for (int i = 0; i < 3; ++i) out = Mix(out, layers[static_cast<size_t>(i + 1)], layerMask[static_cast<size_t>(i)] * masks[static_cast<size_t>(i)]);
+  for (int i = 0; i < 3; ++i)
+    out =
+        Mix(out, layers[static_cast<size_t>(i + 1)], layerMask[static_cast<size_t>(i)] * masks[static_cast<size_t>(i)]);
   return out;
 }
 
@@ -66,8 +68,8 @@ inline float OverlayLightScale(float pageAlpha, float decalRed, float decalAlpha
 
 // A patch pixel lit by the hemisphere ambient only (no local lights, no
 // fog): baked colour times max(ambient(n), floor).
-inline Rgb FinalAmbientOnly(const Rgb& baked, const Rgb& storedNormal, const Rgb& skyAmbient,
-                            const Rgb& groundAmbient, float floor) {
+inline Rgb FinalAmbientOnly(const Rgb& baked, const Rgb& storedNormal, const Rgb& skyAmbient, const Rgb& groundAmbient,
+                            float floor) {
   const Rgb n = Normalised({storedNormal[0] * 2 - 1, storedNormal[1] * 2 - 1, storedNormal[2] * 2 - 1});
   const Rgb ambient = Mix(groundAmbient, skyAmbient, 0.5f * n[1] + 0.5f);
   Rgb out;

@@ -40,7 +40,6 @@ namespace {
 
 namespace TS = ::Kit::TerrainSections;
 
-
 std::vector<uint8_t> BakeBytes(const TS::Terrain& terrain) {
   ::Kit::LevelStream::CByteWriter out;
   TS::WriteTerrain(out, terrain);
@@ -143,18 +142,46 @@ TEST_F(TerrainBake, OneBakeDrawsColourThenNormalThroughTheScratchTargetIntoBothP
   // then the bordered copy. Normal: scissored grid, the decal with its
   // normal map into red, green and blue, the light-scale decal into alpha
   // only, then the copy.
-  const std::vector<std::string> expected = {
-      "SetRenderTarget(0, #20)", "SetRenderState(174, 0)", "SetRenderState(168, 15)", "SetRenderState(27, 0)",
-      "DrawIndexedPrimitive(4, 0, 0, 25, 0, 32)", "SetRenderState(27, 1)", "DrawPrimitive(4, 0, 2)",
-      "SetRenderState(168, 15)", "SetRenderState(27, 0)", "SetRenderTarget(0, #25)", "SetRenderState(174, 0)",
-      "SetVertexShaderConstantF(11, 16)", "DrawIndexedPrimitive(4, 0, 0, 16, 0, 18)", "SetRenderTarget(0, #20)",
-      "SetRenderState(174, 0)", "SetRenderState(168, 15)", "SetRenderState(168, 7)", "SetRenderTarget(0, #20)",
-      "SetRenderState(174, 0)", "SetRenderState(168, 15)", "SetRenderState(174, 1)", "SetScissorRect(0, 0, 100, 100)",
-      "DrawIndexedPrimitive(4, 0, 0, 25, 0, 32)", "SetRenderState(27, 1)", "SetRenderState(168, 7)",
-      "DrawPrimitive(4, 0, 2)", "SetRenderState(168, 8)", "DrawPrimitive(4, 0, 2)", "SetRenderState(168, 15)",
-      "SetRenderState(27, 0)", "SetRenderState(168, 15)", "SetRenderState(174, 0)", "SetRenderTarget(0, #33)",
-      "SetRenderState(174, 0)", "SetVertexShaderConstantF(11, 16)", "DrawIndexedPrimitive(4, 0, 0, 16, 0, 18)",
-      "SetRenderTarget(0, #20)", "SetRenderState(174, 0)", "SetRenderState(168, 15)", "SetRenderState(168, 7)"};
+  const std::vector<std::string> expected = {"SetRenderTarget(0, #20)",
+                                             "SetRenderState(174, 0)",
+                                             "SetRenderState(168, 15)",
+                                             "SetRenderState(27, 0)",
+                                             "DrawIndexedPrimitive(4, 0, 0, 25, 0, 32)",
+                                             "SetRenderState(27, 1)",
+                                             "DrawPrimitive(4, 0, 2)",
+                                             "SetRenderState(168, 15)",
+                                             "SetRenderState(27, 0)",
+                                             "SetRenderTarget(0, #25)",
+                                             "SetRenderState(174, 0)",
+                                             "SetVertexShaderConstantF(11, 16)",
+                                             "DrawIndexedPrimitive(4, 0, 0, 16, 0, 18)",
+                                             "SetRenderTarget(0, #20)",
+                                             "SetRenderState(174, 0)",
+                                             "SetRenderState(168, 15)",
+                                             "SetRenderState(168, 7)",
+                                             "SetRenderTarget(0, #20)",
+                                             "SetRenderState(174, 0)",
+                                             "SetRenderState(168, 15)",
+                                             "SetRenderState(174, 1)",
+                                             "SetScissorRect(0, 0, 100, 100)",
+                                             "DrawIndexedPrimitive(4, 0, 0, 25, 0, 32)",
+                                             "SetRenderState(27, 1)",
+                                             "SetRenderState(168, 7)",
+                                             "DrawPrimitive(4, 0, 2)",
+                                             "SetRenderState(168, 8)",
+                                             "DrawPrimitive(4, 0, 2)",
+                                             "SetRenderState(168, 15)",
+                                             "SetRenderState(27, 0)",
+                                             "SetRenderState(168, 15)",
+                                             "SetRenderState(174, 0)",
+                                             "SetRenderTarget(0, #33)",
+                                             "SetRenderState(174, 0)",
+                                             "SetVertexShaderConstantF(11, 16)",
+                                             "DrawIndexedPrimitive(4, 0, 0, 16, 0, 18)",
+                                             "SetRenderTarget(0, #20)",
+                                             "SetRenderState(174, 0)",
+                                             "SetRenderState(168, 15)",
+                                             "SetRenderState(168, 7)"};
   EXPECT_EQ(BakeSequence(Device()->Log()), expected);
 
   // Nothing changed: no second bake. Layer mask 5 bakes again with the
@@ -325,10 +352,10 @@ TEST_F(TerrainBake, ItemsTileLayersInWorldCellsAndOrderDecalsByKeyOrderAndHeight
   CBaseMemoryStreamIn tableStream(table.data(), static_cast<uint32_t>(table.size()), false, false);
   ASSERT_TRUE(library.Load(tableStream));
   PatchGround::CDynamicDecals& dynamic = world.GetDynamicDecals();
-  dynamic.Add(0, -2, -2, 0, 1, 1, -1, 7.0f, 1, 1, 0, 0, 0, false);   // ties with the static road
-  dynamic.Add(0, -2, -2, 0, 1, 1, -1, 1.0f, 1, 0, 0, 0, 0, false);   // key 0, lower height
-  dynamic.Add(0, -2, -2, 0, 1, 1, -1, 9.0f, 1, 1, 2, 0, 0, false);   // key 1, order 2
-  dynamic.Add(0, 50, 50, 0, 1, 1, -1, 0.0f, 1, 0, 0, 0, 0, false);   // off the patch
+  dynamic.Add(0, -2, -2, 0, 1, 1, -1, 7.0f, 1, 1, 0, 0, 0, false);  // ties with the static road
+  dynamic.Add(0, -2, -2, 0, 1, 1, -1, 1.0f, 1, 0, 0, 0, 0, false);  // key 0, lower height
+  dynamic.Add(0, -2, -2, 0, 1, 1, -1, 9.0f, 1, 1, 2, 0, 0, false);  // key 1, order 2
+  dynamic.Add(0, 50, 50, 0, 1, 1, -1, 0.0f, 1, 0, 0, 0, 0, false);  // off the patch
   item.AddDynamicDecals(dynamic);
   ASSERT_EQ(item.overlays.size(), 5u);
   const float heights[] = {1.0f, 7.0f, 7.0f, 7.0f, 9.0f};
@@ -337,7 +364,7 @@ TEST_F(TerrainBake, ItemsTileLayersInWorldCellsAndOrderDecalsByKeyOrderAndHeight
     EXPECT_EQ(item.overlays[i].sortKey, keys[i]) << i;
     EXPECT_FLOAT_EQ(item.overlays[i].heightValue, heights[i]) << i;
   }
-  EXPECT_EQ(item.overlays[1].kind, 1);           // the static light-scale decal
+  EXPECT_EQ(item.overlays[1].kind, 1);                 // the static light-scale decal
   EXPECT_NE(item.overlays[2].normalTexture, nullptr);  // the static road before the tied dynamic decal
   EXPECT_EQ(item.overlays[3].normalTexture, nullptr);
 }
@@ -384,8 +411,7 @@ TEST_F(TerrainBake, NormalFramesReachIntoNeighboursAndOversizedPatchesAreRefused
 TEST(TerrainEdgeDilation, BorderMeshRepeatsTheEdgeTexels) {
   const float A = 0.5f / 1024.0f;
   const PatchGround::CRect4 inner{0.25f, 0.5f, 0.125f, 0.0625f};
-  const PatchGround::CRect4 outer{0.25f - 3 / 1024.0f, 0.5f - 3 / 1024.0f, 0.125f + 6 / 1024.0f,
-                                  0.0625f + 6 / 1024.0f};
+  const PatchGround::CRect4 outer{0.25f - 3 / 1024.0f, 0.5f - 3 / 1024.0f, 0.125f + 6 / 1024.0f, 0.0625f + 6 / 1024.0f};
   const std::array<PatchGround::CRect4, 16> mesh = PatchGround::CEdgeDilation::Mesh(inner, outer);
   const float K = 0.375f, W = 0.5625f;
   EXPECT_EQ(mesh[0], (PatchGround::CRect4{0.25f, 0.5f, 0.25f, 0.5f}));

@@ -97,7 +97,10 @@ TEST(TerrainDecal, ManagerKeepsTheLightingVariantsDecalsAndFindsThemByBox) {
     manager->CollectInBox(CMatBoundingBox(CMatVector3(-5000, -5, -5000), CMatVector3(5000, 5, 5000)), found);
     EXPECT_EQ(found.size(), 11u);  // each once, though a decal may sit in several nodes
   }
-  auto fewer = Manager(Kit::Decals{OneTemplate().headerValue, 0, OneTemplate().pairs, OneTemplate().templates,
+  auto fewer = Manager(Kit::Decals{OneTemplate().headerValue,
+                                   0,
+                                   OneTemplate().pairs,
+                                   OneTemplate().templates,
                                    {At(0, 0), At(1000, 0), At(0, 1000), At(1000, 1000), At(500, 500)}},
                        0, bytes);
   EXPECT_TRUE(fewer->GetTrie()->GetRoot()->GetChildren().empty());  // five never split the root
@@ -127,8 +130,9 @@ class DynamicDecals : public TerrainTest {
  protected:
   void SetUp() override {
     TerrainTest::SetUp();
-    const std::vector<uint8_t> deg = Kit::WriteGroundMaterials(
-        {{0, "mark", "m.dds", "mn.dds", 0, 0, 8, 8, 4.0f, 4.0f, 0}, {1, "scorch", "s.dds", "sn.dds", 0, 0, 8, 8, 2.0f, 2.0f, 1}});
+    const std::vector<uint8_t> deg =
+        Kit::WriteGroundMaterials({{0, "mark", "m.dds", "mn.dds", 0, 0, 8, 8, 4.0f, 4.0f, 0},
+                                   {1, "scorch", "s.dds", "sn.dds", 0, 0, 8, 8, 2.0f, 2.0f, 1}});
     CBaseMemoryStreamIn stream(deg.data(), static_cast<uint32_t>(deg.size()), false, false);
     ASSERT_TRUE(m_library.Load(stream));
     ASSERT_TRUE(Load(Bytes(ThreePatches())));

@@ -12,9 +12,9 @@ class TerrainMain : public TerrainTest {
  protected:
   void SetUp() override {
     TerrainTest::SetUp();
-    m_main = std::make_unique<PatchGround::CMain>(nullptr, "terrain_test_color", "terrain_test_normal",
-                                                  "terrain_test_mask", 1, kCellSize, kHeightRange,
-                                                  PatchGround::CCacheBudget(20, 25));
+    m_main =
+        std::make_unique<PatchGround::CMain>(nullptr, "terrain_test_color", "terrain_test_normal", "terrain_test_mask",
+                                             1, kCellSize, kHeightRange, PatchGround::CCacheBudget(20, 25));
   }
   void TearDown() override {
     m_main.reset();
@@ -90,7 +90,7 @@ TEST_F(TerrainMain, WorldIsReplacedUnloadedAndUpdatedByLayerMask) {
   m_main->Update(m_view, 3);
   ASSERT_EQ(m_main->GetVisible().size(), 1u);
   EXPECT_EQ(m_main->GetVisible()[0], world->GetInstances()[0]);
-  EXPECT_TRUE(m_main->GetBaked().empty());  // no display: the atlas has no pages
+  EXPECT_TRUE(m_main->GetBaked().empty());       // no display: the atlas has no pages
   EXPECT_NE(world->GetInstances()[1], nullptr);  // same mask: kept
   EXPECT_EQ(world->GetInstances()[1]->visibility, 0);
   m_main->Update(m_view, 255);

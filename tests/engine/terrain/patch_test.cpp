@@ -21,18 +21,15 @@ TEST_F(TerrainTest, GetHeightCrossesToNeighboursAndCorrectsTheHeightBase) {
     int32_t c, r, expected;
   };
   const Case cases[] = {
-      {a, 1, 1, 111},        // inside
-      {a, 3, 1, 211 + 5},    // right of A: B's (1, 1), B's base 5 above A's
-      {a, 4, 0, 202 + 5},    // two columns into B
-      {a, 1, 3, 311},        // past A's last row: C's (1, 1)
-      {a, 2, 4, 322},        // C's (2, 2)
-      {b, -1, 1, 111 - 5},   // left of B: A's (columns - 1, 1)
-      {b, -2, 2, 120 - 5},
-      {a, 3, 3, 122},        // outside a corner: clamped, no neighbour asked
-      {a, -1, -1, 100},
-      {a, -1, 1, 110},       // no neighbour on that side: clamped
-      {a, 1, -4, 101},
-      {b, 1, 3, 221},        // B has no lower neighbour
+      {a, 1, 1, 111},                        // inside
+      {a, 3, 1, 211 + 5},                    // right of A: B's (1, 1), B's base 5 above A's
+      {a, 4, 0, 202 + 5},                    // two columns into B
+      {a, 1, 3, 311},                        // past A's last row: C's (1, 1)
+      {a, 2, 4, 322},                        // C's (2, 2)
+      {b, -1, 1, 111 - 5},                   // left of B: A's (columns - 1, 1)
+      {b, -2, 2, 120 - 5}, {a, 3, 3, 122},   // outside a corner: clamped, no neighbour asked
+      {a, -1, -1, 100},    {a, -1, 1, 110},  // no neighbour on that side: clamped
+      {a, 1, -4, 101},     {b, 1, 3, 221},   // B has no lower neighbour
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.patch->GetId() << " (" << c.c << ", " << c.r << ")");
@@ -73,7 +70,8 @@ TEST_F(TerrainTest, RayDownOnAPatchHitsTheSampleHeightAndItsMaterialValue) {
   t.patterns = {{0, 0, 0, 0.0f, 1.0f, 1.0f, "mud"}, {0, 0, 0, 0.0f, 1.0f, 1.0f, "unknown"}};
   Kit::Patch p = Kit::FlatPatch(1, 2, 2, 0, kCellSize, kHeightRange, {100, 2, 50});
   for (int r = 0; r <= 2; ++r)
-    for (int c = 0; c <= 2; ++c) p.heights[static_cast<size_t>(r * 3 + c)] = static_cast<int16_t>(400 + 40 * c + 120 * r);
+    for (int c = 0; c <= 2; ++c)
+      p.heights[static_cast<size_t>(r * 3 + c)] = static_cast<int16_t>(400 + 40 * c + 120 * r);
   p.patterns = {0, 1, 1, 1};
   p.cellLayers = {0, 0, 1, 1};  // row 0 on mud, row 1 on the unknown one (ground)
   t.patches = {p};
@@ -86,8 +84,8 @@ TEST_F(TerrainTest, RayDownOnAPatchHitsTheSampleHeightAndItsMaterialValue) {
       SCOPED_TRACE(testing::Message() << c << "," << r);
       const float x = 100.0f + kCellSize * static_cast<float>(c) + (c == 2 ? -0.01f : 0.01f);
       const float z = 50.0f + kCellSize * static_cast<float>(2 - r) + (r == 0 ? -0.01f : 0.01f);
-      const CPskRayHit hit = m_physics->Raycast(CMatVector3(x, 100.0f, z), CMatVector3(0, -1, 0), 0xFFFFFFFFu,
-                                                200.0f, false);
+      const CPskRayHit hit =
+          m_physics->Raycast(CMatVector3(x, 100.0f, z), CMatVector3(0, -1, 0), 0xFFFFFFFFu, 200.0f, false);
       ASSERT_TRUE(hit.m_hit);
       EXPECT_NEAR(hit.m_point.y, 2.0f + kHeightScale * static_cast<float>(400 + 40 * c + 120 * r), 0.05f);
       EXPECT_EQ(hit.m_shapeGroup, 9);
@@ -119,8 +117,7 @@ TEST_F(TerrainTest, SlabLiesUnderTheLowestPointAndSameThicknessRebuildsNothing) 
   patch->GetActor()->m_userByte0 = 7;
   const float lowest = kHeightScale * 200.0f;
   auto upFromBelow = [&]() {
-    return m_physics->Raycast(CMatVector3(1.0f, lowest - 20.0f, 1.0f), CMatVector3(0, 1, 0), 0xFFFFFFFFu, 15.0f,
-                              false);
+    return m_physics->Raycast(CMatVector3(1.0f, lowest - 20.0f, 1.0f), CMatVector3(0, 1, 0), 0xFFFFFFFFu, 15.0f, false);
   };
   EXPECT_FALSE(upFromBelow().m_hit);
 

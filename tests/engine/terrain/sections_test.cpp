@@ -27,7 +27,7 @@ TEST_F(TerrainTest, PatternsResolveTheirPhysicsValueAndRefuseIndicesOutOfRange) 
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->normalTexture, 2);
   EXPECT_FLOAT_EQ(first->scaleV, 3.0f);
-  EXPECT_EQ(first->physicsMaterialValue, 33);               // names are found without regard to case
+  EXPECT_EQ(first->physicsMaterialValue, 33);                   // names are found without regard to case
   EXPECT_EQ(patterns->GetPattern(1)->physicsMaterialValue, 1);  // unknown: the ground's value
   EXPECT_EQ(patterns->GetPattern(1)->colourTexture, -1);
   EXPECT_EQ(patterns->GetPattern(2), nullptr);

@@ -92,14 +92,14 @@ TEST(HeightfieldTest, HeightIsBilinearBetweenTheFourSamplesAroundThePointAndClam
   const struct {
     float x, z, height;
   } cases[] = {
-      {10.0f, 20.0f, 0.0f},     // a sample
-      {11.5f, 20.0f, 1.5f},     // between two of a row
-      {10.0f, 20.25f, 2.5f},    // between the rows
-      {11.5f, 20.5f, 6.5f},     // inside a cell
-      {9.0f, 19.0f, 0.0f},      // before the grid: the first sample
-      {40.0f, 80.0f, 12.0f},    // past it: the last
-      {12.5f, 20.0f, 2.0f},     // past the last column: clamped
-      {1e30f, -1e30f, 2.0f},    // far away
+      {10.0f, 20.0f, 0.0f},   // a sample
+      {11.5f, 20.0f, 1.5f},   // between two of a row
+      {10.0f, 20.25f, 2.5f},  // between the rows
+      {11.5f, 20.5f, 6.5f},   // inside a cell
+      {9.0f, 19.0f, 0.0f},    // before the grid: the first sample
+      {40.0f, 80.0f, 12.0f},  // past it: the last
+      {12.5f, 20.0f, 2.0f},   // past the last column: clamped
+      {1e30f, -1e30f, 2.0f},  // far away
   };
   for (const auto& c : cases) {
     EXPECT_FLOAT_EQ(field.GetHeight(CMatVector3(c.x, 0.0f, c.z)), c.height) << c.x << ", " << c.z;

@@ -70,8 +70,9 @@ class InstanceTest : public ::testing::Test {
   void SetUp() override {
     const std::vector<uint8_t> pack =
         WritePack({{0, {Make(4, "crate", {{"default", 0, {"crate.msh"}}})}},
-                   {1, {Make(4, "walker", {{"walk", 1, {"a.ani", "b.ani", "c.ani"}}, {"idle", 1, {"missing.ani"}}}),
-                        Make(9, "still", {})}},
+                   {1,
+                    {Make(4, "walker", {{"walk", 1, {"a.ani", "b.ani", "c.ani"}}, {"idle", 1, {"missing.ani"}}}),
+                     Make(9, "still", {})}},
                    {2, {Make(2, "smoke", {})}}});
     CBaseMemoryStreamIn stream(pack.data(), static_cast<uint32_t>(pack.size()), false, false);
     CBaseProgress progress;

@@ -31,7 +31,8 @@ std::vector<CLightMapResult> WaitForResults(CLightMapWorker& worker, size_t coun
 }
 
 TEST(LightMapWorker, APixelKeepsItsBrightnessInAlphaAndItsColourNormalised) {
-  const std::array<std::array<uint8_t, 4>, 4> in = {{{0, 0, 0, 7}, {40, 80, 20, 255}, {255, 255, 255, 0}, {1, 2, 0, 9}}};
+  const std::array<std::array<uint8_t, 4>, 4> in = {
+      {{0, 0, 0, 7}, {40, 80, 20, 255}, {255, 255, 255, 0}, {1, 2, 0, 9}}};
   const std::array<std::array<uint8_t, 4>, 4> out = {
       {{0, 0, 0, 0}, {127, 255, 63, 80}, {255, 255, 255, 255}, {127, 255, 0, 2}}};
   for (size_t i = 0; i < in.size(); ++i) {

@@ -120,8 +120,8 @@ TEST_F(LightMapsTest, DamagedBlocksFailWithAReason) {
   LS::LightMapBlock block;
   block.maps.push_back(Map(1, {0, 0, 0, 1, 1, 1}, image));
   const std::vector<uint8_t> whole = LS::LightMapBlockBytes(block);
-  std::vector<std::vector<uint8_t>> damaged = {{}, {4}, {4, 0xFF, 0xFF, 0xFF, 0x0F},
-                                               std::vector<uint8_t>(whole.begin(), whole.end() - 1)};
+  std::vector<std::vector<uint8_t>> damaged = {
+      {}, {4}, {4, 0xFF, 0xFF, 0xFF, 0x0F}, std::vector<uint8_t>(whole.begin(), whole.end() - 1)};
   std::vector<uint8_t> hugeImage = whole;
   hugeImage[5 + 4 + 24 + 1 + 3] = 0x40;  // an image size far beyond the block
   damaged.push_back(hugeImage);

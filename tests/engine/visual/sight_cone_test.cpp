@@ -50,11 +50,10 @@ TEST(SightConeTest, SmallestConeHas14VerticesAnd48IndicesInItsFixedLayout) {
   ASSERT_EQ(cone.GetVertexCount(), 14u);
   ASSERT_EQ(cone.GetIndexCount(), 48u);
   const Geometry g = Write(cone);
-  const std::vector<uint16_t> expected = {
-      0, 1, 2,  0, 2, 3,  0, 3, 4,  0, 4, 1,                          // apex fan
-      1, 5, 2,  2, 5, 6,  2, 6, 3,  3, 6, 7,  3, 7, 4,  4, 7, 8,      // skirt
-      4, 8, 1,  1, 8, 5,                                              //
-      9, 13, 10,  10, 13, 11,  11, 13, 12,  12, 13, 9};               // cap
+  const std::vector<uint16_t> expected = {0, 1,  2,  0,  2,  3,  0,  3,  4,  0,  4,  1,                    // apex fan
+                                          1, 5,  2,  2,  5,  6,  2,  6,  3,  3,  6,  7, 3, 7, 4, 4, 7, 8,  // skirt
+                                          4, 8,  1,  1,  8,  5,                                            //
+                                          9, 13, 10, 10, 13, 11, 11, 13, 12, 12, 13, 9};                   // cap
   EXPECT_EQ(g.indices, expected);
 
   // No ray groups: every end lies at full range along its direction.

@@ -186,8 +186,9 @@ TEST_F(SystemTest, TheGameSystemReadsTheGroundMaterialsBeforeThePack) {
   EXPECT_NE(system.GetError().find("configs\\docks.deg"), std::string::npos) << system.GetError();
   EXPECT_EQ(system.GetTemplateManager().GetAll().size(), 0u);
 
-  const std::vector<uint8_t> deg = Kit::TerrainSections::WriteGroundMaterials(
-      {{0, "scorch", "s.dds", "sn.dds", 0, 0, 8, 8, 4.0f, 4.0f, 0}, {0, "blood", "b.dds", "bn.dds", 8, 0, 8, 8, 2.0f, 2.0f, 0}});
+  const std::vector<uint8_t> deg =
+      Kit::TerrainSections::WriteGroundMaterials({{0, "scorch", "s.dds", "sn.dds", 0, 0, 8, 8, 4.0f, 4.0f, 0},
+                                                  {0, "blood", "b.dds", "bn.dds", 8, 0, 8, 8, 2.0f, 2.0f, 0}});
   std::ofstream(m_folder / "data" / "configs" / "docks.deg", std::ios::binary)
       .write(reinterpret_cast<const char*>(deg.data()), static_cast<std::streamsize>(deg.size()));
   ASSERT_TRUE(system.LoadLevelConfig("docks", progress)) << system.GetError();

@@ -109,8 +109,10 @@ class TemplateTest : public ::testing::Test {
 };
 
 TEST_F(TemplateTest, PackWithSharedKindsZeroAndFourFillsTheResourceMap) {
-  Template house = Make(7, 3, "house", {{"a", 0, {"wall.msh"}}, {"b", 1, {"x", "y"}}, {"a", 2, {"roof.msh", "door.msh"}}});
-  house.transforms = {{"b", {1, 2, 3}, {0, 1, 0, -1, 0, 0, 0, 0, 1}}, {"missing", {9, 9, 9}, {1, 0, 0, 0, 1, 0, 0, 0, 1}}};
+  Template house =
+      Make(7, 3, "house", {{"a", 0, {"wall.msh"}}, {"b", 1, {"x", "y"}}, {"a", 2, {"roof.msh", "door.msh"}}});
+  house.transforms = {{"b", {1, 2, 3}, {0, 1, 0, -1, 0, 0, 0, 0, 1}},
+                      {"missing", {9, 9, 9}, {1, 0, 0, 0, 1, 0, 0, 0, 1}}};
   const Template shadow = Make(7, 0, "house_shadow", {{"s", 0, {"shadow.msh"}}});
   const Template other = Make(8, 0, "crate", {});
   uint32_t consumed = 0;
@@ -178,7 +180,8 @@ TEST_F(TemplateTest, DamagedPacksAreRefusedWholeAndKeepWhatWasThere) {
 }
 
 TEST_F(TemplateTest, TemplatesMoveFromPendingToReadyAndBackToIdle) {
-  Template sparks = Make(1, 0, "sparks", {{"p", 0, {"a.eff", "b.eff", "c.eff"}}, {"one", 1, {"x.eff", "y.eff", "z.eff"}}});
+  Template sparks =
+      Make(1, 0, "sparks", {{"p", 0, {"a.eff", "b.eff", "c.eff"}}, {"one", 1, {"x.eff", "y.eff", "z.eff"}}});
   ASSERT_TRUE(Read(WritePack({{2, {sparks}}})));
   Visual::CEffectTemplate* effect = m_manager->FindEffectTemplate(1);
   ASSERT_NE(effect, nullptr);

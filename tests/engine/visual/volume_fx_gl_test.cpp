@@ -34,7 +34,7 @@ constexpr uint32_t kWidth = 160;
 constexpr uint32_t kHeight = 120;
 
 Kit::VisualSections::VolumeFXInstance Box(const char* templ, uint32_t id, std::array<float, 3> corner,
-                                         std::array<float, 3> size) {
+                                          std::array<float, 3> size) {
   Kit::VisualSections::VolumeFXInstance box;
   box.templateName = templ;
   box.id = id;
@@ -45,8 +45,8 @@ Kit::VisualSections::VolumeFXInstance Box(const char* templ, uint32_t id, std::a
 
 // The pixel of a world point in the view.
 uint32_t PixelAt(const std::vector<uint32_t>& pixels, const CDspView& view, const CMatVector3& point) {
-  const CMatVector4 clip = TransformVector4ByMatrix4(CMatVector4(point.x, point.y, point.z, 1.0f),
-                                                     view.GetMatrices().ViewProjection);
+  const CMatVector4 clip =
+      TransformVector4ByMatrix4(CMatVector4(point.x, point.y, point.z, 1.0f), view.GetMatrices().ViewProjection);
   const float x = (clip.x / clip.w + 1.0f) * 0.5f * kWidth;
   const float y = (1.0f - clip.y / clip.w) * 0.5f * kHeight;
   EXPECT_TRUE(x >= 0.0f && x < kWidth && y >= 0.0f && y < kHeight) << x << ", " << y;
@@ -141,8 +141,8 @@ TEST(VolumeFXGl, WhiteTexturesLeaveTheTextureSlicesTheirColourAndAlpha) {
     texture.width = texture.height = 2;
     texture.levels = {{std::vector<uint8_t>(16, 0xFF)}};
     const std::vector<uint8_t> file = Kit::Dds::WriteDds(texture);
-    std::ofstream(white, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                  static_cast<std::streamsize>(file.size()));
+    std::ofstream(white, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   }
   CDspView* view = dsp_test::OpenGlDisplay(kWidth, kHeight);
   ASSERT_NE(view, nullptr);

@@ -207,8 +207,8 @@ TEST_F(VolumeFXTest, AxisSlicesCutTheUnitBoxWithBothDrawingOrders) {
   }
   std::unique_ptr<VFX::CTemplate> templ = ReadTemplate(Kind("x", VFX::kColorCode, 0, 3), m_factory);
   const std::vector<uint16_t> indices = Indices(*templ);
-  const std::vector<uint16_t> expected = {0, 1, 2, 1, 3, 2, 4, 5, 6,  5, 7, 6, 8, 9, 10, 9, 11, 10,
-                                          8, 10, 9, 9, 10, 11, 4, 6, 5, 5, 6, 7, 0, 2, 1, 1, 2, 3};
+  const std::vector<uint16_t> expected = {0, 1,  2, 1, 3,  2,  4, 5, 6, 5, 7, 6, 8, 9, 10, 9, 11, 10,
+                                          8, 10, 9, 9, 10, 11, 4, 6, 5, 5, 6, 7, 0, 2, 1,  1, 2,  3};
   EXPECT_EQ(indices, expected);
   // Seen along +X (eye on the -X side) the second half draws, slice n-1 first.
   EXPECT_EQ(templ->StartIndex(CMatVector3(1, 0, 0)), 18u);
@@ -228,7 +228,7 @@ TEST_F(VolumeFXTest, ViewSlicesAreOrderedPolygonsPaddedWithTheirFirstCorner) {
   EXPECT_EQ(templ->GetVertices()->GetCount(), 12u);
   EXPECT_EQ(templ->GetVertices()->GetUsage(), 11u);
   const std::vector<uint16_t> expectedFans = {6, 7, 8, 6, 8, 9, 6, 9, 10, 6, 10, 11,
-                                              0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5};
+                                              0, 1, 2, 0, 2, 3, 0, 3, 4,  0, 4,  5};
   EXPECT_EQ(Indices(*templ), expectedFans);
 
   // Along Z through a 2 x 2 x 2 box: squares at 0.02 and 1.98, scaled back

@@ -24,7 +24,7 @@
 namespace water_scene_test {
 
 class WaterTest : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open(Windowed(64, 64)));
@@ -58,7 +58,7 @@ protected:
     return kinds->Read("level.txt", nullptr) ? std::move(kinds) : nullptr;
   }
   std::unique_ptr<Visual::CWaterScene> Scene(Visual::CWaterTemplates& templates,
-                                              const Kit::VisualSections::WaterScene& section) {
+                                             const Kit::VisualSections::WaterScene& section) {
     Kit::LevelStream::CByteWriter out;
     Kit::VisualSections::WriteWaterScene(out, section);
     m_bytes = out.TakeBytes();
@@ -77,8 +77,9 @@ protected:
 using water_scene_test::WaterTest;
 
 TEST_F(WaterTest, TheConfigurationAddsEachNewIdOnce) {
-  Write("a.txt", "1 \"Pond\" \"flat.txt\" 2 'Sea' 'waves.txt'\n65537 \"Again\" \"waves.txt\"\n"
-                 "7 \"Gone\" \"missing.txt\"\n# a comment ends it\n3 \"Late\" \"flat.txt\"\n");
+  Write("a.txt",
+        "1 \"Pond\" \"flat.txt\" 2 'Sea' 'waves.txt'\n65537 \"Again\" \"waves.txt\"\n"
+        "7 \"Gone\" \"missing.txt\"\n# a comment ends it\n3 \"Late\" \"flat.txt\"\n");
   Write("b.txt", "2 \"Other\" \"flat.txt\"\n4 \"Lake\" \"flat.txt\"");
   Visual::CWaterTemplates templates("configs\\water\\", 50.0f);
   ASSERT_TRUE(templates.Read("a.txt", nullptr));

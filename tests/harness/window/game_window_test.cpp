@@ -120,7 +120,8 @@ TEST(GameWindow, AStartThatFailsSaysWhyWithTheGamesOwnMessage) {
   // this one run.
   options.environment.push_back({"SDL_VIDEODRIVER", "offscreen"});
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  options.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0"});
+  options.environment.push_back(
+      {"ASAN_OPTIONS", std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0"});
   harness::Game game(options);
   const testing::AssertionResult started = game.Start();
   ASSERT_FALSE(started);
@@ -171,10 +172,15 @@ TEST(GameWindow, UndrawnWaitsStepAsDrawnOnesAndShowTheStateWhereTheyEnd) {
     // Half-way into the fade-in: one wait, then frame by frame.
     if (auto r = game.RunFrames(12); !r) return r;
     if (auto r = game.TakePicture(run.fading); !r) return r;
-    if (auto r = game.RunUntil("the main menu", [&run](const harness::StateReport& state) {
-          run.reports.push_back(state.Text());
-          return state.Has("fader", {"0"}) && state.Window("MAIN_Options").has_value();
-        }, 300); !r) return r;
+    if (auto r = game.RunUntil(
+            "the main menu",
+            [&run](const harness::StateReport& state) {
+              run.reports.push_back(state.Text());
+              return state.Has("fader", {"0"}) && state.Window("MAIN_Options").has_value();
+            },
+            300);
+        !r)
+      return r;
     if (auto r = game.ClickWindow("MAIN_Options"); !r) return r;
     if (auto r = game.RunFrames(40); !r) return r;
     run.reports.push_back(game.State().Text());

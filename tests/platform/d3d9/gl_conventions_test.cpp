@@ -325,8 +325,8 @@ TEST_F(GlConventions, AnisotropicSamplersOnTheSoftwareRendererReadTheTrilinearMi
   device_->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
   ASSERT_EQ(Draw(quad), D3D_OK);
   const auto pixels = ReadBackBuffer();
-  EXPECT_EQ(Count(pixels, kBlue), static_cast<int>(kSize * kSize)) << "the centre reads " << std::hex
-                                                                   << At(pixels, kSize / 2, kSize / 2);
+  EXPECT_EQ(Count(pixels, kBlue), static_cast<int>(kSize * kSize))
+      << "the centre reads " << std::hex << At(pixels, kSize / 2, kSize / 2);
   device_->SetTexture(0, nullptr);
   texture->Release();
 }

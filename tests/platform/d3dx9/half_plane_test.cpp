@@ -21,15 +21,15 @@ TEST(HalfFloat, converts_known_values_with_round_to_nearest_even) {
       {1.0f, 0x3C00},
       {-2.0f, 0xC000},
       {0.5f, 0x3800},
-      {65504.0f, 0x7BFF},                          // largest finite half
-      {65520.0f, 0x7C00},                          // rounds up past it: infinity
+      {65504.0f, 0x7BFF},  // largest finite half
+      {65520.0f, 0x7C00},  // rounds up past it: infinity
       {1e6f, 0x7C00},
-      {std::ldexp(1.0f, -24), 0x0001},             // smallest subnormal
-      {std::ldexp(1.0f, -25), 0x0000},             // half of it ties to even zero
-      {std::ldexp(3.0f, -26), 0x0001},             // above the tie rounds up
-      {std::ldexp(1.0f, -14), 0x0400},             // smallest normal
-      {1.0f + std::ldexp(1.0f, -11), 0x3C00},      // tie, even stays
-      {1.0f + std::ldexp(3.0f, -11), 0x3C02},      // tie, odd rounds up
+      {std::ldexp(1.0f, -24), 0x0001},         // smallest subnormal
+      {std::ldexp(1.0f, -25), 0x0000},         // half of it ties to even zero
+      {std::ldexp(3.0f, -26), 0x0001},         // above the tie rounds up
+      {std::ldexp(1.0f, -14), 0x0400},         // smallest normal
+      {1.0f + std::ldexp(1.0f, -11), 0x3C00},  // tie, even stays
+      {1.0f + std::ldexp(3.0f, -11), 0x3C02},  // tie, odd rounds up
       {std::numeric_limits<float>::infinity(), 0x7C00},
       {-std::numeric_limits<float>::infinity(), 0xFC00},
   };

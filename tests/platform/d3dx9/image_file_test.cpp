@@ -84,12 +84,12 @@ TEST(ImageFiles, every_file_kind_round_trips_its_pixels) {
 }
 
 TEST(ImageFiles, dds_keeps_every_format_face_and_level) {
-  const Format formats[] = {fmt::kA8R8G8B8, fmt::kX8R8G8B8, fmt::kR8G8B8,      fmt::kR5G6B5,       fmt::kX1R5G5B5,
-                            fmt::kA1R5G5B5, fmt::kA4R4G4B4, fmt::kX4R4G4B4,    fmt::kA8,           fmt::kA8B8G8R8,
-                            fmt::kX8B8G8R8, fmt::kG16R16,   fmt::kA2R10G10B10, fmt::kA2B10G10R10,  fmt::kA16B16G16R16,
-                            fmt::kL8,       fmt::kA8L8,     fmt::kA4L4,        fmt::kL16,          fmt::kV8U8,
-                            fmt::kQ8W8V8U8, fmt::kV16U16,   fmt::kR16F,        fmt::kG16R16F,      fmt::kA16B16G16R16F,
-                            fmt::kR32F,     fmt::kG32R32F,  fmt::kA32B32G32R32F, fmt::kDXT1,       fmt::kDXT2,
+  const Format formats[] = {fmt::kA8R8G8B8, fmt::kX8R8G8B8, fmt::kR8G8B8,        fmt::kR5G6B5,      fmt::kX1R5G5B5,
+                            fmt::kA1R5G5B5, fmt::kA4R4G4B4, fmt::kX4R4G4B4,      fmt::kA8,          fmt::kA8B8G8R8,
+                            fmt::kX8B8G8R8, fmt::kG16R16,   fmt::kA2R10G10B10,   fmt::kA2B10G10R10, fmt::kA16B16G16R16,
+                            fmt::kL8,       fmt::kA8L8,     fmt::kA4L4,          fmt::kL16,         fmt::kV8U8,
+                            fmt::kQ8W8V8U8, fmt::kV16U16,   fmt::kR16F,          fmt::kG16R16F,     fmt::kA16B16G16R16F,
+                            fmt::kR32F,     fmt::kG32R32F,  fmt::kA32B32G32R32F, fmt::kDXT1,        fmt::kDXT2,
                             fmt::kDXT3,     fmt::kDXT4,     fmt::kDXT5};
   for (const Format format : formats) {
     for (const auto type : {ResourceType::kTexture, ResourceType::kCubeTexture, ResourceType::kVolumeTexture}) {
@@ -117,8 +117,9 @@ std::vector<uint8_t> DdsHeader(uint32_t width, uint32_t height, uint32_t mips, u
                                uint32_t depth = 0) {
   std::vector<uint8_t> out;
   PutU32(out, MakeFourCC('D', 'D', 'S', ' '));
-  const uint32_t fields[31] = {124, 0x1007 | flags, height, width, 0, depth, mips, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                               0, 0, 32, 0x4, fmt::kDXT1, 0, 0, 0, 0, 0, 0x1000, caps2, 0, 0, 0};
+  const uint32_t fields[31] = {
+      124, 0x1007 | flags, height, width, 0, depth, mips, 0,      0,     0, 0, 0, 0, 0, 0, 0, 0, 0, 32,
+      0x4, fmt::kDXT1,     0,      0,     0, 0,     0,    0x1000, caps2, 0, 0, 0};
   for (uint32_t f : fields) PutU32(out, f);
   return out;
 }

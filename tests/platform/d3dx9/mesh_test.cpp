@@ -30,7 +30,8 @@ ID3DXMesh* Grid(uint32_t n, uint32_t options) {
   auto* vertices = static_cast<Vertex*>(data);
   for (uint32_t y = 0; y < n; ++y) {
     for (uint32_t x = 0; x < n; ++x) {
-      const float fx = static_cast<float>(x) / static_cast<float>(n - 1), fy = static_cast<float>(y) / static_cast<float>(n - 1);
+      const float fx = static_cast<float>(x) / static_cast<float>(n - 1),
+                  fy = static_cast<float>(y) / static_cast<float>(n - 1);
       vertices[y * n + x] = Vertex{fx, fy, 0.1f * fx * fx + 0.05f * fy, fx, fy};
     }
   }

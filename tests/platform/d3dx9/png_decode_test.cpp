@@ -12,7 +12,9 @@ namespace {
 using namespace d3dx9;
 using png_fixture_writer::PngLayout;
 
-uint32_t Sample(uint32_t x, uint32_t y, uint32_t c, uint32_t bits) { return (x * 40 + y * 70 + c * 30) & ((1u << bits) - 1); }
+uint32_t Sample(uint32_t x, uint32_t y, uint32_t c, uint32_t bits) {
+  return (x * 40 + y * 70 + c * 30) & ((1u << bits) - 1);
+}
 
 PngLayout Layout(uint32_t width, uint32_t height, int colorType, int bitDepth, bool interlaced = false) {
   PngLayout layout;

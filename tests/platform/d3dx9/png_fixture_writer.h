@@ -33,11 +33,11 @@ inline std::vector<uint8_t> Write(const PngLayout& layout) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
-  const int channels = layout.colorType == PNG_COLOR_TYPE_GRAY      ? 1
+  const int channels = layout.colorType == PNG_COLOR_TYPE_GRAY         ? 1
                        : layout.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
                        : layout.colorType == PNG_COLOR_TYPE_RGB        ? 3
                        : layout.colorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
-                                                                     : 1;
+                                                                       : 1;
   const size_t rowBytes = (size_t{layout.width} * channels * layout.bitDepth + 7) / 8;
   std::vector<std::vector<uint8_t>> rows(layout.height, std::vector<uint8_t>(rowBytes, 0));
   const uint32_t maxValue = (1u << layout.bitDepth) - 1;

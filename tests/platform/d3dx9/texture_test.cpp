@@ -68,7 +68,8 @@ class TextureHelpers : public testing::Test {
 };
 
 TEST_F(TextureHelpers, image_info_reports_size_levels_format_and_kind) {
-  const auto dds = File(FileFormat::kDds, d3dx9_fixtures::PatternImage(fmt::kDXT5, 16, 16, 5, ResourceType::kCubeTexture));
+  const auto dds =
+      File(FileFormat::kDds, d3dx9_fixtures::PatternImage(fmt::kDXT5, 16, 16, 5, ResourceType::kCubeTexture));
   D3DXIMAGE_INFO info;
   ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(dds.data(), static_cast<uint32_t>(dds.size()), &info), D3D_OK);
   EXPECT_EQ(info.Width, 16u);
@@ -89,11 +90,11 @@ TEST_F(TextureHelpers, dds_with_two_top_levels_skipped_loads_as_64_by_32_from_it
   const auto dds = File(FileFormat::kDds, file);
   IDirect3DTexture9* texture = nullptr;
   D3DXIMAGE_INFO info;
-  ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, dds.data(), static_cast<uint32_t>(dds.size()), 256 >> 2,
-                                                128 >> 2, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                D3DX_DEFAULT, D3DX_SKIP_DDS_MIP_LEVELS(2, D3DX_FILTER_LINEAR), 0,
-                                                &info, nullptr, &texture),
-            D3D_OK);
+  ASSERT_EQ(
+      D3DXCreateTextureFromFileInMemoryEx(device_, dds.data(), static_cast<uint32_t>(dds.size()), 256 >> 2, 128 >> 2,
+                                          D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                          D3DX_SKIP_DDS_MIP_LEVELS(2, D3DX_FILTER_LINEAR), 0, &info, nullptr, &texture),
+      D3D_OK);
   ASSERT_NE(texture, nullptr);
   EXPECT_EQ(info.Width, 256u);  // the file's own size
   D3DSURFACE_DESC desc;
@@ -113,8 +114,8 @@ TEST_F(TextureHelpers, default_sizes_take_the_file_size_after_the_skip) {
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, dds.data(), static_cast<uint32_t>(dds.size()), size, size,
                                                   D3DX_FROM_FILE, 0, D3DFMT_FROM_FILE, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                                  D3DX_SKIP_DDS_MIP_LEVELS(1, D3DX_FILTER_POINT), 0, nullptr,
-                                                  nullptr, &texture),
+                                                  D3DX_SKIP_DDS_MIP_LEVELS(1, D3DX_FILTER_POINT), 0, nullptr, nullptr,
+                                                  &texture),
               D3D_OK);
     D3DSURFACE_DESC desc;
     texture->GetLevelDesc(0, &desc);
@@ -125,11 +126,11 @@ TEST_F(TextureHelpers, default_sizes_take_the_file_size_after_the_skip) {
   }
   // The skip survives being combined with the default mip filter.
   IDirect3DTexture9* texture = nullptr;
-  ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, dds.data(), static_cast<uint32_t>(dds.size()), 0, 0,
-                                                D3DX_FROM_FILE, 0, D3DFMT_FROM_FILE, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                                D3DX_SKIP_DDS_MIP_LEVELS(1, D3DX_DEFAULT), 0, nullptr, nullptr,
-                                                &texture),
-            D3D_OK);
+  ASSERT_EQ(
+      D3DXCreateTextureFromFileInMemoryEx(device_, dds.data(), static_cast<uint32_t>(dds.size()), 0, 0, D3DX_FROM_FILE,
+                                          0, D3DFMT_FROM_FILE, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                          D3DX_SKIP_DDS_MIP_LEVELS(1, D3DX_DEFAULT), 0, nullptr, nullptr, &texture),
+      D3D_OK);
   D3DSURFACE_DESC desc;
   texture->GetLevelDesc(0, &desc);
   EXPECT_EQ(desc.Width, 128u);
@@ -177,8 +178,8 @@ TEST_F(TextureHelpers, an_unsupported_format_is_replaced_by_a_32_bit_one) {
   const Image file = d3dx9_fixtures::PatternImage(fmt::kDXT3, 8, 8);
   const auto dds = File(FileFormat::kDds, file);
   ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, dds.data(), static_cast<uint32_t>(dds.size()), 0, 0, 1, 0,
-                                                D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                                nullptr, nullptr, &texture),
+                                                D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                                nullptr, &texture),
             D3D_OK);
   texture->GetLevelDesc(0, &desc);
   EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
@@ -212,10 +213,9 @@ TEST_F(TextureHelpers, cube_and_volume_files_fill_every_face_and_slice) {
   const Image volumeFile = d3dx9_fixtures::PatternImage(fmt::kL8, 4, 4, 1, ResourceType::kVolumeTexture, 3);
   const auto volumeDds = File(FileFormat::kDds, volumeFile);
   IDirect3DVolumeTexture9* volume = nullptr;
-  ASSERT_EQ(D3DXCreateVolumeTextureFromFileInMemoryEx(device_, volumeDds.data(),
-                                                      static_cast<uint32_t>(volumeDds.size()), 0, 0, 0, 1, 0,
-                                                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                                      nullptr, nullptr, &volume),
+  ASSERT_EQ(D3DXCreateVolumeTextureFromFileInMemoryEx(
+                device_, volumeDds.data(), static_cast<uint32_t>(volumeDds.size()), 0, 0, 0, 1, 0, D3DFMT_UNKNOWN,
+                D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &volume),
             D3D_OK);
   D3DLOCKED_BOX box;
   ASSERT_EQ(volume->LockBox(0, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
@@ -233,8 +233,8 @@ TEST_F(TextureHelpers, video_memory_textures_are_filled_through_a_system_memory_
   const auto png = File(FileFormat::kPng, d3dx9_fixtures::PatternImage(fmt::kX8R8G8B8, 8, 8));
   IDirect3DTexture9* texture = nullptr;
   ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, png.data(), static_cast<uint32_t>(png.size()), 0, 0, 1, 0,
-                                                D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                                nullptr, nullptr, &texture),
+                                                D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                                nullptr, &texture),
             D3D_OK);
   auto* recorder = static_cast<RecorderDevice9*>(device_);
   EXPECT_FALSE(recorder->LogEntries("UpdateTexture").empty());
@@ -246,8 +246,8 @@ TEST_F(TextureHelpers, bad_files_fail_without_leaving_a_texture) {
   const std::vector<uint8_t> truncated(dds.begin(), dds.end() - 1);
   IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(1);
   EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, truncated.data(), static_cast<uint32_t>(truncated.size()), 0,
-                                                0, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT,
-                                                0, nullptr, nullptr, &texture),
+                                                0, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                nullptr, nullptr, &texture),
             D3DXERR_INVALIDDATA);
   EXPECT_EQ(texture, nullptr);
   // A depth format cannot be made from colours.
@@ -268,8 +268,8 @@ TEST_F(TextureHelpers, surface_to_surface_copy_without_filter_cuts_off_what_does
   source->LockRect(0, &locked, nullptr, 0);
   for (uint32_t y = 0; y < 64; ++y)
     for (uint32_t x = 0; x < 64; ++x)
-      std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * static_cast<uint32_t>(locked.Pitch) + x * 4,
-                  &x, 4);  // each pixel holds its column
+      std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * static_cast<uint32_t>(locked.Pitch) + x * 4, &x,
+                  4);  // each pixel holds its column
   source->UnlockRect(0);
   IDirect3DSurface9* from = nullptr;
   IDirect3DSurface9* to = nullptr;

@@ -227,10 +227,14 @@ TEST(SdlSource, KeysMapByPosition) {
   const struct {
     uint8_t dik;
     SDL_Scancode scancode;
-  } cases[] = {{DIK_Y, SDL_SCANCODE_Y},           {DIK_Z, SDL_SCANCODE_Z},
-               {DIK_OEM_102, SDL_SCANCODE_NONUSBACKSLASH}, {DIK_NUMPADENTER, SDL_SCANCODE_KP_ENTER},
-               {DIK_RMENU, SDL_SCANCODE_RALT},    {DIK_PRIOR, SDL_SCANCODE_PAGEUP},
-               {DIK_ADD, SDL_SCANCODE_KP_PLUS},   {0x00, SDL_SCANCODE_UNKNOWN}};
+  } cases[] = {{DIK_Y, SDL_SCANCODE_Y},
+               {DIK_Z, SDL_SCANCODE_Z},
+               {DIK_OEM_102, SDL_SCANCODE_NONUSBACKSLASH},
+               {DIK_NUMPADENTER, SDL_SCANCODE_KP_ENTER},
+               {DIK_RMENU, SDL_SCANCODE_RALT},
+               {DIK_PRIOR, SDL_SCANCODE_PAGEUP},
+               {DIK_ADD, SDL_SCANCODE_KP_PLUS},
+               {0x00, SDL_SCANCODE_UNKNOWN}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dik);
     EXPECT_EQ(DinputSdlScancodeOfDik(c.dik), c.scancode);

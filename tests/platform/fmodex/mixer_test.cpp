@@ -45,8 +45,8 @@ class Mixer : public ::testing::Test {
     info.defaultfrequency = static_cast<int32_t>(rate);
     info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
     FMOD::Sound* sound = nullptr;
-    EXPECT_EQ(m_system->createSound(reinterpret_cast<const char*>(samples.data()), mode | FMOD_OPENRAW | FMOD_OPENMEMORY,
-                                    &info, &sound),
+    EXPECT_EQ(m_system->createSound(reinterpret_cast<const char*>(samples.data()),
+                                    mode | FMOD_OPENRAW | FMOD_OPENMEMORY, &info, &sound),
               FMOD_OK);
     return sound;
   }
@@ -197,8 +197,11 @@ struct RollOffCase {
 
 TEST_F(Mixer, ThreeDimensionalSoundsFollowTheRollOffAndTheListener) {
   const RollOffCase cases[] = {
-      {0, 0.5f, 1.0f},    {0, 4.0f, 0.25f},   {0, 100.0f, 0.1f},  // inverse, held at the maximum of 10
-      {FMOD_3D_LINEARROLLOFF, 6.0f, 0.5f}, {FMOD_3D_LINEARROLLOFF, 20.0f, 0.0f},
+      {0, 0.5f, 1.0f},
+      {0, 4.0f, 0.25f},
+      {0, 100.0f, 0.1f},  // inverse, held at the maximum of 10
+      {FMOD_3D_LINEARROLLOFF, 6.0f, 0.5f},
+      {FMOD_3D_LINEARROLLOFF, 20.0f, 0.0f},
   };
   FMOD::Sound* sound = Make(Constant(1.0f, 1000), 1, 48000, FMOD_3D);
   const FMOD_VECTOR listener{5.0f, 0.0f, 0.0f};
@@ -331,8 +334,8 @@ TEST_F(Mixer, PlaysRawPcmOfEverySampleFormat) {
     info.defaultfrequency = 48000;
     info.format = c.format;
     FMOD::Sound* sound = nullptr;
-    ASSERT_EQ(m_system->createSound(reinterpret_cast<const char*>(c.data.data()), FMOD_OPENRAW | FMOD_OPENMEMORY,
-                                    &info, &sound),
+    ASSERT_EQ(m_system->createSound(reinterpret_cast<const char*>(c.data.data()), FMOD_OPENRAW | FMOD_OPENMEMORY, &info,
+                                    &sound),
               FMOD_OK)
         << c.name;
     Play(sound);
@@ -396,7 +399,8 @@ TEST(MixerBank, ParsesEntriesInOrderAndRefusesWhatIsNotWhole) {
   EXPECT_EQ(entries[0].format, FMOD_SOUND_FORMAT_PCM16);
   EXPECT_EQ(entries[0].channels, 2);
   EXPECT_EQ(entries[0].frequency, 22050);
-  EXPECT_EQ(std::vector<uint8_t>(entries[0].data, entries[0].data + entries[0].size), std::vector<uint8_t>({1, 2, 3, 4}));
+  EXPECT_EQ(std::vector<uint8_t>(entries[0].data, entries[0].data + entries[0].size),
+            std::vector<uint8_t>({1, 2, 3, 4}));
   EXPECT_TRUE(entries[1].mpeg);
   EXPECT_EQ(entries[1].size, 3u);
 
@@ -410,7 +414,11 @@ TEST(MixerBank, ParsesEntriesInOrderAndRefusesWhatIsNotWhole) {
   std::vector<uint8_t> zeroName = good;
   zeroName[8] = 0;
   const std::vector<std::vector<uint8_t>> refused = {
-      std::vector<uint8_t>(good.begin(), good.end() - 1), many.Build(), bad.Build(), six.Build(), zeroName,
+      std::vector<uint8_t>(good.begin(), good.end() - 1),
+      many.Build(),
+      bad.Build(),
+      six.Build(),
+      zeroName,
       {'K', 'S', 'B'},
   };
   for (size_t i = 0; i < refused.size(); ++i) {

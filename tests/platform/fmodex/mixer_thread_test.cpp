@@ -20,7 +20,8 @@ namespace mixer_thread_test {
 // reach it through the sound system's own reader.
 std::vector<uint8_t> Tone(uint32_t frames) {
   std::vector<float> samples(frames);
-  for (uint32_t i = 0; i < frames; ++i) samples[i] = 0.5f * std::sin(6.2831853f * 440.0f * static_cast<float>(i) / 48000.0f);
+  for (uint32_t i = 0; i < frames; ++i)
+    samples[i] = 0.5f * std::sin(6.2831853f * 440.0f * static_cast<float>(i) / 48000.0f);
   std::vector<uint8_t> bytes(samples.size() * sizeof(float));
   std::memcpy(bytes.data(), samples.data(), bytes.size());
   return bytes;
@@ -34,7 +35,8 @@ FMOD::Sound* Make(FMOD::System* system, const std::vector<uint8_t>& bytes, FMOD_
   info.defaultfrequency = 48000;
   info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
   FMOD::Sound* sound = nullptr;
-  system->createSound(reinterpret_cast<const char*>(bytes.data()), mode | FMOD_OPENRAW | FMOD_OPENMEMORY, &info, &sound);
+  system->createSound(reinterpret_cast<const char*>(bytes.data()), mode | FMOD_OPENRAW | FMOD_OPENMEMORY, &info,
+                      &sound);
   return sound;
 }
 

@@ -13,7 +13,7 @@
 namespace smx_test {
 
 class RecordingLayer : public SMxSystemLayer {
-public:
+ public:
   int32_t CreateVertexBuffer(uint32_t vertexCount, const SMxVertexElement* elements, uint32_t elementCount,
                              bool /*dynamic*/) override {
     uint32_t stride = 0;
@@ -59,7 +59,7 @@ public:
   std::map<int32_t, std::string> shaders;
   std::map<int32_t, std::string> textures;
 
-private:
+ private:
   int32_t Shader(const char* text) {
     shaders[next] = text;
     return next++;
@@ -68,7 +68,7 @@ private:
 
 // Hands the runtime one file's bytes and keeps what it is told.
 class FileResponder : public SMxEffectTemplateResponder {
-public:
+ public:
   explicit FileResponder(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
   int32_t Reserved(int32_t) override { return 0; }
   int32_t PreloadSounds(const SMxSoundList& list) override {
@@ -87,7 +87,7 @@ public:
   SMxSoundList sounds;
   std::vector<SMxRenderElementTemplate*> renderTemplates;
 
-private:
+ private:
   std::vector<uint8_t> m_bytes;
 };
 
@@ -97,7 +97,7 @@ struct SoundCall {
 };
 
 class CountingEffectResponder : public SMxEffectResponder, public SMxEffectSoundElementResponder {
-public:
+ public:
   void AddPointLightElement(SMxPointLightElement* element) override { lights.push_back(element); }
   void AddSoundElement(SMxSoundElement* element) override {
     element->SetResponder(this);
@@ -121,7 +121,7 @@ public:
   int positions = 0;
   int stops = 0;
 
-private:
+ private:
   void Add(int kind, SMxRenderElement* element, int32_t index) {
     renders.push_back(element);
     renderKinds.push_back(kind);

@@ -98,8 +98,9 @@ TEST(EffectSource, TheKitReadsTextSourcesAndRefusesWhatTheRuntimeWould) {
   EXPECT_FLOAT_EQ(effect.elements[0].render.colorEnd[0], 1.0f);
   EXPECT_EQ(effect.elements[1].sound.names, std::vector<std::string>{"shot.wav"});
   EXPECT_FLOAT_EQ(effect.elements[2].light.rangeEnd, 1.0f);
-  const char* bad[] = {"lit\n", "window 0 1\n", "element smoke\n", "element light\n limit 3\n",
-                       "element render\n limit 0\n", "duration 1 2\n"};
+  const char* bad[] = {
+      "lit\n",         "window 0 1\n", "element smoke\n", "element light\n limit 3\n", "element render\n limit 0\n",
+      "duration 1 2\n"};
   for (const char* text : bad) EXPECT_FALSE(Kit::Effect::ParseEffectSource(text, effect, error)) << text;
 }
 
@@ -162,7 +163,7 @@ TEST(EffectFile, RefusesDamagedFilesAndKeepsTheDescription) {
 }
 
 class Runtime : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     m_manager = SMxManager::Create(&m_layer, 0x37, 1.0f);
     ASSERT_NE(m_manager, nullptr);

@@ -17,10 +17,10 @@ TEST(SteamOffline, TheLocaleNamesTheLanguage) {
     const char* lang;
     const char* expected;
   } cases[] = {
-      {nullptr, nullptr, "de_DE.UTF-8", "german"},  {"", "ru_RU", "de_DE", "russian"},
-      {"ko_KR", "fr_FR", nullptr, "koreana"},       {nullptr, nullptr, "cs", "czech"},
-      {nullptr, nullptr, "C.UTF-8", "english"},     {nullptr, nullptr, nullptr, "english"},
-      {nullptr, nullptr, "deu_DE", "english"},      {nullptr, nullptr, "pt_BR", "portuguese"},
+      {nullptr, nullptr, "de_DE.UTF-8", "german"}, {"", "ru_RU", "de_DE", "russian"},
+      {"ko_KR", "fr_FR", nullptr, "koreana"},      {nullptr, nullptr, "cs", "czech"},
+      {nullptr, nullptr, "C.UTF-8", "english"},    {nullptr, nullptr, nullptr, "english"},
+      {nullptr, nullptr, "deu_DE", "english"},     {nullptr, nullptr, "pt_BR", "portuguese"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);

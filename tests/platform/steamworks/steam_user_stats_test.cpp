@@ -19,8 +19,7 @@ namespace steam_user_stats_test {
 class CRecorder {
  public:
   CRecorder()
-      : m_received(this, &CRecorder::OnReceived),
-        m_stored(this, &CRecorder::OnStored),
+      : m_received(this, &CRecorder::OnReceived), m_stored(this, &CRecorder::OnStored),
         m_achievement(this, &CRecorder::OnAchievement) {
     SteamAPI_RegisterCallback(&m_received, UserStatsReceived_t::kCallbackId);
     SteamAPI_RegisterCallback(&m_stored, UserStatsStored_t::kCallbackId);
@@ -189,8 +188,8 @@ TEST_F(SteamUserStatsTest, AStoreThatCannotBeUsedIsReportedAndKeptAside) {
     if (c.directory) {
       std::filesystem::create_directories(store / "inner");
     } else {
-      std::ofstream(store, std::ios::binary).write(reinterpret_cast<const char*>(full.data()),
-                                                    static_cast<std::streamsize>(full.size() / 2));
+      std::ofstream(store, std::ios::binary)
+          .write(reinterpret_cast<const char*>(full.data()), static_cast<std::streamsize>(full.size() / 2));
     }
     if (c.earlierCopy) std::ofstream(store.string() + ".corrupt") << "earlier";
     ASSERT_TRUE(SteamAPI_Init());
@@ -272,7 +271,10 @@ TEST_F(SteamUserStatsTest, ThePersonaIsTheUsersName) {
     const char* user;
     const char* expected;
   } cases[] = {
-      {"mira", "other", "mira"}, {"", "tomas", "tomas"}, {nullptr, nullptr, "Player"}, {"", "", "Player"},
+      {"mira", "other", "mira"},
+      {"", "tomas", "tomas"},
+      {nullptr, nullptr, "Player"},
+      {"", "", "Player"},
   };
   for (const auto& c : cases) EXPECT_EQ(SteamOfflinePersonaName(c.login, c.user), c.expected);
 

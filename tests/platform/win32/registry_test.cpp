@@ -29,7 +29,9 @@ class RegistryTest : public ::testing::Test {
     m_lastDisposition = disposition;
     return key;
   }
-  std::filesystem::path SettingsFile() const { return m_folders.ConfigRoot() / "Velbrook" / "Kestrano" / "settings.ini"; }
+  std::filesystem::path SettingsFile() const {
+    return m_folders.ConfigRoot() / "Velbrook" / "Kestrano" / "settings.ini";
+  }
 
   ScopedUserFolders m_folders;
   DWORD m_lastDisposition = 0;
@@ -40,7 +42,7 @@ TEST_F(RegistryTest, CreatingAKeyMakesItsSectionInThePerUserSettingsFile) {
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(m_lastDisposition, REG_CREATED_NEW_KEY);
   EXPECT_EQ(ReadFile(SettingsFile()), "[display]\n");
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(stat((m_folders.ConfigRoot() / "Velbrook").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   RegCloseKey(key);
@@ -134,8 +136,7 @@ TEST_F(RegistryTest, KeyPathsOutsideTheUserSoftwareTreeAreRefused) {
                            "Software\\..\\Kestrano\\display", "Software\\Velbrook\\..\\x"}) {
     SCOPED_TRACE(path);
     HKEY key = nullptr;
-    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr), ERROR_SUCCESS);
     EXPECT_EQ(key, nullptr);
   }
   EXPECT_FALSE(std::filesystem::exists(m_folders.ConfigRoot()));

@@ -13,8 +13,9 @@ uint32_t DwordOf(const Win32SettingsDocument::Value* value) {
 }
 
 Win32SettingsDocument::Value Dword(uint32_t v) {
-  return {REG_DWORD, {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                      static_cast<uint8_t>(v >> 24)}};
+  return {REG_DWORD,
+          {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+           static_cast<uint8_t>(v >> 24)}};
 }
 
 TEST(SettingsValueText, ParsesEveryWrittenAndHandWrittenForm) {

@@ -14,7 +14,7 @@ TEST(ShellFolders, TheDocumentsOfAllUsersAreTheUsersOwnDataFolder) {
   char path[MAX_PATH] = {};
   ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_COMMON_DOCUMENTS, TRUE));
   EXPECT_EQ(std::string(path), folders.DataRoot().string());
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(stat(path, &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 

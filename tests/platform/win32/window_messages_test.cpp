@@ -79,8 +79,7 @@ class WindowTest : public ::testing::Test {
   // Window creation may leave SDL events (shown, moved) behind.
   void DrainQueue() {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {}
     Log().clear();
   }
 
@@ -163,7 +162,7 @@ TEST_F(WindowTest, ThePumpDeliversCloseActivationKeysAndCharacters) {
   PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
   PushKey(SDLK_BACKSPACE, false);
   PushKey(SDLK_LEFT, true);
-  PushKey(SDLK_CAPSLOCK, false);  // no virtual key the program uses
+  PushKey(SDLK_CAPSLOCK, false);          // no virtual key the program uses
   PushText("a\xc3\xa9\xf0\x9f\x98\x80");  // a, e acute, an emoji outside the BMP
   PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
   PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
@@ -201,7 +200,7 @@ TEST_F(WindowTest, EveryTypingKeyComesDownBeforeItsCharacters) {
     UINT virtualKey;
     WPARAM character;
   } cases[] = {
-      {0x0444, SDL_SCANCODE_A, "\xd1\x84", 'A', 0x0444},  // Cyrillic ef
+      {0x0444, SDL_SCANCODE_A, "\xd1\x84", 'A', 0x0444},                // Cyrillic ef
       {0x00E4, SDL_SCANCODE_APOSTROPHE, "\xc3\xa4", VK_OEM_7, 0x00E4},  // a umlaut
       {SDLK_COMMA, SDL_SCANCODE_COMMA, ",", VK_OEM_COMMA, u','},
       {SDLK_AMPERSAND, SDL_SCANCODE_1, "&", '1', u'&'},  // French digit row
@@ -261,7 +260,9 @@ TEST(MessageBox, TheTextAlwaysGoesToStandardError) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBoxW(nullptr, u"Physik überall", u"Fehler", MB_OK), IDOK);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Fehler: Physik \xc3\xbc" "berall\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Fehler: Physik \xc3\xbc"
+            "berall\n");
   if (driver != nullptr) {
     setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
   } else {
@@ -275,10 +276,22 @@ TEST(Messages, VirtualKeysFollowTheKeyNotItsPosition) {
     SDL_Keycode key;
     UINT virtualKey;
   } cases[] = {
-      {SDLK_a, 'A'},          {SDLK_z, 'Z'},         {SDLK_0, '0'},          {SDLK_RETURN, VK_RETURN},
-      {SDLK_KP_ENTER, VK_RETURN}, {SDLK_TAB, VK_TAB}, {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_UP, VK_UP},
-      {SDLK_DOWN, VK_DOWN},   {SDLK_RIGHT, VK_RIGHT}, {SDLK_HOME, VK_HOME},  {SDLK_END, VK_END},
-      {SDLK_INSERT, VK_INSERT}, {SDLK_DELETE, VK_DELETE}, {SDLK_F12, VK_F1 + 11}, {SDLK_KP_7, VK_NUMPAD0 + 7},
+      {SDLK_a, 'A'},
+      {SDLK_z, 'Z'},
+      {SDLK_0, '0'},
+      {SDLK_RETURN, VK_RETURN},
+      {SDLK_KP_ENTER, VK_RETURN},
+      {SDLK_TAB, VK_TAB},
+      {SDLK_ESCAPE, VK_ESCAPE},
+      {SDLK_UP, VK_UP},
+      {SDLK_DOWN, VK_DOWN},
+      {SDLK_RIGHT, VK_RIGHT},
+      {SDLK_HOME, VK_HOME},
+      {SDLK_END, VK_END},
+      {SDLK_INSERT, VK_INSERT},
+      {SDLK_DELETE, VK_DELETE},
+      {SDLK_F12, VK_F1 + 11},
+      {SDLK_KP_7, VK_NUMPAD0 + 7},
       {SDLK_CAPSLOCK, 0},
   };
   for (const auto& c : cases) {

@@ -90,9 +90,8 @@ class PlayerControlGl : public ::testing::Test {
     m_game = std::make_unique<Game::KS::CSystem>("bin_win32\\", UserFolder(), &m_cursor, nullptr);
     m_game->CreateWorld(0);
     m_game->ApplyOptions(true);
-    m_desktop = std::make_unique<Client::Interface::CDesktop>("bin_win32\\", UserFolder(),
-                                                              CUIRect(0, 0, kWidth, kHeight), &m_cursor, nullptr,
-                                                              m_game.get(), nullptr);
+    m_desktop = std::make_unique<Client::Interface::CDesktop>(
+        "bin_win32\\", UserFolder(), CUIRect(0, 0, kWidth, kHeight), &m_cursor, nullptr, m_game.get(), nullptr);
     ASSERT_EQ(m_desktop->GetStartError(), "");
     m_desktop->CreateScreens(nullptr);
     Client::Interface::CCombatHUD* hud = m_desktop->GetCombatHUD();
@@ -247,7 +246,8 @@ TEST_F(PlayerControlGl, KeysSelectAndARightClickSendsTheSelectedThereInAndOutOfP
   Frames(2);
   m_script.Hold(Game::KS::PlayerControlInput::kLeftButton, true);
   for (int32_t step = 1; step <= 10; ++step) {
-    m_script.Point(x0 + (x1 - x0) * static_cast<float>(step) / 10.0f, y0 + (y1 - y0) * static_cast<float>(step) / 10.0f);
+    m_script.Point(x0 + (x1 - x0) * static_cast<float>(step) / 10.0f,
+                   y0 + (y1 - y0) * static_cast<float>(step) / 10.0f);
     Frame();
   }
   EXPECT_TRUE(mouse.IsDragBoxActive());

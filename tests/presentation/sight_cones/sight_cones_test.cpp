@@ -62,7 +62,9 @@ class SightConesTest : public dsp_test::RecorderScreenView {
     m_view->SetPerspective(camera, 1.0f);
     m_view->UpdateFrustum();
     m_cones = std::make_unique<preview_test::ProbeCones>(
-        [this] { return Game::KS::SightConeLevel{m_world.world.combat.get(), &m_controls}; },
+        [this] {
+          return Game::KS::SightConeLevel{m_world.world.combat.get(), &m_controls};
+        },
         preview_test::ProbeCones::Look{kEyeHeight, kRange, 30.0f, 0.0f});
   }
   void TearDown() override {
@@ -90,7 +92,7 @@ class SightConesTest : public dsp_test::RecorderScreenView {
     tactical_fixtures::CTacticalWorld& world = m_world.world;
     world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("probe" + std::to_string(id), side));
     auto character = std::make_unique<Logic::KS::CWorldCharacter>(id, *world.definitions.back(), world.catalogue,
-                                                                   nullptr, world.random, nullptr);
+                                                                  nullptr, world.random, nullptr);
     auto probe = std::make_unique<AlertProbe>(std::move(character), at);
     AlertProbe& stored = *probe;
     world.combat->AddPlayer(std::move(probe), 0);
@@ -221,9 +223,7 @@ TEST_F(SightConesTest, TheWorkerPushesTheConeOffTheBodyAndLowersIt) {
   ASSERT_TRUE(record.volume->GetVertices(0)->Lock(data));
   const auto* vertices = static_cast<const CMatVector3*>(data);
   const CMatVector3 eye(5, kEyeHeight, 7);
-  const auto distance = [&](uint32_t i) {
-    return (vertices[i] + CMatVector3(0, 2, 0) - eye).Length();
-  };
+  const auto distance = [&](uint32_t i) { return (vertices[i] + CMatVector3(0, 2, 0) - eye).Length(); };
   // The apex ends 16 along the facing direction; the ring 0.01 from it is
   // pushed out to 17; the ray ends (no physics: full range) stay.
   EXPECT_NEAR(vertices[0].x, 5.0f + 16.0f, 1e-4f);

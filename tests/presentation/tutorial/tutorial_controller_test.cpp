@@ -126,7 +126,7 @@ TEST_F(TutorialTest, TheWholeScriptPlaysThroughWithItsDoorsAndFinishes) {
   StartTutorial(tutorial);
   // Door states expected right after each step starts (1 open, 2 closed).
   const std::vector<std::pair<int32_t, std::pair<int32_t, int32_t>>> doorsAtStart = {
-      {8, {100, 1}}, {9, {100, 2}}, {13, {101, 1}}, {14, {101, 2}}, {27, {102, 1}},
+      {8, {100, 1}},  {9, {100, 2}},  {13, {101, 1}}, {14, {101, 2}}, {27, {102, 1}},
       {28, {102, 2}}, {34, {103, 1}}, {35, {103, 2}}, {37, {104, 1}}, {52, {106, 1}}};
   for (int32_t step = 0; step < CTutorialController::kStepCount; ++step) {
     ASSERT_EQ(tutorial.GetCurrentStep(), step);

@@ -32,20 +32,19 @@ class CFakeTutorialWorld : public Game::KS::CTutorialWorld {
       character.active = true;
       character.pool0 = character.pool0Maximum = 50.0f;
     }
-    const char* boxNames[] = {"junkyard_1",       "warehouse_1",      "warehouse_2",      "warehouse_3",
-                              "warehouse_4",      "warehouse_a",      "warehouse_b",      "warehouse_c",
-                              "backyard_1",       "backyard_shoot_a", "backyard_shoot_b", "backyard_shoot_c",
-                              "backyard_shoot_d", "backyard_2",       "backyard_grenadethrow",
-                              "backyard_grenadeland", "bunker_1",     "training_1",       "training_2",
-                              "hut_1"};
+    const char* boxNames[] = {
+        "junkyard_1",           "warehouse_1",      "warehouse_2",      "warehouse_3", "warehouse_4",
+        "warehouse_a",          "warehouse_b",      "warehouse_c",      "backyard_1",  "backyard_shoot_a",
+        "backyard_shoot_b",     "backyard_shoot_c", "backyard_shoot_d", "backyard_2",  "backyard_grenadethrow",
+        "backyard_grenadeland", "bunker_1",         "training_1",       "training_2",  "hut_1"};
     float x = 0.0f;
     for (const char* name : boxNames) {
       boxes[name] = CMatVector3(x, 0.0f, 0.0f);
       x += 100.0f;
     }
     float z = 500.0f;
-    for (const char* name : {"targetdummy_shoot_a", "targetdummy_shoot_b", "targetdummy_shoot_c",
-                             "targetdummy_shoot_d", "targetdummy_melee"}) {
+    for (const char* name : {"targetdummy_shoot_a", "targetdummy_shoot_b", "targetdummy_shoot_c", "targetdummy_shoot_d",
+                             "targetdummy_melee"}) {
       vehicles[name] = CMatVector3(0.0f, 0.0f, z);
       z += 50.0f;
     }
@@ -61,7 +60,9 @@ class CFakeTutorialWorld : public Game::KS::CTutorialWorld {
 
   Game::KS::CTutorialCharacter& Merc(const std::string& name) { return characters[name]; }
   CMatVector3 BoxCentre(const std::string& name) const { return boxes.at(name); }
-  CMatVector3 BoxMarker(const std::string& name) const { return boxes.at(name) + CMatVector3(kBoxHalf, 0.0f, kBoxHalf); }
+  CMatVector3 BoxMarker(const std::string& name) const {
+    return boxes.at(name) + CMatVector3(kBoxHalf, 0.0f, kBoxHalf);
+  }
   void MoveTo(const std::string& name, const std::string& box) { characters[name].position = boxes.at(box); }
   void MoveAllTo(const std::string& box) {
     for (const std::string& name : players) MoveTo(name, box);

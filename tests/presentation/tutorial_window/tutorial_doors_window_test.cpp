@@ -82,14 +82,18 @@ int DoorAtMarker(const harness::StateReport& state) {
   if (DoorState(game.State(), door) != kClosed)
     return ::testing::AssertionFailure() << "door " << door << " not closed before\n" << game.State().Text();
   const std::optional<std::pair<int, int>> pixel = tw::MarkerPixel(game.State(), 0);
-  if (auto r = game.RunUntil("the lock open", [](const harness::StateReport& state) {
-        return state.Number("cursor_order") == ::Game::KS::TargetKind::kDoor;
-      }, frames); !r) return r << "\n" << game.State().Text();
+  if (auto r = game.RunUntil(
+          "the lock open",
+          [](const harness::StateReport& state) {
+            return state.Number("cursor_order") == ::Game::KS::TargetKind::kDoor;
+          },
+          frames);
+      !r)
+    return r << "\n" << game.State().Text();
   if (DoorState(game.State(), door) != kClosed)
     return ::testing::AssertionFailure() << "door " << door << " moved by the tool\n" << game.State().Text();
   return game.Click(pixel->first, pixel->second, harness::Game::kRightButton);
 }
-
 
 // The building of the first door and its doorway on the screen, the door
 // lesson's camera at rest: the portraits, the mini-map, the squad
@@ -133,7 +137,8 @@ TEST(TutorialDoorsWindow, LockPickOpensTheFirstDoorAndTheCrowbarComesToHand) {
 
   // Lesson 41: he picks the first door's lock and opens the door.
   int first = -1;
-  ASSERT_TRUE(tw::PlayLesson(game, 41, 300, [&] { return td::UnlockAndOpen(game, ::Game::KS::TargetKind::kDoorLockPick, 2400, first); }));
+  ASSERT_TRUE(tw::PlayLesson(
+      game, 41, 300, [&] { return td::UnlockAndOpen(game, ::Game::KS::TargetKind::kDoorLockPick, 2400, first); }));
   EXPECT_EQ(td::DoorState(game.State(), first), td::kOpen);
   EXPECT_NEAR(td::LeafTurn(game.State(), first), 90, 5) << "the leaf swung open";
   EXPECT_EQ(tw::CarriedItem(game.State(), *joker, td::kLockPick).body, 1) << "the lock pick kept";
@@ -141,9 +146,9 @@ TEST(TutorialDoorsWindow, LockPickOpensTheFirstDoorAndTheCrowbarComesToHand) {
   {
     harness::Picture screen;
     ASSERT_TRUE(game.TakePicture(screen));
-    EXPECT_TRUE(harness::MatchesGolden(
-        screen.Crop(td::kDoorwayLeft, td::kDoorwayTop, td::kDoorwayWidth, td::kDoorwayHeight),
-        harness::GoldenFolder() + "/tutorial5_door.png", {12, 3000}, game.RunFolder()));
+    EXPECT_TRUE(
+        harness::MatchesGolden(screen.Crop(td::kDoorwayLeft, td::kDoorwayTop, td::kDoorwayWidth, td::kDoorwayHeight),
+                               harness::GoldenFolder() + "/tutorial5_door.png", {12, 3000}, game.RunFolder()));
   }
 
   // Lesson 42: Cowboy takes the crowbar out of the crate into his hand; the
@@ -187,7 +192,8 @@ TEST(TutorialDoorsWindow, CrowbarAndKeyOpenTheOtherDoors) {
 
   // Lesson 43: he forces the third door and opens it.
   int third = -1;
-  ASSERT_TRUE(tw::PlayLesson(game, 43, 300, [&] { return td::UnlockAndOpen(game, ::Game::KS::TargetKind::kDoorCrowbar, 2400, third); }));
+  ASSERT_TRUE(tw::PlayLesson(
+      game, 43, 300, [&] { return td::UnlockAndOpen(game, ::Game::KS::TargetKind::kDoorCrowbar, 2400, third); }));
   EXPECT_EQ(td::DoorState(game.State(), third), td::kOpen);
   EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, td::kCrowbar).body, 1) << "the crowbar kept";
 

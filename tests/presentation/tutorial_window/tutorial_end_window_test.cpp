@@ -71,12 +71,10 @@ std::map<int32_t, int64_t> Kit(const harness::StateReport& state, int32_t id) {
   return kit;
 }
 
-
 // The condition of the first `item` a member carries, -1 without one.
 int32_t ConditionOf(const harness::StateReport& state, int32_t id, int32_t item) {
   for (const auto* line : state.FindAll("squad_item_condition"))
-    if (line->size() == 4 && std::stoi((*line)[0]) == id && std::stoi((*line)[2]) == item)
-      return std::stoi((*line)[3]);
+    if (line->size() == 4 && std::stoi((*line)[0]) == id && std::stoi((*line)[2]) == item) return std::stoi((*line)[3]);
   return -1;
 }
 
@@ -92,9 +90,14 @@ int32_t ConditionOf(const harness::StateReport& state, int32_t id, int32_t item)
   const std::optional<harness::Pixel> pixel = tw::RestOn(game, point);
   if (!pixel) return ::testing::AssertionFailure() << "the ground out of view\n" << game.State().Text();
   if (auto r = game.MoveMouse(pixel->x, pixel->y); !r) return r;
-  if (auto r = game.RunUntil("the walk offered", [](const harness::StateReport& state) {
-        return state.Number("cursor_order") == ::Game::KS::TargetKind::kMove;
-      }, 10); !r) return r;
+  if (auto r = game.RunUntil(
+          "the walk offered",
+          [](const harness::StateReport& state) {
+            return state.Number("cursor_order") == ::Game::KS::TargetKind::kMove;
+          },
+          10);
+      !r)
+    return r;
   return game.Click(pixel->x, pixel->y, harness::Game::kRightButton);
 }
 
@@ -128,10 +131,15 @@ std::map<int32_t, int64_t> KitOf(const harness::StateReport& state, std::initial
   if (!tw::RestOn(game, at->second)) return ::testing::AssertionFailure() << "the taker out of view";
   if (auto r = game.ClickWindow("CMD_Trade"); !r) return r;
   if (auto r = harness::OrderOnCharacter(game, taker, ::Game::KS::TargetKind::kTrade); !r) return r;
-  if (auto r = game.RunUntil("the exchange screen", [](const harness::StateReport& state) {
-        return state.Has("overlay", {kExchangeOverlay}) && state.Windows("LOOT_PlayerInv").size() == kBagPlaces &&
-               state.Windows("LOOT_PlayerInv_Other").size() == kBagPlaces;
-      }, 600); !r) return r;
+  if (auto r = game.RunUntil(
+          "the exchange screen",
+          [](const harness::StateReport& state) {
+            return state.Has("overlay", {kExchangeOverlay}) && state.Windows("LOOT_PlayerInv").size() == kBagPlaces &&
+                   state.Windows("LOOT_PlayerInv_Other").size() == kBagPlaces;
+          },
+          600);
+      !r)
+    return r;
   // Nothing on the screen takes input while it fades in.
   if (auto r = game.RunFrames(40); !r) return r;
   for (int32_t item : items) {
@@ -147,9 +155,9 @@ std::map<int32_t, int64_t> KitOf(const harness::StateReport& state, std::initial
     if (auto r = game.RunFrames(4); !r) return r;
   }
   if (auto r = game.ClickWindow("LOOT_CloseButton"); !r) return r;
-  return game.RunUntil("the exchange screen closed", [](const harness::StateReport& state) {
-    return !state.Has("overlay", {kExchangeOverlay});
-  }, 120);
+  return game.RunUntil(
+      "the exchange screen closed",
+      [](const harness::StateReport& state) { return !state.Has("overlay", {kExchangeOverlay}); }, 120);
 }
 
 }  // namespace tutorial_end_window_test
@@ -180,7 +188,8 @@ TEST(TutorialEndWindow, ExplosivesLessonsBlowTheWallAndReadyTheDetector) {
   const tw::Carried charge = tw::CarriedItem(game.State(), *cowboy, te::kCharge);
   ASSERT_EQ(charge.bag, 1) << game.State().Text();
   EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kDetector).bag, 1);
-  ASSERT_TRUE(tw::PlayLesson(game, 46, 120, [&] { return tw::EquipFromBag(game, charge.bagIndex, "CD_INV_Secondary"); }));
+  ASSERT_TRUE(
+      tw::PlayLesson(game, 46, 120, [&] { return tw::EquipFromBag(game, charge.bagIndex, "CD_INV_Secondary"); }));
   EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kCharge).body, 1) << "the charge in his hand";
   std::map<int32_t, int64_t> expected = cowboysKit;
   expected[te::kCharge] += 1;
@@ -292,9 +301,10 @@ TEST(TutorialEndWindow, CowboyHandsTheSuppliesToJokerWhoMendsThePistolAndTheCamp
   ASSERT_TRUE(game.RunUntil("lesson 52", tw::Evaluating(52), 300));
   // The lesson is started, and its door opened, in the frame after its
   // pause runs out.
-  ASSERT_TRUE(game.RunUntil("door 106 opened by the lesson", [](const harness::StateReport& state) {
-    return te::LevelItems(state, te::kDoorKind)[106] == te::kDoorOpen;
-  }, 60));
+  ASSERT_TRUE(game.RunUntil(
+      "door 106 opened by the lesson",
+      [](const harness::StateReport& state) { return te::LevelItems(state, te::kDoorKind)[106] == te::kDoorOpen; },
+      60));
   ASSERT_TRUE(tw::SelectSquad(game));
   ASSERT_TRUE(tw::PlayLesson(game, 52, 3000, [&] { return tw::OrderToMarker(game, 0); }));
   EXPECT_EQ(te::LevelItems(game.State(), te::kDoorKind)[106], te::kDoorOpen) << "door 106 open once all are in";
@@ -344,15 +354,21 @@ TEST(TutorialEndWindow, CowboyHandsTheSuppliesToJokerWhoMendsThePistolAndTheCamp
   EXPECT_EQ(tw::CarriedItem(game.State(), *joker, te::kPistol).body, 1) << "still in his weapon's place";
 
   // Lesson 57: the camp's doors open and the lessons end.
-  ASSERT_TRUE(game.RunUntil("the lessons ended", [](const harness::StateReport& state) {
-    const std::optional<tw::Tutorial> tutorial = tw::ReadTutorial(state);
-    return tutorial && tutorial->finished;
-  }, 600));
+  ASSERT_TRUE(game.RunUntil(
+      "the lessons ended",
+      [](const harness::StateReport& state) {
+        const std::optional<tw::Tutorial> tutorial = tw::ReadTutorial(state);
+        return tutorial && tutorial->finished;
+      },
+      600));
   // The lesson windows fade out.
-  ASSERT_TRUE(game.RunUntil("the lesson windows gone", [](const harness::StateReport& state) {
-    const std::optional<tw::Tutorial> tutorial = tw::ReadTutorial(state);
-    return tutorial && !tutorial->mainShown && !tutorial->resultShown;
-  }, 900));
+  ASSERT_TRUE(game.RunUntil(
+      "the lesson windows gone",
+      [](const harness::StateReport& state) {
+        const std::optional<tw::Tutorial> tutorial = tw::ReadTutorial(state);
+        return tutorial && !tutorial->mainShown && !tutorial->resultShown;
+      },
+      900));
   const std::map<int32_t, int32_t> doors = te::LevelItems(game.State(), te::kDoorKind);
   for (int32_t number : {100, 101, 102, 103, 105, 106}) {
     const auto door = doors.find(number);

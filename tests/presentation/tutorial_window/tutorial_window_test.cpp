@@ -132,9 +132,11 @@ constexpr uint32_t kPanFrames = 6;
     pixel = now;
   }
   if (auto r = game.MoveMouse(pixel.first, pixel.second); !r) return r;
-  if (auto r = game.RunUntil("the order " + std::to_string(order) + " offered at the marker", [&](const harness::StateReport& state) {
-        return state.Number("cursor_order") == order;
-      }, 10); !r) return r;
+  if (auto r = game.RunUntil(
+          "the order " + std::to_string(order) + " offered at the marker",
+          [&](const harness::StateReport& state) { return state.Number("cursor_order") == order; }, 10);
+      !r)
+    return r;
   return game.Click(pixel.first, pixel.second, harness::Game::kRightButton);
 }
 
@@ -175,19 +177,22 @@ using tutorial_entry::Options;
 // the lesson's marker `index` on the ground.
 ::testing::AssertionResult ArriveAtMarker(harness::Game& game, const std::string& name, size_t index, float reach,
                                           uint32_t frames) {
-  return game.RunUntil(name + " at the marker", [=](const harness::StateReport& state) {
-    const auto markers = state.FindAll("tutorial_marker");
-    if (index >= markers.size()) return false;
-    const float mx = std::stof((*markers[index])[0]);
-    const float mz = std::stof((*markers[index])[2]);
-    for (const auto* merc : state.FindAll("tutorial_merc")) {
-      if (merc->size() != 4 || (*merc)[0] != name) continue;
-      const float dx = std::stof((*merc)[1]) - mx;
-      const float dz = std::stof((*merc)[2]) - mz;
-      return dx * dx + dz * dz < reach * reach;
-    }
-    return false;
-  }, frames);
+  return game.RunUntil(
+      name + " at the marker",
+      [=](const harness::StateReport& state) {
+        const auto markers = state.FindAll("tutorial_marker");
+        if (index >= markers.size()) return false;
+        const float mx = std::stof((*markers[index])[0]);
+        const float mz = std::stof((*markers[index])[2]);
+        for (const auto* merc : state.FindAll("tutorial_merc")) {
+          if (merc->size() != 4 || (*merc)[0] != name) continue;
+          const float dx = std::stof((*merc)[1]) - mx;
+          const float dz = std::stof((*merc)[2]) - mz;
+          return dx * dx + dz * dz < reach * reach;
+        }
+        return false;
+      },
+      frames);
 }
 
 // Clicks a stance or fire-mode button of the order bar and gives the
@@ -230,9 +235,14 @@ std::optional<int> Select(harness::Game& game, uint32_t key) {
     if (Reached(step + 1)(game.State())) return ::testing::AssertionSuccess();
     const int fired = ShotsOf(game.State(), id).fired;
     if (auto r = OrderAtMarker(game, 1, ::Game::KS::TargetKind::kAttack); !r) return r;
-    if (auto r = game.RunUntil("a volley", [&](const harness::StateReport& state) {
-          return ShotsOf(state, id).fired > fired || Reached(step + 1)(state);
-        }, 300); !r) return r;
+    if (auto r = game.RunUntil(
+            "a volley",
+            [&](const harness::StateReport& state) {
+              return ShotsOf(state, id).fired > fired || Reached(step + 1)(state);
+            },
+            300);
+        !r)
+      return r;
     // The volley's last shots and the lesson's check.
     if (auto r = game.RunFrames(40); !r) return r;
   }
@@ -284,12 +294,13 @@ Carried CarriedItem(const harness::StateReport& state, int32_t id, int32_t item)
   const std::vector<harness::ReportedWindow> bag = game.State().Windows("CD_INV_Bag");
   const std::optional<harness::ReportedWindow> target = game.State().Window(place);
   if (!target || from < 0 || static_cast<size_t>(from) >= bag.size())
-    return ::testing::AssertionFailure() << "no bag index " << from << " or no " << place << "\n" << game.State().Text();
+    return ::testing::AssertionFailure() << "no bag index " << from << " or no " << place << "\n"
+                                         << game.State().Text();
   if (auto r = character_screen::Drag(game, bag[static_cast<size_t>(from)], *target); !r) return r;
   if (auto r = game.PressKey(XK_Escape); !r) return r;
-  return game.RunUntil("the character screen closed", [](const harness::StateReport& state) {
-    return !state.Has("overlay", {character_screen::kOverlay});
-  }, 120);
+  return game.RunUntil(
+      "the character screen closed",
+      [](const harness::StateReport& state) { return !state.Has("overlay", {character_screen::kOverlay}); }, 120);
 }
 
 // Item units in the level's container `number` (`container <n> <stacks>
@@ -309,22 +320,32 @@ int64_t ContainerUnits(const harness::StateReport& state, const std::string& num
   if (!pixel) return ::testing::AssertionFailure() << "the crate out of view\n" << game.State().Text();
   if (auto r = game.MoveMouse(pixel->x, pixel->y); !r) return r;
   if (auto r = game.Click(pixel->x, pixel->y, harness::Game::kRightButton); !r) return r;
-  if (auto r = game.RunUntil("the crate offered under the pointer", [](const harness::StateReport& state) {
-        return state.Number("cursor_order") == ::Game::KS::TargetKind::kContainer;
-      }, 1800); !r) return r;
+  if (auto r = game.RunUntil(
+          "the crate offered under the pointer",
+          [](const harness::StateReport& state) {
+            return state.Number("cursor_order") == ::Game::KS::TargetKind::kContainer;
+          },
+          1800);
+      !r)
+    return r;
   if (auto r = game.Click(pixel->x, pixel->y, harness::Game::kRightButton); !r) return r;
-  if (auto r = game.RunUntil("the crate's looting screen", [](const harness::StateReport& state) {
-        return state.Has("overlay", {kLootingOverlay}) && !state.Windows("LOOT_ContainerInv").empty();
-      }, 600); !r) return r;
+  if (auto r = game.RunUntil(
+          "the crate's looting screen",
+          [](const harness::StateReport& state) {
+            return state.Has("overlay", {kLootingOverlay}) && !state.Windows("LOOT_ContainerInv").empty();
+          },
+          600);
+      !r)
+    return r;
   // The screen takes no clicks while it fades in.
   return game.RunFrames(30);
 }
 
 ::testing::AssertionResult CloseCrate(harness::Game& game) {
   if (auto r = game.PressKey(XK_Escape); !r) return r;
-  return game.RunUntil("the looting screen closed", [](const harness::StateReport& state) {
-    return !state.Has("overlay", {kLootingOverlay});
-  }, 60);
+  return game.RunUntil(
+      "the looting screen closed",
+      [](const harness::StateReport& state) { return !state.Has("overlay", {kLootingOverlay}); }, 60);
 }
 
 // `golden`: nullptr for no picture.
@@ -360,10 +381,13 @@ TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWal
 
   // After the opening speech the first instruction fades in; the lesson
   // starts a little later.
-  ASSERT_TRUE(game.RunUntil("the first instruction", [](const harness::StateReport& state) {
-    const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
-    return t && t->shown == 0 && t->mainShown && state.Window("TUTORIAL_Text").has_value();
-  }, 1200));
+  ASSERT_TRUE(game.RunUntil(
+      "the first instruction",
+      [](const harness::StateReport& state) {
+        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        return t && t->shown == 0 && t->mainShown && state.Window("TUTORIAL_Text").has_value();
+      },
+      1200));
   ASSERT_TRUE(game.RunFrames(30));
   EXPECT_TRUE(game.ExpectGolden("tutorial_first_step", {12, 3000}));
   {
@@ -391,17 +415,23 @@ TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWal
   tutorial = tw::ReadTutorial(game.State());
   ASSERT_TRUE(tutorial);
   EXPECT_EQ(tutorial->step, 0) << "1.7 s of panning are not enough";
-  ASSERT_TRUE(game.RunUntil("the pan lesson passed", [](const harness::StateReport& state) {
-    const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
-    return t && t->step == 1;
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "the pan lesson passed",
+      [](const harness::StateReport& state) {
+        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        return t && t->step == 1;
+      },
+      120));
   ASSERT_TRUE(game.KeyUp(XK_w));
   // The success notice of step 0 shows; the next instruction follows.
-  ASSERT_TRUE(game.RunUntil("the success notice", [](const harness::StateReport& state) {
-    const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
-    return t && t->resultShown && t->shown == 1 && state.Window("TUTORIAL_Success").has_value() &&
-           !state.Window("TUTORIAL_Fail").has_value();
-  }, 60));
+  ASSERT_TRUE(game.RunUntil(
+      "the success notice",
+      [](const harness::StateReport& state) {
+        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        return t && t->resultShown && t->shown == 1 && state.Window("TUTORIAL_Success").has_value() &&
+               !state.Window("TUTORIAL_Fail").has_value();
+      },
+      60));
   {
     // "Well done" and the step's line under it stand apart: blank rows
     // between them.
@@ -432,10 +462,13 @@ TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWal
   // Lesson 1: turn for more than 2.5 s (Alt held).
   ASSERT_TRUE(game.RunUntil("the turn lesson", tw::Evaluating(1), 120));
   ASSERT_TRUE(game.KeyDown(XK_Alt_L));
-  ASSERT_TRUE(game.RunUntil("the turn lesson passed", [](const harness::StateReport& state) {
-    const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
-    return t && t->step == 2;
-  }, 240));
+  ASSERT_TRUE(game.RunUntil(
+      "the turn lesson passed",
+      [](const harness::StateReport& state) {
+        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        return t && t->step == 2;
+      },
+      240));
   ASSERT_TRUE(game.KeyUp(XK_Alt_L));
 
   // Lesson 2: zoom for more than 1.2 s; each frame the wheel turns counts
@@ -446,18 +479,24 @@ TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWal
     ASSERT_TRUE(game.MouseButton(notch % 2 == 0 ? 4 : 5, false));
     ASSERT_TRUE(game.RunFrames(2));
   }
-  ASSERT_TRUE(game.RunUntil("the zoom lesson passed", [](const harness::StateReport& state) {
-    const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
-    return t && t->step == 3;
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "the zoom lesson passed",
+      [](const harness::StateReport& state) {
+        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        return t && t->step == 3;
+      },
+      120));
 
   // Lesson 3: reset the camera once (X).
   ASSERT_TRUE(game.RunUntil("the reset lesson", tw::Evaluating(3), 120));
   ASSERT_TRUE(game.PressKey(XK_x));
-  ASSERT_TRUE(game.RunUntil("the reset lesson passed", [](const harness::StateReport& state) {
-    const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
-    return t && t->step == 4;
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "the reset lesson passed",
+      [](const harness::StateReport& state) {
+        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        return t && t->step == 4;
+      },
+      120));
   tutorial = tw::ReadTutorial(game.State());
   ASSERT_TRUE(tutorial);
   EXPECT_EQ(tutorial->failed, 0) << "no lesson failed";
@@ -541,10 +580,13 @@ TEST(TutorialWindow, WarehouseAndCrouchingLessons) {
 
   // The success notice gives way to the next instruction, with the first
   // shed's marker.
-  ASSERT_TRUE(game.RunUntil("the crouching instruction", [](const harness::StateReport& state) {
-    const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
-    return t && t->shown == 9 && t->mainShown && !t->resultShown;
-  }, 600));
+  ASSERT_TRUE(game.RunUntil(
+      "the crouching instruction",
+      [](const harness::StateReport& state) {
+        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        return t && t->shown == 9 && t->mainShown && !t->resultShown;
+      },
+      600));
   ASSERT_TRUE(game.RunFrames(30));
   EXPECT_TRUE(game.ExpectGolden("tutorial_crouching_step", {12, 3000}));
 
@@ -588,9 +630,10 @@ TEST(TutorialWindow, ShedLessonsAndTheBackyard) {
   // Joker alone, the pointer on open ground where it offers the walk.
   ASSERT_TRUE(game.PressKey(XK_1));
   ASSERT_TRUE(game.MoveMouse((tw::kWorldLeft + tw::kWorldRight) / 2, (tw::kWorldTop + tw::kWorldBottom) / 2));
-  ASSERT_TRUE(game.RunUntil("the walk offered", [](const harness::StateReport& state) {
-    return state.Number("cursor_order") == ::Game::KS::TargetKind::kMove;
-  }, 30));
+  ASSERT_TRUE(game.RunUntil(
+      "the walk offered",
+      [](const harness::StateReport& state) { return state.Number("cursor_order") == ::Game::KS::TargetKind::kMove; },
+      30));
   const auto* before = game.State().Find("view_projection");
   ASSERT_NE(before, nullptr);
   const std::vector<std::string> viewBefore = *before;
@@ -598,11 +641,13 @@ TEST(TutorialWindow, ShedLessonsAndTheBackyard) {
   const auto* after = game.State().Find("view_projection");
   ASSERT_NE(after, nullptr);
   EXPECT_NE(*after, viewBefore) << "W pans the camera";
-  EXPECT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kMove) << "W leaves the walk under the pointer";
+  EXPECT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kMove)
+      << "W leaves the walk under the pointer";
   ASSERT_TRUE(game.PressKey(XK_q));
-  EXPECT_TRUE(game.RunUntil("the weapon readied with Q", [](const harness::StateReport& state) {
-    return state.Number("cursor_order") == ::Game::KS::TargetKind::kAttack;
-  }, 30));
+  EXPECT_TRUE(game.RunUntil(
+      "the weapon readied with Q",
+      [](const harness::StateReport& state) { return state.Number("cursor_order") == ::Game::KS::TargetKind::kAttack; },
+      30));
 }
 
 // Begun at the shooting stands (the test switch): Hartman walks to each of
@@ -619,18 +664,22 @@ TEST(TutorialWindow, ShootingStandLessons) {
 
   // Lesson 14: standing at the first stand.
   ASSERT_TRUE(tw::PlayLesson(game, 14, 1500, [&] { return tw::OrderToMarker(game, 0); }));
-  ASSERT_TRUE(game.RunUntil("the shooting instruction", [](const harness::StateReport& state) {
-    const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
-    return t && t->shown == 15 && t->mainShown && !t->resultShown;
-  }, 600));
+  ASSERT_TRUE(game.RunUntil(
+      "the shooting instruction",
+      [](const harness::StateReport& state) {
+        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        return t && t->shown == 15 && t->mainShown && !t->resultShown;
+      },
+      600));
   // The dummy, the lesson's second marker, offers the attack.
   ASSERT_TRUE(tw::BringIntoView(game, 1));
   ASSERT_TRUE(game.RunFrames(20));
   const std::pair<int, int> dummy = *tw::MarkerPixel(game.State(), 1);
   ASSERT_TRUE(game.MoveMouse(dummy.first, dummy.second));
-  EXPECT_TRUE(game.RunUntil("the attack offered on the dummy", [](const harness::StateReport& state) {
-    return state.Number("cursor_order") == ::Game::KS::TargetKind::kAttack;
-  }, 10));
+  EXPECT_TRUE(game.RunUntil(
+      "the attack offered on the dummy",
+      [](const harness::StateReport& state) { return state.Number("cursor_order") == ::Game::KS::TargetKind::kAttack; },
+      10));
   {
     // Hartman at the stand and the two dummies, short of the crates where
     // the camp's smoke rises.
@@ -647,10 +696,13 @@ TEST(TutorialWindow, ShootingStandLessons) {
   tw::Shots now = tw::ShotsOf(game.State(), *hartman);
   EXPECT_GT(now.hit, shots.hit) << "the first dummy hit";
   // The success notice over the stand, the dummy in view.
-  ASSERT_TRUE(game.RunUntil("the success notice of the first dummy", [](const harness::StateReport& state) {
-    const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
-    return t && t->resultShown && state.Window("TUTORIAL_Success").has_value();
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "the success notice of the first dummy",
+      [](const harness::StateReport& state) {
+        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        return t && t->resultShown && state.Window("TUTORIAL_Success").has_value();
+      },
+      120));
   ASSERT_TRUE(game.RunFrames(20));
   EXPECT_TRUE(game.ExpectGolden("tutorial_dummy_hit", {12, 3000}));
 
@@ -723,8 +775,7 @@ TEST(TutorialWindow, ReloadAndPlanLessons) {
     for (const auto* icon : game.State().FindAll("command_icon")) {
       if (icon->size() == 4) lastIcon[(*icon)[0]] = {std::stoi((*icon)[2]), std::stoi((*icon)[3])};
     }
-    if (lastIcon.size() != 2)
-      return ::testing::AssertionFailure() << "two lines of orders\n" << game.State().Text();
+    if (lastIcon.size() != 2) return ::testing::AssertionFailure() << "two lines of orders\n" << game.State().Text();
     return harness::DragPointer(game, lastIcon.begin()->second, lastIcon.rbegin()->second);
   }));
   // Lesson 26: the plan mode off; the plan runs.
@@ -775,8 +826,8 @@ TEST(TutorialWindow, TheMiniMapShowsTheCampsOwnPicture) {
     if (green > blue + 20 && red < 200 && green < 200) ++ground;
   }
   EXPECT_GT(ground, map.width * map.height / 4) << "of " << map.width * map.height;
-  EXPECT_TRUE(harness::MatchesGolden(map, harness::GoldenFolder() + "/map_tutorial_minimap.png", {12, 400},
-                                     game.RunFolder()));
+  EXPECT_TRUE(
+      harness::MatchesGolden(map, harness::GoldenFolder() + "/map_tutorial_minimap.png", {12, 400}, game.RunFolder()));
 }
 
 // Begun at the second backyard's first lesson (the test switch): Stanley
@@ -824,7 +875,8 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
 
   // Lesson 29: the machete in hand, he strikes the melee dummy (the
   // lesson's marker), walking up to it first.
-  ASSERT_TRUE(tw::PlayLesson(game, 29, 900, [&] { return tw::OrderAtMarker(game, 0, ::Game::KS::TargetKind::kMelee); }));
+  ASSERT_TRUE(
+      tw::PlayLesson(game, 29, 900, [&] { return tw::OrderAtMarker(game, 0, ::Game::KS::TargetKind::kMelee); }));
   EXPECT_EQ(tw::CarriedItem(game.State(), *stanley, tw::kMachete).body, 1);
 
   // Lesson 30: Cowboy takes the practice grenade from his bag into his
@@ -856,9 +908,12 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
     landing = tw::RestOn(game, tw::kGrenadeLanding);
     if (!landing) return ::testing::AssertionFailure() << "the landing box out of view\n" << game.State().Text();
     if (auto r = game.MoveMouse(landing->x, landing->y); !r) return r;
-    return game.RunUntil("the throw offered", [](const harness::StateReport& state) {
-      return state.Number("cursor_order") == ::Game::KS::TargetKind::kThrowFirst + 1;
-    }, 30);
+    return game.RunUntil(
+        "the throw offered",
+        [](const harness::StateReport& state) {
+          return state.Number("cursor_order") == ::Game::KS::TargetKind::kThrowFirst + 1;
+        },
+        30);
   }));
   // The throw's arc at the throwing line, lesson 33 (the grenade into the
   // landing box) waiting.
@@ -881,11 +936,14 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   std::vector<std::string> flying;
   ASSERT_TRUE(tw::PlayLesson(game, 33, 300, [&]() -> ::testing::AssertionResult {
     if (auto r = game.Click(landing->x, landing->y, harness::Game::kRightButton); !r) return r;
-    return game.RunUntil("the grenade in the air", [&](const harness::StateReport& state) {
-      const auto grenades = state.FindAll("grenade");
-      if (!grenades.empty()) flying = *grenades.front();
-      return !grenades.empty();
-    }, 200);
+    return game.RunUntil(
+        "the grenade in the air",
+        [&](const harness::StateReport& state) {
+          const auto grenades = state.FindAll("grenade");
+          if (!grenades.empty()) flying = *grenades.front();
+          return !grenades.empty();
+        },
+        200);
   }));
   ASSERT_EQ(flying.size(), 5u) << "grenade: id x y z thrower";
   EXPECT_EQ(flying[4], std::to_string(*cowboy)) << "thrown by Cowboy";
@@ -944,7 +1002,8 @@ std::optional<harness::WorldPoint> StandingAt(const harness::StateReport& state,
 ::testing::AssertionResult HealCampHand(harness::Game& game, int id, const char* golden) {
   const std::optional<harness::WorldPoint> feet = StandingAt(game.State(), id);
   if (!feet) return ::testing::AssertionFailure() << "no camp hand " << id << "\n" << game.State().Text();
-  if (!RestOn(game, *feet)) return ::testing::AssertionFailure() << "the camp hand out of view\n" << game.State().Text();
+  if (!RestOn(game, *feet))
+    return ::testing::AssertionFailure() << "the camp hand out of view\n" << game.State().Text();
   for (int attempt = 0; attempt < 20; ++attempt) {
     const std::optional<harness::WorldPoint> now = StandingAt(game.State(), id);
     const std::optional<harness::Pixel> pixel =

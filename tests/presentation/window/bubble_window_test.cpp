@@ -69,9 +69,10 @@ TEST(BubbleWindow, ACampHandAnswersATalkOverHisHead) {
   ASSERT_TRUE(harness::TalkTo(game, patientId));
   EXPECT_TRUE(game.State().FindAll("speech_bubble").empty()) << "he answers only when Joker is with him";
 
-  ASSERT_TRUE(game.RunUntil("the camp hand's answer", [&](const harness::StateReport& state) {
-    return BubbleOver(state, patientId).has_value();
-  }, 900)) << game.State().Text();
+  ASSERT_TRUE(game.RunUntil(
+      "the camp hand's answer",
+      [&](const harness::StateReport& state) { return BubbleOver(state, patientId).has_value(); }, 900))
+      << game.State().Text();
   // Nobody else speaks; the bubble stands straight above his head, well
   // over the middle of his body, and holds "Good day to you.", the calm
   // camp's first greeting.
@@ -88,15 +89,17 @@ TEST(BubbleWindow, ACampHandAnswersATalkOverHisHead) {
   EXPECT_TRUE(game.ExpectGolden("bubble_over_head", {12, 3000}));
 
   // Five seconds at sixty frames, and a few more.
-  ASSERT_TRUE(game.RunUntil("the answer's time over", [&](const harness::StateReport& state) {
-    return !BubbleOver(state, patientId).has_value();
-  }, 330)) << game.State().Text();
+  ASSERT_TRUE(game.RunUntil(
+      "the answer's time over",
+      [&](const harness::StateReport& state) { return !BubbleOver(state, patientId).has_value(); }, 330))
+      << game.State().Text();
   EXPECT_GE(FrameOf(game.State()) - shownAt, 295) << "the answer went before its five seconds";
 
   ASSERT_TRUE(harness::TalkTo(game, patientId));
-  ASSERT_TRUE(game.RunUntil("the camp hand's second answer", [&](const harness::StateReport& state) {
-    return BubbleOver(state, patientId).has_value();
-  }, 300)) << game.State().Text();
+  ASSERT_TRUE(game.RunUntil(
+      "the camp hand's second answer",
+      [&](const harness::StateReport& state) { return BubbleOver(state, patientId).has_value(); }, 300))
+      << game.State().Text();
   // "Nice weather, isn't it?"
   EXPECT_EQ(BubbleOver(game.State(), patientId)->letters, 23);
 }

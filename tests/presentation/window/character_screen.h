@@ -42,10 +42,13 @@ inline ::testing::AssertionResult Drag(harness::Game& game, const harness::Repor
 inline ::testing::AssertionResult Open(harness::Game& game) {
   if (auto r = game.PressKey(XK_c); !r) return r;
   // Nothing on the screen takes input while it fades in.
-  if (auto r = game.RunUntil("the character screen", [](const harness::StateReport& state) {
-        return state.Has("overlay", {kOverlay}) && state.Windows("CD_INV_Bag").size() == 18 &&
-               state.Window("CD_INV_Secondary").has_value() && state.Window("CD_INV_Head").has_value();
-      }, 120);
+  if (auto r = game.RunUntil(
+          "the character screen",
+          [](const harness::StateReport& state) {
+            return state.Has("overlay", {kOverlay}) && state.Windows("CD_INV_Bag").size() == 18 &&
+                   state.Window("CD_INV_Secondary").has_value() && state.Window("CD_INV_Head").has_value();
+          },
+          120);
       !r)
     return r;
   return game.RunFrames(40);

@@ -135,21 +135,28 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
   ASSERT_TRUE(crw::RightClick(game, at));
   EXPECT_EQ(harness::Queued(game.State(), climber), 1);
   // Half-way up she is seen on the ladder against the lookout's face.
-  ASSERT_TRUE(game.RunUntil("her half-way up", [&](const harness::StateReport& state) {
-    const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
-    return members.count(climber) != 0 && members.at(climber).y > crw::kLookoutTop * 0.5f;
-  }, 1800));
+  ASSERT_TRUE(game.RunUntil(
+      "her half-way up",
+      [&](const harness::StateReport& state) {
+        const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
+        return members.count(climber) != 0 && members.at(climber).y > crw::kLookoutTop * 0.5f;
+      },
+      1800));
   EXPECT_LT(harness::GroundDistance(harness::SquadMembers(game.State()).at(climber), crw::kLadder), 6.0f);
   // The lookout's deck and railing with her on the ladder: the pond's mist
   // below drifts with the time she took, the portraits' faces move.
   EXPECT_TRUE(crw::ExpectCroppedGolden(game, "lookout_ladder_climb", {296, 165, 172, 120}, {12, 600}));
   float highest = 0.0f;
-  ASSERT_TRUE(game.RunUntil("her on the lookout", [&](const harness::StateReport& state) {
-    const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
-    if (members.count(climber) == 0) return false;
-    highest = std::max(highest, members.at(climber).y);
-    return members.at(climber).y > crw::kLookoutTop - 2.0f && harness::Queued(state, climber) == 0;
-  }, 1800)) << "highest " << highest;
+  ASSERT_TRUE(game.RunUntil(
+      "her on the lookout",
+      [&](const harness::StateReport& state) {
+        const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
+        if (members.count(climber) == 0) return false;
+        highest = std::max(highest, members.at(climber).y);
+        return members.at(climber).y > crw::kLookoutTop - 2.0f && harness::Queued(state, climber) == 0;
+      },
+      1800))
+      << "highest " << highest;
   const harness::WorldPoint top = harness::SquadMembers(game.State()).at(climber);
   EXPECT_LT(harness::GroundDistance(top, crw::kLadder), 20.0f);
 
@@ -160,9 +167,9 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
   ASSERT_TRUE(crw::PointAt(game, crw::kDoorway, at));
   ASSERT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kDoor) << game.State().Text();
   ASSERT_TRUE(crw::RightClick(game, at));
-  ASSERT_TRUE(game.RunUntil("the door open", [](const harness::StateReport& state) {
-    return state.Number("door", 1) == crw::kDoorOpen;
-  }, 900));
+  ASSERT_TRUE(game.RunUntil(
+      "the door open", [](const harness::StateReport& state) { return state.Number("door", 1) == crw::kDoorOpen; },
+      900));
 
   // The raiders fallen inside are known to the squad as clearly seen: the
   // roof hides and the room shows from above.
@@ -183,10 +190,13 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
   ASSERT_TRUE(crw::PointAt(game, crw::kInside, at));
   ASSERT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kMove) << game.State().Text();
   ASSERT_TRUE(crw::RightClick(game, at));
-  ASSERT_TRUE(game.RunUntil("her inside", [&](const harness::StateReport& state) {
-    const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
-    return members.count(visitor) == 1 && harness::GroundDistance(members.at(visitor), crw::kInside) < 3.0f;
-  }, 600));
+  ASSERT_TRUE(game.RunUntil(
+      "her inside",
+      [&](const harness::StateReport& state) {
+        const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
+        return members.count(visitor) == 1 && harness::GroundDistance(members.at(visitor), crw::kInside) < 3.0f;
+      },
+      600));
   EXPECT_LT(harness::SquadMembers(game.State()).at(visitor).z, crw::kDoorway.z) << "inside the wall";
   EXPECT_TRUE(crw::RoofHidden(game.State()));
 
@@ -195,9 +205,8 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
   ASSERT_TRUE(crw::PointAt(game, crw::kOutside, at));
   ASSERT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kMove) << game.State().Text();
   ASSERT_TRUE(crw::RightClick(game, at));
-  ASSERT_TRUE(game.RunUntil("the roof shown", [](const harness::StateReport& state) {
-    return !crw::RoofHidden(state);
-  }, 900));
+  ASSERT_TRUE(game.RunUntil(
+      "the roof shown", [](const harness::StateReport& state) { return !crw::RoofHidden(state); }, 900));
   EXPECT_GT(harness::SquadMembers(game.State()).at(visitor).z, crw::kDoorway.z) << "outside the wall";
 
   ASSERT_TRUE(game.RequestClose());

@@ -142,11 +142,14 @@ TEST(ControlWindow, KeysBoxesAndClicksCommandTheSquad) {
 
   // The click sends both; with the clock running they walk there.
   ASSERT_TRUE(cw::RightClick(game, at));
-  ASSERT_TRUE(game.RunUntil("the squad at the clicked ground", [&](const harness::StateReport& state) {
-    const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
-    return members.size() == 2 && harness::GroundDistance(members.at(first), ground) < 30.0f &&
-           harness::GroundDistance(members.at(second), ground) < 30.0f;
-  }, 1800));
+  ASSERT_TRUE(game.RunUntil(
+      "the squad at the clicked ground",
+      [&](const harness::StateReport& state) {
+        const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
+        return members.size() == 2 && harness::GroundDistance(members.at(first), ground) < 30.0f &&
+               harness::GroundDistance(members.at(second), ground) < 30.0f;
+      },
+      1800));
   EXPECT_EQ(harness::Queued(game.State(), first), 0);
 
   // Space: plan mode. The fight waits; an order for the selected waits in
@@ -171,11 +174,13 @@ TEST(ControlWindow, KeysBoxesAndClicksCommandTheSquad) {
   // Space again: the plan runs.
   ASSERT_TRUE(game.PressKey(XK_space));
   EXPECT_EQ(game.State().Number("plan"), 0);
-  ASSERT_TRUE(game.RunUntil("the planned walk done", [&](const harness::StateReport& state) {
-    const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
-    return members.size() == 2 && harness::GroundDistance(members.at(first), planned) < 30.0f;
-  }, 1800));
-
+  ASSERT_TRUE(game.RunUntil(
+      "the planned walk done",
+      [&](const harness::StateReport& state) {
+        const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
+        return members.size() == 2 && harness::GroundDistance(members.at(first), planned) < 30.0f;
+      },
+      1800));
 
   // The top of the island, which nothing leads up to: the refusing cursor,
   // and a click queues nothing.
@@ -222,9 +227,9 @@ TEST(ControlWindow, DoorsAndRaidersInside) {
   EXPECT_EQ(game.State().Number("cursor_shape"), cw::kDoorCursor);
   ASSERT_EQ(cw::DoorState(game.State(), 1), cw::kDoorClosed);
   ASSERT_TRUE(cw::RightClick(game, at));
-  ASSERT_TRUE(game.RunUntil("the door open", [](const harness::StateReport& state) {
-    return cw::DoorState(state, 1) != cw::kDoorClosed;
-  }, 900));
+  ASSERT_TRUE(game.RunUntil(
+      "the door open", [](const harness::StateReport& state) { return cw::DoorState(state, 1) != cw::kDoorClosed; },
+      900));
 
   // Plan mode: the orders wait in the queue. A raider inside, seen
   // through the roof, offers the attack; the right-click queues it for the
@@ -245,4 +250,3 @@ TEST(ControlWindow, DoorsAndRaidersInside) {
   ASSERT_TRUE(game.RunUntilExit(30));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
 }
-

@@ -76,22 +76,29 @@ TEST(DoorWindow, AMercenaryOrderedToTheDoorOpensItAndItsLeafSwingsAQuarterTurn) 
 
   // The mercenary walks up and pushes: the door moves, then stands open with
   // its leaf turned a quarter.
-  ASSERT_TRUE(game.RunUntil("the door moving", [](const harness::StateReport& state) {
-    const std::optional<dw::Door> now = dw::ReadDoor(state);
-    return now && now->state == dw::kDoorMoving;
-  }, 600));
-  ASSERT_TRUE(game.RunUntil("the door open", [](const harness::StateReport& state) {
-    const std::optional<dw::Door> now = dw::ReadDoor(state);
-    return now && now->state == dw::kDoorOpen;
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "the door moving",
+      [](const harness::StateReport& state) {
+        const std::optional<dw::Door> now = dw::ReadDoor(state);
+        return now && now->state == dw::kDoorMoving;
+      },
+      600));
+  ASSERT_TRUE(game.RunUntil(
+      "the door open",
+      [](const harness::StateReport& state) {
+        const std::optional<dw::Door> now = dw::ReadDoor(state);
+        return now && now->state == dw::kDoorOpen;
+      },
+      120));
   ASSERT_TRUE(game.RunFrames(2));
   const std::optional<dw::Door> open = dw::ReadDoor(game.State());
   ASSERT_TRUE(open.has_value());
   EXPECT_EQ(std::abs(open->leafTurn), 90) << game.State().Text();
   // As her order ends, the squad knows the door it opened.
-  EXPECT_TRUE(game.RunUntil("the door known", [&](const harness::StateReport& state) {
-    return state.Has("door_known", {std::to_string(open->id)});
-  }, 120)) << game.State().Text();
+  EXPECT_TRUE(game.RunUntil(
+      "the door known",
+      [&](const harness::StateReport& state) { return state.Has("door_known", {std::to_string(open->id)}); }, 120))
+      << game.State().Text();
   EXPECT_TRUE(game.ExpectGolden("presentation_door_open", {12, 3000}));
 
   ASSERT_TRUE(game.RequestClose());

@@ -97,8 +97,7 @@ int32_t Resolve(const Place& place, const Bag& bag) {
         if (bag.count(index) == 0) return index;
       return -1;
     }
-    case Kind::Nowhere:
-      return -2;
+    case Kind::Nowhere: return -2;
   }
   return -1;
 }
@@ -168,10 +167,13 @@ TEST(ExchangeWindow, ItemsHandedBetweenTwoMercenariesAreNeitherLostNorDoubled) {
   // Trade, then the right-click on him: she walks up and the screen opens.
   ASSERT_TRUE(game.ClickWindow("CMD_Trade"));
   ASSERT_TRUE(ewt::OrderExchangeWith(game, taker));
-  ASSERT_TRUE(game.RunUntil("the exchange screen", [](const harness::StateReport& state) {
-    return state.Has("overlay", {kExchangeOverlay}) && state.Windows(kBagWindows[0]).size() == kBagPlaces &&
-           state.Windows(kBagWindows[1]).size() == kBagPlaces;
-  }, 600));
+  ASSERT_TRUE(game.RunUntil(
+      "the exchange screen",
+      [](const harness::StateReport& state) {
+        return state.Has("overlay", {kExchangeOverlay}) && state.Windows(kBagWindows[0]).size() == kBagPlaces &&
+               state.Windows(kBagWindows[1]).size() == kBagPlaces;
+      },
+      600));
   // Nothing on the screen takes input while it fades in.
   ASSERT_TRUE(game.RunFrames(40));
   EXPECT_EQ(ShownBag(game.State(), 0), CarriedBag(game.State(), giver));
@@ -244,9 +246,9 @@ TEST(ExchangeWindow, ItemsHandedBetweenTwoMercenariesAreNeitherLostNorDoubled) {
   // together what they carried before.
   const Bag shown[2] = {ShownBag(game.State(), 0), ShownBag(game.State(), 1)};
   ASSERT_TRUE(game.ClickWindow("LOOT_CloseButton"));
-  ASSERT_TRUE(game.RunUntil("the exchange screen closed", [](const harness::StateReport& state) {
-    return !state.Has("overlay", {kExchangeOverlay});
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "the exchange screen closed",
+      [](const harness::StateReport& state) { return !state.Has("overlay", {kExchangeOverlay}); }, 120));
   EXPECT_EQ(CarriedBag(game.State(), giver), shown[0]);
   EXPECT_EQ(CarriedBag(game.State(), taker), shown[1]);
   EXPECT_EQ(CarriedUnits(game.State(), both), carried);

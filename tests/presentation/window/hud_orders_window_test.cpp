@@ -171,9 +171,9 @@ TEST(HudOrdersWindow, TheDoorsPanelAndTheStanceAndHandKeysAnswerForTheSelectedMe
   } steps[] = {{XK_z, 3}, {XK_y, 2}, {XK_y, 1}};
   for (const auto& step : steps) {
     ASSERT_TRUE(game.PressKey(step.key));
-    EXPECT_TRUE(game.RunUntil("the stance", [&](const harness::StateReport& state) {
-      return how::StanceOf(state) == step.stance;
-    }, 300)) << step.stance;
+    EXPECT_TRUE(game.RunUntil(
+        "the stance", [&](const harness::StateReport& state) { return how::StanceOf(state) == step.stance; }, 300))
+        << step.stance;
   }
 
   // E lights her hand item's slot, Q her weapon's.

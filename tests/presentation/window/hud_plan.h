@@ -50,8 +50,7 @@ inline int32_t RowOf(const harness::StateReport& state, int32_t id) {
 
 // A window of a name on the row of a quick bar or command line: the n-th of
 // its name, top to bottom.
-inline std::optional<harness::ReportedWindow> NthWindow(const harness::StateReport& state, const char* name,
-                                                        size_t n) {
+inline std::optional<harness::ReportedWindow> NthWindow(const harness::StateReport& state, const char* name, size_t n) {
   std::vector<harness::ReportedWindow> windows = state.Windows(name);
   std::sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
   if (n >= windows.size()) return std::nullopt;

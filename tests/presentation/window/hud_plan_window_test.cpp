@@ -197,9 +197,9 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   // The plan runs. Once the first has done her first walk, the plan mode
   // shows the one stack left, at the flank.
   ASSERT_TRUE(game.PressKey(XK_space));
-  ASSERT_TRUE(game.RunUntil("the first walk done", [&](const harness::StateReport& state) {
-    return harness::Queued(state, first) == 0;
-  }, 900));
+  ASSERT_TRUE(game.RunUntil(
+      "the first walk done", [&](const harness::StateReport& state) { return harness::Queued(state, first) == 0; },
+      900));
   ASSERT_TRUE(game.PressKey(XK_space));
   ASSERT_TRUE(game.RunFrames(2));
   stacks = hpw::StacksOf(game.State(), firstRow);
@@ -209,9 +209,12 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
     EXPECT_NEAR(stacks[0].y + 32, end->y, 10);
   }
   ASSERT_TRUE(game.PressKey(XK_space));
-  ASSERT_TRUE(game.RunUntil("both there", [&](const harness::StateReport& state) {
-    return hpw::Near(state, first, hpw::kFlank) && hpw::Near(state, second, hpw::kSecondApproach);
-  }, 900));
+  ASSERT_TRUE(game.RunUntil(
+      "both there",
+      [&](const harness::StateReport& state) {
+        return hpw::Near(state, first, hpw::kFlank) && hpw::Near(state, second, hpw::kSecondApproach);
+      },
+      900));
   // Done, no stack is left.
   ASSERT_TRUE(game.PressKey(XK_space));
   ASSERT_TRUE(game.PressKey(XK_1));
@@ -225,9 +228,12 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   std::optional<harness::Pixel> body = harness::ScreenPoint(game.State(), "character", raider);
   ASSERT_TRUE(body.has_value());
   ASSERT_TRUE(game.MoveMouse(body->x, body->y));
-  ASSERT_TRUE(game.RunUntil("the panel at the raider", [&](const harness::StateReport& state) {
-    return state.Number("cursor_order") == ::Game::KS::TargetKind::kAttack && hpw::PanelOf(state).has_value();
-  }, 90));
+  ASSERT_TRUE(game.RunUntil(
+      "the panel at the raider",
+      [&](const harness::StateReport& state) {
+        return state.Number("cursor_order") == ::Game::KS::TargetKind::kAttack && hpw::PanelOf(state).has_value();
+      },
+      90));
   const hpw::Panel panel = *hpw::PanelOf(game.State());
   const harness::WorldPoint raiderAt = harness::FightersOf(game.State()).at(raider).at;
   const std::optional<harness::Pixel> feet = harness::Project(game.State(), raiderAt);
@@ -308,10 +314,13 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   ASSERT_TRUE(game.ClickWindow("CMD_FireModeBurst"));
   EXPECT_EQ(harness::Queued(game.State(), first), 1);
   ASSERT_TRUE(game.PressKey(XK_space));
-  ASSERT_TRUE(game.RunUntil("the burst mode", [&](const harness::StateReport& state) {
-    const std::optional<hpw::HandMode> now = hpw::HandModeOf(state, first);
-    return now && now->fireMode == hpw::kBurst;
-  }, 60));
+  ASSERT_TRUE(game.RunUntil(
+      "the burst mode",
+      [&](const harness::StateReport& state) {
+        const std::optional<hpw::HandMode> now = hpw::HandModeOf(state, first);
+        return now && now->fireMode == hpw::kBurst;
+      },
+      60));
 
   // Two walks back west planned; while she walks the first, the halt
   // button drops the other and stops her where she is.
@@ -321,11 +330,14 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   ASSERT_TRUE(game.RunFrames(2));
   ASSERT_EQ(harness::Queued(game.State(), first), 2);
   ASSERT_TRUE(game.PressKey(XK_space));
-  ASSERT_TRUE(game.RunUntil("on her way", [&](const harness::StateReport& state) {
-    const auto now = harness::SquadMembers(state);
-    return harness::Queued(state, first) == 1 && now.count(first) != 0 &&
-           harness::GroundDistance(now.at(first), hpw::kFlank) > 8.0f;
-  }, 300));
+  ASSERT_TRUE(game.RunUntil(
+      "on her way",
+      [&](const harness::StateReport& state) {
+        const auto now = harness::SquadMembers(state);
+        return harness::Queued(state, first) == 1 && now.count(first) != 0 &&
+               harness::GroundDistance(now.at(first), hpw::kFlank) > 8.0f;
+      },
+      300));
   ASSERT_TRUE(game.ClickWindow("CMD_Halt"));
   EXPECT_EQ(harness::Queued(game.State(), first), 0);
   const harness::WorldPoint halted = harness::SquadMembers(game.State()).at(first);
@@ -343,4 +355,3 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   ASSERT_TRUE(game.RunUntilExit(30));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
 }
-

@@ -82,7 +82,8 @@ struct Items {
 std::optional<std::vector<int32_t>> MiniMapArea(const harness::StateReport& state) {
   const std::vector<std::string>* line = state.Find("minimap");
   if (line == nullptr || line->size() < 4) return std::nullopt;
-  return std::vector<int32_t>{std::stoi((*line)[0]), std::stoi((*line)[1]), std::stoi((*line)[2]), std::stoi((*line)[3])};
+  return std::vector<int32_t>{std::stoi((*line)[0]), std::stoi((*line)[1]), std::stoi((*line)[2]),
+                              std::stoi((*line)[3])};
 }
 
 // `minimap_character <id> <x> <y>` by id.
@@ -350,9 +351,9 @@ std::vector<std::string> SaveFiles(const harness::Game& game) {
 // Escape, until the character screen has closed.
 ::testing::AssertionResult CloseCharacterScreen(harness::Game& game) {
   if (auto r = game.PressKey(XK_Escape); !r) return r;
-  return game.RunUntil("the screen closed", [](const harness::StateReport& state) {
-    return !state.Has("overlay", {kCharacterOverlay});
-  }, 120);
+  return game.RunUntil(
+      "the screen closed", [](const harness::StateReport& state) { return !state.Has("overlay", {kCharacterOverlay}); },
+      120);
 }
 
 // Into the Old Mine: the first squad member (quick bar row 0) and what she
@@ -362,7 +363,8 @@ std::vector<std::string> SaveFiles(const harness::Game& game) {
   if (auto r = game.RunFrames(10); !r) return r;
   member = character_screen::FirstMember(game.State());
   const std::optional<Items> items = MemberItems(game.State(), member);
-  if (member == -1 || !items.has_value()) return ::testing::AssertionFailure() << "no first member: " << game.State().Text();
+  if (member == -1 || !items.has_value())
+    return ::testing::AssertionFailure() << "no first member: " << game.State().Text();
   start = *items;
   return ::testing::AssertionSuccess();
 }
@@ -459,11 +461,15 @@ TEST(HudWindow, TheMiniMapShowsTheSquadWhereItStandsAndMovesItsMarkersWithIt) {
   int32_t width = 0, height = 0, x = 0, y = 0;
   ASSERT_TRUE(game.WindowGeometry(x, y, width, height));
   ASSERT_TRUE(game.Click(width / 2 + width / 6, height / 2 - height / 8, harness::Game::kRightButton));
-  ASSERT_TRUE(game.RunUntil("the mercenary walked", [&](const harness::StateReport& state) {
-    const auto now = hwt::Members(state);
-    const auto found = now.find(walker);
-    return found != now.end() && std::hypot(found->second.first - start.first, found->second.second - start.second) > 40.0f;
-  }, 900));
+  ASSERT_TRUE(game.RunUntil(
+      "the mercenary walked",
+      [&](const harness::StateReport& state) {
+        const auto now = hwt::Members(state);
+        const auto found = now.find(walker);
+        return found != now.end() &&
+               std::hypot(found->second.first - start.first, found->second.second - start.second) > 40.0f;
+      },
+      900));
   ASSERT_TRUE(game.RunFrames(120));
   markers = hwt::MapMarkers(game.State());
   ASSERT_EQ(markers.count(walker), 1u) << game.State().Text();
@@ -474,11 +480,14 @@ TEST(HudWindow, TheMiniMapShowsTheSquadWhereItStandsAndMovesItsMarkersWithIt) {
   // view: an arrow at its edge points toward each, the selected walker's in
   // the selected colour.
   ASSERT_TRUE(game.KeyDown(XK_w));
-  const ::testing::AssertionResult away = game.RunUntil("both marked at the edge", [&](const harness::StateReport& state) {
-    return hwt::EdgeMarkers(state).size() >= members.size() &&
-           std::all_of(members.begin(), members.end(),
-                       [&](const auto& member) { return hwt::EdgeMarkers(state).count(member.first) == 1; });
-  }, 600);
+  const ::testing::AssertionResult away = game.RunUntil(
+      "both marked at the edge",
+      [&](const harness::StateReport& state) {
+        return hwt::EdgeMarkers(state).size() >= members.size() &&
+               std::all_of(members.begin(), members.end(),
+                           [&](const auto& member) { return hwt::EdgeMarkers(state).count(member.first) == 1; });
+      },
+      600);
   ASSERT_TRUE(game.KeyUp(XK_w));
   ASSERT_TRUE(away);
   ASSERT_TRUE(game.RunFrames(30));
@@ -504,18 +513,20 @@ TEST(HudWindow, TheMiniMapShowsTheSquadWhereItStandsAndMovesItsMarkersWithIt) {
     harness::Picture screen;
     ASSERT_TRUE(game.TakePicture(screen));
     EXPECT_TRUE(harness::MatchesGolden(screen.Crop(arrow.x - 24, arrow.y - 24, 48, 48),
-                                       harness::GoldenFolder() + "/hud_edge_marker.png", {24, 300},
-                                       game.RunFolder()));
+                                       harness::GoldenFolder() + "/hud_edge_marker.png", {24, 300}, game.RunFolder()));
   }
 
   // A click on the walker's arrow brings the camera to her: she is on the
   // view again and her arrow is gone.
   ASSERT_TRUE(game.Click(edge[walker].x, edge[walker].y));
-  ASSERT_TRUE(game.RunUntil("the camera at the walker", [&](const harness::StateReport& state) {
-    const std::optional<harness::WorldPoint> camera = hwt::CameraTarget(state);
-    const auto now = harness::SquadMembers(state);
-    return camera.has_value() && now.count(walker) != 0 && harness::GroundDistance(*camera, now.at(walker)) < 2.0f;
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "the camera at the walker",
+      [&](const harness::StateReport& state) {
+        const std::optional<harness::WorldPoint> camera = hwt::CameraTarget(state);
+        const auto now = harness::SquadMembers(state);
+        return camera.has_value() && now.count(walker) != 0 && harness::GroundDistance(*camera, now.at(walker)) < 2.0f;
+      },
+      120));
   ASSERT_TRUE(game.RunFrames(10));
   EXPECT_TRUE(harness::ScreenPoint(game.State(), "character", walker).has_value());
   EXPECT_EQ(hwt::EdgeMarkers(game.State()).count(walker), 0u);
@@ -620,12 +631,15 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   const int32_t gunner = *harness::SelectedCharacters(game.State()).begin();
   ASSERT_NE(gunner, other);
   ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kWestFlank));
-  ASSERT_TRUE(game.RunUntil("both there", [&](const harness::StateReport& state) {
-    const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
-    return members.count(gunner) != 0 && members.count(other) != 0 &&
-           harness::GroundDistance(members.at(gunner), hwt::kWestFlank) < 4.0f &&
-           harness::GroundDistance(members.at(other), hwt::kInWestPostSight) < 4.0f;
-  }, 900));
+  ASSERT_TRUE(game.RunUntil(
+      "both there",
+      [&](const harness::StateReport& state) {
+        const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
+        return members.count(gunner) != 0 && members.count(other) != 0 &&
+               harness::GroundDistance(members.at(gunner), hwt::kWestFlank) < 4.0f &&
+               harness::GroundDistance(members.at(other), hwt::kInWestPostSight) < 4.0f;
+      },
+      900));
 
   const std::map<int32_t, harness::FighterState> start = harness::FightersOf(game.State());
   std::map<int32_t, hwt::Shown> shownBefore;
@@ -647,27 +661,33 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   const int32_t raider = harness::RaiderNear(game.State(), hwt::kWestDoorPost);
   ASSERT_NE(raider, -1);
   ASSERT_TRUE(old_mine_fight::OrderAt(game, raider, ::Game::KS::TargetKind::kAttack, ::Game::KS::TargetKind::kAttack));
-  ASSERT_TRUE(game.RunUntil("her first shot", [&](const harness::StateReport& state) {
-    return harness::FightersOf(state).at(gunner).shots > 0;
-  }, 300));
+  ASSERT_TRUE(game.RunUntil(
+      "her first shot",
+      [&](const harness::StateReport& state) { return harness::FightersOf(state).at(gunner).shots > 0; }, 300));
 
   // Once one of them is hit and her portrait reacts (as she cries out, a
   // moment later), the fight waits (plan mode) while the player looks.
   int32_t member = -1;
   double firstLoss = 0.0;
-  ASSERT_TRUE(game.RunUntil("a shot taken", [&](const harness::StateReport& state) {
-    for (const auto& [id, fighter] : harness::FightersOf(state)) {
-      if (shownBefore.count(id) == 0 || fighter.health >= start.at(id).health) continue;
-      member = id;
-      firstLoss = start.at(id).health - fighter.health;
-    }
-    return member != -1;
-  }, 900));
-  ASSERT_TRUE(game.RunUntil("the portrait reacts", [&](const harness::StateReport& state) {
-    const std::optional<hwt::Shown> shown = hwt::ShownOf(state, member);
-    const int64_t face = shown ? hwt::PortraitExpression(state, shown->row) : -1;
-    return face >= hwt::kFirstReaction && face <= hwt::kLastReaction;
-  }, 60));
+  ASSERT_TRUE(game.RunUntil(
+      "a shot taken",
+      [&](const harness::StateReport& state) {
+        for (const auto& [id, fighter] : harness::FightersOf(state)) {
+          if (shownBefore.count(id) == 0 || fighter.health >= start.at(id).health) continue;
+          member = id;
+          firstLoss = start.at(id).health - fighter.health;
+        }
+        return member != -1;
+      },
+      900));
+  ASSERT_TRUE(game.RunUntil(
+      "the portrait reacts",
+      [&](const harness::StateReport& state) {
+        const std::optional<hwt::Shown> shown = hwt::ShownOf(state, member);
+        const int64_t face = shown ? hwt::PortraitExpression(state, shown->row) : -1;
+        return face >= hwt::kFirstReaction && face <= hwt::kLastReaction;
+      },
+      60));
   ASSERT_TRUE(game.PressKey(XK_space));
   const double health = start.at(member).health;
   const double hit = harness::FightersOf(game.State()).at(member).health;
@@ -721,9 +741,9 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   // R: her rifle filled again from the bag.
   ASSERT_TRUE(game.PressKey(XK_r));
   ASSERT_TRUE(game.PressKey(XK_space));
-  ASSERT_TRUE(game.RunUntil("the reload", [&](const harness::StateReport& state) {
-    return hwt::RoundsOf(state, gunner).bag < beforeReload.bag;
-  }, 300));
+  ASSERT_TRUE(game.RunUntil(
+      "the reload",
+      [&](const harness::StateReport& state) { return hwt::RoundsOf(state, gunner).bag < beforeReload.bag; }, 300));
   ASSERT_TRUE(game.PressKey(XK_space));
   const hwt::Rounds reloaded = hwt::RoundsOf(game.State(), gunner);
   const int64_t firedNow = harness::FightersOf(game.State()).at(gunner).shots;
@@ -740,20 +760,23 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   int64_t lastAge = -1;
   int32_t firstRise = 0;
   int32_t lastRise = 0;
-  ASSERT_TRUE(game.RunUntil("the oldest number gone", [&](const harness::StateReport& state) {
-    floating = hwt::FloatingOf(state, member);
-    if (floating.empty() || floating.front().age < lastAge) return lastAge >= 0;
-    lastAge = floating.front().age;
-    // Measured from her body while it stands on the screen.
-    if (const std::optional<harness::Pixel> at = harness::ScreenPoint(state, "character", member)) {
-      lastRise = at->y - floating.front().y;
-      if (firstAge < 0) {
-        firstAge = lastAge;
-        firstRise = lastRise;
-      }
-    }
-    return false;
-  }, 300));
+  ASSERT_TRUE(game.RunUntil(
+      "the oldest number gone",
+      [&](const harness::StateReport& state) {
+        floating = hwt::FloatingOf(state, member);
+        if (floating.empty() || floating.front().age < lastAge) return lastAge >= 0;
+        lastAge = floating.front().age;
+        // Measured from her body while it stands on the screen.
+        if (const std::optional<harness::Pixel> at = harness::ScreenPoint(state, "character", member)) {
+          lastRise = at->y - floating.front().y;
+          if (firstAge < 0) {
+            firstAge = lastAge;
+            firstRise = lastRise;
+          }
+        }
+        return false;
+      },
+      300));
   EXPECT_GT(lastAge, hwt::kFloatingTime - 100);
   EXPECT_LE(lastAge, hwt::kFloatingTime);
   if (firstAge >= 0) {
@@ -791,9 +814,9 @@ TEST(HudWindow, AFallenMembersQuickBarGreysHerPortraitAndTakesNoClicks) {
   ASSERT_EQ(hwt::BodyHeight(game.State(), mate), tall) << "both stand";
 
   ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kInWestPostSight));
-  ASSERT_TRUE(game.RunUntil("her fall", [&](const harness::StateReport& state) {
-    return harness::FightersOf(state).at(fallen).health <= 0.0;
-  }, 2000));
+  ASSERT_TRUE(game.RunUntil(
+      "her fall",
+      [&](const harness::StateReport& state) { return harness::FightersOf(state).at(fallen).health <= 0.0; }, 2000));
   ASSERT_TRUE(game.RunFrames(10));
 
   const std::vector<harness::ReportedWindow> now = portraits();
@@ -829,10 +852,13 @@ TEST(HudWindow, AFallenMembersQuickBarGreysHerPortraitAndTakesNoClicks) {
 
   // She falls to the ground where she stood, within two seconds drawn
   // less than half as tall as her mate, who stands as tall as before.
-  ASSERT_TRUE(game.RunUntil("her body on the ground", [&](const harness::StateReport& state) {
-    const int64_t height = hwt::BodyHeight(state, fallen);
-    return height >= 0 && 2 * height < tall;
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "her body on the ground",
+      [&](const harness::StateReport& state) {
+        const int64_t height = hwt::BodyHeight(state, fallen);
+        return height >= 0 && 2 * height < tall;
+      },
+      120));
   EXPECT_EQ(hwt::BodyHeight(game.State(), mate), tall);
 
   ASSERT_TRUE(game.RequestClose());
@@ -890,9 +916,8 @@ TEST(HudWindow, AMedikitTakenIntoTheHandOnTheCharacterScreenHealsAWoundedMember)
   ASSERT_EQ(*harness::SelectedCharacters(game.State()).begin(), medic);
   ASSERT_TRUE(hwt::TakeIntoHand(game, medic, hwt::kMedikit));
   ASSERT_TRUE(old_mine_fight::OrderAt(game, wounded, ::Game::KS::TargetKind::kHeal, ::Game::KS::TargetKind::kHeal));
-  ASSERT_TRUE(game.RunUntil("his treatment", [&](const harness::StateReport& state) {
-    return health(state) > hurt;
-  }, 1500));
+  ASSERT_TRUE(game.RunUntil(
+      "his treatment", [&](const harness::StateReport& state) { return health(state) > hurt; }, 1500));
   ASSERT_TRUE(game.RunFrames(2));
 
   const double healed = health(game.State());
@@ -951,10 +976,13 @@ TEST(HudWindow, AWeaponDraggedFromTheBagOntoTheWeaponPlaceIsTheOneTheFightLoads)
   ASSERT_TRUE(game.PressKey(XK_1));
   ASSERT_EQ(*harness::SelectedCharacters(game.State()).begin(), member);
   ASSERT_TRUE(game.PressKey(XK_r));
-  ASSERT_TRUE(game.RunUntil("the pistol loaded", [member](const harness::StateReport& state) {
-    const std::optional<hwt::Items> items = hwt::MemberItems(state, member);
-    return items.has_value() && items->loaded > 0;
-  }, 600));
+  ASSERT_TRUE(game.RunUntil(
+      "the pistol loaded",
+      [member](const harness::StateReport& state) {
+        const std::optional<hwt::Items> items = hwt::MemberItems(state, member);
+        return items.has_value() && items->loaded > 0;
+      },
+      600));
   ASSERT_TRUE(game.RunFrames(4));
   shown = hwt::ShownOf(game.State(), member);
   ASSERT_TRUE(shown.has_value());
@@ -1006,13 +1034,17 @@ TEST(HudWindow, ThePointerOnAMineWithTheDefuseKitReadiedShowsTheMinesPanel) {
   const std::optional<harness::Pixel> place = harness::Project(game.State(), laid);
   ASSERT_TRUE(place.has_value());
   ASSERT_TRUE(game.MoveMouse(place->x, place->y));
-  ASSERT_TRUE(game.RunUntil("the laying offered", [](const harness::StateReport& state) {
-    return state.Number("cursor_order") == ::Game::KS::TargetKind::kPlantMine;
-  }, 60)) << game.State().Text();
+  ASSERT_TRUE(game.RunUntil(
+      "the laying offered",
+      [](const harness::StateReport& state) {
+        return state.Number("cursor_order") == ::Game::KS::TargetKind::kPlantMine;
+      },
+      60))
+      << game.State().Text();
   ASSERT_TRUE(game.Click(place->x, place->y, harness::Game::kRightButton));
-  ASSERT_TRUE(game.RunUntil("his mine laid", [&](const harness::StateReport& state) {
-    return mines(state).size() > before.size();
-  }, 1200)) << game.State().Text();
+  ASSERT_TRUE(game.RunUntil(
+      "his mine laid", [&](const harness::StateReport& state) { return mines(state).size() > before.size(); }, 1200))
+      << game.State().Text();
 
   // The kit readied, the pointer on the mine.
   ASSERT_TRUE(hwt::TakeIntoHand(game, member, hwt::kDefuseKit));
@@ -1020,9 +1052,13 @@ TEST(HudWindow, ThePointerOnAMineWithTheDefuseKitReadiedShowsTheMinesPanel) {
   const std::optional<harness::Pixel> mine = harness::Project(game.State(), laid);
   ASSERT_TRUE(mine.has_value());
   ASSERT_TRUE(game.MoveMouse(mine->x, mine->y));
-  ASSERT_TRUE(game.RunUntil("the panel at the mine", [](const harness::StateReport& state) {
-    return state.Number("cursor_order") == ::Game::KS::TargetKind::kDisarm && state.Find("target_panel") != nullptr;
-  }, 60)) << game.State().Text();
+  ASSERT_TRUE(game.RunUntil(
+      "the panel at the mine",
+      [](const harness::StateReport& state) {
+        return state.Number("cursor_order") == ::Game::KS::TargetKind::kDisarm && state.Find("target_panel") != nullptr;
+      },
+      60))
+      << game.State().Text();
   const std::vector<std::string> panel = *game.State().Find("target_panel");
   ASSERT_GE(panel.size(), 5u);
   const int32_t left = std::stoi(panel[0]), top = std::stoi(panel[1]), width = std::stoi(panel[2]),
@@ -1043,9 +1079,9 @@ TEST(HudWindow, ThePointerOnAMineWithTheDefuseKitReadiedShowsTheMinesPanel) {
   const std::optional<harness::Pixel> ground = harness::Project(game.State(), {laid.x + 20.0f, laid.y, laid.z});
   ASSERT_TRUE(ground.has_value());
   ASSERT_TRUE(game.MoveMouse(ground->x, ground->y));
-  ASSERT_TRUE(game.RunUntil("the panel gone", [](const harness::StateReport& state) {
-    return state.Find("target_panel") == nullptr;
-  }, 60)) << game.State().Text();
+  ASSERT_TRUE(game.RunUntil(
+      "the panel gone", [](const harness::StateReport& state) { return state.Find("target_panel") == nullptr; }, 60))
+      << game.State().Text();
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

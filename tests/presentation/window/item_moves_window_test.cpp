@@ -65,17 +65,15 @@ struct Place {
   int32_t value = 0;
 };
 
-constexpr const char* kBodyWindows[10] = {"CD_INV_Primary", "CD_INV_Secondary", "CD_INV_Head",
-                                          "CD_INV_Glasses", "CD_INV_Torso",     "CD_INV_Vest",
-                                          "CD_INV_Boots",   "CD_INV_Legs",      "CD_INV_Primary_Ammo",
-                                          "CD_INV_Primary_Attachment"};
+constexpr const char* kBodyWindows[10] = {
+    "CD_INV_Primary", "CD_INV_Secondary", "CD_INV_Head", "CD_INV_Glasses",      "CD_INV_Torso",
+    "CD_INV_Vest",    "CD_INV_Boots",     "CD_INV_Legs", "CD_INV_Primary_Ammo", "CD_INV_Primary_Attachment"};
 
 // The `squad_item` place meant (-1 for the ground, -2 for none found, -3 for
 // a spot of the screen that is no place).
 int32_t Resolve(const Place& place, const Places& carried) {
   switch (place.kind) {
-    case Kind::Body:
-      return place.value;
+    case Kind::Body: return place.value;
     case Kind::BagOf:
       for (const auto& [at, item] : carried)
         if (at >= kBag && item.first == place.value) return at;
@@ -88,10 +86,8 @@ int32_t Resolve(const Place& place, const Places& carried) {
         if (carried.count(kBag + index) == 0) return kBag + index;
       return -2;
     }
-    case Kind::Drop:
-      return -1;
-    case Kind::Nowhere:
-      return -3;
+    case Kind::Drop: return -1;
+    case Kind::Nowhere: return -3;
   }
   return -2;
 }
@@ -210,9 +206,7 @@ TEST(ItemMovesWindow, EveryDragBetweenTheCharacterScreensPlacesMovesOrPutsBackAn
     std::map<int32_t, int64_t> expected = units;
     const auto held = before.find(from);
     switch (move.outcome) {
-      case Outcome::PutBack:
-        EXPECT_EQ(after, before) << "the item went back to its place";
-        break;
+      case Outcome::PutBack: EXPECT_EQ(after, before) << "the item went back to its place"; break;
       case Outcome::Moved:
         ASSERT_NE(held, before.end());
         EXPECT_EQ(after.count(from), 0u);
@@ -242,9 +236,12 @@ TEST(ItemMovesWindow, EveryDragBetweenTheCharacterScreensPlacesMovesOrPutsBackAn
   const auto rifle = game.State().Window("CD_INV_Primary");
   ASSERT_TRUE(rifle.has_value());
   ASSERT_TRUE(game.MoveMouse(rifle->CentreX(), rifle->CentreY()));
-  ASSERT_TRUE(game.RunUntil("the rifle's panel", [](const harness::StateReport& state) {
-    return state.Window("ID_Name").has_value() && state.Window("ID_Damage").has_value();
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "the rifle's panel",
+      [](const harness::StateReport& state) {
+        return state.Window("ID_Name").has_value() && state.Window("ID_Damage").has_value();
+      },
+      120));
   ASSERT_TRUE(game.RunFrames(30));
   const auto* info = game.State().Find("item_info");
   ASSERT_NE(info, nullptr) << game.State().Text();
@@ -256,9 +253,8 @@ TEST(ItemMovesWindow, EveryDragBetweenTheCharacterScreensPlacesMovesOrPutsBackAn
   const auto weight = game.State().Window("CD_LoadWeight");
   ASSERT_TRUE(weight.has_value());
   ASSERT_TRUE(game.MoveMouse(weight->CentreX(), weight->CentreY()));
-  ASSERT_TRUE(game.RunUntil("the panel gone", [](const harness::StateReport& state) {
-    return !state.Window("ID_Name").has_value();
-  }, 600));
+  ASSERT_TRUE(game.RunUntil(
+      "the panel gone", [](const harness::StateReport& state) { return !state.Window("ID_Name").has_value(); }, 600));
 
   // Shift and a click on the bag's rounds open the split window at half the
   // stack; one less and OK leave two stacks in the bag with the same rounds.
@@ -273,9 +269,12 @@ TEST(ItemMovesWindow, EveryDragBetweenTheCharacterScreensPlacesMovesOrPutsBackAn
   ASSERT_TRUE(game.KeyDown(XK_Shift_L));
   ASSERT_TRUE(game.Click(stack->CentreX(), stack->CentreY()));
   ASSERT_TRUE(game.KeyUp(XK_Shift_L));
-  ASSERT_TRUE(game.RunUntil("the split window", [](const harness::StateReport& state) {
-    return state.Find("split") != nullptr && state.Window("SPLIT_OK").has_value();
-  }, 60));
+  ASSERT_TRUE(game.RunUntil(
+      "the split window",
+      [](const harness::StateReport& state) {
+        return state.Find("split") != nullptr && state.Window("SPLIT_OK").has_value();
+      },
+      60));
   EXPECT_EQ(game.State().Number("split", 0), box / 2);
   EXPECT_EQ(game.State().Number("split", 1), box);
   ASSERT_TRUE(game.ClickWindow("SPLIT_Dec"));
@@ -301,7 +300,10 @@ TEST(ItemMovesWindow, EveryDragBetweenTheCharacterScreensPlacesMovesOrPutsBackAn
     if (line->size() == 2) rows.push_back((*line)[1]);
   ASSERT_EQ(rows.size(), 23u) << game.State().Text();
   for (size_t row = 0; row < rows.size(); ++row) {
-    const char* expected = row == 5 || row == 6 ? "0_%" : row == 8 ? "0.00" : row >= 14 && row != 15 && row != 17 ? "0_(0)" : "0";
+    const char* expected = row == 5 || row == 6                  ? "0_%"
+                           : row == 8                            ? "0.00"
+                           : row >= 14 && row != 15 && row != 17 ? "0_(0)"
+                                                                 : "0";
     EXPECT_EQ(rows[row], expected) << "row " << row;
   }
   EXPECT_EQ(game.State().Windows("CD_Statistic_01").size(), 1u);
@@ -313,9 +315,9 @@ TEST(ItemMovesWindow, EveryDragBetweenTheCharacterScreensPlacesMovesOrPutsBackAn
   EXPECT_FALSE(game.State().Window("CD_Statistic_01").has_value());
 
   ASSERT_TRUE(game.PressKey(XK_Escape));
-  ASSERT_TRUE(game.RunUntil("the character screen closed", [](const harness::StateReport& state) {
-    return !state.Has("overlay", {character_screen::kOverlay});
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "the character screen closed",
+      [](const harness::StateReport& state) { return !state.Has("overlay", {character_screen::kOverlay}); }, 120));
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();

@@ -69,9 +69,9 @@ TEST(LookWindow, PlanModeShowsTheRaidersSightCones) {
   ASSERT_EQ(game.State().Number("plan"), 1);
   // Drawn: the picture below is of the frame where the cones came in whole.
   game.SetUndrawnWaits(false);
-  ASSERT_TRUE(game.RunUntil("the cones faded in", [](const harness::StateReport& state) {
-    return lw::AllFadedIn(lw::Cones(state));
-  }, 600)) << game.State().Text();
+  ASSERT_TRUE(game.RunUntil(
+      "the cones faded in", [](const harness::StateReport& state) { return lw::AllFadedIn(lw::Cones(state)); }, 600))
+      << game.State().Text();
   const std::vector<lw::Cone> cones = lw::Cones(game.State());
   EXPECT_GE(cones.size(), 2u);
   for (const lw::Cone& cone : cones) {

@@ -105,19 +105,21 @@ TEST(OldMineFight, GuardsTakeThePostsAndTheBuilding) {
     EXPECT_GT(fighters.at(member).health, 0.0);
   }
   EXPECT_GE(fighters.at(first).hits + fighters.at(second).hits, 5);
-  ASSERT_TRUE(game.RunUntil("the level won", [](const harness::StateReport& state) {
-    const auto exit = state.Window("CMD_LeaveLevel");
-    return exit.has_value() && exit->enabled;
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "the level won",
+      [](const harness::StateReport& state) {
+        const auto exit = state.Window("CMD_LeaveLevel");
+        return exit.has_value() && exit->enabled;
+      },
+      120));
   {
     // The yard before the opened door, with the door posts' raiders down and
     // the action bar; the room inside is left out, since where the last
     // raiders fall and what numbers float over the pair vary from run to run.
     harness::Picture screen;
     ASSERT_TRUE(game.TakePicture(screen));
-    EXPECT_TRUE(harness::MatchesGolden(screen.Crop(400, 60, 624, 440),
-                                       harness::GoldenFolder() + "/winner_mine_won.png", {12, 3000},
-                                       game.RunFolder()));
+    EXPECT_TRUE(harness::MatchesGolden(screen.Crop(400, 60, 624, 440), harness::GoldenFolder() + "/winner_mine_won.png",
+                                       {12, 3000}, game.RunFolder()));
   }
 
   ASSERT_TRUE(game.RequestClose());

@@ -78,7 +78,6 @@ TEST(OldMineSquad, TheHiredSquadAndTheGarrisonArePlacedInTheLevel) {
   ASSERT_NE(door, nullptr);
   EXPECT_EQ((*door)[1], "2");
 
-
   // The camera starts on the squad's first member, who is drawn there with
   // the second beside the pond: the picture OldMineWindow checks at the same
   // moment.

@@ -47,7 +47,8 @@ struct Voice {
 };
 std::optional<Voice> VoiceOf(const harness::StateReport& state, int32_t voiceId) {
   for (const auto* line : state.FindAll("voice"))
-    if (line->size() == 3 && std::stoi((*line)[0]) == voiceId) return Voice{std::stoll((*line)[1]), std::stoi((*line)[2])};
+    if (line->size() == 3 && std::stoi((*line)[0]) == voiceId)
+      return Voice{std::stoll((*line)[1]), std::stoi((*line)[2])};
   return std::nullopt;
 }
 
@@ -76,7 +77,8 @@ std::pair<int32_t, int32_t> PlaceOf(const harness::StateReport& state, int32_t i
 int32_t CountOf(const harness::StateReport& state, int32_t id, const std::string& item) {
   int32_t count = 0;
   for (const auto* line : state.FindAll("member_slot"))
-    if (line->size() == 5 && std::stoi((*line)[0]) == id && (*line)[3] == item) count += std::max(1, std::stoi((*line)[4]));
+    if (line->size() == 5 && std::stoi((*line)[0]) == id && (*line)[3] == item)
+      count += std::max(1, std::stoi((*line)[4]));
   return count;
 }
 
@@ -95,8 +97,8 @@ int32_t CapPixels(harness::Game& game, int32_t id) {
   harness::Picture screen;
   if (!game.TakePicture(screen)) return -1;
   const int32_t left = std::max(0, cap->x - size / 2), upper = std::max(0, cap->y - size / 2);
-  const harness::Picture box = screen.Crop(left, upper, std::min(size, screen.width - left),
-                                           std::min(size, screen.height - upper));
+  const harness::Picture box =
+      screen.Crop(left, upper, std::min(size, screen.width - left), std::min(size, screen.height - upper));
   int32_t red = 0;
   for (uint32_t pixel : box.pixels) {
     const auto r = static_cast<int32_t>(pixel >> 16 & 0xFF), g = static_cast<int32_t>(pixel >> 8 & 0xFF),
@@ -112,10 +114,13 @@ int32_t CapPixels(harness::Game& game, int32_t id) {
 // Closes the screen and waits until the member is drawn with `caps` caps.
 ::testing::AssertionResult CloseUntilDrawn(harness::Game& game, int32_t id, int32_t caps) {
   if (auto r = game.PressKey(XK_Escape); !r) return r;
-  return game.RunUntil("the screen closed and the outfit changed", [&](const harness::StateReport& state) {
-    const auto parts = BodyParts(state, id);
-    return !state.Has("overlay", {kCharacterOverlay}) && parts && (*parts)[kCapPart] == caps;
-  }, 180);
+  return game.RunUntil(
+      "the screen closed and the outfit changed",
+      [&](const harness::StateReport& state) {
+        const auto parts = BodyParts(state, id);
+        return !state.Has("overlay", {kCharacterOverlay}) && parts && (*parts)[kCapPart] == caps;
+      },
+      180);
 }
 
 }  // namespace presence_window_test
@@ -150,8 +155,8 @@ TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItO
   // The first free place of the bag's small items (the first three places
   // take long ones): the windows stand in bag index order.
   size_t free = pwt::kFirstSmallBagPlace;
-  while (free < bag.size() && game.State().Has("member_slot", {std::to_string(member), std::to_string(pwt::kBagSlot),
-                                                               std::to_string(free)}))
+  while (free < bag.size() &&
+         game.State().Has("member_slot", {std::to_string(member), std::to_string(pwt::kBagSlot), std::to_string(free)}))
     ++free;
   ASSERT_LT(free, bag.size());
   ASSERT_TRUE(character_screen::Drag(game, *game.State().Window("CD_INV_Head"), bag[free]));
@@ -171,7 +176,7 @@ TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItO
   ASSERT_GE(at, 0);
   ASSERT_LT(static_cast<size_t>(at), bag.size());
   ASSERT_TRUE(character_screen::Drag(game, game.State().Windows("CD_INV_Bag")[static_cast<size_t>(at)],
-                        *game.State().Window("CD_INV_Head")));
+                                     *game.State().Window("CD_INV_Head")));
   EXPECT_EQ(pwt::PlaceOf(game.State(), member, pwt::kFieldCap).first, pwt::kCapSlot);
   ASSERT_TRUE(pwt::CloseUntilDrawn(game, member, 1));
   ASSERT_TRUE(game.RunFrames(10));
@@ -187,10 +192,13 @@ TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItO
   const auto ground = harness::Project(game.State(), {stands.x + 20.0f, stands.y, stands.z + 20.0f});
   ASSERT_TRUE(ground.has_value());
   ASSERT_TRUE(game.Click(ground->x, ground->y, harness::Game::kRightButton));
-  ASSERT_TRUE(game.RunUntil("the order answered aloud", [&](const harness::StateReport& state) {
-    const auto voice = pwt::VoiceOf(state, pwt::kFirstVoice);
-    return voice && voice->started > before->started && voice->sounding == pwt::kAcknowledged;
-  }, 60));
+  ASSERT_TRUE(game.RunUntil(
+      "the order answered aloud",
+      [&](const harness::StateReport& state) {
+        const auto voice = pwt::VoiceOf(state, pwt::kFirstVoice);
+        return voice && voice->started > before->started && voice->sounding == pwt::kAcknowledged;
+      },
+      60));
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

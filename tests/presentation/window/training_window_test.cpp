@@ -77,9 +77,9 @@ bool Enabled(const harness::StateReport& state, const std::string& button) {
 }
 
 const std::vector<std::string> kRaiseButtons = {
-    "CD_AttTrain_Agility",   "CD_AttTrain_Dexterity",    "CD_AttTrain_Strength",       "CD_AttTrain_Wisdom",
-    "CD_AttTrain_Perception", "CD_SkillTrain_Medical",   "CD_SkillTrain_Explosives",   "CD_SkillTrain_Marksmanship",
-    "CD_SkillTrain_Stealth", "CD_SkillTrain_Mechanical"};
+    "CD_AttTrain_Agility",    "CD_AttTrain_Dexterity",   "CD_AttTrain_Strength",     "CD_AttTrain_Wisdom",
+    "CD_AttTrain_Perception", "CD_SkillTrain_Medical",   "CD_SkillTrain_Explosives", "CD_SkillTrain_Marksmanship",
+    "CD_SkillTrain_Stealth",  "CD_SkillTrain_Mechanical"};
 
 // The stats page from its labels to the confirmation button.
 ::testing::AssertionResult PageMatches(harness::Game& game, const std::string& golden) {
@@ -101,9 +101,12 @@ TEST(TrainingWindow, PointsBecomeRaisesThatTheConfirmationAddsAndRefusedRaisesCh
   ASSERT_TRUE(game.RunFrames(10));
   ASSERT_TRUE(character_screen::Open(game));
   ASSERT_TRUE(game.ClickWindow("CD_TabStats"));
-  ASSERT_TRUE(game.RunUntil("the stats page", [](const harness::StateReport& state) {
-    return state.Has("character_page", {kStatsPage}) && state.Find("training_points") != nullptr;
-  }, 20));
+  ASSERT_TRUE(game.RunUntil(
+      "the stats page",
+      [](const harness::StateReport& state) {
+        return state.Has("character_page", {kStatsPage}) && state.Find("training_points") != nullptr;
+      },
+      20));
 
   const Shown start = Read(game.State());
   ASSERT_EQ(start.stats.size(), 10u);

@@ -27,20 +27,31 @@ inline harness::GameOptions Options(int firstStep = -1) {
 // Play Tutorial on the main menu, the confirmation, the level loaded.
 inline ::testing::AssertionResult EnterTutorial(harness::Game& game) {
   if (auto r = game.Start(); !r) return r;
-  if (auto r = game.RunUntil("the main menu", [](const harness::StateReport& state) {
-        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_PlayTutorial").has_value();
-      }, 120); !r) return r;
+  if (auto r = game.RunUntil(
+          "the main menu",
+          [](const harness::StateReport& state) {
+            return state.Has("module", {"2"}) && state.Has("fader", {"0"}) &&
+                   state.Window("MAIN_PlayTutorial").has_value();
+          },
+          120);
+      !r)
+    return r;
   if (auto r = game.ClickWindow("MAIN_PlayTutorial"); !r) return r;
-  if (auto r = game.RunUntil("the question whether to start the tutorial", [](const harness::StateReport& state) {
-        return state.Window("CONFIRM_Yes").has_value();
-      }, 60); !r) return r;
+  if (auto r = game.RunUntil(
+          "the question whether to start the tutorial",
+          [](const harness::StateReport& state) { return state.Window("CONFIRM_Yes").has_value(); }, 60);
+      !r)
+    return r;
   // The options window takes no clicks while it fades in.
   if (auto r = game.RunFrames(30); !r) return r;
   if (auto r = game.ClickWindow("CONFIRM_Yes"); !r) return r;
-  return game.RunUntil("the tutorial level loaded", [](const harness::StateReport& state) {
-    const auto* tutorial = state.Find("tutorial");
-    return state.Has("level", {"tutorial.lvl", "loaded"}) && tutorial != nullptr && tutorial->size() == 8;
-  }, 60);
+  return game.RunUntil(
+      "the tutorial level loaded",
+      [](const harness::StateReport& state) {
+        const auto* tutorial = state.Find("tutorial");
+        return state.Has("level", {"tutorial.lvl", "loaded"}) && tutorial != nullptr && tutorial->size() == 8;
+      },
+      60);
 }
 
 }  // namespace tutorial_entry

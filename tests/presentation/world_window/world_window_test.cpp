@@ -68,7 +68,9 @@ std::vector<Mark> Marks(const harness::StateReport& state) {
   std::vector<Mark> marks;
   for (const auto* line : state.FindAll("ground_decal")) {
     if (line->size() < 5) continue;
-    marks.push_back(Mark{std::stoll((*line)[0]), std::stoll((*line)[1]), std::stof((*line)[2]),
+    marks.push_back(Mark{std::stoll((*line)[0]),
+                         std::stoll((*line)[1]),
+                         std::stof((*line)[2]),
                          {std::stof((*line)[3]), 0.0f, std::stof((*line)[4])}});
   }
   return marks;
@@ -229,10 +231,13 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   std::optional<harness::Pixel> at = harness::Project(game.State(), aim);
   ASSERT_TRUE(at.has_value());
   ASSERT_TRUE(game.MoveMouse(at->x, at->y));
-  ASSERT_TRUE(game.RunUntil("the throw offered", [](const harness::StateReport& state) {
-    const int64_t order = state.Number("cursor_order").value_or(-1);
-    return order >= 0 && ::Game::KS::TargetKind::IsThrow(static_cast<uint32_t>(order));
-  }, 30));
+  ASSERT_TRUE(game.RunUntil(
+      "the throw offered",
+      [](const harness::StateReport& state) {
+        const int64_t order = state.Number("cursor_order").value_or(-1);
+        return order >= 0 && ::Game::KS::TargetKind::IsThrow(static_cast<uint32_t>(order));
+      },
+      30));
   // The fallen raiders' blood pools lie on the ground, at 0.8 at most once
   // shown: the scorch is the mark laid after the throw, shown at 0.9 after
   // its fade in, wherever the grenade came down.
@@ -240,19 +245,22 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   for (const wwt::Mark& mark : wwt::Marks(game.State())) newest = std::max(newest, mark.serial);
   ASSERT_EQ(wwt::Carried(game.State(), thrower, wwt::kGrenade), 1);
   ASSERT_TRUE(game.Click(at->x, at->y, harness::Game::kRightButton));
-  ASSERT_TRUE(game.RunUntil("the grenade thrown", [&](const harness::StateReport& state) {
-    return wwt::Carried(state, thrower, wwt::kGrenade) == 0;
-  }, 300));
+  ASSERT_TRUE(game.RunUntil(
+      "the grenade thrown",
+      [&](const harness::StateReport& state) { return wwt::Carried(state, thrower, wwt::kGrenade) == 0; }, 300));
 
   // The fallen raiders' blood pools lie on the ground, at 0.8 at most once
   // shown: the scorch is the mark laid after the throw, shown at 0.9 after
   // its fade in, wherever the grenade came to rest.
   std::optional<wwt::Mark> scorch;
-  ASSERT_TRUE(game.RunUntil("the scorch shown", [&](const harness::StateReport& state) {
-    for (const wwt::Mark& mark : wwt::Marks(state))
-      if (mark.serial > newest && mark.state == wwt::kShown && mark.opacity > 0.85f) scorch = mark;
-    return scorch.has_value();
-  }, 600));
+  ASSERT_TRUE(game.RunUntil(
+      "the scorch shown",
+      [&](const harness::StateReport& state) {
+        for (const wwt::Mark& mark : wwt::Marks(state))
+          if (mark.serial > newest && mark.state == wwt::kShown && mark.opacity > 0.85f) scorch = mark;
+        return scorch.has_value();
+      },
+      600));
   EXPECT_NEAR(scorch->opacity, 0.9f, 1e-3f);
   EXPECT_LT(harness::GroundDistance(scorch->at, start), 250.0f);
   EXPECT_GT(wwt::FromTheWalls(scorch->at), wwt::kOpenGround) << scorch->at.x << " " << scorch->at.z;
@@ -282,8 +290,8 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
                                         {scorch->at.x + 30.0f, 0.0f, scorch->at.z - 30.0f}};
   const std::optional<harness::Picture> decal = wwt::Around(marked, game.State(), around, 0);
   ASSERT_TRUE(decal.has_value());
-  EXPECT_TRUE(harness::MatchesGolden(*decal, harness::GoldenFolder() + "/world_decal.png", {12, 1500},
-                                     game.RunFolder()));
+  EXPECT_TRUE(
+      harness::MatchesGolden(*decal, harness::GoldenFolder() + "/world_decal.png", {12, 1500}, game.RunFolder()));
 
   // While the scorch lies there, the pond seen from its north bank: the
   // camera turned with Alt and the mouse until it looks south over the
@@ -320,11 +328,14 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   ASSERT_TRUE(harness::CentreOn(game, aim));
   ASSERT_TRUE(game.MoveMouse(aside.x, aside.y));
   std::optional<wwt::Mark> fading;
-  ASSERT_TRUE(game.RunUntil("the scorch fading", [&](const harness::StateReport& state) {
-    for (const wwt::Mark& mark : wwt::Marks(state))
-      if (mark.serial == scorch->serial && mark.state == wwt::kFading) fading = mark;
-    return fading.has_value();
-  }, 60 * 36));
+  ASSERT_TRUE(game.RunUntil(
+      "the scorch fading",
+      [&](const harness::StateReport& state) {
+        for (const wwt::Mark& mark : wwt::Marks(state))
+          if (mark.serial == scorch->serial && mark.state == wwt::kFading) fading = mark;
+        return fading.has_value();
+      },
+      60 * 36));
   constexpr uint32_t kTwoSeconds = 120;
   ASSERT_TRUE(game.RunFrames(kTwoSeconds));
   const std::optional<wwt::Mark> later = wwt::MarkOf(game.State(), scorch->serial);
@@ -332,9 +343,9 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   EXPECT_EQ(later->state, wwt::kFading);
   // A quarter of the eight seconds' fade gone: three quarters of 0.9 left.
   EXPECT_NEAR(later->opacity, fading->opacity - 0.9f * 2.0f / 8.0f, 0.02f);
-  ASSERT_TRUE(game.RunUntil("the scorch gone", [&](const harness::StateReport& state) {
-    return !wwt::MarkOf(state, scorch->serial).has_value();
-  }, 60 * 7));
+  ASSERT_TRUE(game.RunUntil(
+      "the scorch gone",
+      [&](const harness::StateReport& state) { return !wwt::MarkOf(state, scorch->serial).has_value(); }, 60 * 7));
   EXPECT_GT(game.State().FindAll("ground_decal").size(), 0u) << "the raiders' blood still lies there";
   ASSERT_TRUE(game.RunFrames(20));
   at = harness::Project(game.State(), scorch->at);
@@ -438,7 +449,8 @@ bool DamageTheOldMine(const std::string& work, std::string& error) {
 // (`mercenary_item <member> <place> <item> <count>`).
 std::vector<std::string> Belongings(const harness::StateReport& state) {
   std::vector<std::string> held;
-  if (const auto* money = state.Find("money"); money != nullptr && !money->empty()) held.push_back("money " + (*money)[0]);
+  if (const auto* money = state.Find("money"); money != nullptr && !money->empty())
+    held.push_back("money " + (*money)[0]);
   for (const auto* line : state.FindAll("mercenary_item")) {
     std::string text = "item";
     for (const std::string& field : *line) text += " " + field;
@@ -458,9 +470,12 @@ TEST(WorldWindow, ADamagedLevelIsRefusedWithItsPartNamedAndTheSquadStaysOnTheMap
   ASSERT_TRUE(harness::StartCampaign(game));
   // The map tries the level as the squad arrives, behind the loading
   // screen, and comes back with the reason in its log.
-  ASSERT_TRUE(game.RunUntil("the level refused", [](const harness::StateReport& state) {
-    return state.Find("level_refused") != nullptr && state.Has("module", {"0"}) && state.Has("fader", {"0"});
-  }, 300));
+  ASSERT_TRUE(game.RunUntil(
+      "the level refused",
+      [](const harness::StateReport& state) {
+        return state.Find("level_refused") != nullptr && state.Has("module", {"0"}) && state.Has("fader", {"0"});
+      },
+      300));
   EXPECT_NE(game.State().Text().find(std::string("level_refused ") + wwt::kDamagedPart), std::string::npos)
       << game.State().Text();
   EXPECT_EQ(game.State().Find("level"), nullptr) << "no level runs";

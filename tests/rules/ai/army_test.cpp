@@ -227,8 +227,8 @@ class AIMakeWay : public ::testing::Test, public ai_test::CSquadWorld {
   // next frame.
   CPlayerControlAI& AddAI(int32_t id, int32_t side, const CMatVector3& at) {
     CTacticalCharacter& character = Add(id, side, at);
-    EXPECT_TRUE(army->AddControl(character, *world->combat, ai_test::Orders(Role::kSelfDefender, 1),
-                                 CBrainAssignment()));
+    EXPECT_TRUE(
+        army->AddControl(character, *world->combat, ai_test::Orders(Role::kSelfDefender, 1), CBrainAssignment()));
     CPlayerControlAI& control = *army->GetAIControl(id);
     control.GetThinkTimer().Remaining = 5.0f;
     control.GetBrain()->GetInfo().Current = CBehaviour(1, BehaviourId::kNone);  // not the first reload

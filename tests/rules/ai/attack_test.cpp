@@ -54,8 +54,8 @@ TEST(Attack, fires_at_the_best_zone_and_skips_one_time_in_four) {
     bool zones[3];
     int32_t zone;
   };
-  const Case cases[] = {{{true, true, true}, 1}, {{true, false, true}, 0}, {{false, false, true}, 2},
-                        {{false, false, false}, 3}};
+  const Case cases[] = {
+      {{true, true, true}, 1}, {{true, false, true}, 0}, {{false, false, true}, 2}, {{false, false, false}, 3}};
   for (const Case& entry : cases) {
     int32_t attacks = 0;
     for (uint32_t seed = 1; seed <= 40; ++seed) {

@@ -28,8 +28,8 @@ class CWorldBrainControl : public CFakeBrainControl, public Logic::KS::CBehaviou
 
   Logic::KS::CBehaviourWorld* GetBehaviourWorld() override { return this; }
 
-  void QueryCharacters(const CMatVector3& centre, float radius, int32_t side, int32_t relation,
-                       uint32_t excludedFlags, std::vector<Logic::KS::CAINearbyCharacter>& out) override {
+  void QueryCharacters(const CMatVector3& centre, float radius, int32_t side, int32_t relation, uint32_t excludedFlags,
+                       std::vector<Logic::KS::CAINearbyCharacter>& out) override {
     for (const CNearbyEntry& entry : nearby) {
       if ((entry.character.Position - centre).Length() > radius) continue;
       if (GetSideRelation(entry.side, side) != relation) continue;
@@ -41,8 +41,7 @@ class CWorldBrainControl : public CFakeBrainControl, public Logic::KS::CBehaviou
   float GetThrowRange() override { return throwRange; }
   bool IsSegmentBlocked(int32_t kind, const CMatVector3& from, const CMatVector3& to) override {
     segments.push_back({from, to});
-    return caster.CastCombatSegment(kind, GetCharacterId(), Logic::KS::CCombatRayCaster::kOwnerKindCharacter, from,
-                                    to);
+    return caster.CastCombatSegment(kind, GetCharacterId(), Logic::KS::CCombatRayCaster::kOwnerKindCharacter, from, to);
   }
   float FindThrowAngle(const CMatVector3&, const CMatVector3&) override { return throwAngle; }
   float LineOfSightTo(int32_t, const Logic::KS::CPlayerPose& target) override {

@@ -11,10 +11,10 @@ namespace {
 
 using Logic::KS::BehaviourFn;
 
-const char* const kNames[] = {"Attack",      "Berserk",     "Melee",       "Grenade",        "Heal",
-                              "Investigate", "Stroll",      "KeepDistance", "FollowRoute",   "LeaveMap",
-                              "Beg",         "Flee",        "Crouch",      "LookAtNoise",    "TacticalMove",
-                              "CoverBefore", "TakeCover",   "CoverStances", "ReturnToPost",  "AttackPosition"};
+const char* const kNames[] = {"Attack",      "Berserk",   "Melee",        "Grenade",      "Heal",
+                              "Investigate", "Stroll",    "KeepDistance", "FollowRoute",  "LeaveMap",
+                              "Beg",         "Flee",      "Crouch",       "LookAtNoise",  "TacticalMove",
+                              "CoverBefore", "TakeCover", "CoverStances", "ReturnToPost", "AttackPosition"};
 
 std::string Format(const char* format, auto... values) {
   char text[256];
@@ -29,10 +29,8 @@ std::string Arguments(BehaviourFn function, const void* argument) {
   if (argument == nullptr) return "";
   switch (function) {
     case BehaviourFn::kMelee:
-    case BehaviourFn::kBerserk:
-      return Format(" %g", static_cast<const RangeArgs*>(argument)->Range);
-    case BehaviourFn::kAttack:
-      return Format(" %d", *static_cast<const uint8_t*>(argument));
+    case BehaviourFn::kBerserk: return Format(" %g", static_cast<const RangeArgs*>(argument)->Range);
+    case BehaviourFn::kAttack: return Format(" %d", *static_cast<const uint8_t*>(argument));
     case BehaviourFn::kTakeAttackPosition: {
       const auto* a = static_cast<const AttackPositionArgs*>(argument);
       return " " + Vector(a->Center) + Format(" %g", a->Radius);
@@ -75,15 +73,14 @@ std::string Arguments(BehaviourFn function, const void* argument) {
       for (size_t i = 0; i < a->Stances.size(); ++i) text += (i ? " " : "") + std::to_string(a->Stances[i]);
       return text + Format("] %g", a->Wait);
     }
-    default:
-      return " ?";
+    default: return " ?";
   }
 }
 
 }  // namespace
 
-Logic::KS::CBehaviour CRecordingBehaviours::Make(BehaviourFn function, int32_t priority,
-                                                 Logic::KS::CBrainInfo& info, const void* argument) {
+Logic::KS::CBehaviour CRecordingBehaviours::Make(BehaviourFn function, int32_t priority, Logic::KS::CBrainInfo& info,
+                                                 const void* argument) {
   offers.push_back(std::to_string(priority) + " " + kNames[static_cast<size_t>(function)] +
                    Arguments(function, argument));
   Logic::KS::CBehaviour behaviour = info.MakeBehaviour(Logic::KS::GetBehaviourIdOf(function));

@@ -28,8 +28,7 @@ namespace ai_test {
 class CFakeAIPlayer : public Logic::KS::CTacticalPlayer {
  public:
   CFakeAIPlayer(int32_t id, int32_t side, CBaseRandom& random) : m_definition("Fake", side) {
-    m_character = std::make_unique<Logic::KS::CWorldCharacter>(id, m_definition, m_catalogue, nullptr, random,
-                                                               nullptr);
+    m_character = std::make_unique<Logic::KS::CWorldCharacter>(id, m_definition, m_catalogue, nullptr, random, nullptr);
     m_character->SetSide(side);
   }
 

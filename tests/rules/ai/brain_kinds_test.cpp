@@ -61,27 +61,25 @@ Lines Expected(int32_t role, int32_t state, CBaseRandom& twin) {
   const std::string tmEnemy = "2 TacticalMove (50 0 60) 70 {0 ";
   switch (role) {
     case 7: {
-      const std::map<int32_t, Lines> table = {
-          {1, {"AdvanceWaypoint", "1 FollowRoute", "1 Beg", "1 Stroll 30 0.9 3 7"}},
-          {2, {"1 LookAtNoise 0 (0 0 0) 0.1 7 0"}},
-          {3, {"1 Investigate 1 300 5"}},
-          {4, {"3 Beg", "3 KeepDistance 0 50 100"}},
-          {5, {"4 TakeCover 30 3 1 0", "4 Crouch"}},
-          {6, {"2 Flee"}},
-          {7, {"5 Flee"}},
-          {8, {"2 Flee"}}};
+      const std::map<int32_t, Lines> table = {{1, {"AdvanceWaypoint", "1 FollowRoute", "1 Beg", "1 Stroll 30 0.9 3 7"}},
+                                              {2, {"1 LookAtNoise 0 (0 0 0) 0.1 7 0"}},
+                                              {3, {"1 Investigate 1 300 5"}},
+                                              {4, {"3 Beg", "3 KeepDistance 0 50 100"}},
+                                              {5, {"4 TakeCover 30 3 1 0", "4 Crouch"}},
+                                              {6, {"2 Flee"}},
+                                              {7, {"5 Flee"}},
+                                              {8, {"2 Flee"}}};
       return table.at(state);
     }
     case 6: {
-      const std::map<int32_t, Lines> table = {
-          {1, {"AdvanceWaypoint", "1 FollowRoute", "1 Beg", "1 Stroll 30 0 3 12"}},
-          {2, {"1 LookAtNoise 0 (0 0 0) 0.1 5 0"}},
-          {3, {"2 LookAtNoise 0 (0 0 0) 0.1 5 0"}},
-          {4, {}},
-          {5, {"3 TakeCover 30 3 1 0", "3 Crouch"}},
-          {6, {"2 Flee"}},
-          {7, {"4 Flee"}},
-          {8, {"2 Flee"}}};
+      const std::map<int32_t, Lines> table = {{1, {"AdvanceWaypoint", "1 FollowRoute", "1 Beg", "1 Stroll 30 0 3 12"}},
+                                              {2, {"1 LookAtNoise 0 (0 0 0) 0.1 5 0"}},
+                                              {3, {"2 LookAtNoise 0 (0 0 0) 0.1 5 0"}},
+                                              {4, {}},
+                                              {5, {"3 TakeCover 30 3 1 0", "3 Crouch"}},
+                                              {6, {"2 Flee"}},
+                                              {7, {"4 Flee"}},
+                                              {8, {"2 Flee"}}};
       return table.at(state);
     }
     case 4: {
@@ -143,8 +141,7 @@ Lines Expected(int32_t role, int32_t state, CBaseRandom& twin) {
     }
     case 0: {
       const Lines engage = {"2 AttackPosition (10 0 20) 50", tmEnemy + "50 15} 0", "3 LookAtNoise 1 (0 0 0) 0 1 0"};
-      const Lines engageNear = {"2 AttackPosition (10 0 20) 50", tmEnemy + "30 15} 0",
-                                "3 LookAtNoise 1 (0 0 0) 0 1 0"};
+      const Lines engageNear = {"2 AttackPosition (10 0 20) 50", tmEnemy + "30 15} 0", "3 LookAtNoise 1 (0 0 0) 0 1 0"};
       if (state == 2 || state == 3) {
         Lines lines;
         if (twin.NextFloat() < 0.2f) lines.push_back("1 Investigate 0.2 100 1");
@@ -159,8 +156,7 @@ Lines Expected(int32_t role, int32_t state, CBaseRandom& twin) {
           {1, {"2 TacticalMove (90 0 90) 0 {0 50 15} 0"}}, {4, {}}, {5, engage}, {6, engageNear}, {7, engage}};
       return table.at(state);
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -205,8 +201,8 @@ TEST(BrainKinds, building_defenders_head_home_first_while_their_building_is_thre
     bool hostile;
     bool expectMove;
   };
-  const Case cases[] = {{1, 1, false, false}, {1, 1, true, true}, {1, 2, false, true}, {2, 3, false, true},
-                        {3, 2, true, false}};
+  const Case cases[] = {
+      {1, 1, false, false}, {1, 1, true, true}, {1, 2, false, true}, {2, 3, false, true}, {3, 2, true, false}};
   for (const Case& entry : cases) {
     SCOPED_TRACE(entry.role);
     KindWorld world(entry.role, 9);

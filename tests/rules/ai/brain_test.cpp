@@ -76,8 +76,7 @@ TEST(Brain, issues_one_command_at_a_time_and_clears_a_finished_behaviour_when_re
   world.control.queue.clear();
   brain.IssueNextCommand();
   world.control.queue.clear();
-  EXPECT_EQ(world.control.queued,
-            (std::vector<int32_t>{CommandKind::kWait, CommandKind::kReload, CommandKind::kBeg}));
+  EXPECT_EQ(world.control.queued, (std::vector<int32_t>{CommandKind::kWait, CommandKind::kReload, CommandKind::kBeg}));
   EXPECT_EQ(brain.GetInfo().Current.BehaviourId, BehaviourId::kFlee);
   // Not ready: the finished behaviour stays and blocks priority 2 offers.
   world.control.player.ready = false;
@@ -239,12 +238,12 @@ TEST(BrainInfo, a_corrupt_record_fails_and_leaves_the_info_as_it_was) {
   std::vector<uint8_t> truncated = BrainRecord(2, {1, 2, 3, 4, 1}, one);
   truncated.pop_back();
   const std::vector<std::vector<uint8_t>> bad = {
-      BrainRecord(3, {1, 2, 3, 4, 0}, {}),                 // too new
-      BrainRecord(0, {1, 2, 3, 0}, {}),                    // no such version
-      BrainRecord(2, {1, 2, 3, 4, 2}, one),                // counts more than it holds
-      BrainRecord(2, {1, 2, 3, 4, -1}, {}),                // an absurd count
-      BrainRecord(2, {1, 2, 3, 4, 0}, {}, true),           // not a brain record
-      badCommand,                                          // a nested record that is no command
+      BrainRecord(3, {1, 2, 3, 4, 0}, {}),        // too new
+      BrainRecord(0, {1, 2, 3, 0}, {}),           // no such version
+      BrainRecord(2, {1, 2, 3, 4, 2}, one),       // counts more than it holds
+      BrainRecord(2, {1, 2, 3, 4, -1}, {}),       // an absurd count
+      BrainRecord(2, {1, 2, 3, 4, 0}, {}, true),  // not a brain record
+      badCommand,                                 // a nested record that is no command
       truncated,
   };
   for (size_t i = 0; i < bad.size(); ++i) {

@@ -58,9 +58,8 @@ TEST(CombatAreaWatchTest, LinkedDoorsAndSpotsGateTheirAreas) {
   const Logic::CObject twin = Area("room", 140.0f, 140.0f);
   CCombatItem& door = world.combat->RegisterCombatItem(
       std::make_unique<Logic::KS::CCombatItemDoor>(*world.combat, CMatVector3(100, 0, 100), nullptr, 1, -1));
-  CCombatItem& spot = world.combat->RegisterCombatItem(
-      std::make_unique<CCombatItem>(*world.combat, CCombatItem::kKindExplosivesSpot, CMatVector3(20, 0, 20), nullptr,
-                                    0.0f));
+  CCombatItem& spot = world.combat->RegisterCombatItem(std::make_unique<CCombatItem>(
+      *world.combat, CCombatItem::kKindExplosivesSpot, CMatVector3(20, 0, 20), nullptr, 0.0f));
   world.areas->AddArea(&room, door.GetId());
   world.areas->AddArea(&vault, spot.GetId());
   world.areas->AddArea(&twin, -1);

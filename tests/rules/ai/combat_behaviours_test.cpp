@@ -52,10 +52,9 @@ TEST_F(CombatBehaviours, melee_takes_only_fresh_sightings_and_berserk_older_ones
 }
 
 TEST_F(CombatBehaviours, melee_picks_the_shortest_path_among_hostiles_in_range) {
-  control.knowledge.players = {Known(41, 2, CMatVector3(10.0f, 0.0f, 0.0f), 0.1f),
-                               Known(42, 2, CMatVector3(0.0f, 0.0f, 18.0f), 0.1f),
-                               Known(43, 1, CMatVector3(2.0f, 0.0f, 0.0f), 0.1f),
-                               Known(44, 2, CMatVector3(25.0f, 0.0f, 0.0f), 0.1f)};
+  control.knowledge.players = {
+      Known(41, 2, CMatVector3(10.0f, 0.0f, 0.0f), 0.1f), Known(42, 2, CMatVector3(0.0f, 0.0f, 18.0f), 0.1f),
+      Known(43, 1, CMatVector3(2.0f, 0.0f, 0.0f), 0.1f), Known(44, 2, CMatVector3(25.0f, 0.0f, 0.0f), 0.1f)};
   // The nearer one in a straight line is a long walk round a wall.
   control.pathLength = [](const CMatVector3& p) { return p.x > 5.0f ? 60.0f : p.Length(); };
   const CBehaviour melee = Melee(info, RangeArgs{20.0f});
@@ -98,8 +97,10 @@ TEST_F(CombatBehaviours, heal_choice_order) {
   const std::vector<CCase> cases = {
       {"self flag beats a downed friend", CBehaviourWorld::kStateSelfHeal, {Friend(7, near, 50, 100, 2)}, 5},
       {"a downed friend stops the walk", 0, {Friend(7, near, 10, 100), Friend(8, near, 90, 100, 2)}, 8},
-      {"first of equal lowest ratios", 0,
-       {Friend(7, near, 50, 100), Friend(8, near, 30, 100), Friend(9, near, 30, 100)}, 8},
+      {"first of equal lowest ratios",
+       0,
+       {Friend(7, near, 50, 100), Friend(8, near, 30, 100), Friend(9, near, 30, 100)},
+       8},
       {"0.8 exactly is never chosen", 0, {Friend(7, near, 80, 100)}, -1},
       {"health rounds half up", 0, {Friend(7, near, 79.5f, 100)}, -1},
       {"no pool is skipped", 0, {Friend(7, near, 1, 0)}, -1},
@@ -129,8 +130,8 @@ TEST_F(CombatBehaviours, grenade_target_needs_range_and_no_friend_within_fifty) 
     float throwRange;
     bool accepted;
   };
-  for (const CCase& c : {CCase{49.0f, 0, 300.0f, false}, CCase{51.0f, 0, 300.0f, true},
-                         CCase{10.0f, 2, 300.0f, true}, CCase{200.0f, 0, 99.0f, false}}) {
+  for (const CCase& c : {CCase{49.0f, 0, 300.0f, false}, CCase{51.0f, 0, 300.0f, true}, CCase{10.0f, 2, 300.0f, true},
+                         CCase{200.0f, 0, 99.0f, false}}) {
     control.nearby = {Friend(7, target + CMatVector3(0.0f, 0.0f, c.friendDistance), 50, 100, c.friendFlags)};
     control.throwRange = c.throwRange;
     EXPECT_EQ(IsGrenadeTarget(info, target), c.accepted) << c.friendDistance;
@@ -203,7 +204,8 @@ TEST_F(GrenadeUnderCeiling, low_ceiling_steps_back_then_gives_up) {
   ai_test::CWorldBrainControl boxed;
   CBrainInfo boxedInfo{&boxed, ai_test::OrdersOf(1), CBrainAssignment()};
   boxed.knowledge.players = control.knowledge.players;
-  boxed.rays.AddBox(CMatVector3(-40.0f, release.y + 5.0f, -20.0f), CMatVector3(release.x + 3.0f, release.y + 7.0f, 20.0f),
+  boxed.rays.AddBox(CMatVector3(-40.0f, release.y + 5.0f, -20.0f),
+                    CMatVector3(release.x + 3.0f, release.y + 7.0f, 20.0f),
                     tactical_fixtures::CRayWorld::kGroupBuilding);
   EXPECT_TRUE(ThrowGrenade(boxedInfo).Commands.empty());
   EXPECT_FALSE(boxedInfo.GrenadeThrown);

@@ -47,8 +47,7 @@ TEST(CombatGround, practice_dummies_stop_rays_as_vehicles_in_their_turned_body) 
       {"at the chest, along z", CMatVector3(100.0f, 15.0f, 0.0f), CMatVector3(0.0f, 0.0f, 1.0f), 500, 48.4f},
       {"beside the narrow side", CMatVector3(50.0f, 15.0f, 52.0f), CMatVector3(1.0f, 0.0f, 0.0f), -1, 0.0f},
       {"above the head", CMatVector3(50.0f, 20.0f, 50.0f), CMatVector3(1.0f, 0.0f, 0.0f), -1, 0.0f},
-      {"the turned dummy's wide side", CMatVector3(50.0f, 15.0f, 152.0f), CMatVector3(1.0f, 0.0f, 0.0f), 501,
-       48.4f},
+      {"the turned dummy's wide side", CMatVector3(50.0f, 15.0f, 152.0f), CMatVector3(1.0f, 0.0f, 0.0f), 501, 48.4f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

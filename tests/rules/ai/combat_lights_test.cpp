@@ -41,8 +41,8 @@ TEST_F(CombatLightsTest, LampAttenuationAndConeFalloff) {
   const CMatVector3 torso = pose.GetHitZonePoint(1);
   struct Case {
     const char* name;
-    float distance;    // along the axis from the torso, range 100
-    float offAxis;     // radians from the axis
+    float distance;  // along the axis from the torso, range 100
+    float offAxis;   // radians from the axis
     float falloff;
     float expected;
   };

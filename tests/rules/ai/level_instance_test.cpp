@@ -127,8 +127,8 @@ TEST_F(LevelInstanceTest, a_target_in_plain_sight_is_fired_at_directly) {
   auto& control = static_cast<CPlayerControlAI&>(*instance->GetArmy().GetController().GetControl(soldierId));
   soldier.GetPerceptionSensor().NoticeCharacter(0, mercenary);
   control.GetKnowledge().Absorb(*instance->GetCombat());
-  const CAITargetChoice choice = instance->ChooseBestTarget(soldier, control.GetKnowledge(), soldier.MakePose(), 0.0f,
-                                                            true);
+  const CAITargetChoice choice =
+      instance->ChooseBestTarget(soldier, control.GetKnowledge(), soldier.MakePose(), 0.0f, true);
   ASSERT_NE(choice.Record, nullptr);
   EXPECT_EQ(choice.PoseId, mercenaryId);
   EXPECT_GT(choice.HitValue, 0.0f);

@@ -36,8 +36,14 @@ TEST(LevelPlacementRings, RingPointsWalkTheSquareBorderInTheirOrder) {
   EXPECT_EQ(points, Points{c});
   points.clear();
   RingPoints(c, 10, 1, points);
-  EXPECT_EQ(points, (Points{{100, 5, 210}, {100, 5, 190}, {90, 5, 200}, {110, 5, 200}, {110, 5, 210}, {90, 5, 210},
-                            {110, 5, 190}, {90, 5, 190}}));
+  EXPECT_EQ(points, (Points{{100, 5, 210},
+                            {100, 5, 190},
+                            {90, 5, 200},
+                            {110, 5, 200},
+                            {110, 5, 210},
+                            {90, 5, 210},
+                            {110, 5, 190},
+                            {90, 5, 190}}));
   for (int32_t ring = 2; ring <= 5; ++ring) {
     points.clear();
     RingPoints(c, 3, ring, points);
@@ -432,8 +438,7 @@ TEST(LevelPlacementParty, PartiesComeFromTheWorldsGroups) {
 class CTableServices : public CGroupLevelServices {
  public:
   std::unique_ptr<CAIKnowledgeView> CreateKnowledge(CTacticalCharacter&, CCombat&) override { return nullptr; }
-  CAITargetChoice ChooseBestTarget(CTacticalCharacter&, CAIKnowledgeView&, const CPlayerPose&, float,
-                                   bool) override {
+  CAITargetChoice ChooseBestTarget(CTacticalCharacter&, CAIKnowledgeView&, const CPlayerPose&, float, bool) override {
     return {};
   }
   float TestLineOfSight(CTacticalCharacter&, int32_t) override { return 0.0f; }

@@ -201,8 +201,8 @@ TEST(LevelSetupSpots, a_spot_lies_short_of_the_first_hit_or_of_the_far_face) {
   tactical_fixtures::CRayWorld rays;
   rays.AddWall(0, 66, 20, 66, 10);  // across the first spot's box, 6 in
   CSyntheticLevel level;
-  ASSERT_TRUE(level.Load({MakeObject(1, "", 6, 1, {5, 0, 60}, {1, 1, 5}), MakeObject(2, "", 6, 1, {40, 0, 60},
-                                                                                    {1, 1, 5})}));
+  ASSERT_TRUE(
+      level.Load({MakeObject(1, "", 6, 1, {5, 0, 60}, {1, 1, 5}), MakeObject(2, "", 6, 1, {40, 0, 60}, {1, 1, 5})}));
   CStartedCombat started(&mesh, rays);
   CLevelSetupParts parts;
   parts.level = &level.level;
@@ -249,7 +249,8 @@ TEST(LevelSetupVehicles, tanks_follow_the_nearest_building_and_dummies_keep_thei
   EXPECT_EQ(combat.TakeNextItemId(), 3);
   const CVehicle* dummy = combat.GetVehicleById(77);
   ASSERT_NE(dynamic_cast<const CVehicleTargetDummy*>(dummy), nullptr);
-  EXPECT_EQ(dummy->GetStandPosition(), CMatVector3(51, 0, 54 - 3)) << "centre moved 3 back along its own z, on the mesh";
+  EXPECT_EQ(dummy->GetStandPosition(), CMatVector3(51, 0, 54 - 3))
+      << "centre moved 3 back along its own z, on the mesh";
 
   ASSERT_EQ(mesh.toggles.size(), 1u) << "only the friendly tank's footprint is marked";
   EXPECT_EQ(mesh.toggles[0].position, CMatVector3(100, 0, 10));

@@ -66,7 +66,9 @@ class LevelSystemTest : public ::testing::Test, public level_instance_test::CLev
     return Bytes(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
   }
 
-  CSystemLevelInstance& Running(CSystem& logic) { return static_cast<CSystemLevelInstance&>(*logic.GetLevelInstance()); }
+  CSystemLevelInstance& Running(CSystem& logic) {
+    return static_cast<CSystemLevelInstance&>(*logic.GetLevelInstance());
+  }
 
   std::string folder;
   CDiskSaveFiles disk;

@@ -29,8 +29,8 @@ class CPerceptionWorld {
 
   tactical_test::CProbePlayer& Add(int32_t id, int32_t side, const CMatVector3& at) {
     base.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("p" + std::to_string(id), side));
-    auto character = std::make_unique<Logic::KS::CWorldCharacter>(id, *base.definitions.back(), base.catalogue,
-                                                                   nullptr, base.random, nullptr);
+    auto character = std::make_unique<Logic::KS::CWorldCharacter>(id, *base.definitions.back(), base.catalogue, nullptr,
+                                                                  base.random, nullptr);
     auto player = std::make_unique<tactical_test::CProbePlayer>(std::move(character), at);
     tactical_test::CProbePlayer& stored = *player;
     combat->AddPlayer(std::move(player), 0);

@@ -105,8 +105,7 @@ TEST_F(AIControlWorld, cover_holds_by_the_margin_and_distance_of_each_known_enem
   EXPECT_NEAR(level.GetCoverValue(point, 1), std::sin(0.5f) * 100.0f / 500.0f, 1e-4f);
   EXPECT_EQ(level.GetCoverValue(point, 2), 0.0f);
   EXPECT_NEAR(level.GetProtectionFrom(point, 1, CMatVector3(30 + 600, 0, 20 + 300)),
-              std::min(1.0f, std::sin(0.5f - std::atan2(300.0f, 600.0f)) * std::hypot(600.0f, 300.0f) / 500.0f),
-              1e-4f);
+              std::min(1.0f, std::sin(0.5f - std::atan2(300.0f, 600.0f)) * std::hypot(600.0f, 300.0f) / 500.0f), 1e-4f);
   // Beyond 45 degrees of margin the whole distance counts.
   point.AddSector(2, -2.0f, 2.0f);
   EXPECT_NEAR(level.GetCoverValue(point, 2), 100.0f / 500.0f, 1e-4f);

@@ -152,14 +152,9 @@ class CWalkingBehaviours : public CBehaviourSource {
       if ((goal - at).Length() > 3.0f) behaviour.Commands.push_back(CPlayerCommand::MakeGoto(goal, 0, 1.5f));
     };
     switch (function) {
-      case BehaviourFn::kReturnToPost:
-        walkTo(info.Assignment.GuardPosition);
-        return behaviour;
-      case BehaviourFn::kTacticalMove:
-        walkTo(static_cast<const TacticalMoveArgs*>(argument)->Target);
-        return behaviour;
-      default:
-        return GetStandardBehaviours().Make(function, priority, info, argument);
+      case BehaviourFn::kReturnToPost: walkTo(info.Assignment.GuardPosition); return behaviour;
+      case BehaviourFn::kTacticalMove: walkTo(static_cast<const TacticalMoveArgs*>(argument)->Target); return behaviour;
+      default: return GetStandardBehaviours().Make(function, priority, info, argument);
     }
   }
   bool AdvanceWaypoint(CBrainInfo&) override { return false; }

@@ -63,10 +63,13 @@ inline void ExpectSlotReloads(std::unique_ptr<Logic::KS::CSystem> logic,
                               const std::function<std::unique_ptr<Logic::KS::CSystem>()>& makeSystem) {
   CWorld& world = *logic->GetWorld();
   int32_t slot = -1;
-  ASSERT_TRUE(logic->GetSavegames().WriteSave(0, -1, world, [&](CBaseStreamOut& out) {
-    const uint8_t header[2] = {1, 1};
-    return out.Write(header, 2) && logic->Save(out);
-  }, &slot));
+  ASSERT_TRUE(logic->GetSavegames().WriteSave(
+      0, -1, world,
+      [&](CBaseStreamOut& out) {
+        const uint8_t header[2] = {1, 1};
+        return out.Write(header, 2) && logic->Save(out);
+      },
+      &slot));
   const Bytes saved = SaveRecord(world);
   const uint32_t next = logic->GetRandom().Next();
   logic.reset();

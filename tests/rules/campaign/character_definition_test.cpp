@@ -242,7 +242,7 @@ TEST(CharacterDefinitionFile, hiring_price_adds_the_value_of_the_starting_items_
   auto rifle = std::make_unique<CItemRecord>();
   rifle->InitWeapon(weapon, 12, 1);  // 755 at full condition
   CatalogueFixture::Register(catalogue, std::move(rifle));
-  CatalogueFixture::Register(catalogue, CatalogueFixture::Ammunition(13, 50, 10));  // a full box: 10 of 50 units
+  CatalogueFixture::Register(catalogue, CatalogueFixture::Ammunition(13, 50, 10));   // a full box: 10 of 50 units
   CatalogueFixture::Register(catalogue, CatalogueFixture::Ammunition(14, 250, 10));  // one box worth 50
   catalogue.ReadCharacters(
       "Character(\"Beryl\", 0) { HiringFee 3000 AddItem 12 AddItem 14 AddItem 99 }\n"

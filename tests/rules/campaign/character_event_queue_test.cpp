@@ -38,19 +38,20 @@ TEST(CharacterEventQueue, KindTableGivesPriorityCooldownAndAlwaysQueueForEveryRo
   };
   // Every row of the table, then kinds without a row of their own.
   const Case rows[] = {
-      {0, 0, 3.0f, false},   {1, 1, 3.0f, false},    {2, 0, 2.0f, false},   {3, 2, -1.0f, true},
-      {4, 2, -1.0f, true},   {5, 1, -1.0f, false},   {6, 0, 1.0f, false},   {7, 0, 2.0f, false},
-      {8, 0, 3.0f, false},   {9, 0, 600.0f, false},  {10, 0, 5.0f, false},  {11, 0, 3.0f, false},
-      {12, 0, 4.5f, false},  {13, 0, 5.0f, false},   {16, 1, 2.0f, false},  {17, 1, 5.0f, false},
-      {18, 1, -1.0f, false}, {21, 0, 5.0f, false},   {40, 1, 5.0f, false},  {41, 0, 1200.0f, false},
-      {42, 1, -1.0f, false}, {43, 1, -1.0f, false},  {44, 1, -1.0f, true},  {46, 1, -1.0f, true},
-      {47, 1, -1.0f, true},  {48, 1, -1.0f, true},   {49, 1, 1.0f, true},   {50, 1, 500.0f, true},
-      {53, 0, 10.0f, false}, {58, 0, 10.0f, false},  {69, 3, -1.0f, true},
+      {0, 0, 3.0f, false},   {1, 1, 3.0f, false},   {2, 0, 2.0f, false},  {3, 2, -1.0f, true},
+      {4, 2, -1.0f, true},   {5, 1, -1.0f, false},  {6, 0, 1.0f, false},  {7, 0, 2.0f, false},
+      {8, 0, 3.0f, false},   {9, 0, 600.0f, false}, {10, 0, 5.0f, false}, {11, 0, 3.0f, false},
+      {12, 0, 4.5f, false},  {13, 0, 5.0f, false},  {16, 1, 2.0f, false}, {17, 1, 5.0f, false},
+      {18, 1, -1.0f, false}, {21, 0, 5.0f, false},  {40, 1, 5.0f, false}, {41, 0, 1200.0f, false},
+      {42, 1, -1.0f, false}, {43, 1, -1.0f, false}, {44, 1, -1.0f, true}, {46, 1, -1.0f, true},
+      {47, 1, -1.0f, true},  {48, 1, -1.0f, true},  {49, 1, 1.0f, true},  {50, 1, 500.0f, true},
+      {53, 0, 10.0f, false}, {58, 0, 10.0f, false}, {69, 3, -1.0f, true},
   };
   static_assert(std::size(rows) == 31);
   std::vector<Case> cases(std::begin(rows), std::end(rows));
   for (int32_t kind = -1; kind <= 80; ++kind) {
-    const bool listed = std::any_of(std::begin(rows), std::end(rows), [kind](const Case& row) { return row.kind == kind; });
+    const bool listed =
+        std::any_of(std::begin(rows), std::end(rows), [kind](const Case& row) { return row.kind == kind; });
     if (!listed) cases.push_back({kind, 0, -1.0f, true});
   }
   cases.push_back({500, 0, -1.0f, true});

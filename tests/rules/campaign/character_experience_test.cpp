@@ -42,9 +42,8 @@ class CharacterExperience : public ::testing::Test {
 };
 
 TEST_F(CharacterExperience, ConstructionStartsAtTheExperienceOfTheLevel) {
-  const std::pair<int32_t, uint32_t> cases[] = {{0, 0},        {1, 0},       {2, 500},     {3, 1300},
-                                                {4, 2500},     {5, 4300},    {6, 7000},    {7, 10000},
-                                                {8, 13500},    {9, 18000},   {10, 23000},  {-3, 0}};
+  const std::pair<int32_t, uint32_t> cases[] = {{0, 0},    {1, 0},     {2, 500},   {3, 1300},  {4, 2500},   {5, 4300},
+                                                {6, 7000}, {7, 10000}, {8, 13500}, {9, 18000}, {10, 23000}, {-3, 0}};
   for (const auto& [level, experience] : cases) {
     const CWorldCharacterExperience record(level);
     EXPECT_EQ(record.GetExperience(), experience) << level;

@@ -21,7 +21,8 @@ class CharacterInventory : public ::testing::Test {
 
   // Fills the bag's non-weapon section with caps.
   void FillOtherSection(Inv& inventory) {
-    for (int32_t i = Inv::kFirstOtherBagSlot; i < Inv::kBagSlotCount; ++i) ASSERT_EQ(inventory.AddNewItem(kCap, false), i);
+    for (int32_t i = Inv::kFirstOtherBagSlot; i < Inv::kBagSlotCount; ++i)
+      ASSERT_EQ(inventory.AddNewItem(kCap, false), i);
   }
 
   Logic::KS::CCatalogue m_catalogue;
@@ -220,8 +221,10 @@ TEST_F(CharacterInventory, AStackThatDoesNotFitStaysWhereItWas) {
   ASSERT_NE(pistol, -1);
   const Inv withPistol = inventory;
   EXPECT_FALSE(inventory.EquipFromBag(Inv::kSlotWeapon, pistol));
-  for (int32_t slot = 0; slot < Inv::kBodySlotCount; ++slot) EXPECT_TRUE(inventory.IsSlotEqual(withPistol, slot)) << slot;
-  for (int32_t i = 0; i < Inv::kBagSlotCount; ++i) EXPECT_EQ(inventory.GetSlot(Inv::kSlotBag, i), withPistol.GetSlot(Inv::kSlotBag, i)) << i;
+  for (int32_t slot = 0; slot < Inv::kBodySlotCount; ++slot)
+    EXPECT_TRUE(inventory.IsSlotEqual(withPistol, slot)) << slot;
+  for (int32_t i = 0; i < Inv::kBagSlotCount; ++i)
+    EXPECT_EQ(inventory.GetSlot(Inv::kSlotBag, i), withPistol.GetSlot(Inv::kSlotBag, i)) << i;
   EXPECT_EQ(inventory.GetCarriedWeight(), withPistol.GetCarriedWeight());
   EXPECT_EQ(inventory.CountAmmunition(), 75);
   // Parked without its rounds, the rifle leaves them loaded; the pistol

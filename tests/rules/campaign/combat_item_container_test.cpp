@@ -42,8 +42,8 @@ class ContainerItem : public ::testing::Test {
 
   CCombatItemContainer& Add(int32_t kind, int32_t number, const std::vector<CItemSlot>& slots,
                             const Logic::CObject* source) {
-    return static_cast<CCombatItemContainer&>(world->combat->RegisterCombatItem(std::make_unique<CCombatItemContainer>(
-        *world->combat, CMatVector3(30, 0, 30), source, number, kind, slots)));
+    return static_cast<CCombatItemContainer&>(world->combat->RegisterCombatItem(
+        std::make_unique<CCombatItemContainer>(*world->combat, CMatVector3(30, 0, 30), source, number, kind, slots)));
   }
 
   bool Exists(int32_t id) { return world->combat->GetCombatItemById(id) != nullptr; }

@@ -24,9 +24,8 @@ TEST(CombatItemBase, OnlyItemsThatNeedNoDiscoveringRevealThemselves) {
   CLoggedListener listener(&world.log);
   world.combat->AddListener(&listener);
   CCombatItem& impact = world.AddItem(CCombatItem::kKindBulletImpact, CMatVector3(10, 0, 10));
-  CCombatItem& mine = world.combat->RegisterCombatItem(
-      std::make_unique<CCombatItem>(*world.combat, 2, -1, CCombatItem::kKindMine, 0.5f, CMatVector3(20, 0, 10), 1.0f,
-                                    nullptr));
+  CCombatItem& mine = world.combat->RegisterCombatItem(std::make_unique<CCombatItem>(
+      *world.combat, 2, -1, CCombatItem::kKindMine, 0.5f, CMatVector3(20, 0, 10), 1.0f, nullptr));
   CCombatItem& heap = world.combat->RegisterCombatItem(std::make_unique<Logic::KS::CCombatItemContainer>(
       *world.combat, CMatVector3(30, 0, 10), nullptr, -1, 0, std::vector<Logic::KS::CItemSlot>{}));
   EXPECT_EQ(mine.GetSide(), 2);
@@ -79,8 +78,8 @@ TEST(CombatItemBase, SightPointsAndClearances) {
   grenade.GetClearances(rays, clearances, 50.0f);
   ASSERT_EQ(clearances.size(), 8u);
   const float diagonal = std::sqrt(2.0f);
-  const std::vector<float> expected = {9.0f, 4.0f * diagonal, 4.0f, 4.0f * diagonal, 50.0f, 50.0f, 50.0f,
-                                       9.0f * diagonal};
+  const std::vector<float> expected = {9.0f,  4.0f * diagonal, 4.0f,  4.0f * diagonal,
+                                       50.0f, 50.0f,           50.0f, 9.0f * diagonal};
   for (size_t i = 0; i < 8; ++i) EXPECT_NEAR(clearances[i], expected[i], 1e-4f) << i;
 }
 

@@ -61,8 +61,8 @@ class CLoggedLayout : public CCombatPhysicsLayout {
 class CLoggedPhysics : public CCombatPhysics {
  public:
   CCombatPhysicsLayout* CreateActorLayout(const char* name, bool isStatic, int32_t a, int32_t b) override {
-    log.calls.push_back(std::string("layout ") + name + " " + std::to_string(isStatic) + " " + std::to_string(a) +
-                        " " + std::to_string(b));
+    log.calls.push_back(std::string("layout ") + name + " " + std::to_string(isStatic) + " " + std::to_string(a) + " " +
+                        std::to_string(b));
     layouts.push_back(std::make_unique<CLoggedLayout>(log));
     return layouts.back().get();
   }

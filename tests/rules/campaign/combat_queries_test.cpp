@@ -129,8 +129,8 @@ TEST(CombatQueries, CharactersInRadiusHonourFilterAndExcludedFlags) {
   };
   for (const CCase& test : cases) {
     std::vector<CPlayer*> out;
-    world.combat->QueryPlayersInRadius(CMatVector3(100, 0, 100), test.radius, out, CCombat::kGridMaskAll,
-                                       test.filter, test.excluded);
+    world.combat->QueryPlayersInRadius(CMatVector3(100, 0, 100), test.radius, out, CCombat::kGridMaskAll, test.filter,
+                                       test.excluded);
     std::vector<int32_t> ids = IdsOf(out);
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, test.ids) << test.filter.side << "/" << test.filter.relation << " r " << test.radius;
@@ -217,8 +217,8 @@ TEST(CombatDropItems, ADeadCharactersItemsFallIntoAHeapThatLaterDropsJoin) {
 
 TEST(CombatDropItems, AContainerOfAnotherKindGetsAHeapBesideIt) {
   CTacticalWorld world;
-  world.combat->RegisterCombatItem(std::make_unique<CCombatItemContainer>(
-      *world.combat, CMatVector3(60, 0, 60), nullptr, 12, 3, std::vector<CItemSlot>{}));
+  world.combat->RegisterCombatItem(std::make_unique<CCombatItemContainer>(*world.combat, CMatVector3(60, 0, 60),
+                                                                          nullptr, 12, 3, std::vector<CItemSlot>{}));
   world.combat->Update(0.0f, true);
   world.combat->DropItems(false, false, CMatVector3(61, 0, 60), {Slot(tactical_fixtures::kMedikit, 1)});
   ASSERT_EQ(world.combat->GetCombatItems().size(), 2u);

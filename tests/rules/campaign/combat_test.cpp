@@ -41,9 +41,17 @@ TEST(CombatUpdate, RunsEveryPartInOrderAndDropsFinishedItems) {
 
   world.combat->Update(0.1f, false);
 
-  const std::vector<std::string> expected = {
-      "knowledge hostiles", "item 0", "item 1", "listener removed 1", "item 2", "player 1", "player 2",
-      "vehicle 5",          "groups", "areas",  "tracker"};
+  const std::vector<std::string> expected = {"knowledge hostiles",
+                                             "item 0",
+                                             "item 1",
+                                             "listener removed 1",
+                                             "item 2",
+                                             "player 1",
+                                             "player 2",
+                                             "vehicle 5",
+                                             "groups",
+                                             "areas",
+                                             "tracker"};
   EXPECT_EQ(world.log, expected);
   EXPECT_EQ(world.combat->GetCombatItemById(1), nullptr);
   EXPECT_NE(world.combat->GetCombatItemById(2), nullptr);
@@ -66,7 +74,8 @@ TEST(CombatUpdate, ItemsRemovedDuringTheWalkLeaveOnceAndSafely) {
   world.combat->Update(0.1f, false);
 
   const std::vector<std::string> expected = {"knowledge calm", "item 0", "listener removed 1", "listener removed 0",
-                                             "item 2", "item 3", "listener removed 2", "groups", "areas", "tracker"};
+                                             "item 2",         "item 3", "listener removed 2", "groups",
+                                             "areas",          "tracker"};
   EXPECT_EQ(world.log, expected);
   std::vector<CCombatItem*> left;
   world.combat->GetCombatItemsOfKind(left, CCombatItem::kKindAny);
@@ -161,10 +170,10 @@ TEST(CombatRegistry, ListenersHearRegistrationRemovalAndStateChanges) {
   world.combat->RemoveCombatItem(9);
   world.combat->RemoveCombatItem(door.GetId());
 
-  const std::vector<std::string> expected = {
-      "first object 0",      "second object 0",      "first state 0 2>1",      "second state 0 2>1",
-      "first added 0",       "first event 0",        "second added 0",         "second event 0",
-      "first player removed 3", "second player removed 3", "first removed 0", "second removed 0"};
+  const std::vector<std::string> expected = {"first object 0",          "second object 0", "first state 0 2>1",
+                                             "second state 0 2>1",      "first added 0",   "first event 0",
+                                             "second added 0",          "second event 0",  "first player removed 3",
+                                             "second player removed 3", "first removed 0", "second removed 0"};
   EXPECT_EQ(world.log, expected);
   EXPECT_EQ(world.combat->GetPlayerById(3), nullptr);
   // The id stays in its group list.
@@ -203,8 +212,7 @@ TEST(CombatRegistry, DamagedObjectRemovesItemsSharingItsVisualParts) {
 
   world.combat->OnItemObjectState(door, CCombatItem::kStateClosed, CCombatItem::kStateDamaged);
 
-  const std::vector<std::string> expected = {"listener object state 0 2>3", "listener removed 3",
-                                             "listener removed 1"};
+  const std::vector<std::string> expected = {"listener object state 0 2>3", "listener removed 3", "listener removed 1"};
   EXPECT_EQ(world.log, expected);
   std::vector<CCombatItem*> left;
   world.combat->GetCombatItemsOfKind(left, CCombatItem::kKindAny);

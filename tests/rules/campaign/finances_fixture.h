@@ -50,9 +50,7 @@ class CRecordingStatistics : public Logic::KS::CNetwork {
 // The runtime generator's draws, in order; 0 once they run out.
 class CScriptedRandomSource : public CBaseRandomSource {
  public:
-  explicit CScriptedRandomSource(std::vector<int32_t> draws) : m_draws(std::move(draws)) {
-    BaseSetRandomSource(this);
-  }
+  explicit CScriptedRandomSource(std::vector<int32_t> draws) : m_draws(std::move(draws)) { BaseSetRandomSource(this); }
   ~CScriptedRandomSource() override { BaseSetRandomSource(nullptr); }
 
   void Srand(uint32_t) override {}
@@ -89,18 +87,14 @@ inline const Logic::KS::CItemRecord* AddItem(Logic::KS::CCatalogue& catalogue, c
       record->InitAmmunition(data, spec.index, 1);
       break;
     }
-    case kItemTypeClothing:
-      record->InitClothing(CItemClothingData{}, spec.index, 1);
-      break;
+    case kItemTypeClothing: record->InitClothing(CItemClothingData{}, spec.index, 1); break;
     case kItemTypeItem: {
       CItemUsesData data;
       data.charges = 3;
       record->InitItem(data, spec.index, 1);
       break;
     }
-    case kItemTypeAttachment:
-      record->InitAttachment(CItemAttachmentData{}, spec.index, 1);
-      break;
+    case kItemTypeAttachment: record->InitAttachment(CItemAttachmentData{}, spec.index, 1); break;
     case kItemTypeConsumable: {
       CItemConsumableData data;
       data.stackSize = 5;

@@ -11,8 +11,8 @@ TEST(GameTime, tick_reports_the_boundaries_the_new_value_lies_on) {
     uint32_t before;
     uint32_t bits;
   };
-  for (const Case& c : {Case{0, 0}, Case{58, 0}, Case{59, 1}, Case{3599, 1 | 2}, Case{86399, 1 | 2 | 4},
-                        Case{31535999, 15}}) {
+  for (const Case& c :
+       {Case{0, 0}, Case{58, 0}, Case{59, 1}, Case{3599, 1 | 2}, Case{86399, 1 | 2 | 4}, Case{31535999, 15}}) {
     CGameTime time(c.before);
     EXPECT_EQ(time.Tick(), c.bits) << c.before;
     EXPECT_EQ(time.GetSeconds(), c.before + 1);
@@ -40,11 +40,11 @@ TEST(GameTime, formats_time_of_day_and_day_of_year_without_seconds) {
     bool shortForm;
     const char* text;
   };
-  for (const Case& c : {Case{54000, true, "15:00"}, Case{54000, false, " 0:15:00"},
-                        Case{3 * 86400 + 7 * 3600 + 5 * 60 + 59, false, " 3:07:05"},
-                        Case{3 * 86400 + 7 * 3600 + 5 * 60 + 59, true, "07:05"},
-                        Case{365 * 86400 + 60, false, " 0:00:01"}, Case{123 * 86400, false, "123:00:00"},
-                        Case{0xFFFFFFFFu, false, "70:06:28"}}) {
+  for (const Case& c :
+       {Case{54000, true, "15:00"}, Case{54000, false, " 0:15:00"},
+        Case{3 * 86400 + 7 * 3600 + 5 * 60 + 59, false, " 3:07:05"},
+        Case{3 * 86400 + 7 * 3600 + 5 * 60 + 59, true, "07:05"}, Case{365 * 86400 + 60, false, " 0:00:01"},
+        Case{123 * 86400, false, "123:00:00"}, Case{0xFFFFFFFFu, false, "70:06:28"}}) {
     EXPECT_EQ(CGameTime(c.seconds).Format(c.shortForm), c.text) << c.seconds;
   }
 }

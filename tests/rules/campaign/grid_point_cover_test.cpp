@@ -28,10 +28,10 @@ TEST(GridPointCover, CoverRayCountsHitsFromTwoAndAHalfToFifteenUnits) {
     bool cover;
   };
   const std::vector<CCase> cases = {
-      {2.0f, CRayWorld::kGroupStatic, false}, {2.5f, CRayWorld::kGroupStatic, true},
-      {8.0f, CRayWorld::kGroupStatic, true},  {8.0f, CRayWorld::kGroupTerrain, true},
+      {2.0f, CRayWorld::kGroupStatic, false},   {2.5f, CRayWorld::kGroupStatic, true},
+      {8.0f, CRayWorld::kGroupStatic, true},    {8.0f, CRayWorld::kGroupTerrain, true},
       {8.0f, CRayWorld::kGroupBuilding, false},  // not in the mask
-      {15.0f, CRayWorld::kGroupStatic, true}, {15.5f, CRayWorld::kGroupStatic, false},
+      {15.0f, CRayWorld::kGroupStatic, true},   {15.5f, CRayWorld::kGroupStatic, false},
       {0.0f, CRayWorld::kGroupStatic, false},
   };
   for (const CCase& test : cases) {

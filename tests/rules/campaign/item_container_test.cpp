@@ -170,12 +170,12 @@ TEST_F(ItemContainer, slot_mark_names_the_highest_occupied_entry_after_every_cha
   container.SetSlot(5, CItemSlot());  // an empty entry above the mark
   container.SetSlot(8, CItemSlot());
   const std::vector<std::function<bool()>> steps = {
-      [&] { return container.AddItem(Rifle()); },              // fills entry 5
-      [&] { return container.AddItem(Units(kRounds, 30)); },   // fills entry 8
-      [&] { return container.AddItem(Units(kRounds, 40)); },   // tops up 8, the rest under 1
-      [&] { return container.AddItem(Units(kGem, 2)); },       // under 2
+      [&] { return container.AddItem(Rifle()); },             // fills entry 5
+      [&] { return container.AddItem(Units(kRounds, 30)); },  // fills entry 8
+      [&] { return container.AddItem(Units(kRounds, 40)); },  // tops up 8, the rest under 1
+      [&] { return container.AddItem(Units(kGem, 2)); },      // under 2
       [&] { return container.RemoveSlot(8); },
-      [&] { return container.AddItem(Units(kGem, 5)); },       // tops up 2, the rest under 3
+      [&] { return container.AddItem(Units(kGem, 5)); },  // tops up 2, the rest under 3
   };
   for (size_t i = 0; i < steps.size(); ++i) {
     ASSERT_TRUE(steps[i]()) << i;
@@ -219,10 +219,8 @@ TEST_F(ItemContainer, saves_only_occupied_entries_and_reads_back_byte_identicall
   const std::vector<uint8_t> first = Saved(container);
   const std::vector<uint8_t> expected = {
       't', 'n', 'o', 'c', 1, 0,  // header
-      2, 0, 0, 0,                // two occupied entries
-      0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 90, 0,
-      6, 0, 0, 0, 2, 0, 33, 0, 0, 0, 0, 0,
-      6, 0, 0, 0,  // slot mark
+      2,   0,   0,   0,          // two occupied entries
+      0,   0,   0,   0,   1, 0, 1, 0, 0, 0, 90, 0, 6, 0, 0, 0, 2, 0, 33, 0, 0, 0, 0, 0, 6, 0, 0, 0,  // slot mark
   };
   EXPECT_EQ(first, expected);
 
@@ -242,7 +240,7 @@ TEST_F(ItemContainer, a_corrupt_record_is_refused_and_leaves_the_container_as_it
     return bytes;
   };
   std::vector<uint8_t> duplicate = {2, 0, 0, 0, 3, 0, 0, 0, 1, 0, 1, 0, 0, 0, 90, 0,
-                                    3, 0, 0, 0, 2, 0, 5, 0, 0, 0, 0, 0, 3, 0, 0, 0};
+                                    3, 0, 0, 0, 2, 0, 5, 0, 0, 0, 0, 0, 3, 0, 0,  0};
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;

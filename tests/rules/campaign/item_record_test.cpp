@@ -22,12 +22,12 @@ struct CWeaponPriceCase {
 
 TEST(ItemRecord, weapon_price_follows_the_formula_and_rounds_down_to_a_multiple_of_five) {
   const CWeaponPriceCase cases[] = {
-      {4.0f, 100, 30, 3, 30, 755},    // 2 x (3 + 75 + 300) = 756
-      {1.0f, 9, 1000, 0, 0, 5},       // formula 9
-      {1.0f, 4, 1000, 0, 0, 0},       // formula 4
-      {2.0f, 0, 0, 1, 0, 35},         // sqrt 2 x 25 = 35.35
-      {9.0f, 1500, 1, 0, 0, 0},       // 3 x 1.5 = 4.5
-      {-1.0f, 100, 30, 3, 30, 0},     // no square root of a negative range: no price
+      {4.0f, 100, 30, 3, 30, 755},          // 2 x (3 + 75 + 300) = 756
+      {1.0f, 9, 1000, 0, 0, 5},             // formula 9
+      {1.0f, 4, 1000, 0, 0, 0},             // formula 4
+      {2.0f, 0, 0, 1, 0, 35},               // sqrt 2 x 25 = 35.35
+      {9.0f, 1500, 1, 0, 0, 0},             // 3 x 1.5 = 4.5
+      {-1.0f, 100, 30, 3, 30, 0},           // no square root of a negative range: no price
       {1e30f, 100, 30, 3, 30, 2147483645},  // saturates instead of overflowing
   };
   for (const CWeaponPriceCase& c : cases) {

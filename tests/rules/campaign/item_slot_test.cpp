@@ -55,14 +55,11 @@ TEST(ItemSlot, value_and_sell_price_scale_the_price_by_amount_uses_or_condition)
     int32_t value;
     int32_t sellPrice;
   } cases[] = {
-      {MakeSlot(1, 1, 45, 0), 500, 333},
-      {MakeSlot(2, 10, 0, 0), 12, 8},
-      {MakeSlot(3, 1, 0, 0), 90, 90},  // collectibles sell for their full value
-      {MakeSlot(4, 1, 0, 1), 25, 16},
-      {MakeSlot(5, 1, 100, 0), 1, 0},  // no price: worth 1
-      {MakeSlot(1, 1, 0, 0), 1, 0},    // ruined: still worth 1
-      {MakeSlot(6, 1, 0, 3), 100, 66},
-      {CItemSlot(), 0, 0},
+      {MakeSlot(1, 1, 45, 0), 500, 333}, {MakeSlot(2, 10, 0, 0), 12, 8},
+      {MakeSlot(3, 1, 0, 0), 90, 90},                                     // collectibles sell for their full value
+      {MakeSlot(4, 1, 0, 1), 25, 16},    {MakeSlot(5, 1, 100, 0), 1, 0},  // no price: worth 1
+      {MakeSlot(1, 1, 0, 0), 1, 0},                                       // ruined: still worth 1
+      {MakeSlot(6, 1, 0, 3), 100, 66},   {CItemSlot(), 0, 0},
       {MakeSlot(77, 1, 0, 0), 0, 0},  // not in the catalogue
   };
   for (const auto& c : cases) {

@@ -70,10 +70,12 @@ TEST(LevelInfo, a_damaged_record_is_refused_and_changes_nothing) {
 
 TEST(LevelInfo, only_plain_level_names_below_the_levels_folder_are_accepted) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"tutorial.lvl", true},      {"sub\\x.lvl", true},        {"sub/x.lvl", true},
-      {"", false},                 {"..\\..\\secret.lvl", false}, {"sub\\..\\..\\x.lvl", false},
-      {"\\abs.lvl", false},        {"/etc/passwd", false},      {"c:\\x.lvl", false},
-      {"sub\\\\x.lvl", false},     {".\\x.lvl", false},         {std::string("a\nb.lvl"), false},
+      {"tutorial.lvl", true},        {"sub\\x.lvl", true},
+      {"sub/x.lvl", true},           {"", false},
+      {"..\\..\\secret.lvl", false}, {"sub\\..\\..\\x.lvl", false},
+      {"\\abs.lvl", false},          {"/etc/passwd", false},
+      {"c:\\x.lvl", false},          {"sub\\\\x.lvl", false},
+      {".\\x.lvl", false},           {std::string("a\nb.lvl"), false},
   };
   for (const auto& [name, plain] : cases) EXPECT_EQ(Logic::KS::IsPlainLevelFile(name), plain) << name;
 }

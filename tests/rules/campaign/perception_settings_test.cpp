@@ -26,7 +26,9 @@ TEST(PerceptionSettingsTest, ReadsNoiseEntriesInOrder) {
       {"unknown keyword costs its line", "Volume(3) Noise(9)\nNoise(11)\n", {0.11f}},
       {"keyword without bracket uses no weight", "Noise 12\nNoise(13)\n", {0.13f}},
       {"line without identifier ends the reading", "Noise(1)\n(2)\nNoise(3)\n", {0.01f}},
-      {"values a product by 0.01 misses", "Noise(10)\nNoise(99)\nNoise(-997)\nNoise(160)\n", {0.1f, 0.99f, -9.97f, 1.6f}},
+      {"values a product by 0.01 misses",
+       "Noise(10)\nNoise(99)\nNoise(-997)\nNoise(160)\n",
+       {0.1f, 0.99f, -9.97f, 1.6f}},
       {"empty text", "", {}},
   };
   for (const SettingsCase& c : cases) {

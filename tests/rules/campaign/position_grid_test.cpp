@@ -8,7 +8,8 @@ namespace {
 
 using Logic::KS::CPositionGrid;
 
-std::vector<uint32_t> GridQuery(CPositionGrid& grid, const CMatVector3& at, float radius, uint32_t excluded = 0xFFFFFFFFu) {
+std::vector<uint32_t> GridQuery(CPositionGrid& grid, const CMatVector3& at, float radius,
+                                uint32_t excluded = 0xFFFFFFFFu) {
   std::vector<uint32_t> ids;
   grid.QueryIds(at, radius, ids, excluded);
   return ids;
@@ -47,10 +48,10 @@ TEST(PositionGrid, radius_is_strict_3d_distance_and_the_excluded_id_is_skipped) 
   CPositionGrid grid(0, 0, 2880, 2880, 80);
   const CMatVector3 centre(400, 0, 400);
   grid.Insert(1, centre);
-  grid.Insert(2, CMatVector3(400 + 80, 0, 400));      // exactly at the radius
-  grid.Insert(3, CMatVector3(400 + 79.9f, 0, 400));   // just inside
-  grid.Insert(4, CMatVector3(400, 60, 400 + 60));     // y counts: distance 84.85
-  grid.Insert(5, CMatVector3(400 - 150, 0, 400));     // two cells away
+  grid.Insert(2, CMatVector3(400 + 80, 0, 400));     // exactly at the radius
+  grid.Insert(3, CMatVector3(400 + 79.9f, 0, 400));  // just inside
+  grid.Insert(4, CMatVector3(400, 60, 400 + 60));    // y counts: distance 84.85
+  grid.Insert(5, CMatVector3(400 - 150, 0, 400));    // two cells away
   EXPECT_EQ(GridQuery(grid, centre, 80), (std::vector<uint32_t>{1, 3}));
   EXPECT_EQ(GridQuery(grid, centre, 80, 1), (std::vector<uint32_t>{3}));
   EXPECT_EQ(GridQuery(grid, centre, 200, 1).size(), 4u);
@@ -77,8 +78,8 @@ TEST(PositionGrid, positions_on_the_far_edges_go_into_the_last_cells) {
 TEST(PositionGrid, a_257th_occupied_cell_is_refused_while_filled_cells_still_take_entries) {
   CPositionGrid grid(0, 0, 2880, 2880, 80);
   for (uint32_t i = 0; i < 256; ++i) {
-    ASSERT_TRUE(grid.Insert(i, CMatVector3(40.0f + 80.0f * static_cast<float>(i % 36), 0,
-                                           40.0f + 80.0f * static_cast<float>(i / 36))));
+    ASSERT_TRUE(grid.Insert(
+        i, CMatVector3(40.0f + 80.0f * static_cast<float>(i % 36), 0, 40.0f + 80.0f * static_cast<float>(i / 36))));
   }
   const CMatVector3 next(40.0f + 80.0f * (256 % 36), 0, 40.0f + 80.0f * (256 / 36));
   EXPECT_FALSE(grid.Insert(999, next));

@@ -35,10 +35,12 @@ CQuestDefinitionMap Read(const std::string& text) {
 TEST(QuestFileTest, EntriesTakeTheirKeysInOrderWithDefaults) {
   const std::string text = Kit::WriteQuestsFile({
       {3, "Giver", 2, {"ConditionKillType \"Raider\" 4", "RewardMoney 1500", "TimeLimit 5", "UnlockedByDefault"}},
-      {4, "Other", 0, {"ConditionItems 7 2", "ConditionConquerLocation 3", "ConditionVisitArea 'well' 1",
-                       "RewardItem 7 1", "RewardItem 8 2", "RewardJoin 5", "RewardUnlockQuest 3",
-                       "RewardUnlockTrader \"Mira\"", "RewardAchievement 9", "RewardEmail 12",
-                       "setdestinationnpc \"Dest\"", "ReportFile 2", "ActiveByDefault"}},
+      {4,
+       "Other",
+       0,
+       {"ConditionItems 7 2", "ConditionConquerLocation 3", "ConditionVisitArea 'well' 1", "RewardItem 7 1",
+        "RewardItem 8 2", "RewardJoin 5", "RewardUnlockQuest 3", "RewardUnlockTrader \"Mira\"", "RewardAchievement 9",
+        "RewardEmail 12", "setdestinationnpc \"Dest\"", "ReportFile 2", "ActiveByDefault"}},
   });
   const CQuestDefinitionMap definitions = Read("// quests\nSomething else here\n" + text);
   ASSERT_EQ(definitions.size(), 2u);
@@ -70,7 +72,8 @@ TEST(QuestFileTest, EntriesTakeTheirKeysInOrderWithDefaults) {
   EXPECT_FALSE(four.conditions[0]->Accumulates());
   EXPECT_EQ(four.conditions[1]->GetTarget(), 1);
   EXPECT_EQ(dynamic_cast<const CWorldQuestConditionAreaEntered&>(*four.conditions[2]).GetAreaName(), "well");
-  std::vector<CQuestReward> expected = {CQuestReward(CQuestReward::kItem), CQuestReward(CQuestReward::kItem),
+  std::vector<CQuestReward> expected = {CQuestReward(CQuestReward::kItem),
+                                        CQuestReward(CQuestReward::kItem),
                                         CQuestReward(CQuestReward::kJoin),
                                         CQuestReward(CQuestReward::kUnlockQuest, 3),
                                         CQuestReward(CQuestReward::kUnlockTrader, std::string("Mira")),
@@ -88,11 +91,11 @@ TEST(QuestFileTest, MalformedEntriesAreSkippedAndLaterNumbersWin) {
     int32_t lineCountOfFirst;
   };
   const CCase cases[] = {
-      {"Quest(1, 'a', 3) { }\nQuest(1, 'b') { }", {1}, 0},            // the later entry replaces the earlier
-      {"Quest 1, 'a', 3) { }\nQuest(2, 'b', 1) { }", {2}, 1},         // no '(': ignored
-      {"Quest(1, 'a', 3 { }\nQuest(2, 'b', 1) { }", {1}, 3},          // ')' only in the next header: swallows it
-      {"Quest(1, 'a', 3)\nQuest(2, 'b', 1) { }", {2}, 1},             // no '{' after ')': ignored
-      {"Quest(1, 'a', 3) { }\n#\nQuest(2, 'b', 1) { }", {1}, 3},      // no word: the file ends
+      {"Quest(1, 'a', 3) { }\nQuest(1, 'b') { }", {1}, 0},           // the later entry replaces the earlier
+      {"Quest 1, 'a', 3) { }\nQuest(2, 'b', 1) { }", {2}, 1},        // no '(': ignored
+      {"Quest(1, 'a', 3 { }\nQuest(2, 'b', 1) { }", {1}, 3},         // ')' only in the next header: swallows it
+      {"Quest(1, 'a', 3)\nQuest(2, 'b', 1) { }", {2}, 1},            // no '{' after ')': ignored
+      {"Quest(1, 'a', 3) { }\n#\nQuest(2, 'b', 1) { }", {1}, 3},     // no word: the file ends
       {"Quest(1, 'a', 3) { TimeLimit 2 'x' TimeLimit 7 }", {1}, 3},  // a string ends the block
   };
   for (const CCase& test : cases) {
@@ -124,8 +127,7 @@ class QuestStateTest : public ::testing::Test {
   CDemoCampaign demo;
   int32_t count = 0;
 
-  std::unique_ptr<CQuestDefinition> Definition(const std::string& body, int32_t target, bool accumulates,
-                                               bool early) {
+  std::unique_ptr<CQuestDefinition> Definition(const std::string& body, int32_t target, bool accumulates, bool early) {
     auto definition = std::make_unique<CQuestDefinition>(9, "Giver", 1, body);
     definition->conditions.push_back(std::make_unique<CScriptedCondition>(target, accumulates, early, count));
     return definition;

@@ -31,9 +31,7 @@ class CFailingStreamOut : public CBaseStreamOut {
  public:
   CFailingStreamOut(CBaseStreamOut& target, int32_t failAt) : m_target(target), m_left(failAt) {}
   bool Write(const void* source, uint32_t count) override { return Pass() && m_target.Write(source, count); }
-  bool WriteValue(const void* source, uint32_t count) override {
-    return Pass() && m_target.WriteValue(source, count);
-  }
+  bool WriteValue(const void* source, uint32_t count) override { return Pass() && m_target.WriteValue(source, count); }
   bool Failed() const { return m_left < 0; }
 
  private:
@@ -192,7 +190,7 @@ TEST(SaveSlotOrderTest, ImpossibleDatesOfADamagedIndexStillSortConsistently) {
     return entry;
   };
   const std::vector<CSaveSlotEntry> entries = {
-      raw(32, 1, 2012, 10), raw(1, 2, 2012, 12), raw(1, 2, 2012, 11), raw(0, 0, 2012, 5),  raw(31, 12, 2011, 23),
+      raw(32, 1, 2012, 10), raw(1, 2, 2012, 12),  raw(1, 2, 2012, 11), raw(0, 0, 2012, 5),   raw(31, 12, 2011, 23),
       raw(1, 13, 2011, 1),  raw(200, 200, 0, 99), raw(1, 1, 2012, 0),  raw(40, 12, 2011, 3), raw(9, 1, 2012, 10)};
   // A strict weak ordering, as std::sort needs: irreflexive, transitive, and
   // "neither comes first" is transitive too.

@@ -20,11 +20,11 @@ TEST(ShopOrderTest, ShippingIsTheWeightTimesTheRateWithTheRateAsTheLeast) {
     bool express;
     int32_t shipping;
   } cases[] = {
-      {500, false, 85},     // 42 is below the least
-      {5000, true, 2250},   // 5000 * 450 / 1000
-      {1000, false, 85},    // exactly the least
-      {1012, false, 86},    // 86.02 truncated
-      {999, true, 450},     // 449.55 truncated, then the least
+      {500, false, 85},    // 42 is below the least
+      {5000, true, 2250},  // 5000 * 450 / 1000
+      {1000, false, 85},   // exactly the least
+      {1012, false, 86},   // 86.02 truncated
+      {999, true, 450},    // 449.55 truncated, then the least
       {20000, false, 1700},
   };
   for (const CCase& test : cases) {

@@ -219,15 +219,16 @@ TEST_F(CampaignTest, ADamagedSaveIsRefusedNamingTheRecordAndItsByte) {
   const size_t cut = troops + 20;
   const struct {
     const char* what;
-    size_t at;        // the byte damaged
-    uint8_t value;    // what it becomes
-    size_t size;      // the bytes the stream holds
+    size_t at;      // the byte damaged
+    uint8_t value;  // what it becomes
+    size_t size;    // the bytes the stream holds
     std::string said;
   } cases[] = {
       {"a character's tag", character, 0, saved.size(),
        "record \"char\" at byte " + std::to_string(character) + " (reading stopped at byte " +
            std::to_string(character + 6) + ")"},
-      {"the troop manager's version", troops + 4, 99, saved.size(), "record \"tmng\" at byte " + std::to_string(troops)},
+      {"the troop manager's version", troops + 4, 99, saved.size(),
+       "record \"tmng\" at byte " + std::to_string(troops)},
       {"a save cut inside the troop manager", 0, saved[0], cut, "record \"tmng\" at byte " + std::to_string(troops)},
       {"a save cut before its world", 0, saved[0], 3, "ends before its world"},
   };
@@ -258,9 +259,12 @@ TEST_F(CampaignTest, CombatCharactersTakeTheirSideAndRoleFromTheRules) {
     int32_t roleAfter;
   };
   const CCase cases[] = {
-      {"Brann Tolle", 0, 1, true, "Brann Tolle", 0, 8}, {"Aldo Venn", 6, 1, true, "Aldo Venn", 5, 6},
-      {"Hill Raider", 2, 1, true, "Morvane", 2, 3},     {"Hill Gunner", 2, 0, true, "Hill Gunner", 2, 8},
-      {"Villager", 0, 1, false, "", 0, 8},              {"Nobody", 2, 1, false, "", 0, 8},
+      {"Brann Tolle", 0, 1, true, "Brann Tolle", 0, 8},
+      {"Aldo Venn", 6, 1, true, "Aldo Venn", 5, 6},
+      {"Hill Raider", 2, 1, true, "Morvane", 2, 3},
+      {"Hill Gunner", 2, 0, true, "Hill Gunner", 2, 8},
+      {"Villager", 0, 1, false, "", 0, 8},
+      {"Nobody", 2, 1, false, "", 0, 8},
   };
   for (const CCase& test : cases) {
     CPlacementRole role;

@@ -33,10 +33,8 @@ TEST(Vehicle, armour_comes_off_every_amount_and_only_real_damage_records_the_att
     size_t attackers;
   };
   const Case cases[] = {
-      {100, 4, false, 280, CVehicle::kStateDamaged, 1},
-      {80, 4, false, 300, CVehicle::kStateIntact, 0},
-      {500, -1, false, 300, CVehicle::kStateIntact, 0},
-      {500, 4, true, 300, CVehicle::kStateIntact, 0},
+      {100, 4, false, 280, CVehicle::kStateDamaged, 1},   {80, 4, false, 300, CVehicle::kStateIntact, 0},
+      {500, -1, false, 300, CVehicle::kStateIntact, 0},   {500, 4, true, 300, CVehicle::kStateIntact, 0},
       {400, 4, false, -20, CVehicle::kStateDestroyed, 1},
   };
   for (const Case& c : cases) {
@@ -87,9 +85,8 @@ TEST(Vehicle, record_keeps_side_hit_points_armour_states_and_attackers) {
   tank.ApplyDamage(130, 7, false);
   const std::vector<uint8_t> bytes = Save(tank);
   // Tag "cvhl", version 1, then seven 32-bit values and the two ids.
-  const std::vector<uint8_t> expected = {
-      'l', 'h', 'v', 'c', 1,   0, 2, 0, 0, 0, 230, 0, 0, 0, 80, 0, 0, 0, 1, 0, 0, 0,
-      0,   0,   0,   0,   2,   0, 0, 0, 4, 0, 0,   0, 7, 0, 0,  0};
+  const std::vector<uint8_t> expected = {'l', 'h', 'v', 'c', 1, 0, 2, 0, 0, 0, 230, 0, 0, 0, 80, 0, 0, 0, 1,
+                                         0,   0,   0,   0,   0, 0, 0, 2, 0, 0, 0,   4, 0, 0, 0,  7, 0, 0, 0};
   EXPECT_EQ(bytes, expected);
 
   CVehicle loaded(3, CVehicle::kTypeTank, 2, CMatVector3(1, 2, 3), 0.5f, 300, 80, 500);

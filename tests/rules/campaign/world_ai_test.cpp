@@ -90,8 +90,7 @@ TEST_F(WorldAITest, RecruitsAgeAndAttackWhenSixVeteransHaveFormed) {
   const CWorldObjectNPCSquad& attack = *troops.squads.back();
   // One player city: six soldiers; the two newest recruits first, then the
   // oldest, once the back holds a level-2 recruit.
-  EXPECT_EQ(attack.GetMembers(),
-            (std::vector<std::string>{"s2l1", "s2l1", "s2l5", "s2l5", "s2l5", "s2l5"}));
+  EXPECT_EQ(attack.GetMembers(), (std::vector<std::string>{"s2l1", "s2l1", "s2l5", "s2l5", "s2l5", "s2l5"}));
   EXPECT_EQ(attack.GetSide(), 2);
   EXPECT_EQ(attack.GetDestination(), map.GetLocations().GetLocation(1));
   EXPECT_FALSE(attack.IsRouteEmpty());

@@ -38,9 +38,8 @@ class WorldCharacter : public ::testing::Test {
 
   Ch& Add(std::unique_ptr<CCharacterDefinition> definition) {
     m_definitions.push_back(std::move(definition));
-    m_characters.push_back(
-        std::make_unique<Ch>(static_cast<int32_t>(m_characters.size()), *m_definitions.back(), m_catalogue, &m_time,
-                             m_random, &m_network));
+    m_characters.push_back(std::make_unique<Ch>(static_cast<int32_t>(m_characters.size()), *m_definitions.back(),
+                                                m_catalogue, &m_time, m_random, &m_network));
     return *m_characters.back();
   }
 
@@ -85,13 +84,20 @@ TEST_F(WorldCharacter, DerivedAttributesFollowTheirFormulas) {
     float expected;
   };
   const Case cases[] = {
-      {100, Ch::kDerivedViewRange, 400.0f},      {100, Ch::kDerivedSecondViewRange, 400.0f},
-      {100, Ch::kDerivedNearViewRange, 110.0f},  {0, Ch::kDerivedViewRange, 50.0f},
-      {0, Ch::kDerivedNearViewRange, 20.0f},     {50, Ch::kDerivedCarryingCapacity, 30000.0f},
-      {50, Ch::kDerivedBodyPower, 100.0f},       {50, Ch::kDerivedThrowRange, std::sqrt(9200.0f)},
-      {30, Ch::kDerivedSlowness, 70.0f * 0.01f}, {50, Ch::kDerivedSpeedFactor, 0.7f + 0.003f * 50.0f},
-      {50, Ch::kDerivedWeaponRange, 0.0f},       {50, 19, 0.0f},
-      {50, -1, 0.0f},                            {50, Ch::kDerivedHealingChance, 0.0f},
+      {100, Ch::kDerivedViewRange, 400.0f},
+      {100, Ch::kDerivedSecondViewRange, 400.0f},
+      {100, Ch::kDerivedNearViewRange, 110.0f},
+      {0, Ch::kDerivedViewRange, 50.0f},
+      {0, Ch::kDerivedNearViewRange, 20.0f},
+      {50, Ch::kDerivedCarryingCapacity, 30000.0f},
+      {50, Ch::kDerivedBodyPower, 100.0f},
+      {50, Ch::kDerivedThrowRange, std::sqrt(9200.0f)},
+      {30, Ch::kDerivedSlowness, 70.0f * 0.01f},
+      {50, Ch::kDerivedSpeedFactor, 0.7f + 0.003f * 50.0f},
+      {50, Ch::kDerivedWeaponRange, 0.0f},
+      {50, 19, 0.0f},
+      {50, -1, 0.0f},
+      {50, Ch::kDerivedHealingChance, 0.0f},
   };
   for (const Case& c : cases) {
     Ch& character = Make(c.value);
@@ -111,8 +117,8 @@ TEST_F(WorldCharacter, WeaponRangeGrowsWithTheGunTypeTraits) {
     float expected;
   };
   const Case cases[] = {
-      {{}, kSniper, 100.0f},  {{6}, kSniper, 110.0f},    {{6, 7}, kSniper, 132.0f}, {{7}, kSniper, 120.0f},
-      {{4, 5}, kSniper, 100.0f}, {{4}, kRifle, 55.0f}, {{0, 1}, kKnife, 2.0f},
+      {{}, kSniper, 100.0f},     {{6}, kSniper, 110.0f}, {{6, 7}, kSniper, 132.0f}, {{7}, kSniper, 120.0f},
+      {{4, 5}, kSniper, 100.0f}, {{4}, kRifle, 55.0f},   {{0, 1}, kKnife, 2.0f},
   };
   for (const Case& c : cases) {
     Ch& character = Make(50, 0, c.traits, {c.weapon});
@@ -131,7 +137,7 @@ class WorldCharacterMorale : public WorldCharacter {
     definition->relatedPersons[Logic::KS::kRelatedDisliked1] = "Dis1";
     definition->relatedPersons[Logic::KS::kRelatedLiked0] = "Like0";
     definition->relatedPersons[Logic::KS::kRelatedLiked1] = "Like1";
-    if (level == 0) definition->traits = {25};  // ShortSighted without glasses
+    if (level == 0) definition->traits = {25};      // ShortSighted without glasses
     if (level == 4) definition->traits = {24, 20};  // Untouched, NightOps
     if (level == 4) m_time.SetSeconds(2 * 3600);
     Ch& character = Add(std::move(definition));
@@ -174,8 +180,8 @@ TEST_F(WorldCharacterMorale, TraitsReadSquadNightHealthAndClothing) {
     int32_t expected;
   };
   // Alone, at noon, at full health, wearing nothing.
-  const Case alone[] = {{16, 3}, {17, 2}, {18, 2}, {19, 2}, {20, 2}, {21, 2}, {22, 2},
-                        {23, 2}, {24, 3}, {25, 1}, {26, 3}, {27, 2}};
+  const Case alone[] = {{16, 3}, {17, 2}, {18, 2}, {19, 2}, {20, 2}, {21, 2},
+                        {22, 2}, {23, 2}, {24, 3}, {25, 1}, {26, 3}, {27, 2}};
   for (const Case& c : alone) EXPECT_EQ(Make(50, 0, {c.trait}).GetMorale(), c.expected) << c.trait;
   // The morale thresholds: 10 is level 3, the loner with glasses and all
   // health stays at 20.
@@ -223,15 +229,15 @@ TEST_F(WorldCharacter, SkillChancesNeedTheRightHandItemAndItsRequirement) {
     float expected;
   };
   const Case cases[] = {
-      {kMedikit, Ch::kDerivedHealingChance, 50, 20.0f, 100.0f},      // 50 + 30 - 20 + 50, clamped
-      {kMedikit, Ch::kDerivedHealingChance, 9, 0.0f, 0.0f},          // Medical below the Requirement 10
-      {kMedikit, Ch::kDerivedHealingChance, 10, 75.5f, 15.0f},       // 40 - 75 + 50
-      {kToolkit, Ch::kDerivedHealingChance, 50, 20.0f, 30.0f},       // wrong kind: 0 - 20 + 50
+      {kMedikit, Ch::kDerivedHealingChance, 50, 20.0f, 100.0f},  // 50 + 30 - 20 + 50, clamped
+      {kMedikit, Ch::kDerivedHealingChance, 9, 0.0f, 0.0f},      // Medical below the Requirement 10
+      {kMedikit, Ch::kDerivedHealingChance, 10, 75.5f, 15.0f},   // 40 - 75 + 50
+      {kToolkit, Ch::kDerivedHealingChance, 50, 20.0f, 30.0f},   // wrong kind: 0 - 20 + 50
       {kToolkit, Ch::kDerivedToolChance, 40, 30.0f, 60.0f},
-      {kDefuseKit, Ch::kDerivedDisarmingChance, 40, 45.0f, 0.0f},   // 45 is below 50
+      {kDefuseKit, Ch::kDerivedDisarmingChance, 40, 45.0f, 0.0f},  // 45 is below 50
       {kDefuseKit, Ch::kDerivedDisarmingChance, 40, 40.0f, 50.0f},
       {kLockPick, Ch::kDerivedLockPickingChance, 60, 10.0f, 100.0f},
-      {kCrowbar, Ch::kDerivedLockPickingChance, 60, 10.0f, 0.0f},   // forcing tool, not a pick
+      {kCrowbar, Ch::kDerivedLockPickingChance, 60, 10.0f, 0.0f},  // forcing tool, not a pick
       {kCrowbar, Ch::kDerivedForcingChance, 60, 60.0f, 50.0f},
       {kMine, Ch::kDerivedMinePlantingChance, 30, 0.0f, 80.0f},
       {kExplosive, Ch::kDerivedExplosivePlantingChance, 30, 90.0f, 0.0f},
@@ -263,9 +269,9 @@ TEST_F(WorldCharacter, ActionRollsDrawOnceAgainstTheirChance) {
   };
   // Every attribute and skill 100: chances of 100 succeed, missing items fail.
   const Case cases[] = {{1, kMine, 0.0f, 1},    {1, kDefuseKit, 0.0f, 1}, {1, kToolkit, 0.0f, 1},
-                        {2, kMine, 0.0f, 1},    {4, kLockPick, 0.0f, 1}, {4, kToolkit, 0.0f, 1},
-                        {4, kCrowbar, 0.0f, 1}, {7, kCrowbar, 0.0f, 1},  {7, kLockPick, 0.0f, 1},
-                        {3, kMine, 0.0f, 0},    {5, kMine, 0.0f, 0},     {9, kMine, 0.0f, 0}};
+                        {2, kMine, 0.0f, 1},    {4, kLockPick, 0.0f, 1},  {4, kToolkit, 0.0f, 1},
+                        {4, kCrowbar, 0.0f, 1}, {7, kCrowbar, 0.0f, 1},   {7, kLockPick, 0.0f, 1},
+                        {3, kMine, 0.0f, 0},    {5, kMine, 0.0f, 0},      {9, kMine, 0.0f, 0}};
   const int32_t expected[] = {1, 1, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -311,8 +317,8 @@ TEST_F(WorldCharacter, ArmourAbsorbsByZoneAndWearsDown) {
   };
   // Torso 10 + vest 20, cap 5 + gas mask 1, legs 4 + feet 2, all at full
   // condition so that nothing misses.
-  const Case cases[] = {{1, 50, 1.0f, 20},  {1, 50, 0.5f, 35}, {0, 50, 1.0f, 44}, {2, 50, 1.0f, 44},
-                        {3, 3, 1.0f, 0},    {5, 50, 1.0f, 36}, {4, 50, 1.0f, 50}, {1, 50, 0.0f, 50}};
+  const Case cases[] = {{1, 50, 1.0f, 20}, {1, 50, 0.5f, 35}, {0, 50, 1.0f, 44}, {2, 50, 1.0f, 44},
+                        {3, 3, 1.0f, 0},   {5, 50, 1.0f, 36}, {4, 50, 1.0f, 50}, {1, 50, 0.0f, 50}};
   for (const Case& c : cases) {
     Ch& character = Make(200, 0, {}, {kTorso, kVest, kCap, kGasMask, kLegs, kFeet});
     uint32_t damage = c.damage;
@@ -322,8 +328,7 @@ TEST_F(WorldCharacter, ArmourAbsorbsByZoneAndWearsDown) {
     EXPECT_EQ(character.GetHealth(), 200.0f - static_cast<float>(c.expected)) << "zone " << c.zone;
     EXPECT_EQ(character.GetStatistics().GetCounter(CWorldCharacterStatistics::kDamageTaken),
               static_cast<int32_t>(c.expected));
-    const int16_t torsoCondition =
-        character.GetInventory().GetSlot(CWorldCharacterInventory::kSlotTorso, 0).condition;
+    const int16_t torsoCondition = character.GetInventory().GetSlot(CWorldCharacterInventory::kSlotTorso, 0).condition;
     EXPECT_EQ(torsoCondition, (c.armourFactor > 0.0f && (c.zone == 1 || c.zone == 5)) ? 99 : 100);
   }
 
@@ -450,8 +455,8 @@ TEST_F(WorldCharacter, WoundsLowerAnAttributeOnceAndTheLimitsWithIt) {
 }
 
 TEST_F(WorldCharacter, RoundingTruncatesThenRoundsPositiveHalvesUp) {
-  const std::pair<float, int32_t> cases[] = {{2.5f, 3},  {2.49f, 2},   {-2.5f, -2}, {-2.7f, -2},
-                                             {0.0f, 0},  {1e20f, INT32_MAX}, {-1e20f, INT32_MIN}, {NAN, 0}};
+  const std::pair<float, int32_t> cases[] = {{2.5f, 3}, {2.49f, 2},         {-2.5f, -2},         {-2.7f, -2},
+                                             {0.0f, 0}, {1e20f, INT32_MAX}, {-1e20f, INT32_MIN}, {NAN, 0}};
   for (const auto& [value, expected] : cases) EXPECT_EQ(Ch::Round(value), expected) << value;
 }
 
@@ -644,9 +649,12 @@ TEST_F(WorldCharacter, StandingQueriesFollowSideAndDefinition) {
     bool available;
     int32_t deathMode;
   };
-  const Case cases[] = {{0, 0, 0, false, true, 1},         {3, 0, 0, true, true, 1},
-                        {4, 4, 0, false, true, 0},         {2, 2, 0, false, false, 0},
-                        {2, 5, Ch::kFlagReleased, false, true, 2}, {1, 1, 0, false, false, 1}};
+  const Case cases[] = {{0, 0, 0, false, true, 1},
+                        {3, 0, 0, true, true, 1},
+                        {4, 4, 0, false, true, 0},
+                        {2, 2, 0, false, false, 0},
+                        {2, 5, Ch::kFlagReleased, false, true, 2},
+                        {1, 1, 0, false, false, 1}};
   for (const Case& c : cases) {
     Ch& character = Make(50, c.definitionSide);
     character.SetSide(c.side);

@@ -75,7 +75,8 @@ TEST(WorldHiring, an_accepted_hire_pays_the_price_and_the_team_is_full_only_befo
   EXPECT_EQ(paid.kind, CWorldFinances::kKindHiringFee);
   EXPECT_EQ(paid.amount, -800);
   // The balance itself still pays.
-  ASSERT_EQ(world.HireCharacter(Character("Extra One"), world.GetFinances().GetBalance() - 39000), CWorld::kHireAccepted);
+  ASSERT_EQ(world.HireCharacter(Character("Extra One"), world.GetFinances().GetBalance() - 39000),
+            CWorld::kHireAccepted);
   for (const char* name : {"Extra Two", "Extra Three", "Brann Tolle", "Ilse Varga"})
     ASSERT_EQ(world.HireCharacter(Character(name), 100), CWorld::kHireAccepted) << name;
   EXPECT_EQ(world.CheckHire(Character("Otto Kern"), 100), CWorld::kHireTeamFull);

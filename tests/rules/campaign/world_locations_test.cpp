@@ -262,8 +262,8 @@ TEST(WorldObjectLocation, MeasuresFromItsNearestAreaAndSeesByKind) {
     int32_t function;
     float sight;
   };
-  for (const CSightCase& c : {CSightCase{false, 14, 120.0f}, CSightCase{true, 12, 480.0f},
-                              CSightCase{true, 1, 160.0f}, CSightCase{false, 1, 80.0f}}) {
+  for (const CSightCase& c : {CSightCase{false, 14, 120.0f}, CSightCase{true, 12, 480.0f}, CSightCase{true, 1, 160.0f},
+                              CSightCase{false, 1, 80.0f}}) {
     CWorldObjectLocation location(3, 0, {}, "s", c.city, c.function, 0, 0, 0, {}, 52, nullptr, nullptr);
     EXPECT_EQ(location.GetPerception()->GetSightRadius(), c.sight);
     EXPECT_EQ(location.IsKnown(), c.city);

@@ -132,14 +132,13 @@ TEST(WorldMapSetting, PrepareSplitsWrittenAmountsIntoStacks) {
   CWorldMapSetting setting;
   CWorldMapSetting::CContainerState& box = setting.GetContainerState(3);
   box.state = 1;
-  box.items = {Slot(tactical_fixtures::kFood, 7), Slot(999, 4), Slot(tactical_fixtures::kRifle, 2),
-               Slot(tactical_fixtures::kMedikit, 1), Slot(tactical_fixtures::kFood, 0),
-               Slot(tactical_fixtures::kAmmo9, -3)};
+  box.items = {Slot(tactical_fixtures::kFood, 7),  Slot(999, 4),
+               Slot(tactical_fixtures::kRifle, 2), Slot(tactical_fixtures::kMedikit, 1),
+               Slot(tactical_fixtures::kFood, 0),  Slot(tactical_fixtures::kAmmo9, -3)};
   ASSERT_TRUE(setting.PrepareContainers(catalogue));
   const std::vector<CItemSlot> expected = {
-      Slot(tactical_fixtures::kFood, 5),        Slot(tactical_fixtures::kFood, 2),
-      Slot(tactical_fixtures::kRifle, 1, 100),  Slot(tactical_fixtures::kRifle, 1, 100),
-      Slot(tactical_fixtures::kMedikit, 1, 0, 5)};
+      Slot(tactical_fixtures::kFood, 5), Slot(tactical_fixtures::kFood, 2), Slot(tactical_fixtures::kRifle, 1, 100),
+      Slot(tactical_fixtures::kRifle, 1, 100), Slot(tactical_fixtures::kMedikit, 1, 0, 5)};
   EXPECT_EQ(setting.GetContainerState(3).items, expected);
   EXPECT_EQ(setting.GetContainerState(3).state, 1);
   EXPECT_FALSE(setting.PrepareContainers(catalogue));
@@ -167,8 +166,8 @@ TEST(WorldMapSetting, StoresTheRunningLevelsDoorsContainersSpotsAndMines) {
   setting.GetDoorState(11) = {true, true, -1, 5};  // no longer in the level
   setting.GetLooseContainers().push_back({});
 
-  auto& door = static_cast<CCombatItemDoor&>(combat.RegisterCombatItem(
-      std::make_unique<CCombatItemDoor>(combat, CMatVector3(5, 0, 5), nullptr, 8, 4)));
+  auto& door = static_cast<CCombatItemDoor&>(
+      combat.RegisterCombatItem(std::make_unique<CCombatItemDoor>(combat, CMatVector3(5, 0, 5), nullptr, 8, 4)));
   door.SetState(CCombatItem::kStateOpen);
   door.Update(1.0f);  // the leaves swing open
   door.SetLock(-1);
@@ -178,8 +177,8 @@ TEST(WorldMapSetting, StoresTheRunningLevelsDoorsContainersSpotsAndMines) {
       std::vector<CItemSlot>{Slot(tactical_fixtures::kRifle, 1, 80), Slot(tactical_fixtures::kFood, 2)})));
   chest.SetState(CCombatItem::kStateOpen);
   combat.RegisterCombatItem(std::make_unique<CNumberedSpot>(combat, 2));
-  combat.RegisterCombatItem(std::make_unique<CCombatItem>(combat, 2, 7, CCombatItem::kKindMine, 0.5f,
-                                                          CMatVector3(9, 0, 9), 1.0f, nullptr));
+  combat.RegisterCombatItem(
+      std::make_unique<CCombatItem>(combat, 2, 7, CCombatItem::kKindMine, 0.5f, CMatVector3(9, 0, 9), 1.0f, nullptr));
   world.combat->DropItems(true, true, CMatVector3(50, 0, 50), {Slot(tactical_fixtures::kMine, 1)});
   world.AddItem(CCombatItem::kKindGrenade, CMatVector3(1, 1, 1));
   world.knowledge->known.push_back(door.GetId());
@@ -193,8 +192,8 @@ TEST(WorldMapSetting, StoresTheRunningLevelsDoorsContainersSpotsAndMines) {
   const CWorldMapSetting::CContainerState& stored = setting.GetContainers().at(12345);
   EXPECT_EQ(stored.state, CCombatItem::kStateOpen);
   EXPECT_FALSE(stored.known);
-  EXPECT_EQ(stored.items, (std::vector<CItemSlot>{Slot(tactical_fixtures::kRifle, 1, 80),
-                                                   Slot(tactical_fixtures::kFood, 2)}));
+  EXPECT_EQ(stored.items,
+            (std::vector<CItemSlot>{Slot(tactical_fixtures::kRifle, 1, 80), Slot(tactical_fixtures::kFood, 2)}));
   ASSERT_EQ(setting.GetLooseContainers().size(), 1u);
   EXPECT_EQ(setting.GetLooseContainers().front().state, CCombatItem::kStateActive);
   EXPECT_TRUE(setting.GetLooseContainers().front().known);
@@ -220,8 +219,8 @@ TEST(WorldMapSettingText, DoorBlocksApplyUpToThreeValues) {
     CWorldMapSetting::CDoorState expected;
   };
   const std::vector<CCase> cases = {
-      {"1 5 7", {false, true, -1, 7}},   {"0 5 7", {false, false, 5, 7}}, {"0", {false, false, -1, -1}},
-      {"0 \n 12", {false, false, 12, -1}}, {"", {false, false, -1, -1}},  {"0 x 9", {false, false, 0, 0}},
+      {"1 5 7", {false, true, -1, 7}},     {"0 5 7", {false, false, 5, 7}}, {"0", {false, false, -1, -1}},
+      {"0 \n 12", {false, false, 12, -1}}, {"", {false, false, -1, -1}},    {"0 x 9", {false, false, 0, 0}},
       {"-1 3 4 99", {false, true, -1, 4}},
   };
   for (const CCase& test : cases) {

@@ -294,10 +294,10 @@ TEST_F(WorldSquadTest, TheDemoWorldIsAMapToCampaignOn) {
     int32_t to;
     int32_t least, most;
   } marches[] = {
-      {{2031.0f, 471.0f}, 4, 8, 30},    // the landing to the Old Mine
-      {{2031.0f, 471.0f}, 6, 0, 2},     // the landing to Cape Camp
-      {{620.0f, 1560.0f}, 1, 6, 20},    // the raiders' fort to Varno
-      {{220.0f, 210.0f}, 9, 10, 40},    // Varno to Ferren Harbor
+      {{2031.0f, 471.0f}, 4, 8, 30},  // the landing to the Old Mine
+      {{2031.0f, 471.0f}, 6, 0, 2},   // the landing to Cape Camp
+      {{620.0f, 1560.0f}, 1, 6, 20},  // the raiders' fort to Varno
+      {{220.0f, 210.0f}, 9, 10, 40},  // Varno to Ferren Harbor
   };
   for (const auto& march : marches) {
     CTestSquad walker(CWorldObject::kTypePlayerSquad, 2, &events, map);
@@ -362,9 +362,7 @@ TEST_F(WorldSquadTest, MarchesByTheWallEastOfVarnoEndWhateverTheTimeSteps) {
     for (uint32_t pattern : {1u, 64u, 1329u, 2672u}) {
       SCOPED_TRACE(testing::Message() << "from " << march.from.x << " " << march.from.y << ", steps " << pattern);
       CBaseRandom uneven(pattern);
-      const auto step = [&]() {
-        return static_cast<float>(pattern <= 64 ? pattern : 1 + uneven.NextBelow(64));
-      };
+      const auto step = [&]() { return static_cast<float>(pattern <= 64 ? pattern : 1 + uneven.NextBelow(64)); };
       events.Clear();
       CTestSquad squad(CWorldObject::kTypePlayerSquad, 0, &events, map);
       squad.SetSide(0);

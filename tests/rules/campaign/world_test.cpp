@@ -37,8 +37,8 @@ class WorldTest : public ::testing::Test {
   CWorldObjectPlayerSquad& PlayerSquadAt(const char* name, CMatVector2 point) {
     CWorldCharacter& character = *world.FindCharacter(name);
     EXPECT_TRUE(world.JoinPlayer(character, nullptr));
-    CWorldObjectPlayerSquad& squad = *world.GetTroops().GetPlayerSquad(
-        world.GetTroops().FindPlayerOfCharacter(character)->GetOwnSquad());
+    CWorldObjectPlayerSquad& squad =
+        *world.GetTroops().GetPlayerSquad(world.GetTroops().FindPlayerOfCharacter(character)->GetOwnSquad());
     squad.SetPosition(point);
     return squad;
   }
@@ -66,7 +66,8 @@ TEST_F(WorldTest, NewCampaignStartsWithItsClockMessagesCharactersAndTraders) {
   // The definitions of side 0 and 4, by name; ids from 1.
   std::vector<std::string> names;
   for (const auto& character : world.GetCharacters()) names.push_back(character->GetName());
-  EXPECT_EQ(names, std::vector<std::string>({"Aldo Venn", "Brann Tolle", "Cora Lind", "Ilse Varga", "Mira Holt", "Otto Kern", "Pell Ardo"}));
+  EXPECT_EQ(names, std::vector<std::string>(
+                       {"Aldo Venn", "Brann Tolle", "Cora Lind", "Ilse Varga", "Mira Holt", "Otto Kern", "Pell Ardo"}));
   EXPECT_EQ(world.GetCharacters().front()->GetId(), 1);
   ASSERT_EQ(world.GetTraders().size(), 1u);
   EXPECT_EQ(world.GetTraders()[0]->GetName(), "Mira Holt");
@@ -85,10 +86,10 @@ TEST_F(WorldTest, TimeSpeedsStepAndPause) {
     uint32_t saved;
   };
   const CCase cases[] = {
-      {0, &CWorld::SpeedUp, 1, 0},      {32, &CWorld::SpeedUp, 64, 0},   {64, &CWorld::SpeedUp, 64, 0},
-      {48, &CWorld::SpeedUp, 64, 0},  // after 24 x and one step faster
-      {16, &CWorld::SlowDown, 8, 0},    {1, &CWorld::SlowDown, 0, 1},    {0, &CWorld::SlowDown, 0, 1},
-      {8, &CWorld::TogglePause, 0, 8},
+      {0, &CWorld::SpeedUp, 1, 0},   {32, &CWorld::SpeedUp, 64, 0},
+      {64, &CWorld::SpeedUp, 64, 0}, {48, &CWorld::SpeedUp, 64, 0},  // after 24 x and one step faster
+      {16, &CWorld::SlowDown, 8, 0}, {1, &CWorld::SlowDown, 0, 1},
+      {0, &CWorld::SlowDown, 0, 1},  {8, &CWorld::TogglePause, 0, 8},
   };
   for (const CCase& test : cases) {
     CDemoCampaign fresh;
@@ -165,7 +166,8 @@ TEST_F(WorldTest, HostileSquadsWithinTheEncounterDistanceMeetAndTheFightIsEntere
     CWorld& w = *fresh.world;
     CWorldCharacter& brann = *w.FindCharacter("Brann Tolle");
     ASSERT_TRUE(w.JoinPlayer(brann, nullptr));
-    CWorldObjectPlayerSquad& squad = *w.GetTroops().GetPlayerSquad(w.GetTroops().FindPlayerOfCharacter(brann)->GetOwnSquad());
+    CWorldObjectPlayerSquad& squad =
+        *w.GetTroops().GetPlayerSquad(w.GetTroops().FindPlayerOfCharacter(brann)->GetOwnSquad());
     squad.SetPosition(CMatVector2(420.0f, 300.0f));
     CWorldObjectNPCSquad& enemy = w.GetTroops().GetFreeNPCSquad();
     enemy.SetSide(2);
@@ -220,7 +222,7 @@ TEST_F(WorldTest, SquadsDiscoverLocationsAndSquadsOnce) {
   const size_t count = events.size();
   world.UpdateSightings();
   EXPECT_EQ(world.GetEventLog().GetEntries().size(), count);  // known already: no new event
-  EXPECT_FALSE(enemy.IsKnown());                               // 150 away: beyond sight
+  EXPECT_FALSE(enemy.IsKnown());                              // 150 away: beyond sight
   EXPECT_TRUE(world.IsKnownThreatAt(CMatVector2(720.0f, 250.0f)));
   EXPECT_FALSE(world.IsKnownThreatAt(CMatVector2(650.0f, 400.0f)));
   EXPECT_EQ(squad.GetMemberCount(), 1);
@@ -229,8 +231,8 @@ TEST_F(WorldTest, SquadsDiscoverLocationsAndSquadsOnce) {
 TEST_F(WorldTest, JoiningHiringAndMilitia) {
   CWorldObjectPlayerSquad& full = PlayerSquadAt("Brann Tolle", CMatVector2(100.0f, 100.0f));
   for (const char* name : {"Hill Raider", "Hill Gunner", "Hill Veteran", "Morvane", "Aldo Venn"}) {
-    CWorldCharacter* extra = world.FindCharacter(name) != nullptr ? world.FindCharacter(name)
-                                                                   : world.CreateCharacter(name, -1);
+    CWorldCharacter* extra =
+        world.FindCharacter(name) != nullptr ? world.FindCharacter(name) : world.CreateCharacter(name, -1);
     ASSERT_TRUE(world.JoinPlayer(*extra, &full)) << name;
   }
   ASSERT_EQ(full.GetMemberCount(), 6);

@@ -180,8 +180,7 @@ TEST_F(WorldTroopsTest, GarrisonsTrainDailyByLevelAndDraws) {
   random = CBaseRandom(11);
   CBaseRandom expected(11);
   std::vector<std::string> want;
-  for (const auto& member : {std::pair<std::string, uint32_t>{"d210", 3},
-                                                        {"d250", 7}, {"unknown", 3}}) {
+  for (const auto& member : {std::pair<std::string, uint32_t>{"d210", 3}, {"d250", 7}, {"unknown", 3}}) {
     if (expected.NextBelow(member.second) != 0 || member.second == 7) {
       want.push_back(member.first);
     } else {

@@ -25,9 +25,7 @@ class AccessActions : public ::testing::Test,
                       public Logic::KS::CCharacterEventListener {
  protected:
   void SetUp() override { ASSERT_NE(mesh, nullptr); }
-  void OnCommandEvent(const Logic::KS::CCharacterEvent& event) override {
-    heard.emplace_back(event.kind, event.value);
-  }
+  void OnCommandEvent(const Logic::KS::CCharacterEvent& event) override { heard.emplace_back(event.kind, event.value); }
 
   int32_t RunToEnd(Logic::KS::CPlayerAction& action) {
     int32_t result = ActionResult::kRunning;

@@ -96,7 +96,8 @@ TEST_F(AttackActions, an_automatic_run_fires_three_shots_in_a_quarter_second_and
   for (const std::string& entry : victimListener.log) told += entry.rfind("damaged", 0) == 0 ? 1 : 0;
   EXPECT_EQ(told, 1);
   const auto lost = static_cast<int32_t>(100.0f - victim.GetWorldCharacter().GetHealth());
-  EXPECT_EQ(victimListener.log.front().rfind("damaged " + std::to_string(lost) + " ", 0), 0u) << victimListener.log.front();
+  EXPECT_EQ(victimListener.log.front().rfind("damaged " + std::to_string(lost) + " ", 0), 0u)
+      << victimListener.log.front();
   EXPECT_EQ(shooter.GetWorldCharacter().GetStatistics().GetCounter(7), 5);
   // Done in the frame after the last shot.
   EXPECT_EQ(attack.Run(0.25f, &events, listeners), ActionResult::kRunning);
@@ -194,8 +195,9 @@ CBurstOutcome SeededBurst(uint32_t shotSeed) {
   target.GetWorldCharacter().SetHealth(60.0f);
   const Logic::KS::CPlayerPose body = target.MakePose();
   for (uint32_t zone = 0; zone < 4; ++zone) {
-    shots.rays.AddSphere(body.GetHitZonePoint(static_cast<int32_t>(zone)), 1.2f,
-                         tactical_fixtures::CRayWorld::kGroupCharacter)
+    shots.rays
+        .AddSphere(body.GetHitZonePoint(static_cast<int32_t>(zone)), 1.2f,
+                   tactical_fixtures::CRayWorld::kGroupCharacter)
         .ownerWord = 2u | (zone << 24);
   }
   CPlayerActionAttack attack(shots.world.combat.get(), &gunner, body.GetHitZonePoint(1), false);
@@ -243,7 +245,7 @@ TEST_F(AimAction, a_heading_off_by_more_than_2_degrees_fails_with_event_15) {
       {CPlayerActionAim::kHeadingTolerance, {30.0f, 12.0f, 0.0f}, ActionResult::kRunning},
       {0.0524f, {30.0f, 12.0f, 0.0f}, ActionResult::kFailed},
       {-3.14159265f, {-30.0f, 12.0f, 0.0f}, ActionResult::kRunning},  // -pi against pi
-      {0.0f, {0.0f, 50.0f, 0.0f}, ActionResult::kFailed},              // straight above
+      {0.0f, {0.0f, 50.0f, 0.0f}, ActionResult::kFailed},             // straight above
   };
   for (const Case& entry : cases) {
     SCOPED_TRACE(entry.heading);

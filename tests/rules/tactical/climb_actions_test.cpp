@@ -120,8 +120,8 @@ TEST_F(Ladder, a_climb_up_takes_three_seconds_on_the_ladder_between_its_transiti
     const int32_t leaf = climber.GetActionTypeCode();
     if (leaf == ActionType::kClimb) ++climbing;
     if (leaf == ActionType::kAccessLadder) {
-      const auto& access = static_cast<Logic::KS::CPlayerActionAccessLadder&>(
-          climber.GetCurrentAction()->GetActiveLeaf());
+      const auto& access =
+          static_cast<Logic::KS::CPlayerActionAccessLadder&>(climber.GetCurrentAction()->GetActiveLeaf());
       ++(access.GetTransition() == Logic::KS::CPlayerActionAccessLadder::kOntoFoot ? onto : off);
     }
     highest = std::max(highest, climber.GetPosition().y);

@@ -189,7 +189,8 @@ TEST_F(Tracker, enemy_count_drops_raise_few_left_and_all_clear) {
     CFakePlayer& merc = fight.AddCharacter(1, "m", 0, CMatVector3());
     SetFraction(merc, c.health);
     std::vector<CFakePlayer*> enemies;
-    for (int32_t id = 10; id < 15; ++id) enemies.push_back(&fight.AddCharacter(id, "e" + std::to_string(id), 2, CMatVector3()));
+    for (int32_t id = 10; id < 15; ++id)
+      enemies.push_back(&fight.AddCharacter(id, "e" + std::to_string(id), 2, CMatVector3()));
     fresh.Update(0.1f, *fight.combat);
     EXPECT_EQ(fresh.GetEnemyCategory(), 2);
     for (size_t i = 0; i < 3; ++i) enemies[i]->stateFlags = 0;

@@ -63,8 +63,7 @@ TEST_F(Explosion, damage_falls_off_linearly_and_follows_the_exposed_share_of_the
     }
     auto& target = Add(id++, 2, ground);
     Step(0.0f);
-    CreateExplosion(services, 0, -1, Chest(ground) + c.offset, 50.0f, 400,
-                    CCombatItemExplosion::kBlastMissile);
+    CreateExplosion(services, 0, -1, Chest(ground) + c.offset, 50.0f, 400, CCombatItemExplosion::kBlastMissile);
     EXPECT_EQ(Lost(target), c.expected);
   }
 }

@@ -44,7 +44,7 @@ class Mine : public OrdnanceTest {
   tactical_test::CProbePlayer& AddProbe(int32_t id, int32_t side, const CMatVector3& at) {
     world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("probe" + std::to_string(id), side));
     auto character = std::make_unique<Logic::KS::CWorldCharacter>(id, *world.definitions.back(), world.catalogue,
-                                                                   nullptr, world.random, nullptr);
+                                                                  nullptr, world.random, nullptr);
     auto probe = std::make_unique<tactical_test::CProbePlayer>(std::move(character), at);
     tactical_test::CProbePlayer& stored = *probe;
     world.combat->AddPlayer(std::move(probe), 0);

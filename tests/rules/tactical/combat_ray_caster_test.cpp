@@ -32,8 +32,8 @@ TEST(CombatQueryKindTest, kinds_carry_their_masks_and_pass_through_flags) {
     uint32_t mask;
     uint32_t pass;
   };
-  const Row rows[] = {{0, 0x351, 8}, {1, 0x371, 2}, {2, 0x379, 8}, {3, 0x379, 10},
-                      {4, 0x359, 8}, {5, 0x359, 0}, {6, 0x371, 4}, {7, 0, 0},  {-1, 0, 0}};
+  const Row rows[] = {{0, 0x351, 8}, {1, 0x371, 2}, {2, 0x379, 8}, {3, 0x379, 10}, {4, 0x359, 8},
+                      {5, 0x359, 0}, {6, 0x371, 4}, {7, 0, 0},     {-1, 0, 0}};
   for (const Row& row : rows) {
     EXPECT_EQ(CCombatRayCaster::GetQueryKind(row.kind).groupMask, row.mask) << row.kind;
     EXPECT_EQ(CCombatRayCaster::GetQueryKind(row.kind).passFlags, row.pass) << row.kind;
@@ -55,9 +55,9 @@ TEST_F(CombatRayCasterTest, a_kind_passes_materials_that_carry_all_its_flags) {
     bool blocked;
   };
   const Row rows[] = {
-      {kSurfaceSolid, 3, true},   {kSurfaceFoliage, 3, false}, {kSurfaceFence, 3, true},
-      {kSurfaceFence, 4, false},  {kSurfaceFoliage, 4, false}, {kSurfaceGlass, 1, false},
-      {kSurfaceGlass, 4, true},   {kSurfaceFoliage, 5, true},  {kSurfaceFence, 0, false},
+      {kSurfaceSolid, 3, true},  {kSurfaceFoliage, 3, false}, {kSurfaceFence, 3, true},
+      {kSurfaceFence, 4, false}, {kSurfaceFoliage, 4, false}, {kSurfaceGlass, 1, false},
+      {kSurfaceGlass, 4, true},  {kSurfaceFoliage, 5, true},  {kSurfaceFence, 0, false},
   };
   for (const Row& row : rows) {
     world.GetShapes().clear();

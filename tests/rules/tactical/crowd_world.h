@@ -45,8 +45,8 @@ class CCrowdWorld {
   Logic::KS::CTacticalCharacter& Add(int32_t id, const CMatVector3& at, float speed = 40.0f, int32_t side = 0,
                                      int32_t type = 0) {
     world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("body" + std::to_string(id), side));
-    characters.push_back(std::make_unique<Logic::KS::CWorldCharacter>(id, *world.definitions.back(),
-                                                                      world.catalogue, nullptr, world.random, nullptr));
+    characters.push_back(std::make_unique<Logic::KS::CWorldCharacter>(id, *world.definitions.back(), world.catalogue,
+                                                                      nullptr, world.random, nullptr));
     CNavMoveEntity* entity = crowd->CreateEntity(type, at);
     EXPECT_NE(entity, nullptr);
     entity->SetMaxSpeed(speed);

@@ -29,9 +29,7 @@ constexpr int16_t kSmallToolKit = 62;
 constexpr int16_t kHeavyRifle = 63;
 constexpr uint32_t kBeingTreated = 0x80;
 
-class Treatment : public ::testing::Test,
-                  public tactical_test::CCrowdWorld,
-                  public Logic::KS::CCharacterEventListener {
+class Treatment : public ::testing::Test, public tactical_test::CCrowdWorld, public Logic::KS::CCharacterEventListener {
  protected:
   void SetUp() override {
     ASSERT_NE(mesh, nullptr);

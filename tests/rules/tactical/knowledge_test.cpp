@@ -211,7 +211,7 @@ TEST(KnowledgeItems, FreshItemsMayGiveTheirOwnerAway) {
   mine.SetOwner(2, 3);
 
   CKnowledge knowledge(0, 8, probes.world.combat.get());
-  knowledge.NoticeItem(CKnowledgeItem(8, mine, 100.0f));  // mines never tell
+  knowledge.NoticeItem(CKnowledgeItem(8, mine, 100.0f));     // mines never tell
   knowledge.NoticeItem(CKnowledgeItem(9, grenade, 100.0f));  // another observer's
   CKnowledgeItem stale(8, grenade, 100.0f);
   stale.age = 0.5f;

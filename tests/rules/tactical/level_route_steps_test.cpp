@@ -44,8 +44,8 @@ TEST_F(RouteSteps, a_walk_to_the_tower_top_climbs_its_ladder_on_the_way) {
   const Logic::CObject ladderObject = tactical_test::MakeLevelBox({29, 0, 145}, {1, 15, 5}, kNavTacticalLadderId);
   Logic::KS::CCombatItemLadder::CreateLadder(*world.combat, ladderObject.position, &ladderObject);
   CTacticalCharacter& walker = Walker({30, 0, 120}, 0);
-  walker.SetAction(std::make_unique<Logic::KS::CPlayerActionGoto>(world.combat.get(), &walker,
-                                                                   CMatVector3(30, 30, 165), 1, 1.5f));
+  walker.SetAction(
+      std::make_unique<Logic::KS::CPlayerActionGoto>(world.combat.get(), &walker, CMatVector3(30, 30, 165), 1, 1.5f));
   int32_t climbing = 0;
   for (int32_t frame = 0; frame < 3000 && walker.HasAction(); ++frame) {
     Step(kStep);
@@ -63,12 +63,11 @@ TEST_F(RouteSteps, a_walk_into_the_building_opens_its_closed_door_first) {
   // The level's data mark the polygons of a closed door.
   mesh->SetFlagsInObjectShape(Logic::KS::MakeNavObjectShape(doorway), Logic::KS::CCombatItemDoor::kNavFlagPassage, 1,
                               Logic::KS::CCombatItemDoor::kFootprintPolys, true);
-  auto& door =
-      Logic::KS::CCombatItemDoor::CreateDoor(0, *world.combat, doorway.position, &doorway, 1, false, -1, -1);
+  auto& door = Logic::KS::CCombatItemDoor::CreateDoor(0, *world.combat, doorway.position, &doorway, 1, false, -1, -1);
   CTacticalCharacter& walker = Walker({90, 0, 30}, 1);
   const auto walkInside = [&] {
-    walker.SetAction(std::make_unique<Logic::KS::CPlayerActionGoto>(world.combat.get(), &walker,
-                                                                     CMatVector3(90, 0, 90), 1, 1.5f));
+    walker.SetAction(
+        std::make_unique<Logic::KS::CPlayerActionGoto>(world.combat.get(), &walker, CMatVector3(90, 0, 90), 1, 1.5f));
     bool opening = false;
     for (int32_t frame = 0; frame < 3000 && walker.HasAction(); ++frame) {
       Step(kStep);

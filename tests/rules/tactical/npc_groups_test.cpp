@@ -144,9 +144,8 @@ struct PostedBuilding {
   explicit PostedBuilding(int32_t posts) : table(level.MakeTable()) {
     table->AddBuilding(*level.frame, level.AddObject({10, 0, 10}));
     for (int32_t i = 0; i < posts; ++i) {
-      table->AddPostObject(&level.mesh,
-                           level.AddObject({15.0f + 5.0f * static_cast<float>(i + 1), 0, 15}, 2, 0,
-                                           "p" + std::to_string(i)));
+      table->AddPostObject(&level.mesh, level.AddObject({15.0f + 5.0f * static_cast<float>(i + 1), 0, 15}, 2, 0,
+                                                        "p" + std::to_string(i)));
     }
     table->FinishGroups();
     building = table->FindGroup(1)->GetBuilding(0);

@@ -153,9 +153,8 @@ class OrdnanceTest : public ::testing::Test {
       slot.usesLeft = uses;
       characters.back()->GetInventory().SetSlot(Logic::KS::CWorldCharacterInventory::kSlotHand, -1, slot);
     }
-    auto player = std::make_unique<Logic::KS::CTacticalCharacter>(at, 0.0f, *world.combat,
-                                                                  std::make_unique<CStandingAgent>(at),
-                                                                  *characters.back(), &rays, nullptr);
+    auto player = std::make_unique<Logic::KS::CTacticalCharacter>(
+        at, 0.0f, *world.combat, std::make_unique<CStandingAgent>(at), *characters.back(), &rays, nullptr);
     Logic::KS::CTacticalCharacter& stored = *player;
     world.combat->AddPlayer(std::move(player), 0);
     return stored;

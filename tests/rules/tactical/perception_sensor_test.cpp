@@ -43,7 +43,6 @@ class PerceptionSensorTest : public tactical_test::SensingTest {
     rays.AddWall(61.0f, 60.0f, 84.0f, 60.0f, 30.0f, 2.0f);
     rays.AddWall(96.0f, 60.0f, 119.0f, 60.0f, 30.0f, 2.0f);
   }
-
 };
 
 TEST_F(PerceptionSensorTest, SeesThroughTheDoorwayButNotThroughTheWall) {
@@ -110,8 +109,7 @@ TEST_F(PerceptionSensorTest, SectorEdges) {
       {CMatVector3(0.0f, 10.0f, 0.0f), true},   // at the eye
       {CMatVector3(0.0f, 300.0f, 0.0f), true},  // straight above: horizontally at the eye
       {CMatVector3(50.0f, 0.0f, 0.0f), true},   // exactly at the range
-      {CMatVector3(50.01f, 0.0f, 0.0f), false},
-      {CMatVector3(10.0f, 0.0f, 9.0f), true},
+      {CMatVector3(50.01f, 0.0f, 0.0f), false}, {CMatVector3(10.0f, 0.0f, 9.0f), true},
       {CMatVector3(10.0f, 0.0f, 11.0f), false},  // beyond 45 degrees
       {CMatVector3(-10.0f, 0.0f, 0.0f), false},
   };
@@ -151,10 +149,8 @@ TEST_F(PerceptionSensorTest, AScopedSensorDoesNotHear) {
   CPerceptionSensor open(guard, *world.combat, false);
   open.SetSenses(&caster, nullptr);
   world.combat->Update(0.0f, true);  // fills the position grids
-  while (!scoped.Update(0.25f, guard.MakePose(), *world.combat)) {
-  }
-  while (!open.Update(0.25f, guard.MakePose(), *world.combat)) {
-  }
+  while (!scoped.Update(0.25f, guard.MakePose(), *world.combat)) {}
+  while (!open.Update(0.25f, guard.MakePose(), *world.combat)) {}
   EXPECT_TRUE(scoped.GetKnowledge().Items().empty());
   EXPECT_EQ(scoped.GetKnowledge().KindAges()[0], CKnowledge::kNever);
   EXPECT_LT(open.GetKnowledge().KindAges()[0], CKnowledge::kNever);

@@ -61,12 +61,11 @@ TEST(PlayerCommand, record_is_header_and_67_byte_body_in_field_order) {
 
 TEST(PlayerCommand, short_or_foreign_record_leaves_the_empty_command) {
   std::vector<uint8_t> bytes = Saved(CPlayerCommand::MakeWait(2.0f));
-  for (const std::vector<uint8_t>& input :
-       {std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), [&] {
-          std::vector<uint8_t> wrongTag = bytes;
-          wrongTag[0] = 'x';
-          return wrongTag;
-        }()}) {
+  for (const std::vector<uint8_t>& input : {std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), [&] {
+                                              std::vector<uint8_t> wrongTag = bytes;
+                                              wrongTag[0] = 'x';
+                                              return wrongTag;
+                                            }()}) {
     CBaseMemoryStreamIn in(input.data(), static_cast<uint32_t>(input.size()), false, false);
     CPlayerCommand loaded(&in);
     EXPECT_EQ(loaded.GetKind(), Kind::kNone);

@@ -214,11 +214,16 @@ TEST_F(PlayerControlQueue, dispatcher_maps_each_kind_to_its_action) {
   // The door, container, trade, talk and call-help kinds make their own
   // actions with the command's ids.
   const std::vector<Case> own = {
-      {CPlayerCommand(-1, Kind::kCallHelp), 9},      {CPlayerCommand::MakeAccessContainer(3), 3},
-      {CPlayerCommand::MakeTrade(5), 11},            {CPlayerCommand::MakeCommunicate(5), 10},
-      {CPlayerCommand::MakeHandleDoor(3, 2), 20},     {CPlayerCommand::MakeMeleeAttack(3, 1), 6},
-      {CPlayerCommand::MakeAttackRepeated(3, 1), 6}, {CPlayerCommand::MakeHeal(3), 13},
-      {CPlayerCommand::MakeRepair(3), 14},            {CPlayerCommand::MakeAttackPlayer(3, 1), 6},
+      {CPlayerCommand(-1, Kind::kCallHelp), 9},
+      {CPlayerCommand::MakeAccessContainer(3), 3},
+      {CPlayerCommand::MakeTrade(5), 11},
+      {CPlayerCommand::MakeCommunicate(5), 10},
+      {CPlayerCommand::MakeHandleDoor(3, 2), 20},
+      {CPlayerCommand::MakeMeleeAttack(3, 1), 6},
+      {CPlayerCommand::MakeAttackRepeated(3, 1), 6},
+      {CPlayerCommand::MakeHeal(3), 13},
+      {CPlayerCommand::MakeRepair(3), 14},
+      {CPlayerCommand::MakeAttackPlayer(3, 1), 6},
   };
   for (const Case& entry : own) {
     SCOPED_TRACE(entry.command.GetKind());

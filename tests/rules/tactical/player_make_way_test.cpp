@@ -100,12 +100,12 @@ TEST_F(MakeWay, step_aside_takes_the_first_clear_candidate_away_from_the_walkers
   probes.Add(1, 0, {40.0f, 0.0f, 15.0f});
   CMatVector3 place;
   // Beside the line on the north: the first candidate (north) is off the mesh.
-  ASSERT_TRUE(Logic::KS::FindStepAsidePosition(*probes.world.combat, {50.0f, 0.0f, 15.0f},
-                                               {1u, {1.0f, 0.0f, 0.0f}}, place));
+  ASSERT_TRUE(
+      Logic::KS::FindStepAsidePosition(*probes.world.combat, {50.0f, 0.0f, 15.0f}, {1u, {1.0f, 0.0f, 0.0f}}, place));
   EXPECT_NEAR(place.z, 5.0f, 1e-4f);
   EXPECT_NEAR(place.x, 50.0f, 1e-4f);
-  EXPECT_FALSE(Logic::KS::FindStepAsidePosition(*probes.world.combat, {50.0f, 0.0f, 15.0f},
-                                                {9u, {1.0f, 0.0f, 0.0f}}, place));
+  EXPECT_FALSE(
+      Logic::KS::FindStepAsidePosition(*probes.world.combat, {50.0f, 0.0f, 15.0f}, {9u, {1.0f, 0.0f, 0.0f}}, place));
 }
 
 TEST_F(MakeWay, of_two_idle_player_characters_only_the_lower_id_steps_aside) {

@@ -18,9 +18,7 @@ using Logic::KS::CPlayerPose;
 class CRagdollView : public Logic::KS::CPlayerRagdoll {
  public:
   explicit CRagdollView(std::string missing = "") : m_missing(std::move(missing)) {}
-  int32_t FindActor(const std::string& name) const override {
-    return name == m_missing ? -1 : ragdoll.FindActor(name);
-  }
+  int32_t FindActor(const std::string& name) const override { return name == m_missing ? -1 : ragdoll.FindActor(name); }
   const CMatTransform* GetActorPose(int32_t actor) const override {
     if (actor < 0 || actor >= tactical_fixtures::CFakeRagdoll::kActorCount) return nullptr;
     return &ragdoll.GetActorPose(actor);
@@ -59,9 +57,8 @@ TEST(PlayerPose, captured_points_follow_the_ragdoll_and_match_the_table) {
   ExpectNear(pose.GetBodyPoint(3, false), pose.GetBodyPoint(1, false) - CMatVector3(0.0f, 3.9f, 0.0f));
   for (int32_t i : {1, 4, 5}) {
     SCOPED_TRACE(i);
-    ExpectNear(pose.GetBodyPoint(i, false),
-               ground + CMatVector3(0.0f, CPlayerPose::kHeightTable[i][0][1], 0.0f) +
-                   CMatVector3(CPlayerPose::kHeightTable[i][0][0], 0.0f, 0.0f));
+    ExpectNear(pose.GetBodyPoint(i, false), ground + CMatVector3(0.0f, CPlayerPose::kHeightTable[i][0][1], 0.0f) +
+                                                CMatVector3(CPlayerPose::kHeightTable[i][0][0], 0.0f, 0.0f));
   }
 }
 

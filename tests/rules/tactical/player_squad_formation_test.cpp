@@ -18,8 +18,8 @@ class Formation : public ::testing::Test {
   void SetUp() override {
     manager.SetNavMesh(&mesh);
     for (int32_t i = 0; i < 7; ++i) {
-      tactical_fixtures::CFakePlayer& body =
-          world.AddCharacter(i + 1, "M" + std::to_string(i), 0, CMatVector3(-100.0f + 3.0f * static_cast<float>(i), 0.0f, -100.0f));
+      tactical_fixtures::CFakePlayer& body = world.AddCharacter(
+          i + 1, "M" + std::to_string(i), 0, CMatVector3(-100.0f + 3.0f * static_cast<float>(i), 0.0f, -100.0f));
       controls.push_back(std::make_unique<CFakeControl>(body));
     }
   }

@@ -104,7 +104,8 @@ TEST_F(PlayerSquads, six_members_take_the_assignment_with_the_shortest_walks_fro
   Logic::KS::CPlayerControlGroup group(members, slots, 7);
   for (CPlayerControlQueue* member : members) member->SetGroupId(7);
   EXPECT_TRUE(group.AssignSlots());
-  for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(group.GetSlots()[static_cast<size_t>(i)].x, 10.0f * static_cast<float>(i));
+  for (int i = 0; i < 6; ++i)
+    EXPECT_FLOAT_EQ(group.GetSlots()[static_cast<size_t>(i)].x, 10.0f * static_cast<float>(i));
   // Already the best: a second assignment changes nothing.
   EXPECT_FALSE(group.AssignSlots());
 }

@@ -40,7 +40,8 @@ class ReloadAction : public ::testing::Test {
 
   int32_t RunOut(Logic::KS::CPlayerAction& action) {
     int32_t result = ActionResult::kRunning;
-    for (int32_t i = 0; i < 2000 && result == ActionResult::kRunning; ++i) result = action.Run(0.05f, &events, listeners);
+    for (int32_t i = 0; i < 2000 && result == ActionResult::kRunning; ++i)
+      result = action.Run(0.05f, &events, listeners);
     return result;
   }
 

@@ -14,8 +14,7 @@ namespace ActionResult = Logic::KS::ActionResult;
 
 class RotateTo : public ::testing::Test {
  protected:
-  RotateTo()
-      : player(probes.Add(1, 0, CMatVector3(0, 0, 0))), other(probes.Add(2, 0, CMatVector3(0, 0, 10))) {}
+  RotateTo() : player(probes.Add(1, 0, CMatVector3(0, 0, 0))), other(probes.Add(2, 0, CMatVector3(0, 0, 10))) {}
 
   tactical_test::CProbeWorld probes;
   tactical_test::CProbePlayer& player;

@@ -23,7 +23,7 @@ class SensingTest : public ::testing::Test {
   Logic::KS::CTacticalCharacter& Add(int32_t id, int32_t side, const CMatVector3& at, float heading) {
     world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("s" + std::to_string(id), side));
     characters.push_back(std::make_unique<Logic::KS::CWorldCharacter>(id, *world.definitions.back(), world.catalogue,
-                                                                       nullptr, world.random, nullptr));
+                                                                      nullptr, world.random, nullptr));
     auto player = std::make_unique<Logic::KS::CTacticalCharacter>(at, heading, *world.combat, nullptr,
                                                                   *characters.back(), &rays, nullptr);
     player->SetSenses(&caster, nullptr);

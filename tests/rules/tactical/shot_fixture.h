@@ -43,8 +43,7 @@ class CRecordingEffects : public Logic::KS::CShotEffects {
   }
   void DamageVehicle(Logic::KS::CCombat&, Logic::KS::CVehicle&, int32_t damage, int32_t attackerId,
                      int32_t kind) override {
-    log.push_back("vehicle " + std::to_string(damage) + " " + std::to_string(attackerId) + " " +
-                  std::to_string(kind));
+    log.push_back("vehicle " + std::to_string(damage) + " " + std::to_string(attackerId) + " " + std::to_string(kind));
   }
   std::vector<std::string> log;
   CMatVector3 missileFrom;
@@ -116,9 +115,9 @@ class CShotWorld {
   // A wall of the character's body zone across the x axis at x, as wide as
   // any spread.
   void AddBodyWall(int32_t id, uint32_t zone, float x) {
-    tactical_fixtures::CRayWorld::CShape& wall = rays.AddBox(CMatVector3(x, -100.0f, -100.0f),
-                                                             CMatVector3(x + 2.0f, 100.0f, 100.0f),
-                                                             tactical_fixtures::CRayWorld::kGroupCharacter);
+    tactical_fixtures::CRayWorld::CShape& wall =
+        rays.AddBox(CMatVector3(x, -100.0f, -100.0f), CMatVector3(x + 2.0f, 100.0f, 100.0f),
+                    tactical_fixtures::CRayWorld::kGroupCharacter);
     wall.ownerWord = static_cast<uint32_t>(id) | (zone << 24);
     wall.isStatic = false;
   }

@@ -50,10 +50,10 @@ TEST(ShotHitsTest, damage_falls_off_between_the_full_range_and_twice_it) {
 
 TEST(ShotHitsTest, zone_factors_round_half_up_and_clamp_an_unknown_zone) {
   EXPECT_EQ(ShotHits::ZoneDamage(0, 20.0f), 20);
-  EXPECT_EQ(ShotHits::ZoneDamage(1, 9.0f), 7);    // 6.75
-  EXPECT_EQ(ShotHits::ZoneDamage(1, 11.0f), 8);   // 8.25
-  EXPECT_EQ(ShotHits::ZoneDamage(1, 10.0f), 8);   // 7.5
-  EXPECT_EQ(ShotHits::ZoneDamage(2, 5.0f), 3);    // 2.5
+  EXPECT_EQ(ShotHits::ZoneDamage(1, 9.0f), 7);   // 6.75
+  EXPECT_EQ(ShotHits::ZoneDamage(1, 11.0f), 8);  // 8.25
+  EXPECT_EQ(ShotHits::ZoneDamage(1, 10.0f), 8);  // 7.5
+  EXPECT_EQ(ShotHits::ZoneDamage(2, 5.0f), 3);   // 2.5
   EXPECT_EQ(ShotHits::ZoneDamage(3, 4.0f), 2);
   EXPECT_EQ(ShotHits::ZoneDamage(200, 4.0f), 2);
   EXPECT_EQ(ShotHits::ZoneDamage(0xFFFFFFFFu, 4.0f), 2);
@@ -122,8 +122,8 @@ CShotHits SeededBurst(uint32_t raySeed, uint32_t combatSeed) {
   CShotHits out;
   for (int32_t shot = 0; shot < 3; ++shot) {
     std::vector<CCombatRayHit> hits;
-    const CMatVector3 direction = Logic::KS::WeaponFire::GetShotDirection(shooter, kTarget.GetHitZonePoint(1),
-                                                                          0.02f, rays);
+    const CMatVector3 direction =
+        Logic::KS::WeaponFire::GetShotDirection(shooter, kTarget.GetHitZonePoint(1), 0.02f, rays);
     Logic::KS::WeaponFire::FireRays(caster, shooter, direction, weapon, 8, rays, hits);
     ShotHits::Collect(hits, 1, shooter.GetTargetPoint(4, true), 10.0f, 50.0f, PoseOfTarget, combat, out);
   }

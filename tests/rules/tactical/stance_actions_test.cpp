@@ -40,7 +40,8 @@ TEST(StanceStepTest, step_durations_by_stance_and_direction) {
     float down;
     float up;
   };
-  const Row rows[] = {{0, 0.0f, 0.63f}, {1, 0.6f, 0.6f}, {2, 0.42f, 0.3f}, {3, 0.3f, 0.0f}, {4, 0.0f, 0.0f}, {-1, 0, 0}};
+  const Row rows[] = {{0, 0.0f, 0.63f}, {1, 0.6f, 0.6f}, {2, 0.42f, 0.3f},
+                      {3, 0.3f, 0.0f},  {4, 0.0f, 0.0f}, {-1, 0, 0}};
   for (const Row& row : rows) {
     EXPECT_FLOAT_EQ(CPlayerActionChangeStance::GetStepDuration(row.stance, false), row.down) << row.stance;
     EXPECT_FLOAT_EQ(CPlayerActionChangeStance::GetStepDuration(row.stance, true), row.up) << row.stance;

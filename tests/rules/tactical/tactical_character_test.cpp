@@ -42,14 +42,12 @@ class CProbeWalk : public Logic::KS::CPlayerAction {
 
 class TacticalCharacter : public ::testing::Test {
  protected:
-  CTacticalCharacter& Add(int32_t id, int32_t side, const CMatVector3& at = {},
-                          CBaseStreamIn* stream = nullptr) {
-    world.definitions.push_back(
-        std::make_unique<Logic::KS::CCharacterDefinition>("body" + std::to_string(id), side));
+  CTacticalCharacter& Add(int32_t id, int32_t side, const CMatVector3& at = {}, CBaseStreamIn* stream = nullptr) {
+    world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("body" + std::to_string(id), side));
     characters.push_back(std::make_unique<CWorldCharacter>(id, *world.definitions.back(), world.catalogue, nullptr,
                                                            world.random, nullptr));
-    auto player = std::make_unique<CTacticalCharacter>(at, 0.0f, *world.combat, nullptr, *characters.back(), &rays,
-                                                       stream);
+    auto player =
+        std::make_unique<CTacticalCharacter>(at, 0.0f, *world.combat, nullptr, *characters.back(), &rays, stream);
     CTacticalCharacter& stored = *player;
     world.combat->AddPlayer(std::move(player), 0);
     return stored;
@@ -83,8 +81,8 @@ TEST_F(TacticalCharacter, construction_sets_stance_armament_and_alert_from_the_c
   EXPECT_TRUE(plain.IsActive());
 
   world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("gunner", 0));
-  characters.push_back(std::make_unique<CWorldCharacter>(2, *world.definitions.back(), world.catalogue, nullptr,
-                                                         world.random, nullptr));
+  characters.push_back(
+      std::make_unique<CWorldCharacter>(2, *world.definitions.back(), world.catalogue, nullptr, world.random, nullptr));
   GiveWeapon(*characters.back(), tactical_fixtures::kLauncher);
   CTacticalCharacter gunner({}, 0.0f, *world.combat, nullptr, *characters.back(), nullptr, nullptr);
   EXPECT_EQ(gunner.GetArmament(), 0);
@@ -99,10 +97,10 @@ TEST_F(TacticalCharacter, construction_sets_stance_armament_and_alert_from_the_c
 TEST_F(TacticalCharacter, ground_probe_takes_the_lower_median_of_the_hits) {
   const CMatVector3 point(10.0f, 20.0f, 10.0f);
   EXPECT_FLOAT_EQ(CTacticalCharacter::GroundPointBelow(&rays, point).y, 20.0f);
-  rays.AddBox({9.0f, 0.0f, 9.0f}, {12.0f, 3.0f, 12.0f});    // under the centre and (+1.5, +1.5)
+  rays.AddBox({9.0f, 0.0f, 9.0f}, {12.0f, 3.0f, 12.0f});  // under the centre and (+1.5, +1.5)
   EXPECT_FLOAT_EQ(CTacticalCharacter::GroundPointBelow(&rays, point).y, 3.0f);
-  rays.AddBox({0.0f, 0.0f, 0.0f}, {20.0f, 1.0f, 20.0f});    // under all five
-  rays.AddBox({7.0f, 0.0f, 7.0f}, {9.0f, 7.0f, 9.0f});      // under (-1.5, -1.5)
+  rays.AddBox({0.0f, 0.0f, 0.0f}, {20.0f, 1.0f, 20.0f});  // under all five
+  rays.AddBox({7.0f, 0.0f, 7.0f}, {9.0f, 7.0f, 9.0f});    // under (-1.5, -1.5)
   // Heights 3, 3, 1, 1, 7: the median is 3.
   EXPECT_FLOAT_EQ(CTacticalCharacter::GroundPointBelow(&rays, point).y, 3.0f);
   EXPECT_FLOAT_EQ(CTacticalCharacter::GroundPointBelow(nullptr, point).y, 20.0f);

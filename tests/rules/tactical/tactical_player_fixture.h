@@ -120,7 +120,7 @@ class CProbeWorld {
   CProbePlayer& Add(int32_t id, int32_t side, const CMatVector3& at) {
     world.definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>("probe" + std::to_string(id), side));
     auto character = std::make_unique<Logic::KS::CWorldCharacter>(id, *world.definitions.back(), world.catalogue,
-                                                                   nullptr, world.random, nullptr);
+                                                                  nullptr, world.random, nullptr);
     auto player = std::make_unique<CProbePlayer>(std::move(character), at);
     CProbePlayer& stored = *player;
     world.combat->AddPlayer(std::move(player), 0);

@@ -13,9 +13,9 @@ namespace {
 
 using Logic::KS::CKnownTarget;
 using Logic::KS::CPlayerPose;
+using Logic::KS::CTacticalCharacter;
 using Logic::KS::CTargetEvaluation;
 using Logic::KS::CTargetSelector;
-using Logic::KS::CTacticalCharacter;
 using tactical_test::CShotWorld;
 using tactical_test::kSteadyRifle;
 
@@ -83,9 +83,9 @@ TEST_F(TargetChoice, the_best_living_hostile_wins_and_the_first_one_when_none_is
   // Everything beyond x = 50 lies behind a wall.
   shots.rays.AddWall(50.0f, -300.0f, 50.0f, 300.0f, 200.0f);
   std::vector<CKnownTarget> records = {
-      Known(5, 0, CMatVector3(30.0f, 0.0f, 5.0f)),    // a friend
-      Known(6, 2, CMatVector3(80.0f, 0.0f, 0.0f)),    // hidden
-      Known(7, 2, CMatVector3(90.0f, 0.0f, 10.0f)),   // hidden too
+      Known(5, 0, CMatVector3(30.0f, 0.0f, 5.0f)),   // a friend
+      Known(6, 2, CMatVector3(80.0f, 0.0f, 0.0f)),   // hidden
+      Known(7, 2, CMatVector3(90.0f, 0.0f, 10.0f)),  // hidden too
   };
   CTargetEvaluation best = selector.ChooseBestTarget(shots.caster, records, *shots.world.combat, false);
   ASSERT_EQ(best.record, &records[1]);

@@ -74,8 +74,7 @@ class CBoxNavMesh : public CNavMesh {
     point.y = 0.0f;
     return BoxAt(point.x, point.z) == nullptr;
   }
-  void FindPolysAroundCircle(std::vector<CNavPolyCircleEntry>& out, const CMatVector3&, float, int32_t,
-                             bool) override {
+  void FindPolysAroundCircle(std::vector<CNavPolyCircleEntry>& out, const CMatVector3&, float, int32_t, bool) override {
     out = circleEntries;
   }
   bool IsRayClear(const CMatVector3& from, const CMatVector3& to, int32_t) override {

@@ -72,8 +72,8 @@ struct CNpcGroupLevel {
   }
 
   // A box object of layer 7 with its corner at the point, half sizes 5, 3, 5.
-  Logic::CObject& AddObject(const CMatVector3& at, int16_t layer = 7, int16_t subtype = 0,
-                            const std::string& name = "", float heading = 0.0f) {
+  Logic::CObject& AddObject(const CMatVector3& at, int16_t layer = 7, int16_t subtype = 0, const std::string& name = "",
+                            float heading = 0.0f) {
     objects.push_back(std::make_unique<Logic::CObject>());
     Logic::CObject& object = *objects.back();
     object.layer = layer;

@@ -135,8 +135,8 @@ class CRayWorld : public Logic::KS::CCombatRays {
     return true;
   }
 
-  static bool HitSphere(const CShape& sphere, const CMatVector3& origin, const CMatVector3& direction,
-                        float& distance, CMatVector3& normal) {
+  static bool HitSphere(const CShape& sphere, const CMatVector3& origin, const CMatVector3& direction, float& distance,
+                        CMatVector3& normal) {
     const CMatVector3 offset = origin - sphere.min;
     const float b = offset.x * direction.x + offset.y * direction.y + offset.z * direction.z;
     const float c = offset.LengthSquared() - sphere.radius * sphere.radius;

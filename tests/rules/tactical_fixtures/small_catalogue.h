@@ -12,12 +12,12 @@
 namespace tactical_fixtures {
 
 enum : int16_t {
-  kRifle = 1,       // rifle class, assault rifle, calibre 9, 30 rounds
-  kShotgun = 2,     // rifle class, shotgun, calibre 6, 8 rounds
-  kLauncher = 3,    // launcher class, calibre 14 (rocket), 1 round
-  kAmmo9 = 10,      // box 30
-  kShells = 11,     // calibre 6, 8 projectiles, box 8
-  kRocket = 12,     // calibre 14, box 1
+  kRifle = 1,     // rifle class, assault rifle, calibre 9, 30 rounds
+  kShotgun = 2,   // rifle class, shotgun, calibre 6, 8 rounds
+  kLauncher = 3,  // launcher class, calibre 14 (rocket), 1 round
+  kAmmo9 = 10,    // box 30
+  kShells = 11,   // calibre 6, 8 projectiles, box 8
+  kRocket = 12,   // calibre 14, box 1
   kFragGrenade = 20,
   kStunGrenade = 21,
   kSmokeGrenade = 22,
@@ -25,13 +25,13 @@ enum : int16_t {
   kMine = 24,
   kRemoteCharge = 25,
   kDetonator = 26,
-  kMedikit = 30,    // 5 uses
+  kMedikit = 30,  // 5 uses
   kToolkit = 31,
-  kKey = 32,        // opener, sub type 1
-  kCrowbar = 33,    // opener, sub type 2
-  kLockPick = 34,   // opener, sub type 3
-  kVest = 40,       // armour 20
-  kFood = 50,       // consumable, stack 5
+  kKey = 32,       // opener, sub type 1
+  kCrowbar = 33,   // opener, sub type 2
+  kLockPick = 34,  // opener, sub type 3
+  kVest = 40,      // armour 20
+  kFood = 50,      // consumable, stack 5
 };
 
 // Grenade sub types in the order the throw rules name them.
@@ -75,8 +75,7 @@ inline void AddAmmunition(Logic::KS::CCatalogue& catalogue, int16_t index, int32
   RegisterRecord(catalogue, std::move(record), 50, 10);
 }
 
-inline void AddUsable(Logic::KS::CCatalogue& catalogue, int16_t index, int32_t kind, int32_t subType,
-                      int32_t charges) {
+inline void AddUsable(Logic::KS::CCatalogue& catalogue, int16_t index, int32_t kind, int32_t subType, int32_t charges) {
   Logic::KS::CItemUsesData data;
   data.itemKind = kind;
   data.subType = subType;

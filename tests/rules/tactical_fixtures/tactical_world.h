@@ -228,8 +228,7 @@ class CTacticalWorld {
   static constexpr int32_t kWeightCount = 8;
 
   explicit CTacticalWorld(CNavMesh* navMesh = nullptr, Logic::KS::CNetwork* statistics = nullptr,
-                          Logic::KS::CCombatPhysics* physics = nullptr,
-                          const Logic::KS::CGameTime* gameTime = nullptr)
+                          Logic::KS::CCombatPhysics* physics = nullptr, const Logic::KS::CGameTime* gameTime = nullptr)
       : random(7) {
     FillSmallCatalogue(catalogue);
     weights.fill(1.0f);
@@ -257,8 +256,8 @@ class CTacticalWorld {
   CFakePlayer& AddCharacter(int32_t id, const std::string& name, int32_t side, const CMatVector3& position,
                             int32_t group = 0) {
     definitions.push_back(std::make_unique<Logic::KS::CCharacterDefinition>(name, side));
-    auto character = std::make_unique<Logic::KS::CWorldCharacter>(id, *definitions.back(), catalogue, nullptr,
-                                                                   random, nullptr);
+    auto character =
+        std::make_unique<Logic::KS::CWorldCharacter>(id, *definitions.back(), catalogue, nullptr, random, nullptr);
     auto player = std::make_unique<CFakePlayer>(std::move(character), position, &log);
     CFakePlayer& stored = *player;
     combat->AddPlayer(std::move(player), group);

@@ -41,7 +41,8 @@ TEST(DdsWriter, BlockCubesAndBadShapes) {
   cube.width = cube.height = 8;
   cube.cube = true;
   for (int face = 0; face < 6; ++face)
-    cube.levels.push_back({std::vector<uint8_t>(Kit::Dds::LevelBytes(Format::kDxt1, 8, 8, 0), static_cast<uint8_t>(face))});
+    cube.levels.push_back(
+        {std::vector<uint8_t>(Kit::Dds::LevelBytes(Format::kDxt1, 8, 8, 0), static_cast<uint8_t>(face))});
   const std::vector<uint8_t> file = Kit::Dds::WriteDds(cube);
   d3dx9::Image image;
   d3dx9::ImageInfo info;

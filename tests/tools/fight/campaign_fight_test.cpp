@@ -99,7 +99,8 @@ class CMineLevel {
       // The squad has spent its first pay at the trader: a med kit and two
       // more fragmentation grenades each.
       if (side == 0) {
-        for (int16_t item : {kMedikit, kFragmentation, kFragmentation}) character->GetInventory().AddNewItem(item, false);
+        for (int16_t item : {kMedikit, kFragmentation, kFragmentation})
+          character->GetInventory().AddNewItem(item, false);
       }
       return character;
     };
@@ -342,7 +343,6 @@ TEST_F(CampaignFightTest, AFightSavedInTheLevelContinuesInAFreshSystem) {
   again.Release(*fresh);
   EXPECT_EQ(fresh->GetLevelInstance(), nullptr);
 }
-
 
 // The mine's garrison as the world keeps it: its members and its place.
 struct CGarrison {

@@ -133,8 +133,8 @@ TEST(Fight, the_same_seed_replays_the_same_fight) {
   EXPECT_EQ(count(" side 0 at "), 3);
   EXPECT_EQ(count(" side 2 at "), 5);
   int32_t onPosts = 0;
-  for (const char* post : {" side 2 at -25 -15", " side 2 at 25 -15", " side 2 at -18 42", " side 2 at 18 42",
-                           " side 2 at 62 6"}) {
+  for (const char* post :
+       {" side 2 at -25 -15", " side 2 at 25 -15", " side 2 at -18 42", " side 2 at 18 42", " side 2 at 62 6"}) {
     onPosts += count(post);
   }
   EXPECT_EQ(onPosts, 3);
@@ -213,8 +213,8 @@ TEST(Fight, the_mines_garrison_fires_its_rifles_at_a_squad_in_the_yard) {
       ASSERT_NE(run.winner, CFight::kNoWinner);
       int32_t onPosts = 0;
       for (const std::string& line : run.log) {
-        for (const char* post : {" side 2 at -25 -15", " side 2 at 25 -15", " side 2 at -18 42", " side 2 at 18 42",
-                                 " side 2 at 62 6"}) {
+        for (const char* post :
+             {" side 2 at -25 -15", " side 2 at 25 -15", " side 2 at -18 42", " side 2 at 18 42", " side 2 at 62 6"}) {
           onPosts += line.find(post) != std::string::npos ? 1 : 0;
         }
       }

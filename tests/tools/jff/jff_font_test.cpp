@@ -39,8 +39,8 @@ TEST(JffFont, TheTrueTypeFontsKerningComesThroughToTheGame) {
     Kit::JffFont written;
     Kit::JffPage page;
     std::string error;
-    ASSERT_TRUE(Kit::RenderJffFont(std::string(kFontFolder) + c.font, "fonts\\main_0.tga", {c.size}, written, page,
-                                   error))
+    ASSERT_TRUE(
+        Kit::RenderJffFont(std::string(kFontFolder) + c.font, "fonts\\main_0.tga", {c.size}, written, page, error))
         << error;
     const std::vector<uint8_t> bytes = Kit::WriteJff(written);
     CBaseMemoryStreamIn stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);

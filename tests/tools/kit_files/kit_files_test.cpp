@@ -61,7 +61,8 @@ CRun RunProgram(const std::vector<std::string>& args, long fileLimit = -1) {
   close(pipeEnds[1]);
   CRun run;
   char buffer[4096];
-  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof(buffer))) > 0;) run.err.append(buffer, static_cast<size_t>(got));
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof(buffer))) > 0;)
+    run.err.append(buffer, static_cast<size_t>(got));
   close(pipeEnds[0]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -99,12 +100,9 @@ TEST(KitFiles, KitProgramsSayWhatWentWrongEndWith1AndLeaveNoPartialOutput) {
     const char* program;
     std::string source;  // a source it builds from
   } cases[] = {
-      {"kst-pfx", demo + "/postfx/fadein.txt"},
-      {"kst-effect", demo + "/effects/smoke.txt"},
-      {"kst-cui", demo + "/interface/interface.txt"},
-      {"text_table", demo + "/interface/main.txt"},
-      {"level_stream", demo + "/world/fight_logic.txt"},
-      {"kst-picture", demo + "/interface/ui_elements.txt"},
+      {"kst-pfx", demo + "/postfx/fadein.txt"},          {"kst-effect", demo + "/effects/smoke.txt"},
+      {"kst-cui", demo + "/interface/interface.txt"},    {"text_table", demo + "/interface/main.txt"},
+      {"level_stream", demo + "/world/fight_logic.txt"}, {"kst-picture", demo + "/interface/ui_elements.txt"},
       {"kst-navmesh", demo + "/world/fight.navsrc"},
   };
   fs::create_directories(root / "folder");

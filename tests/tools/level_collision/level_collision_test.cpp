@@ -137,7 +137,8 @@ Kit::Fight::CMemoryFiles GroundFiles(const Bytes* collision) {
   Kit::Fight::CMemoryFiles files;
   const Bytes& mesh = DemoFiles().navMesh;
   files.texts["data\\levels\\Old_Mine.nav"] = std::string(mesh.begin(), mesh.end());
-  if (collision != nullptr) files.texts["data\\levels\\Old_Mine.col"] = std::string(collision->begin(), collision->end());
+  if (collision != nullptr)
+    files.texts["data\\levels\\Old_Mine.col"] = std::string(collision->begin(), collision->end());
   return files;
 }
 

@@ -108,8 +108,8 @@ TEST(NavMeshBuilder, AZeroRadiusMeshReachesTheWallsThatAClearanceMeshKeepsOffFro
   float wideWall = 0.0f;
   EXPECT_TRUE(thin->DistanceToWall(CMatVector3(25, 0, 8), thinWall, 20.0f, 0));
   EXPECT_TRUE(wide->DistanceToWall(CMatVector3(25, 0, 8), wideWall, 20.0f, 0));
-  EXPECT_NEAR(thinWall, 4.0f, 1.1f);   // the wall's face at x 29
-  EXPECT_NEAR(wideWall, 1.0f, 1.1f);   // the mesh ends 3 before it
+  EXPECT_NEAR(thinWall, 4.0f, 1.1f);  // the wall's face at x 29
+  EXPECT_NEAR(wideWall, 1.0f, 1.1f);  // the mesh ends 3 before it
   // The gap of 6 beside the wall (z 14-20) is too narrow for a radius-4 agent.
   std::unique_ptr<CNavMeshRECAST> fat = BuildFromText("agent 4 18 1\n" + wall);
   ASSERT_NE(fat, nullptr);
@@ -138,8 +138,9 @@ TEST(NavMeshBuilder, ObjGeometryBuildsAsFloorAndLowCeilingsAreNoFloor) {
 
 TEST(NavMeshBuilder, AStripMarksTheFloorAlongASlantedSegment) {
   // A diagonal road 10 wide across a floor of area 1.
-  std::unique_ptr<CNavMeshRECAST> mesh = BuildFromText("cell 1 0.5\nagent 0 2 1\nground 0 0 100 100 0\n"
-                                                      "strip 10 10 90 90 10 2\n");
+  std::unique_ptr<CNavMeshRECAST> mesh = BuildFromText(
+      "cell 1 0.5\nagent 0 2 1\nground 0 0 100 100 0\n"
+      "strip 10 10 90 90 10 2\n");
   ASSERT_NE(mesh, nullptr);
   const struct {
     float x, z;
@@ -151,8 +152,8 @@ TEST(NavMeshBuilder, AStripMarksTheFloorAlongASlantedSegment) {
 // A mark with flags gives them to the polygons of its area that reach into
 // it, and to no others: a door's footprint inside a wider doorway area.
 TEST(NavMeshBuilder, AMarksFlagsGoToThePolygonsReachingIntoIt) {
-  const std::unique_ptr<CNavMeshRECAST> mesh = BuildFromText(
-      "agent 1 4 1\nground 0 0 60 20 0\nmark 20 -1 0 40 5 20 4\nmark 28 -1 0 32 5 20 4 8\n");
+  const std::unique_ptr<CNavMeshRECAST> mesh =
+      BuildFromText("agent 1 4 1\nground 0 0 60 20 0\nmark 20 -1 0 40 5 20 4\nmark 28 -1 0 32 5 20 4 8\n");
   ASSERT_NE(mesh, nullptr);
   const float extents[3] = {0.5f, 4.0f, 0.5f};
   const auto flagsAt = [&](float x) {
@@ -179,8 +180,7 @@ TEST(NavMeshBuilder, AnIncludedSourceBuildsUnderTheIncludingOnesMarks) {
   const std::string self = std::string(folder) + "/self.navsrc";
   std::ofstream(base) << "agent 1 4 1\nground 0 0 60 20 0\n";
   std::ofstream(self) << "include self.navsrc\n";
-  const std::unique_ptr<CNavMeshRECAST> mesh =
-      BuildFromText("include base.navsrc\nmark 28 -1 0 32 5 20 4 8\n", folder);
+  const std::unique_ptr<CNavMeshRECAST> mesh = BuildFromText("include base.navsrc\nmark 28 -1 0 32 5 20 4 8\n", folder);
   ASSERT_NE(mesh, nullptr);
   const float extents[3] = {0.5f, 4.0f, 0.5f};
   for (const auto& [x, flags] : {std::make_pair(10.0f, 1), std::make_pair(30.0f, 9), std::make_pair(50.0f, 1)}) {
@@ -274,7 +274,8 @@ TEST(NavMeshBuilder, ALevelSourceCarriesTheMeshBuiltFromItsNavigationSource) {
   const std::string folder = path.substr(0, path.find_last_of('/'));
   Kit::LevelStream::LogicPart part;
   std::string error;
-  ASSERT_TRUE(Kit::LevelStream::ParseLogicPartSource("version 4\nnavmesh_source tactical.navsrc\n", part, error, folder))
+  ASSERT_TRUE(
+      Kit::LevelStream::ParseLogicPartSource("version 4\nnavmesh_source tactical.navsrc\n", part, error, folder))
       << error;
   EXPECT_TRUE(part.hasNavMesh);
   EXPECT_EQ(part.navMeshData, NavTacticalFixtureBlock());

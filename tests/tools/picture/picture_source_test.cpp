@@ -14,14 +14,15 @@ const uint8_t* Pixel(const Kit::Picture& picture, uint32_t x, uint32_t y) {
 TEST(PictureSource, ShapesAreDrawnInOrderAndBlendedByTheirAlpha) {
   Kit::Picture picture;
   std::string error;
-  ASSERT_TRUE(Kit::DrawPictureSource("# a test\n"
-                                     "size 8 4\n"
-                                     "gradient 000000 ff0000   # black to red\n"
-                                     "rect 0 0 2 2 00ff00\n"
-                                     "rect 0 0 1 1 800000ff\n"  // half-transparent blue over the green
-                                     "circle 6 2 1 0000ff\n"
-                                     "polygon ffffff 2 0 4 0 4 2\n",
-                                     picture, error))
+  ASSERT_TRUE(
+      Kit::DrawPictureSource("# a test\n"
+                             "size 8 4\n"
+                             "gradient 000000 ff0000   # black to red\n"
+                             "rect 0 0 2 2 00ff00\n"
+                             "rect 0 0 1 1 800000ff\n"  // half-transparent blue over the green
+                             "circle 6 2 1 0000ff\n"
+                             "polygon ffffff 2 0 4 0 4 2\n",
+                             picture, error))
       << error;
   ASSERT_EQ(picture.m_width, 8u);
   ASSERT_EQ(picture.m_height, 4u);

@@ -161,8 +161,8 @@ TEST(PortraitClips, EachBodyGetsItsClipsUnderTheRegistrysNamesTalkTimedByFrames)
   EXPECT_FALSE(Kit::PlayerBodies::WritePortraitClips(figure, "child", male, error));
   EXPECT_TRUE(male.empty());
   // A figure without the portrait animations has none to give.
-  EXPECT_FALSE(Kit::PlayerBodies::WritePortraitClips(std::string(KST_DEMO_MODELS) + "/soldier.gltf", "male", male,
-                                                     error));
+  EXPECT_FALSE(
+      Kit::PlayerBodies::WritePortraitClips(std::string(KST_DEMO_MODELS) + "/soldier.gltf", "male", male, error));
 }
 
 }  // namespace player_bodies_writer_test

@@ -25,7 +25,7 @@
 namespace model_import_test {
 
 class Import : public dsp_test::RecorderDisplay {
-protected:
+ protected:
   void SetUp() override {
     RecorderDisplay::SetUp();
     ASSERT_TRUE(Open(Windowed(64, 64)));
@@ -42,8 +42,8 @@ TEST_F(Import, DemoModelsBecomeResourcesThatLoadWhole) {
     const char* source;
     size_t parts;
     bool skinned;
-  } cases[] = {{"crate.obj", 1, false}, {"building.obj", 1, false}, {"building_roof.obj", 1, false},
-               {"door_leaf.obj", 2, false}, {"rifle.obj", 3, false}, {"target_dummy.obj", 2, false},
+  } cases[] = {{"crate.obj", 1, false},     {"building.obj", 1, false}, {"building_roof.obj", 1, false},
+               {"door_leaf.obj", 2, false}, {"rifle.obj", 3, false},    {"target_dummy.obj", 2, false},
                {"soldier.gltf", 1, true}};
   for (const auto& c : cases) {
     std::vector<uint8_t> bytes;
@@ -113,8 +113,8 @@ TEST_F(Import, FigurePartsShareTheWholeFiguresSkeletonAndNameTheirPartsAfterThei
   const CAniSkeleton& a = *headPart.GetSkeleton();
   const CAniSkeleton& b = *bodyPart.GetSkeleton();
   ASSERT_EQ(a.GetBoneCount(), b.GetBoneCount());
-  for (const char* bone : {"Bone01_Pelvis", "Bone01_Head", "Bone01_L_Finger1", "Bone01_R_Finger1", "Bone01_L_Toe0",
-                           "Bone01_R_Toe0"}) {
+  for (const char* bone :
+       {"Bone01_Pelvis", "Bone01_Head", "Bone01_L_Finger1", "Bone01_R_Finger1", "Bone01_L_Toe0", "Bone01_R_Toe0"}) {
     EXPECT_GE(a.FindBone(bone), 0) << bone;
     EXPECT_EQ(a.FindBone(bone), b.FindBone(bone)) << bone;
   }
@@ -138,9 +138,8 @@ TEST_F(Import, FigurePartsShareTheWholeFiguresSkeletonAndNameTheirPartsAfterThei
   EXPECT_NE(code(parts[0]), code(parts[1]));
 
   // Nodes that are not there, or hold no mesh, are refused with a reason.
-  for (const std::vector<std::string>& nodes : {std::vector<std::string>{"m_tail"},
-                                                std::vector<std::string>{"Bone01_Head"},
-                                                std::vector<std::string>{}}) {
+  for (const std::vector<std::string>& nodes :
+       {std::vector<std::string>{"m_tail"}, std::vector<std::string>{"Bone01_Head"}, std::vector<std::string>{}}) {
     std::vector<uint8_t> none;
     error.clear();
     EXPECT_FALSE(Kit::SceneResource::ImportFigurePart(Source("mercenary.gltf"), nodes, none, error));

@@ -35,8 +35,7 @@ std::vector<Triangle> PlacedModel(const VL::Source& source, const std::string& a
             templ.parts[0].assets != std::vector<std::string>{asset})
           continue;
         std::string error;
-        EXPECT_TRUE(VL::PlaceEntityModels(source, entity, VL::kResourceSlot, demo_sources::Models(), triangles,
-                                          error))
+        EXPECT_TRUE(VL::PlaceEntityModels(source, entity, VL::kResourceSlot, demo_sources::Models(), triangles, error))
             << error;
       }
     }

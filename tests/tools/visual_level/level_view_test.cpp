@@ -219,8 +219,8 @@ TEST(LevelViewGl, TheDemoLightsAndLightMapMatchTheirGoldenImage) {
   std::vector<uint32_t> pixels;
   std::vector<VL::PublishedLightMap> lightMaps;
   std::string error;
-  ASSERT_TRUE(RenderDemoView("lights_", {80.0f, 40.0f, -100.0f}, {20.0f, 12.0f, -20.0f}, pixels, error, kWidth, 96,
-                             &lightMaps))
+  ASSERT_TRUE(
+      RenderDemoView("lights_", {80.0f, 40.0f, -100.0f}, {20.0f, 12.0f, -20.0f}, pixels, error, kWidth, 96, &lightMaps))
       << error;
   // The eight pools of light, the shade's map and the nine patches' sunlight.
   ASSERT_EQ(lightMaps.size(), 18u);

@@ -147,10 +147,9 @@ TEST(SunLightBake, EveryPatchGetsItsSunlitMapAndTheSharedShadeMap) {
 TEST(SunLightBake, ANightVariantGetsItsOwnMapsUnderTheSameIdsAndTheLevelHoldsTheChosenOne) {
   VL::Source source;
   std::string error;
-  ASSERT_TRUE(VL::ParseSource(std::string(kSource) +
-                                  "light-environment 1 1 0.02 0.02 0.05 0.1 0.12 0.3\n"
-                                  "light-sun 1 0 -1 -1\n"
-                                  "sunlightmaps 1 40 8 4 5 12\n",
+  ASSERT_TRUE(VL::ParseSource(std::string(kSource) + "light-environment 1 1 0.02 0.02 0.05 0.1 0.12 0.3\n"
+                                                     "light-sun 1 0 -1 -1\n"
+                                                     "sunlightmaps 1 40 8 4 5 12\n",
                               source, error))
       << error;
   ASSERT_TRUE(VL::BakeSunLight(source, UnitBox(), error)) << error;
@@ -222,8 +221,8 @@ TEST(SunLightBake, AShadowModelThatCannotBeReadIsNamed) {
 
   // No request, no maps and no models read.
   VL::Source plain;
-  ASSERT_TRUE(VL::ParseSource("texture g 4 808080 808080\npattern g g g 1 0\nlayermask 1 1 0\npatch 7 4 4 0 0 0 0 0 0 0\n", plain,
-                              error));
+  ASSERT_TRUE(VL::ParseSource(
+      "texture g 4 808080 808080\npattern g g g 1 0\nlayermask 1 1 0\npatch 7 4 4 0 0 0 0 0 0 0\n", plain, error));
   EXPECT_TRUE(VL::BakeSunLight(plain, missing, error));
   EXPECT_TRUE(plain.terrain.terrain.patches[0].lightMaps.empty());
 }

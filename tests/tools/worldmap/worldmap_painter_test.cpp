@@ -19,12 +19,13 @@ namespace {
 NavMeshSource Source() {
   NavMeshSource source;
   std::string error;
-  EXPECT_TRUE(ParseNavMeshSource("area 1\n"
-                                 "ground 0 0 1440 1440 0\n"
-                                 "strip 0 700 1440 700 40 2\n"
-                                 "mark 0 -1 1000 1440 1 1300 6\n"
-                                 "wall 300 100 300 500 40 -1 30\n",
-                                 "", source, error))
+  EXPECT_TRUE(
+      ParseNavMeshSource("area 1\n"
+                         "ground 0 0 1440 1440 0\n"
+                         "strip 0 700 1440 700 40 2\n"
+                         "mark 0 -1 1000 1440 1 1300 6\n"
+                         "wall 300 100 300 500 40 -1 30\n",
+                         "", source, error))
       << error;
   return source;
 }
@@ -36,9 +37,10 @@ int Blue(uint32_t c) { return static_cast<int>(c & 0xFF); }
 TEST(WorldMapPainter, PaintsSeaLandRoadsForestRockAndTowns) {
   std::vector<Kit::WorldMap::Site> sites;
   std::string error;
-  ASSERT_TRUE(Kit::WorldMap::ReadSites("// two places\nLocation(\"Town\", 1, 1)\n{\n  Area 900 300 1000 400\n  City\n}\n"
-                                       "Location(\"Well\", 2, 1)\n{\n  Area 10 10 20 20\n}\n",
-                                       sites, error))
+  ASSERT_TRUE(
+      Kit::WorldMap::ReadSites("// two places\nLocation(\"Town\", 1, 1)\n{\n  Area 900 300 1000 400\n  City\n}\n"
+                               "Location(\"Well\", 2, 1)\n{\n  Area 10 10 20 20\n}\n",
+                               sites, error))
       << error;
   ASSERT_EQ(sites.size(), 2u);
   EXPECT_TRUE(sites[0].city);
@@ -95,7 +97,8 @@ TEST(WorldMapPainter, PaintsSeaLandRoadsForestRockAndTowns) {
 TEST(WorldMapPainter, PaintsALevelTurnedAsTheMapLaysItOut) {
   NavMeshSource source;
   std::string error;
-  ASSERT_TRUE(ParseNavMeshSource("area 1\nground -100 -100 100 100 0\nwall 65 -100 65 100 10 0 30\n", "", source, error))
+  ASSERT_TRUE(
+      ParseNavMeshSource("area 1\nground -100 -100 100 100 0\nwall 65 -100 65 100 10 0 30\n", "", source, error))
       << error;
   const Kit::WorldMap::Picture picture = Kit::WorldMap::PaintLevelMap(source, 0.0f, 0.0f, 200.0f, 64);
   ASSERT_EQ(picture.rgba.size(), 64u * 64u * 4u);

@@ -29,7 +29,9 @@ constexpr int32_t kEscapeKey = 48;
 
 class CharacterScreenTest : public CombatHudTest {
  protected:
-  CPlayerCharacter& Screen() const { return *dynamic_cast<CPlayerCharacter*>(m_desktop->GetOverlay(CDesktop::kCharacter)); }
+  CPlayerCharacter& Screen() const {
+    return *dynamic_cast<CPlayerCharacter*>(m_desktop->GetOverlay(CDesktop::kCharacter));
+  }
   // The member selected by its key, then the screen for the selection.
   void Open(int32_t member) {
     PressKey(member + 1);

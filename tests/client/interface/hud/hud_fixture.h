@@ -174,7 +174,8 @@ class CombatHudTest : public ::testing::Test {
     std::filesystem::create_directories(m_folder / "bin_win32");
     std::filesystem::create_directories(m_folder / "user");
     for (const char* part : {"interface", "textures"})
-      std::filesystem::create_directory_symlink(packages / "interface" / "bin_win32" / part, m_folder / "bin_win32" / part);
+      std::filesystem::create_directory_symlink(packages / "interface" / "bin_win32" / part,
+                                                m_folder / "bin_win32" / part);
     std::filesystem::create_directory_symlink(packages / "configs" / "bin_win32" / "configs",
                                               m_folder / "bin_win32" / "configs");
     std::filesystem::current_path(m_folder);
@@ -198,8 +199,8 @@ class CombatHudTest : public ::testing::Test {
     }
     world.StartCampaign();
 
-    m_desktop = std::make_unique<Client::Interface::CDesktop>("bin_win32\\", UserFolder(), CUIRect(0, 0, kWidth, kHeight),
-                                                              &m_cursor, nullptr, m_game.get(), nullptr);
+    m_desktop = std::make_unique<Client::Interface::CDesktop>(
+        "bin_win32\\", UserFolder(), CUIRect(0, 0, kWidth, kHeight), &m_cursor, nullptr, m_game.get(), nullptr);
     ASSERT_EQ(m_desktop->GetStartError(), "");
     m_desktop->CreateScreens(nullptr);
     // The desktop reads the same values the mouse control gets each frame.
@@ -266,7 +267,9 @@ class CombatHudTest : public ::testing::Test {
     cast.raiders.names = {"Hill Raider"};
     cast.raidersAt = kRaiderAt;
     const Logic::KS::CCatalogue* catalogue = &Logic().GetCatalogue();
-    cast.prepared = [catalogue](Logic::KS::CWorldCharacter& character, int32_t side) { Arm(*catalogue, character, side); };
+    cast.prepared = [catalogue](Logic::KS::CWorldCharacter& character, int32_t side) {
+      Arm(*catalogue, character, side);
+    };
     Recast(cast);
     std::string error;
     Logic::KS::CCombatRays* rays = nullptr;

@@ -37,7 +37,8 @@ TEST_F(CombatHudTest, CharactersOffTheScreenGetAMarkerOnTheirSideThatMovesTheCam
   ASSERT_NE(marker, nullptr);
   const CUIRect& area = markers.GetRect();
   const CUIRect& r = marker->GetRect();
-  EXPECT_GT(r.bottom, area.bottom - CCombatMarkerWindow::kInset - CCombatMarkerItemWindow::kSize) << "on the bottom edge";
+  EXPECT_GT(r.bottom, area.bottom - CCombatMarkerWindow::kInset - CCombatMarkerItemWindow::kSize)
+      << "on the bottom edge";
 
   ClickWindow(*marker);
   ASSERT_FALSE(m_lookedAt.empty());

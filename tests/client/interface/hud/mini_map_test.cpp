@@ -58,7 +58,8 @@ TEST_F(MiniMapTest, TheSectorFramedShowsTheSquadWhereItStandsAndFollowsAWalk) {
   for (int32_t member = 0; member < 3; ++member) {
     CUIPoint at;
     ASSERT_TRUE(Drawn(member, at)) << member;
-    const CUIPoint expected = Map().Project(placement.LevelToMap(Member(member).GetPlayer().GetPosition()), false, false);
+    const CUIPoint expected =
+        Map().Project(placement.LevelToMap(Member(member).GetPlayer().GetPosition()), false, false);
     EXPECT_EQ(at.x, expected.x) << member;
     EXPECT_EQ(at.y, expected.y) << member;
     EXPECT_TRUE(at.x > 0 && at.y > 0 && at.x < Map().GetRect().Width() && at.y < Map().GetRect().Height()) << member;
@@ -125,8 +126,8 @@ TEST_F(MiniMapTest, ThePictureIsDrawnAtItsOwnColoursTimesThePulse) {
   picture.levels = {{texels}};
   const std::vector<uint8_t> bytes = Kit::Dds::WriteDds(picture);
   ASSERT_FALSE(bytes.empty());
-  std::ofstream(m_folder / "flat_map.dds", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                   static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(m_folder / "flat_map.dds", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   const std::array<float, 4>& area = m_instance->GetPlacement().GetArea();
   m_hud->SetLevelBoundsWithImage(area[0], area[1], area[2], area[3], "flat_map.dds");
   ASSERT_NE(Map().GetLevelPicture(), nullptr);
@@ -138,8 +139,9 @@ TEST_F(MiniMapTest, ThePictureIsDrawnAtItsOwnColoursTimesThePulse) {
     float low[3];   // the pulse colour's least, over 255
     float high[3];  // and most
   };
-  const Case cases[] = {{0, {240.0f, 240.0f, 240.0f}, {250.0f, 250.0f, 250.0f}},
-                        {Client::Interface::CCombatHUD::kNightLighting, {70.0f, 100.0f, 200.0f}, {80.0f, 110.0f, 210.0f}}};
+  const Case cases[] = {
+      {0, {240.0f, 240.0f, 240.0f}, {250.0f, 250.0f, 250.0f}},
+      {Client::Interface::CCombatHUD::kNightLighting, {70.0f, 100.0f, 200.0f}, {80.0f, 110.0f, 210.0f}}};
   for (const Case& c : cases) {
     m_hud->SetLightingPreset(c.preset);
     FrameAndDraw(3);
@@ -152,12 +154,12 @@ TEST_F(MiniMapTest, ThePictureIsDrawnAtItsOwnColoursTimesThePulse) {
     std::vector<int32_t> channels[3];
     for (int32_t y = cy - 40; y < cy + 40; ++y) {
       for (int32_t x = cx - 60; x < cx + 60; ++x) {
-        const bool nearMark = std::any_of(Map().GetDrawnCharacters().begin(), Map().GetDrawnCharacters().end(),
-                                          [&](const auto& drawn) {
-                                            const int32_t dx = square.left + drawn.point.x - x;
-                                            const int32_t dy = square.top + drawn.point.y - y;
-                                            return dx * dx + dy * dy < 14 * 14;
-                                          });
+        const bool nearMark =
+            std::any_of(Map().GetDrawnCharacters().begin(), Map().GetDrawnCharacters().end(), [&](const auto& drawn) {
+              const int32_t dx = square.left + drawn.point.x - x;
+              const int32_t dy = square.top + drawn.point.y - y;
+              return dx * dx + dy * dy < 14 * 14;
+            });
         if (nearMark) continue;
         const uint32_t pixel = pixels[static_cast<size_t>(y) * hud_test::kWidth + static_cast<size_t>(x)];
         for (int32_t k = 0; k < 3; ++k) channels[k].push_back(static_cast<int32_t>(pixel >> (16 - 8 * k) & 0xFF));

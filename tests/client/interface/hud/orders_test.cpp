@@ -77,8 +77,8 @@ TEST_F(OrdersTest, TheHandItemKeyChoosesWhatTheNextClickDoesByTheItem) {
   for (const Case& c : {Case{fixtures::kMine, TK::kPlantMine}, Case{fixtures::kMedikit, TK::kHeal},
                         Case{fixtures::kToolkit, TK::kRepair}, Case{fixtures::kKey, TK::kDoorKey},
                         Case{fixtures::kCrowbar, TK::kDoorCrowbar}, Case{fixtures::kLockPick, TK::kDoorLockPick},
-                        Case{fixtures::kRemoteCharge, TK::kPlantExplosivesTimed}, Case{fixtures::kFragGrenade, TK::kAuto},
-                        Case{kRemoteTrigger, TK::kAuto}}) {
+                        Case{fixtures::kRemoteCharge, TK::kPlantExplosivesTimed},
+                        Case{fixtures::kFragGrenade, TK::kAuto}, Case{kRemoteTrigger, TK::kAuto}}) {
     PutInHand(0, c.item);
     PressKey(1);
     PressKey(kKeyQ);

@@ -105,8 +105,8 @@ TEST_F(CombatHudTest, TheAmmunitionSlotFollowsShotsAndAReloadWithoutLosingARound
   for (int32_t frame = 0; frame < 300 && shooter.GetInventory().GetSlot(Inventory::kSlotAmmunition, 0).amount < 30;
        ++frame) {
     Frame();
-    highlighted = highlighted || Client::Interface::GetActiveActionKind(Member(0).GetPlayer()) ==
-                                     Logic::KS::ActionType::kReload;
+    highlighted =
+        highlighted || Client::Interface::GetActiveActionKind(Member(0).GetPlayer()) == Logic::KS::ActionType::kReload;
   }
   EXPECT_TRUE(highlighted) << "the reload ran as an action";
   Frames(2);

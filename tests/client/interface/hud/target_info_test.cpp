@@ -31,9 +31,8 @@ TEST(TargetInfoRules, ChanceClassesAndDamageShares) {
     float value;
     int32_t chance;
   };
-  for (const HitCase& c : {HitCase{-0.2f, 0}, HitCase{0.0f, 0}, HitCase{0.05f, 1}, HitCase{0.3f, 1},
-                           HitCase{0.31f, 2}, HitCase{0.6f, 2}, HitCase{0.75f, 3}, HitCase{0.95f, 4},
-                           HitCase{1.0f, 4}})
+  for (const HitCase& c : {HitCase{-0.2f, 0}, HitCase{0.0f, 0}, HitCase{0.05f, 1}, HitCase{0.3f, 1}, HitCase{0.31f, 2},
+                           HitCase{0.6f, 2}, HitCase{0.75f, 3}, HitCase{0.95f, 4}, HitCase{1.0f, 4}})
     EXPECT_EQ(CPlayerTargetInfo::HitChanceClass(c.value), c.chance) << c.value;
   for (const auto& [skill, chance] : {std::pair{95.0f, 3}, std::pair{90.0f, 2}, std::pair{66.0f, 2},
                                       std::pair{65.0f, 1}, std::pair{0.5f, 1}, std::pair{0.0f, 0}})
@@ -45,10 +44,11 @@ TEST(TargetInfoRules, ChanceClassesAndDamageShares) {
   };
   // Within the weapon's reach (10 x its range unit) the damage is whole;
   // beyond it falls off to nothing at twice the reach.
-  for (const DamageCase& c : {DamageCase{30, 50.0f, 10.0f, 1.0f, 0.0f, 100}, DamageCase{30, 50.0f, 10.0f, 0.75f, 0.0f, 73},
-                              DamageCase{30, 150.0f, 10.0f, 1.0f, 0.0f, 50}, DamageCase{30, 200.0f, 10.0f, 1.0f, 0.0f, 0},
-                              DamageCase{30, 50.0f, 10.0f, 1.0f, 10.0f, 66}, DamageCase{30, 50.0f, 10.0f, 0.5f, 40.0f, 0},
-                              DamageCase{0, 50.0f, 10.0f, 1.0f, 0.0f, 0}})
+  for (const DamageCase& c :
+       {DamageCase{30, 50.0f, 10.0f, 1.0f, 0.0f, 100}, DamageCase{30, 50.0f, 10.0f, 0.75f, 0.0f, 73},
+        DamageCase{30, 150.0f, 10.0f, 1.0f, 0.0f, 50}, DamageCase{30, 200.0f, 10.0f, 1.0f, 0.0f, 0},
+        DamageCase{30, 50.0f, 10.0f, 1.0f, 10.0f, 66}, DamageCase{30, 50.0f, 10.0f, 0.5f, 40.0f, 0},
+        DamageCase{0, 50.0f, 10.0f, 1.0f, 0.0f, 0}})
     EXPECT_EQ(CPlayerTargetInfo::DamageShare(c.damage, c.distance, c.unit, c.zone, c.armour), c.share)
         << c.damage << " at " << c.distance << " zone " << c.zone << " armour " << c.armour;
 }
@@ -72,8 +72,8 @@ TEST_F(CombatHudTest, HoveringAnEnemyShowsHitChanceDamageShareAndAimingTime) {
   const int32_t hit = panel.GetHitValuePercent();
   ASSERT_GT(hit, 0) << "the raider stands in the open";
   ASSERT_LE(hit, 100);
-  EXPECT_EQ(panel.GetRow(2).value,
-            help(CPlayerTargetInfo::kHitClassTexts - CPlayerTargetInfo::HitChanceClass(static_cast<float>(hit) / 100.0f)));
+  EXPECT_EQ(panel.GetRow(2).value, help(CPlayerTargetInfo::kHitClassTexts -
+                                        CPlayerTargetInfo::HitChanceClass(static_cast<float>(hit) / 100.0f)));
   EXPECT_EQ(panel.GetRow(3).label, help(CPlayerTargetInfo::kDamageLabel));
   const std::string share = Narrow(panel.GetRow(3).value);
   ASSERT_FALSE(share.empty());

@@ -93,10 +93,13 @@ TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndEntersTheMineAsIt
   ASSERT_TRUE(game.RunFrames(120));
   // The arrow key scrolls west, until the market is well inside the view.
   ASSERT_TRUE(game.KeyDown(XK_Left));
-  ASSERT_TRUE(game.RunUntil("Varno in view", [](const harness::StateReport& state) {
-    const auto town = state.Window("MapLocation1");
-    return town.has_value() && town->x > 140;
-  }, 300));
+  ASSERT_TRUE(game.RunUntil(
+      "Varno in view",
+      [](const harness::StateReport& state) {
+        const auto town = state.Window("MapLocation1");
+        return town.has_value() && town->x > 140;
+      },
+      300));
   ASSERT_TRUE(game.KeyUp(XK_Left));
   ASSERT_TRUE(game.RunFrames(60));
   // The widest view holds the whole map below the bar, from its northern
@@ -114,7 +117,8 @@ TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndEntersTheMineAsIt
     const int32_t height = static_cast<int32_t>(std::stod((*view)[3]));
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     ASSERT_TRUE(harness::WorldMapScreenPoint(game.State(), 0.0, 0.0, left, top));
-    ASSERT_TRUE(harness::WorldMapScreenPoint(game.State(), harness::kWorldMapSize, harness::kWorldMapSize, right, bottom));
+    ASSERT_TRUE(
+        harness::WorldMapScreenPoint(game.State(), harness::kWorldMapSize, harness::kWorldMapSize, right, bottom));
     EXPECT_GE(top, kBarHeight);
     EXPECT_LE(bottom, height);
     EXPECT_GE(left, 0);
@@ -162,15 +166,21 @@ TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndEntersTheMineAsIt
   // its first seconds.
   ASSERT_TRUE(harness::WaitForLevel(game, 1500, kVarnoLevel));
   EXPECT_GE(save_list::SaveFileCount(game), 1) << "the autosave before the level";
-  ASSERT_TRUE(game.RunUntil("Exit available", [](const harness::StateReport& state) {
-    const auto exit = state.Window("CMD_LeaveLevel");
-    return exit.has_value() && exit->enabled;
-  }, 300));
+  ASSERT_TRUE(game.RunUntil(
+      "Exit available",
+      [](const harness::StateReport& state) {
+        const auto exit = state.Window("CMD_LeaveLevel");
+        return exit.has_value() && exit->enabled;
+      },
+      300));
   ASSERT_TRUE(game.ClickWindow("CMD_LeaveLevel"));
-  ASSERT_TRUE(game.RunUntil("back on the map in Varno", [](const harness::StateReport& state) {
-    return state.Has("module", {"0"}) && state.Has("squad") &&
-           state.Has("location", {std::to_string(kVarnoMarket), std::to_string(kPlayerSide)});
-  }, 120));
+  ASSERT_TRUE(game.RunUntil(
+      "back on the map in Varno",
+      [](const harness::StateReport& state) {
+        return state.Has("module", {"0"}) && state.Has("squad") &&
+               state.Has("location", {std::to_string(kVarnoMarket), std::to_string(kPlayerSide)});
+      },
+      120));
   EXPECT_FALSE(game.State().Has("level_refused")) << game.State().Text();
   EXPECT_GT(game.State().Number("event_lines").value_or(0), 0);
 

@@ -6,7 +6,9 @@
 // water texts and the ground textures. The campaign's other visual sources
 // add their templates and ground materials to the campaign's pack and
 // table. The ground's sunlight is baked with the shadow models already
-// built in FOLDER.
+// built in FOLDER. VISUAL_SOURCE may join several sources with "+": a
+// level that adds its own models to another's ground, read as one source.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,20 @@ bool ReadText(const char* path, std::string& text) {
   return true;
 }
 
+// The texts of the sources that `paths` joins with "+", one after another.
+bool ReadJoinedTexts(const std::string& paths, std::string& text) {
+  size_t begin = 0;
+  while (begin <= paths.size()) {
+    const size_t end = std::min(paths.find('+', begin), paths.size());
+    std::string part;
+    if (!ReadText(paths.substr(begin, end - begin).c_str(), part)) return false;
+    text += part;
+    text += '\n';
+    begin = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,7 +55,7 @@ int main(int argc, char** argv) {
   }
   std::string visualText;
   std::string logicText;
-  if (!ReadText(argv[1], visualText) || !ReadText(argv[2], logicText)) {
+  if (!ReadJoinedTexts(argv[1], visualText) || !ReadText(argv[2], logicText)) {
     std::fprintf(stderr, "kst-level: a source cannot be read\n");
     return 1;
   }

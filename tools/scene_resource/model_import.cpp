@@ -24,8 +24,8 @@ namespace {
 constexpr unsigned kImportFlags = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals |
                                   aiProcess_LimitBoneWeights | aiProcess_ConvertToLeftHanded;
 
-const aiScene* Read(Assimp::Importer& importer, const std::string& path, std::string& error) {
-  const aiScene* scene = importer.ReadFile(path, kImportFlags);
+const aiScene* Read(Assimp::Importer& importer, const std::string& path, std::string& error, unsigned extraFlags = 0) {
+  const aiScene* scene = importer.ReadFile(path, kImportFlags | extraFlags);
   if (scene == nullptr) error = importer.GetErrorString();
   return scene;
 }
@@ -163,9 +163,18 @@ void PutPackedVertex(std::vector<uint8_t>& data, const aiMesh& mesh, unsigned v)
   PutBytes(data, frame[2], 4);
 }
 
+// A texture's name as a material names it: without folder and extension.
+std::string TextureStem(const aiString& name) {
+  std::string text = name.C_Str();
+  const size_t slash = text.find_last_of("/\\");
+  if (slash != std::string::npos) text = text.substr(slash + 1);
+  const size_t dot = text.find_last_of('.');
+  return dot == std::string::npos ? text : text.substr(0, dot);
+}
+
 // The material record of a figure's part: the layered tangent-normal kind
-// over the material's colour and normal textures when it names them (their
-// names without folder and extension), else the lit single colour.
+// over the material's colour and normal textures when it names them, else
+// the lit single colour.
 std::vector<uint8_t> PartMaterial(const aiMaterial* material) {
   using Kit::MaterialRecord::CMaterialRecordWriter;
   using Kit::MaterialRecord::Code;
@@ -175,18 +184,79 @@ std::vector<uint8_t> PartMaterial(const aiMaterial* material) {
   aiString colour, normals;
   if (material->GetTexture(aiTextureType_DIFFUSE, 0, &colour) != AI_SUCCESS)
     return SingleColorMaterial(diffuse.r, diffuse.g, diffuse.b);
-  const auto stem = [](const aiString& name) {
-    std::string text = name.C_Str();
-    const size_t slash = text.find_last_of("/\\");
-    if (slash != std::string::npos) text = text.substr(slash + 1);
-    const size_t dot = text.find_last_of('.');
-    return dot == std::string::npos ? text : text.substr(0, dot);
-  };
   CMaterialRecordWriter writer(0x6D6E, 1);
-  writer.Texture(Code("dffs"), stem(colour), 0);
+  writer.Texture(Code("dffs"), TextureStem(colour), 0);
   if (material->GetTexture(aiTextureType_NORMALS, 0, &normals) == AI_SUCCESS)
-    writer.Texture(Code("nrml"), stem(normals), 0);
+    writer.Texture(Code("nrml"), TextureStem(normals), 0);
   return writer.Build();
+}
+
+// The material record of a still model's part, its kind chosen from what
+// the material source gives (OBJ's .mtl statements in brackets):
+// - no colour texture (map_Kd): the lit single colour of the diffuse colour;
+// - a refraction index other than 1 (Ni): the translucent kind (colour,
+//   normal map when "norm" names one, specular colour Ks, opacity d as its
+//   translucency);
+// - an opacity below 1 (d): the transparent mono-colour kind, added to the
+//   picture, tinted by the diffuse colour;
+// - a normal map (norm) and a specular texture (map_Ks): the lacquer kind,
+//   painted in the diffuse colour where the specular texture's red is;
+// - a normal map alone: object normals with occlusion;
+// - a specular texture alone: the multi-platform diffuse-specular kind
+//   (specular colour Ks, exponent Ns);
+// - else the multi-platform diffuse kind.
+// `packed` tells whether the kind reads the packed tangent-frame vertices.
+std::vector<uint8_t> StillPartMaterial(const aiMaterial* material, bool& packed) {
+  using Kit::MaterialRecord::CMaterialRecordWriter;
+  using Kit::MaterialRecord::Code;
+  packed = false;
+  aiColor4D diffuse(0.7f, 0.7f, 0.7f, 1.0f);
+  if (material != nullptr) material->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse);
+  aiString colour, normals, specular;
+  if (material == nullptr || material->GetTexture(aiTextureType_DIFFUSE, 0, &colour) != AI_SUCCESS)
+    return SingleColorMaterial(diffuse.r, diffuse.g, diffuse.b);
+  const bool hasNormals = material->GetTexture(aiTextureType_NORMALS, 0, &normals) == AI_SUCCESS;
+  const bool hasSpecular = material->GetTexture(aiTextureType_SPECULAR, 0, &specular) == AI_SUCCESS;
+  aiColor4D specularColour(1.0f, 1.0f, 1.0f, 1.0f);
+  material->Get(AI_MATKEY_COLOR_SPECULAR, specularColour);
+  float opacity = 1.0f, refraction = 1.0f, exponent = 32.0f;
+  material->Get(AI_MATKEY_OPACITY, opacity);
+  material->Get(AI_MATKEY_REFRACTI, refraction);
+  material->Get(AI_MATKEY_SHININESS, exponent);
+  if (refraction != 1.0f) {
+    packed = true;
+    CMaterialRecordWriter writer(0x746C, 1);
+    writer.Texture(Code("dffs"), TextureStem(colour), 0);
+    if (hasNormals) writer.Texture(Code("nrms"), TextureStem(normals), 0);
+    return writer.Color(Code("spcl"), specularColour.r, specularColour.g, specularColour.b)
+        .Float(Code("cst2"), opacity)
+        .Float(Code("cst5"), refraction)
+        .Build();
+  }
+  if (opacity < 1.0f) {
+    // Blend mode "Add": the sign's colours light what lies behind it.
+    return CMaterialRecordWriter(0x746D, 1)
+        .Texture(Code("dffs"), TextureStem(colour), 0)
+        .Color(Code("cst1"), diffuse.r * opacity, diffuse.g * opacity, diffuse.b * opacity)
+        .Choice(1)
+        .Build();
+  }
+  if (hasNormals) {
+    packed = true;
+    CMaterialRecordWriter writer(hasSpecular ? 0x736C : 0x7361, 1);
+    writer.Texture(Code("dffs"), TextureStem(colour), 0).Texture(Code("nrms"), TextureStem(normals), 0);
+    if (hasSpecular)
+      writer.Texture(Code("spcl"), TextureStem(specular), 0).Color(Code("cst1"), diffuse.r, diffuse.g, diffuse.b);
+    return writer.Build();
+  }
+  if (hasSpecular)
+    return CMaterialRecordWriter(0x6D73, 1)
+        .Texture(Code("dffs"), TextureStem(colour), 0)
+        .Texture(Code("spcl"), TextureStem(specular), 0)
+        .Color(Code("spcl"), specularColour.r, specularColour.g, specularColour.b)
+        .Float(Code("spcl"), exponent)
+        .Build();
+  return CMaterialRecordWriter(0x6D64, 1).Texture(Code("dffs"), TextureStem(colour), 0).Build();
 }
 
 // The resource of `meshes` (with the skeleton when it has bones): with
@@ -210,7 +280,11 @@ bool BuildResource(const aiScene& scene, const std::vector<const aiMesh*>& meshe
     const aiMesh* mesh = meshes[m];
     MeshFilePart part;
     part.mesh = EmptyMesh(skinned);
-    if (packed) part.mesh.streams[0] = StoredStream{0x0C018021u, 32, {}, {}, 0};
+    const aiMaterial* material =
+        mesh->mMaterialIndex < scene.mNumMaterials ? scene.mMaterials[mesh->mMaterialIndex] : nullptr;
+    bool packedPart = packed;
+    part.material = packed ? PartMaterial(material) : StillPartMaterial(material, packedPart);
+    if (packedPart) part.mesh.streams[0] = StoredStream{0x0C018021u, 32, {}, {}, 0};
     part.groupId = static_cast<uint32_t>(m);
     // Per vertex: up to four (weight, local bone) pairs.
     std::vector<std::vector<std::pair<float, uint8_t>>> influences(mesh->mNumVertices);
@@ -238,7 +312,7 @@ bool BuildResource(const aiScene& scene, const std::vector<const aiMesh*>& meshe
       const aiVector3D& p = mesh->mVertices[v];
       const aiVector3D n = mesh->HasNormals() ? mesh->mNormals[v] : aiVector3D(0, 1, 0);
       const aiVector3D uv = mesh->HasTextureCoords(0) ? mesh->mTextureCoords[0][v] : aiVector3D(0, 0, 0);
-      if (packed) {
+      if (packedPart) {
         PutPackedVertex(part.mesh.streams[0].data, *mesh, v);
       } else {
         for (float value : {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y}) PutFloat(part.mesh.streams[0].data, value);
@@ -292,15 +366,6 @@ bool BuildResource(const aiScene& scene, const std::vector<const aiMesh*>& meshe
       return false;
     }
     FitBox(part.mesh);
-    const aiMaterial* material =
-        mesh->mMaterialIndex < scene.mNumMaterials ? scene.mMaterials[mesh->mMaterialIndex] : nullptr;
-    if (packed) {
-      part.material = PartMaterial(material);
-    } else {
-      aiColor4D diffuse(0.7f, 0.7f, 0.7f, 1.0f);
-      if (material != nullptr) material->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse);
-      part.material = SingleColorMaterial(diffuse.r, diffuse.g, diffuse.b);
-    }
     content.parts.push_back(part);
     aiString name = mesh->mName;
     if (packed && material != nullptr) material->Get(AI_MATKEY_NAME, name);
@@ -336,7 +401,7 @@ bool BuildResource(const aiScene& scene, const std::vector<const aiMesh*>& meshe
 
 bool ImportModel(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
   Assimp::Importer importer;
-  const aiScene* scene = Read(importer, path, error);
+  const aiScene* scene = Read(importer, path, error, aiProcess_CalcTangentSpace);
   if (scene == nullptr) return false;
   if (scene->mNumMeshes == 0) {
     error = "the model has no meshes";

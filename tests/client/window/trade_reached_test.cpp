@@ -51,6 +51,8 @@ constexpr int64_t kWholeBody = 4;
 // pixels that may differ there (a body drawn or not changes hundreds).
 constexpr int32_t kPeopleMargin = 50;
 constexpr harness::GoldenTolerance kPeopleTolerance{12, 100};
+// The pixels about the storekeeper that take in her stall beside her.
+constexpr int32_t kStallMargin = 220;
 // The pixels of a name line on the militia screen.
 constexpr uint64_t kNamePixels = 2500;
 
@@ -126,15 +128,15 @@ std::map<int32_t, int64_t> BodyParts(const harness::StateReport& state) {
 // margin around each, compared with a golden: the bodies fill enough of it
 // that a body left undrawn shows.
 ::testing::AssertionResult PeopleMatch(harness::Game& game, std::initializer_list<int32_t> ids,
-                                       const std::string& golden) {
+                                       const std::string& golden, int32_t margin = kPeopleMargin) {
   int32_t left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
   for (const int32_t id : ids) {
     const std::optional<harness::Pixel> at = harness::ScreenPoint(game.State(), "character", id);
     if (!at.has_value()) return ::testing::AssertionFailure() << "character " << id << " is not on the screen";
-    left = std::min(left, at->x - kPeopleMargin);
-    top = std::min(top, at->y - kPeopleMargin);
-    right = std::max(right, at->x + kPeopleMargin);
-    bottom = std::max(bottom, at->y + kPeopleMargin);
+    left = std::min(left, at->x - margin);
+    top = std::min(top, at->y - margin);
+    right = std::max(right, at->x + margin);
+    bottom = std::max(bottom, at->y + margin);
   }
   harness::Picture screen;
   if (auto taken = game.TakePicture(screen); !taken) return taken;
@@ -210,6 +212,8 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   EXPECT_GE(bodies.size(), 4u);
   for (const auto& [id, parts] : bodies) EXPECT_GE(parts, trt::kWholeBody) << "character " << id;
   EXPECT_TRUE(trt::PeopleMatch(game, {people.trader, people.villager}, "trade_varno_market"));
+  // Her stall's wall, window, sign and crates, each of another material.
+  EXPECT_TRUE(trt::PeopleMatch(game, {people.trader}, "varno_market_stall", trt::kStallMargin));
   ASSERT_TRUE(game.PressKey(XK_1));
   ASSERT_EQ(harness::SelectedCharacters(game.State()), std::set<int32_t>{people.member});
 

@@ -12,8 +12,10 @@
 #include "code_shared/display/material.h"
 #include "code_shared/display/mesh.h"
 #include "code_shared/display/dx9/main_dx9.h"
+#include "code_shared/display/vertices.h"
 #include "code_shared/display/skeleton.h"
 #include "code_shared/display/skeleton_pose.h"
+#include "code_shared/materials/material_callbacks.h"
 #include "code_shared/scene/mesh_file.h"
 #include "code_shared/scene/node.h"
 #include "code_shared/scene/playback.h"
@@ -145,6 +147,44 @@ TEST_F(Import, FigurePartsShareTheWholeFiguresSkeletonAndNameTheirPartsAfterThei
     EXPECT_FALSE(Kit::SceneResource::ImportFigurePart(Source("mercenary.gltf"), nodes, none, error));
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST_F(Import, AStillModelsTexturedMaterialsTakeTheKindTheirStatementsAsk) {
+  // market_stall.mtl: plaster (colour and normal map), glass (refraction
+  // index), the sign (opacity below 1), steel (specular texture), lacquer
+  // (normal map and specular texture).
+  const struct {
+    uint16_t kind;
+    uint32_t vertexFormat;
+  } expected[] = {{0x7361, 0x0C018021u},
+                  {0x746C, 0x0C018021u},
+                  {0x746D, 0x00020801u},
+                  {0x6D73, 0x00020801u},
+                  {0x736C, 0x0C018021u}};
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(Kit::SceneResource::ImportModel(Source("market_stall.obj"), bytes, error)) << error;
+  CreateMaterialCallbacks();
+  CMtlMaterialCallbacks::Instance->Register();
+  {
+    CScnResource resource("market_stall.fknc", 0, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    ASSERT_TRUE(resource.GetError().empty()) << resource.GetError();
+    const auto& parts = resource.GetMeshFile()->GetParts();
+    ASSERT_EQ(parts.size(), std::size(expected));
+    for (const auto& want : expected) {
+      size_t found = 0;
+      for (const CDspMeshFilePart& part : parts) {
+        if (part.material == nullptr || part.material->GetTypeCode() != want.kind) continue;
+        ++found;
+        ASSERT_NE(part.mesh, nullptr);
+        ASSERT_NE(part.mesh->GetVertices(0), nullptr);
+        EXPECT_EQ(part.mesh->GetVertices(0)->GetFormat(), want.vertexFormat) << std::hex << want.kind;
+      }
+      EXPECT_EQ(found, 1u) << std::hex << want.kind;
+    }
+  }
+  CMtlMaterialCallbacks::Instance->Unregister();
+  DestroyMaterialCallbacks();
 }
 
 TEST_F(Import, AnAnimationCanBePlayedOverAnotherLength) {

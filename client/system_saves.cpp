@@ -29,10 +29,11 @@ namespace client_system {
 
 constexpr int32_t kMapMusic = 1;
 // The event logs' lines after a save (of the logs' own kinds), and the
-// map log's colour for them.
+// map log's colour for them: the plain one of news that is neither good
+// nor bad.
 constexpr int32_t kSavedLine = 21;
 constexpr int32_t kAutoSavedLine = 20;
-constexpr int32_t kSavedLineClass = 1;
+constexpr int32_t kSavedLineClass = 0;
 
 }  // namespace client_system
 

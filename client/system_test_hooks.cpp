@@ -14,6 +14,7 @@
 #include "rules/campaign/finances.h"
 #include "rules/campaign/item_record.h"
 #include "rules/campaign/message_log.h"
+#include "rules/campaign/quest_manager.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_character.h"
@@ -114,6 +115,7 @@ void CSystem::EnterTestLocation() {
           world->GetOrCreateCharacter(test.recruit, Logic::KS::CWorld::kKeepSide, false);
       if (character != nullptr) character->SetFlags(Logic::KS::CWorldCharacter::kFlagOfferedToJoin, true);
     }
+    if (test.takeQuest.has_value()) world->GetQuests().ActivateQuest(*test.takeQuest);
     Logic::KS::CWorldObjectPlayerSquad* squad = world->GetTroops().GetPlayerSquad(0);
     squad->SetPosition(location->GetPosition());
     world->SetPendingEntry({location->GetPosition().x, location->GetPosition().y, squad});

@@ -151,6 +151,7 @@ CTestSwitches CTestSwitches::Read(const Lookup& lookup, std::vector<std::string>
   switches.enterLocation = std::string(read.Text(kEnterLocation).value_or(""));
   switches.loyalty = int32(read.Whole(kLoyalty, 0, 100));
   switches.recruit = std::string(read.Text(kRecruit).value_or(""));
+  switches.takeQuest = int32(read.Whole(kTakeQuest, 1, ts::kLargestInt32));
   read.List(kItemScreens, "is not a screen (trade, loot or militia)", [&switches](std::string_view kind) {
     const bool known =
         std::find(std::begin(kItemScreenKinds), std::end(kItemScreenKinds), kind) != std::end(kItemScreenKinds);

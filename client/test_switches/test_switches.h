@@ -87,6 +87,9 @@ struct CTestSwitches {
   // The name of a character that location's level offers to join the squad,
   // standing in for a quest's join reward.
   static constexpr const char* kRecruit = "KST_TEST_RECRUIT";
+  // A quest's number (1 and above) that the squad has taken on as it
+  // arrives at that location, standing in for the talk that hands it out.
+  static constexpr const char* kTakeQuest = "KST_TEST_TAKE_QUEST";
   // Item screens (trade, loot, militia) opened over the strategic map in
   // turn (see CTestItemScreen).
   static constexpr const char* kItemScreens = "KST_TEST_SCREEN";
@@ -96,9 +99,9 @@ struct CTestSwitches {
   static constexpr const char* kDefeatSide = "KST_TEST_DEFEAT_SIDE";
 
   static constexpr const char* kNames[] = {
-      kFixedStep,   kStopEachFrame, kExitAfterFrames, kStateFile,  kLoadingFrames, kTutorialStep,
-      kMercenaries, kHire,          kGiveItem,        kExperience, kMail,          kShopItem,
-      kHoldClock,   kEnterLocation, kLoyalty,         kRecruit,    kItemScreens,   kDefeatSide};
+      kFixedStep, kStopEachFrame, kExitAfterFrames, kStateFile,   kLoadingFrames, kTutorialStep, kMercenaries,
+      kHire,      kGiveItem,      kExperience,      kMail,        kShopItem,      kHoldClock,    kEnterLocation,
+      kLoyalty,   kRecruit,       kTakeQuest,       kItemScreens, kDefeatSide};
   static constexpr const char* kItemScreenKinds[] = {"trade", "loot", "militia"};
 
   // Where a value of the environment comes from: null when it is not set.
@@ -131,6 +134,7 @@ struct CTestSwitches {
   std::string enterLocation;
   std::optional<int32_t> loyalty;
   std::string recruit;
+  std::optional<int32_t> takeQuest;
   std::vector<std::string> itemScreens;
   std::optional<int32_t> defeatSide;
 };

@@ -73,6 +73,8 @@ const Case kCases[] = {
     {"KST_TEST_LOYALTY", "13", [](CTestSwitches& s) { s.loyalty = 13; }, 0},
     {"KST_TEST_LOYALTY", "150", [](CTestSwitches&) {}, 1},
     {"KST_TEST_RECRUIT", "Pell Ardo", [](CTestSwitches& s) { s.recruit = "Pell Ardo"; }, 0},
+    {"KST_TEST_TAKE_QUEST", "4", [](CTestSwitches& s) { s.takeQuest = 4; }, 0},
+    {"KST_TEST_TAKE_QUEST", "0", [](CTestSwitches&) {}, 1},
     {"KST_TEST_MERCENARIES", "[Nobody]\nhiring_fee = 5\n",
      [](CTestSwitches& s) { s.mercenaries = "[Nobody]\nhiring_fee = 5\n"; }, 0},
     {"KST_TEST_SCREEN", "trade,,loot,shop",

@@ -119,6 +119,16 @@ std::optional<WorldPoint> CursorPoint(const StateReport& state) {
   return OrderOnCharacter(game, id, ::Game::KS::TargetKind::kTalk);
 }
 
+::testing::AssertionResult WalkToGround(Game& game, const Pixel& at) {
+  if (auto r = game.MoveMouse(at.x, at.y); !r) return r;
+  if (auto r = game.RunUntil(
+          "the walk offered",
+          [](const StateReport& state) { return state.Number("cursor_order") == ::Game::KS::TargetKind::kMove; }, 10);
+      !r)
+    return r;
+  return game.Click(at.x, at.y, Game::kRightButton);
+}
+
 ::testing::AssertionResult DragPointer(Game& game, const Pixel& from, const Pixel& to) {
   if (auto r = game.MoveMouse(from.x, from.y); !r) return r;
   if (auto r = game.RunFrames(2); !r) return r;

@@ -56,6 +56,9 @@ std::optional<WorldPoint> CursorPoint(const StateReport& state);
 ::testing::AssertionResult OrderOnCharacter(Game& game, int32_t id, uint32_t order);
 // The same with the offer to talk to it (order 23).
 ::testing::AssertionResult TalkTo(Game& game, int32_t id);
+// Puts the pointer on the ground at `at` until the cursor offers a walk;
+// then the right button sends the selected there.
+::testing::AssertionResult WalkToGround(Game& game, const Pixel& at);
 // The left button pressed at `from`, the pointer carried over the halfway
 // point to `to` and let go there, with frames between so the game follows
 // the drag (an order's icon dragged onto another's).

@@ -89,16 +89,7 @@ int32_t ConditionOf(const harness::StateReport& state, int32_t id, int32_t item)
 ::testing::AssertionResult WalkTo(harness::Game& game, const harness::WorldPoint& point) {
   const std::optional<harness::Pixel> pixel = tw::RestOn(game, point);
   if (!pixel) return ::testing::AssertionFailure() << "the ground out of view\n" << game.State().Text();
-  if (auto r = game.MoveMouse(pixel->x, pixel->y); !r) return r;
-  if (auto r = game.RunUntil(
-          "the walk offered",
-          [](const harness::StateReport& state) {
-            return state.Number("cursor_order") == ::Game::KS::TargetKind::kMove;
-          },
-          10);
-      !r)
-    return r;
-  return game.Click(pixel->x, pixel->y, harness::Game::kRightButton);
+  return harness::WalkToGround(game, *pixel);
 }
 
 // Joker, Stanley and Hartman selected (everyone but Cowboy) and sent ahead

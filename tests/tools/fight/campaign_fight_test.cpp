@@ -3,6 +3,7 @@
 // run by the tactical rules, then quests, a save and a load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "rules/ai/level_instance.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/finances.h"
+#include "rules/campaign/message_log.h"
 #include "rules/campaign/quest_manager.h"
 #include "rules/campaign/savegames.h"
 #include "rules/campaign/system.h"
@@ -46,6 +48,10 @@ constexpr int32_t kOldMine = 4;
 constexpr int32_t kMineQuest = 5;
 constexpr int32_t kMineReward = 2500;
 constexpr int32_t kRaidersQuest = 3;
+// The raiders' quest's rewards: e-mail 13 and achievement 4 (unlocked by
+// its index, 3).
+constexpr int32_t kRaidersThanks = 13;
+constexpr int32_t kRaidersAchievement = 3;
 // An hour of play at most.
 constexpr int32_t kFightLimit = 60 * 60 * 60;
 // Item ids of the demo equipment.
@@ -276,6 +282,16 @@ TEST_F(CampaignFightTest, TheMinesFightIsFoughtByTheTacticalRulesAndTheCampaignS
   }
   EXPECT_GT(raiders, 0);
   EXPECT_EQ(world.GetQuests().FindQuestById(kRaidersQuest)->progress[0].count, raiders);
+  // Taken on now, Mira Holt's quest for two of them is fulfilled by the
+  // deaths in the level, at the level's next quest update.
+  ASSERT_GE(raiders, 2);
+  CQuestState& raidersQuest = *world.GetQuests().FindQuestById(kRaidersQuest);
+  world.GetQuests().ActivateQuest(kRaidersQuest);
+  EXPECT_FALSE(raidersQuest.complete);
+  Logic::KS::CLevelInstance& level = *logic->GetLevelInstance();
+  world.UpdateQuests(level.GetLogicLevel(), level.GetCombat());
+  EXPECT_TRUE(raidersQuest.complete);
+  EXPECT_TRUE(raidersQuest.progress[0].done);
   mine.Release(*logic);
   EXPECT_EQ(logic->GetLevelInstance(), nullptr);
   EXPECT_EQ(logic->GetWorldLink(), nullptr);
@@ -296,6 +312,14 @@ TEST_F(CampaignFightTest, TheMinesFightIsFoughtByTheTacticalRulesAndTheCampaignS
   const int32_t balance = world.GetFinances().GetBalance();
   world.UpdateQuests(nullptr, nullptr);
   EXPECT_EQ(world.GetFinances().GetBalance(), balance + kMineReward);
+  // Reporting the raiders' quest pays its reward: the achievement and Mira
+  // Holt's thanks by e-mail.
+  EXPECT_FALSE(world.GetMessages().HasMessageOfKind(kRaidersThanks));
+  ASSERT_TRUE(quests.CompleteQuest(kRaidersQuest, speaker));
+  world.UpdateQuests(nullptr, nullptr);
+  EXPECT_EQ(raidersQuest.state, CQuestState::kCompleted);
+  EXPECT_TRUE(world.GetMessages().HasMessageOfKind(kRaidersThanks));
+  EXPECT_EQ(std::count(statistics.unlocked.begin(), statistics.unlocked.end(), kRaidersAchievement), 1);
 
   // Saved to a slot and loaded into a fresh logic system: the same world.
   CampaignFixture::ExpectSlotReloads(std::move(logic), [this] { return MakeSystem(); });

@@ -316,6 +316,41 @@ TEST(Fight, warns_of_a_level_without_walls) {
   EXPECT_TRUE(warns(files));
 }
 
+// The fight stands on the world map's ground, as the game's levels do: with
+// the world mesh whole it warns of nothing about it; with the mesh missing
+// or cut short it says so and still runs, every point then off the map.
+TEST(Fight, reads_the_world_maps_mesh_and_warns_when_it_is_spoiled) {
+  struct CCase {
+    const char* what;
+    void (*spoil)(CFightFiles&);
+    const char* warning;  // null: none about the world mesh
+  };
+  const CCase cases[] = {
+      {"whole", [](CFightFiles&) {}, nullptr},
+      {"empty", [](CFightFiles& f) { f.worldNavMesh.clear(); }, "cannot load the navigation mesh"},
+      {"cut", [](CFightFiles& f) { f.worldNavMesh.resize(f.worldNavMesh.size() / 2); },
+       "cannot load the navigation mesh"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFightFiles files = DemoFiles();
+    c.spoil(files);
+    CFight fight;
+    std::string error;
+    ASSERT_TRUE(fight.Start(files, CFightOptions(), error)) << error;
+    std::string said;
+    for (const std::string& warning : fight.GetWarnings()) {
+      if (warning.find("worldnavmesh") != std::string::npos) said += warning + "\n";
+    }
+    if (c.warning == nullptr) {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_NE(said.find(c.warning), std::string::npos) << said;
+    }
+    for (int32_t tick = 0; tick < 60; ++tick) ASSERT_TRUE(fight.Step(error)) << error;
+  }
+}
+
 // Files that are cut short or refer to nobody are refused with a reason;
 // so is a level state that is cut short.
 TEST(Fight, refuses_broken_level_files) {

@@ -147,18 +147,19 @@ TEST(Fight, the_same_seed_replays_the_same_fight) {
   EXPECT_NE(RunFight(options).hash, first.hash);
 }
 
-// What seven demo fights come to, as counted while they ran: both sides
+// What eleven demo fights come to, as counted while they ran: both sides
 // shoot and hit and throw grenades of every kind that go off, the squad
 // opens the door and climbs the lookout, every mercenary brought down falls
 // (the hill men die outright), friends are rarely hit, and nobody stands
-// idle for a minute with an enemy known. Seed 7 is one the squad loses.
+// idle for a minute with an enemy known. Seeds 1, 4, 5, 6 and 9 are ones
+// the squad loses.
 // In seed 1 a mercenary goes down in the doorway: the last one standing
 // walks past him after the hill man outside instead of waiting in the
 // doorway for good.
 TEST(Fight, the_demo_fights_shoot_throw_open_climb_and_fall) {
   Kit::Fight::CFightStats sum;
   int32_t wins[2] = {};
-  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u}) {
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u}) {
     SCOPED_TRACE(seed);
     CFightOptions options;
     options.seed = seed;

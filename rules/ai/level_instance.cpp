@@ -123,6 +123,11 @@ void CSystemLevelInstance::MakeCombat() {
   setup.groups = std::move(groups);
   setup.areaWatch = std::move(areaWatch);
   setup.eventTracker = std::make_unique<CTacticalEventTracker>(m_sightings.get());
+  // The ground kind of the world map under a level point, by which the
+  // mercenaries' clothing hides them; the frame outlives the combat.
+  setup.mapArea = [frame = m_frame.get()](const CMatVector3& point) {
+    return frame->GetAreaAt(frame->LevelToMap(point));
+  };
   m_combat = std::make_unique<CCombat>(std::move(setup));
   m_env.navMesh->AddListener(m_combat.get());
 

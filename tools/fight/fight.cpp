@@ -365,6 +365,8 @@ bool CFightState::Load(const CFightFiles& in, std::string& error) {
   files.texts[configs + kCampaignPrefix + "characters.txt"] = in.characters;
   files.texts[configs + kCampaignPrefix + "sectors.txt"] = in.sectors;
   files.texts[configs + kCampaignPrefix + "locations.txt"] = in.locations;
+  files.texts[configs + kCampaignPrefix + "worldnavmesh.nav"] =
+      std::string(in.worldNavMesh.begin(), in.worldNavMesh.end());
   if (!ground.Load(in, error)) return false;
 
   catalogue = std::make_unique<CCatalogue>(kFightDataPath, kCampaignPrefix, files);

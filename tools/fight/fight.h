@@ -29,10 +29,14 @@ struct CFightFiles {
   // "weapons.txt", "clothings.txt", "items.txt", "ammunition.txt",
   // "consumables.txt", "collectibles.txt": the campaign's equipment.
   std::string equipment[6];
+  // "main_worldnavmesh.nav": the world map's navigation mesh, whose ground
+  // kind under a level point decides which camouflage of the mercenaries'
+  // clothing counts there.
+  std::vector<uint8_t> worldNavMesh;
 };
 
 // The names of those files in a built level folder, in the order above.
-extern const char* const kFightFileNames[16];
+extern const char* const kFightFileNames[17];
 
 // Reads the files from a folder kst-fight was pointed at.
 bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& error);

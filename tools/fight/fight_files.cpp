@@ -19,15 +19,27 @@ constexpr const char* kEquipmentFolder = "configs/";
 
 }  // namespace
 
-const char* const kFightFileNames[16] = {
-    "fight.lvl",        "fight.nav",          "fight.ngrid",     "fight.navsrc",
-    "fight_visual.txt", "characters.txt",     "perception.txt",  "templatesAIdescription.txt",
-    "main_sectors.txt", "main_locations.txt", "weapons.txt",     "clothings.txt",
-    "items.txt",        "ammunition.txt",     "consumables.txt", "collectibles.txt"};
+const char* const kFightFileNames[17] = {"fight.lvl",
+                                         "fight.nav",
+                                         "fight.ngrid",
+                                         "fight.navsrc",
+                                         "fight_visual.txt",
+                                         "characters.txt",
+                                         "perception.txt",
+                                         "templatesAIdescription.txt",
+                                         "main_sectors.txt",
+                                         "main_locations.txt",
+                                         "weapons.txt",
+                                         "clothings.txt",
+                                         "items.txt",
+                                         "ammunition.txt",
+                                         "consumables.txt",
+                                         "collectibles.txt",
+                                         "main_worldnavmesh.nav"};
 
 bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& error) {
-  std::string texts[16];
-  for (int i = 0; i < 16; ++i) {
+  std::string texts[17];
+  for (int i = 0; i < 17; ++i) {
     const std::string path = folder + "/" + kFightFileNames[i];
     if (!ReadInputFile(path, texts[i], error)) return false;
   }
@@ -42,6 +54,7 @@ bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& 
   files.sectors = texts[8];
   files.locations = texts[9];
   for (int i = 0; i < 6; ++i) files.equipment[i] = texts[10 + i];
+  files.worldNavMesh = Bytes(texts[16]);
   return true;
 }
 
@@ -83,6 +96,14 @@ bool BuildFightFiles(const std::string& contentFolder, CFightFiles& files, std::
     error = "fight.navsrc: no position grid can be generated";
     return false;
   }
+  NavMeshSource worldSource;
+  std::vector<uint8_t> worldTile;
+  if (!ReadNavMeshSourceFile(world + "main_worldnavmesh.navsrc", worldSource, error) ||
+      !BuildNavTile(worldSource, worldTile, error)) {
+    error = "main_worldnavmesh.navsrc: " + error;
+    return false;
+  }
+  files.worldNavMesh = MakeNavMeshBlock(worldTile);
   return true;
 }
 

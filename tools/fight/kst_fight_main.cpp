@@ -1,12 +1,11 @@
 // kst-fight FOLDER [--seed N] [--ticks N] [--save-at TICK] [--garrison N] [--quiet] [--stats]: runs the
 // demo fight level built into FOLDER (fight.lvl, fight.nav, fight.ngrid,
 // fight.navsrc, fight_visual.txt, characters.txt, perception.txt, templatesAIdescription.txt,
-// the strategic map and the six equipment files) headless at 1/60 s (with
-// --garrison, the mine's own garrison against N of the four mercenaries in
-// its yard) until one
-// side is down or the tick limit, checking every frame; prints the event
-// log, how it ended, what the fight came to (with --stats) and a hash of
-// the final state.
+// the strategic map, the six equipment files and the world map's mesh
+// main_worldnavmesh.nav) headless at 1/60 s (with --garrison, the mine's own
+// garrison against N of the four mercenaries in its yard) until one side is
+// down or the tick limit, checking every frame; prints the event log, how it
+// ended, what the fight came to (with --stats) and a hash of the final state.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>

@@ -27,6 +27,7 @@
 #include "rules/campaign/combat.h"
 #include "rules/campaign/level_groups.h"
 #include "rules/campaign/level_map_placement.h"
+#include "rules/campaign/perception_attractor.h"
 #include "rules/campaign/quest_manager.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
@@ -368,6 +369,42 @@ TEST_F(GameLevelStart, a_member_walking_into_the_old_well_fulfils_its_quest_once
   EXPECT_TRUE(well->progress[0].done);
   EXPECT_TRUE(well->complete);
   EXPECT_EQ(well->state, Logic::KS::CQuestState::kActive) << "fulfilled, waiting to be reported";
+}
+
+// Clothing hides a mercenary by the world map's ground under her in the
+// level: on the open country round the Old Mine her vest and cap count with
+// their woods camouflage, on the road south of it with their urban one,
+// which they lack.
+TEST_F(GameLevelStart, a_mercenarys_clothing_hides_her_by_the_world_maps_ground_under_her) {
+  constexpr int16_t kVest = 6;  // woods camouflage 10
+  constexpr int16_t kCap = 40;  // woods camouflage 5
+  constexpr int32_t kOpenCountry = 1;
+  constexpr int32_t kRoad = 2;
+  Logic::KS::CSystemLevelInstance* instance = Enter(1u);
+  ASSERT_NE(instance, nullptr);
+  Logic::KS::CWorldCharacter& brann = *Logic().GetWorld()->FindCharacter(kMercenaries[0]);
+  for (int16_t item : {kVest, kCap}) ASSERT_GE(brann.GetInventory().AddNewItem(item, true), 0);
+  const CMatVector3 field(-145.0f, 0.0f, -95.0f);
+  const CMatVector3 road(-145.0f, 0.0f, -175.0f);
+  const Logic::KS::CLevelMapPlacement& placement = instance->GetPlacement();
+  ASSERT_EQ(placement.GetAreaAt(placement.LevelToMap(field)), kOpenCountry);
+  ASSERT_EQ(placement.GetAreaAt(placement.LevelToMap(road)), kRoad);
+  Logic::KS::CPlayerControlQueue* placed = PlaceOne(*instance, field);
+  ASSERT_NE(placed, nullptr);
+  const auto* her = dynamic_cast<const Logic::KS::CPerceptionAttractor*>(&placed->GetPlayer());
+  ASSERT_NE(her, nullptr);
+  int32_t frame = 1000;
+  for (int32_t i = 0; i < 10; ++i) Step(frame++);
+  EXPECT_FLOAT_EQ(her->GetBaseValue(), 0.15f) << "woods camouflage on open country";
+  EXPECT_FLOAT_EQ(her->GetConcealmentModifier(), 0.0f) << "no night camouflage";
+
+  placed->QueueGoto(road, 0, 1.5f);
+  for (int32_t i = 0; i < 900 && std::hypot(placed->GetPlayer().GetPosition().x - road.x,
+                                            placed->GetPlayer().GetPosition().z - road.z) > 2.0f;
+       ++i)
+    Step(frame++);
+  ASSERT_EQ(placement.GetAreaAt(placement.LevelToMap(placed->GetPlayer().GetPosition())), kRoad);
+  EXPECT_FLOAT_EQ(her->GetBaseValue(), 0.0f) << "no urban camouflage on the road";
 }
 
 }  // namespace level_start_test

@@ -147,18 +147,19 @@ TEST(Fight, the_same_seed_replays_the_same_fight) {
   EXPECT_NE(RunFight(options).hash, first.hash);
 }
 
-// What seven demo fights come to, as counted while they ran: both sides
+// What eleven demo fights come to, as counted while they ran: both sides
 // shoot and hit and throw grenades of every kind that go off, the squad
 // opens the door and climbs the lookout, every mercenary brought down falls
 // (the hill men die outright), friends are rarely hit, and nobody stands
-// idle for a minute with an enemy known. Seed 7 is one the squad loses.
+// idle for a minute with an enemy known. Seeds 1, 4, 5, 6 and 9 are ones
+// the squad loses.
 // In seed 1 a mercenary goes down in the doorway: the last one standing
 // walks past him after the hill man outside instead of waiting in the
 // doorway for good.
 TEST(Fight, the_demo_fights_shoot_throw_open_climb_and_fall) {
   Kit::Fight::CFightStats sum;
   int32_t wins[2] = {};
-  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u}) {
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u}) {
     SCOPED_TRACE(seed);
     CFightOptions options;
     options.seed = seed;
@@ -314,6 +315,41 @@ TEST(Fight, warns_of_a_level_without_walls) {
   EXPECT_FALSE(warns(files));
   files.navSource = kept;
   EXPECT_TRUE(warns(files));
+}
+
+// The fight stands on the world map's ground, as the game's levels do: with
+// the world mesh whole it warns of nothing about it; with the mesh missing
+// or cut short it says so and still runs, every point then off the map.
+TEST(Fight, reads_the_world_maps_mesh_and_warns_when_it_is_spoiled) {
+  struct CCase {
+    const char* what;
+    void (*spoil)(CFightFiles&);
+    const char* warning;  // null: none about the world mesh
+  };
+  const CCase cases[] = {
+      {"whole", [](CFightFiles&) {}, nullptr},
+      {"empty", [](CFightFiles& f) { f.worldNavMesh.clear(); }, "cannot load the navigation mesh"},
+      {"cut", [](CFightFiles& f) { f.worldNavMesh.resize(f.worldNavMesh.size() / 2); },
+       "cannot load the navigation mesh"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFightFiles files = DemoFiles();
+    c.spoil(files);
+    CFight fight;
+    std::string error;
+    ASSERT_TRUE(fight.Start(files, CFightOptions(), error)) << error;
+    std::string said;
+    for (const std::string& warning : fight.GetWarnings()) {
+      if (warning.find("worldnavmesh") != std::string::npos) said += warning + "\n";
+    }
+    if (c.warning == nullptr) {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_NE(said.find(c.warning), std::string::npos) << said;
+    }
+    for (int32_t tick = 0; tick < 60; ++tick) ASSERT_TRUE(fight.Step(error)) << error;
+  }
 }
 
 // Files that are cut short or refer to nobody are refused with a reason;

@@ -9,11 +9,11 @@
 # failure prints into the table.
 # cmake -DBIN=<build folder> -DOUT=<scratch folder> -P kst_fight_pinned.cmake
 set(pinned
-  "101 side 0 wins at tick 4541 hash abd4fd913dffeb16"
-  "102 side 0 wins at tick 2752 hash 7ab76696363cfc8d"
-  "103 side 0 wins at tick 3347 hash 7538d12464df9d28"
-  "104 side 2 wins at tick 3491 hash c74b6cffcd22d3f4"
-  "105 side 0 wins at tick 6604 hash a45c0213c87a06e5")
+  "101 side 2 wins at tick 3656 hash 9d7eb93767048260"
+  "102 side 0 wins at tick 2552 hash 1cc5a9153ae55cb8"
+  "103 side 0 wins at tick 5533 hash b616dcd56d20c58c"
+  "104 side 2 wins at tick 5021 hash 33600be665511c9f"
+  "105 side 0 wins at tick 3531 hash 6e2fa58b8e85fd6f")
 
 file(REMOVE_RECURSE ${OUT})
 if(NOT EXISTS ${BIN}/demo-fight/fight.lvl)

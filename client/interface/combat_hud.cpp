@@ -249,7 +249,6 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::KS::CSystem
   Game::KS::CAudioManager* audio = game != nullptr ? game->GetAudioManager() : nullptr;
   for (int32_t i = 0; i < kRows; ++i) {
     m_portraits[static_cast<size_t>(i)] = std::make_unique<CLivePortrait>(kPortraitSize, kPortraitSize);
-    m_portraits[static_cast<size_t>(i)]->SetRenderedEveryFrame(true);
     m_speakers[static_cast<size_t>(i)] =
         std::make_unique<CPortraitSpeaker>(m_portraits[static_cast<size_t>(i)].get(), audio);
     const CUIRect row(0, kQuickbarTop + kQuickbarPitch * i, kSidePanelWidth, kQuickbarTop + kQuickbarPitch * (i + 1));

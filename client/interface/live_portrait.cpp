@@ -240,13 +240,6 @@ void CLivePortrait::Render(CLivePortraitBodies* bodies, float timeStep) {
   const bool head = bodies != nullptr && m_character != nullptr && bodies->HasHead(*m_character);
   if (head) Animate(*bodies, timeStep);
   if (m_view == nullptr) return;
-  if (m_everyFrame && CDspMain::IsFrameUndrawn()) {
-    // Counted as the drawing would count it: a head is drawn whenever the
-    // bodies have one.
-    if (head) ++m_heads;
-    ++m_renders;
-    return;
-  }
   const CCamera camera = GetCamera(m_preset, m_gender);
   CMatTransform transform;
   transform.SetLookAt(camera.eye, camera.target, CMatVector3(0.0f, 1.0f, 0.0f));

@@ -100,10 +100,6 @@ class CLivePortrait {
   void ReleaseCharacter() { m_character = nullptr; }
   bool HasCharacter() const { return m_character != nullptr; }
   void Render(CLivePortraitBodies* bodies, float timeStep);
-  // Set by an owner that renders the portrait in every frame it shows it:
-  // in a frame whose picture nobody sees (CDspMain::IsFrameUndrawn) the
-  // portrait then only animates, and the next drawn frame draws it anew.
-  void SetRenderedEveryFrame(bool everyFrame) { m_everyFrame = everyFrame; }
   void SetExpression(int32_t expression, float seconds);
   void SetIdleExpression(int32_t expression) { m_idle = expression; }
   void SetLightingPreset(int32_t preset);
@@ -166,7 +162,6 @@ class CLivePortrait {
   int32_t m_clipsStarted = 0;
   int32_t m_renders = 0;
   int32_t m_heads = 0;
-  bool m_everyFrame = false;
   const Logic::KS::CWorldCharacter* m_character = nullptr;
 };
 

@@ -6,7 +6,8 @@
 // the device) on the OpenGL device (headless, software) at 1280 x 720,
 // against a frame that only clears and presents. Each case reports its
 // median and worst frame in milliseconds; "on_screen" counts the
-// characters inside the picture, beside "characters" in the level.
+// characters inside the picture, beside "characters" in the level. The
+// undrawn case runs the frames a window test leaves undrawn while it waits.
 
 #include <benchmark/benchmark.h>
 
@@ -81,12 +82,19 @@ class Frames {
   IDirect3DQuery9* m_query = nullptr;
 };
 
-void GameFrame(Client::CSystem& system, Frames& frames) {
+// An undrawn frame runs as the game runs one while a window test waits: its
+// update and drawing whole, the window's pixels discarded.
+void GameFrame(Client::CSystem& system, Frames& frames, bool drawn = true) {
+  CDspMain::SetFrameUndrawn(!drawn);
   system.Update(kFrame);
-  if (!CDspMain::Instance->BeginFrame()) return;
-  system.Render();
-  frames.Finish();
-  CDspMain::Instance->EndFrame();
+  if (CDspMain::Instance->BeginFrame()) {
+    CDspMain::SetWindowDrawsDiscarded(!drawn);
+    system.Render();
+    CDspMain::SetWindowDrawsDiscarded(false);
+    frames.Finish();
+    CDspMain::Instance->EndFrame();
+  }
+  CDspMain::SetFrameUndrawn(false);
 }
 
 // The fight with the camera over every character.
@@ -139,7 +147,16 @@ void Report(benchmark::State& state, std::vector<double>& milliseconds) {
   state.counters["worst_ms"] = milliseconds.back();
 }
 
-void OursFightFrame(benchmark::State& state) {
+double FrameMilliseconds(Fight& fight, bool drawn) {
+  const auto begin = std::chrono::steady_clock::now();
+  GameFrame(*fight.campaign.system, fight.frames, drawn);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// The fight's frames drawn, or undrawn as while a window test waits for the
+// fight; the undrawn case also reports its median against that of as many
+// drawn frames that follow it ("of_drawn").
+void FightFrames(benchmark::State& state, bool drawn) {
   Environment& environment = Shared();
   if (!environment.ready) return state.SkipWithError("no OpenGL device");
   Fight fight(environment);
@@ -149,13 +166,18 @@ void OursFightFrame(benchmark::State& state) {
   state.counters["on_screen"] = static_cast<double>(fight.OnScreen());
   std::vector<double> milliseconds;
   milliseconds.reserve(kFrames);
-  for (auto _ : state) {
-    const auto begin = std::chrono::steady_clock::now();
-    GameFrame(*fight.campaign.system, fight.frames);
-    milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
-  }
+  for (auto _ : state) milliseconds.push_back(FrameMilliseconds(fight, drawn));
   Report(state, milliseconds);
+  if (drawn || milliseconds.empty()) return;
+  std::vector<double> drawnFrames;
+  for (size_t i = 0; i < milliseconds.size(); ++i) drawnFrames.push_back(FrameMilliseconds(fight, true));
+  std::sort(drawnFrames.begin(), drawnFrames.end());
+  const double drawnMedian = drawnFrames[drawnFrames.size() / 2];
+  if (drawnMedian > 0.0) state.counters["of_drawn"] = milliseconds[milliseconds.size() / 2] / drawnMedian;
 }
+
+void OursFightFrame(benchmark::State& state) { FightFrames(state, true); }
+void OursUndrawnFightFrame(benchmark::State& state) { FightFrames(state, false); }
 
 void BaseClearAndPresent(benchmark::State& state) {
   if (!Shared().ready) return state.SkipWithError("no OpenGL device");
@@ -184,6 +206,10 @@ void BaseClearAndPresent(benchmark::State& state) {
 
 BENCHMARK(fight_frame_bench::OursFightFrame)
     ->Name("ours/old_mine_fight_frame")
+    ->Iterations(fight_frame_bench::kFrames)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(fight_frame_bench::OursUndrawnFightFrame)
+    ->Name("ours/old_mine_fight_frame_undrawn")
     ->Iterations(fight_frame_bench::kFrames)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(fight_frame_bench::BaseClearAndPresent)

@@ -9,6 +9,8 @@ CDspMain* CDspMain::Instance = nullptr;
 
 void CDspMain::SetWindowDrawsDiscarded(bool discarded) { SetWindowPixelWorkDiscarded(discarded); }
 
+bool CDspMain::AreWindowDrawsDiscarded() { return IsWindowPixelWorkDiscarded(); }
+
 CDspMain::CDspMain() = default;
 
 CDspMain::~CDspMain() = default;

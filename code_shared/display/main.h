@@ -76,6 +76,7 @@ class CDspMain {
   // are drawn as ever except into the window, whose pixels stay as they
   // were (the device's own switch, SetWindowPixelWorkDiscarded).
   static void SetWindowDrawsDiscarded(bool discarded);
+  static bool AreWindowDrawsDiscarded();
   // Set for the whole of such a frame, its update included: work whose only
   // use is the frame's picture may wait for the next frame that is drawn.
   static void SetFrameUndrawn(bool undrawn) { s_frameUndrawn = undrawn; }

@@ -244,7 +244,9 @@ void CWorldView::Render(CDspPostRender* postRender, const std::vector<CWorldView
     level->CollectVisible(*m_reflectionList, true, &contexts.modeA, &contexts.modeB);
     CollectItems(CViewCamera(*reflection), *m_reflectionList, frame, contexts, items);
     m_reflectionList->Prepare();
-    if (reflection->Begin(1, true, true)) {
+    // The reflection is cleared and drawn anew in every frame before the
+    // water samples it: a frame whose picture nobody sees leaves it be.
+    if (!CDspMain::IsFrameUndrawn() && reflection->Begin(1, true, true)) {
       reflection->Clear(DspClearAll, 0);
       SetColorWriteMask(15);
       m_reflectionList->RenderPass(*reflection);

@@ -99,16 +99,22 @@ class DemoLevelGl : public ::testing::Test {
   }
 
   // One frame as the client runs it: the update, then the world drawn into
-  // the back buffer, which is read before the frame ends.
-  std::vector<uint32_t> Frame() {
+  // the back buffer, which is read before the frame ends. An undrawn frame
+  // is stepped and drawn the way the client does while a test waits, the
+  // window's pixels discarded; it returns no picture.
+  std::vector<uint32_t> Frame(bool drawn = true) {
+    CDspMain::SetFrameUndrawn(!drawn);
     m_system->Update(kFrame, 100000.0f, m_frame, false);
     auto* main = static_cast<CDspMainDX9*>(CDspMain::Instance);
     std::vector<uint32_t> pixels;
     if (main->BeginFrame()) {
+      CDspMain::SetWindowDrawsDiscarded(!drawn);
       m_system->RenderWorld(nullptr, m_frame);
-      pixels = ReadDeviceBackBuffer(dsp_test::GlDevice());
+      CDspMain::SetWindowDrawsDiscarded(false);
+      if (drawn) pixels = ReadDeviceBackBuffer(dsp_test::GlDevice());
       main->EndFrame();
     }
+    CDspMain::SetFrameUndrawn(false);
     ++m_frame;
     m_input->Clear();
     return pixels;
@@ -252,6 +258,36 @@ TEST_F(DemoLevelGl, ThePondSeenFromTheNorthReflectsTheSky) {
   ASSERT_NE(m_system->GetWorldView()->GetReflectionView(), nullptr);
   EXPECT_EQ(m_system->GetWorldView()->GetReflectionMode(), 2);
   golden_test::ExpectGolden("old_mine_pond_north", pixels, kWidth, kHeight, kGoldenTolerance);
+}
+
+// The pond's reflection and the copy of the picture the water refracts are
+// drawn anew in each frame: frames left undrawn, as while a test waits, skip
+// them, and the next drawn frame shows what it shows when every frame is.
+TEST_F(DemoLevelGl, AFrameDrawnAfterUndrawnOnesShowsThePondAsWhenEveryFrameIsDrawn) {
+  const CMatVector3 pond(-120.0f, 3.0f, -140.0f);
+  auto play = [&](bool drawnBetween) {
+    m_frame = 1;
+    CRecordedProgress progress;
+    EXPECT_TRUE(LoadDemo(progress)) << m_system->GetError();
+    Game::KS::CCameraControl& camera = m_system->GetCameraControl();
+    camera.LookAt(pond, false);
+    m_input->Set(75, 1);
+    m_input->Set(CCntrlMain::kMoveX, static_cast<int32_t>((1.5707964f - camera.GetDesiredCamera().yaw) / 0.002f));
+    Frame();
+    for (int i = 0; i < 20; ++i) Frame(drawnBetween);
+    EXPECT_TRUE(m_system->GetWorldView()->IsReflectionActive());
+    return Frame();
+  };
+  const std::vector<uint32_t> everyFrame = play(true);
+  // The same start again: a new game, the same random sequence.
+  TearDown();
+  SetUp();
+  const std::vector<uint32_t> afterUndrawn = play(false);
+  ASSERT_EQ(everyFrame.size(), static_cast<size_t>(kWidth) * kHeight);
+  ASSERT_EQ(afterUndrawn.size(), everyFrame.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < everyFrame.size(); ++i) differing += everyFrame[i] != afterUndrawn[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0u);
 }
 
 TEST_F(DemoLevelGl, AnExplosionLeavesAScorchThatFades) {

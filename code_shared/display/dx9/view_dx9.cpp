@@ -441,6 +441,10 @@ bool CDspViewDX9::MakeCaptureHolder() {
 CDspTexture* CDspViewDX9::GetCaptureTexture() { return m_capture != nullptr ? m_capture->GetTexture() : nullptr; }
 
 void CDspViewDX9::SnapshotTarget() {
+  // A copy of a window whose pixels this frame are discarded is read only
+  // by this frame's draws into that window: the next drawn frame takes its
+  // own before anything samples it.
+  if (WindowDrawsDiscarded()) return;
   if (!MakeCaptureHolder()) return;
   IDirect3DSurface9* target = GetTargetSurface();
   if (target == nullptr) return;
@@ -448,8 +452,13 @@ void CDspViewDX9::SnapshotTarget() {
   target->Release();
 }
 
+bool CDspViewDX9::WindowDrawsDiscarded() const { return m_color == nullptr && CDspMain::AreWindowDrawsDiscarded(); }
+
 void CDspViewDX9::RunPostEffects(CDspPostRender* postRender) {
   if (postRender == nullptr || m_device == nullptr) return;
+  // The effects' own targets are filled from the window's picture and read
+  // only by the effects' draws into the window, all anew in each frame.
+  if (WindowDrawsDiscarded()) return;
   std::vector<CDspPostEffect*> effects;
   postRender->CollectPostEffects(effects);
   if (!MakeCaptureHolder()) return;

@@ -90,6 +90,8 @@ class CDspViewDX9 final : public CDspView, public CDspDeviceObjectDX9 {
   IDirect3DSurface9* GetTargetSurface();
   void ReleaseDepthSurface();
   bool MakeCaptureHolder();
+  // The view draws into the window, whose pixels this frame are discarded.
+  bool WindowDrawsDiscarded() const;
 
   int32_t m_index = -1;
   CDspTexture* m_color = nullptr;

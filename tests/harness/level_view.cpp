@@ -13,59 +13,48 @@ float GroundDistance(const WorldPoint& a, const WorldPoint& b) { return std::hyp
 
 std::map<int32_t, WorldPoint> SquadMembers(const StateReport& state) {
   std::map<int32_t, WorldPoint> members;
-  for (const auto* line : state.FindAll("squad_member")) {
-    if (line->size() != 5) continue;
-    members[std::stoi((*line)[0])] = WorldPoint{std::stof((*line)[1]), std::stof((*line)[2]), std::stof((*line)[3])};
-  }
+  for (const ReportedMember& member : state.SquadMembers()) members[member.id] = {member.x, member.y, member.z};
   return members;
 }
 
 std::optional<Pixel> ScreenPoint(const StateReport& state, const std::string& what, int32_t id) {
-  for (const auto* line : state.FindAll("screen_point")) {
-    if (line->size() == 4 && (*line)[0] == what && std::stoi((*line)[1]) == id)
-      return Pixel{std::stoi((*line)[2]), std::stoi((*line)[3])};
+  for (const ReportedScreenPoint& point : state.ScreenPoints(what)) {
+    if (point.id == id) return Pixel{point.x, point.y};
   }
   return std::nullopt;
 }
 
 std::optional<Pixel> ProjectAnywhere(const StateReport& state, const WorldPoint& p) {
-  const auto* line = state.Find("view_projection");
-  if (line == nullptr || line->size() != 14) return std::nullopt;
-  std::array<float, 14> v{};
-  for (size_t i = 0; i < v.size(); ++i) v[i] = std::stof((*line)[i]);
-  const float x = p.x * v[2] + p.y * v[5] + p.z * v[8] + v[11];
-  const float y = p.x * v[3] + p.y * v[6] + p.z * v[9] + v[12];
-  const float w = p.x * v[4] + p.y * v[7] + p.z * v[10] + v[13];
+  const std::optional<ViewProjection> view = state.View();
+  if (!view) return std::nullopt;
+  const std::array<float, 12>& m = view->m;
+  const float x = p.x * m[0] + p.y * m[3] + p.z * m[6] + m[9];
+  const float y = p.x * m[1] + p.y * m[4] + p.z * m[7] + m[10];
+  const float w = p.x * m[2] + p.y * m[5] + p.z * m[8] + m[11];
   if (w <= 1e-4f) return std::nullopt;
-  return Pixel{static_cast<int32_t>(std::lround((x / w + 1.0f) * 0.5f * v[0])),
-               static_cast<int32_t>(std::lround((1.0f - y / w) * 0.5f * v[1]))};
+  return Pixel{static_cast<int32_t>(std::lround((x / w + 1.0f) * 0.5f * view->width)),
+               static_cast<int32_t>(std::lround((1.0f - y / w) * 0.5f * view->height))};
 }
 
 std::optional<Pixel> Project(const StateReport& state, const WorldPoint& p) {
   const std::optional<Pixel> at = ProjectAnywhere(state, p);
-  const auto* line = state.Find("view_projection");
-  if (!at || at->x < 0 || at->y < 0 || at->x >= std::stof((*line)[0]) || at->y >= std::stof((*line)[1]))
+  if (!at || at->x < 0 || at->y < 0 || at->x >= state.View()->width || at->y >= state.View()->height)
     return std::nullopt;
   return at;
 }
 
 std::set<int32_t> SelectedCharacters(const StateReport& state) {
   std::set<int32_t> ids;
-  for (const auto* line : state.FindAll("selected_character"))
-    if (!line->empty()) ids.insert(std::stoi((*line)[0]));
+  for (const SelectedCharacter& selected : state.SelectedCharacters()) ids.insert(selected.id);
   return ids;
 }
 
-int64_t Queued(const StateReport& state, int32_t id) {
-  for (const auto* line : state.FindAll("queued"))
-    if (line->size() == 2 && std::stoi((*line)[0]) == id) return std::stoll((*line)[1]);
-  return -1;
-}
+int64_t Queued(const StateReport& state, int32_t id) { return state.QueuedOrders(id).value_or(-1); }
 
 std::optional<WorldPoint> CursorPoint(const StateReport& state) {
-  const auto* line = state.Find("cursor_point");
-  if (line == nullptr || line->size() != 3) return std::nullopt;
-  return WorldPoint{std::stof((*line)[0]), std::stof((*line)[1]), std::stof((*line)[2])};
+  const std::optional<std::array<float, 3>> point = state.CursorPoint();
+  if (!point) return std::nullopt;
+  return WorldPoint{(*point)[0], (*point)[1], (*point)[2]};
 }
 
 ::testing::AssertionResult PressWithShift(Game& game, uint32_t key) {
@@ -77,10 +66,10 @@ std::optional<WorldPoint> CursorPoint(const StateReport& state) {
 ::testing::AssertionResult CentreOn(Game& game, const WorldPoint& point) {
   for (int32_t step = 0; step < 80; ++step) {
     const StateReport& state = game.State();
-    const auto* view = state.Find("view_projection");
-    if (view == nullptr) return ::testing::AssertionFailure() << "no camera reported";
-    const float width = std::stof((*view)[0]);
-    const float height = std::stof((*view)[1]);
+    const std::optional<ViewProjection> view = state.View();
+    if (!view) return ::testing::AssertionFailure() << "no camera reported";
+    const float width = view->width;
+    const float height = view->height;
     const std::optional<Pixel> at = ProjectAnywhere(state, point);
     if (!at) return ::testing::AssertionFailure() << "the point is behind the camera";
     const float dx = static_cast<float>(at->x) - width * 0.5f;

@@ -41,6 +41,42 @@ bool ParseFields(const std::vector<std::string>& values, size_t first, size_t co
   return true;
 }
 
+// A whole number within 32 bits; a screen's text may show it with its '+'.
+bool ParseInt(const std::string& text, int32_t& value) {
+  int64_t wide = 0;
+  const bool plus = text.size() > 1 && text[0] == '+' && text[1] != '-';
+  if (!ParseNumber(plus ? text.substr(1) : text, wide) || wide < INT32_MIN || wide > INT32_MAX) return false;
+  value = static_cast<int32_t>(wide);
+  return true;
+}
+
+// A number as the report writes floats.
+bool ParseFloat(const std::string& text, float& value) {
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return result.ec == std::errc() && result.ptr == end;
+}
+
+// Numbers at values[first..], to the line's end.
+bool ParseFloats(const std::vector<std::string>& values, size_t first, std::initializer_list<float*> numbers) {
+  if (values.size() != first + numbers.size()) return false;
+  size_t at = first;
+  for (float* number : numbers) {
+    if (!ParseFloat(values[at++], *number)) return false;
+  }
+  return true;
+}
+
+// Whole numbers within 32 bits at values[first..], to the line's end.
+bool ParseInts(const std::vector<std::string>& values, size_t first, std::initializer_list<int32_t*> numbers) {
+  if (values.size() != first + numbers.size()) return false;
+  size_t at = first;
+  for (int32_t* number : numbers) {
+    if (!ParseInt(values[at++], *number)) return false;
+  }
+  return true;
+}
+
 }  // namespace state_report
 
 StateReport StateReport::Parse(std::string_view text) {
@@ -113,8 +149,14 @@ std::optional<int64_t> StateReport::Number(std::string_view key, size_t index) c
 }
 
 std::vector<CarriedStack> StateReport::SquadItems(std::optional<int32_t> character) const {
+  return Stacks("squad_item", character);
+}
+
+std::vector<CarriedStack> StateReport::MercenaryItems() const { return Stacks("mercenary_item", std::nullopt); }
+
+std::vector<CarriedStack> StateReport::Stacks(std::string_view key, std::optional<int32_t> character) const {
   std::vector<CarriedStack> stacks;
-  for (const std::vector<std::string>* values : FindAll("squad_item")) {
+  for (const std::vector<std::string>* values : FindAll(key)) {
     int64_t n[4];
     if (!state_report::ParseFields(*values, 0, 4, n)) continue;
     const CarriedStack stack{static_cast<int32_t>(n[0]), static_cast<int32_t>(n[1]), static_cast<int32_t>(n[2]), n[3]};
@@ -157,6 +199,313 @@ std::vector<ReportedWindow> StateReport::Windows(std::string_view name) const {
     if (std::optional<ReportedWindow> window = state_report::ParseWindow(*values)) found.push_back(*window);
   }
   return found;
+}
+
+std::vector<ReportedCharacter> StateReport::Characters() const {
+  std::vector<ReportedCharacter> found;
+  for (const std::vector<std::string>* values : FindAll("character")) {
+    ReportedCharacter c;
+    int32_t standing = 0;
+    if (values->size() != 6 || !state_report::ParseInt((*values)[0], c.id) ||
+        !state_report::ParseInt((*values)[1], c.side) || !state_report::ParseFloat((*values)[2], c.x) ||
+        !state_report::ParseFloat((*values)[3], c.z) || !state_report::ParseInt((*values)[4], standing) ||
+        !state_report::ParseInt((*values)[5], c.alert))
+      continue;
+    c.standing = standing != 0;
+    found.push_back(c);
+  }
+  return found;
+}
+
+std::optional<ReportedCharacter> StateReport::Character(int32_t id) const {
+  for (const ReportedCharacter& character : Characters()) {
+    if (character.id == id) return character;
+  }
+  return std::nullopt;
+}
+
+std::optional<int32_t> StateReport::DoorState(int32_t id) const {
+  for (const std::vector<std::string>* values : FindAll("door")) {
+    ReportedDoor door;
+    if (state_report::ParseInts(*values, 0, {&door.id, &door.state}) && door.id == id) return door.state;
+  }
+  return std::nullopt;
+}
+
+std::vector<DoorLeaf> StateReport::DoorLeaves() const {
+  std::vector<DoorLeaf> found;
+  for (const std::vector<std::string>* values : FindAll("door_leaf")) {
+    DoorLeaf leaf;
+    if (state_report::ParseInts(*values, 0, {&leaf.door, &leaf.entity, &leaf.degrees})) found.push_back(leaf);
+  }
+  return found;
+}
+
+std::vector<ReportedScreenPoint> StateReport::ScreenPoints(std::string_view what) const {
+  std::vector<ReportedScreenPoint> found;
+  for (const std::vector<std::string>* values : FindAll("screen_point")) {
+    ReportedScreenPoint point;
+    if (values->empty() || (*values)[0] != what ||
+        !state_report::ParseInts(*values, 1, {&point.id, &point.x, &point.y}))
+      continue;
+    point.what = (*values)[0];
+    found.push_back(point);
+  }
+  return found;
+}
+
+std::vector<SpeechBubble> StateReport::SpeechBubbles() const {
+  std::vector<SpeechBubble> found;
+  for (const std::vector<std::string>* values : FindAll("speech_bubble")) {
+    SpeechBubble bubble;
+    if (state_report::ParseInts(*values, 0, {&bubble.character, &bubble.x, &bubble.y, &bubble.letters}))
+      found.push_back(bubble);
+  }
+  return found;
+}
+
+std::optional<SpeechBubble> StateReport::BubbleOver(int32_t character) const {
+  for (const SpeechBubble& bubble : SpeechBubbles()) {
+    if (bubble.character == character) return bubble;
+  }
+  return std::nullopt;
+}
+
+std::optional<ReportedQuest> StateReport::Quest(int32_t number) const {
+  for (const std::vector<std::string>* values : FindAll("quest")) {
+    ReportedQuest quest;
+    int32_t fulfilled = 0;
+    if (state_report::ParseInts(*values, 0, {&quest.number, &quest.state, &fulfilled}) && quest.number == number) {
+      quest.fulfilled = fulfilled != 0;
+      return quest;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<SelectedCharacter> StateReport::SelectedCharacters() const {
+  std::vector<SelectedCharacter> found;
+  for (const std::vector<std::string>* values : FindAll("selected_character")) {
+    SelectedCharacter selected;
+    int32_t count = 0;
+    if (values->size() != 3 || !state_report::ParseInt((*values)[0], selected.id) ||
+        !state_report::ParseInt((*values)[1], count))
+      continue;
+    // The kinds joined by commas, "-" for an empty queue.
+    const std::string& list = (*values)[2];
+    bool valid = true;
+    for (size_t at = 0; at < list.size() && valid;) {
+      const size_t comma = std::min(list.find(',', at), list.size());
+      const std::string kind = list.substr(at, comma - at);
+      int32_t value = 0;
+      if (kind != "-") {
+        valid = state_report::ParseInt(kind, value);
+        selected.queuedKinds.push_back(value);
+      }
+      at = comma + 1;
+    }
+    if (valid) found.push_back(std::move(selected));
+  }
+  return found;
+}
+
+std::optional<ReportedVoice> StateReport::Voice(int32_t id) const {
+  for (const std::vector<std::string>* values : FindAll("voice")) {
+    ReportedVoice voice;
+    int32_t started = 0;
+    if (state_report::ParseInts(*values, 0, {&voice.id, &started, &voice.sounding}) && voice.id == id) {
+      voice.started = started;
+      return voice;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<int32_t>> StateReport::BodyParts(int32_t id) const {
+  constexpr size_t kSlots = 8;
+  for (const std::vector<std::string>* values : FindAll("body_parts")) {
+    int32_t owner = 0;
+    if (values->size() != 1 + kSlots || !state_report::ParseInt((*values)[0], owner) || owner != id) continue;
+    std::vector<int32_t> counts(kSlots);
+    for (size_t slot = 0; slot < kSlots; ++slot) {
+      if (!state_report::ParseInt((*values)[1 + slot], counts[slot])) return std::nullopt;
+    }
+    return counts;
+  }
+  return std::nullopt;
+}
+
+std::vector<MemberSlot> StateReport::MemberSlots(int32_t character) const {
+  std::vector<MemberSlot> found;
+  for (const std::vector<std::string>* values : FindAll("member_slot")) {
+    MemberSlot s;
+    if (state_report::ParseInts(*values, 0, {&s.character, &s.slot, &s.bagIndex, &s.item, &s.amount}) &&
+        s.character == character)
+      found.push_back(s);
+  }
+  return found;
+}
+
+std::vector<ShownStat> StateReport::Stats() const {
+  std::vector<ShownStat> found;
+  for (const std::vector<std::string>* values : FindAll("stat")) {
+    ShownStat stat;
+    if (state_report::ParseInts(*values, 0, {&stat.row, &stat.value, &stat.raise})) found.push_back(stat);
+  }
+  return found;
+}
+
+std::vector<ReportedWindow> StateReport::WindowsStartingWith(std::string_view prefix) const {
+  std::vector<ReportedWindow> found;
+  for (const std::vector<std::string>* values : FindAll("window")) {
+    if (values->size() != 6 || (*values)[0].rfind(prefix, 0) != 0) continue;
+    if (std::optional<ReportedWindow> window = state_report::ParseWindow(*values)) found.push_back(*window);
+  }
+  return found;
+}
+
+std::vector<ReportedContainer> StateReport::Containers() const {
+  std::vector<ReportedContainer> found;
+  for (const std::vector<std::string>* values : FindAll("container")) {
+    int64_t n[3];
+    if (state_report::ParseFields(*values, 0, 3, n))
+      found.push_back(ReportedContainer{static_cast<int32_t>(n[0]), static_cast<int32_t>(n[1]), n[2]});
+  }
+  return found;
+}
+
+std::optional<ItemInfo> StateReport::ShownItemInfo() const {
+  const std::vector<std::string>* values = Find("item_info");
+  if (values == nullptr || values->size() != 2) return std::nullopt;
+  return ItemInfo{(*values)[0], (*values)[1]};
+}
+
+std::vector<std::string> StateReport::StatisticTexts() const {
+  std::vector<std::string> texts;
+  for (const std::vector<std::string>* values : FindAll("statistic")) {
+    if (values->size() == 2) texts.push_back((*values)[1]);
+  }
+  return texts;
+}
+
+std::vector<ReportedMember> StateReport::SquadMembers() const {
+  std::vector<ReportedMember> found;
+  for (const std::vector<std::string>* values : FindAll("squad_member")) {
+    ReportedMember member;
+    if (!values->empty() && state_report::ParseInt((*values)[0], member.id) &&
+        state_report::ParseFloats(*values, 1, {&member.x, &member.y, &member.z, &member.health}))
+      found.push_back(member);
+  }
+  return found;
+}
+
+std::optional<ViewProjection> StateReport::View() const {
+  const std::vector<std::string>* values = Find("view_projection");
+  ViewProjection view;
+  if (values == nullptr || values->size() != 2 + view.m.size()) return std::nullopt;
+  bool valid =
+      state_report::ParseFloat((*values)[0], view.width) && state_report::ParseFloat((*values)[1], view.height);
+  for (size_t i = 0; i < view.m.size() && valid; ++i) valid = state_report::ParseFloat((*values)[2 + i], view.m[i]);
+  if (!valid) return std::nullopt;
+  return view;
+}
+
+std::optional<ReportedCamera> StateReport::Camera() const {
+  const std::vector<std::string>* values = Find("camera");
+  ReportedCamera camera;
+  if (values == nullptr ||
+      !state_report::ParseFloats(*values, 0, {&camera.x, &camera.y, &camera.z, &camera.yaw, &camera.distance}))
+    return std::nullopt;
+  return camera;
+}
+
+std::vector<GroundDecal> StateReport::GroundDecals() const {
+  std::vector<GroundDecal> found;
+  for (const std::vector<std::string>* values : FindAll("ground_decal")) {
+    GroundDecal mark;
+    if (values->size() != 5 || !state_report::ParseNumber((*values)[0], mark.serial) ||
+        !state_report::ParseNumber((*values)[1], mark.state) ||
+        !state_report::ParseFloats(*values, 2, {&mark.opacity, &mark.x, &mark.z}))
+      continue;
+    found.push_back(mark);
+  }
+  return found;
+}
+
+std::optional<int64_t> StateReport::QueuedOrders(int32_t id) const {
+  for (const std::vector<std::string>* values : FindAll("queued")) {
+    int64_t n[2];
+    if (state_report::ParseFields(*values, 0, 2, n) && n[0] == id) return n[1];
+  }
+  return std::nullopt;
+}
+
+std::optional<std::array<float, 3>> StateReport::CursorPoint() const {
+  const std::vector<std::string>* values = Find("cursor_point");
+  std::array<float, 3> point{};
+  if (values == nullptr || !state_report::ParseFloats(*values, 0, {&point[0], &point[1], &point[2]}))
+    return std::nullopt;
+  return point;
+}
+
+std::optional<MapSquad> StateReport::FirstMapSquad() const {
+  for (const std::vector<std::string>* values : FindAll("squad")) {
+    MapSquad squad;
+    if (values->size() == 6 && state_report::ParseInt((*values)[0], squad.id) &&
+        state_report::ParseFloats({(*values)[1], (*values)[2]}, 0, {&squad.x, &squad.y}) &&
+        state_report::ParseInts(*values, 3, {&squad.members, &squad.state, &squad.routePoints}))
+      return squad;
+  }
+  return std::nullopt;
+}
+
+std::optional<LevelLoading> StateReport::Loading() const {
+  const std::vector<std::string>* values = Find("level_loading");
+  LevelLoading loading;
+  if (values == nullptr ||
+      !state_report::ParseInts(*values, 0, {&loading.redraws, &loading.picture, &loading.hint, &loading.ringFrame}))
+    return std::nullopt;
+  return loading;
+}
+
+std::optional<ReportedLocation> StateReport::Location(int32_t number) const {
+  for (const std::vector<std::string>* values : FindAll("location")) {
+    ReportedLocation location;
+    if (state_report::ParseInts(*values, 0, {&location.number, &location.side, &location.garrison}) &&
+        location.number == number)
+      return location;
+  }
+  return std::nullopt;
+}
+
+std::optional<SidePresence> StateReport::Side(int32_t side) const {
+  for (const std::vector<std::string>* values : FindAll("side")) {
+    SidePresence presence;
+    if (state_report::ParseInts(*values, 0, {&presence.side, &presence.present, &presence.standing, &presence.shots}) &&
+        presence.side == side)
+      return presence;
+  }
+  return std::nullopt;
+}
+
+std::optional<Outro> StateReport::ShownOutro() const {
+  const std::vector<std::string>* values = Find("outro");
+  Outro outro;
+  int32_t playing = 0;
+  if (values == nullptr || !state_report::ParseInts(*values, 0, {&outro.clip, &playing})) return std::nullopt;
+  outro.playing = playing != 0;
+  return outro;
+}
+
+std::optional<ShownTooltip> StateReport::Tooltip() const {
+  const std::vector<std::string>* values = Find("tooltip");
+  ShownTooltip tip;
+  if (values == nullptr || values->size() != 6 ||
+      !state_report::ParseInts({values->begin(), values->begin() + 5}, 0,
+                               {&tip.alpha, &tip.x, &tip.y, &tip.width, &tip.height}))
+    return std::nullopt;
+  tip.text = (*values)[5];
+  return tip;
 }
 
 }  // namespace harness

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -47,6 +48,195 @@ struct WorkingPlace {
   int64_t amount = 0;
 };
 
+// A character in the running level:
+// `character <id> <side> <x> <z> <standing 0|1> <alert>`.
+struct ReportedCharacter {
+  int32_t id = 0;
+  int32_t side = 0;
+  float x = 0.0f;
+  float z = 0.0f;
+  bool standing = false;
+  int32_t alert = 0;
+};
+
+// A door of the level and the state of its item: `door <id> <state>`.
+struct ReportedDoor {
+  int32_t id = 0;
+  int32_t state = 0;
+};
+
+// How far a door's leaf has turned: `door_leaf <door> <entity> <degrees>`.
+struct DoorLeaf {
+  int32_t door = 0;
+  int32_t entity = 0;
+  int32_t degrees = 0;
+};
+
+// Where a thing of the level is drawn on the screen:
+// `screen_point <what> <id> <x> <y>`, `what` "character" or "door".
+struct ReportedScreenPoint {
+  std::string what;
+  int32_t id = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// A speech bubble over a character, its anchor on the screen and its
+// letters: `speech_bubble <character> <x> <y> <letters>`.
+struct SpeechBubble {
+  int32_t character = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t letters = 0;
+};
+
+// A quest of the campaign: `quest <number> <state> <fulfilled 0|1>`.
+struct ReportedQuest {
+  int32_t number = 0;
+  int32_t state = 0;
+  bool fulfilled = false;
+};
+
+// A selected character's queued order kinds:
+// `selected_character <id> <count> <kind,kind,...|->`.
+struct SelectedCharacter {
+  int32_t id = 0;
+  std::vector<int32_t> queuedKinds;
+};
+
+// What a mercenary's voice has said:
+// `voice <voice id> <lines begun> <kind of the line sounding, -1 for none>`.
+struct ReportedVoice {
+  int32_t id = 0;
+  int64_t started = 0;
+  int32_t sounding = -1;
+};
+
+// A stack a squad member holds, as the combat screen's slots show it:
+// `member_slot <character> <slot> <bag index, -1 on the body> <item> <amount>`.
+struct MemberSlot {
+  int32_t character = 0;
+  int32_t slot = 0;
+  int32_t bagIndex = -1;
+  int32_t item = 0;
+  int32_t amount = 0;
+};
+
+// A row of the character screen's stats page: attributes 0-4, skills 5-9,
+// the value shown and the raise waiting for confirmation (0 while none
+// shows): `stat <row> <value> <raise>`.
+struct ShownStat {
+  int32_t row = 0;
+  int32_t value = 0;
+  int32_t raise = 0;
+};
+
+// A container of the level and the units of items it holds:
+// `container <number> <places> <units>`.
+struct ReportedContainer {
+  int32_t number = 0;
+  int32_t places = 0;
+  int64_t units = 0;
+};
+
+// The item panel of the character screen: `item_info <name> <weight>`, the
+// texts as shown (blanks as '_').
+struct ItemInfo {
+  std::string name;
+  std::string weight;
+};
+
+// A squad member in the running level, where it stands and its health:
+// `squad_member <id> <x> <y> <z> <health>`.
+struct ReportedMember {
+  int32_t id = 0;
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  float health = 0.0f;
+};
+
+// The level's view: the screen's size in pixels and the rows of the view and
+// projection matrix that place a world point on it (m00 m01 m03, m10 m11
+// m13, m20 m21 m23, m30 m31 m33):
+// `view_projection <width> <height> <twelve numbers>`.
+struct ViewProjection {
+  float width = 0.0f;
+  float height = 0.0f;
+  std::array<float, 12> m{};
+};
+
+// The level's camera: `camera <target x> <y> <z> <yaw> <distance>`.
+struct ReportedCamera {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  float yaw = 0.0f;
+  float distance = 0.0f;
+};
+
+// A mark on the ground, shown or fading:
+// `ground_decal <serial> <state> <opacity> <x> <z>`.
+struct GroundDecal {
+  int64_t serial = 0;
+  int64_t state = 0;
+  float opacity = 0.0f;
+  float x = 0.0f;
+  float z = 0.0f;
+};
+
+// A squad on the strategic map:
+// `squad <id> <x> <y> <members> <state> <route points>`.
+struct MapSquad {
+  int32_t id = 0;
+  float x = 0.0f;
+  float y = 0.0f;
+  int32_t members = 0;
+  int32_t state = 0;
+  int32_t routePoints = 0;
+};
+
+// The level loading screen: `level_loading <redraws> <picture> <hint> <ring
+// frame>`.
+struct LevelLoading {
+  int32_t redraws = 0;
+  int32_t picture = 0;
+  int32_t hint = 0;
+  int32_t ringFrame = 0;
+};
+
+// A location of the map: `location <number> <side> <garrison members>`.
+struct ReportedLocation {
+  int32_t number = 0;
+  int32_t side = 0;
+  int32_t garrison = 0;
+};
+
+// A side's characters in the running level:
+// `side <side> <present> <standing> <shots>`.
+struct SidePresence {
+  int32_t side = 0;
+  int32_t present = 0;
+  int32_t standing = 0;
+  int32_t shots = 0;
+};
+
+// The game over screen's clip: `outro <clip> <playing 0|1>`.
+struct Outro {
+  int32_t clip = 0;
+  bool playing = false;
+};
+
+// The tooltip shown: `tooltip <alpha %> <x> <y> <w> <h> <text>`.
+struct ShownTooltip {
+  int32_t alpha = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::string text;
+};
+
 // The game's state report as read back: lines of `key value...`.
 class StateReport {
  public:
@@ -75,8 +265,76 @@ class StateReport {
   std::optional<ReportedWindow> Window(std::string_view name) const;
   // Every well-formed `window` line of that name, in report order.
   std::vector<ReportedWindow> Windows(std::string_view name) const;
+  // Every well-formed `character` line, in report order.
+  std::vector<ReportedCharacter> Characters() const;
+  // The character of that id; none when the report has no such line.
+  std::optional<ReportedCharacter> Character(int32_t id) const;
+  // The state of door `id`'s item; none without its line.
+  std::optional<int32_t> DoorState(int32_t id) const;
+  // Every well-formed `door_leaf` line, in report order.
+  std::vector<DoorLeaf> DoorLeaves() const;
+  // Every well-formed `screen_point` line of that kind, in report order.
+  std::vector<ReportedScreenPoint> ScreenPoints(std::string_view what) const;
+  // The bubble over that character; none when it has none.
+  std::optional<SpeechBubble> BubbleOver(int32_t character) const;
+  // Every well-formed `speech_bubble` line, in report order.
+  std::vector<SpeechBubble> SpeechBubbles() const;
+  // The quest of that number; none when the campaign has none.
+  std::optional<ReportedQuest> Quest(int32_t number) const;
+  // Every well-formed `selected_character` line, in report order.
+  std::vector<SelectedCharacter> SelectedCharacters() const;
+  // The voice of that id; none when the report has no such voice.
+  std::optional<ReportedVoice> Voice(int32_t id) const;
+  // The counts of parts the body of character `id` shows per slot (cap,
+  // head, glasses, torso, vest, legs, feet, attachments):
+  // `body_parts <id> <count>...`; none without the line.
+  std::optional<std::vector<int32_t>> BodyParts(int32_t id) const;
+  // Every well-formed `member_slot` line of that character, in report order.
+  std::vector<MemberSlot> MemberSlots(int32_t character) const;
+  // Every well-formed `stat` line, in report order.
+  std::vector<ShownStat> Stats() const;
+  // Every well-formed `window` line whose name starts with the prefix.
+  std::vector<ReportedWindow> WindowsStartingWith(std::string_view prefix) const;
+  // Every well-formed `container` line, in report order.
+  std::vector<ReportedContainer> Containers() const;
+  // The item panel; none while it is hidden.
+  std::optional<ItemInfo> ShownItemInfo() const;
+  // Every well-formed `squad_member` line, in report order.
+  std::vector<ReportedMember> SquadMembers() const;
+  // The level's view; none without a well-formed line.
+  std::optional<ViewProjection> View() const;
+  // The level's camera; none without a well-formed line.
+  std::optional<ReportedCamera> Camera() const;
+  // Every well-formed `ground_decal` line, in report order.
+  std::vector<GroundDecal> GroundDecals() const;
+  // The orders queued for character `id` (`queued <id> <count>`); none
+  // without its line.
+  std::optional<int64_t> QueuedOrders(int32_t id) const;
+  // The ground point under the mouse (`cursor_point <x> <y> <z>`); none
+  // without one.
+  std::optional<std::array<float, 3>> CursorPoint() const;
+  // The hired mercenaries' stacks on the map, as `mercenary_item` lines of
+  // the same shape as `squad_item`.
+  std::vector<CarriedStack> MercenaryItems() const;
+  // The first well-formed `squad` line of the map; none without one.
+  std::optional<MapSquad> FirstMapSquad() const;
+  // The level loading screen; none while it is not shown.
+  std::optional<LevelLoading> Loading() const;
+  // The location of that number; none without its line.
+  std::optional<ReportedLocation> Location(int32_t number) const;
+  // The counts of that side in the level; none when it has nobody there.
+  std::optional<SidePresence> Side(int32_t side) const;
+  // The game over screen's clip; none while it is not shown.
+  std::optional<Outro> ShownOutro() const;
+  // The tooltip; none while none shows.
+  std::optional<ShownTooltip> Tooltip() const;
+  // The statistics page's texts, by row (`statistic <row> <text>`), in
+  // report order.
+  std::vector<std::string> StatisticTexts() const;
 
  private:
+  std::vector<CarriedStack> Stacks(std::string_view key, std::optional<int32_t> character) const;
+
   struct Line {
     std::string key;
     std::vector<std::string> values;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "tools/kit_files/source_lines.h"
+
 namespace Kit::CookedMesh {
 namespace {
 
@@ -52,18 +54,16 @@ bool ParseObj(std::string_view text, nx::CookedMesh& mesh, std::string* error) {
   nx::CookedMesh result;
   bool anyMaterial = false;
   uint16_t material = 0;
-  std::istringstream lines{std::string(text)};
-  std::string line;
   int lineNumber = 0;
   auto fail = [&](const std::string& reason) {
-    if (error != nullptr) *error = "line " + std::to_string(lineNumber) + ": " + reason;
+    if (error != nullptr) *error = LineError(lineNumber, reason);
     return false;
   };
-  while (std::getline(lines, line)) {
-    ++lineNumber;
-    std::istringstream in(line);
+  for (const SourceLine& line : ReadSourceLines(text)) {
+    lineNumber = line.number;
+    std::istringstream in(line.text);
     std::string keyword;
-    if (!(in >> keyword) || keyword[0] == '#') continue;
+    in >> keyword;
     if (keyword == "v") {
       nx::Vec3 v;
       if (!(in >> v.x >> v.y >> v.z)) return fail("a vertex needs three numbers");
@@ -102,6 +102,7 @@ bool ParseObj(std::string_view text, nx::CookedMesh& mesh, std::string* error) {
       anyMaterial = true;
     }
   }
+  lineNumber = LastLineNumber(text);
   if (!anyMaterial) result.materials.clear();
   if (result.indices.empty()) return fail("no faces");
   mesh = std::move(result);

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/kit_files/source_lines.h"
+
 namespace Kit {
 namespace {
 
@@ -16,7 +18,7 @@ struct Parser {
 
   bool Fail(const std::string& problem) {
     if (error.empty())
-      error = "line " + std::to_string(at < numbers.size() ? numbers[at] : numbers.back()) + ": " + problem;
+      error = LineError(at < numbers.size() ? numbers[at] : numbers.empty() ? 0 : numbers.back(), problem);
     return false;
   }
   bool Int(const std::string& text, int64_t& value) {
@@ -256,20 +258,9 @@ struct Parser {
 
 bool ParseCuiSource(const std::string& source, CuiFile& file, std::string& error) {
   Parser parser;
-  std::stringstream stream(source);
-  std::string line;
-  int number = 0;
-  while (std::getline(stream, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
-    std::stringstream words(line);
-    std::vector<std::string> w;
-    std::string word;
-    while (words >> word) w.push_back(word);
-    if (w.empty()) continue;
-    parser.lines.push_back(std::move(w));
-    parser.numbers.push_back(number);
+  for (const SourceLine& line : ReadSourceLines(source)) {
+    parser.lines.push_back(line.Words());
+    parser.numbers.push_back(line.number);
   }
   CuiFile result;
   if (!parser.File(result)) {

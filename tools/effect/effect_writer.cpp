@@ -4,6 +4,8 @@
 #include <map>
 #include <sstream>
 
+#include "tools/kit_files/source_lines.h"
+
 namespace Kit::Effect {
 
 namespace {
@@ -186,17 +188,11 @@ bool ParseElementLine(const std::string& key, std::istringstream& in, Smx::Eleme
 }  // namespace
 
 bool ParseEffectSource(const std::string& text, Smx::EffectDescription& effect, std::string& error) {
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
   Smx::EffectDescription result;
-  while (std::getline(lines, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream in(line);
+  for (const SourceLine& line : ReadSourceLines(text)) {
+    std::istringstream in(line.text);
     std::string key;
-    if (!(in >> key)) continue;
+    in >> key;
     bool ok = false;
     if (key == "duration") {
       ok = Floats(in, &result.duration, 1);
@@ -225,7 +221,7 @@ bool ParseEffectSource(const std::string& text, Smx::EffectDescription& effect, 
     std::string rest;
     if (ok && (in >> rest)) ok = false;
     if (!ok) {
-      error = "line " + std::to_string(number) + ": cannot read \"" + key + "\"";
+      error = LineError(line.number, "cannot read \"" + key + "\"");
       return false;
     }
   }

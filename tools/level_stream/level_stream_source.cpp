@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "code_shared/math/matrix33.h"
+#include "tools/kit_files/source_lines.h"
 #include "tools/navmesh/navmesh_source.h"
 #include "tools/navmesh/navmesh_writer.h"
 
@@ -62,7 +63,7 @@ class CSourceLine {
 };
 
 bool SourceFail(std::string& error, int line, const std::string& reason) {
-  error = "line " + std::to_string(line) + ": " + reason;
+  error = LineError(line, reason);
   return false;
 }
 
@@ -156,16 +157,12 @@ bool PathStatement(CSourceLine& line, const std::string& key, PathRecord& path, 
 bool ParseLogicPartSource(const std::string& source, LogicPart& part, std::string& error, const std::string& folder) {
   LogicPart result;
   enum class Block { kNone, kObject, kPath } block = Block::kNone;
-  std::istringstream lines(source);
-  std::string text;
   int number = 0;
-  while (std::getline(lines, text)) {
-    ++number;
-    const size_t comment = text.find('#');
-    if (comment != std::string::npos) text.erase(comment);
-    CSourceLine line(text, number);
+  for (const SourceLine& statement : ReadSourceLines(source)) {
+    number = statement.number;
+    CSourceLine line(statement.text, number);
     std::string key;
-    if (!line.Word(key)) continue;
+    line.Word(key);
     std::string reason;
     if (key == "end") {
       if (block == Block::kNone || !line.AtEnd()) return SourceFail(error, number, "'end' outside a block");
@@ -210,6 +207,7 @@ bool ParseLogicPartSource(const std::string& source, LogicPart& part, std::strin
       return SourceFail(error, number, "unknown statement '" + key + "'");
     }
   }
+  number = LastLineNumber(source);
   if (block != Block::kNone) return SourceFail(error, number, "block not closed with 'end'");
   if (result.version < 2 && !result.objects.empty())
     return SourceFail(error, number, "objects need version 2 or later");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/kit_files/kit_files.h"
+#include "tools/kit_files/source_lines.h"
 
 namespace navmesh_source {
 
@@ -69,21 +70,14 @@ class Reader {
 constexpr int kMaxSourceDepth = 8;
 
 bool Reader::Parse(const std::string& text, const std::string& where, bool objOnly, std::string& error) {
-  std::istringstream lines(text);
-  std::string raw;
-  int number = 0;
-  while (std::getline(lines, raw)) {
-    ++number;
-    const size_t hash = raw.find('#');
+  for (const Kit::SourceLine& line : Kit::ReadSourceLines(text)) {
     m_line.clear();
-    m_line.str(hash == std::string::npos ? raw : raw.substr(0, hash));
+    m_line.str(line.text);
     std::string key;
-    if (!(m_line >> key)) continue;
+    m_line >> key;
     std::string reason;
     if (!Statement(key, objOnly, reason)) {
-      if (error.empty()) {
-        error = where + "line " + std::to_string(number) + ": " + reason;
-      }
+      if (error.empty()) error = where + Kit::LineError(line.number, reason);
       return false;
     }
   }

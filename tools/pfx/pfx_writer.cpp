@@ -3,6 +3,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "tools/kit_files/source_lines.h"
+
 namespace Kit::Pfx {
 
 namespace {
@@ -226,17 +228,12 @@ bool ReadParticles(std::istringstream& words, Overlay& o) {
 }  // namespace
 
 bool ParseSequenceSource(const std::string& text, Sequence& sequence, std::string& error) {
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
   std::vector<SourceEffect> effects;
   sequence = Sequence{};
-  while (std::getline(lines, line)) {
-    ++number;
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
+  for (const SourceLine& line : ReadSourceLines(text)) {
+    std::istringstream words(line.text);
     std::string word;
-    if (!(words >> word)) continue;
+    words >> word;
     bool ok = true;
     if (word == "duration") {
       ok = bool(words >> sequence.duration);
@@ -313,7 +310,7 @@ bool ParseSequenceSource(const std::string& text, Sequence& sequence, std::strin
       ok = false;
     }
     if (!ok) {
-      error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+      error = LineError(line.number, "cannot read \"" + line.text + "\"");
       return false;
     }
   }

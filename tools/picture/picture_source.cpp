@@ -7,6 +7,7 @@
 #include "platform/d3dx9/format.h"
 #include "platform/d3dx9/image.h"
 #include "platform/d3dx9/image_codecs.h"
+#include "tools/kit_files/source_lines.h"
 
 namespace Kit {
 namespace picture_source {
@@ -73,20 +74,16 @@ void FillPolygon(Picture& picture, const std::vector<double>& xs, const std::vec
 bool DrawPictureSource(const std::string& source, Picture& picture, std::string& error) {
   namespace ps = picture_source;
   picture = Picture{};
-  std::istringstream lines(source);
-  std::string line;
   int lineNumber = 0;
   auto fail = [&](const std::string& why) {
-    error = "line " + std::to_string(lineNumber) + ": " + why;
+    error = LineError(lineNumber, why);
     return false;
   };
-  while (std::getline(lines, line)) {
-    ++lineNumber;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
+  for (const SourceLine& line : ReadSourceLines(source)) {
+    lineNumber = line.number;
+    std::istringstream words(line.text);
     std::string command;
-    if (!(words >> command)) continue;
+    words >> command;
     if (command == "size") {
       int64_t w = 0, h = 0;
       if (!picture.m_rgba.empty()) return fail("a second size");

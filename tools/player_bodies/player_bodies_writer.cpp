@@ -3,31 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 
 #include "tools/dds/dds_writer.h"
+#include "tools/kit_files/source_lines.h"
 #include "tools/scene_resource/model_import.h"
 
 namespace Kit::PlayerBodies {
 
 namespace {
 
-// The statements of a source: words per line, comments and blank lines left
-// out, with their line numbers.
+// The statements of a source: the words of each line, with its number.
 std::vector<std::pair<int, std::vector<std::string>>> Statements(const std::string& text) {
   std::vector<std::pair<int, std::vector<std::string>>> out;
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
-    std::vector<std::string> statement;
-    for (std::string word; words >> word;) statement.push_back(word);
-    if (!statement.empty()) out.emplace_back(number, std::move(statement));
-  }
+  for (const SourceLine& line : ReadSourceLines(text)) out.emplace_back(line.number, line.Words());
   return out;
 }
 
@@ -54,7 +42,7 @@ bool ToFloat(const std::string& word, float& value) {
 }
 
 bool Fail(std::string& error, int line, const std::string& reason) {
-  error = "line " + std::to_string(line) + ": " + reason;
+  error = LineError(line, reason);
   return false;
 }
 

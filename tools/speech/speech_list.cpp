@@ -5,6 +5,8 @@
 #include <set>
 #include <sstream>
 
+#include "tools/kit_files/source_lines.h"
+
 namespace Kit {
 namespace speech_list {
 
@@ -62,32 +64,25 @@ bool ReadSpeechList(const std::string& source, std::vector<SpeechLine>& lines, s
   lines.clear();
   std::map<std::string, sl::Speaker> speakers;
   std::set<std::string> paths;
-  std::istringstream input(source);
-  std::string line;
   int lineNumber = 0;
   auto fail = [&](const std::string& why) {
-    error = "line " + std::to_string(lineNumber) + ": " + why;
+    error = LineError(lineNumber, why);
     return false;
   };
-  while (std::getline(input, line)) {
-    ++lineNumber;
+  for (const SourceLine& entry : ReadSourceLines(source)) {
+    lineNumber = entry.number;
     // The quoted text, taken out before the words are split.
+    std::string line = entry.text;
     std::string text;
     const size_t open = line.find('"');
-    const size_t comment = line.find('#');
     bool quoted = false;
-    if (open != std::string::npos && (comment == std::string::npos || open < comment)) {
+    if (open != std::string::npos) {
       const size_t close = line.find('"', open + 1);
       if (close == std::string::npos) return fail("the text has no closing '\"'");
       text = line.substr(open + 1, close - open - 1);
-      const std::string rest = line.substr(close + 1);
-      if (rest.find_first_not_of(" \t\r") != std::string::npos && rest.find_first_not_of(" \t\r") != rest.find('#')) {
-        return fail("nothing but a comment may follow the text");
-      }
+      if (close + 1 != line.size()) return fail("nothing but a comment may follow the text");
       line = line.substr(0, open);
       quoted = true;
-    } else {
-      line = line.substr(0, comment);
     }
     std::istringstream words(line);
     std::vector<std::string> tokens;
@@ -119,6 +114,7 @@ bool ReadSpeechList(const std::string& source, std::vector<SpeechLine>& lines, s
       return fail("expected \"speaker\" or \"line\"");
     }
   }
+  lineNumber = LastLineNumber(source);
   if (lines.empty()) return fail("no line");
   return true;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "code_shared/base/text_util.h"
+#include "tools/kit_files/source_lines.h"
 #include "tools/text_table/text_table_writer.h"
 
 namespace Kit {
@@ -67,21 +68,13 @@ std::string TrimBlanks(const std::string& text) {
 
 bool ParseTextTableSource(const std::string& source, TextTable& table, std::string& error) {
   TextTable result;
-  size_t lineStart = 0;
-  int lineNumber = 0;
-  while (lineStart < source.size()) {
-    size_t lineEnd = source.find('\n', lineStart);
-    if (lineEnd == std::string::npos) lineEnd = source.size();
-    std::string line = source.substr(lineStart, lineEnd - lineStart);
-    lineStart = lineEnd + 1;
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const SourceLine& entry : ReadSourceLines(source)) {
+    const std::string& line = entry.text;
     const std::string trimmed = TrimBlanks(line);
     const auto fail = [&](const std::string& problem) {
-      error = "line " + std::to_string(lineNumber) + ": " + problem;
+      error = LineError(entry.number, problem);
       return false;
     };
-    if (trimmed.empty() || trimmed[0] == '#') continue;
     if (trimmed[0] == '[') {
       if (trimmed.back() != ']' || trimmed.size() < 3) return fail("a language is written [code]");
       TextTableLanguage language;

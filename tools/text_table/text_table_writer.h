@@ -102,6 +102,9 @@ inline std::vector<uint8_t> TextTableBytes(const TextTable& table, bool swap = f
 //   # comment
 //   [eng]                 starts a language (codes are lower-cased)
 //   12 = Text of id 12    UTF-8; escapes \n \r \t \\ and \uXXXX
+// Comments are those of every kit source (tools/kit_files/source_lines.h):
+// a text shows a '#' after a blank as \u0023, and ends at its last non-blank
+// character.
 // False with a message naming the line on a malformed source.
 bool ParseTextTableSource(const std::string& source, TextTable& table, std::string& error);
 

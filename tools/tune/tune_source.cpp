@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "tools/kit_files/source_lines.h"
 #include "tools/wav/wav_writer.h"
 
 namespace Kit {
@@ -148,20 +149,14 @@ bool RenderTuneSource(const std::string& source, Tune& tune, std::string& error)
   double tempo = 120.0;
   std::vector<ts::Part> parts;
   size_t notes = 0;
-  std::istringstream lines(source);
-  std::string line;
   int lineNumber = 0;
   auto fail = [&](const std::string& why) {
-    error = "line " + std::to_string(lineNumber) + ": " + why;
+    error = LineError(lineNumber, why);
     return false;
   };
-  while (std::getline(lines, line)) {
-    ++lineNumber;
-    line = line.substr(0, line.find("//"));
-    std::istringstream words(line);
-    std::vector<std::string> tokens;
-    for (std::string word; words >> word;) tokens.push_back(word);
-    if (tokens.empty()) continue;
+  for (const SourceLine& line : ReadSourceLines(source)) {
+    lineNumber = line.number;
+    const std::vector<std::string> tokens = line.Words();
     const std::string& command = tokens[0];
     double value = 0.0;
     if (command == "rate" || command == "tempo") {

@@ -6,8 +6,9 @@
 
 namespace Kit {
 
-// A tune played from a text source, one command a line ("//" starts a
-// comment, as '#' names a sharp):
+// A tune played from a text source, one command a line (comments as in every
+// kit source, tools/kit_files/source_lines.h; the '#' inside a note names a
+// sharp):
 //
 //   rate HZ                        samples per second, 8000 to 96000 (default
 //                                  44100); before the first part

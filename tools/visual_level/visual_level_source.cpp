@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "tools/kit_files/source_lines.h"
+
 namespace Kit::VisualLevel {
 
 namespace {
@@ -196,23 +198,20 @@ bool ParseLightStatement(const std::string& word, std::istringstream& in, Source
 }  // namespace
 
 bool ParseSource(const std::string& text, Source& source, std::string& error) {
-  std::istringstream lines(text);
-  std::string line;
   int number = 0;
   TemplatePack::Template* templ = nullptr;
   Entity* entity = nullptr;
   WaterKind* waterKind = nullptr;
   VisualSections::VolumeFXTemplate* volume = nullptr;
   const auto fail = [&](const std::string& reason) {
-    error = "line " + std::to_string(number) + ": " + reason;
+    error = LineError(number, reason);
     return false;
   };
-  while (std::getline(lines, line)) {
-    ++number;
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream in(line);
+  for (const SourceLine& line : ReadSourceLines(text)) {
+    number = line.number;
+    std::istringstream in(line.text);
     std::string word;
-    if (!(in >> word)) continue;
+    in >> word;
     if (word == "end") {
       if (templ == nullptr && entity == nullptr && waterKind == nullptr && volume == nullptr)
         return fail("\"end\" outside a block");
@@ -385,6 +384,7 @@ bool ParseSource(const std::string& text, Source& source, std::string& error) {
       if (!known) return fail("\"" + word + "\" is not a statement");
     }
   }
+  number = LastLineNumber(text);
   if (templ != nullptr || entity != nullptr || waterKind != nullptr || volume != nullptr)
     return fail("a block has no \"end\"");
   const auto& field = source.part.heightfield;

@@ -7,6 +7,7 @@
 
 #include "platform/d3dx9/dxt.h"
 #include "tools/dds/dds_writer.h"
+#include "tools/kit_files/source_lines.h"
 
 namespace Kit::WorldMap {
 
@@ -186,14 +187,12 @@ uint32_t Picture::ColourAt(float x, float y) const {
 }
 
 bool ReadSites(const std::string& text, std::vector<Site>& sites, std::string& error) {
-  std::istringstream in(text);
-  std::string line;
-  int32_t number = 0;
   bool open = false;
-  while (std::getline(in, line)) {
-    ++number;
-    std::istringstream words(line);
+  for (const SourceLine& line : ReadSourceLines(text)) {
+    const int number = line.number;
+    std::istringstream words(line.text);
     std::string word;
+    // The game's own comments, which the locations file holds.
     if (!(words >> word) || word.rfind("//", 0) == 0) continue;
     if (word.rfind("Location", 0) == 0) {
       sites.emplace_back();
@@ -201,13 +200,13 @@ bool ReadSites(const std::string& text, std::vector<Site>& sites, std::string& e
     } else if (word == "Area") {
       std::array<float, 4> area{};
       if (!open || !(words >> area[0] >> area[1] >> area[2] >> area[3])) {
-        error = "line " + std::to_string(number) + ": an Area needs four numbers inside a location";
+        error = LineError(number, "an Area needs four numbers inside a location");
         return false;
       }
       sites.back().areas.push_back(area);
     } else if (word == "City") {
       if (!open) {
-        error = "line " + std::to_string(number) + ": City outside a location";
+        error = LineError(number, "City outside a location");
         return false;
       }
       sites.back().city = true;

@@ -55,48 +55,27 @@ harness::GameOptions FightOptions(const char* name, int fallenSide) {
   return options;
 }
 
-struct Squad {
-  double x = 0.0;
-  double y = 0.0;
-  int members = 0;
-};
-
-// The `squad <id> <x> <y> <members> <state> <route points>` line.
-std::optional<Squad> FirstSquad(const harness::StateReport& state) {
-  const std::vector<std::string>* line = state.Find("squad");
-  if (line == nullptr || line->size() < 6) return std::nullopt;
-  return Squad{std::stod((*line)[1]), std::stod((*line)[2]), std::stoi((*line)[3])};
-}
-
-bool AtTheMine(const Squad& squad) {
+bool AtTheMine(const harness::MapSquad& squad) {
   return squad.x >= kMineArea[0] && squad.x <= kMineArea[2] && squad.y >= kMineArea[1] && squad.y <= kMineArea[3];
 }
 
-// The `level_loading <redraws> <picture> <hint> <ring frame>` line.
-std::vector<int> Loading(const harness::StateReport& state) {
-  std::vector<int> values;
-  if (const std::vector<std::string>* line = state.Find("level_loading"))
-    for (const std::string& value : *line) values.push_back(std::stoi(value));
-  return values;
-}
-
-// The `location <number> <side> <garrison members>` line of the mine.
+// The mine's side and garrison members.
 std::optional<std::pair<int, int>> Mine(const harness::StateReport& state) {
-  for (const auto* line : state.FindAll("location"))
-    if (line->size() >= 3 && std::stoi((*line)[0]) == kOldMine)
-      return std::make_pair(std::stoi((*line)[1]), std::stoi((*line)[2]));
-  return std::nullopt;
+  const std::optional<harness::ReportedLocation> mine = state.Location(kOldMine);
+  if (!mine) return std::nullopt;
+  return std::make_pair(mine->side, mine->garrison);
 }
 
-// A count of the `side <side> <present> <standing> <shots>` line: column 1
-// the side's characters in the level, 2 those standing.
-int SideCount(const harness::StateReport& state, int side, size_t column) {
-  for (const auto* line : state.FindAll("side"))
-    if (line->size() > column && std::stoi((*line)[0]) == side) return std::stoi((*line)[column]);
-  return 0;
+// The side's characters in the level, and those standing; 0 without any.
+int Present(const harness::StateReport& state, int side) {
+  const std::optional<harness::SidePresence> presence = state.Side(side);
+  return presence ? presence->present : 0;
 }
 
-int Standing(const harness::StateReport& state, int side) { return SideCount(state, side, 2); }
+int Standing(const harness::StateReport& state, int side) {
+  const std::optional<harness::SidePresence> presence = state.Side(side);
+  return presence ? presence->standing : 0;
+}
 
 TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitIsUnavailableWhileTheRaidersHoldIt) {
   harness::Game game(Options());
@@ -108,20 +87,20 @@ TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitIsUnavaila
   // level's load begins.
   ASSERT_TRUE(game.RunUntil(
       "the level loading screen", [](const harness::StateReport& state) { return state.Has("level_loading"); }, 6000));
-  const std::optional<Squad> arrived = FirstSquad(game.State());
+  const std::optional<harness::MapSquad> arrived = game.State().FirstMapSquad();
   ASSERT_TRUE(arrived.has_value());
   EXPECT_TRUE(AtTheMine(*arrived)) << arrived->x << " " << arrived->y;
-  const std::vector<int> first = Loading(game.State());
-  ASSERT_EQ(first.size(), 4u);
-  EXPECT_NE(std::find(std::begin(kPictures), std::end(kPictures), first[1]), std::end(kPictures));
-  EXPECT_EQ(first[2], kFirstHint) << "the first load of a new user shows the first hint";
+  const std::optional<harness::LevelLoading> first = game.State().Loading();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_NE(std::find(std::begin(kPictures), std::end(kPictures), first->picture), std::end(kPictures));
+  EXPECT_EQ(first->hint, kFirstHint) << "the first load of a new user shows the first hint";
   EXPECT_TRUE(game.ExpectGolden("level_loading_screen", {12, 1500}));
   // The ring turns while the load goes on: a frame a thirtieth of a second.
   ASSERT_TRUE(game.RunUntil(
       "the ring turned",
       [&first](const harness::StateReport& state) {
-        const std::vector<int> now = Loading(state);
-        return now.size() == 4 && now[3] < first[3];
+        const std::optional<harness::LevelLoading> now = state.Loading();
+        return now && now->ringFrame < first->ringFrame;
       },
       2000));
   ASSERT_TRUE(game.RunUntil(
@@ -181,7 +160,7 @@ TEST(LevelLeaveWindow, OnceTheGarrisonHasFallenExitLeadsBackToTheMapWithTheMineT
   ASSERT_TRUE(game.ClickWindow("MAP_Pause"));
   ASSERT_TRUE(game.RunUntil(
       "the map's clock stopped", [](const harness::StateReport& state) { return state.Number("map_speed") == 0; }, 20));
-  const std::optional<Squad> back = FirstSquad(game.State());
+  const std::optional<harness::MapSquad> back = game.State().FirstMapSquad();
   ASSERT_TRUE(back.has_value());
   EXPECT_TRUE(AtTheMine(*back)) << back->x << " " << back->y;
   EXPECT_EQ(back->members, 2);
@@ -248,8 +227,8 @@ TEST(LevelLeaveWindow, ALostCampaignLoadsItsAutosaveAndAfterASecondLossANewGameB
             1200);
         !r)
       return r;
-    const std::vector<std::string>* first = game.State().Find("outro");
-    if (first == nullptr || first->empty() || (*first)[0] != "0")
+    const std::optional<harness::Outro> outro = game.State().ShownOutro();
+    if (!outro || outro->clip != 0)
       return ::testing::AssertionFailure() << "not the lost campaign's outro:\n" << game.State().Text();
     if (picture) {
       // Halfway through the clip, between its fade-in and fade-out.
@@ -273,7 +252,7 @@ TEST(LevelLeaveWindow, ALostCampaignLoadsItsAutosaveAndAfterASecondLossANewGameB
   ASSERT_TRUE(autosave.has_value()) << game.State().Text();
   ASSERT_TRUE(save_list::Choose(game, *autosave, "LOAD_ButtonLoad"));
   ASSERT_TRUE(harness::WaitForLevel(game, harness::kLevelFadeFrames + 60));
-  EXPECT_EQ(SideCount(game.State(), kPlayer, 1), 2) << "the autosave's squad, in the mine again";
+  EXPECT_EQ(Present(game.State(), kPlayer), 2) << "the autosave's squad, in the mine again";
   ASSERT_TRUE(lose("after the loaded fight", false));
 
   // A new game after the second loss: the game start screen of a new

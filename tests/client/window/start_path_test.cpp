@@ -58,11 +58,10 @@ TEST(StartPath, TheMainMenuLeadsToTheGameStartAndBackAndQuitEndsTheGame) {
   ASSERT_TRUE(game.RunUntil(
       "the Continue tooltip faded in",
       [](const harness::StateReport& state) { return state.Number("tooltip", 0) == 100; }, 120));
-  const std::vector<std::string>* tip = game.State().Find("tooltip");
-  ASSERT_TRUE(tip != nullptr && tip->size() == 6);
-  EXPECT_EQ((*tip)[5], "Load_the_newest_save,_once_there_is_one");
-  const harness::ReportedWindow box{
-      "tooltip", std::stoi((*tip)[1]), std::stoi((*tip)[2]), std::stoi((*tip)[3]), std::stoi((*tip)[4]), true};
+  const std::optional<harness::ShownTooltip> tip = game.State().Tooltip();
+  ASSERT_TRUE(tip.has_value());
+  EXPECT_EQ(tip->text, "Load_the_newest_save,_once_there_is_one");
+  const harness::ReportedWindow box{"tooltip", tip->x, tip->y, tip->width, tip->height, true};
   EXPECT_EQ(box.x, resume->CentreX() + kToolTipOffsetX);
   EXPECT_EQ(box.y, resume->CentreY() + kToolTipOffsetY);
   harness::Picture screen;
@@ -108,11 +107,8 @@ TEST(StartPath, WithMercenariesHiredStartBeginsTheCampaignOnTheStrategicMap) {
   ASSERT_TRUE(game.RunUntil(
       "two mercenaries on the game start screen",
       [](const harness::StateReport& state) { return state.Has("module", {"3"}) && state.Number("hired") == 2; }, 10));
-  EXPECT_EQ(game.State().FindAll("window").size() > 0, true);
-  size_t portraits = 0;
-  for (const auto* line : game.State().FindAll("window"))
-    if (!line->empty() && (*line)[0] == "GSTART_Portrait") ++portraits;
-  EXPECT_EQ(portraits, 2u);
+  EXPECT_EQ(game.State().WindowsStartingWith("").size() > 0, true);
+  EXPECT_EQ(game.State().Windows("GSTART_Portrait").size(), 2u);
   EXPECT_TRUE(Enabled(game.State(), "GSTART_StartButton"));
   EXPECT_LT(game.State().Number("money").value_or(40000), 40000) << "the hiring was paid";
   // The money counter moves toward the new balance a tenth a frame.

@@ -72,32 +72,27 @@ harness::GameOptions Options() {
 // The person standing near a spot (`character <id> <side> <x> <z> ...`),
 // -1 when none does.
 int32_t PersonAt(const harness::StateReport& state, const harness::WorldPoint& spot) {
-  for (const auto* line : state.FindAll("character")) {
-    if (line->size() < 4 || std::stoi((*line)[1]) == kSidePlayer) continue;
-    const harness::WorldPoint at{std::stof((*line)[2]), 0.0f, std::stof((*line)[3])};
-    if (harness::GroundDistance(at, spot) < kNearSpot) return std::stoi((*line)[0]);
+  for (const harness::ReportedCharacter& person : state.Characters()) {
+    if (person.side == kSidePlayer) continue;
+    if (harness::GroundDistance({person.x, 0.0f, person.z}, spot) < kNearSpot) return person.id;
   }
   return -1;
 }
 
 int32_t SideOf(const harness::StateReport& state, int32_t id) {
-  for (const auto* line : state.FindAll("character")) {
-    if (line->size() >= 2 && std::stoi((*line)[0]) == id) return std::stoi((*line)[1]);
-  }
-  return -1;
+  const std::optional<harness::ReportedCharacter> character = state.Character(id);
+  return character ? character->side : -1;
 }
 
 // The quest's state (`quest <number> <state> <fulfilled>`), -1 when absent.
 int32_t QuestState(const harness::StateReport& state, int32_t number) {
-  for (const auto* line : state.FindAll("quest")) {
-    if (line->size() >= 2 && std::stoi((*line)[0]) == number) return std::stoi((*line)[1]);
-  }
-  return -1;
+  const std::optional<harness::ReportedQuest> quest = state.Quest(number);
+  return quest ? quest->state : -1;
 }
 
 int32_t Member(const harness::StateReport& state) {
-  for (const auto* line : state.FindAll("character")) {
-    if (line->size() >= 2 && std::stoi((*line)[1]) == kSidePlayer) return std::stoi((*line)[0]);
+  for (const harness::ReportedCharacter& character : state.Characters()) {
+    if (character.side == kSidePlayer) return character.id;
   }
   return -1;
 }

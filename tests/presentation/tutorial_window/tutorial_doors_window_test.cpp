@@ -39,17 +39,13 @@ constexpr int kOpen = 1;
 constexpr int kClosed = 2;
 
 // The state of door item `id` (`door <id> <state>`), -1 without one.
-int DoorState(const harness::StateReport& state, int id) {
-  for (const auto* line : state.FindAll("door"))
-    if (line->size() == 2 && std::stoi((*line)[0]) == id) return std::stoi((*line)[1]);
-  return -1;
-}
+int DoorState(const harness::StateReport& state, int id) { return state.DoorState(id).value_or(-1); }
 
 // How far the leaf of door `id` has turned (`door_leaf <door> <entity>
 // <degrees>`), in whole degrees either way; 0 without a leaf.
 int LeafTurn(const harness::StateReport& state, int id) {
-  for (const auto* line : state.FindAll("door_leaf"))
-    if (line->size() == 3 && std::stoi((*line)[0]) == id) return std::abs(std::stoi((*line)[2]));
+  for (const harness::DoorLeaf& leaf : state.DoorLeaves())
+    if (leaf.door == id) return std::abs(leaf.degrees);
   return 0;
 }
 
@@ -60,13 +56,12 @@ int DoorAtMarker(const harness::StateReport& state) {
   if (!marker) return -1;
   int best = -1;
   int64_t bestDistance = std::numeric_limits<int64_t>::max();
-  for (const auto* line : state.FindAll("screen_point")) {
-    if (line->size() != 4 || (*line)[0] != "door") continue;
-    const int64_t dx = std::stoi((*line)[2]) - marker->first;
-    const int64_t dy = std::stoi((*line)[3]) - marker->second;
+  for (const harness::ReportedScreenPoint& door : state.ScreenPoints("door")) {
+    const int64_t dx = door.x - marker->first;
+    const int64_t dy = door.y - marker->second;
     if (dx * dx + dy * dy >= bestDistance) continue;
     bestDistance = dx * dx + dy * dy;
-    best = std::stoi((*line)[1]);
+    best = door.id;
   }
   return best;
 }

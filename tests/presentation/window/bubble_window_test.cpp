@@ -20,32 +20,11 @@ namespace {
 int NearestCharacter(const harness::StateReport& state, const harness::Pixel& pixel) {
   int id = -1;
   int nearest = 1 << 30;
-  for (const auto* line : state.FindAll("screen_point")) {
-    if (line->size() != 4 || (*line)[0] != "character") continue;
-    const int d = std::abs(std::stoi((*line)[2]) - pixel.x) + std::abs(std::stoi((*line)[3]) - pixel.y);
-    if (d < nearest) nearest = d, id = std::stoi((*line)[1]);
+  for (const harness::ReportedScreenPoint& point : state.ScreenPoints("character")) {
+    const int d = std::abs(point.x - pixel.x) + std::abs(point.y - pixel.y);
+    if (d < nearest) nearest = d, id = point.id;
   }
   return id;
-}
-
-// The report's bubble over character `id`: its anchor and its letters.
-struct Bubble {
-  int x = 0;
-  int y = 0;
-  int letters = 0;
-};
-
-std::optional<Bubble> BubbleOver(const harness::StateReport& state, int id) {
-  for (const auto* line : state.FindAll("speech_bubble")) {
-    if (line->size() == 4 && std::stoi((*line)[0]) == id)
-      return Bubble{std::stoi((*line)[1]), std::stoi((*line)[2]), std::stoi((*line)[3])};
-  }
-  return std::nullopt;
-}
-
-int FrameOf(const harness::StateReport& state) {
-  const auto* frame = state.Find("frame");
-  return frame != nullptr && !frame->empty() ? std::stoi(frame->front()) : -1;
 }
 
 }  // namespace
@@ -67,18 +46,18 @@ TEST(BubbleWindow, ACampHandAnswersATalkOverHisHead) {
   const int patientId = NearestCharacter(game.State(), *near);
   ASSERT_NE(patientId, -1) << game.State().Text();
   ASSERT_TRUE(harness::TalkTo(game, patientId));
-  EXPECT_TRUE(game.State().FindAll("speech_bubble").empty()) << "he answers only when Joker is with him";
+  EXPECT_TRUE(game.State().SpeechBubbles().empty()) << "he answers only when Joker is with him";
 
   ASSERT_TRUE(game.RunUntil(
       "the camp hand's answer",
-      [&](const harness::StateReport& state) { return BubbleOver(state, patientId).has_value(); }, 900))
+      [&](const harness::StateReport& state) { return state.BubbleOver(patientId).has_value(); }, 900))
       << game.State().Text();
   // Nobody else speaks; the bubble stands straight above his head, well
   // over the middle of his body, and holds "Good day to you.", the calm
   // camp's first greeting.
-  ASSERT_EQ(game.State().FindAll("speech_bubble").size(), 1u) << game.State().Text();
-  const Bubble first = *BubbleOver(game.State(), patientId);
-  const int shownAt = FrameOf(game.State());
+  ASSERT_EQ(game.State().SpeechBubbles().size(), 1u) << game.State().Text();
+  const harness::SpeechBubble first = *game.State().BubbleOver(patientId);
+  const uint64_t shownAt = game.State().Frame();
   const std::optional<harness::Pixel> middle = harness::ScreenPoint(game.State(), "character", patientId);
   ASSERT_TRUE(middle.has_value()) << game.State().Text();
   EXPECT_LE(std::abs(first.x - middle->x), 3);
@@ -91,15 +70,15 @@ TEST(BubbleWindow, ACampHandAnswersATalkOverHisHead) {
   // Five seconds at sixty frames, and a few more.
   ASSERT_TRUE(game.RunUntil(
       "the answer's time over",
-      [&](const harness::StateReport& state) { return !BubbleOver(state, patientId).has_value(); }, 330))
+      [&](const harness::StateReport& state) { return !state.BubbleOver(patientId).has_value(); }, 330))
       << game.State().Text();
-  EXPECT_GE(FrameOf(game.State()) - shownAt, 295) << "the answer went before its five seconds";
+  EXPECT_GE(game.State().Frame() - shownAt, 295u) << "the answer went before its five seconds";
 
   ASSERT_TRUE(harness::TalkTo(game, patientId));
   ASSERT_TRUE(game.RunUntil(
       "the camp hand's second answer",
-      [&](const harness::StateReport& state) { return BubbleOver(state, patientId).has_value(); }, 300))
+      [&](const harness::StateReport& state) { return state.BubbleOver(patientId).has_value(); }, 300))
       << game.State().Text();
   // "Nice weather, isn't it?"
-  EXPECT_EQ(BubbleOver(game.State(), patientId)->letters, 23);
+  EXPECT_EQ(game.State().BubbleOver(patientId)->letters, 23);
 }

@@ -45,37 +45,24 @@ constexpr int32_t kDoorClosed = 2;
 
 // The kinds queued for a selected character, in order.
 std::vector<int32_t> QueuedKinds(const harness::StateReport& state, int32_t id) {
-  for (const auto* line : state.FindAll("selected_character")) {
-    if (line->size() < 3 || std::stoi((*line)[0]) != id) continue;
-    std::vector<int32_t> kinds;
-    std::string list = (*line)[2];
-    for (size_t at = 0; at < list.size();) {
-      const size_t comma = std::min(list.find(',', at), list.size());
-      if (list.substr(at, comma - at) != "-") kinds.push_back(std::stoi(list.substr(at, comma - at)));
-      at = comma + 1;
-    }
-    return kinds;
+  for (const harness::SelectedCharacter& selected : state.SelectedCharacters()) {
+    if (selected.id == id) return selected.queuedKinds;
   }
   return {};
 }
 
-int64_t DoorState(const harness::StateReport& state, int32_t id) {
-  for (const auto* line : state.FindAll("door")) {
-    if (line->size() >= 2 && std::stoi((*line)[0]) == id) return std::stoi((*line)[1]);
-  }
-  return -1;
-}
+int64_t DoorState(const harness::StateReport& state, int32_t id) { return state.DoorState(id).value_or(-1); }
 
 // The raider standing nearest a point (`character <id> <side> <x> <z> ...`).
 int32_t RaiderNear(const harness::StateReport& state, float x, float z) {
   int32_t best = -1;
   float bestDistance = 1e9f;
-  for (const auto* line : state.FindAll("character")) {
-    if (line->size() < 4 || (*line)[1] != "2") continue;
-    const float d = std::hypot(std::stof((*line)[2]) - x, std::stof((*line)[3]) - z);
+  for (const harness::ReportedCharacter& raider : state.Characters()) {
+    if (raider.side != 2) continue;
+    const float d = std::hypot(raider.x - x, raider.z - z);
     if (d < bestDistance) {
       bestDistance = d;
-      best = std::stoi((*line)[0]);
+      best = raider.id;
     }
   }
   return best;

@@ -52,8 +52,7 @@ Places CarriedBy(const harness::StateReport& state, int32_t member) {
 std::map<int32_t, int64_t> Units(const harness::StateReport& state) {
   std::map<int32_t, int64_t> units;
   for (const harness::CarriedStack& stack : state.SquadItems()) units[stack.item] += stack.count;
-  for (const auto* line : state.FindAll("container"))
-    if (line->size() == 3) units[-1] += std::stoll((*line)[2]);
+  for (const harness::ReportedContainer& container : state.Containers()) units[-1] += container.units;
   return units;
 }
 
@@ -116,10 +115,9 @@ struct Move {
 // the prefix: one panel of the screen, for its picture.
 std::optional<harness::ReportedWindow> Around(const harness::StateReport& state, const std::string& prefix) {
   std::optional<harness::ReportedWindow> box;
-  for (const auto* line : state.FindAll("window")) {
-    if (line->size() < 6 || (*line)[0].rfind(prefix, 0) != 0) continue;
-    const int32_t x = std::stoi((*line)[1]), y = std::stoi((*line)[2]);
-    const int32_t right = x + std::stoi((*line)[3]), bottom = y + std::stoi((*line)[4]);
+  for (const harness::ReportedWindow& window : state.WindowsStartingWith(prefix)) {
+    const int32_t x = window.x, y = window.y;
+    const int32_t right = x + window.width, bottom = y + window.height;
     if (!box.has_value()) {
       box = harness::ReportedWindow{};
       box->x = x;
@@ -243,10 +241,10 @@ TEST(ItemMovesWindow, EveryDragBetweenTheCharacterScreensPlacesMovesOrPutsBackAn
       },
       120));
   ASSERT_TRUE(game.RunFrames(30));
-  const auto* info = game.State().Find("item_info");
-  ASSERT_NE(info, nullptr) << game.State().Text();
-  EXPECT_EQ(info->at(0), "Assault_rifle");
-  EXPECT_EQ(info->at(1), "3.60_kg") << "the rifle weighs 3600 g";
+  const std::optional<harness::ItemInfo> info = game.State().ShownItemInfo();
+  ASSERT_TRUE(info.has_value()) << game.State().Text();
+  EXPECT_EQ(info->name, "Assault_rifle");
+  EXPECT_EQ(info->weight, "3.60_kg") << "the rifle weighs 3600 g";
   for (const char* value : {"ID_Range", "ID_Ammo", "ID_Magazine", "ID_Burst", "ID_Accuracy", "ID_FireRate"})
     EXPECT_TRUE(game.State().Window(value).has_value()) << "a weapon shows " << value;
   EXPECT_TRUE(PanelMatches(game, "ID_", "item_info_rifle"));
@@ -295,9 +293,7 @@ TEST(ItemMovesWindow, EveryDragBetweenTheCharacterScreensPlacesMovesOrPutsBackAn
   ASSERT_TRUE(game.ClickWindow("CD_TabStatistics"));
   ASSERT_TRUE(game.RunFrames(10));
   EXPECT_EQ(game.State().Number("character_page"), 425);
-  std::vector<std::string> rows;
-  for (const auto* line : game.State().FindAll("statistic"))
-    if (line->size() == 2) rows.push_back((*line)[1]);
+  const std::vector<std::string> rows = game.State().StatisticTexts();
   ASSERT_EQ(rows.size(), 23u) << game.State().Text();
   for (size_t row = 0; row < rows.size(); ++row) {
     const char* expected = row == 5 || row == 6                  ? "0_%"

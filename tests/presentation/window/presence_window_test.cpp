@@ -23,7 +23,7 @@ namespace presence_window_test {
 constexpr const char* kCharacterOverlay = character_screen::kOverlay;
 // The demo's field cap (its worn look is a red-brown cap) and the body slot
 // a cap is worn in.
-constexpr const char* kFieldCap = "40";
+constexpr int32_t kFieldCap = 40;
 constexpr int32_t kCapSlot = 2;
 constexpr int32_t kBagSlot = 10;
 constexpr size_t kFirstSmallBagPlace = 3;
@@ -40,45 +40,20 @@ constexpr float kCapHeight = 16.5f;
 // level's camera starts from.
 constexpr int32_t kCapPixels = 6;
 
-// `voice <voice id> <lines begun> <kind of the line sounding, -1 for none>`.
-struct Voice {
-  int64_t started = 0;
-  int32_t sounding = -1;
-};
-std::optional<Voice> VoiceOf(const harness::StateReport& state, int32_t voiceId) {
-  for (const auto* line : state.FindAll("voice"))
-    if (line->size() == 3 && std::stoi((*line)[0]) == voiceId)
-      return Voice{std::stoll((*line)[1]), std::stoi((*line)[2])};
-  return std::nullopt;
-}
-
-// `body_parts <id> <cap> <head> <glasses> <torso> <vest> <legs> <feet> <attachments>`.
-std::optional<std::vector<int32_t>> BodyParts(const harness::StateReport& state, int32_t id) {
-  for (const auto* line : state.FindAll("body_parts")) {
-    if (line->size() != 9 || std::stoi((*line)[0]) != id) continue;
-    std::vector<int32_t> parts;
-    for (size_t i = 1; i < line->size(); ++i) parts.push_back(std::stoi((*line)[i]));
-    return parts;
-  }
-  return std::nullopt;
-}
-
-// Where the item lies: `member_slot <id> <slot> <bag> <item> <amount>`,
-// as (slot, bag index); (-1, -1) when the member does not hold it.
-std::pair<int32_t, int32_t> PlaceOf(const harness::StateReport& state, int32_t id, const std::string& item) {
-  for (const auto* line : state.FindAll("member_slot")) {
-    if (line->size() != 5 || std::stoi((*line)[0]) != id || (*line)[3] != item) continue;
-    return {std::stoi((*line)[1]), std::stoi((*line)[2])};
+// Where the item lies, as (slot, bag index); (-1, -1) when the member does
+// not hold it.
+std::pair<int32_t, int32_t> PlaceOf(const harness::StateReport& state, int32_t id, int32_t item) {
+  for (const harness::MemberSlot& slot : state.MemberSlots(id)) {
+    if (slot.item == item) return {slot.slot, slot.bagIndex};
   }
   return {-1, -1};
 }
 
 // How many of the item the member holds.
-int32_t CountOf(const harness::StateReport& state, int32_t id, const std::string& item) {
+int32_t CountOf(const harness::StateReport& state, int32_t id, int32_t item) {
   int32_t count = 0;
-  for (const auto* line : state.FindAll("member_slot"))
-    if (line->size() == 5 && std::stoi((*line)[0]) == id && (*line)[3] == item)
-      count += std::max(1, std::stoi((*line)[4]));
+  for (const harness::MemberSlot& slot : state.MemberSlots(id))
+    if (slot.item == item) count += std::max(1, slot.amount);
   return count;
 }
 
@@ -117,7 +92,7 @@ int32_t CapPixels(harness::Game& game, int32_t id) {
   return game.RunUntil(
       "the screen closed and the outfit changed",
       [&](const harness::StateReport& state) {
-        const auto parts = BodyParts(state, id);
+        const auto parts = state.BodyParts(id);
         return !state.Has("overlay", {kCharacterOverlay}) && parts && (*parts)[kCapPart] == caps;
       },
       180);
@@ -129,7 +104,7 @@ namespace pwt = presence_window_test;
 
 TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItOffAndSheAnswersAnOrder) {
   harness::GameOptions options = old_mine_entry::OptionsWithTheRaidersDown();
-  options.environment.push_back({"KST_TEST_GIVE_ITEM", pwt::kFieldCap});
+  options.environment.push_back({"KST_TEST_GIVE_ITEM", std::to_string(pwt::kFieldCap)});
   harness::Game game(options);
   ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
   ASSERT_TRUE(game.RunFrames(10));
@@ -138,7 +113,7 @@ TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItO
 
   // Hired with the cap on, she enters the level wearing it.
   ASSERT_EQ(pwt::PlaceOf(game.State(), member, pwt::kFieldCap).first, pwt::kCapSlot) << game.State().Text();
-  std::optional<std::vector<int32_t>> parts = pwt::BodyParts(game.State(), member);
+  std::optional<std::vector<int32_t>> parts = game.State().BodyParts(member);
   ASSERT_TRUE(parts.has_value()) << game.State().Text();
   EXPECT_EQ((*parts)[pwt::kCapPart], 1);
   const int32_t capped = pwt::CapPixels(game, member);
@@ -163,7 +138,7 @@ TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItO
   EXPECT_EQ(pwt::PlaceOf(game.State(), member, pwt::kFieldCap).first, pwt::kBagSlot) << game.State().Text();
   ASSERT_TRUE(pwt::CloseUntilDrawn(game, member, 0));
   ASSERT_TRUE(game.RunFrames(10));
-  std::optional<std::vector<int32_t>> bare = pwt::BodyParts(game.State(), member);
+  std::optional<std::vector<int32_t>> bare = game.State().BodyParts(member);
   ASSERT_TRUE(bare.has_value());
   for (size_t part = 1; part < bare->size(); ++part) EXPECT_EQ((*bare)[part], (*parts)[part]) << "part " << part;
   const int32_t bareHead = pwt::CapPixels(game, member);
@@ -185,7 +160,7 @@ TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItO
 
   // Sent off with a right click on the ground beside her, she answers the
   // order aloud: her voice begins a line, and the mixer plays it.
-  const std::optional<pwt::Voice> before = pwt::VoiceOf(game.State(), pwt::kFirstVoice);
+  const std::optional<harness::ReportedVoice> before = game.State().Voice(pwt::kFirstVoice);
   ASSERT_TRUE(before.has_value()) << game.State().Text();
   ASSERT_TRUE(game.PressKey(XK_1));
   const harness::WorldPoint stands = harness::SquadMembers(game.State()).at(member);
@@ -195,7 +170,7 @@ TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItO
   ASSERT_TRUE(game.RunUntil(
       "the order answered aloud",
       [&](const harness::StateReport& state) {
-        const auto voice = pwt::VoiceOf(state, pwt::kFirstVoice);
+        const auto voice = state.Voice(pwt::kFirstVoice);
         return voice && voice->started > before->started && voice->sounding == pwt::kAcknowledged;
       },
       60));

@@ -56,10 +56,8 @@ void PrintTo(const Shown& shown, std::ostream* out) {
 
 Shown Read(const harness::StateReport& state) {
   Shown shown;
-  for (const auto* line : state.FindAll("stat"))
-    if (line->size() == 3) shown.stats.emplace_back(std::stoi((*line)[1]), std::stoi((*line)[2]));
-  if (const auto* points = state.Find("training_points"); points != nullptr && !points->empty())
-    shown.points = std::stoi(points->front());
+  for (const harness::ShownStat& stat : state.Stats()) shown.stats.emplace_back(stat.value, stat.raise);
+  if (const std::optional<int64_t> points = state.Number("training_points")) shown.points = static_cast<int>(*points);
   return shown;
 }
 

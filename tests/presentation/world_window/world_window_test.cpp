@@ -66,13 +66,8 @@ struct Mark {
 };
 std::vector<Mark> Marks(const harness::StateReport& state) {
   std::vector<Mark> marks;
-  for (const auto* line : state.FindAll("ground_decal")) {
-    if (line->size() < 5) continue;
-    marks.push_back(Mark{std::stoll((*line)[0]),
-                         std::stoll((*line)[1]),
-                         std::stof((*line)[2]),
-                         {std::stof((*line)[3]), 0.0f, std::stof((*line)[4])}});
-  }
+  for (const harness::GroundDecal& mark : state.GroundDecals())
+    marks.push_back(Mark{mark.serial, mark.state, mark.opacity, {mark.x, 0.0f, mark.z}});
   return marks;
 }
 // Units of an item a member carries.
@@ -131,10 +126,10 @@ inline constexpr float kLookingSouth = 1.5707964f;
 // widened by `margin` pixels on each side and held inside the screen.
 std::optional<harness::Picture> Around(const harness::Picture& picture, const harness::StateReport& state,
                                        std::span<const harness::WorldPoint> points, int32_t margin) {
-  const auto* view = state.Find("view_projection");
-  if (view == nullptr) return std::nullopt;
-  const int32_t width = std::stoi((*view)[0]);
-  const int32_t height = std::stoi((*view)[1]);
+  const std::optional<harness::ViewProjection> view = state.View();
+  if (!view) return std::nullopt;
+  const auto width = static_cast<int32_t>(view->width);
+  const auto height = static_cast<int32_t>(view->height);
   int32_t left = width, top = height, right = 0, bottom = 0;
   for (const harness::WorldPoint& point : points) {
     const std::optional<harness::Pixel> at = harness::Project(state, point);
@@ -160,9 +155,9 @@ std::optional<harness::Picture> Around(const harness::Picture& picture, const ha
   constexpr float kPerPixel = 0.002f;
   constexpr float kNear = 0.1f;
   const auto reported = [&game](float& out) -> ::testing::AssertionResult {
-    const auto* camera = game.State().Find("camera");
-    if (camera == nullptr || camera->size() != 5) return ::testing::AssertionFailure() << "no camera reported";
-    out = std::stof((*camera)[3]);
+    const std::optional<harness::ReportedCamera> camera = game.State().Camera();
+    if (!camera) return ::testing::AssertionFailure() << "no camera reported";
+    out = camera->yaw;
     return ::testing::AssertionSuccess();
   };
   // The signed turn from `from` to `to`, the shorter way.
@@ -225,9 +220,9 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   harness::Picture unmarked;
   ASSERT_TRUE(game.TakePicture(unmarked));
   const harness::StateReport unmarkedView = game.State();
-  const auto* camera = unmarkedView.Find("camera");
-  ASSERT_TRUE(camera != nullptr && camera->size() == 5) << unmarkedView.Text();
-  const float yaw = std::stof((*camera)[3]);
+  const std::optional<harness::ReportedCamera> camera = unmarkedView.Camera();
+  ASSERT_TRUE(camera.has_value()) << unmarkedView.Text();
+  const float yaw = camera->yaw;
   std::optional<harness::Pixel> at = harness::Project(game.State(), aim);
   ASSERT_TRUE(at.has_value());
   ASSERT_TRUE(game.MoveMouse(at->x, at->y));
@@ -346,7 +341,7 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   ASSERT_TRUE(game.RunUntil(
       "the scorch gone",
       [&](const harness::StateReport& state) { return !wwt::MarkOf(state, scorch->serial).has_value(); }, 60 * 7));
-  EXPECT_GT(game.State().FindAll("ground_decal").size(), 0u) << "the raiders' blood still lies there";
+  EXPECT_GT(game.State().GroundDecals().size(), 0u) << "the raiders' blood still lies there";
   ASSERT_TRUE(game.RunFrames(20));
   at = harness::Project(game.State(), scorch->at);
   ASSERT_TRUE(at.has_value());
@@ -449,12 +444,10 @@ bool DamageTheOldMine(const std::string& work, std::string& error) {
 // (`mercenary_item <member> <place> <item> <count>`).
 std::vector<std::string> Belongings(const harness::StateReport& state) {
   std::vector<std::string> held;
-  if (const auto* money = state.Find("money"); money != nullptr && !money->empty())
-    held.push_back("money " + (*money)[0]);
-  for (const auto* line : state.FindAll("mercenary_item")) {
-    std::string text = "item";
-    for (const std::string& field : *line) text += " " + field;
-    held.push_back(text);
+  if (const std::optional<int64_t> money = state.Number("money")) held.push_back("money " + std::to_string(*money));
+  for (const harness::CarriedStack& stack : state.MercenaryItems()) {
+    held.push_back("item " + std::to_string(stack.character) + " " + std::to_string(stack.place) + " " +
+                   std::to_string(stack.item) + " " + std::to_string(stack.count));
   }
   return held;
 }

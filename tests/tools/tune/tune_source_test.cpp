@@ -25,7 +25,7 @@ float Peak(const Kit::Tune& tune, double from, double to) {
 
 TEST(TuneSource, ANoteSoundsAtItsPitchForItsBeats) {
   // One beat a second; A4 is 440 Hz, so a quarter period in it peaks.
-  const Kit::Tune tune = Render("rate 8000\ntempo 60\npart sine 0.5 0 0\nA4:1 - // a rest\n");
+  const Kit::Tune tune = Render("rate 8000\ntempo 60\npart sine 0.5 0 0\nA4:1 - # a rest\n");
   EXPECT_EQ(tune.m_rate, 8000u);
   ASSERT_EQ(tune.m_samples.size(), 16000u);
   int crossings = 0;

@@ -36,7 +36,8 @@ struct CFightFiles {
 };
 
 // The names of those files in a built level folder, in the order above.
-extern const char* const kFightFileNames[17];
+inline constexpr int kFightFileCount = 17;
+extern const char* const kFightFileNames[kFightFileCount];
 
 // Reads the files from a folder kst-fight was pointed at.
 bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& error);

@@ -19,27 +19,27 @@ constexpr const char* kEquipmentFolder = "configs/";
 
 }  // namespace
 
-const char* const kFightFileNames[17] = {"fight.lvl",
-                                         "fight.nav",
-                                         "fight.ngrid",
-                                         "fight.navsrc",
-                                         "fight_visual.txt",
-                                         "characters.txt",
-                                         "perception.txt",
-                                         "templatesAIdescription.txt",
-                                         "main_sectors.txt",
-                                         "main_locations.txt",
-                                         "weapons.txt",
-                                         "clothings.txt",
-                                         "items.txt",
-                                         "ammunition.txt",
-                                         "consumables.txt",
-                                         "collectibles.txt",
-                                         "main_worldnavmesh.nav"};
+const char* const kFightFileNames[kFightFileCount] = {"fight.lvl",
+                                                      "fight.nav",
+                                                      "fight.ngrid",
+                                                      "fight.navsrc",
+                                                      "fight_visual.txt",
+                                                      "characters.txt",
+                                                      "perception.txt",
+                                                      "templatesAIdescription.txt",
+                                                      "main_sectors.txt",
+                                                      "main_locations.txt",
+                                                      "weapons.txt",
+                                                      "clothings.txt",
+                                                      "items.txt",
+                                                      "ammunition.txt",
+                                                      "consumables.txt",
+                                                      "collectibles.txt",
+                                                      "main_worldnavmesh.nav"};
 
 bool ReadFightFiles(const std::string& folder, CFightFiles& files, std::string& error) {
-  std::string texts[17];
-  for (int i = 0; i < 17; ++i) {
+  std::string texts[kFightFileCount];
+  for (int i = 0; i < kFightFileCount; ++i) {
     const std::string path = folder + "/" + kFightFileNames[i];
     if (!ReadInputFile(path, texts[i], error)) return false;
   }

@@ -508,4 +508,269 @@ std::optional<ShownTooltip> StateReport::Tooltip() const {
   return tip;
 }
 
+std::optional<MiniMap> StateReport::ShownMiniMap() const {
+  const std::vector<std::string>* values = Find("minimap");
+  MiniMap map;
+  if (values == nullptr || values->size() != 8 ||
+      !state_report::ParseInts({values->begin(), values->begin() + 4}, 0,
+                               {&map.left, &map.top, &map.right, &map.bottom}) ||
+      !state_report::ParseFloats(*values, 4, {&map.centreX, &map.centreY, &map.zoom, &map.rotation}))
+    return std::nullopt;
+  return map;
+}
+
+std::vector<MiniMapCharacter> StateReport::MiniMapCharacters() const {
+  std::vector<MiniMapCharacter> found;
+  for (const std::vector<std::string>* values : FindAll("minimap_character")) {
+    MiniMapCharacter marker;
+    if (state_report::ParseInts(*values, 0, {&marker.id, &marker.x, &marker.y})) found.push_back(marker);
+  }
+  return found;
+}
+
+std::vector<MiniMapTarget> StateReport::MiniMapTargets() const {
+  std::vector<MiniMapTarget> found;
+  for (const std::vector<std::string>* values : FindAll("minimap_target")) {
+    MiniMapTarget marker;
+    if (state_report::ParseInts(*values, 0, {&marker.x, &marker.y})) found.push_back(marker);
+  }
+  return found;
+}
+
+std::vector<QuickBar> StateReport::QuickBars() const {
+  std::vector<QuickBar> found;
+  for (const std::vector<std::string>* values : FindAll("quickbar")) {
+    QuickBar bar;
+    if (values->size() != 4 ||
+        !state_report::ParseInts({values->begin(), values->begin() + 3}, 0, {&bar.row, &bar.character, &bar.health}))
+      continue;
+    const std::string& ammo = (*values)[3];
+    const size_t slash = ammo.find('/');
+    bool valid = true;
+    if (ammo.size() > 2 && ammo.front() == '(' && ammo.back() == ')') {
+      bar.rounds = 0;
+      valid = state_report::ParseInt(ammo.substr(1, ammo.size() - 2), bar.magazine);
+    } else if (slash != std::string::npos) {
+      valid = state_report::ParseInt(ammo.substr(0, slash), bar.rounds) &&
+              state_report::ParseInt(ammo.substr(slash + 1), bar.magazine);
+    } else if (ammo != "-") {
+      int32_t count = 0;
+      valid = state_report::ParseInt(ammo, count);
+    }
+    if (valid) found.push_back(bar);
+  }
+  return found;
+}
+
+std::vector<QuickBarPortrait> StateReport::QuickBarPortraits() const {
+  std::vector<QuickBarPortrait> found;
+  for (const std::vector<std::string>* values : FindAll("quickbar_portrait")) {
+    int64_t n[3];
+    if (state_report::ParseFields(*values, 0, 3, n))
+      found.push_back(QuickBarPortrait{static_cast<int32_t>(n[0]), static_cast<int32_t>(n[1]), n[2]});
+  }
+  return found;
+}
+
+std::optional<MemberItems> StateReport::ItemsOfMember(int32_t id) const {
+  for (const std::vector<std::string>* values : FindAll("member_items")) {
+    MemberItems items;
+    if (state_report::ParseInts(*values, 0,
+                                {&items.id, &items.weapon, &items.hand, &items.loaded, &items.slots, &items.units}) &&
+        items.id == id)
+      return items;
+  }
+  return std::nullopt;
+}
+
+std::vector<FloatingNumber> StateReport::FloatingNumbers() const {
+  std::vector<FloatingNumber> found;
+  for (const std::vector<std::string>* values : FindAll("floating_number")) {
+    FloatingNumber number;
+    if (values->size() == 6 && state_report::ParseInt((*values)[0], number.character) &&
+        state_report::ParseNumber((*values)[1], number.kind) && state_report::ParseNumber((*values)[2], number.value) &&
+        state_report::ParseNumber((*values)[3], number.age) &&
+        state_report::ParseInts(*values, 4, {&number.x, &number.y}))
+      found.push_back(number);
+  }
+  return found;
+}
+
+std::vector<CombatMarker> StateReport::CombatMarkers() const {
+  std::vector<CombatMarker> found;
+  for (const std::vector<std::string>* values : FindAll("combat_marker")) {
+    CombatMarker marker;
+    int32_t selected = 0;
+    if (state_report::ParseInts(
+            *values, 0,
+            {&marker.index, &marker.character, &marker.x, &marker.y, &marker.angle, &selected, &marker.icon})) {
+      marker.selected = selected == 1;
+      found.push_back(marker);
+    }
+  }
+  return found;
+}
+
+std::vector<LevelItem> StateReport::LevelItems() const {
+  std::vector<LevelItem> found;
+  for (const std::vector<std::string>* values : FindAll("level_item")) {
+    LevelItem item;
+    if (state_report::ParseInts(*values, 0, {&item.id, &item.kind, &item.state, &item.number})) found.push_back(item);
+  }
+  return found;
+}
+
+std::optional<TargetPanel> StateReport::ShownTargetPanel() const {
+  const std::vector<std::string>* values = Find("target_panel");
+  TargetPanel p;
+  if (values == nullptr || values->size() != 12 ||
+      !state_report::ParseInts(
+          {values->begin(), values->begin() + 10}, 0,
+          {&p.left, &p.top, &p.width, &p.height, &p.rows, &p.hit, &p.chance, &p.zone, &p.share, &p.aimingMs}) ||
+      !state_report::ParseFloat((*values)[10], p.distance) || !state_report::ParseInt((*values)[11], p.stance))
+    return std::nullopt;
+  return p;
+}
+
+std::vector<CommandStack> StateReport::CommandStacks() const {
+  std::vector<CommandStack> found;
+  for (const std::vector<std::string>* values : FindAll("command_stack")) {
+    CommandStack stack;
+    int32_t last = 0;
+    if (state_report::ParseInts(*values, 0, {&stack.member, &stack.x, &stack.y, &stack.orders, &last})) {
+      stack.last = last == 1;
+      found.push_back(stack);
+    }
+  }
+  return found;
+}
+
+std::vector<CommandIcon> StateReport::CommandIcons() const {
+  std::vector<CommandIcon> found;
+  for (const std::vector<std::string>* values : FindAll("command_icon")) {
+    CommandIcon icon;
+    if (state_report::ParseInts(*values, 0, {&icon.character, &icon.key, &icon.x, &icon.y})) found.push_back(icon);
+  }
+  return found;
+}
+
+std::vector<CommandGroup> StateReport::CommandGroups() const {
+  std::vector<CommandGroup> found;
+  for (const std::vector<std::string>* values : FindAll("command_group")) {
+    CommandGroup group;
+    if (state_report::ParseInts(*values, 0, {&group.character, &group.group, &group.key})) found.push_back(group);
+  }
+  return found;
+}
+
+std::optional<HandMode> StateReport::HandModeOf(int32_t id) const {
+  for (const std::vector<std::string>* values : FindAll("hand_mode")) {
+    int64_t n[4];
+    if (state_report::ParseFields(*values, 0, 4, n) && n[0] == id) return HandMode{id, n[1], n[2], n[3]};
+  }
+  return std::nullopt;
+}
+
+std::optional<int64_t> StateReport::BodyHeight(int32_t id) const {
+  for (const std::vector<std::string>* values : FindAll("body_height")) {
+    int64_t n[2];
+    if (state_report::ParseFields(*values, 0, 2, n) && n[0] == id) return n[1];
+  }
+  return std::nullopt;
+}
+
+std::vector<CarriedStack> StateReport::SquadItemConditions(std::optional<int32_t> character) const {
+  return Stacks("squad_item_condition", character);
+}
+
+std::vector<CarriedStack> StateReport::SquadItemUses(std::optional<int32_t> character) const {
+  return Stacks("squad_item_uses", character);
+}
+
+std::optional<TutorialProgress> StateReport::Tutorial() const {
+  const std::vector<std::string>* values = Find("tutorial");
+  TutorialProgress t;
+  int32_t finished = 0, waiting = 0, mainShown = 0, resultShown = 0;
+  if (values == nullptr ||
+      !state_report::ParseInts(
+          *values, 0, {&t.step, &t.status, &t.failed, &finished, &waiting, &t.shown, &mainShown, &resultShown}))
+    return std::nullopt;
+  t.finished = finished == 1;
+  t.waiting = waiting == 1;
+  t.mainShown = mainShown == 1;
+  t.resultShown = resultShown == 1;
+  return t;
+}
+
+std::vector<TutorialMarker> StateReport::TutorialMarkers() const {
+  std::vector<TutorialMarker> found;
+  for (const std::vector<std::string>* values : FindAll("tutorial_marker")) {
+    TutorialMarker marker;
+    if (values->size() == 5 &&
+        state_report::ParseFloats({values->begin(), values->begin() + 3}, 0, {&marker.x, &marker.y, &marker.z}) &&
+        state_report::ParseInts(*values, 3, {&marker.pixelX, &marker.pixelY}))
+      found.push_back(marker);
+  }
+  return found;
+}
+
+std::vector<TutorialMerc> StateReport::TutorialMercs() const {
+  std::vector<TutorialMerc> found;
+  for (const std::vector<std::string>* values : FindAll("tutorial_merc")) {
+    TutorialMerc merc;
+    if (values->size() == 4 &&
+        state_report::ParseFloats({values->begin(), values->begin() + 3}, 1, {&merc.x, &merc.z}) &&
+        state_report::ParseInt((*values)[3], merc.stance)) {
+      merc.name = (*values)[0];
+      found.push_back(merc);
+    }
+  }
+  return found;
+}
+
+std::optional<ReportedFighter> StateReport::Fighter(int32_t id) const {
+  for (const std::vector<std::string>* values : FindAll("fighter")) {
+    ReportedFighter fighter;
+    if (values->size() == 4 && state_report::ParseInt((*values)[0], fighter.id) && fighter.id == id &&
+        state_report::ParseFloat((*values)[1], fighter.health) &&
+        state_report::ParseInts(*values, 2, {&fighter.fired, &fighter.hit}))
+      return fighter;
+  }
+  return std::nullopt;
+}
+
+std::vector<ReportedGrenade> StateReport::Grenades() const {
+  std::vector<ReportedGrenade> found;
+  for (const std::vector<std::string>* values : FindAll("grenade")) {
+    ReportedGrenade grenade;
+    if (values->size() == 5 && state_report::ParseInt((*values)[0], grenade.id) &&
+        state_report::ParseFloats({values->begin(), values->begin() + 4}, 1, {&grenade.x, &grenade.y, &grenade.z}) &&
+        state_report::ParseInt((*values)[4], grenade.thrower))
+      found.push_back(grenade);
+  }
+  return found;
+}
+
+std::optional<IntroVideo> StateReport::Intro() const {
+  const std::vector<std::string>* values = Find("intro");
+  IntroVideo intro;
+  if (values == nullptr || values->size() != 2 || !state_report::ParseInt((*values)[0], intro.video) ||
+      !state_report::ParseFloat((*values)[1], intro.seconds))
+    return std::nullopt;
+  return intro;
+}
+
+std::vector<SaveRow> StateReport::SaveRows() const {
+  std::vector<SaveRow> found;
+  for (const std::vector<std::string>* values : FindAll("save_row")) {
+    SaveRow row;
+    if (values->size() == 8 &&
+        state_report::ParseInts({values->begin(), values->begin() + 4}, 0, {&row.row, &row.slot, &row.key, &row.day}) &&
+        state_report::ParseNumber((*values)[4], row.money) &&
+        state_report::ParseInts(*values, 5, {&row.team, &row.fallen, &row.conquest}))
+      found.push_back(row);
+  }
+  return found;
+}
+
 }  // namespace harness

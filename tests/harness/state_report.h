@@ -37,6 +37,7 @@ struct CarriedStack {
   bool InBag() const { return place >= kFirstBagPlace; }
   // The bag's place 0-17; meaningful only in the bag.
   int32_t BagIndex() const { return place - kFirstBagPlace; }
+  auto operator<=>(const CarriedStack&) const = default;
 };
 
 // A place of an item screen's store ("player", "other", a stall's name):
@@ -164,6 +165,7 @@ struct ViewProjection {
   float width = 0.0f;
   float height = 0.0f;
   std::array<float, 12> m{};
+  bool operator==(const ViewProjection&) const = default;
 };
 
 // The level's camera: `camera <target x> <y> <z> <yaw> <distance>`.
@@ -194,6 +196,7 @@ struct MapSquad {
   int32_t members = 0;
   int32_t state = 0;
   int32_t routePoints = 0;
+  bool operator==(const MapSquad&) const = default;
 };
 
 // The level loading screen: `level_loading <redraws> <picture> <hint> <ring
@@ -235,6 +238,223 @@ struct ShownTooltip {
   int32_t width = 0;
   int32_t height = 0;
   std::string text;
+};
+
+// The combat HUD's mini-map, in pixels of the screen, and where it looks:
+// `minimap <left> <top> <right> <bottom> <centre x> <centre y> <zoom>
+// <rotation>`.
+struct MiniMap {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  float centreX = 0.0f;
+  float centreY = 0.0f;
+  float zoom = 0.0f;
+  float rotation = 0.0f;
+};
+
+// A character's marker on the mini-map: `minimap_character <id> <x> <y>`.
+struct MiniMapCharacter {
+  int32_t id = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// A target's marker on the mini-map: `minimap_target <x> <y>`.
+struct MiniMapTarget {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// A squad member's quick bar: `quickbar <row> <character> <health shown>
+// <ammunition text>`. The text shows `<rounds>/<magazine>`, `(<magazine>)`
+// for an empty magazine, a stack's count alone or `-` for nothing.
+struct QuickBar {
+  int32_t row = 0;
+  int32_t character = 0;
+  int32_t health = 0;
+  // The rounds and the magazine the text shows; -1 both when it shows no
+  // magazine.
+  int32_t rounds = -1;
+  int32_t magazine = -1;
+};
+
+// A quick bar's portrait: `quickbar_portrait <row> <renders that drew the
+// head> <expression shown>`.
+struct QuickBarPortrait {
+  int32_t row = 0;
+  int32_t heads = 0;
+  int64_t expression = 0;
+};
+
+// What a squad member holds: `member_items <id> <weapon> <hand> <loaded
+// rounds> <places filled> <units>`, -1 for an empty weapon or hand.
+struct MemberItems {
+  int32_t id = 0;
+  int32_t weapon = -1;
+  int32_t hand = -1;
+  int32_t loaded = 0;
+  int32_t slots = 0;
+  int32_t units = 0;
+};
+
+// A number floating over a character's head:
+// `floating_number <id> <kind> <value> <age ms> <x> <y>`.
+struct FloatingNumber {
+  int32_t character = 0;
+  int64_t kind = 0;
+  int64_t value = 0;
+  int64_t age = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// The arrow at the view's edge toward an off-screen character:
+// `combat_marker <index> <character> <x> <y> <angle mrad> <selected 0|1>
+// <icon>`.
+struct CombatMarker {
+  int32_t index = 0;
+  int32_t character = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t angle = 0;
+  bool selected = false;
+  int32_t icon = -1;
+};
+
+// A door, mine or explosives spot of the level:
+// `level_item <id> <kind> <state> <number>`.
+struct LevelItem {
+  int32_t id = 0;
+  int32_t kind = 0;
+  int32_t state = 0;
+  int32_t number = 0;
+};
+
+// The target panel beside the target under the pointer and the figures of
+// an attack on it: `target_panel <left> <top> <width> <height> <rows> <hit
+// %> <class> <zone> <share %> <aiming ms> <distance> <stance>`.
+struct TargetPanel {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t rows = 0;
+  int32_t hit = -1;
+  int32_t chance = -1;
+  int32_t zone = -1;
+  int32_t share = -1;
+  int32_t aimingMs = -1;
+  float distance = 0.0f;
+  int32_t stance = -1;
+};
+
+// A plan's icon stack over the world, its anchor the top-left corner of the
+// bottom icon: `command_stack <member> <x> <y> <orders> <last of selected
+// 0|1>`.
+struct CommandStack {
+  int32_t member = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t orders = 0;
+  bool last = false;
+};
+
+// An order's icon in a command line, by its middle:
+// `command_icon <character> <key> <x> <y>`.
+struct CommandIcon {
+  int32_t character = 0;
+  int32_t key = -1;
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// A linked order: `command_group <character> <group> <key>`.
+struct CommandGroup {
+  int32_t character = 0;
+  int32_t group = 0;
+  int32_t key = 0;
+};
+
+// What the next click of the selected member does: `hand_mode <character>
+// <pending mode> <checked slot> <fire mode>`.
+struct HandMode {
+  int32_t character = 0;
+  int64_t pending = -1;
+  int64_t checked = -1;
+  int64_t fireMode = -1;
+};
+
+// The tutorial: `tutorial <step> <status> <failed step> <finished 0|1>
+// <waiting 0|1> <step shown> <main window 0|1> <result window 0|1>`.
+struct TutorialProgress {
+  int32_t step = -1;
+  int32_t status = -1;
+  int32_t failed = -1;
+  bool finished = false;
+  bool waiting = false;
+  int32_t shown = -1;
+  bool mainShown = false;
+  bool resultShown = false;
+};
+
+// A marker of the tutorial's lesson, in the world and on the screen:
+// `tutorial_marker <x> <y> <z> <pixel x> <pixel y>`.
+struct TutorialMarker {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  int32_t pixelX = 0;
+  int32_t pixelY = 0;
+};
+
+// A mercenary as the tutorial's lessons see him:
+// `tutorial_merc <name> <x> <z> <stance>`.
+struct TutorialMerc {
+  std::string name;
+  float x = 0.0f;
+  float z = 0.0f;
+  int32_t stance = 0;
+};
+
+// A character's health and shots in the level:
+// `fighter <id> <health> <shots fired> <shots that hit>`.
+struct ReportedFighter {
+  int32_t id = 0;
+  float health = 0.0f;
+  int32_t fired = 0;
+  int32_t hit = 0;
+};
+
+// A grenade on its way or lying: `grenade <id> <x> <y> <z> <thrower, -1 for
+// none>`.
+struct ReportedGrenade {
+  int32_t id = 0;
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  int32_t thrower = -1;
+};
+
+// The intro's video playing: `intro <video> <seconds played>`.
+struct IntroVideo {
+  int32_t video = 0;
+  float seconds = 0.0f;
+};
+
+// A row of the save list showing a save: `save_row <row> <slot> <key>
+// <day> <money> <team> <fallen> <conquest %>` (a new save's row,
+// `save_row <row> new`, is none).
+struct SaveRow {
+  int32_t row = 0;
+  int32_t slot = 0;
+  int32_t key = 0;
+  int32_t day = 0;
+  int64_t money = 0;
+  int32_t team = 0;
+  int32_t fallen = 0;
+  int32_t conquest = 0;
 };
 
 // The game's state report as read back: lines of `key value...`.
@@ -331,6 +551,57 @@ class StateReport {
   // The statistics page's texts, by row (`statistic <row> <text>`), in
   // report order.
   std::vector<std::string> StatisticTexts() const;
+  // The combat HUD's mini-map; none without a well-formed line.
+  std::optional<MiniMap> ShownMiniMap() const;
+  // Every well-formed `minimap_character` line, in report order.
+  std::vector<MiniMapCharacter> MiniMapCharacters() const;
+  // Every well-formed `minimap_target` line, in report order.
+  std::vector<MiniMapTarget> MiniMapTargets() const;
+  // Every well-formed `quickbar` line, in report order.
+  std::vector<QuickBar> QuickBars() const;
+  // Every well-formed `quickbar_portrait` line, in report order.
+  std::vector<QuickBarPortrait> QuickBarPortraits() const;
+  // What member `id` holds; none without its line.
+  std::optional<MemberItems> ItemsOfMember(int32_t id) const;
+  // Every well-formed `floating_number` line, in report order.
+  std::vector<FloatingNumber> FloatingNumbers() const;
+  // Every well-formed `combat_marker` line, in report order.
+  std::vector<CombatMarker> CombatMarkers() const;
+  // Every well-formed `level_item` line, in report order.
+  std::vector<LevelItem> LevelItems() const;
+  // The target panel; none while it is hidden.
+  std::optional<TargetPanel> ShownTargetPanel() const;
+  // Every well-formed `command_stack` line, in report order.
+  std::vector<CommandStack> CommandStacks() const;
+  // Every well-formed `command_icon` line, in report order.
+  std::vector<CommandIcon> CommandIcons() const;
+  // Every well-formed `command_group` line, in report order.
+  std::vector<CommandGroup> CommandGroups() const;
+  // The hand mode of character `id`; none without its line.
+  std::optional<HandMode> HandModeOf(int32_t id) const;
+  // How tall character `id`'s body is drawn, from its lowest to its highest
+  // bone (`body_height <id> <units>`); none without its line.
+  std::optional<int64_t> BodyHeight(int32_t id) const;
+  // The condition and the uses left of the squad's stacks, as
+  // `squad_item_condition` and `squad_item_uses` lines of the same shape as
+  // `squad_item` (the count holds the condition or the uses); those of one
+  // character when `character` is given.
+  std::vector<CarriedStack> SquadItemConditions(std::optional<int32_t> character = std::nullopt) const;
+  std::vector<CarriedStack> SquadItemUses(std::optional<int32_t> character = std::nullopt) const;
+  // The tutorial; none while none runs.
+  std::optional<TutorialProgress> Tutorial() const;
+  // Every well-formed `tutorial_marker` line, in report order.
+  std::vector<TutorialMarker> TutorialMarkers() const;
+  // Every well-formed `tutorial_merc` line, in report order.
+  std::vector<TutorialMerc> TutorialMercs() const;
+  // The fighter of that id; none without its line.
+  std::optional<ReportedFighter> Fighter(int32_t id) const;
+  // Every well-formed `grenade` line, in report order.
+  std::vector<ReportedGrenade> Grenades() const;
+  // The intro's video; none while no video plays.
+  std::optional<IntroVideo> Intro() const;
+  // Every well-formed `save_row` line of a save, in report order.
+  std::vector<SaveRow> SaveRows() const;
 
  private:
   std::vector<CarriedStack> Stacks(std::string_view key, std::optional<int32_t> character) const;

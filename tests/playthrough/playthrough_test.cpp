@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -106,11 +107,10 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   if (!game.State().Has("intro", {"0"})) {
     return ::testing::AssertionFailure() << "the game did not start with its intro:\n" << game.State().Text();
   }
-  // `intro <video> <seconds played>`
   const auto video = [](const harness::StateReport& state) -> std::optional<size_t> {
-    const std::vector<std::string>* line = state.Find("intro");
-    if (line == nullptr || line->size() < 2) return std::nullopt;
-    return std::stoul((*line)[0]);
+    const std::optional<harness::IntroVideo> intro = state.Intro();
+    if (!intro || intro->video < 0) return std::nullopt;
+    return static_cast<size_t>(intro->video);
   };
   for (int presses = 0; presses < 20 && video(game.State()).has_value(); ++presses) {
     const size_t playing = *video(game.State());
@@ -118,8 +118,7 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
     if (auto r = game.RunUntil(
             "the video past its shortest time",
             [&video, playing](const harness::StateReport& state) {
-              const std::vector<std::string>* line = state.Find("intro");
-              return video(state) != playing || std::stof((*line)[1]) > kIntroShortest[playing];
+              return video(state) != playing || state.Intro()->seconds > kIntroShortest[playing];
             },
             600);
         !r)
@@ -219,39 +218,35 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
       "the options closed", [](const harness::StateReport& state) { return !state.Has("options_page"); }, 10);
 }
 
-// The list's line of that slot: `save_row <row> <slot> <key> <day> <money>
-// <team> <fallen> <conquest>`.
-const std::vector<std::string>* RowOfSlot(const harness::StateReport& state, int slot) {
-  for (const auto* line : state.FindAll("save_row"))
-    if (line->size() >= 2 && (*line)[1] == std::to_string(slot)) return line;
-  return nullptr;
+// The list's row of that slot.
+std::optional<harness::SaveRow> RowOfSlot(const harness::StateReport& state, int slot) {
+  for (const harness::SaveRow& row : state.SaveRows())
+    if (row.slot == slot) return row;
+  return std::nullopt;
 }
 
 // The save page's first row, a new save, from the page already open.
 ::testing::AssertionResult SaveToANewSlot(harness::Game& game) { return ChooseRow(game, 0, "LOAD_ButtonLoad"); }
 
-// The `location <number> <holder> <garrison members>` line of the mine.
+// The mine's holder and its garrison's members.
 std::optional<std::pair<int, int>> Mine(const harness::StateReport& state) {
-  for (const auto* line : state.FindAll("location"))
-    if (line->size() >= 3 && std::stoi((*line)[0]) == kOldMine)
-      return std::make_pair(std::stoi((*line)[1]), std::stoi((*line)[2]));
-  return std::nullopt;
+  const std::optional<harness::ReportedLocation> mine = state.Location(kOldMine);
+  if (!mine) return std::nullopt;
+  return std::make_pair(mine->side, mine->garrison);
 }
 
-// The `side <side> <present> <standing> <shots>` line's standing count.
+// The characters of a side standing in the level, -1 when it has none
+// there.
 int Standing(const harness::StateReport& state, int side) {
-  for (const auto* line : state.FindAll("side"))
-    if (line->size() >= 3 && std::stoi((*line)[0]) == side) return std::stoi((*line)[2]);
-  return -1;
+  const std::optional<harness::SidePresence> presence = state.Side(side);
+  return presence ? presence->standing : -1;
 }
 
-// What the squad carries, place by place, whoever carries it: from the
-// level's `squad_item` or the map's `mercenary_item` lines (`<character>
-// <place> <item> <count>`).
-std::multiset<std::vector<std::string>> Carried(const harness::StateReport& state, std::string_view key) {
-  std::multiset<std::vector<std::string>> items;
-  for (const auto* line : state.FindAll(key))
-    if (line->size() >= 4) items.insert({(*line)[1], (*line)[2], (*line)[3]});
+// What the squad carries, place by place, whoever carries it: the level's
+// or the map's stacks, as place, item and count.
+std::multiset<std::tuple<int32_t, int32_t, int64_t>> Carried(const std::vector<harness::CarriedStack>& stacks) {
+  std::multiset<std::tuple<int32_t, int32_t, int64_t>> items;
+  for (const harness::CarriedStack& stack : stacks) items.insert({stack.place, stack.item, stack.count});
   return items;
 }
 
@@ -259,33 +254,31 @@ std::multiset<std::vector<std::string>> Carried(const harness::StateReport& stat
 // left on them (a member that dies drops all she carries; one downed keeps
 // it).
 int DeadMembers(const harness::StateReport& state) {
-  std::set<std::string> carrying;
-  for (const auto* line : state.FindAll("squad_item"))
-    if (!line->empty()) carrying.insert(line->front());
+  std::set<int32_t> carrying;
+  for (const harness::CarriedStack& stack : state.SquadItems()) carrying.insert(stack.character);
   const std::map<int32_t, harness::FighterState> fighters = harness::FightersOf(state);
   int dead = 0;
   for (const auto& [id, at] : harness::SquadMembers(state)) {
     const auto fighter = fighters.find(id);
     const bool down = fighter == fighters.end() || !fighter->second.standing;
-    dead += down && !carrying.contains(std::to_string(id)) ? 1 : 0;
+    dead += down && !carrying.contains(id) ? 1 : 0;
   }
   return dead;
 }
 
 // The world on the map as the player finds it after the fight: the money,
-// the mercenaries and the squad (`squad <id> <x> <y> <members> <state>
-// <route points>`), who holds the mine, what each mercenary carries.
+// the mercenaries and the squad, who holds the mine, what each mercenary
+// carries.
 struct MapWorld {
   std::optional<int64_t> money;
   std::optional<int64_t> mercenaries;
-  std::vector<std::string> squad;
+  std::optional<harness::MapSquad> squad;
   std::optional<std::pair<int, int>> mine;
-  std::multiset<std::vector<std::string>> items;
+  std::multiset<harness::CarriedStack> items;
 
   static MapWorld Of(const harness::StateReport& state) {
-    MapWorld world{state.Number("money"), state.Number("mercenaries"), {}, Mine(state), {}};
-    if (const std::vector<std::string>* squad = state.Find("squad")) world.squad = *squad;
-    for (const auto* line : state.FindAll("mercenary_item")) world.items.insert(*line);
+    MapWorld world{state.Number("money"), state.Number("mercenaries"), state.FirstMapSquad(), Mine(state), {}};
+    for (const harness::CarriedStack& stack : state.MercenaryItems()) world.items.insert(stack);
     return world;
   }
   bool operator==(const MapWorld&) const = default;
@@ -293,15 +286,18 @@ struct MapWorld {
 
 std::ostream& operator<<(std::ostream& out, const MapWorld& world) {
   out << "money " << world.money.value_or(-1) << ", mercenaries " << world.mercenaries.value_or(-1) << ", squad";
-  for (const std::string& value : world.squad) out << ' ' << value;
+  if (const std::optional<harness::MapSquad>& squad = world.squad) {
+    out << ' ' << squad->id << ' ' << squad->x << ' ' << squad->y << ' ' << squad->members << ' ' << squad->state << ' '
+        << squad->routePoints;
+  }
   if (world.mine.has_value()) out << ", mine " << world.mine->first << ' ' << world.mine->second;
   out << ", " << world.items.size() << " places filled";
   return out;
 }
 
-bool AtTheMine(const std::vector<std::string>& squad) {
-  if (squad.size() < 3) return false;
-  const double x = std::stod(squad[1]), y = std::stod(squad[2]);
+bool AtTheMine(const std::optional<harness::MapSquad>& squad) {
+  if (!squad) return false;
+  const double x = squad->x, y = squad->y;
   return x >= kMineArea[0] && x <= kMineArea[2] && y >= kMineArea[1] && y <= kMineArea[3];
 }
 
@@ -396,7 +392,7 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   const int alive = 2 - dead;
   EXPECT_GE(alive, survivors);
   EXPECT_EQ(Mine(game.State()), std::make_pair(kPlayer, 0)) << "the mine changed hands in the level";
-  const std::multiset<std::vector<std::string>> carriedOut = Carried(game.State(), "squad_item");
+  const std::multiset<std::tuple<int32_t, int32_t, int64_t>> carriedOut = Carried(game.State().SquadItems());
   EXPECT_FALSE(carriedOut.empty());
   const std::optional<int64_t> fightMoney = game.State().Number("money");
 
@@ -415,11 +411,11 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   const MapWorld back = MapWorld::Of(game.State());
   EXPECT_EQ(back.mine, std::make_pair(kPlayer, 0)) << "the mine stays taken";
   EXPECT_TRUE(AtTheMine(back.squad)) << back;
-  ASSERT_GE(back.squad.size(), 4u);
-  EXPECT_EQ(back.squad[3], std::to_string(alive)) << "the squad's members, the dead left out";
+  ASSERT_TRUE(back.squad.has_value());
+  EXPECT_EQ(back.squad->members, alive) << "the squad's members, the dead left out";
   EXPECT_EQ(back.mercenaries, alive) << "the team, the dead left out";
   EXPECT_EQ(back.money, fightMoney);
-  EXPECT_EQ(Carried(game.State(), "mercenary_item"), carriedOut) << "what the squad carried out of the level";
+  EXPECT_EQ(Carried(game.State().MercenaryItems()), carriedOut) << "what the squad carried out of the level";
   EXPECT_FALSE(game.State().Has("pending_entry"));
 
   // Saved from the options into a new slot; the world runs on a minute of
@@ -447,14 +443,12 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   // certain.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   ASSERT_TRUE(OpenOptions(game, "MMENU_SaveGame", 6));
-  const std::vector<std::string>* listed = RowOfSlot(game.State(), *first);
-  ASSERT_NE(listed, nullptr) << "the save list shows the save:\n" << game.State().Text();
-  ASSERT_GE(listed->size(), 6u);
-  EXPECT_EQ((*listed)[2], "0") << "a player's save";
-  EXPECT_EQ((*listed)[4], std::to_string(back.money.value_or(-1))) << "the money the list shows";
-  ASSERT_GE(listed->size(), 7u);
-  EXPECT_EQ((*listed)[5], std::to_string(alive)) << "the team the list shows";
-  EXPECT_EQ((*listed)[6], std::to_string(dead)) << "the fallen the list counts";
+  const std::optional<harness::SaveRow> listed = RowOfSlot(game.State(), *first);
+  ASSERT_TRUE(listed.has_value()) << "the save list shows the save:\n" << game.State().Text();
+  EXPECT_EQ(listed->key, 0) << "a player's save";
+  EXPECT_EQ(listed->money, back.money.value_or(-1)) << "the money the list shows";
+  EXPECT_EQ(listed->team, alive) << "the team the list shows";
+  EXPECT_EQ(listed->fallen, dead) << "the fallen the list counts";
   const std::set<int> firstSaved = SavedSlots(data);
   ASSERT_TRUE(SaveToANewSlot(game));
   const std::optional<int> second = NewSlot(firstSaved, SavedSlots(data));
@@ -488,9 +482,9 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(again.RunUntil(
       "the save list", [](const harness::StateReport& state) { return state.Has("options_page", {"5"}); }, 60));
   ASSERT_TRUE(again.RunFrames(kFadeFrames));
-  const std::vector<std::string>* firstRow = RowOfSlot(again.State(), *first);
-  ASSERT_NE(firstRow, nullptr) << again.State().Text();
-  ASSERT_TRUE(ChooseRow(again, std::stoul(firstRow->front()), "LOAD_ButtonLoad"));
+  const std::optional<harness::SaveRow> firstRow = RowOfSlot(again.State(), *first);
+  ASSERT_TRUE(firstRow.has_value()) << again.State().Text();
+  ASSERT_TRUE(ChooseRow(again, static_cast<size_t>(firstRow->row), "LOAD_ButtonLoad"));
   ASSERT_TRUE(again.RunUntil(
       "the loaded world on the map",
       [](const harness::StateReport& state) { return state.Has("module", {"0"}) && state.Has("squad"); }, 600));

@@ -107,6 +107,161 @@ TEST(HarnessStateReport, ReadsCarriedStacksAndWorkingPlacesAndSkipsMalformedOnes
   EXPECT_EQ(other[0].amount, 1);
 }
 
+TEST(HarnessStateReport, ReadsTheCombatHudsLinesAndSkipsMalformedOnes) {
+  const harness::StateReport report = harness::StateReport::Parse(
+      "minimap 10 500 210 700 512.5 640 0.75 1.5\n"
+      "minimap_character 3 60 560\n"
+      "minimap_character 4 x 560\n"
+      "minimap_target 70 580\n"
+      "quickbar 0 3 55 21/30\n"
+      "quickbar 1 4 40 (30)\n"
+      "quickbar 2 5 12 3\n"
+      "quickbar 3 6 9 -\n"
+      "quickbar 4 7 9 1/\n"
+      "quickbar 5 8 9 (x)\n"
+      "quickbar_portrait 0 12 7\n"
+      "member_items 3 1 -1 30 6 41\n"
+      "member_items 4 1 22 30 6\n"
+      "floating_number 3 1 21 350 400 220\n"
+      "combat_marker 0 4 1000 380 -1571 1 -1\n"
+      "combat_marker 1 3 1000 380 -1571 1\n"
+      "level_item 90 7 0 -1\n"
+      "level_item 91 9 1 100\n"
+      "target_panel 300 200 180 96 5 62 2 1 75 550 18.5 2\n"
+      "command_stack 0 500 300 2 1\n"
+      "command_icon 3 17 620 690\n"
+      "command_group 3 0 17\n"
+      "hand_mode 3 4 1 0\n"
+      "hand_mode 4 4 1\n"
+      "body_height 3 17\n"
+      "squad_item_condition 3 0 1 88\n"
+      "squad_item_uses 3 12 30 2\n"
+      "squad_item_uses 4 12 30\n");
+  const std::optional<harness::MiniMap> map = report.ShownMiniMap();
+  ASSERT_TRUE(map.has_value());
+  EXPECT_EQ(map->right, 210);
+  EXPECT_EQ(map->bottom, 700);
+  EXPECT_FLOAT_EQ(map->centreX, 512.5f);
+  EXPECT_FLOAT_EQ(map->zoom, 0.75f);
+  ASSERT_EQ(report.MiniMapCharacters().size(), 1u);
+  EXPECT_EQ(report.MiniMapCharacters()[0].id, 3);
+  ASSERT_EQ(report.MiniMapTargets().size(), 1u);
+  EXPECT_EQ(report.MiniMapTargets()[0].y, 580);
+  EXPECT_FALSE(harness::StateReport::Parse("minimap 10 500 210 700\n").ShownMiniMap().has_value());
+
+  // The ammunition place's text: rounds and magazine, an empty magazine, a
+  // stack's count alone and nothing; a broken text drops the line.
+  const std::vector<harness::QuickBar> bars = report.QuickBars();
+  ASSERT_EQ(bars.size(), 4u);
+  const int32_t shown[4][4] = {{3, 55, 21, 30}, {4, 40, 0, 30}, {5, 12, -1, -1}, {6, 9, -1, -1}};
+  for (size_t i = 0; i < bars.size(); ++i) {
+    EXPECT_EQ(bars[i].row, static_cast<int32_t>(i));
+    EXPECT_EQ(bars[i].character, shown[i][0]) << i;
+    EXPECT_EQ(bars[i].health, shown[i][1]) << i;
+    EXPECT_EQ(bars[i].rounds, shown[i][2]) << i;
+    EXPECT_EQ(bars[i].magazine, shown[i][3]) << i;
+  }
+  ASSERT_EQ(report.QuickBarPortraits().size(), 1u);
+  EXPECT_EQ(report.QuickBarPortraits()[0].expression, 7);
+
+  const std::optional<harness::MemberItems> items = report.ItemsOfMember(3);
+  ASSERT_TRUE(items.has_value());
+  EXPECT_EQ(items->hand, -1);
+  EXPECT_EQ(items->units, 41);
+  EXPECT_FALSE(report.ItemsOfMember(4).has_value()) << "a line short of its units";
+  ASSERT_EQ(report.FloatingNumbers().size(), 1u);
+  EXPECT_EQ(report.FloatingNumbers()[0].age, 350);
+  ASSERT_EQ(report.CombatMarkers().size(), 1u);
+  EXPECT_EQ(report.CombatMarkers()[0].character, 4);
+  EXPECT_EQ(report.CombatMarkers()[0].angle, -1571);
+  EXPECT_TRUE(report.CombatMarkers()[0].selected);
+  ASSERT_EQ(report.LevelItems().size(), 2u);
+  EXPECT_EQ(report.LevelItems()[1].number, 100);
+
+  const std::optional<harness::TargetPanel> panel = report.ShownTargetPanel();
+  ASSERT_TRUE(panel.has_value());
+  EXPECT_EQ(panel->rows, 5);
+  EXPECT_EQ(panel->aimingMs, 550);
+  EXPECT_FLOAT_EQ(panel->distance, 18.5f);
+  EXPECT_EQ(panel->stance, 2);
+  EXPECT_FALSE(harness::StateReport::Parse("target_panel 300 200 180 96 5\n").ShownTargetPanel().has_value());
+
+  ASSERT_EQ(report.CommandStacks().size(), 1u);
+  EXPECT_EQ(report.CommandStacks()[0].orders, 2);
+  EXPECT_TRUE(report.CommandStacks()[0].last);
+  ASSERT_EQ(report.CommandIcons().size(), 1u);
+  EXPECT_EQ(report.CommandIcons()[0].key, 17);
+  ASSERT_EQ(report.CommandGroups().size(), 1u);
+  EXPECT_EQ(report.CommandGroups()[0].key, 17);
+  ASSERT_TRUE(report.HandModeOf(3).has_value());
+  EXPECT_EQ(report.HandModeOf(3)->checked, 1);
+  EXPECT_FALSE(report.HandModeOf(4).has_value());
+  EXPECT_EQ(report.BodyHeight(3), 17);
+  EXPECT_FALSE(report.BodyHeight(4).has_value());
+  ASSERT_EQ(report.SquadItemConditions(3).size(), 1u);
+  EXPECT_EQ(report.SquadItemConditions(3)[0].count, 88);
+  ASSERT_EQ(report.SquadItemUses().size(), 1u);
+  EXPECT_EQ(report.SquadItemUses()[0].count, 2);
+}
+
+TEST(HarnessStateReport, ReadsTheTutorialsTheFightsAndTheMenusLinesAndSkipsMalformedOnes) {
+  const harness::StateReport report = harness::StateReport::Parse(
+      "intro 2 3.25\n"
+      "tutorial 9 1 0 0 1 9 1 0\n"
+      "tutorial_marker 12.5 0 -40 610 -100000\n"
+      "tutorial_marker 1 2 3 4\n"
+      "tutorial_merc Joker 10.5 -38 1\n"
+      "tutorial_merc Cowboy 10.5\n"
+      "fighter 7 54.5 12 3\n"
+      "fighter 8 x 1 1\n"
+      "grenade 30 1.5 2 -3 7\n"
+      "grenade 31 1.5 2 -3\n"
+      "save_row 0 new\n"
+      "save_row 1 4 0 3 1500 2 1 20\n"
+      "save_row 2 5 1 3 1500 2 1\n"
+      "view_projection 1024 768 1 0 0 0 1 0 0 0 1 0 0 1\n");
+  ASSERT_TRUE(report.Intro().has_value());
+  EXPECT_EQ(report.Intro()->video, 2);
+  EXPECT_FLOAT_EQ(report.Intro()->seconds, 3.25f);
+
+  const std::optional<harness::TutorialProgress> tutorial = report.Tutorial();
+  ASSERT_TRUE(tutorial.has_value());
+  EXPECT_EQ(tutorial->step, 9);
+  EXPECT_FALSE(tutorial->finished);
+  EXPECT_TRUE(tutorial->waiting);
+  EXPECT_TRUE(tutorial->mainShown);
+  EXPECT_FALSE(tutorial->resultShown);
+  EXPECT_FALSE(harness::StateReport::Parse("tutorial 9 1 0 0 1 9 1\n").Tutorial().has_value());
+  ASSERT_EQ(report.TutorialMarkers().size(), 1u);
+  EXPECT_FLOAT_EQ(report.TutorialMarkers()[0].z, -40.0f);
+  EXPECT_EQ(report.TutorialMarkers()[0].pixelY, -100000) << "behind the camera";
+  ASSERT_EQ(report.TutorialMercs().size(), 1u);
+  EXPECT_EQ(report.TutorialMercs()[0].name, "Joker");
+  EXPECT_FLOAT_EQ(report.TutorialMercs()[0].x, 10.5f);
+
+  ASSERT_TRUE(report.Fighter(7).has_value());
+  EXPECT_FLOAT_EQ(report.Fighter(7)->health, 54.5f);
+  EXPECT_EQ(report.Fighter(7)->fired, 12);
+  EXPECT_EQ(report.Fighter(7)->hit, 3);
+  EXPECT_FALSE(report.Fighter(8).has_value());
+  ASSERT_EQ(report.Grenades().size(), 1u);
+  EXPECT_EQ(report.Grenades()[0].thrower, 7);
+
+  // A new save's row and a short one are no save's rows.
+  const std::vector<harness::SaveRow> rows = report.SaveRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].row, 1);
+  EXPECT_EQ(rows[0].slot, 4);
+  EXPECT_EQ(rows[0].money, 1500);
+  EXPECT_EQ(rows[0].fallen, 1);
+
+  // Views compare by every number.
+  const std::optional<harness::ViewProjection> view = report.View();
+  ASSERT_TRUE(view.has_value());
+  EXPECT_EQ(*view, *harness::StateReport::Parse("view_projection 1024 768 1 0 0 0 1 0 0 0 1 0 0 1").View());
+  EXPECT_NE(*view, *harness::StateReport::Parse("view_projection 1024 768 1 0 0 0 1 0 0 0 1 0 0.5 1").View());
+}
+
 TEST(HarnessGolden, ToleranceAndAllowedPixelsDecideAndAFailureLeavesTheActualAndDifferencePictures) {
   const std::string folder = harness_parts_test::FreshFolder("HarnessGolden");
   const std::string name = "picture";

@@ -32,8 +32,8 @@ constexpr int32_t kGrenade = 22;
 // places them (their boxes' middles), and their numbers.
 const harness::WorldPoint kToolCrate{108.0f, 0.0f, -165.0f};
 const harness::WorldPoint kKeyCrate{50.0f, 0.0f, -117.0f};
-constexpr const char* kToolCrateNumber = "40";
-constexpr const char* kKeyCrateNumber = "44";
+constexpr int32_t kToolCrateNumber = 40;
+constexpr int32_t kKeyCrateNumber = 44;
 // Door states: open, closed.
 constexpr int kOpen = 1;
 constexpr int kClosed = 2;

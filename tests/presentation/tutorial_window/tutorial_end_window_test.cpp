@@ -52,14 +52,13 @@ const harness::WorldPoint kMinefield{145.0f, 0.0f, -165.0f};
 // Open ground south of the mine, near enough for the detector to find it.
 const harness::WorldPoint kMineLookout{150.0f, 0.0f, -62.0f};
 
-// `level_item <id> <kind> <state> <number>` lines of one kind: number (or
-// id for the numberless) to state.
+// The level's items of one kind: number (or id for the numberless) to
+// state.
 std::map<int32_t, int32_t> LevelItems(const harness::StateReport& state, int32_t kind) {
   std::map<int32_t, int32_t> items;
-  for (const auto* line : state.FindAll("level_item")) {
-    if (line->size() != 4 || std::stoi((*line)[1]) != kind) continue;
-    const int32_t number = kind == kDoorKind ? std::stoi((*line)[3]) : std::stoi((*line)[0]);
-    items[number] = std::stoi((*line)[2]);
+  for (const harness::LevelItem& item : state.LevelItems()) {
+    if (item.kind != kind) continue;
+    items[kind == kDoorKind ? item.number : item.id] = item.state;
   }
   return items;
 }
@@ -73,8 +72,8 @@ std::map<int32_t, int64_t> Kit(const harness::StateReport& state, int32_t id) {
 
 // The condition of the first `item` a member carries, -1 without one.
 int32_t ConditionOf(const harness::StateReport& state, int32_t id, int32_t item) {
-  for (const auto* line : state.FindAll("squad_item_condition"))
-    if (line->size() == 4 && std::stoi((*line)[0]) == id && std::stoi((*line)[2]) == item) return std::stoi((*line)[3]);
+  for (const harness::CarriedStack& stack : state.SquadItemConditions(id))
+    if (stack.item == item) return static_cast<int32_t>(stack.count);
   return -1;
 }
 
@@ -161,8 +160,8 @@ TEST(TutorialEndWindow, ExplosivesLessonsBlowTheWallAndReadyTheDetector) {
   harness::Game game(tutorial_entry::Options(46));
   ASSERT_TRUE(tutorial_entry::EnterTutorial(game));
   ASSERT_TRUE(game.RunUntil("lesson 46", tw::Evaluating(46), 300));
-  EXPECT_EQ(tw::ContainerUnits(game.State(), "4"), 2) << "the charge and the detector in the training crate";
-  EXPECT_EQ(tw::ContainerUnits(game.State(), "2"), 2) << "the pistol and the repair kit in the hut's crate";
+  EXPECT_EQ(tw::ContainerUnits(game.State(), 4), 2) << "the charge and the detector in the training crate";
+  EXPECT_EQ(tw::ContainerUnits(game.State(), 2), 2) << "the pistol and the repair kit in the hut's crate";
   EXPECT_EQ(te::LevelItems(game.State(), te::kSpotKind).size(), 1u) << "one wall to blast";
   EXPECT_EQ(te::LevelItems(game.State(), te::kMineKind).size(), 1u) << "one mine in the field";
   EXPECT_EQ(te::LevelItems(game.State(), te::kDoorKind).size(), 10u) << "the camp's doors";
@@ -175,7 +174,7 @@ TEST(TutorialEndWindow, ExplosivesLessonsBlowTheWallAndReadyTheDetector) {
   ASSERT_TRUE(cowboy) << game.State().Text();
   const std::map<int32_t, int64_t> cowboysKit = te::Kit(game.State(), *cowboy);
   ASSERT_TRUE(te::LootStacks(game, te::kTrainingCrate, 2));
-  EXPECT_EQ(tw::ContainerUnits(game.State(), "4"), 0) << "the crate emptied";
+  EXPECT_EQ(tw::ContainerUnits(game.State(), 4), 0) << "the crate emptied";
   const tw::Carried charge = tw::CarriedItem(game.State(), *cowboy, te::kCharge);
   ASSERT_EQ(charge.bag, 1) << game.State().Text();
   EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kDetector).bag, 1);
@@ -263,7 +262,7 @@ TEST(TutorialEndWindow, TheSquadWalksIntoTheSupplyHutAndCowboyTakesItsSupplies) 
   harness::Game game(tutorial_entry::Options(52));
   ASSERT_TRUE(tutorial_entry::EnterTutorial(game));
   ASSERT_TRUE(game.RunUntil("lesson 52", tw::Evaluating(52), 300));
-  EXPECT_EQ(tw::ContainerUnits(game.State(), "2"), 2) << "the pistol and the repair kit in the hut's crate";
+  EXPECT_EQ(tw::ContainerUnits(game.State(), 2), 2) << "the pistol and the repair kit in the hut's crate";
 
   // Lesson 52: the squad into the supply hut, all four from a standstill
   // across the camp.
@@ -274,7 +273,7 @@ TEST(TutorialEndWindow, TheSquadWalksIntoTheSupplyHutAndCowboyTakesItsSupplies) 
   const std::optional<int> cowboy = tw::Select(game, XK_3);
   ASSERT_TRUE(cowboy) << game.State().Text();
   ASSERT_TRUE(tw::PlayLesson(game, 53, 300, [&] { return te::LootStacks(game, te::kHutCrate, 2); }));
-  EXPECT_EQ(tw::ContainerUnits(game.State(), "2"), 0) << "the crate emptied";
+  EXPECT_EQ(tw::ContainerUnits(game.State(), 2), 0) << "the crate emptied";
   ASSERT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kPistol).bag, 1) << game.State().Text();
   ASSERT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kRepairKit).bag, 1) << game.State().Text();
   // The tutorial halves the pistol's condition.
@@ -348,7 +347,7 @@ TEST(TutorialEndWindow, CowboyHandsTheSuppliesToJokerWhoMendsThePistolAndTheCamp
   ASSERT_TRUE(game.RunUntil(
       "the lessons ended",
       [](const harness::StateReport& state) {
-        const std::optional<tw::Tutorial> tutorial = tw::ReadTutorial(state);
+        const std::optional<tw::Tutorial> tutorial = state.Tutorial();
         return tutorial && tutorial->finished;
       },
       600));
@@ -356,7 +355,7 @@ TEST(TutorialEndWindow, CowboyHandsTheSuppliesToJokerWhoMendsThePistolAndTheCamp
   ASSERT_TRUE(game.RunUntil(
       "the lesson windows gone",
       [](const harness::StateReport& state) {
-        const std::optional<tw::Tutorial> tutorial = tw::ReadTutorial(state);
+        const std::optional<tw::Tutorial> tutorial = state.Tutorial();
         return tutorial && !tutorial->mainShown && !tutorial->resultShown;
       },
       900));
@@ -366,7 +365,7 @@ TEST(TutorialEndWindow, CowboyHandsTheSuppliesToJokerWhoMendsThePistolAndTheCamp
     ASSERT_NE(door, doors.end()) << number;
     EXPECT_EQ(door->second, te::kDoorOpen) << "door " << number;
   }
-  const std::optional<tw::Tutorial> end = tw::ReadTutorial(game.State());
+  const std::optional<tw::Tutorial> end = game.State().Tutorial();
   ASSERT_TRUE(end);
   EXPECT_TRUE(end->finished);
   EXPECT_EQ(end->step, 0) << "the controller back at its first index, no lesson started again";

@@ -27,18 +27,10 @@
 
 namespace tutorial_window_test {
 
-std::optional<Tutorial> ReadTutorial(const harness::StateReport& state) {
-  const auto* line = state.Find("tutorial");
-  if (line == nullptr || line->size() != 8) return std::nullopt;
-  const auto& v = *line;
-  return Tutorial{std::stoi(v[0]), std::stoi(v[1]), std::stoi(v[2]), v[3] == "1",
-                  v[4] == "1",     std::stoi(v[5]), v[6] == "1",     v[7] == "1"};
-}
-
 // The controller runs step `step`, past its pause.
 std::function<bool(const harness::StateReport&)> Evaluating(int step) {
   return [step](const harness::StateReport& state) {
-    const std::optional<Tutorial> tutorial = ReadTutorial(state);
+    const std::optional<Tutorial> tutorial = state.Tutorial();
     return tutorial && tutorial->step == step && !tutorial->waiting;
   };
 }
@@ -46,7 +38,7 @@ std::function<bool(const harness::StateReport&)> Evaluating(int step) {
 // The controller has moved past `step`.
 std::function<bool(const harness::StateReport&)> Reached(int step) {
   return [step](const harness::StateReport& state) {
-    const std::optional<Tutorial> tutorial = ReadTutorial(state);
+    const std::optional<Tutorial> tutorial = state.Tutorial();
     return tutorial && tutorial->step >= step;
   };
 }
@@ -54,9 +46,9 @@ std::function<bool(const harness::StateReport&)> Reached(int step) {
 // The pixel of the current lesson's marker `index` in the view's plane;
 // nothing when the lesson has no such marker.
 std::optional<std::pair<int, int>> MarkerPixel(const harness::StateReport& state, size_t index) {
-  const auto markers = state.FindAll("tutorial_marker");
-  if (index >= markers.size() || markers[index]->size() != 5) return std::nullopt;
-  return std::make_pair(std::stoi((*markers[index])[3]), std::stoi((*markers[index])[4]));
+  const std::vector<harness::TutorialMarker> markers = state.TutorialMarkers();
+  if (index >= markers.size()) return std::nullopt;
+  return std::make_pair(markers[index].pixelX, markers[index].pixelY);
 }
 
 // The part of the screen where a click reaches the world whoever is
@@ -167,7 +159,7 @@ using tutorial_entry::Options;
   if (auto r = play(); !r) return r;
   if (auto r = game.RunUntil("lesson " + std::to_string(step) + " passed", Reached(step + 1), frames); !r)
     return r << "\n" << game.State().Text();
-  const std::optional<Tutorial> tutorial = ReadTutorial(game.State());
+  const std::optional<Tutorial> tutorial = game.State().Tutorial();
   if (!tutorial || tutorial->step != step + 1 || tutorial->failed != 0)
     return ::testing::AssertionFailure() << "lesson " << step << " did not pass cleanly\n" << game.State().Text();
   return ::testing::AssertionSuccess();
@@ -180,14 +172,14 @@ using tutorial_entry::Options;
   return game.RunUntil(
       name + " at the marker",
       [=](const harness::StateReport& state) {
-        const auto markers = state.FindAll("tutorial_marker");
+        const std::vector<harness::TutorialMarker> markers = state.TutorialMarkers();
         if (index >= markers.size()) return false;
-        const float mx = std::stof((*markers[index])[0]);
-        const float mz = std::stof((*markers[index])[2]);
-        for (const auto* merc : state.FindAll("tutorial_merc")) {
-          if (merc->size() != 4 || (*merc)[0] != name) continue;
-          const float dx = std::stof((*merc)[1]) - mx;
-          const float dz = std::stof((*merc)[2]) - mz;
+        const float mx = markers[index].x;
+        const float mz = markers[index].z;
+        for (const harness::TutorialMerc& merc : state.TutorialMercs()) {
+          if (merc.name != name) continue;
+          const float dx = merc.x - mx;
+          const float dz = merc.z - mz;
           return dx * dx + dz * dz < reach * reach;
         }
         return false;
@@ -209,17 +201,15 @@ struct Shots {
 };
 
 Shots ShotsOf(const harness::StateReport& state, int id) {
-  for (const auto* line : state.FindAll("fighter")) {
-    if (line->size() == 4 && std::stoi((*line)[0]) == id) return Shots{std::stoi((*line)[2]), std::stoi((*line)[3])};
-  }
-  return Shots{};
+  const std::optional<harness::ReportedFighter> fighter = state.Fighter(id);
+  return fighter ? Shots{fighter->fired, fighter->hit} : Shots{};
 }
 
 // The id of the selected character, as the fighter lines name him.
 std::optional<int> SelectedId(const harness::StateReport& state) {
-  const auto* selected = state.Find("selected_character");
-  if (selected == nullptr || selected->empty()) return std::nullopt;
-  return std::stoi((*selected)[0]);
+  const std::vector<harness::SelectedCharacter> selected = state.SelectedCharacters();
+  if (selected.empty()) return std::nullopt;
+  return selected.front().id;
 }
 
 std::optional<int> Select(harness::Game& game, uint32_t key) {
@@ -303,11 +293,11 @@ Carried CarriedItem(const harness::StateReport& state, int32_t id, int32_t item)
       [](const harness::StateReport& state) { return !state.Has("overlay", {character_screen::kOverlay}); }, 120);
 }
 
-// Item units in the level's container `number` (`container <n> <stacks>
-// <units>`), -1 when there is no such container.
-int64_t ContainerUnits(const harness::StateReport& state, const std::string& number) {
-  for (const auto* line : state.FindAll("container"))
-    if (line->size() == 3 && (*line)[0] == number) return std::stoll((*line)[2]);
+// Item units in the level's container `number`, -1 when there is no such
+// container.
+int64_t ContainerUnits(const harness::StateReport& state, int32_t number) {
+  for (const harness::ReportedContainer& container : state.Containers())
+    if (container.number == number) return container.units;
   return -1;
 }
 
@@ -361,7 +351,7 @@ int64_t ContainerUnits(const harness::StateReport& state, const std::string& num
 }
 
 int StepOf(const harness::StateReport& state) {
-  const std::optional<Tutorial> tutorial = ReadTutorial(state);
+  const std::optional<Tutorial> tutorial = state.Tutorial();
   return tutorial ? tutorial->step : -1;
 }
 
@@ -373,7 +363,7 @@ TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWal
   harness::Game game(tw::Options());
   ASSERT_TRUE(tw::EnterTutorial(game));
   EXPECT_TRUE(game.State().Has("module", {"1"})) << "the combat module shows the level";
-  std::optional<tw::Tutorial> tutorial = tw::ReadTutorial(game.State());
+  std::optional<tw::Tutorial> tutorial = game.State().Tutorial();
   ASSERT_TRUE(tutorial);
   EXPECT_EQ(tutorial->step, 0);
   EXPECT_TRUE(tutorial->waiting) << "the first step waits for the opening speech";
@@ -384,7 +374,7 @@ TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWal
   ASSERT_TRUE(game.RunUntil(
       "the first instruction",
       [](const harness::StateReport& state) {
-        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        const std::optional<tw::Tutorial> t = state.Tutorial();
         return t && t->shown == 0 && t->mainShown && state.Window("TUTORIAL_Text").has_value();
       },
       1200));
@@ -412,13 +402,13 @@ TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWal
   // Lesson 0: pan for more than 2.5 s (W held).
   ASSERT_TRUE(game.KeyDown(XK_w));
   ASSERT_TRUE(game.RunFrames(100));
-  tutorial = tw::ReadTutorial(game.State());
+  tutorial = game.State().Tutorial();
   ASSERT_TRUE(tutorial);
   EXPECT_EQ(tutorial->step, 0) << "1.7 s of panning are not enough";
   ASSERT_TRUE(game.RunUntil(
       "the pan lesson passed",
       [](const harness::StateReport& state) {
-        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        const std::optional<tw::Tutorial> t = state.Tutorial();
         return t && t->step == 1;
       },
       120));
@@ -427,7 +417,7 @@ TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWal
   ASSERT_TRUE(game.RunUntil(
       "the success notice",
       [](const harness::StateReport& state) {
-        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        const std::optional<tw::Tutorial> t = state.Tutorial();
         return t && t->resultShown && t->shown == 1 && state.Window("TUTORIAL_Success").has_value() &&
                !state.Window("TUTORIAL_Fail").has_value();
       },
@@ -465,7 +455,7 @@ TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWal
   ASSERT_TRUE(game.RunUntil(
       "the turn lesson passed",
       [](const harness::StateReport& state) {
-        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        const std::optional<tw::Tutorial> t = state.Tutorial();
         return t && t->step == 2;
       },
       240));
@@ -474,7 +464,7 @@ TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWal
   // Lesson 2: zoom for more than 1.2 s; each frame the wheel turns counts
   // ten times.
   ASSERT_TRUE(game.RunUntil("the zoom lesson", tw::Evaluating(2), 120));
-  for (int notch = 0; notch < 20 && tw::ReadTutorial(game.State())->step == 2; ++notch) {
+  for (int notch = 0; notch < 20 && game.State().Tutorial()->step == 2; ++notch) {
     ASSERT_TRUE(game.MouseButton(notch % 2 == 0 ? 4 : 5, true));
     ASSERT_TRUE(game.MouseButton(notch % 2 == 0 ? 4 : 5, false));
     ASSERT_TRUE(game.RunFrames(2));
@@ -482,7 +472,7 @@ TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWal
   ASSERT_TRUE(game.RunUntil(
       "the zoom lesson passed",
       [](const harness::StateReport& state) {
-        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        const std::optional<tw::Tutorial> t = state.Tutorial();
         return t && t->step == 3;
       },
       120));
@@ -493,17 +483,17 @@ TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWal
   ASSERT_TRUE(game.RunUntil(
       "the reset lesson passed",
       [](const harness::StateReport& state) {
-        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        const std::optional<tw::Tutorial> t = state.Tutorial();
         return t && t->step == 4;
       },
       120));
-  tutorial = tw::ReadTutorial(game.State());
+  tutorial = game.State().Tutorial();
   ASSERT_TRUE(tutorial);
   EXPECT_EQ(tutorial->failed, 0) << "no lesson failed";
   EXPECT_FALSE(tutorial->finished);
 
   // The camp's four mercenaries stand in the level.
-  EXPECT_EQ(game.State().FindAll("squad_member").size(), 4u) << game.State().Text();
+  EXPECT_EQ(game.State().SquadMembers().size(), 4u) << game.State().Text();
 
   // Lesson 4: exactly Joker selected; the number key of the squad's first
   // member selects him alone.
@@ -530,7 +520,7 @@ TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWal
   ASSERT_TRUE(tw::OrderToMarker(game, 0));
   ASSERT_TRUE(game.RunUntil("the junkyard lesson passed", tw::Reached(8), 1200)) << game.State().Text();
 
-  tutorial = tw::ReadTutorial(game.State());
+  tutorial = game.State().Tutorial();
   ASSERT_TRUE(tutorial);
   EXPECT_EQ(tutorial->failed, 0) << "no lesson failed";
 
@@ -547,19 +537,18 @@ TEST(TutorialWindow, WarehouseAndCrouchingLessons) {
   harness::Game game(tw::Options(8));
   ASSERT_TRUE(tw::EnterTutorial(game));
   ASSERT_TRUE(game.RunUntil("the warehouse lesson", tw::Evaluating(8), 120)) << game.State().Text();
-  EXPECT_EQ(game.State().FindAll("tutorial_marker").size(), 4u) << "one marker for each warehouse";
+  EXPECT_EQ(game.State().TutorialMarkers().size(), 4u) << "one marker for each warehouse";
   {
     // The mini-map marks the four targets too, inside its square.
     ASSERT_TRUE(game.RunFrames(2));
-    const std::vector<std::string>* line = game.State().Find("minimap");
-    ASSERT_TRUE(line != nullptr && line->size() == 8) << game.State().Text();
-    const int left = std::stoi((*line)[0]), top = std::stoi((*line)[1]);
-    const int right = std::stoi((*line)[2]), bottom = std::stoi((*line)[3]);
-    const auto targets = game.State().FindAll("minimap_target");
+    const std::optional<harness::MiniMap> map = game.State().ShownMiniMap();
+    ASSERT_TRUE(map.has_value()) << game.State().Text();
+    const int left = map->left, top = map->top;
+    const int right = map->right, bottom = map->bottom;
+    const std::vector<harness::MiniMapTarget> targets = game.State().MiniMapTargets();
     EXPECT_EQ(targets.size(), 4u) << game.State().Text();
-    for (const auto* target : targets) {
-      ASSERT_EQ(target->size(), 2u);
-      const int x = std::stoi((*target)[0]), y = std::stoi((*target)[1]);
+    for (const harness::MiniMapTarget& target : targets) {
+      const int x = target.x, y = target.y;
       EXPECT_TRUE(x > left && x < right && y > top && y < bottom) << x << " " << y;
     }
     harness::Picture screen;
@@ -574,7 +563,7 @@ TEST(TutorialWindow, WarehouseAndCrouchingLessons) {
     ASSERT_TRUE(tw::OrderToMarker(game, member)) << "mercenary " << member + 1;
   }
   ASSERT_TRUE(game.RunUntil("the warehouse lesson passed", tw::Reached(9), 600)) << game.State().Text();
-  std::optional<tw::Tutorial> tutorial = tw::ReadTutorial(game.State());
+  std::optional<tw::Tutorial> tutorial = game.State().Tutorial();
   ASSERT_TRUE(tutorial);
   EXPECT_EQ(tutorial->failed, 0) << "no lesson failed";
 
@@ -583,7 +572,7 @@ TEST(TutorialWindow, WarehouseAndCrouchingLessons) {
   ASSERT_TRUE(game.RunUntil(
       "the crouching instruction",
       [](const harness::StateReport& state) {
-        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        const std::optional<tw::Tutorial> t = state.Tutorial();
         return t && t->shown == 9 && t->mainShown && !t->resultShown;
       },
       600));
@@ -598,7 +587,7 @@ TEST(TutorialWindow, WarehouseAndCrouchingLessons) {
   ASSERT_TRUE(game.ClickWindow("CMD_StanceDucked"));
   ASSERT_TRUE(tw::OrderToMarker(game, 0));
   ASSERT_TRUE(game.RunUntil("the crouching lesson passed", tw::Reached(10), 900)) << game.State().Text();
-  tutorial = tw::ReadTutorial(game.State());
+  tutorial = game.State().Tutorial();
   ASSERT_TRUE(tutorial);
   EXPECT_EQ(tutorial->failed, 0) << "no lesson failed";
 }
@@ -634,13 +623,12 @@ TEST(TutorialWindow, ShedLessonsAndTheBackyard) {
       "the walk offered",
       [](const harness::StateReport& state) { return state.Number("cursor_order") == ::Game::KS::TargetKind::kMove; },
       30));
-  const auto* before = game.State().Find("view_projection");
-  ASSERT_NE(before, nullptr);
-  const std::vector<std::string> viewBefore = *before;
+  const std::optional<harness::ViewProjection> viewBefore = game.State().View();
+  ASSERT_TRUE(viewBefore.has_value());
   ASSERT_TRUE(tw::Pan(game, XK_w));
-  const auto* after = game.State().Find("view_projection");
-  ASSERT_NE(after, nullptr);
-  EXPECT_NE(*after, viewBefore) << "W pans the camera";
+  const std::optional<harness::ViewProjection> after = game.State().View();
+  ASSERT_TRUE(after.has_value());
+  EXPECT_NE(*after, *viewBefore) << "W pans the camera";
   EXPECT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kMove)
       << "W leaves the walk under the pointer";
   ASSERT_TRUE(game.PressKey(XK_q));
@@ -667,7 +655,7 @@ TEST(TutorialWindow, ShootingStandLessons) {
   ASSERT_TRUE(game.RunUntil(
       "the shooting instruction",
       [](const harness::StateReport& state) {
-        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        const std::optional<tw::Tutorial> t = state.Tutorial();
         return t && t->shown == 15 && t->mainShown && !t->resultShown;
       },
       600));
@@ -699,7 +687,7 @@ TEST(TutorialWindow, ShootingStandLessons) {
   ASSERT_TRUE(game.RunUntil(
       "the success notice of the first dummy",
       [](const harness::StateReport& state) {
-        const std::optional<tw::Tutorial> t = tw::ReadTutorial(state);
+        const std::optional<tw::Tutorial> t = state.Tutorial();
         return t && t->resultShown && state.Window("TUTORIAL_Success").has_value();
       },
       120));
@@ -771,10 +759,8 @@ TEST(TutorialWindow, ReloadAndPlanLessons) {
   // Lesson 25: the last order icon of one line dragged onto the last of the
   // other links the two shots.
   ASSERT_TRUE(tw::PlayLesson(game, 25, 300, [&]() -> ::testing::AssertionResult {
-    std::map<std::string, harness::Pixel> lastIcon;
-    for (const auto* icon : game.State().FindAll("command_icon")) {
-      if (icon->size() == 4) lastIcon[(*icon)[0]] = {std::stoi((*icon)[2]), std::stoi((*icon)[3])};
-    }
+    std::map<int32_t, harness::Pixel> lastIcon;
+    for (const harness::CommandIcon& icon : game.State().CommandIcons()) lastIcon[icon.character] = {icon.x, icon.y};
     if (lastIcon.size() != 2) return ::testing::AssertionFailure() << "two lines of orders\n" << game.State().Text();
     return harness::DragPointer(game, lastIcon.begin()->second, lastIcon.rbegin()->second);
   }));
@@ -797,19 +783,18 @@ TEST(TutorialWindow, TheMiniMapShowsTheCampsOwnPicture) {
   ASSERT_TRUE(game.RunFrames(10));
   const harness::StateReport& state = game.State();
   EXPECT_TRUE(state.Has("minimap_picture", {"512", "512"})) << state.Text();
-  const std::vector<std::string>* line = state.Find("minimap");
-  ASSERT_TRUE(line != nullptr && line->size() == 8) << state.Text();
-  const int left = std::stoi((*line)[0]), top = std::stoi((*line)[1]);
-  const int right = std::stoi((*line)[2]), bottom = std::stoi((*line)[3]);
+  const std::optional<harness::MiniMap> miniMap = state.ShownMiniMap();
+  ASSERT_TRUE(miniMap.has_value()) << state.Text();
+  const int left = miniMap->left, top = miniMap->top;
+  const int right = miniMap->right, bottom = miniMap->bottom;
   // Zoomed within the limits the level's own picture sets (a half to 1.2
   // times that zoom), not the world map's.
-  const float zoom = std::stof((*line)[6]), framed = 40.0f * 50.0f / 2880.0f;
+  const float zoom = miniMap->zoom, framed = 40.0f * 50.0f / 2880.0f;
   EXPECT_TRUE(zoom >= 0.5f * framed && zoom <= 1.2f * framed + 0.001f) << zoom;
-  const auto markers = state.FindAll("minimap_character");
+  const std::vector<harness::MiniMapCharacter> markers = state.MiniMapCharacters();
   EXPECT_EQ(markers.size(), 4u) << state.Text();
-  for (const auto* marker : markers) {
-    ASSERT_EQ(marker->size(), 3u);
-    const int x = std::stoi((*marker)[1]), y = std::stoi((*marker)[2]);
+  for (const harness::MiniMapCharacter& marker : markers) {
+    const int x = marker.x, y = marker.y;
     EXPECT_TRUE(x > left && x < right && y > top && y < bottom) << x << " " << y;
   }
 
@@ -847,7 +832,7 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   ASSERT_TRUE(game.RunFrames(2));
   const std::optional<int> stanley = tw::SelectedId(game.State());
   ASSERT_TRUE(stanley) << game.State().Text();
-  EXPECT_EQ(tw::ContainerUnits(game.State(), "1"), 1) << "the crate holds the machete";
+  EXPECT_EQ(tw::ContainerUnits(game.State(), 1), 1) << "the crate holds the machete";
   EXPECT_EQ(tw::CarriedItem(game.State(), *stanley, tw::kMachete).body, 0);
   ASSERT_TRUE(game.RunUntil("lesson 28", tw::Evaluating(28), 300));
 
@@ -855,8 +840,8 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   const tw::Carried taken = tw::CarriedItem(game.State(), *stanley, tw::kMachete);
   EXPECT_EQ(taken.bag, 1) << "the machete in Stanley's bag";
   EXPECT_EQ(taken.body, 0);
-  EXPECT_EQ(tw::ContainerUnits(game.State(), "1"), 0) << "the crate emptied";
-  const std::optional<tw::Tutorial> tutorial = tw::ReadTutorial(game.State());
+  EXPECT_EQ(tw::ContainerUnits(game.State(), 1), 0) << "the crate emptied";
+  const std::optional<tw::Tutorial> tutorial = game.State().Tutorial();
   ASSERT_TRUE(tutorial);
   EXPECT_EQ(tutorial->step, 28) << "the machete is not yet in a body slot";
   EXPECT_EQ(tutorial->failed, 0);
@@ -933,20 +918,20 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   // hand, is seen on its way (the report's grenade line, which names him as
   // its thrower) and comes down through the landing box; his two grenades
   // stay in his bag.
-  std::vector<std::string> flying;
+  std::optional<harness::ReportedGrenade> flying;
   ASSERT_TRUE(tw::PlayLesson(game, 33, 300, [&]() -> ::testing::AssertionResult {
     if (auto r = game.Click(landing->x, landing->y, harness::Game::kRightButton); !r) return r;
     return game.RunUntil(
         "the grenade in the air",
         [&](const harness::StateReport& state) {
-          const auto grenades = state.FindAll("grenade");
-          if (!grenades.empty()) flying = *grenades.front();
+          const std::vector<harness::ReportedGrenade> grenades = state.Grenades();
+          if (!grenades.empty()) flying = grenades.front();
           return !grenades.empty();
         },
         200);
   }));
-  ASSERT_EQ(flying.size(), 5u) << "grenade: id x y z thrower";
-  EXPECT_EQ(flying[4], std::to_string(*cowboy)) << "thrown by Cowboy";
+  ASSERT_TRUE(flying.has_value());
+  EXPECT_EQ(flying->thrower, *cowboy) << "thrown by Cowboy";
   const tw::Carried thrown = tw::CarriedItem(game.State(), *cowboy, tw::kPracticeGrenade);
   EXPECT_EQ(thrown.body + thrown.bag, 0) << "the practice grenade thrown";
   const tw::Carried kept = tw::CarriedItem(game.State(), *cowboy, tw::kGrenade);
@@ -970,30 +955,27 @@ const harness::WorldPoint kBunkerCrate{-100.0f, 0.0f, -183.0f};
 std::optional<std::pair<int, harness::WorldPoint>> CampHand(const harness::StateReport& state, float x) {
   std::optional<std::pair<int, harness::WorldPoint>> best;
   float bestDistance = 0.0f;
-  for (const auto* line : state.FindAll("character")) {
-    if (line->size() != 6 || (*line)[1] != "1") continue;
-    const float hx = std::stof((*line)[2]);
-    const float distance = std::abs(hx - x);
+  for (const harness::ReportedCharacter& character : state.Characters()) {
+    if (character.side != 1) continue;
+    const float distance = std::abs(character.x - x);
     if (best && distance >= bestDistance) continue;
     bestDistance = distance;
-    best = std::make_pair(std::stoi((*line)[0]), harness::WorldPoint{hx, 0.0f, std::stof((*line)[3])});
+    best = std::make_pair(character.id, harness::WorldPoint{character.x, 0.0f, character.z});
   }
   return best;
 }
 
 // Health of character `id` from his fighter line, -1 without one.
 float HealthOf(const harness::StateReport& state, int id) {
-  for (const auto* line : state.FindAll("fighter"))
-    if (line->size() == 4 && std::stoi((*line)[0]) == id) return std::stof((*line)[1]);
-  return -1.0f;
+  const std::optional<harness::ReportedFighter> fighter = state.Fighter(id);
+  return fighter ? fighter->health : -1.0f;
 }
 
 // Where character `id` stands now, from the report's character line.
 std::optional<harness::WorldPoint> StandingAt(const harness::StateReport& state, int id) {
-  for (const auto* line : state.FindAll("character"))
-    if (line->size() == 6 && std::stoi((*line)[0]) == id)
-      return harness::WorldPoint{std::stof((*line)[2]), 0.0f, std::stof((*line)[3])};
-  return std::nullopt;
+  const std::optional<harness::ReportedCharacter> character = state.Character(id);
+  if (!character) return std::nullopt;
+  return harness::WorldPoint{character->x, 0.0f, character->z};
 }
 
 // The pointer on the chest of camp hand `id` (the camp hands walk about:
@@ -1039,7 +1021,7 @@ TEST(TutorialWindow, BunkerLessons) {
   harness::Game game(tw::Options(34));
   ASSERT_TRUE(tw::EnterTutorial(game));
   ASSERT_TRUE(game.RunUntil("lesson 34", tw::Evaluating(34), 300));
-  EXPECT_EQ(tw::ContainerUnits(game.State(), "3"), 1) << "the crate holds the doctor's bag";
+  EXPECT_EQ(tw::ContainerUnits(game.State(), 3), 1) << "the crate holds the doctor's bag";
   const std::optional<std::pair<int, harness::WorldPoint>> first = tw::CampHand(game.State(), -60.0f);
   const std::optional<std::pair<int, harness::WorldPoint>> second = tw::CampHand(game.State(), -45.0f);
   ASSERT_TRUE(first && second && first->first != second->first) << game.State().Text();
@@ -1076,7 +1058,7 @@ TEST(TutorialWindow, BunkerLessons) {
   const std::optional<int> stanley = tw::SelectedId(game.State());
   ASSERT_TRUE(stanley) << game.State().Text();
   ASSERT_TRUE(tw::LootFirstStack(game, tw::kBunkerCrate, nullptr));
-  EXPECT_EQ(tw::ContainerUnits(game.State(), "3"), 0) << "the crate emptied";
+  EXPECT_EQ(tw::ContainerUnits(game.State(), 3), 0) << "the crate emptied";
   const tw::Carried bag = tw::CarriedItem(game.State(), *stanley, tw::kDoctorsBag);
   ASSERT_EQ(bag.bag, 1) << game.State().Text();
   ASSERT_TRUE(tw::PlayLesson(game, 37, 120, [&] { return tw::EquipFromBag(game, bag.bagIndex, "CD_INV_Secondary"); }));

@@ -18,19 +18,12 @@
 
 namespace hud_plan {
 
-// `command_stack <member> <x> <y> <orders> <last of selected>` of one
-// member: the anchor is the top-left corner of the bottom icon.
-struct Stack {
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t orders = 0;
-  bool last = false;
-};
+// The icon stacks of one member, in report order.
+using Stack = harness::CommandStack;
 inline std::vector<Stack> StacksOf(const harness::StateReport& state, int32_t member) {
   std::vector<Stack> stacks;
-  for (const auto* line : state.FindAll("command_stack")) {
-    if (line->size() != 5 || std::stoi((*line)[0]) != member) continue;
-    stacks.push_back({std::stoi((*line)[1]), std::stoi((*line)[2]), std::stoi((*line)[3]), (*line)[4] == "1"});
+  for (const Stack& stack : state.CommandStacks()) {
+    if (stack.member == member) stacks.push_back(stack);
   }
   return stacks;
 }
@@ -43,8 +36,8 @@ inline harness::Pixel TopIcon(const Stack& stack) {
 
 // The row of a member in the squad (its quick bar's), -1 when none.
 inline int32_t RowOf(const harness::StateReport& state, int32_t id) {
-  for (const auto* line : state.FindAll("quickbar"))
-    if (line->size() >= 2 && std::stoi((*line)[1]) == id) return std::stoi((*line)[0]);
+  for (const harness::QuickBar& bar : state.QuickBars())
+    if (bar.character == id) return bar.row;
   return -1;
 }
 

@@ -59,57 +59,22 @@ constexpr int32_t kRifleRpm = 600;
 constexpr int32_t kPlaceAttachment = 9;
 constexpr float kArrived = 4.0f;
 
-// `command_icon <character> <key> <x> <y>` of one character, in line order.
-struct Icon {
-  int32_t key = -1;
-  int32_t x = 0;
-  int32_t y = 0;
-};
+// The order icons of one character, in line order.
+using Icon = harness::CommandIcon;
 std::vector<Icon> IconsOf(const harness::StateReport& state, int32_t id) {
   std::vector<Icon> icons;
-  for (const auto* line : state.FindAll("command_icon")) {
-    if (line->size() != 4 || std::stoi((*line)[0]) != id) continue;
-    icons.push_back({std::stoi((*line)[1]), std::stoi((*line)[2]), std::stoi((*line)[3])});
+  for (const Icon& icon : state.CommandIcons()) {
+    if (icon.character == id) icons.push_back(icon);
   }
   std::sort(icons.begin(), icons.end(), [](const Icon& a, const Icon& b) { return a.x < b.x; });
   return icons;
 }
 
-// `command_group <character> <group> <key>`.
+// The linked orders' group and key, by character.
 std::map<int32_t, std::pair<int32_t, int32_t>> Groups(const harness::StateReport& state) {
   std::map<int32_t, std::pair<int32_t, int32_t>> groups;
-  for (const auto* line : state.FindAll("command_group"))
-    if (line->size() == 3) groups[std::stoi((*line)[0])] = {std::stoi((*line)[1]), std::stoi((*line)[2])};
+  for (const harness::CommandGroup& group : state.CommandGroups()) groups[group.character] = {group.group, group.key};
   return groups;
-}
-
-// `hand_mode <character> <pending mode> <checked slot> <fire mode>`.
-struct HandMode {
-  int64_t pending = -1;
-  int64_t checked = -1;
-  int64_t fireMode = -1;
-};
-std::optional<HandMode> HandModeOf(const harness::StateReport& state, int32_t id) {
-  for (const auto* line : state.FindAll("hand_mode")) {
-    if (line->size() != 4 || std::stoi((*line)[0]) != id) continue;
-    return HandMode{std::stoll((*line)[1]), std::stoll((*line)[2]), std::stoll((*line)[3])};
-  }
-  return std::nullopt;
-}
-
-// `target_panel <left> <top> <width> <height> <rows> <hit %> <class> <zone>
-// <share %> <aiming ms> <distance> <stance>`.
-struct Panel {
-  int32_t left = 0, top = 0, width = 0, height = 0, rows = 0;
-  int32_t hit = -1, chance = -1, zone = -1, share = -1, aimingMs = -1;
-  float distance = 0.0f;
-  int32_t stance = -1;
-};
-std::optional<Panel> PanelOf(const harness::StateReport& state) {
-  const std::vector<std::string>* line = state.Find("target_panel");
-  if (line == nullptr || line->size() != 12) return std::nullopt;
-  const auto n = [&](size_t i) { return std::stoi((*line)[i]); };
-  return Panel{n(0), n(1), n(2), n(3), n(4), n(5), n(6), n(7), n(8), n(9), std::stof((*line)[10]), n(11)};
 }
 
 int32_t OnlySelected(const harness::StateReport& state) {
@@ -231,10 +196,10 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   ASSERT_TRUE(game.RunUntil(
       "the panel at the raider",
       [&](const harness::StateReport& state) {
-        return state.Number("cursor_order") == ::Game::KS::TargetKind::kAttack && hpw::PanelOf(state).has_value();
+        return state.Number("cursor_order") == ::Game::KS::TargetKind::kAttack && state.ShownTargetPanel().has_value();
       },
       90));
-  const hpw::Panel panel = *hpw::PanelOf(game.State());
+  const harness::TargetPanel panel = *game.State().ShownTargetPanel();
   const harness::WorldPoint raiderAt = harness::FightersOf(game.State()).at(raider).at;
   const std::optional<harness::Pixel> feet = harness::Project(game.State(), raiderAt);
   ASSERT_TRUE(feet.has_value());
@@ -267,9 +232,8 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   rifle.bestRange = hpw::kRifleBestRange;
   rifle.rpm = hpw::kRifleRpm;
   bool attachment = false;
-  for (const auto* line : game.State().FindAll("squad_item"))
-    if (line->size() == 4 && std::stoi((*line)[0]) == first && std::stoi((*line)[1]) == hpw::kPlaceAttachment)
-      attachment = true;
+  for (const harness::CarriedStack& stack : game.State().SquadItems(first))
+    if (stack.place == hpw::kPlaceAttachment) attachment = true;
   const float aiming =
       Logic::KS::WeaponFire::AttackTimeFactor(&rifle, attachment ? 1 : 0, panel.stance, true, panel.distance);
   EXPECT_NEAR(panel.aimingMs, aiming * 1000.0f, 10.0f);
@@ -291,13 +255,13 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   const std::optional<harness::ReportedWindow> weaponSlot = hpw::NthWindow(game.State(), "PQUICK_Slot1", firstRow);
   ASSERT_TRUE(handSlot.has_value() && weaponSlot.has_value()) << game.State().Text();
   ASSERT_TRUE(game.Click(handSlot->CentreX(), handSlot->CentreY()));
-  std::optional<hpw::HandMode> mode = hpw::HandModeOf(game.State(), first);
+  std::optional<harness::HandMode> mode = game.State().HandModeOf(first);
   ASSERT_TRUE(mode.has_value()) << game.State().Text();
   EXPECT_GE(mode->pending, ::Game::KS::TargetKind::kThrowFirst);
   EXPECT_LE(mode->pending, ::Game::KS::TargetKind::kThrowLast);
   EXPECT_EQ(mode->checked, 1);
   ASSERT_TRUE(game.Click(weaponSlot->CentreX(), weaponSlot->CentreY()));
-  mode = hpw::HandModeOf(game.State(), first);
+  mode = game.State().HandModeOf(first);
   ASSERT_TRUE(mode.has_value());
   EXPECT_EQ(mode->pending, ::Game::KS::TargetKind::kAttack);
   EXPECT_EQ(mode->checked, 0);
@@ -305,7 +269,7 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   // Clicked again, the slot lets go: the next click does what the pointer
   // offers.
   ASSERT_TRUE(game.Click(weaponSlot->CentreX(), weaponSlot->CentreY()));
-  mode = hpw::HandModeOf(game.State(), first);
+  mode = game.State().HandModeOf(first);
   ASSERT_TRUE(mode.has_value());
   EXPECT_EQ(mode->pending, 0);
   EXPECT_EQ(mode->checked, -1);
@@ -317,7 +281,7 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   ASSERT_TRUE(game.RunUntil(
       "the burst mode",
       [&](const harness::StateReport& state) {
-        const std::optional<hpw::HandMode> now = hpw::HandModeOf(state, first);
+        const std::optional<harness::HandMode> now = state.HandModeOf(first);
         return now && now->fireMode == hpw::kBurst;
       },
       60));

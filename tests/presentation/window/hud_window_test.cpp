@@ -65,61 +65,19 @@ constexpr int64_t kMagazine = 30;
 constexpr int64_t kPlaceLoaded = 8;
 constexpr int64_t kFirstBagPlace = 10;
 
-struct MapMarker {
-  int32_t x = 0;
-  int32_t y = 0;
-};
+using Items = harness::MemberItems;
 
-struct Items {
-  int32_t weapon = -1;
-  int32_t hand = -1;
-  int32_t loaded = 0;
-  int32_t slots = 0;
-  int32_t units = 0;
-};
-
-// `minimap <left> <top> <right> <bottom> ...`.
-std::optional<std::vector<int32_t>> MiniMapArea(const harness::StateReport& state) {
-  const std::vector<std::string>* line = state.Find("minimap");
-  if (line == nullptr || line->size() < 4) return std::nullopt;
-  return std::vector<int32_t>{std::stoi((*line)[0]), std::stoi((*line)[1]), std::stoi((*line)[2]),
-                              std::stoi((*line)[3])};
-}
-
-// `minimap_character <id> <x> <y>` by id.
-std::map<int32_t, MapMarker> MapMarkers(const harness::StateReport& state) {
-  std::map<int32_t, MapMarker> markers;
-  for (const auto* line : state.FindAll("minimap_character")) {
-    if (line->size() != 3) continue;
-    markers[std::stoi((*line)[0])] = MapMarker{std::stoi((*line)[1]), std::stoi((*line)[2])};
-  }
+// The mini-map's markers of the characters, by id.
+std::map<int32_t, harness::MiniMapCharacter> MapMarkers(const harness::StateReport& state) {
+  std::map<int32_t, harness::MiniMapCharacter> markers;
+  for (const harness::MiniMapCharacter& marker : state.MiniMapCharacters()) markers[marker.id] = marker;
   return markers;
-}
-
-// `squad_member <id> <x> <y> <z> <health>`: x and z by id.
-std::map<int32_t, std::pair<float, float>> Members(const harness::StateReport& state) {
-  std::map<int32_t, std::pair<float, float>> members;
-  for (const auto* line : state.FindAll("squad_member")) {
-    if (line->size() != 5) continue;
-    members[std::stoi((*line)[0])] = {std::stof((*line)[1]), std::stof((*line)[3])};
-  }
-  return members;
-}
-
-// `member_items <id> <weapon> <hand> <loaded> <slots> <units>`.
-std::optional<Items> MemberItems(const harness::StateReport& state, int32_t id) {
-  for (const auto* line : state.FindAll("member_items")) {
-    if (line->size() != 6 || std::stoi((*line)[0]) != id) continue;
-    return Items{std::stoi((*line)[1]), std::stoi((*line)[2]), std::stoi((*line)[3]), std::stoi((*line)[4]),
-                 std::stoi((*line)[5])};
-  }
-  return std::nullopt;
 }
 
 // The member holds `hand` in the hand, her weapon as at the start and every
 // unit and bag place she started with: a move neither lost nor doubled.
 ::testing::AssertionResult Holds(const harness::StateReport& state, int32_t id, const Items& start, int32_t hand) {
-  const std::optional<Items> now = MemberItems(state, id);
+  const std::optional<Items> now = state.ItemsOfMember(id);
   if (!now) return ::testing::AssertionFailure() << "no items of " << id;
   if (now->hand != hand || now->weapon != start.weapon || now->units != start.units || now->slots != start.slots)
     return ::testing::AssertionFailure() << "hand " << now->hand << " (" << hand << "), weapon " << now->weapon << " ("
@@ -128,59 +86,43 @@ std::optional<Items> MemberItems(const harness::StateReport& state, int32_t id) 
   return ::testing::AssertionSuccess();
 }
 
-// The bag index holding the item, from `member_slot <id> <slot> <bag> <item> <amount>`; -1 for none.
+// The bag index holding the item, from the member's slots; -1 for none.
 int32_t BagIndexOf(const harness::StateReport& state, int32_t id, int32_t item) {
-  for (const auto* line : state.FindAll("member_slot")) {
-    if (line->size() != 5 || std::stoi((*line)[0]) != id) continue;
-    if (std::stoi((*line)[1]) == kBagSlot && std::stoi((*line)[3]) == item) return std::stoi((*line)[2]);
+  for (const harness::MemberSlot& slot : state.MemberSlots(id)) {
+    if (slot.slot == kBagSlot && slot.item == item) return slot.bagIndex;
   }
   return -1;
 }
 
-// `quickbar <row> <character> <health shown> <rounds shown>/<magazine>` of
-// a member: the health, the rounds and the magazine its bar shows (-1 for
-// an empty ammunition place).
-struct Shown {
-  int32_t row = -1;
-  int32_t health = -1;
-  int32_t rounds = -1;
-  int32_t magazine = -1;
-};
+// The quick bar of a member: the health, the rounds and the magazine it
+// shows.
+using Shown = harness::QuickBar;
 std::optional<Shown> ShownOf(const harness::StateReport& state, int32_t id) {
-  for (const auto* line : state.FindAll("quickbar")) {
-    if (line->size() != 4 || std::stoi((*line)[1]) != id) continue;
-    const std::string& ammo = (*line)[3];
-    const int32_t row = std::stoi((*line)[0]), health = std::stoi((*line)[2]);
-    // An empty magazine shows as `(<magazine>)`.
-    if (ammo.size() > 2 && ammo.front() == '(') return Shown{row, health, 0, std::stoi(ammo.substr(1))};
-    const size_t slash = ammo.find('/');
-    if (slash == std::string::npos) return Shown{row, health};
-    return Shown{row, health, std::stoi(ammo.substr(0, slash)), std::stoi(ammo.substr(slash + 1))};
+  for (const harness::QuickBar& bar : state.QuickBars()) {
+    if (bar.character == id) return bar;
   }
   return std::nullopt;
 }
 
-// Rifle rounds a member carries, from `squad_item <character> <place>
-// <item> <count>`: loaded in the weapon and in the bag.
+// Rifle rounds a member carries: loaded in the weapon and in the bag.
 struct Rounds {
   int64_t loaded = 0;
   int64_t bag = 0;
 };
 Rounds RoundsOf(const harness::StateReport& state, int32_t id) {
   Rounds rounds;
-  for (const auto* line : state.FindAll("squad_item")) {
-    if (line->size() != 4 || std::stoi((*line)[0]) != id || std::stoi((*line)[2]) != kRifleRounds) continue;
-    const int64_t place = std::stoll((*line)[1]), count = std::stoll((*line)[3]);
-    if (place == kPlaceLoaded) rounds.loaded += count;
-    if (place >= kFirstBagPlace) rounds.bag += count;
+  for (const harness::CarriedStack& stack : state.SquadItems(id)) {
+    if (stack.item != kRifleRounds) continue;
+    if (stack.place == kPlaceLoaded) rounds.loaded += stack.count;
+    if (stack.place >= kFirstBagPlace) rounds.bag += stack.count;
   }
   return rounds;
 }
 
 // The expression the portrait of a quick bar row shows.
 int64_t PortraitExpression(const harness::StateReport& state, int32_t row) {
-  for (const auto* line : state.FindAll("quickbar_portrait"))
-    if (line->size() == 3 && std::stoi((*line)[0]) == row) return std::stoll((*line)[2]);
+  for (const harness::QuickBarPortrait& portrait : state.QuickBarPortraits())
+    if (portrait.row == row) return portrait.expression;
   return -1;
 }
 
@@ -195,14 +137,14 @@ int32_t LitPortraitPixels(harness::Game& game, const harness::ReportedWindow& wi
 // Pixels of the mini-map's square, inside its frame, whose blue stands
 // above their red and whose red stays dim: the map's green and brown ground
 // tinted for the night (at most 80 of 255 of its red comes through).
-int32_t NightTintedPixels(harness::Game& game, const std::vector<int32_t>& area) {
+int32_t NightTintedPixels(harness::Game& game, const harness::MiniMap& area) {
   constexpr int32_t kFrame = 10;
   constexpr int32_t kBluer = 15;
   constexpr int32_t kDimRed = 90;
   harness::Picture screen;
   if (!game.TakePicture(screen)) return -1;
-  const harness::Picture map =
-      screen.Crop(area[0] + kFrame, area[1] + kFrame, area[2] - area[0] - 2 * kFrame, area[3] - area[1] - 2 * kFrame);
+  const harness::Picture map = screen.Crop(area.left + kFrame, area.top + kFrame, area.right - area.left - 2 * kFrame,
+                                           area.bottom - area.top - 2 * kFrame);
   int32_t tinted = 0;
   for (uint32_t pixel : map.pixels) {
     const auto red = static_cast<int32_t>(pixel >> 16 & 0xFF), blue = static_cast<int32_t>(pixel & 0xFF);
@@ -211,49 +153,29 @@ int32_t NightTintedPixels(harness::Game& game, const std::vector<int32_t>& area)
   return tinted;
 }
 
-// `floating_number <id> <kind> <value> <age ms> <x> <y>`: the numbers
-// floating over a character's head, the oldest first.
-struct Floating {
-  int64_t kind = 0;
-  int64_t value = 0;
-  int64_t age = 0;
-  int32_t x = 0;
-  int32_t y = 0;
-};
+// The numbers floating over a character's head, the oldest first.
+using Floating = harness::FloatingNumber;
 std::vector<Floating> FloatingOf(const harness::StateReport& state, int32_t id) {
   std::vector<Floating> shown;
-  for (const auto* line : state.FindAll("floating_number")) {
-    if (line->size() != 6 || std::stoi((*line)[0]) != id) continue;
-    shown.push_back({std::stoll((*line)[1]), std::stoll((*line)[2]), std::stoll((*line)[3]), std::stoi((*line)[4]),
-                     std::stoi((*line)[5])});
+  for (const Floating& number : state.FloatingNumbers()) {
+    if (number.character == id) shown.push_back(number);
   }
   std::sort(shown.begin(), shown.end(), [](const Floating& a, const Floating& b) { return a.age > b.age; });
   return shown;
 }
-// `combat_marker <index> <character> <x> <y> <angle mrad> <selected> <icon>`:
-// the arrow at the view's edge toward an off-screen character.
-struct EdgeMarker {
-  int32_t index = -1;
-  int32_t x = 0;
-  int32_t y = 0;
-  float angle = 0.0f;
-  bool selected = false;
-};
+// The arrows at the view's edge toward off-screen characters, by character.
+using EdgeMarker = harness::CombatMarker;
 std::map<int32_t, EdgeMarker> EdgeMarkers(const harness::StateReport& state) {
   std::map<int32_t, EdgeMarker> markers;
-  for (const auto* line : state.FindAll("combat_marker")) {
-    if (line->size() != 7) continue;
-    markers[std::stoi((*line)[1])] = EdgeMarker{std::stoi((*line)[0]), std::stoi((*line)[2]), std::stoi((*line)[3]),
-                                                std::stoi((*line)[4]) / 1000.0f, (*line)[5] == "1"};
-  }
+  for (const EdgeMarker& marker : state.CombatMarkers()) markers[marker.character] = marker;
   return markers;
 }
 
-// `camera <x> <y> <z> <yaw> <distance>`: the point the camera looks at.
+// The point the camera looks at.
 std::optional<harness::WorldPoint> CameraTarget(const harness::StateReport& state) {
-  const auto* line = state.Find("camera");
-  if (line == nullptr || line->size() != 5) return std::nullopt;
-  return harness::WorldPoint{std::stof((*line)[0]), std::stof((*line)[1]), std::stof((*line)[2])};
+  const std::optional<harness::ReportedCamera> camera = state.Camera();
+  if (!camera) return std::nullopt;
+  return harness::WorldPoint{camera->x, camera->y, camera->z};
 }
 
 // Pixels of a window's part of the screen whose strongest colour stands
@@ -271,23 +193,18 @@ int32_t ColouredPixels(harness::Game& game, const harness::ReportedWindow& windo
   return coloured;
 }
 
-// What the squad carries, by member and item, in units, wherever it lies
-// (`squad_item <character> <place> <item> <count>`), and the uses left in
-// its kits (`squad_item_uses <character> <place> <item> <uses>`).
+// What the squad carries, by member and item, in units, wherever it lies,
+// and the uses left in its kits.
 struct Carried {
   std::map<std::pair<int32_t, int32_t>, int64_t> units;
   std::map<std::pair<int32_t, int32_t>, int64_t> uses;
 };
 Carried CarriedBySquad(const harness::StateReport& state) {
   Carried carried;
-  for (const auto* line : state.FindAll("squad_item")) {
-    if (line->size() != 4) continue;
-    carried.units[{std::stoi((*line)[0]), std::stoi((*line)[2])}] += std::stoll((*line)[3]);
-  }
-  for (const auto* line : state.FindAll("squad_item_uses")) {
-    if (line->size() != 4) continue;
-    carried.uses[{std::stoi((*line)[0]), std::stoi((*line)[2])}] += std::stoll((*line)[3]);
-  }
+  for (const harness::CarriedStack& stack : state.SquadItems())
+    carried.units[{stack.character, stack.item}] += stack.count;
+  for (const harness::CarriedStack& stack : state.SquadItemUses())
+    carried.uses[{stack.character, stack.item}] += stack.count;
   return carried;
 }
 
@@ -298,8 +215,8 @@ constexpr int64_t kMedikitHealth = 30;
 constexpr int32_t kMine = 140;
 constexpr int32_t kDefuseKit = 120;
 constexpr int32_t kItemUseRows = 2;
-// The kind a mine has among the level's items (`level_item <id> <kind> ...`).
-constexpr const char* kMineKind = "7";
+// The kind a mine has among the level's items.
+constexpr int32_t kMineKind = 7;
 
 // A demo mercenary's whole health, and what a wound leaves him of it.
 constexpr float kFullHealth = 55.0f;
@@ -362,7 +279,7 @@ std::vector<std::string> SaveFiles(const harness::Game& game) {
   if (auto r = old_mine_entry::EnterOldMine(game); !r) return r;
   if (auto r = game.RunFrames(10); !r) return r;
   member = character_screen::FirstMember(game.State());
-  const std::optional<Items> items = MemberItems(game.State(), member);
+  const std::optional<Items> items = game.State().ItemsOfMember(member);
   if (member == -1 || !items.has_value())
     return ::testing::AssertionFailure() << "no first member: " << game.State().Text();
   start = *items;
@@ -382,7 +299,7 @@ std::vector<std::string> SaveFiles(const harness::Game& game) {
   const harness::ReportedWindow& place = bag[static_cast<size_t>(from)];
   if (auto r = game.Click(place.CentreX(), place.CentreY(), harness::Game::kRightButton); !r) return r;
   if (auto r = game.RunFrames(4); !r) return r;
-  const std::optional<Items> items = MemberItems(game.State(), member);
+  const std::optional<Items> items = game.State().ItemsOfMember(member);
   if (!items || items->hand != item) return ::testing::AssertionFailure() << "not in the hand: " << game.State().Text();
   return CloseCharacterScreen(game);
 }
@@ -393,12 +310,8 @@ constexpr int64_t kFriendlyDamage = 1;
 constexpr int64_t kFloatingTime = 3500;
 
 // How tall a character's body is drawn, from its lowest to its highest
-// bone (`body_height <id> <units>`); -1 when it is not reported.
-int64_t BodyHeight(const harness::StateReport& state, int32_t id) {
-  for (const auto* line : state.FindAll("body_height"))
-    if (line->size() == 2 && std::stoi((*line)[0]) == id) return std::stoll((*line)[1]);
-  return -1;
-}
+// bone; -1 when it is not reported.
+int64_t BodyHeight(const harness::StateReport& state, int32_t id) { return state.BodyHeight(id).value_or(-1); }
 
 }  // namespace hud_window_test
 
@@ -410,44 +323,42 @@ TEST(HudWindow, TheMiniMapShowsTheSquadWhereItStandsAndMovesItsMarkersWithIt) {
   ASSERT_TRUE(game.RunFrames(30));
 
   // Both mercenaries are marked inside the mini-map's square.
-  const auto area = hwt::MiniMapArea(game.State());
+  const std::optional<harness::MiniMap> area = game.State().ShownMiniMap();
   ASSERT_TRUE(area.has_value()) << game.State().Text();
-  const std::map<int32_t, std::pair<float, float>> members = hwt::Members(game.State());
+  const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(game.State());
   ASSERT_EQ(members.size(), 2u);
-  std::map<int32_t, hwt::MapMarker> markers = hwt::MapMarkers(game.State());
+  std::map<int32_t, harness::MiniMapCharacter> markers = hwt::MapMarkers(game.State());
   for (const auto& [id, at] : members) {
     ASSERT_EQ(markers.count(id), 1u) << id << "\n" << game.State().Text();
-    const hwt::MapMarker& marker = markers[id];
-    EXPECT_GT(marker.x, (*area)[0]) << id;
-    EXPECT_LT(marker.x, (*area)[2]) << id;
-    EXPECT_GT(marker.y, (*area)[1]) << id;
-    EXPECT_LT(marker.y, (*area)[3]) << id;
+    const harness::MiniMapCharacter& marker = markers[id];
+    EXPECT_GT(marker.x, area->left) << id;
+    EXPECT_LT(marker.x, area->right) << id;
+    EXPECT_GT(marker.y, area->top) << id;
+    EXPECT_LT(marker.y, area->bottom) << id;
   }
   // Each quick bar shows its mercenary's health as the logic has it.
-  for (const auto* line : game.State().FindAll("squad_member")) {
-    ASSERT_EQ(line->size(), 5u);
+  const std::vector<harness::QuickBar> bars = game.State().QuickBars();
+  for (const harness::ReportedMember& member : game.State().SquadMembers()) {
     bool found = false;
-    for (const auto* bar : game.State().FindAll("quickbar")) {
-      if (bar->size() != 4 || (*bar)[1] != (*line)[0]) continue;
+    for (const harness::QuickBar& bar : bars) {
+      if (bar.character != member.id) continue;
       found = true;
-      EXPECT_EQ(std::stoi((*bar)[2]), static_cast<int>(std::lround(std::stof((*line)[4])))) << (*line)[0];
+      EXPECT_EQ(bar.health, static_cast<int>(std::lround(member.health))) << member.id;
     }
-    EXPECT_TRUE(found) << (*line)[0];
+    EXPECT_TRUE(found) << member.id;
   }
   // Each quick bar's portrait is its mercenary's head, drawn and lit.
   const std::vector<harness::ReportedWindow> portraits = game.State().Windows("PQUICK_Portrait");
   ASSERT_GE(portraits.size(), 2u) << game.State().Text();
-  for (const auto* line : game.State().FindAll("quickbar_portrait")) {
-    ASSERT_EQ(line->size(), 3u);
-    EXPECT_GT(std::stoi((*line)[1]), 0) << "row " << (*line)[0] << " draws its head";
-  }
+  for (const harness::QuickBarPortrait& portrait : game.State().QuickBarPortraits())
+    EXPECT_GT(portrait.heads, 0) << "row " << portrait.row << " draws its head";
   for (size_t row = 0; row < 2; ++row) {
     const harness::ReportedWindow& portrait = portraits[row];
     EXPECT_GT(hwt::LitPortraitPixels(game, portrait), portrait.width * portrait.height / 10) << "row " << row;
   }
   // The squad came at 03:00: the map under the markers is the world map's
   // picture in the night's blue over most of the square.
-  const int32_t square = ((*area)[2] - (*area)[0] - 20) * ((*area)[3] - (*area)[1] - 20);
+  const int32_t square = (area->right - area->left - 20) * (area->bottom - area->top - 20);
   EXPECT_GT(hwt::NightTintedPixels(game, *area), square / 2);
   EXPECT_TRUE(game.ExpectGolden("hud_minimap", {12, 3000}));
 
@@ -455,7 +366,7 @@ TEST(HudWindow, TheMiniMapShowsTheSquadWhereItStandsAndMovesItsMarkersWithIt) {
   // right click on the ground; its marker goes with it.
   const int32_t walker = character_screen::FirstMember(game.State());
   ASSERT_NE(walker, -1);
-  const hwt::MapMarker before = markers[walker];
+  const harness::MiniMapCharacter before = markers[walker];
   const auto start = members.at(walker);
   ASSERT_TRUE(game.PressKey(XK_1));
   int32_t width = 0, height = 0, x = 0, y = 0;
@@ -464,16 +375,15 @@ TEST(HudWindow, TheMiniMapShowsTheSquadWhereItStandsAndMovesItsMarkersWithIt) {
   ASSERT_TRUE(game.RunUntil(
       "the mercenary walked",
       [&](const harness::StateReport& state) {
-        const auto now = hwt::Members(state);
+        const auto now = harness::SquadMembers(state);
         const auto found = now.find(walker);
-        return found != now.end() &&
-               std::hypot(found->second.first - start.first, found->second.second - start.second) > 40.0f;
+        return found != now.end() && harness::GroundDistance(found->second, start) > 40.0f;
       },
       900));
   ASSERT_TRUE(game.RunFrames(120));
   markers = hwt::MapMarkers(game.State());
   ASSERT_EQ(markers.count(walker), 1u) << game.State().Text();
-  const hwt::MapMarker& after = markers[walker];
+  const harness::MiniMapCharacter& after = markers[walker];
   EXPECT_GT(std::abs(after.x - before.x) + std::abs(after.y - before.y), 2) << "the marker moved with the mercenary";
 
   // The camera panned away (W held) until both mercenaries are off the
@@ -506,7 +416,7 @@ TEST(HudWindow, TheMiniMapShowsTheSquadWhereItStandsAndMovesItsMarkersWithIt) {
     const std::optional<harness::Pixel> target = harness::ProjectAnywhere(game.State(), at);
     ASSERT_TRUE(target.has_value()) << id;
     const float toward = std::atan2(static_cast<float>(arrow.y - target->y), static_cast<float>(target->x - arrow.x));
-    EXPECT_NEAR(std::remainder(toward - arrow.angle, 2.0f * static_cast<float>(M_PI)), 0.0f, 0.05f) << id;
+    EXPECT_NEAR(std::remainder(toward - arrow.angle / 1000.0f, 2.0f * static_cast<float>(M_PI)), 0.0f, 0.05f) << id;
   }
   {
     const hwt::EdgeMarker& arrow = edge[walker];
@@ -579,7 +489,7 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
   ASSERT_TRUE(game.Click(game.State().Window("CD_INV_Secondary")->CentreX(),
                          game.State().Window("CD_INV_Secondary")->CentreY(), harness::Game::kRightButton));
   ASSERT_TRUE(game.RunFrames(4));
-  std::optional<hwt::Items> now = hwt::MemberItems(game.State(), member);
+  std::optional<hwt::Items> now = game.State().ItemsOfMember(member);
   ASSERT_TRUE(now.has_value());
   EXPECT_LE(now->hand, 0) << "the hand is empty";
   EXPECT_EQ(now->units, start.units);
@@ -598,7 +508,7 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
   ASSERT_TRUE(game.RunFrames(4));
   const int64_t other = shown();
   EXPECT_NE(other, member);
-  EXPECT_EQ(hwt::Members(game.State()).count(static_cast<int32_t>(other)), 1u) << "a squad member";
+  EXPECT_EQ(harness::SquadMembers(game.State()).count(static_cast<int32_t>(other)), 1u) << "a squad member";
   ASSERT_TRUE(game.ClickWindow("CD_NextMerc"));
   ASSERT_TRUE(game.RunFrames(4));
   EXPECT_EQ(shown(), member);
@@ -959,7 +869,7 @@ TEST(HudWindow, AWeaponDraggedFromTheBagOntoTheWeaponPlaceIsTheOneTheFightLoads)
   const std::vector<harness::ReportedWindow> bag = game.State().Windows("CD_INV_Bag");
   ASSERT_TRUE(from >= 0 && static_cast<size_t>(from) < bag.size()) << game.State().Text();
   ASSERT_TRUE(character_screen::Drag(game, bag[static_cast<size_t>(from)], *game.State().Window("CD_INV_Primary")));
-  const std::optional<hwt::Items> swapped = hwt::MemberItems(game.State(), member);
+  const std::optional<hwt::Items> swapped = game.State().ItemsOfMember(member);
   ASSERT_TRUE(swapped.has_value());
   EXPECT_EQ(swapped->weapon, hwt::kPistol);
   EXPECT_NE(hwt::BagIndexOf(game.State(), member, hwt::kRifle), -1) << "the rifle in the bag";
@@ -970,7 +880,7 @@ TEST(HudWindow, AWeaponDraggedFromTheBagOntoTheWeaponPlaceIsTheOneTheFightLoads)
   std::optional<hwt::Shown> shown = hwt::ShownOf(game.State(), member);
   ASSERT_TRUE(shown.has_value());
   EXPECT_LE(shown->rounds, 0) << "the rifle's rounds are not the pistol's";
-  EXPECT_EQ(hwt::MemberItems(game.State(), member)->weapon, hwt::kPistol);
+  EXPECT_EQ(game.State().ItemsOfMember(member)->weapon, hwt::kPistol);
 
   // R with her selected: the pistol loaded from the box in the bag.
   ASSERT_TRUE(game.PressKey(XK_1));
@@ -979,7 +889,7 @@ TEST(HudWindow, AWeaponDraggedFromTheBagOntoTheWeaponPlaceIsTheOneTheFightLoads)
   ASSERT_TRUE(game.RunUntil(
       "the pistol loaded",
       [member](const harness::StateReport& state) {
-        const std::optional<hwt::Items> items = hwt::MemberItems(state, member);
+        const std::optional<hwt::Items> items = state.ItemsOfMember(member);
         return items.has_value() && items->loaded > 0;
       },
       600));
@@ -988,7 +898,7 @@ TEST(HudWindow, AWeaponDraggedFromTheBagOntoTheWeaponPlaceIsTheOneTheFightLoads)
   ASSERT_TRUE(shown.has_value());
   EXPECT_EQ(shown->rounds, hwt::kPistolMagazine);
   EXPECT_EQ(shown->magazine, hwt::kPistolMagazine);
-  EXPECT_EQ(hwt::MemberItems(game.State(), member)->loaded, hwt::kPistolMagazine);
+  EXPECT_EQ(game.State().ItemsOfMember(member)->loaded, hwt::kPistolMagazine);
   EXPECT_EQ(hwt::CarriedBySquad(game.State()).units, before.units) << "the rounds moved, none made";
 
   ASSERT_TRUE(game.RequestClose());
@@ -1019,12 +929,12 @@ TEST(HudWindow, ThePointerOnAMineWithTheDefuseKitReadiedShowsTheMinesPanel) {
   ASSERT_TRUE(game.PressKey(XK_1));
   const int32_t member = *harness::SelectedCharacters(game.State()).begin();
   const auto mines = [](const harness::StateReport& state) {
-    std::set<std::string> ids;
-    for (const auto* line : state.FindAll("level_item"))
-      if (line->size() == 4 && (*line)[1] == hwt::kMineKind) ids.insert((*line)[0]);
+    std::set<int32_t> ids;
+    for (const harness::LevelItem& item : state.LevelItems())
+      if (item.kind == hwt::kMineKind) ids.insert(item.id);
     return ids;
   };
-  const std::set<std::string> before = mines(game.State());
+  const std::set<int32_t> before = mines(game.State());
 
   // His mine laid a few strides east of him.
   ASSERT_TRUE(hwt::TakeIntoHand(game, member, hwt::kMine));
@@ -1055,17 +965,15 @@ TEST(HudWindow, ThePointerOnAMineWithTheDefuseKitReadiedShowsTheMinesPanel) {
   ASSERT_TRUE(game.RunUntil(
       "the panel at the mine",
       [](const harness::StateReport& state) {
-        return state.Number("cursor_order") == ::Game::KS::TargetKind::kDisarm && state.Find("target_panel") != nullptr;
+        return state.Number("cursor_order") == ::Game::KS::TargetKind::kDisarm && state.ShownTargetPanel().has_value();
       },
       60))
       << game.State().Text();
-  const std::vector<std::string> panel = *game.State().Find("target_panel");
-  ASSERT_GE(panel.size(), 5u);
-  const int32_t left = std::stoi(panel[0]), top = std::stoi(panel[1]), width = std::stoi(panel[2]),
-                height = std::stoi(panel[3]);
+  const harness::TargetPanel panel = *game.State().ShownTargetPanel();
+  const int32_t left = panel.left, top = panel.top, width = panel.width, height = panel.height;
   EXPECT_NEAR(left, mine->x, 6) << "the panel's corner at the mine";
   EXPECT_NEAR(top, mine->y, 6);
-  EXPECT_EQ(std::stoi(panel[4]), hwt::kItemUseRows);
+  EXPECT_EQ(panel.rows, hwt::kItemUseRows);
   ASSERT_GT(width, 0);
   ASSERT_GT(height, 0);
   {
@@ -1080,7 +988,7 @@ TEST(HudWindow, ThePointerOnAMineWithTheDefuseKitReadiedShowsTheMinesPanel) {
   ASSERT_TRUE(ground.has_value());
   ASSERT_TRUE(game.MoveMouse(ground->x, ground->y));
   ASSERT_TRUE(game.RunUntil(
-      "the panel gone", [](const harness::StateReport& state) { return state.Find("target_panel") == nullptr; }, 60))
+      "the panel gone", [](const harness::StateReport& state) { return !state.ShownTargetPanel().has_value(); }, 60))
       << game.State().Text();
 
   ASSERT_TRUE(game.RequestClose());

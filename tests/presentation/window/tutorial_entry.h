@@ -48,8 +48,7 @@ inline ::testing::AssertionResult EnterTutorial(harness::Game& game) {
   return game.RunUntil(
       "the tutorial level loaded",
       [](const harness::StateReport& state) {
-        const auto* tutorial = state.Find("tutorial");
-        return state.Has("level", {"tutorial.lvl", "loaded"}) && tutorial != nullptr && tutorial->size() == 8;
+        return state.Has("level", {"tutorial.lvl", "loaded"}) && state.Tutorial().has_value();
       },
       60);
 }

@@ -19,20 +19,9 @@
 
 namespace tutorial_window_test {
 
-// The report's "tutorial" line: the controller's step, status, failed step,
-// end and pause, then the step shown and the two windows' visibility.
-struct Tutorial {
-  int step = -1;
-  int status = -1;
-  int failed = -1;
-  bool finished = false;
-  bool waiting = false;
-  int shown = -1;
-  bool mainShown = false;
-  bool resultShown = false;
-};
+// The tutorial as the report tells it.
+using Tutorial = harness::TutorialProgress;
 
-std::optional<Tutorial> ReadTutorial(const harness::StateReport& state);
 // The step number of the report's tutorial line, -1 without one.
 int StepOf(const harness::StateReport& state);
 // The controller runs step `step`, past its pause.
@@ -77,7 +66,7 @@ Carried CarriedItem(const harness::StateReport& state, int32_t id, int32_t item)
 // body place `place` (a window name); the screen closed again.
 ::testing::AssertionResult EquipFromBag(harness::Game& game, int32_t from, const char* place);
 // Item units in the level's container `number`, -1 when there is none.
-int64_t ContainerUnits(const harness::StateReport& state, const std::string& number);
+int64_t ContainerUnits(const harness::StateReport& state, int32_t number);
 // The selected mercenary walks up to the crate at `crate` and opens it; the
 // looting screen has faded in.
 ::testing::AssertionResult OpenCrate(harness::Game& game, const harness::WorldPoint& crate);

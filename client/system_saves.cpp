@@ -105,7 +105,7 @@ void CSystem::LoadGame(int32_t slot) {
   if (loaded) return;
   std::fprintf(stderr, "saves: %s is refused: %s\n", file.c_str(), error.c_str());
   if (replaced) {
-    std::string problem = "no game was running";
+    std::string problem = playing ? "it could not be kept" : "no game was running";
     if (running.empty() || !RunSavedGame(running, problem, leaveLevel)) {
       // With no game to go back to, the loaded world waits on the map.
       std::fprintf(stderr, "saves: the running game is not taken back: %s\n", problem.c_str());

@@ -87,9 +87,10 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
 
   void LoadLevel(const std::string& levelName, CBaseStreamIn* stream) override;
   // A save that cannot be read or is damaged is refused with a notice in the
-  // options window; the running game stays as it was. Only a saved fight
-  // whose records fail in its level (found once the level has loaded)
-  // leaves the loaded world waiting on the map.
+  // options window; the running game stays as it was, on the map or in its
+  // fight. Only from the menus does a saved fight whose records fail in its
+  // level (found once the level has loaded) leave the loaded world waiting
+  // on the map.
   void LoadGame(int32_t slot) override;
   // A save that cannot be written says so in the options window; the old
   // file and the index stay as they were.
@@ -131,7 +132,7 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // Runs the game saved in `bytes` (the map, a pending entry or the saved
   // fight). False, with `error` in words, when they are refused: before
   // `beforeReplacing` ran the running game is untouched; after it, the
-  // saved fight failed in its level and the loaded world waits.
+  // saved fight failed in its level and the loaded world is in place.
   bool RunSavedGame(const std::string& bytes, std::string& error, const std::function<void()>& beforeReplacing);
   // Enters the level of the sector at a world-map point, after an autosave
   // when asked (never in the tutorial); false when no sector lies there.

@@ -13,6 +13,7 @@
 #include "client/interface/wide_format.h"
 #include "client/system_internal.h"
 #include "code_shared/base/memory_stream_in.h"
+#include "code_shared/base/memory_stream_out.h"
 #include "code_shared/base/stream_in.h"
 #include "code_shared/base/stream_out.h"
 #include "code_shared/base/text_util.h"
@@ -82,19 +83,35 @@ void CSystem::LoadGame(int32_t slot) {
     return;
   }
   // A damaged save is refused whole: the running game stays as it was. The
-  // world and the name of its level are checked before a running level is
-  // left; the saved fight's own records can only be read into their level.
+  // world and the name of its level are checked before anything is
+  // replaced; the saved fight's own records can only be read into their
+  // level, once the running one has gone. So a game running on the map or
+  // in a fight is kept in memory, as a save would keep it, and comes back
+  // if those are refused.
   Interface::CDesktop& desktop = m_interface->GetDesktop();
+  const int32_t module = desktop.GetCurrentModule();
+  const bool playing = module == Interface::CDesktop::kStrategicMap || module == Interface::CDesktop::kCombatHUD;
+  const auto leaveLevel = [this] {
+    if (m_game->GetLevel() != nullptr) m_game->UnloadLevel();
+  };
+  std::string running;
   bool replaced = false;
   const bool loaded = RunSavedGame(bytes, error, [&] {
     replaced = true;
-    if (m_game->GetLevel() != nullptr) m_game->UnloadLevel();
+    CBaseMemoryStreamOut out;
+    if (playing && WriteGame(out)) running.assign(reinterpret_cast<const char*>(out.GetBuffer()), out.GetPosition());
+    leaveLevel();
   });
   if (loaded) return;
   std::fprintf(stderr, "saves: %s is refused: %s\n", file.c_str(), error.c_str());
-  // A saved fight that failed in its level: the loaded world waits on the
-  // map.
-  if (replaced) desktop.SetModule(Interface::CDesktop::kStrategicMap, true);
+  if (replaced) {
+    std::string problem = playing ? "it could not be kept" : "no game was running";
+    if (running.empty() || !RunSavedGame(running, problem, leaveLevel)) {
+      // With no game to go back to, the loaded world waits on the map.
+      std::fprintf(stderr, "saves: the running game is not taken back: %s\n", problem.c_str());
+      desktop.SetModule(Interface::CDesktop::kStrategicMap, true);
+    }
+  }
   ShowSaveNotice(kLoadFailedText, error);
 }
 

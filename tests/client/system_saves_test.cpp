@@ -9,10 +9,12 @@
 #include "client/interface/options.h"
 #include "client/interface/save_load.h"
 #include "client/system.h"
+#include "code_shared/base/memory_stream_out.h"
 #include "code_shared/base/text_util.h"
 #include "code_shared/physics/main.h"
 #include "presentation/system.h"
 #include "rules/campaign/finances.h"
+#include "rules/campaign/level_info.h"
 #include "rules/campaign/savegames.h"
 #include "rules/campaign/system.h"
 #include "rules/campaign/world.h"
@@ -26,6 +28,14 @@ using Client::Interface::CDesktop;
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The record naming the level a save was made in, as it follows the world.
+std::string LevelRecord(const std::string& levelFile) {
+  CBaseMemoryStreamOut out;
+  Logic::KS::CLevelInfo info("", levelFile, nullptr);
+  EXPECT_TRUE(info.Save(out));
+  return std::string(reinterpret_cast<const char*>(out.GetBuffer()), out.GetPosition());
 }
 
 // A campaign under way on the strategic map, with one mercenary.
@@ -132,6 +142,11 @@ TEST_F(SavesTest, a_damaged_save_is_refused_with_a_notice_and_the_world_and_the_
       // Not read whole: a file this large is no save of this game.
       {"a file larger than any save", good + std::string(Logic::KS::CSavegames::kMaxFileBytes, 'x'),
        "holds more than 16777216 bytes"},
+      // The world whole, then a fight (the last byte says whether one
+      // follows) in a level that is not there: refused only once the world
+      // has been taken in, and the running one comes back.
+      {"a fight in a level that is not there", good.substr(0, good.size() - 1) + '\x01' + LevelRecord("Nowhere.lvl"),
+       "Nowhere.lvl"},
   };
   World()->SetTime(Logic::KS::CGameTime(World()->GetTime().GetSeconds() + 999));
   const auto running = Figures();

@@ -28,16 +28,6 @@ namespace {
 using Game::KS::CFogOfWar;
 using namespace preview_reference;
 
-// A render target's first level as 0xAARRGGBB values, row 0 first.
-std::vector<uint32_t> ReadTargetTexture(const CDspTexture& texture) {
-  auto* registry = static_cast<CDspTexturesDX9*>(CDspTextures::Instance);
-  IDirect3DSurface9* surface = registry->GetSurface(texture.GetHandle(), 0, 0);
-  if (surface == nullptr) return {};
-  std::vector<uint32_t> pixels = ReadSurfacePixels(dsp_test::GlDevice(), surface);
-  surface->Release();
-  return pixels;
-}
-
 // What one frame of the fog does to the target's alpha, by the reference
 // functions: the whole target fades back by the blended class's colour,
 // then each circle's coverage (alpha times the constant) is taken off once
@@ -109,7 +99,7 @@ TEST_F(WorldOverlaysGl, TheFogFollowsTheReferenceAndClosesAgainWithinSixtyFrames
   // The target keeps 8 bits between frames, so the reference drifts by up
   // to a step a frame.
   const auto compare = [&](int tolerance) {
-    const std::vector<uint32_t> pixels = ReadTargetTexture(*fog.GetTarget());
+    const std::vector<uint32_t> pixels = dsp_test::ReadTargetTexture(*fog.GetTarget());
     EXPECT_EQ(pixels.size(), static_cast<size_t>(kSize) * kSize);
     int compared = 0;
     int wrong = 0;
@@ -143,7 +133,7 @@ TEST_F(WorldOverlaysGl, TheFogFollowsTheReferenceAndClosesAgainWithinSixtyFrames
   for (bool fogged = false; !fogged && frames < 80; ++frames) {
     fog.Render({});
     fogged = true;
-    for (uint32_t pixel : ReadTargetTexture(*fog.GetTarget())) fogged = fogged && (pixel >> 24) == 255u;
+    for (uint32_t pixel : dsp_test::ReadTargetTexture(*fog.GetTarget())) fogged = fogged && (pixel >> 24) == 255u;
   }
   EXPECT_GE(frames, 55);
   EXPECT_LE(frames, 66);
@@ -156,7 +146,7 @@ TEST_F(WorldOverlaysGl, ASettledFogTakesUpAMovedSquadInTheNextFrame) {
   constexpr uint32_t kSize = 64;
   CFogOfWar fog(kSize, kSize);
   const auto alphaAt = [&](float x, float y) {
-    const std::vector<uint32_t> pixels = ReadTargetTexture(*fog.GetTarget());
+    const std::vector<uint32_t> pixels = dsp_test::ReadTargetTexture(*fog.GetTarget());
     const uint32_t column = static_cast<uint32_t>(x / CFogOfWar::kMapSize * kSize);
     const uint32_t row = static_cast<uint32_t>(y / CFogOfWar::kMapSize * kSize);
     return pixels.size() == kSize * kSize ? pixels[row * kSize + column] >> 24 : 1000u;
@@ -179,7 +169,7 @@ TEST_F(WorldOverlaysGl, TheFogOfTwoSquadsAndALocation) {
   const std::vector<CFogOfWar::CRevealPoint> points = {
       {900.0f, 1300.0f, 380.0f}, {1700.0f, 1500.0f, 260.0f}, {2200.0f, 700.0f, 500.0f}};
   for (int frame = 0; frame < 40; ++frame) fog.Render(points);
-  std::vector<uint32_t> grey = ReadTargetTexture(*fog.GetTarget());
+  std::vector<uint32_t> grey = dsp_test::ReadTargetTexture(*fog.GetTarget());
   ASSERT_EQ(grey.size(), 128u * 128u);
   // The alpha as a grey picture: white where the fog is full.
   for (uint32_t& pixel : grey) {

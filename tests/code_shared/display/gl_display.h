@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "code_shared/display/dx9/main_dx9.h"
+#include "code_shared/display/dx9/texture_registry_dx9.h"
+#include "code_shared/display/texture.h"
 #include "code_shared/display/view.h"
+#include "platform/d3d9/back_buffer_readback.h"
 #include "platform/d3d9/gl/gl_direct3d.h"
 
 namespace dsp_test {
@@ -32,6 +36,17 @@ inline CDspView* OpenGlDisplay(uint32_t width, uint32_t height) {
 }
 
 inline IDirect3DDevice9* GlDevice() { return static_cast<CDspMainDX9*>(CDspMain::Instance)->GetDeviceObject(); }
+
+// A render-target texture's first level as 0xAARRGGBB values, row 0 first
+// (16-bit targets widened); empty when it cannot be read.
+inline std::vector<uint32_t> ReadTargetTexture(const CDspTexture& texture) {
+  auto* registry = static_cast<CDspTexturesDX9*>(CDspTextures::Instance);
+  IDirect3DSurface9* surface = registry->GetSurface(texture.GetHandle(), 0, 0);
+  if (surface == nullptr) return {};
+  std::vector<uint32_t> pixels = ReadSurfacePixels(GlDevice(), surface);
+  surface->Release();
+  return pixels;
+}
 
 inline void CloseGlDisplay(CDspView* view) {
   delete view;

@@ -49,17 +49,6 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 Rgb FromBytes(uint8_t r, uint8_t g, uint8_t b) { return {r / 255.0f, g / 255.0f, b / 255.0f}; }
 
-// A render-target texture's first level as 0xAARRGGBB values, row 0 first
-// (16-bit targets widened).
-std::vector<uint32_t> ReadTarget(const CDspTexture& texture) {
-  auto* registry = static_cast<CDspTexturesDX9*>(CDspTextures::Instance);
-  IDirect3DSurface9* surface = registry->GetSurface(texture.GetHandle(), 0, 0);
-  if (surface == nullptr) return {};
-  std::vector<uint32_t> pixels = ReadSurfacePixels(dsp_test::GlDevice(), surface);
-  surface->Release();
-  return pixels;
-}
-
 Rgb PixelRgb(uint32_t v) { return FromBytes(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)); }
 
 void ExpectNear(const Rgb& actual, const Rgb& expected, float tolerance, const char* what) {
@@ -208,8 +197,8 @@ TEST_F(TerrainBakeGl, TwoGroundMaterialsAndARoadBakeAndDrawLikeTheReferences) {
     const auto& instances = main.GetWorld()->GetInstances();
     rectA = pool->GetRect(instances[0]->handle, false, false);
     rectB = pool->GetRect(instances[1]->handle, false, false);
-    colourPage = ReadTarget(*pool->GetPage(0)->GetColourTarget());
-    normalPage = ReadTarget(*pool->GetPage(0)->GetNormalTarget());
+    colourPage = dsp_test::ReadTargetTexture(*pool->GetPage(0)->GetColourTarget());
+    normalPage = dsp_test::ReadTargetTexture(*pool->GetPage(0)->GetNormalTarget());
 
     grassPixel = GrassPixel();
 
@@ -366,8 +355,8 @@ TEST_F(TerrainBakeGl, TheDemoGroundBakesLikeTheGoldenAtlas) {
     m_view->UpdateFrustum();
     main.Update(m_view->GetFrustum(), 255);
     ASSERT_EQ(main.GetBaked().size(), 9u);
-    colourPage = ReadTarget(*main.GetPagePool().GetPage(0)->GetColourTarget());
-    normalPage = ReadTarget(*main.GetPagePool().GetPage(0)->GetNormalTarget());
+    colourPage = dsp_test::ReadTargetTexture(*main.GetPagePool().GetPage(0)->GetColourTarget());
+    normalPage = dsp_test::ReadTargetTexture(*main.GetPagePool().GetPage(0)->GetNormalTarget());
   }
   ASSERT_EQ(colourPage.size(), 1024u * 1024u);
   ASSERT_EQ(normalPage.size(), 1024u * 1024u);

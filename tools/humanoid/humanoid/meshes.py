@@ -72,10 +72,11 @@ def tube(mesh, a, b, ra, rb, joint, sides=8, caps=True, squash=1.0):
                 ring.append(mesh.vertex(add(end, mul(d, r)), n, (0.5 + 0.5 * math.cos(ang), 0.5 + 0.5 * math.sin(ang)), joint))
             for i in range(sides):
                 j = (i + 1) % sides
+                # Counter-clockwise seen from outside, as the sides.
                 if sign > 0:
-                    mesh.indices += [centre, ring[i], ring[j]]
-                else:
                     mesh.indices += [centre, ring[j], ring[i]]
+                else:
+                    mesh.indices += [centre, ring[i], ring[j]]
 
 
 def ellipsoid(mesh, centre, radii, joint, rings=6, sides=10, lower=0.0):
@@ -94,7 +95,9 @@ def ellipsoid(mesh, centre, radii, joint, rings=6, sides=10, lower=0.0):
         rows.append(row)
     for r in range(rings):
         for i in range(sides):
-            mesh.quad(rows[r][i], rows[r][i + 1], rows[r + 1][i + 1], rows[r + 1][i])
+            # Counter-clockwise seen from outside: around the ring from +x
+            # towards +z, then up to the next ring.
+            mesh.quad(rows[r][i], rows[r + 1][i], rows[r + 1][i + 1], rows[r][i + 1])
 
 
 def keep_uvs(mesh, first, low, high):

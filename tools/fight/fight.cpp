@@ -34,7 +34,6 @@
 #include "rules/campaign/world_character.h"
 #include "rules/campaign/world_object_location.h"
 #include "rules/campaign/world_object_npc_squad.h"
-#include "rules/tactical/attack_actions.h"
 #include "rules/tactical/combat_hit_record.h"
 #include "rules/tactical/npc_groups.h"
 #include "rules/tactical/player_control_local.h"
@@ -98,7 +97,9 @@ class CHealthWatch : public CPlayerListener {
   void OnWeaponJam() override {}
   void OnReload() override {}
   void OnMelee(int32_t) override {}
-  void OnFire(int32_t) override {}
+  void OnFire(int32_t mode) override {
+    if (mode != 0 && bursts != nullptr) ++*bursts;
+  }
   void OnThrow(bool) override {}
   void OnCallHelp() override {}
   void OnFallDead() override {
@@ -130,6 +131,7 @@ class CHealthWatch : public CPlayerListener {
   bool healed = false;
   int32_t* climbs = nullptr;
   int32_t* falls = nullptr;
+  int32_t* bursts = nullptr;
 };
 
 namespace {
@@ -219,6 +221,10 @@ class CFightLog : public CCombatListener {
     const int32_t on = hit != nullptr ? hit->GetWorldCharacter().GetId() : -1;
     Add("%d brought down by %d%s", on, by, record.critical ? " (critical)" : "");
     ++downedHits;
+    if (shooter != nullptr && hit != nullptr && shooter != hit) {
+      const int32_t side = shooter->GetWorldCharacter().GetSide();
+      if (GetSideRelation(side, hit->GetWorldCharacter().GetSide()) == 0) ++stats.teamDowned[side == 0 ? 0 : 1];
+    }
   }
   void OnPlayerRemoved(int32_t id) override { Add("%d removed", id); }
   void OnCombatStarted() override { Add("combat started"); }
@@ -243,12 +249,16 @@ class CFightLog : public CCombatListener {
   const int32_t& m_tick;
 };
 
-// Counts the hits a side deals to itself.
+// Counts the hits a side deals to itself, and notes who was hit in the
+// frame.
 class CTeamHits : public CCombatHitObserver {
  public:
   explicit CTeamHits(int32_t (&count)[2]) : m_count(count) {}
   void SetCombat(CCombat* combat) { m_combat = combat; }
+  void NewFrame() { m_struck.clear(); }
+  bool WasStruck(int32_t id) const { return m_struck.count(id) != 0; }
   void OnCharacterHit(const CPlayer& victim, int32_t attackerId, uint32_t /*damage*/, int32_t source) override {
+    m_struck.insert(victim.GetWorldCharacter().GetId());
     if (source != 0 || attackerId < 0 || m_combat == nullptr) return;
     const CPlayer* attacker = m_combat->GetPlayerById(attackerId);
     if (attacker == nullptr || attacker == &victim) return;
@@ -259,6 +269,7 @@ class CTeamHits : public CCombatHitObserver {
  private:
   int32_t (&m_count)[2];
   CCombat* m_combat = nullptr;
+  std::set<int32_t> m_struck;
 };
 
 // Everything one running fight holds, in the order it must be torn down:
@@ -287,9 +298,6 @@ class CFightState final : public Game::CLevelFrame {
   // Listens to every body.
   void WatchCharacters();
   bool Check(std::string& error);
-  // Whether a running attack holds damage it has not yet told this
-  // character of.
-  bool IsOwedDamage(int32_t id) const;
   // One frame of the level: RunLevelFrame over the parts below.
   void StepFrame();
   void FrameLogic(float scaledStep, int32_t frame) override;
@@ -533,6 +541,7 @@ void CFightState::WatchCharacters() {
     if (!watch) watch = std::make_unique<CHealthWatch>();
     watch->climbs = &log.stats.ladderClimbs;
     watch->falls = &log.stats.falls;
+    watch->bursts = &log.stats.bursts[player->GetWorldCharacter().GetSide() == 0 ? 0 : 1];
     body->AddListener(watch.get());
     lastHealth[id] = RoundedHealth(player->GetWorldCharacter());
     counterBase.emplace(id, ReportedCounters(player->GetWorldCharacter()));
@@ -543,6 +552,7 @@ void CFightState::StepFrame() { Game::RunLevelFrame(*this, CFight::kStep, tick);
 
 void CFightState::FrameLogic(float scaledStep, int32_t /*frame*/) {
   for (auto& [id, watch] : watches) watch->NewFrame();
+  teamHits.NewFrame();
   script.Run(*instance, tick, [this](const std::string& line) { log.Add("%s", line.c_str()); });
   instance->Update(scaledStep);
 }
@@ -682,19 +692,6 @@ bool CFightState::SaveAndReload(std::string& error) {
   return true;
 }
 
-bool CFightState::IsOwedDamage(int32_t id) const {
-  for (const auto& [shooterId, player] : Combat().GetPlayers()) {
-    const auto* shooter = dynamic_cast<const CTacticalPlayer*>(player.get());
-    const auto* attack =
-        shooter != nullptr ? dynamic_cast<const CPlayerActionAttack*>(shooter->GetCurrentAction()) : nullptr;
-    if (attack == nullptr) continue;
-    for (const CPendingDamage& record : attack->GetPendingDamage()) {
-      if (record.characterId == id && record.damage != 0.0f) return true;
-    }
-  }
-  return false;
-}
-
 bool CFightState::Check(std::string& error) {
   const auto fail = [&](const std::string& what) {
     error = Format("tick %d: ", tick) + what;
@@ -721,9 +718,10 @@ bool CFightState::Check(std::string& error) {
     const int32_t health = RoundedHealth(campaign);
     const CHealthWatch& watch = *watches[id];
     int32_t& last = lastHealth[id];
-    // A burst tells its victims of their damage once, after its last shot:
-    // until then the loss is the running attack's to report.
-    if (health < last && !watch.damaged && !IsOwedDamage(id)) {
+    // Every hit tells its damage at once but a shot's: a burst tells its
+    // victims once, after its last shot (or when a shot has brought them
+    // down). A loss in a frame that struck the character untold is a shot's.
+    if (health < last && !watch.damaged && !teamHits.WasStruck(id)) {
       return fail(Format("character %d lost health without damage", id));
     }
     if (health > last && !watch.healed) return fail(Format("character %d gained health without healing", id));
@@ -817,6 +815,8 @@ void CFightStats::Add(const CFightStats& other) {
     shotsFired[side] += other.shotsFired[side];
     shotsHit[side] += other.shotsHit[side];
     teamHits[side] += other.teamHits[side];
+    teamDowned[side] += other.teamDowned[side];
+    bursts[side] += other.bursts[side];
     grenadesThrown[side] += other.grenadesThrown[side];
     grenadesNamed[side] += other.grenadesNamed[side];
     downed[side] += other.downed[side];

@@ -71,6 +71,10 @@ struct CFightStats {
   // Hits by weapons, blows and blasts on a character of the hitter's own
   // side (the hitter itself left out), by the hitter's side.
   int32_t teamHits[2] = {};
+  // Characters brought down by a shot of their own side, by that side.
+  int32_t teamDowned[2] = {};
+  // Pulls of the trigger that fired a burst or an automatic run, by side.
+  int32_t bursts[2] = {};
   int32_t grenadesThrown[2] = {};
   // Grenades that went off, by kind: 1 smoke, 2 stun, 3 fragmentation,
   // 4 tear gas.

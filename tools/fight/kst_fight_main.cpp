@@ -44,9 +44,10 @@ bool ReadNumber(const char* text, long long low, long long high, long long& valu
 void PrintStats(const Kit::Fight::CFightStats& stats) {
   const char* sides[2] = {"squad", "enemy"};
   for (int side = 0; side < 2; ++side) {
-    std::printf("%s: %d shots fired, %d hit; %d team-mate hits; %d grenades thrown; %d down\n", sides[side],
-                stats.shotsFired[side], stats.shotsHit[side], stats.teamHits[side], stats.grenadesThrown[side],
-                stats.downed[side]);
+    std::printf(
+        "%s: %d shots fired, %d hit; %d bursts; %d team-mate hits, %d brought down; %d grenades thrown; %d down\n",
+        sides[side], stats.shotsFired[side], stats.shotsHit[side], stats.bursts[side], stats.teamHits[side],
+        stats.teamDowned[side], stats.grenadesThrown[side], stats.downed[side]);
   }
   std::printf("grenades gone off: smoke %d, stun %d, fragmentation %d, tear gas %d\n", stats.grenadesExploded[1],
               stats.grenadesExploded[2], stats.grenadesExploded[3], stats.grenadesExploded[4]);

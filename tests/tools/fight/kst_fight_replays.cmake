@@ -36,7 +36,7 @@ if(NOT saved STREQUAL savedAgain)
 endif()
 # What the fight came to, and what is wrong with arguments.
 execute_process(COMMAND ${fight} ${OUT} --seed 5 --quiet --stats RESULT_VARIABLE status OUTPUT_VARIABLE stats)
-foreach(line "squad: [0-9]+ shots fired, [0-9]+ hit; [0-9]+ team-mate hits; [0-9]+ grenades thrown"
+foreach(line "squad: [0-9]+ shots fired, [0-9]+ hit; [0-9]+ bursts; [0-9]+ team-mate hits, [0-9]+ brought down; [0-9]+ grenades thrown"
              "enemy: [0-9]+ shots fired" "grenades gone off: smoke [0-9]+, stun [0-9]+, fragmentation [0-9]+"
              "doors opened [0-9]+, closed [0-9]+; ladder climbs [0-9]+; melee strikes [0-9]+"
              "longest idle with an enemy known: [0-9.]+ s")

@@ -34,6 +34,10 @@ void BaseSetRandomSource(CBaseRandomSource* source) {
   random_source_cpp::g_installed.store(source, std::memory_order_release);
 }
 
+CBaseRandomSource* BaseInstalledRandomSource() {
+  return random_source_cpp::g_installed.load(std::memory_order_acquire);
+}
+
 void BaseSrand(uint32_t seed) { random_source_cpp::Current().Srand(seed); }
 int32_t BaseRand() { return random_source_cpp::Current().Rand(); }
 uint32_t BaseClock() { return random_source_cpp::Current().Clock(); }

@@ -23,6 +23,8 @@ class CBaseRandomSource {
 // Installs `source` for all threads (null restores the default). The caller
 // keeps it alive while installed. Not meant to change while other threads draw.
 void BaseSetRandomSource(CBaseRandomSource* source);
+// The source installed now; null while the default serves.
+CBaseRandomSource* BaseInstalledRandomSource();
 
 // Through the installed source.
 void BaseSrand(uint32_t seed);

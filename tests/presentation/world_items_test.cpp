@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
+#include "code_shared/base/random_source.h"
 #include "code_shared/math/frustum.h"
 #include "engine/visual/effect.h"
 #include "engine/visual/template_manager.h"
@@ -49,6 +51,47 @@ TEST(WorldMarker, EachKindHasItsTemplateAndAnEndedEffectSwitchesTheMarkerOff) {
   const CMatTransform moved(kMatIdentityMatrix33, CMatVector3(4, 5, 6));
   ordered.SetTransform(moved);
   EXPECT_FLOAT_EQ(ordered.GetTransform().position.x, 4.0f);
+}
+
+// The sequence a fight's shots draw from, fixed by a seed.
+class SeededDraws : public CBaseRandomSource {
+ public:
+  explicit SeededDraws(uint32_t seed) : m_state(seed) { BaseSetRandomSource(this); }
+  ~SeededDraws() override { BaseSetRandomSource(nullptr); }
+  void Srand(uint32_t seed) override { m_state = seed; }
+  int32_t Rand() override {
+    m_state = m_state * 1103515245u + 12345u;
+    return static_cast<int32_t>((m_state >> 16) & 0x7FFFu);
+  }
+  uint32_t Clock() override { return 0; }
+
+ private:
+  uint32_t m_state;
+};
+
+TEST(WorldMarker, MakingShowingAndRunningMarkersTakesNothingFromTheFightsDraws) {
+  Visual::CTemplateManager templates(false);
+  presentation_test::ReadEffectTemplates(templates, {2880, 2937, 5805, 6062});
+  std::vector<int32_t> expected;
+  {
+    SeededDraws fight(11);
+    for (int i = 0; i < 3; ++i) expected.push_back(BaseRand());
+  }
+  SeededDraws fight(11);
+  const CMatTransform at(kMatIdentityMatrix33, CMatVector3(1, 2, 3));
+  for (int32_t kind : {CWorldMarker::kSelection, CWorldMarker::kPlannedDestination, CWorldMarker::kOrderedDestination,
+                       CWorldMarker::kTutorialPoint}) {
+    CWorldMarker marker(templates, kind, at);
+    ASSERT_NE(marker.GetEffect(), nullptr) << kind;
+    marker.Restart();
+    marker.SetActive(true, false);
+    marker.Update(0.1f, 0.1f);
+    // The fight's source is the one installed again.
+    EXPECT_EQ(BaseInstalledRandomSource(), &fight) << kind;
+  }
+  std::vector<int32_t> drawn;
+  for (int i = 0; i < 3; ++i) drawn.push_back(BaseRand());
+  EXPECT_EQ(drawn, expected);
 }
 
 TEST(CombatEffectsTable, ItHoldsTheKindsModelsAndEffectsAndTheThreeGroundMarks) {

@@ -19,6 +19,7 @@
 
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
+#include "tests/harness/picture.h"
 #include "tests/presentation/window/old_mine_entry.h"
 #include "presentation/target_kind.h"
 
@@ -68,6 +69,22 @@ int32_t RaiderNear(const harness::StateReport& state, float x, float z) {
   return best;
 }
 
+// Pixels in the square of half side `half` about `at` that the selection
+// marker's green rules: green well above both red and blue.
+int32_t MarkerPixels(const harness::Picture& picture, const harness::Pixel& at, int32_t half) {
+  int32_t count = 0;
+  for (int32_t y = std::max(0, at.y - half); y < std::min(picture.height, at.y + half); ++y) {
+    for (int32_t x = std::max(0, at.x - half); x < std::min(picture.width, at.x + half); ++x) {
+      const uint32_t c = picture.At(x, y);
+      const int32_t red = static_cast<int32_t>((c >> 16) & 0xFF);
+      const int32_t green = static_cast<int32_t>((c >> 8) & 0xFF);
+      const int32_t blue = static_cast<int32_t>(c & 0xFF);
+      if (green > red + 60 && green > blue + 60) ++count;
+    }
+  }
+  return count;
+}
+
 // Alt held while the mouse moves sideways turns the camera.
 ::testing::AssertionResult TurnCamera(harness::Game& game) {
   if (auto moved = game.MoveMouse(300, 400); !moved) return moved;
@@ -101,9 +118,28 @@ TEST(ControlWindow, KeysBoxesAndClicksCommandTheSquad) {
   EXPECT_EQ(harness::SelectedCharacters(game.State()), (std::set<int32_t>{first, second}));
   EXPECT_EQ(game.State().Number("selected"), 2);
 
-  // Back to the first alone; a box dragged around both takes both again.
-  ASSERT_TRUE(game.PressKey(XK_1));
-  ASSERT_EQ(harness::SelectedCharacters(game.State()), (std::set<int32_t>{first}));
+  // The second alone, the pointer off the ground: the ground at her feet
+  // shows the selection's green disc. Back to the first alone, and it is
+  // gone.
+  {
+    const std::optional<harness::Pixel> feet = harness::Project(game.State(), entered.at(second));
+    ASSERT_TRUE(feet.has_value()) << game.State().Text();
+    const int32_t half = 30;
+    ASSERT_TRUE(game.MoveMouse(130, 400));
+    ASSERT_TRUE(game.PressKey(XK_2));
+    ASSERT_EQ(harness::SelectedCharacters(game.State()), (std::set<int32_t>{second}));
+    harness::Picture screen;
+    ASSERT_TRUE(game.TakePicture(screen));
+    EXPECT_GT(cw::MarkerPixels(screen, *feet, half), 400);
+    EXPECT_TRUE(harness::MatchesGolden(screen.Crop(feet->x - half, feet->y - half, 2 * half, 2 * half),
+                                       harness::GoldenFolder() + "/control_selection_marker.png", {12, 40},
+                                       game.RunFolder()));
+    ASSERT_TRUE(game.PressKey(XK_1));
+    ASSERT_EQ(harness::SelectedCharacters(game.State()), (std::set<int32_t>{first}));
+    ASSERT_TRUE(game.TakePicture(screen));
+    EXPECT_EQ(cw::MarkerPixels(screen, *feet, half), 0);
+  }
+  // A box dragged around both takes both again.
   const std::optional<harness::Pixel> a = harness::ScreenPoint(game.State(), "character", first);
   const std::optional<harness::Pixel> b = harness::ScreenPoint(game.State(), "character", second);
   ASSERT_TRUE(a && b) << game.State().Text();

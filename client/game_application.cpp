@@ -446,7 +446,11 @@ bool CGameApplication::RunLoopIteration() {
     frameRun = true;
     CDspMain::SetFrameUndrawn(!draw);
     if (CCntrlMain* input = CCntrlMain::GetInstance()) input->Update();
-    if (CSndMain::Instance != nullptr) CSndMain::Instance->Update();
+    if (CSndMain::Instance != nullptr) {
+      // The sound of the step just run, before its ends are delivered.
+      if (m_exactTimeStep > 0.0f) CSndMain::Instance->MixFor(timeStep);
+      CSndMain::Instance->Update();
+    }
     if (!Update(timeStep)) m_quitRequested = true;
     if (!draw) CDspMain::SetWindowDrawsDiscarded(true);
     DrawFrame();
@@ -616,7 +620,11 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
     }
   }
   gap::StartMaterialFamily();
-  CSndMain::Create(app->m_noSound ? CSndMain::kKindSilent : CSndMain::kKindFmodEx, window);
+  // Under the fixed step the game mixes its sound itself, a step's worth
+  // each frame: what a voice or a clip does next then depends on the frames
+  // run alone, not on how fast the machine draws them.
+  CSndMain::Create(app->m_noSound ? CSndMain::kKindSilent : CSndMain::kKindFmodEx, window,
+                   Client::TestSwitches().fixedStep);
   // The skinning and pose routines for this processor.
   const CBaseSystemInfo* machine = CBaseSystemInfo::Instance();
   app->m_skinningSet = machine != nullptr ? ChoosePoseRoutineSet(machine->m_featuresA) : 0;

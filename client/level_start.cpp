@@ -31,11 +31,12 @@ bool IsStanding(const Logic::KS::CPlayer& player) {
 }
 
 // What a player sees of the fight: each character's side, place on the
-// ground, whether it stands and how alert it is; per side the characters in the level, those
-// standing and the shots they fired; each member of the squad's place and
-// health; each character's health, shots fired and shots that hit; each
-// door's state; each grenade on its way, where it is and who threw it; how
-// many explosions went off since the level began.
+// ground, whether it stands and how alert it is; per side the characters in
+// the level, those standing and the shots they fired; each member of the
+// squad's place and health; each character's health, shots fired and shots
+// that hit, and its stance; each door's state; each grenade on its way,
+// where it is and who threw it; how many explosions went off since the level
+// began.
 void ReportFight(const Logic::KS::CCombat& combat, size_t explosions, CBaseStateReport::CLines& lines) {
   int32_t present[kSideCount] = {};
   int32_t standing[kSideCount] = {};
@@ -52,6 +53,9 @@ void ReportFight(const Logic::KS::CCombat& combat, size_t explosions, CBaseState
     const CMatVector3 at = player->GetPosition();
     lines.Add("character", id, side, at.x, at.z, IsStanding(*player) ? 1 : 0, player->GetAlertState());
     lines.Add("fighter", id, character.GetHealth(), fired, statistics.GetCounter(kCounterShotsHit));
+    // 0 prone, 1 ducked, 2 standing, 3 aiming.
+    if (const auto* tactical = dynamic_cast<const Logic::KS::CTacticalPlayer*>(player.get()))
+      lines.Add("fighter_stance", id, tactical->GetStance());
     if (side == 0) lines.Add("squad_member", id, at.x, at.y, at.z, character.GetHealth());
   }
   for (int32_t side = 0; side < kSideCount; ++side) {

@@ -30,6 +30,7 @@
 #include "client/interface/wide_format.h"
 #include "code_shared/base/checksum32.h"
 #include "code_shared/base/text_util.h"
+#include "code_shared/display/main.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/ui/element_style.h"
 #include "code_shared/ui/templates.h"
@@ -468,8 +469,17 @@ void CCombatHUD::ReleaseWorld() {
 void CCombatHUD::PreRender(float timeStep) {
   m_miniMap->RenderToTexture();
   CLivePortraitBodies* bodies = PortraitBodies(m_desktop);
+  // The faces move on in every frame, but a frame that leaves the window
+  // undrawn leaves their pictures too: the next drawn frame draws them anew.
+  const bool drawn = !CDspMain::AreWindowDrawsDiscarded();
   for (int32_t i = 0; i < kRows; ++i) {
-    if (m_quickbars[static_cast<size_t>(i)]->IsVisible()) m_portraits[static_cast<size_t>(i)]->Render(bodies, timeStep);
+    if (!m_quickbars[static_cast<size_t>(i)]->IsVisible()) continue;
+    CLivePortrait& portrait = *m_portraits[static_cast<size_t>(i)];
+    if (drawn) {
+      portrait.Render(bodies, timeStep);
+    } else {
+      portrait.Advance(bodies, timeStep);
+    }
   }
 }
 

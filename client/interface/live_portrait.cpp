@@ -235,10 +235,15 @@ void CLivePortrait::Animate(const CLivePortraitBodies& bodies, float timeStep) {
   if (m_playing && m_clipTime > m_clip.length) m_playing = false;
 }
 
-void CLivePortrait::Render(CLivePortraitBodies* bodies, float timeStep) {
+bool CLivePortrait::Advance(CLivePortraitBodies* bodies, float timeStep) {
   // Without a head there is nothing to animate: the picture stays empty.
   const bool head = bodies != nullptr && m_character != nullptr && bodies->HasHead(*m_character);
   if (head) Animate(*bodies, timeStep);
+  return head;
+}
+
+void CLivePortrait::Render(CLivePortraitBodies* bodies, float timeStep) {
+  const bool head = Advance(bodies, timeStep);
   if (m_view == nullptr) return;
   const CCamera camera = GetCamera(m_preset, m_gender);
   CMatTransform transform;

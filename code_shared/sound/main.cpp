@@ -24,7 +24,7 @@ void ReportSoundOff(bool noDevice) {
 
 }  // namespace SndMain
 
-void CSndMain::Create(int32_t kind, void* window) {
+void CSndMain::Create(int32_t kind, void* window, bool mixedByCaller) {
   if (Instance != nullptr) return;
   switch (kind) {
     case kKindDirectSound: {
@@ -39,7 +39,8 @@ void CSndMain::Create(int32_t kind, void* window) {
       break;
     }
     case kKindFmodEx: {
-      auto* audible = new (std::nothrow) CSndMainFMODEx();
+      auto* audible =
+          new (std::nothrow) CSndMainFMODEx(mixedByCaller ? FMOD_OUTPUTTYPE_NOSOUND_NRT : CSndMainFMODEx::OutputType);
       if (audible != nullptr && audible->IsInitialised()) {
         Instance = audible;
         break;

@@ -28,8 +28,10 @@ class CSndMain {
 
   // Makes the instance once (a second call keeps the first). Kinds 0 and 1 give way
   // to the silent back end when its output cannot start; an unknown kind
-  // leaves Instance null.
-  static void Create(int32_t kind, void* window);
+  // leaves Instance null. mixedByCaller: the mixer plays nothing and advances
+  // only in MixFor, so what sounds when follows the caller's clock, not the
+  // wall clock (kind 1; the others play as ever).
+  static void Create(int32_t kind, void* window, bool mixedByCaller = false);
   static void Destroy(CSndMain* instance);
   // Destroys Instance.
   static void Destroy() { Destroy(Instance); }
@@ -39,6 +41,10 @@ class CSndMain {
   CSndMain& operator=(const CSndMain&) = delete;
 
   virtual void Update() = 0;
+  // Mixes this many seconds of sound now, when the instance was made mixed
+  // by its caller; nothing otherwise. Fractions of an output sample carry
+  // over to the next call.
+  virtual void MixFor(float /*seconds*/) {}
   // Mixer clock in output samples.
   virtual uint64_t GetClock() { return 0; }
   virtual float GetSampleRate() { return 48000.0f; }

@@ -1,5 +1,6 @@
 #include "code_shared/sound/main_fmodex.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -29,12 +30,12 @@ FMOD_VECTOR ToVector(const CMatVector3& v) { return FMOD_VECTOR{v.x, v.y, v.z}; 
 
 }  // namespace main_fmodex
 
-CSndMainFMODEx::CSndMainFMODEx() {
+CSndMainFMODEx::CSndMainFMODEx(FMOD_OUTPUTTYPE output) : m_mixedByCaller(output == FMOD_OUTPUTTYPE_NOSOUND_NRT) {
   if (FMOD_System_Create(&m_system) != FMOD_OK || m_system == nullptr) {
     m_system = nullptr;
     return;
   }
-  m_system->setOutput(OutputType);
+  m_system->setOutput(output);
   m_system->setFileSystem(FileOpen, FileClose, FileRead, FileSeek, nullptr, nullptr, -1);
   m_initResult = m_system->init(48, 0, nullptr);
   if (m_initResult != FMOD_OK) return;
@@ -78,6 +79,21 @@ CSndMainFMODEx::~CSndMainFMODEx() {
 
 void CSndMainFMODEx::Update() {
   if (m_system != nullptr) m_system->update();
+}
+
+void CSndMainFMODEx::MixFor(float seconds) {
+  if (!m_initialised || !m_mixedByCaller || !(seconds > 0.0f)) return;
+  m_mixOwed += static_cast<double>(seconds) * GetSampleRate();
+  uint64_t frames = static_cast<uint64_t>(m_mixOwed);
+  m_mixOwed -= static_cast<double>(frames);
+  // Nobody hears the mix: it only moves the channels and the clock on.
+  constexpr uint64_t kBlock = 1024;
+  m_mixScratch.resize(kBlock * FMOD::System::kOutputChannels);
+  while (frames > 0) {
+    const uint64_t block = std::min(frames, kBlock);
+    m_system->mixOutput(m_mixScratch.data(), static_cast<uint32_t>(block));
+    frames -= block;
+  }
 }
 
 uint64_t CSndMainFMODEx::GetClock() {

@@ -16,10 +16,12 @@ class CSndSoundTemplateFMODEx;
 // the silent back end.
 class CSndMainFMODEx final : public CSndMain {
  public:
-  CSndMainFMODEx();
+  explicit CSndMainFMODEx(FMOD_OUTPUTTYPE output = OutputType);
   ~CSndMainFMODEx() override;
 
   void Update() override;
+  // Only on the null output, which nothing else advances.
+  void MixFor(float seconds) override;
   uint64_t GetClock() override;
   float GetSampleRate() override;
   void PreloadSound(const std::string& fileName) override;
@@ -49,8 +51,8 @@ class CSndMainFMODEx final : public CSndMain {
   CSndSoundTemplateFMODEx* FindTemplate(const std::string& name) const;
   size_t GetTemplateCount() const { return m_templates.size(); }
 
-  // Output the next mixer made by the constructor opens: SDL audio normally;
-  // tests and benchmarks choose the null output and render by hand.
+  // Output the next mixer made by the default constructor opens: SDL audio
+  // normally; tests and benchmarks choose the null output and render by hand.
   static FMOD_OUTPUTTYPE OutputType;
 
   // File hooks of the mixer (public for tests of their contract).
@@ -69,4 +71,8 @@ class CSndMainFMODEx final : public CSndMain {
   CSndSoundGroupFMODEx* m_groups[CSndSoundGroup::kCount] = {};
   bool m_initialised = false;
   FMOD_RESULT m_initResult = FMOD_ERR_INITIALIZATION;
+  bool m_mixedByCaller = false;
+  // Output samples owed to MixFor's calls, below one.
+  double m_mixOwed = 0.0;
+  std::vector<float> m_mixScratch;
 };

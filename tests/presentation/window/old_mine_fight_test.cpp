@@ -4,17 +4,20 @@
 // own accord, bring both down and stand unhurt; still on guard where they
 // stop north of the east post's raider, they bring it down too; one opens
 // the door and both look in through the doorway until the raiders inside
-// are down as well, and the level is won.
+// are down as well, and the level is won. A stretch of the fight comes out
+// the same whether the harness draws its frames or not.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
 #include "tests/harness/old_mine_plan.h"
 #include "tests/presentation/window/old_mine_entry.h"
+#include "tests/presentation/window/old_mine_fight.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define OLD_MINE_FIGHT_TEST_SANITIZED 1
@@ -44,6 +47,103 @@ harness::GameOptions Options() {
   // The fight's long waits leave the window undrawn.
   options.undrawnWaits = true;
   return options;
+}
+
+// Open ground before the door posts, in the west post raider's sight, and
+// the posts' west flank, from where that raider shows.
+const harness::WorldPoint kWestDoorPost{-18.0f, 0.0f, 42.0f};
+const harness::WorldPoint kInWestPostSight{-50.0f, 0.0f, 95.0f};
+const harness::WorldPoint kWestFlank{-70.0f, 0.0f, 38.0f};
+// After the attack on the west post's raider the fight runs this long
+// (the raider falls), then the stretch compared: the east post's raider
+// fires, its shot hits the member before the posts, and she cries out; the
+// stretch ends while her line still sounds.
+constexpr uint64_t kFramesBeforeTheStretch = 366;
+constexpr uint64_t kStretchFrames = 36;
+
+// What the fight has come to, as the report says it: each fighter's place,
+// stance, health, shots and hits, the doors and their leaves, and what each
+// voice has said and says now.
+std::vector<std::string> FightLines(const harness::StateReport& state) {
+  std::vector<std::string> lines;
+  for (const char* key : {"character", "fighter", "fighter_stance", "door", "door_leaf", "voice"}) {
+    for (const std::vector<std::string>* values : state.FindAll(key)) {
+      std::string line = key;
+      for (const std::string& value : *values) line += " " + value;
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+int64_t ShotsFired(const harness::StateReport& state) {
+  int64_t shots = 0;
+  for (const auto& [id, fighter] : harness::FightersOf(state)) shots += fighter.shots;
+  return shots;
+}
+
+int64_t VoiceLinesBegun(const harness::StateReport& state) {
+  int64_t begun = 0;
+  for (const std::vector<std::string>* values : state.FindAll("voice"))
+    if (values->size() == 3) begun += std::stoll((*values)[1]);
+  return begun;
+}
+
+struct FightStretch {
+  uint64_t attackFrame = 0;
+  int64_t shots = 0;
+  int64_t voiceLines = 0;
+  std::vector<std::string> end;
+};
+
+// The squad of the quick-bar test goes before the west door post and to its
+// flank, the one on the flank attacks the post's raider, and the fight runs
+// on, its waits undrawn; the stretch is then drawn frame by frame or not at
+// all.
+::testing::AssertionResult PlayTheStretch(bool drawn, FightStretch& stretch) {
+  harness::GameOptions options = old_mine_entry::Options();
+  options.name =
+      std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + (drawn ? ".drawn" : ".undrawn");
+  options.undrawnWaits = true;
+  harness::Game game(options);
+  if (auto r = old_mine_entry::EnterOldMine(game); !r) return r;
+  if (auto r = game.PressKey(XK_2); !r) return r;
+  if (auto r = old_mine_fight::OrderMove(game, kInWestPostSight); !r) return r;
+  if (auto r = game.PressKey(XK_1); !r) return r;
+  if (harness::SelectedCharacters(game.State()).size() != 1)
+    return ::testing::AssertionFailure() << "key 1 did not select one member";
+  const int32_t gunner = *harness::SelectedCharacters(game.State()).begin();
+  if (auto r = old_mine_fight::OrderMove(game, kWestFlank); !r) return r;
+  if (auto r = game.RunUntil(
+          "the gunner on the flank",
+          [&](const harness::StateReport& state) {
+            const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
+            return members.count(gunner) != 0 && harness::GroundDistance(members.at(gunner), kWestFlank) < 4.0f;
+          },
+          900);
+      !r)
+    return r;
+  const int32_t raider = harness::RaiderNear(game.State(), kWestDoorPost);
+  if (raider == -1) return ::testing::AssertionFailure() << "nobody at the west door post";
+  if (auto r = old_mine_fight::OrderAt(game, raider, ::Game::KS::TargetKind::kAttack, ::Game::KS::TargetKind::kAttack);
+      !r)
+    return r;
+  stretch.attackFrame = game.Frame();
+  const uint64_t start = game.Frame() + kFramesBeforeTheStretch;
+  const auto until = [&game](uint64_t frame) {
+    return game.RunUntil(
+        "frame " + std::to_string(frame), [frame](const harness::StateReport& state) { return state.Frame() >= frame; },
+        static_cast<uint32_t>(frame - game.Frame()));
+  };
+  if (auto r = until(start); !r) return r;
+  const int64_t shots = ShotsFired(game.State());
+  const int64_t lines = VoiceLinesBegun(game.State());
+  game.SetUndrawnWaits(!drawn);
+  if (auto r = until(start + kStretchFrames); !r) return r;
+  stretch.shots = ShotsFired(game.State()) - shots;
+  stretch.voiceLines = VoiceLinesBegun(game.State()) - lines;
+  stretch.end = FightLines(game.State());
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace old_mine_fight_test
@@ -125,4 +225,22 @@ TEST(OldMineFight, GuardsTakeThePostsAndTheBuilding) {
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}
+
+// The same fight whether the harness draws its frames or not: the game
+// steps by a fixed time and mixes its sound by the same steps, so a voice's
+// line and whatever waits for its end come at the same frames however long
+// a frame takes to draw.
+TEST(OldMineFight, TheFightIsTheSameWhetherItsFramesAreDrawnOrNot) {
+  omft::FightStretch undrawn;
+  omft::FightStretch drawn;
+  ASSERT_TRUE(omft::PlayTheStretch(false, undrawn));
+  ASSERT_TRUE(omft::PlayTheStretch(true, drawn));
+  EXPECT_EQ(drawn.attackFrame, undrawn.attackFrame);
+  // The stretch has a shot and a line in it.
+  EXPECT_GE(undrawn.shots, 1);
+  EXPECT_GE(undrawn.voiceLines, 1);
+  EXPECT_EQ(drawn.shots, undrawn.shots);
+  EXPECT_EQ(drawn.voiceLines, undrawn.voiceLines);
+  EXPECT_EQ(drawn.end, undrawn.end);
 }

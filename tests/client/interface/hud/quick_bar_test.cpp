@@ -6,6 +6,7 @@
 #include "client/interface/inventory_slots.h"
 #include "client/interface/live_portrait.h"
 #include "client/interface/quick_bar.h"
+#include "code_shared/display/main.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/item_record.h"
 #include "rules/tactical/player_action.h"
@@ -68,6 +69,26 @@ TEST_F(CombatHudTest, WhenTheWorldEndsTheRowsAndTheirPortraitsLetGoOfItsCharacte
   Frames(1);
   EXPECT_TRUE(m_hud->GetQuickbar(0)->IsVisible());
   EXPECT_TRUE(m_hud->GetPortrait(0)->HasCharacter());
+}
+
+// Frames that leave the window undrawn leave the quick bars' portraits
+// undrawn too; the next drawn frame draws each once.
+TEST_F(CombatHudTest, UndrawnFramesLeaveThePortraitsUndrawnAndTheNextDrawnFrameDrawsThem) {
+  Frames(2);
+  std::vector<int32_t> renders;
+  for (int32_t row = 0; row < 3; ++row) {
+    ASSERT_TRUE(m_hud->GetQuickbar(row)->IsVisible()) << row;
+    renders.push_back(m_hud->GetPortrait(row)->GetRenderCount());
+    ASSERT_GT(renders.back(), 0) << row;
+  }
+  CDspMain::SetWindowDrawsDiscarded(true);
+  Frames(5);
+  CDspMain::SetWindowDrawsDiscarded(false);
+  for (int32_t row = 0; row < 3; ++row)
+    EXPECT_EQ(m_hud->GetPortrait(row)->GetRenderCount(), renders[static_cast<size_t>(row)]) << row;
+  Frames(1);
+  for (int32_t row = 0; row < 3; ++row)
+    EXPECT_EQ(m_hud->GetPortrait(row)->GetRenderCount(), renders[static_cast<size_t>(row)] + 1) << row;
 }
 
 TEST_F(CombatHudTest, AHitMakesThePortraitFlashAndTheHealthBarFall) {

@@ -160,9 +160,18 @@ TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItO
 
   // Sent off with a right click on the ground beside her, she answers the
   // order aloud: her voice begins a line, and the mixer plays it.
+  // Selecting her may start a line of its own: the order is given once she
+  // is silent, as the acknowledgement does not cut into another line.
+  ASSERT_TRUE(game.PressKey(XK_1));
+  ASSERT_TRUE(game.RunUntil(
+      "her voice silent",
+      [&](const harness::StateReport& state) {
+        const auto voice = state.Voice(pwt::kFirstVoice);
+        return voice && voice->sounding == -1;
+      },
+      150));
   const std::optional<harness::ReportedVoice> before = game.State().Voice(pwt::kFirstVoice);
   ASSERT_TRUE(before.has_value()) << game.State().Text();
-  ASSERT_TRUE(game.PressKey(XK_1));
   const harness::WorldPoint stands = harness::SquadMembers(game.State()).at(member);
   const auto ground = harness::Project(game.State(), {stands.x + 20.0f, stands.y, stands.z + 20.0f});
   ASSERT_TRUE(ground.has_value());

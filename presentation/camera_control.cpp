@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "code_shared/input/main.h"
+#include "code_shared/math/scalar.h"
 #include "code_shared/math/transform.h"
 #include "engine/visual/heightfield.h"
 #include "presentation/cursor.h"
@@ -47,9 +48,8 @@ constexpr double kTurn = 6.283185307179586;
 // camera no slower to settle. At the fixed step exactly the step's part; a
 // frame whose clock stands still (a held test clock) counts as one step.
 float SmoothingFraction(float timeStep) {
-  const float steps = timeStep / kSmoothingStep;
-  if (steps == 1.0f || !(steps > 0.0f)) return kSmoothing;
-  return 1.0f - std::pow(1.0f - kSmoothing, steps);
+  if (!(timeStep > 0.0f)) return kSmoothing;
+  return SmoothingPart(kSmoothing, kSmoothingStep, timeStep);
 }
 
 bool Held(const int32_t* input, int32_t code) { return input[code] > 0; }

@@ -10,6 +10,7 @@
 #include "code_shared/display/main.h"
 #include "code_shared/display/texture.h"
 #include "code_shared/display/view.h"
+#include "code_shared/math/scalar.h"
 #include "code_shared/navigation/filter_preset.h"
 #include "code_shared/navigation/mesh.h"
 #include "code_shared/ui/display.h"
@@ -58,8 +59,12 @@ constexpr float kZoomDragRate = -0.005f;
 constexpr float kWheelRate = 0.3f;
 constexpr int32_t kTravelPreset = 6;
 constexpr int32_t kTerrainExtents = 6;
-constexpr float kZoomSmoothing = 7.0f;
-constexpr float kCentreSmoothing = 12.0f;
+// The zoom and the centre close these parts of their way to their targets
+// in each 60 Hz step; a frame of another length closes as much as the steps
+// in it would.
+constexpr float kSmoothingStep = 1.0f / 60.0f;
+constexpr float kZoomSmoothing = kSmoothingStep * 7.0f;
+constexpr float kCentreSmoothing = kSmoothingStep * 12.0f;
 // The offscreen map is cleared opaque: the interface writes colour but not
 // alpha, so a target cleared clear would be drawn over the screen as
 // nothing at all, whatever its tiles and tint.
@@ -614,9 +619,9 @@ void CStrategicMapSatellite::DrawDarkening(CUIDisplay& display) {
 }
 
 void CStrategicMapSatellite::Smooth() {
-  const float t = std::clamp(m_frameStep * sat::kZoomSmoothing, 0.0f, 1.0f);
+  const float t = SmoothingPart(sat::kZoomSmoothing, sat::kSmoothingStep, m_frameStep);
   m_zoom += t * (m_targetZoom - m_zoom);
-  const float u = std::clamp(m_frameStep * sat::kCentreSmoothing, 0.0f, 1.0f);
+  const float u = SmoothingPart(sat::kCentreSmoothing, sat::kSmoothingStep, m_frameStep);
   m_centre =
       CMatVector2(m_centre.x + u * (m_targetCentre.x - m_centre.x), m_centre.y + u * (m_targetCentre.y - m_centre.y));
   UpdateOffset();

@@ -9,3 +9,11 @@ int32_t TruncateToInt(float value) {
 }
 
 int32_t CeilToInt(float value) { return TruncateToInt(std::ceil(value)); }
+
+float SmoothingPart(float partPerStep, float stepLength, float frameTime) {
+  if (!(frameTime > 0.0f) || !(stepLength > 0.0f)) return 0.0f;
+  const float part = ClampFloat(partPerStep, 0.0f, 1.0f);
+  const float steps = frameTime / stepLength;
+  if (steps == 1.0f) return part;
+  return 1.0f - std::pow(1.0f - part, steps);
+}

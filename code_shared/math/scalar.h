@@ -25,3 +25,11 @@ int32_t TruncateToInt(float value);
 
 // ceil(value) as a signed 32-bit integer (out of range as TruncateToInt).
 int32_t CeilToInt(float value);
+
+// The part of its way to a target that a value closes in a frame of
+// `frameTime` seconds when it closes `partPerStep` of it in every step of
+// `stepLength` seconds: as much as the steps in that time would close one
+// after another, so that it settles in the same time at any frame rate. A
+// frame of exactly one step closes `partPerStep` itself; a frame of no time
+// (or of a time that is not a number) closes nothing.
+float SmoothingPart(float partPerStep, float stepLength, float frameTime);

@@ -275,6 +275,67 @@ TEST_F(MapTest, wheel_drag_and_keys_move_the_view_as_a_player_expects) {
   EXPECT_GT(satellite.GetTargetCentre().x, before.x);
 }
 
+// The same arrow press and the same notch of the wheel move the view as far
+// in the same time at 10 frames a second as at 60: sampled every tenth of a
+// second for a second and a half, the view's centre and zoom are where they
+// are at 60, and the view comes to rest at the same place, not jumping there
+// in a frame nor sliding on.
+TEST_F(MapTest, the_view_moves_as_far_in_the_same_time_at_ten_and_at_sixty_frames_a_second) {
+  BeginCampaign(kTeam);
+  CStrategicMapSatellite& satellite = Satellite();
+  // The wheel turns the view only with the pointer over it.
+  input.MoveTo(satellite.GetRect().Width() / 2, satellite.GetRect().Height() / 2 + 100);
+  Frame();
+  struct Sample {
+    float x, y, zoom;
+  };
+  const auto track = [&](int32_t key, int32_t notches, float seconds, int32_t rate) {
+    satellite.SetZoom(2.0f);
+    satellite.SetCentre({1440.0f, 1440.0f});
+    Settle();
+    const float step = 1.0f / static_cast<float>(rate);
+    const auto held = static_cast<int32_t>(std::lround(seconds * static_cast<float>(rate)));
+    std::vector<Sample> samples;
+    if (key != 0) input.Press(key);
+    input.Wheel(notches);
+    for (int32_t frame = 1; frame <= 3 * rate / 2; ++frame) {
+      Frame(false, step);
+      if (frame == held && key != 0) input.Release(key);
+      if (frame % (rate / 10) == 0)
+        samples.push_back({satellite.GetCentre().x, satellite.GetCentre().y, satellite.GetZoom()});
+    }
+    Frame(false, step);
+    return samples;
+  };
+  const struct {
+    const char* what;
+    int32_t key, notches;
+    float seconds;
+  } cases[] = {
+      {"the right arrow held half a second", 81, 0, 0.5f},
+      {"W held a second", 32, 0, 1.0f},
+      {"a notch of the wheel", 0, 1, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Sample> slow = track(c.key, c.notches, c.seconds, 10);
+    const std::vector<Sample> fast = track(c.key, c.notches, c.seconds, 60);
+    ASSERT_EQ(slow.size(), fast.size());
+    const float moved = std::hypot(fast.back().x - 1440.0f, fast.back().y - 1440.0f);
+    const float zoomed = fast.back().zoom - 2.0f;
+    ASSERT_GT(moved + 100.0f * zoomed, 50.0f) << "the input moved the view";
+    for (size_t i = 0; i < fast.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "at " << static_cast<float>(i + 1) / 10.0f << " s");
+      // Within a tenth of the way while it moves (a frame at 10 Hz lasts
+      // six at 60); the same place once it rests.
+      const float slack = i + 1 < fast.size() ? 0.1f : 0.01f;
+      EXPECT_NEAR(slow[i].x, fast[i].x, slack * moved + 1.0f);
+      EXPECT_NEAR(slow[i].y, fast[i].y, slack * moved + 1.0f);
+      EXPECT_NEAR(slow[i].zoom, fast[i].zoom, slack * std::abs(zoomed) + 0.01f);
+    }
+  }
+}
+
 TEST_F(MapTest, a_planned_route_shows_its_hours_and_a_right_click_orders_it) {
   BeginCampaign(kTeam);
   CStrategicMapSatellite& satellite = Satellite();

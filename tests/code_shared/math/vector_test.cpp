@@ -132,6 +132,24 @@ TEST(MathScalar, clamp_min_max_and_ceil_follow_their_tie_rules) {
   EXPECT_EQ(CeilToInt(3e10f), INT32_MIN);
 }
 
+// A smoothed value closes the same part of its way in a frame of two steps
+// as in two frames of one step, exactly its part in one step, and nothing
+// in a frame of no time or of a time that is not a number.
+TEST(MathScalar, smoothing_closes_as_much_of_the_way_in_one_long_frame_as_in_its_steps) {
+  constexpr float kStep = 1.0f / 60.0f;
+  EXPECT_EQ(SmoothingPart(0.15f, kStep, kStep), 0.15f);
+  const float twoSteps = 1.0f - (1.0f - 0.15f) * (1.0f - 0.15f);
+  EXPECT_NEAR(SmoothingPart(0.15f, kStep, 2.0f * kStep), twoSteps, 1e-6f);
+  // A tenth of a second is six steps; a second leaves almost nothing.
+  EXPECT_NEAR(SmoothingPart(0.2f, kStep, 0.1f), 1.0f - std::pow(0.8f, 6.0f), 1e-5f);
+  EXPECT_NEAR(SmoothingPart(0.2f, kStep, 1.0f), 1.0f, 1e-5f);
+  EXPECT_LE(SmoothingPart(0.2f, kStep, 1000.0f), 1.0f);
+  for (const float none : {0.0f, -kStep, std::nanf("")}) EXPECT_EQ(SmoothingPart(0.15f, kStep, none), 0.0f);
+  EXPECT_EQ(SmoothingPart(0.15f, 0.0f, kStep), 0.0f);
+  // A part beyond the whole way closes the whole way at once.
+  EXPECT_EQ(SmoothingPart(1.5f, kStep, 0.5f * kStep), 1.0f);
+}
+
 TEST(MathAngle, difference_and_interpolation_take_the_short_way) {
   struct Case {
     float a, b, expected;

@@ -53,7 +53,7 @@ class HudModeMaterialsTest : public dsp_test::RecorderDisplay {
 TEST_F(HudModeMaterialsTest, EachCharacterGetsTheGhostOfItsRelationMarkedWhenSelectedOrSeen) {
   tactical_test::CProbeWorld world;
   std::map<int32_t, Logic::KS::CPlayer*> logic;
-  for (const auto& [id, side] : {std::pair{1, 0}, {2, 0}, {3, 5}, {4, 2}, {5, 2}})
+  for (const auto& [id, side] : {std::pair{1, 0}, {2, 0}, {3, 5}, {4, 2}, {5, 2}, {6, 2}})
     logic[id] = &world.Add(id, side, CMatVector3(10.0f * static_cast<float>(id), 0, 0));
   Logic::KS::CKnowledge knowledge(0, -1, nullptr);
   knowledge.NoticePlayer(Logic::KS::CKnowledgePlayer(1, *logic[4], 100.0f));
@@ -72,6 +72,7 @@ TEST_F(HudModeMaterialsTest, EachCharacterGetsTheGhostOfItsRelationMarkedWhenSel
       {3, false, 3, 12, 0},  // neutral, not known
       {4, false, 6, 13, 0},  // hostile, seen
       {5, true, 5, 13, 7},   // hostile, only sensed
+      {6, false, 5, 13, 0},  // hostile, never noticed: shown all the same
       {9, true, 0, 0, 0},    // not in the level
   };
   std::vector<std::unique_ptr<FakeHudTarget>> targets;

@@ -100,8 +100,9 @@ namespace Client::Interface {
 
 CPlayerTargetInfo::CPlayerTargetInfo(CDesktop* desktop, const CUIRect& rect)
     : CUIWindow(rect, UIW_TRANSPARENT), m_desktop(desktop), m_style(desktop->GetElementStyle(kStyle)),
-      m_lineHeight(m_style != nullptr && m_style->LineSpacing > 0 ? m_style->LineSpacing
-                                                                  : (m_style != nullptr ? m_style->TextSize : 16)) {
+      m_lineHeight(static_cast<int16_t>(m_style != nullptr && m_style->LineSpacing > 0
+                                            ? m_style->LineSpacing
+                                            : (m_style != nullptr ? m_style->TextSize : 16))) {
   m_background = new CUIWindowImageView(rect, m_style);
   m_background->SetLayer(kLayer);
   if (m_style != nullptr) {

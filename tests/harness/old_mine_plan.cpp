@@ -148,10 +148,7 @@ struct Member {
 
 // `guard_mode <character> <0|1>`: the guard button lit for the selected
 // members (the guard button sets all of a selection alike).
-bool IsGuarding(const StateReport& state) {
-  const auto* line = state.Find("guard_mode");
-  return line != nullptr && line->size() == 2 && (*line)[1] == "1";
-}
+bool IsGuarding(const StateReport& state) { return state.Number("guard_mode", 1) == 1; }
 
 // `stance <character> <stance>`: the stance button lit for the selected
 // member.
@@ -159,14 +156,14 @@ constexpr int32_t kDucked = 1;
 constexpr int32_t kStanding = 2;
 
 std::optional<int32_t> StanceOf(const StateReport& state, int32_t id) {
-  const auto* line = state.Find("stance");
-  if (line == nullptr || line->size() != 2 || std::stoi((*line)[0]) != id) return std::nullopt;
-  return std::stoi((*line)[1]);
+  const std::optional<LitStance> lit = state.Stance();
+  if (!lit || lit->character != id) return std::nullopt;
+  return lit->stance;
 }
 
 int32_t DoorState(const StateReport& state) {
-  const auto* line = state.Find("door");
-  return line != nullptr && line->size() == 2 ? std::stoi((*line)[1]) : -1;
+  const std::vector<ReportedDoor> doors = state.Doors();
+  return doors.empty() ? -1 : doors.front().state;
 }
 
 // One member sent to a point; waits until it stands there.
@@ -217,21 +214,19 @@ int32_t DoorState(const StateReport& state) {
 
 std::map<int32_t, FighterState> FightersOf(const StateReport& state) {
   std::map<int32_t, FighterState> fighters;
-  for (const auto* line : state.FindAll("character")) {
-    if (line->size() < 5) continue;
-    FighterState& fighter = fighters[std::stoi((*line)[0])];
-    fighter.side = std::stoi((*line)[1]);
-    fighter.at = {std::stof((*line)[2]), 0.0f, std::stof((*line)[3])};
-    fighter.standing = (*line)[4] == "1";
-    if (line->size() >= 6) fighter.alert = std::stoi((*line)[5]);
+  for (const ReportedCharacter& character : state.Characters()) {
+    FighterState& fighter = fighters[character.id];
+    fighter.side = character.side;
+    fighter.at = {character.x, 0.0f, character.z};
+    fighter.standing = character.standing;
+    fighter.alert = character.alert;
   }
-  for (const auto* line : state.FindAll("fighter")) {
-    if (line->size() < 4) continue;
-    const auto found = fighters.find(std::stoi((*line)[0]));
+  for (const ReportedFighter& reported : state.Fighters()) {
+    const auto found = fighters.find(reported.id);
     if (found == fighters.end()) continue;
-    found->second.health = std::stod((*line)[1]);
-    found->second.shots = std::stoll((*line)[2]);
-    found->second.hits = std::stoll((*line)[3]);
+    found->second.health = reported.health;
+    found->second.shots = reported.fired;
+    found->second.hits = reported.hit;
   }
   return fighters;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cstdint>
 
 namespace harness {
@@ -52,6 +53,13 @@ bool ParseInt(const std::string& text, int32_t& value) {
 
 // A number as the report writes floats.
 bool ParseFloat(const std::string& text, float& value) {
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return result.ec == std::errc() && result.ptr == end;
+}
+
+// A number as the report writes floats, read at double precision.
+bool ParseDouble(const std::string& text, double& value) {
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, value);
   return result.ec == std::errc() && result.ptr == end;
@@ -224,10 +232,18 @@ std::optional<ReportedCharacter> StateReport::Character(int32_t id) const {
   return std::nullopt;
 }
 
-std::optional<int32_t> StateReport::DoorState(int32_t id) const {
+std::vector<ReportedDoor> StateReport::Doors() const {
+  std::vector<ReportedDoor> found;
   for (const std::vector<std::string>* values : FindAll("door")) {
     ReportedDoor door;
-    if (state_report::ParseInts(*values, 0, {&door.id, &door.state}) && door.id == id) return door.state;
+    if (state_report::ParseInts(*values, 0, {&door.id, &door.state})) found.push_back(door);
+  }
+  return found;
+}
+
+std::optional<int32_t> StateReport::DoorState(int32_t id) const {
+  for (const ReportedDoor& door : Doors()) {
+    if (door.id == id) return door.state;
   }
   return std::nullopt;
 }
@@ -309,14 +325,22 @@ std::vector<SelectedCharacter> StateReport::SelectedCharacters() const {
   return found;
 }
 
-std::optional<ReportedVoice> StateReport::Voice(int32_t id) const {
+std::vector<ReportedVoice> StateReport::Voices() const {
+  std::vector<ReportedVoice> found;
   for (const std::vector<std::string>* values : FindAll("voice")) {
     ReportedVoice voice;
     int32_t started = 0;
-    if (state_report::ParseInts(*values, 0, {&voice.id, &started, &voice.sounding}) && voice.id == id) {
+    if (state_report::ParseInts(*values, 0, {&voice.id, &started, &voice.sounding})) {
       voice.started = started;
-      return voice;
+      found.push_back(voice);
     }
+  }
+  return found;
+}
+
+std::optional<ReportedVoice> StateReport::Voice(int32_t id) const {
+  for (const ReportedVoice& voice : Voices()) {
+    if (voice.id == id) return voice;
   }
   return std::nullopt;
 }
@@ -478,12 +502,19 @@ std::optional<ReportedLocation> StateReport::Location(int32_t number) const {
   return std::nullopt;
 }
 
-std::optional<SidePresence> StateReport::Side(int32_t side) const {
+std::vector<SidePresence> StateReport::Sides() const {
+  std::vector<SidePresence> found;
   for (const std::vector<std::string>* values : FindAll("side")) {
     SidePresence presence;
-    if (state_report::ParseInts(*values, 0, {&presence.side, &presence.present, &presence.standing, &presence.shots}) &&
-        presence.side == side)
-      return presence;
+    if (state_report::ParseInts(*values, 0, {&presence.side, &presence.present, &presence.standing, &presence.shots}))
+      found.push_back(presence);
+  }
+  return found;
+}
+
+std::optional<SidePresence> StateReport::Side(int32_t side) const {
+  for (const SidePresence& presence : Sides()) {
+    if (presence.side == side) return presence;
   }
   return std::nullopt;
 }
@@ -728,13 +759,21 @@ std::vector<TutorialMerc> StateReport::TutorialMercs() const {
   return found;
 }
 
-std::optional<ReportedFighter> StateReport::Fighter(int32_t id) const {
+std::vector<ReportedFighter> StateReport::Fighters() const {
+  std::vector<ReportedFighter> found;
   for (const std::vector<std::string>* values : FindAll("fighter")) {
     ReportedFighter fighter;
-    if (values->size() == 4 && state_report::ParseInt((*values)[0], fighter.id) && fighter.id == id &&
+    if (values->size() == 4 && state_report::ParseInt((*values)[0], fighter.id) &&
         state_report::ParseFloat((*values)[1], fighter.health) &&
         state_report::ParseInts(*values, 2, {&fighter.fired, &fighter.hit}))
-      return fighter;
+      found.push_back(fighter);
+  }
+  return found;
+}
+
+std::optional<ReportedFighter> StateReport::Fighter(int32_t id) const {
+  for (const ReportedFighter& fighter : Fighters()) {
+    if (fighter.id == id) return fighter;
   }
   return std::nullopt;
 }
@@ -769,6 +808,110 @@ std::vector<SaveRow> StateReport::SaveRows() const {
         state_report::ParseNumber((*values)[4], row.money) &&
         state_report::ParseInts(*values, 5, {&row.team, &row.fallen, &row.conquest}))
       found.push_back(row);
+  }
+  return found;
+}
+
+std::optional<int32_t> StateReport::NewSaveRow() const {
+  for (const std::vector<std::string>* values : FindAll("save_row")) {
+    int32_t row = 0;
+    if (values->size() == 2 && (*values)[1] == "new" && state_report::ParseInt((*values)[0], row)) return row;
+  }
+  return std::nullopt;
+}
+
+std::optional<LitStance> StateReport::Stance() const {
+  const std::vector<std::string>* values = Find("stance");
+  LitStance lit;
+  if (values == nullptr || !state_report::ParseInts(*values, 0, {&lit.character, &lit.stance})) return std::nullopt;
+  return lit;
+}
+
+std::optional<MapView> StateReport::ShownMapView() const {
+  const std::vector<std::string>* values = Find("map_view");
+  MapView view;
+  double* fields[] = {&view.centreX, &view.centreY, &view.zoom, &view.size, &view.left, &view.top, &view.width};
+  if (values == nullptr || values->size() != std::size(fields)) return std::nullopt;
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    if (!state_report::ParseDouble((*values)[i], *fields[i])) return std::nullopt;
+  }
+  return view;
+}
+
+std::optional<ThrowArc> StateReport::ShownThrowArc() const {
+  const std::vector<std::string>* values = Find("throw_arc");
+  ThrowArc arc;
+  int32_t inReach = 0;
+  if (values == nullptr || values->size() != 3 || !state_report::ParseNumber((*values)[0], arc.points) ||
+      !state_report::ParseInt((*values)[1], inReach) || !state_report::ParseFloat((*values)[2], arc.alpha))
+    return std::nullopt;
+  arc.inReach = inReach == 1;
+  return arc;
+}
+
+std::vector<SightCone> StateReport::SightCones() const {
+  std::vector<SightCone> found;
+  for (const std::vector<std::string>* values : FindAll("sight_cone")) {
+    SightCone cone;
+    if (values->size() == 4 && state_report::ParseInts({(*values)[0], (*values)[1]}, 0, {&cone.id, &cone.relation}) &&
+        state_report::ParseFloat((*values)[2], cone.alpha) && state_report::ParseInt((*values)[3], cone.batch))
+      found.push_back(cone);
+  }
+  return found;
+}
+
+std::optional<std::vector<int64_t>> StateReport::Numbers(std::string_view key) const {
+  const std::vector<std::string>* values = Find(key);
+  if (values == nullptr) return std::nullopt;
+  std::vector<int64_t> numbers(values->size());
+  for (size_t i = 0; i < values->size(); ++i) {
+    if (!state_report::ParseNumber((*values)[i], numbers[i])) return std::nullopt;
+  }
+  return numbers;
+}
+
+std::optional<std::string> StateReport::ValueAfter(std::string_view key, std::string_view name) const {
+  for (const std::vector<std::string>* values : FindAll(key)) {
+    if (values->size() >= 2 && (*values)[0] == name) return (*values)[1];
+  }
+  return std::nullopt;
+}
+
+bool StateReport::HasStarting(std::string_view key, std::string_view prefix) const {
+  for (const std::vector<std::string>* values : FindAll(key)) {
+    if (!values->empty() && std::string_view((*values)[0]).substr(0, prefix.size()) == prefix) return true;
+  }
+  return false;
+}
+
+std::optional<int64_t> StateReport::NumberAfter(std::string_view key, std::string_view name) const {
+  const std::optional<std::string> value = ValueAfter(key, name);
+  int64_t number = 0;
+  if (!value || !state_report::ParseNumber(*value, number)) return std::nullopt;
+  return number;
+}
+
+std::optional<std::string> StateReport::Notice() const {
+  const std::vector<std::string>* values = Find("notice");
+  if (values == nullptr) return std::nullopt;
+  std::string text;
+  for (const std::string& word : *values) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+std::vector<std::string> StateReport::Column(std::string_view key, size_t index) const {
+  std::vector<std::string> found;
+  for (const std::vector<std::string>* values : FindAll(key)) {
+    if (values->size() > index) found.push_back((*values)[index]);
+  }
+  return found;
+}
+
+std::vector<int64_t> StateReport::NumberColumn(std::string_view key, size_t index) const {
+  std::vector<int64_t> found;
+  for (const std::string& value : Column(key, index)) {
+    int64_t number = 0;
+    if (state_report::ParseNumber(value, number)) found.push_back(number);
   }
   return found;
 }

@@ -175,6 +175,7 @@ struct ReportedCamera {
   float z = 0.0f;
   float yaw = 0.0f;
   float distance = 0.0f;
+  bool operator==(const ReportedCamera&) const = default;
 };
 
 // A mark on the ground, shown or fading:
@@ -457,6 +458,42 @@ struct SaveRow {
   int32_t conquest = 0;
 };
 
+// The stance button lit for the selected member: `stance <character>
+// <stance>`.
+struct LitStance {
+  int32_t character = 0;
+  int32_t stance = 0;
+};
+
+// Where the strategic map looks: `map_view <centre x> <centre y> <zoom>
+// <size> <left> <top> <width>`, the last three in pixels of the screen.
+struct MapView {
+  double centreX = 0.0;
+  double centreY = 0.0;
+  double zoom = 0.0;
+  double size = 0.0;
+  double left = 0.0;
+  double top = 0.0;
+  double width = 0.0;
+};
+
+// A grenade's arc while it is shown: `throw_arc <points> <in reach 0|1>
+// <alpha>`.
+struct ThrowArc {
+  int64_t points = 0;
+  bool inReach = false;
+  float alpha = 0.0f;
+};
+
+// A character's cone of sight shown: `sight_cone <id> <relation> <alpha>
+// <batch>`.
+struct SightCone {
+  int32_t id = -1;
+  int32_t relation = -1;
+  float alpha = 0.0f;
+  int32_t batch = -1;
+};
+
 // The game's state report as read back: lines of `key value...`.
 class StateReport {
  public:
@@ -471,8 +508,24 @@ class StateReport {
   std::vector<const std::vector<std::string>*> FindAll(std::string_view key) const;
   // True when some line with that key starts with these values.
   bool Has(std::string_view key, std::initializer_list<std::string_view> values = {}) const;
+  // True when the first value of some line with that key starts with the
+  // prefix.
+  bool HasStarting(std::string_view key, std::string_view prefix) const;
   // The whole number at that place of the first line with that key.
   std::optional<int64_t> Number(std::string_view key, size_t index = 0) const;
+  // Every value of the first line with that key as whole numbers; none
+  // without the line or when one is not a whole number.
+  std::optional<std::vector<int64_t>> Numbers(std::string_view key) const;
+  // The value after `name` on the first line with that key that starts with
+  // it (`key name <value>`), as written; none without one.
+  std::optional<std::string> ValueAfter(std::string_view key, std::string_view name) const;
+  // The same value as a whole number; none without one.
+  std::optional<int64_t> NumberAfter(std::string_view key, std::string_view name) const;
+  // The value at that place of every line with that key, in report order.
+  std::vector<std::string> Column(std::string_view key, size_t index = 0) const;
+  // The whole numbers at that place of every line with that key, in report
+  // order; lines where it is not one are left out.
+  std::vector<int64_t> NumberColumn(std::string_view key, size_t index = 0) const;
   // Every well-formed `squad_item` line, in report order; those of one
   // character when `character` is given.
   std::vector<CarriedStack> SquadItems(std::optional<int32_t> character = std::nullopt) const;
@@ -602,6 +655,27 @@ class StateReport {
   std::optional<IntroVideo> Intro() const;
   // Every well-formed `save_row` line of a save, in report order.
   std::vector<SaveRow> SaveRows() const;
+  // The row of the save list that makes a new save (`save_row <row> new`);
+  // none when the list shows none.
+  std::optional<int32_t> NewSaveRow() const;
+  // Every well-formed `door` line, in report order.
+  std::vector<ReportedDoor> Doors() const;
+  // Every well-formed `voice` line, in report order.
+  std::vector<ReportedVoice> Voices() const;
+  // Every well-formed `side` line, in report order.
+  std::vector<SidePresence> Sides() const;
+  // The stance button lit; none while no member is selected.
+  std::optional<LitStance> Stance() const;
+  // Where the strategic map looks; none without a well-formed line.
+  std::optional<MapView> ShownMapView() const;
+  // The grenade's arc; none while none is shown.
+  std::optional<ThrowArc> ShownThrowArc() const;
+  // Every well-formed `sight_cone` line, in report order.
+  std::vector<SightCone> SightCones() const;
+  // Every well-formed `fighter` line, in report order.
+  std::vector<ReportedFighter> Fighters() const;
+  // The options' notice as shown (blanks as '_'); none while none shows.
+  std::optional<std::string> Notice() const;
 
  private:
   std::vector<CarriedStack> Stacks(std::string_view key, std::optional<int32_t> character) const;

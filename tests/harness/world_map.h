@@ -4,8 +4,7 @@
 // size left top width`), so that a test clicks a place of the world.
 
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <optional>
 
 #include "tests/harness/state_report.h"
 
@@ -15,13 +14,12 @@ namespace harness {
 constexpr double kWorldMapSize = 2880.0;
 
 inline bool WorldMapScreenPoint(const StateReport& state, double x, double y, int32_t& sx, int32_t& sy) {
-  const std::vector<std::string>* view = state.Find("map_view");
-  if (view == nullptr || view->size() < 7) return false;
-  const double cx = std::stod((*view)[0]), cy = std::stod((*view)[1]), zoom = std::stod((*view)[2]);
-  const double size = std::stod((*view)[3]), left = std::stod((*view)[4]), top = std::stod((*view)[5]);
-  const double width = std::stod((*view)[6]);
-  sx = static_cast<int32_t>(left + width / 2.0 + size * zoom * (x - cx) / kWorldMapSize);
-  sy = static_cast<int32_t>(top + size / 2.0 + size * zoom * (y - cy) / kWorldMapSize);
+  const std::optional<MapView> view = state.ShownMapView();
+  if (!view) return false;
+  sx = static_cast<int32_t>(view->left + view->width / 2.0 +
+                            view->size * view->zoom * (x - view->centreX) / kWorldMapSize);
+  sy = static_cast<int32_t>(view->top + view->size / 2.0 +
+                            view->size * view->zoom * (y - view->centreY) / kWorldMapSize);
   return true;
 }
 

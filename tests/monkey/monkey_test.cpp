@@ -88,9 +88,7 @@ std::optional<std::string_view> SanitizerReport(const std::string& output) {
 // The `economy <name> <value>` lines; empty while the campaign has no world.
 std::map<std::string, int64_t> Economy(const harness::StateReport& state) {
   std::map<std::string, int64_t> values;
-  for (const std::vector<std::string>* line : state.FindAll("economy")) {
-    if (line->size() == 2) values[(*line)[0]] = std::strtoll((*line)[1].c_str(), nullptr, 10);
-  }
+  for (const std::string& name : state.Column("economy")) values[name] = state.NumberAfter("economy", name).value_or(0);
   return values;
 }
 
@@ -218,17 +216,14 @@ class Monkey {
 
   // A point on the game's screen: most often inside a reported window.
   void Point(const harness::Game& game, int32_t& x, int32_t& y) {
-    const std::vector<const std::vector<std::string>*> windows = game.State().FindAll("window");
+    const std::vector<harness::ReportedWindow> windows = game.State().WindowsStartingWith("");
     if (!windows.empty() && Uniform(0, 1) == 0) {
-      const std::vector<std::string>& line =
-          *windows[static_cast<size_t>(Uniform(0, static_cast<int32_t>(windows.size()) - 1))];
-      if (line.size() >= 6) {
-        const int32_t wx = std::atoi(line[1].c_str()), wy = std::atoi(line[2].c_str());
-        const int32_t ww = std::max(1, std::atoi(line[3].c_str())), wh = std::max(1, std::atoi(line[4].c_str()));
-        x = std::clamp(Uniform(wx, wx + ww - 1), 0, m_width - 1);
-        y = std::clamp(Uniform(wy, wy + wh - 1), 0, m_height - 1);
-        return;
-      }
+      const harness::ReportedWindow& window =
+          windows[static_cast<size_t>(Uniform(0, static_cast<int32_t>(windows.size()) - 1))];
+      const int32_t ww = std::max(1, window.width), wh = std::max(1, window.height);
+      x = std::clamp(Uniform(window.x, window.x + ww - 1), 0, m_width - 1);
+      y = std::clamp(Uniform(window.y, window.y + wh - 1), 0, m_height - 1);
+      return;
     }
     x = Uniform(0, m_width - 1);
     y = Uniform(0, m_height - 1);

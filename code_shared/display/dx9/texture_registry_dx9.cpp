@@ -166,7 +166,7 @@ HRESULT CDspTexturesDX9::LoadFromMemory(const uint8_t* data, uint32_t size, uint
   record.flags = flags;
   record.d3dFormat = known ? image.Format : D3DFMT_UNKNOWN;
   record.format = format == kDspTextureFormatNone ? DspTextureFormatFromD3D(record.d3dFormat) : format;
-  record.levelCount = (flags & DspUsage::AutoMipMaps) ? -1 : static_cast<int16_t>(known ? image.MipLevels : 1);
+  record.levelCount = (flags & DspUsage::AutoMipMaps) ? int16_t{-1} : static_cast<int16_t>(known ? image.MipLevels : 1);
   // A fixed code is what the texture is made in and what the reader copies into.
   if (format != kDspTextureFormatNone) record.d3dFormat = DspTextureFormatToD3D(format);
   if (record.format == kDspTextureFormatNone) return E_FAIL;

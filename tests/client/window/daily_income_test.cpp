@@ -22,8 +22,8 @@ constexpr uint32_t kDayFrames = 2000;
 }
 
 std::string Income(const harness::StateReport& state) {
-  const auto* line = state.Find("daily_income");
-  return line != nullptr && !line->empty() ? line->front() : std::string("<none>");
+  const std::vector<std::string> shown = state.Column("daily_income");
+  return shown.empty() ? std::string("<none>") : shown.front();
 }
 
 }  // namespace daily_income_test

@@ -52,8 +52,8 @@ harness::GameOptions Options() {
 
 std::vector<int> HiringText(const harness::StateReport& state) {
   std::vector<int> values;
-  if (const auto* line = state.Find("hiring_text"))
-    for (const std::string& value : *line) values.push_back(std::stoi(value));
+  for (const int64_t value : state.Numbers("hiring_text").value_or(std::vector<int64_t>{}))
+    values.push_back(static_cast<int>(value));
   return values;
 }
 

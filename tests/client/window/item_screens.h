@@ -23,9 +23,7 @@ inline constexpr int64_t kCoraItems = 1 + 2 + 60;
 
 // The number on the line `key store <n>`, -1 when there is none.
 inline int64_t Count(const harness::StateReport& state, const char* key, const char* store) {
-  for (const auto* line : state.FindAll(key))
-    if (line->size() >= 2 && (*line)[0] == store) return std::stoll((*line)[1]);
-  return -1;
+  return state.NumberAfter(key, store).value_or(-1);
 }
 
 // What a player could count: money and items on both sides.

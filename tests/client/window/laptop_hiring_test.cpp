@@ -36,18 +36,7 @@ bool WindowEnabled(const harness::StateReport& state, const char* window) {
 
 // Every reported window of the name, in the order of the window tree.
 std::vector<harness::ReportedWindow> Windows(const harness::StateReport& state, const std::string& name) {
-  std::vector<harness::ReportedWindow> found;
-  for (const auto* line : state.FindAll("window")) {
-    if (line->size() < 6 || (*line)[0] != name) continue;
-    harness::ReportedWindow window;
-    window.x = std::stoi((*line)[1]);
-    window.y = std::stoi((*line)[2]);
-    window.width = std::stoi((*line)[3]);
-    window.height = std::stoi((*line)[4]);
-    window.enabled = (*line)[5] == "1";
-    found.push_back(window);
-  }
-  return found;
+  return state.Windows(name);
 }
 
 ::testing::AssertionResult WaitForLaptopPage(harness::Game& game, const char* page) {

@@ -50,8 +50,7 @@ struct Page {
 Page Read(const harness::StateReport& state) {
   Page page;
   if (const std::vector<std::string>* view = state.Find("transactions_page")) page.view = *view;
-  for (const std::string& amount : laptop_window::Values(state, "transaction_row"))
-    page.amounts.push_back(std::stoll(amount));
+  page.amounts = state.NumberColumn("transaction_row");
   const auto previous = state.Window("FINANCIAL_PreviousPage");
   const auto next = state.Window("FINANCIAL_NextPage");
   page.previous = previous.has_value() && previous->enabled;

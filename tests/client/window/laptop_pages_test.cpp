@@ -45,10 +45,7 @@ using laptop_window::Values;
 
 // The cart's pieces, goods price and shipping.
 std::vector<int64_t> Cart(const harness::StateReport& state) {
-  std::vector<int64_t> cart;
-  if (const std::vector<std::string>* line = state.Find("shop_cart"))
-    for (const std::string& value : *line) cart.push_back(std::stoll(value));
-  return cart;
+  return state.Numbers("shop_cart").value_or(std::vector<int64_t>{});
 }
 
 ::testing::AssertionResult WaitForLaptopPage(harness::Game& game, const char* page) {

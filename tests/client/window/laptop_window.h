@@ -13,10 +13,7 @@ namespace laptop_window {
 
 // The value at `index` of every report line with that key, in order.
 inline std::vector<std::string> Values(const harness::StateReport& state, const char* key, size_t index = 0) {
-  std::vector<std::string> values;
-  for (const auto* line : state.FindAll(key))
-    if (line->size() > index) values.push_back((*line)[index]);
-  return values;
+  return state.Column(key, index);
 }
 
 // The n-th window of that name in the order of the window tree.

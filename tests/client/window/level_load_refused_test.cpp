@@ -51,8 +51,8 @@ CFight FightOf(const harness::StateReport& state) {
                              " alert " + std::to_string(c.alert);
   for (const harness::ReportedMember& m : state.SquadMembers())
     fight.members[m.id] = Place(m.x, m.z) + " health " + std::to_string(m.health);
-  for (const auto* line : state.FindAll("side"))
-    if (line->size() >= 2) fight.sides[(*line)[0]] = (*line)[1];
+  for (const harness::SidePresence& side : state.Sides())
+    fight.sides[std::to_string(side.side)] = std::to_string(side.present);
   fight.money = state.Number("money");
   fight.inLevel = state.Has("level", {harness::kOldMineLevel, "loaded"}) && state.Has("module", {"1"});
   return fight;
@@ -84,10 +84,9 @@ std::ostream& operator<<(std::ostream& out, const CFight& fight) {
     return r;
   // Past the notice's fade-in, which takes no clicks.
   if (auto r = game.RunFrames(save_list::kOverlayFrames); !r) return r;
-  const std::vector<std::string>* words = game.State().Find("notice");
-  if (words == nullptr) return ::testing::AssertionFailure() << "the notice went";
-  notice.clear();
-  for (const std::string& word : *words) notice += word + " ";
+  const std::optional<std::string> shown = game.State().Notice();
+  if (!shown) return ::testing::AssertionFailure() << "the notice went";
+  notice = *shown;
   if (auto r = game.ClickWindow("NOTICE_Close"); !r) return r;
   if (auto r = game.ClickWindow("MMENU_Close"); !r) return r;
   return game.RunUntil(

@@ -43,9 +43,8 @@ TEST(LevelSaveWindow, ASaveMadeInTheOldMineLoadsBackIntoItAndSavesAgainToTheSame
   harness::Game game(first);
   ASSERT_TRUE(game.Start());
   ASSERT_TRUE(harness::EnterOldMine(game));
-  const std::vector<std::string>* entered = game.State().Find("camera");
-  ASSERT_NE(entered, nullptr);
-  const std::vector<std::string> camera = *entered;
+  const std::optional<harness::ReportedCamera> camera = game.State().Camera();
+  ASSERT_TRUE(camera.has_value());
   const int64_t money = game.State().Number("money").value_or(-1);
   // The squad lands at 03:00: the HUD's portraits take the night's light and
   // the mini-map its night tint.
@@ -66,9 +65,9 @@ TEST(LevelSaveWindow, ASaveMadeInTheOldMineLoadsBackIntoItAndSavesAgainToTheSame
   ASSERT_TRUE(save_list::LoadTheOlderFromTheMainMenu(second));
   ASSERT_TRUE(InTheOldMine(second));
   EXPECT_FALSE(second.State().Has("level_refused"));
-  const std::vector<std::string>* loaded = second.State().Find("camera");
-  ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(*loaded, camera) << "the camera starts where it started in the level";
+  const std::optional<harness::ReportedCamera> loaded = second.State().Camera();
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_TRUE(*loaded == *camera) << "the camera starts where it started in the level";
   EXPECT_EQ(second.State().Number("money"), money);
   EXPECT_EQ(second.State().Number("mercenaries"), 2);
   EXPECT_TRUE(second.State().Has("hud_lighting", {"1", "1"})) << "loaded at night, the HUD is lit for the night";
@@ -96,9 +95,8 @@ TEST(LevelSaveWindow, ASaveMadeInTheOldMineLoadsBackIntoItAndSavesAgainToTheSame
       harness::kLevelFadeFrames));
   EXPECT_TRUE(third.State().Has("module", {"1"})) << "the pending entry is entered, not left on the map";
   ASSERT_TRUE(InTheOldMine(third));
-  int raiders = 0;
-  for (const auto* line : third.State().FindAll("side"))
-    if (line->size() >= 3 && (*line)[0] == "2") raiders = std::stoi((*line)[2]);
+  const std::optional<harness::SidePresence> garrison = third.State().Side(2);
+  const int raiders = garrison ? garrison->standing : 0;
   EXPECT_EQ(raiders, 5) << "the mine's garrison stands in the level entered";
   ASSERT_TRUE(third.RequestClose());
   ASSERT_TRUE(third.RunUntilExit(60));

@@ -35,10 +35,8 @@ using Kit = std::map<int32_t, std::map<int32_t, std::pair<int32_t, int64_t>>>;
 
 Kit KitOf(const harness::StateReport& state) {
   Kit kit;
-  for (const auto* line : state.FindAll("mercenary_item")) {
-    if (line->size() != 4) continue;
-    kit[std::stoi((*line)[0])][std::stoi((*line)[1])] = {std::stoi((*line)[2]), std::stoll((*line)[3])};
-  }
+  for (const harness::CarriedStack& stack : state.MercenaryItems())
+    kit[stack.character][stack.place] = {stack.item, stack.count};
   return kit;
 }
 

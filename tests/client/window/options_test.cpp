@@ -41,9 +41,7 @@ harness::GameOptions Options() {
 }
 
 std::string Value(const harness::StateReport& state, const char* key, const char* index) {
-  for (const auto* line : state.FindAll(key))
-    if (line->size() >= 2 && (*line)[0] == index) return (*line)[1];
-  return "";
+  return state.ValueAfter(key, index).value_or("");
 }
 
 TEST(OptionsWindow, VolumesAreHeardAtOnceDisplaySettingsKeptOnLeavingAndBothSurviveARestart) {

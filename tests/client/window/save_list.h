@@ -25,16 +25,7 @@ constexpr uint32_t kOverlayFrames = 20;
 
 // Clicks row `row` of the list shown, then the list's button.
 inline ::testing::AssertionResult Choose(harness::Game& game, size_t row, const char* button) {
-  std::vector<harness::ReportedWindow> rows;
-  for (const auto* line : game.State().FindAll("window")) {
-    if (line->size() < 6 || (*line)[0] != "LOADITEM_MouseOver") continue;
-    harness::ReportedWindow window;
-    window.x = std::stoi((*line)[1]);
-    window.y = std::stoi((*line)[2]);
-    window.width = std::stoi((*line)[3]);
-    window.height = std::stoi((*line)[4]);
-    rows.push_back(window);
-  }
+  const std::vector<harness::ReportedWindow> rows = game.State().Windows("LOADITEM_MouseOver");
   if (rows.size() <= row) return ::testing::AssertionFailure() << "the list has no row " << row;
   if (auto r = game.Click(rows[row].CentreX(), rows[row].CentreY()); !r) return r;
   return game.ClickWindow(button);
@@ -49,9 +40,9 @@ inline ::testing::AssertionResult WaitForPage(harness::Game& game, int page) {
 
 // The slot of the list's first saved row.
 inline std::optional<int> FirstSavedSlot(const harness::StateReport& state) {
-  for (const auto* line : state.FindAll("save_row"))
-    if (line->size() >= 2 && (*line)[1] != "new") return std::stoi((*line)[1]);
-  return std::nullopt;
+  const std::vector<harness::SaveRow> rows = state.SaveRows();
+  if (rows.empty()) return std::nullopt;
+  return rows.front().slot;
 }
 
 // From the options (over the map or a level): the list of a button of the
@@ -157,12 +148,9 @@ inline harness::GameOptions Again(harness::GameOptions options, const harness::G
 // The row of the list's first save made with that key (0 a player's, 1 the
 // autosave on entering a location).
 inline std::optional<size_t> RowOfKey(const harness::StateReport& state, int key) {
-  size_t row = 0;
-  for (const auto* line : state.FindAll("save_row")) {
-    if (line->size() < 3 || (*line)[1] == "new") continue;
-    if (std::stoi((*line)[2]) == key) return row;
-    ++row;
-  }
+  const std::vector<harness::SaveRow> rows = state.SaveRows();
+  for (size_t row = 0; row < rows.size(); ++row)
+    if (rows[row].key == key) return row;
   return std::nullopt;
 }
 

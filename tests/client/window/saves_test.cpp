@@ -67,8 +67,9 @@ bool Enabled(const harness::StateReport& state, const char* window) {
 // The slots of the list's rows, top down; -2 for the new-save row.
 std::vector<int> Rows(const harness::StateReport& state) {
   std::vector<int> slots;
-  for (const auto* line : state.FindAll("save_row"))
-    if (line->size() >= 2) slots.push_back((*line)[1] == "new" ? -2 : std::stoi((*line)[1]));
+  for (const harness::SaveRow& row : state.SaveRows()) slots.push_back(row.slot);
+  if (const std::optional<int32_t> fresh = state.NewSaveRow(); fresh && *fresh <= static_cast<int32_t>(slots.size()))
+    slots.insert(slots.begin() + *fresh, -2);
   return slots;
 }
 
@@ -126,7 +127,7 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
     NextSecond();
   }
   EXPECT_EQ(game.State().Number("event_lines"), logLines + 3);
-  EXPECT_NE(game.State().Text().find("event_text The_game_was_saved."), std::string::npos);
+  EXPECT_TRUE(game.State().HasStarting("event_text", "The_game_was_saved."));
   EXPECT_TRUE(std::filesystem::exists(SaveFile(game, 2)));
   ASSERT_TRUE(OpenFromMap(game, "MMENU_SaveGame", 6));
   EXPECT_EQ(Rows(game.State()), (std::vector<int>{-2, 2, 1, 0}));
@@ -142,10 +143,9 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   ASSERT_TRUE(WaitUntilClosed(game));
   ASSERT_TRUE(OpenFromMap(game, "MMENU_LoadGame", 5));
   EXPECT_EQ(Rows(game.State()), (std::vector<int>{3, 0, 2, 1}));
-  for (const auto* line : game.State().FindAll("save_row")) {
-    ASSERT_GE(line->size(), 5u);
-    EXPECT_EQ((*line)[2], "0") << "saved by the player";
-    EXPECT_EQ((*line)[4], std::to_string(money)) << "the balance of the save";
+  for (const harness::SaveRow& row : game.State().SaveRows()) {
+    EXPECT_EQ(row.key, 0) << "saved by the player";
+    EXPECT_EQ(row.money, money) << "the balance of the save";
   }
 
   // Delete the oldest, then load slot 0.
@@ -233,10 +233,9 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   ASSERT_TRUE(second.RunUntil(
       "the refusal", [](const harness::StateReport& state) { return state.Has("notice"); }, 10));
   ASSERT_TRUE(second.RunFrames(kOverlayFrames));
-  const auto* notice = second.State().Find("notice");
-  ASSERT_NE(notice, nullptr);
-  std::string text;
-  for (const std::string& word : *notice) text += word + " ";
+  const std::optional<std::string> notice = second.State().Notice();
+  ASSERT_TRUE(notice.has_value());
+  const std::string& text = *notice;
   EXPECT_NE(text.find("cannot_be_loaded"), std::string::npos) << text;
   EXPECT_NE(text.find("at_byte"), std::string::npos) << text;
   EXPECT_EQ(second.State().Number("money"), money) << "the world stays";

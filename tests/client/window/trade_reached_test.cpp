@@ -85,13 +85,11 @@ People FindPeople(const harness::StateReport& state) {
   People people;
   float nearest = 1e9f;
   float next = 1e9f;
-  for (const auto* line : state.FindAll("character")) {
-    if (line->size() < 4) continue;
-    const int32_t id = std::stoi((*line)[0]);
-    const int32_t side = std::stoi((*line)[1]);
-    if (side == kSidePlayer) people.member = id;
-    if (side != kSideVillager) continue;
-    const harness::WorldPoint at{std::stof((*line)[2]), 0.0f, std::stof((*line)[3])};
+  for (const harness::ReportedCharacter& character : state.Characters()) {
+    const int32_t id = character.id;
+    if (character.side == kSidePlayer) people.member = id;
+    if (character.side != kSideVillager) continue;
+    const harness::WorldPoint at{character.x, 0.0f, character.z};
     const float distance = harness::GroundDistance(at, kStall);
     if (distance < nearest) {
       people.villager = people.trader;
@@ -111,15 +109,13 @@ People FindPeople(const harness::StateReport& state) {
 // <head> ... <attachments>`), -1 when none is reported.
 std::map<int32_t, int64_t> BodyParts(const harness::StateReport& state) {
   std::map<int32_t, int64_t> parts;
-  for (const auto* line : state.FindAll("character")) {
-    if (!line->empty()) parts[std::stoi((*line)[0])] = -1;
-  }
-  for (const auto* line : state.FindAll("body_parts")) {
-    if (line->size() < 2) continue;
-    const auto found = parts.find(std::stoi((*line)[0]));
-    if (found == parts.end()) continue;
-    found->second = 0;
-    for (size_t slot = 1; slot < line->size(); ++slot) found->second += std::stoll((*line)[slot]);
+  for (const harness::ReportedCharacter& character : state.Characters()) {
+    int64_t& count = parts[character.id];
+    count = -1;
+    const std::optional<std::vector<int32_t>> shown = state.BodyParts(character.id);
+    if (!shown) continue;
+    count = 0;
+    for (const int32_t slot : *shown) count += slot;
   }
   return parts;
 }
@@ -326,9 +322,9 @@ TEST(TradeReached, WithTwoSelectedTheSelectedOneWalksUpAndTradesByRightClickOrBy
   ASSERT_TRUE(game.PressKey(XK_2));
   ASSERT_TRUE(game.KeyUp(XK_Shift_L));
   ASSERT_EQ(harness::SelectedCharacters(game.State()).size(), 2u);
-  const auto* first = game.State().Find("selected_character");
-  ASSERT_NE(first, nullptr);
-  const int32_t member = std::stoi(first->front());
+  const std::vector<harness::SelectedCharacter> selected = game.State().SelectedCharacters();
+  ASSERT_FALSE(selected.empty());
+  const int32_t member = selected.front().id;
   ASSERT_TRUE(harness::TalkTo(game, people.trader));
   ASSERT_TRUE(game.RunUntil(
       "the trade opened by reaching the storekeeper",

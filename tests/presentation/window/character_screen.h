@@ -18,8 +18,8 @@ constexpr const char* kOverlay = "4";
 
 // The first squad member's id (the quick bar of row 0); -1 when none shows.
 inline int32_t FirstMember(const harness::StateReport& state) {
-  for (const auto* line : state.FindAll("quickbar"))
-    if (line->size() == 4 && (*line)[0] == "0") return std::stoi((*line)[1]);
+  for (const harness::QuickBar& bar : state.QuickBars())
+    if (bar.row == 0) return bar.character;
   return -1;
 }
 

@@ -41,18 +41,9 @@ const char* const kRoof = "building_roof";
 const harness::WorldPoint kInside{0.0f, 0.0f, 18.0f};
 const harness::WorldPoint kOutside{60.0f, 0.0f, 70.0f};
 
-struct ThrowArc {
-  int64_t points = 0;
-  bool inReach = false;
-  float alpha = 0.0f;
-};
+using ThrowArc = harness::ThrowArc;
 
-// `throw_arc <points> <in reach> <alpha>` while the arc is shown.
-std::optional<ThrowArc> ReadThrowArc(const harness::StateReport& state) {
-  const auto* line = state.Find("throw_arc");
-  if (line == nullptr || line->size() < 3) return std::nullopt;
-  return ThrowArc{std::stoll((*line)[0]), (*line)[1] == "1", std::stof((*line)[2])};
-}
+std::optional<ThrowArc> ReadThrowArc(const harness::StateReport& state) { return state.ShownThrowArc(); }
 
 bool RoofHidden(const harness::StateReport& state) { return state.Has("hidden_group", {kRoof}); }
 

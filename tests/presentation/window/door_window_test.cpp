@@ -37,15 +37,15 @@ struct Door {
 // The level's one door: `door <id> <state>` and its leaf's
 // `door_leaf <door> <entity> <degrees>`.
 std::optional<Door> ReadDoor(const harness::StateReport& state) {
-  const auto* line = state.Find("door");
-  if (line == nullptr || line->size() < 2) return std::nullopt;
+  const std::vector<harness::ReportedDoor> doors = state.Doors();
+  if (doors.empty()) return std::nullopt;
   Door door;
-  door.id = std::stoi((*line)[0]);
-  door.state = std::stoi((*line)[1]);
-  for (const std::vector<std::string>* leaf : state.FindAll("door_leaf")) {
-    if (leaf->size() != 3 || std::stoi((*leaf)[0]) != door.id || std::stoi((*leaf)[1]) != kLeaf) continue;
+  door.id = doors.front().id;
+  door.state = doors.front().state;
+  for (const harness::DoorLeaf& leaf : state.DoorLeaves()) {
+    if (leaf.door != door.id || leaf.entity != kLeaf) continue;
     door.leafShown = true;
-    door.leafTurn = std::stoi((*leaf)[2]);
+    door.leafTurn = leaf.degrees;
   }
   return door;
 }

@@ -20,22 +20,10 @@ constexpr int32_t kHostile = 2;
 // A fully faded-in cone's tint.
 constexpr float kConeAlpha = 0.1625f;
 
-struct Cone {
-  int32_t id = -1;
-  int32_t relation = -1;
-  float alpha = 0.0f;
-  int32_t batch = -1;
-};
+using Cone = harness::SightCone;
 
-// `sight_cone <id> <relation> <alpha> <batch>` for each cone shown.
-std::vector<Cone> Cones(const harness::StateReport& state) {
-  std::vector<Cone> cones;
-  for (const auto* line : state.FindAll("sight_cone")) {
-    if (line->size() < 4) continue;
-    cones.push_back(Cone{std::stoi((*line)[0]), std::stoi((*line)[1]), std::stof((*line)[2]), std::stoi((*line)[3])});
-  }
-  return cones;
-}
+// Each cone shown.
+std::vector<Cone> Cones(const harness::StateReport& state) { return state.SightCones(); }
 
 // Every cone fully shown, the batches that came in one after another
 // joined into the first (drawn apart, their overlaps would tint twice).

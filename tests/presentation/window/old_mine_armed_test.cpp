@@ -50,11 +50,10 @@ int64_t Carried(const std::vector<Item>& items, int64_t item) {
 }
 
 // The side line: characters present, standing, shots fired.
-std::tuple<int64_t, int64_t, int64_t> Side(const harness::StateReport& state, const char* side) {
-  for (const auto* line : state.FindAll("side"))
-    if (line->size() == 4 && (*line)[0] == side)
-      return {std::stoll((*line)[1]), std::stoll((*line)[2]), std::stoll((*line)[3])};
-  return {-1, -1, -1};
+std::tuple<int64_t, int64_t, int64_t> Side(const harness::StateReport& state, int32_t side) {
+  const std::optional<harness::SidePresence> presence = state.Side(side);
+  if (!presence) return {-1, -1, -1};
+  return {presence->present, presence->standing, presence->shots};
 }
 
 harness::GameOptions Options() {
@@ -93,10 +92,10 @@ TEST(OldMineArmed, TheHiredSquadEntersWithItsStartingEquipmentAndHoldsItsRifles)
   // From where they enter, the squad and the garrison at its posts do not
   // see each other: ten seconds of game time pass without a shot, with
   // everyone standing and every round still carried.
-  EXPECT_EQ(oma::Side(game.State(), "0"), std::make_tuple(int64_t{2}, int64_t{2}, int64_t{0}));
+  EXPECT_EQ(oma::Side(game.State(), 0), std::make_tuple(int64_t{2}, int64_t{2}, int64_t{0}));
   ASSERT_TRUE(game.RunFrames(600));
-  EXPECT_EQ(oma::Side(game.State(), "0"), std::make_tuple(int64_t{2}, int64_t{2}, int64_t{0}));
-  EXPECT_EQ(oma::Side(game.State(), "2"), std::make_tuple(int64_t{5}, int64_t{5}, int64_t{0}));
+  EXPECT_EQ(oma::Side(game.State(), 0), std::make_tuple(int64_t{2}, int64_t{2}, int64_t{0}));
+  EXPECT_EQ(oma::Side(game.State(), 2), std::make_tuple(int64_t{5}, int64_t{5}, int64_t{0}));
   EXPECT_EQ(oma::SquadItems(game.State()), squad);
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

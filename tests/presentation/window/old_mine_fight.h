@@ -46,8 +46,8 @@ inline ::testing::AssertionResult OrderMove(harness::Game& game, const harness::
 
 // The quick bar that shows a member (`quickbar <bar> <character> ...`).
 inline size_t BarOf(const harness::StateReport& state, int32_t member) {
-  for (const auto* line : state.FindAll("quickbar"))
-    if (line->size() >= 2 && std::stoi((*line)[1]) == member) return std::stoul((*line)[0]);
+  for (const harness::QuickBar& bar : state.QuickBars())
+    if (bar.character == member) return static_cast<size_t>(bar.row);
   return 0;
 }
 

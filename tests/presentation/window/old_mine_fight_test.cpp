@@ -84,8 +84,7 @@ int64_t ShotsFired(const harness::StateReport& state) {
 
 int64_t VoiceLinesBegun(const harness::StateReport& state) {
   int64_t begun = 0;
-  for (const std::vector<std::string>* values : state.FindAll("voice"))
-    if (values->size() == 3) begun += std::stoll((*values)[1]);
+  for (const harness::ReportedVoice& voice : state.Voices()) begun += voice.started;
   return begun;
 }
 

@@ -33,20 +33,15 @@ struct Member {
 
 std::map<int32_t, Side> Sides(const harness::StateReport& state) {
   std::map<int32_t, Side> sides;
-  for (const auto* line : state.FindAll("side")) {
-    if (line->size() != 4) continue;
-    sides[std::stoi((*line)[0])] = Side{std::stoll((*line)[1]), std::stoll((*line)[2]), std::stoll((*line)[3])};
-  }
+  for (const harness::SidePresence& side : state.Sides())
+    sides[side.side] = Side{side.present, side.standing, side.shots};
   return sides;
 }
 
 std::map<int32_t, Member> Members(const harness::StateReport& state) {
   std::map<int32_t, Member> members;
-  for (const auto* line : state.FindAll("squad_member")) {
-    if (line->size() != 5) continue;
-    members[std::stoi((*line)[0])] =
-        Member{std::stof((*line)[1]), std::stof((*line)[2]), std::stof((*line)[3]), std::stof((*line)[4])};
-  }
+  for (const harness::ReportedMember& member : state.SquadMembers())
+    members[member.id] = Member{member.x, member.y, member.z, member.health};
   return members;
 }
 
@@ -74,18 +69,18 @@ TEST(OldMineSquad, TheHiredSquadAndTheGarrisonArePlacedInTheLevel) {
     EXPECT_FALSE(std::fabs(member.x) < 40.0f && std::fabs(member.z) < 30.0f) << id;
   }
   // The building's door, shut.
-  const auto* door = game.State().Find("door");
-  ASSERT_NE(door, nullptr);
-  EXPECT_EQ((*door)[1], "2");
+  const std::vector<harness::ReportedDoor> doors = game.State().Doors();
+  ASSERT_FALSE(doors.empty());
+  EXPECT_EQ(doors.front().state, 2);
 
   // The camera starts on the squad's first member, who is drawn there with
   // the second beside the pond: the picture OldMineWindow checks at the same
   // moment.
-  const auto* camera = game.State().Find("camera");
-  ASSERT_NE(camera, nullptr);
+  const std::optional<harness::ReportedCamera> camera = game.State().Camera();
+  ASSERT_TRUE(camera.has_value());
   const old_mine_squad_test::Member& first = entered.begin()->second;
-  EXPECT_NEAR(std::stof((*camera)[0]), first.x, 1.0f);
-  EXPECT_NEAR(std::stof((*camera)[2]), first.z, 1.0f);
+  EXPECT_NEAR(camera->x, first.x, 1.0f);
+  EXPECT_NEAR(camera->z, first.z, 1.0f);
   EXPECT_TRUE(game.ExpectGolden("old_mine_default_camera", {12, 3000}));
 
   // Ten seconds of game time: everyone still stands, the squad where it

@@ -19,22 +19,9 @@ namespace old_mine_window_test {
 constexpr float kNearest = 165.0f;
 constexpr float kFarthest = 390.0f;
 
-struct Camera {
-  float x = 0.0f;
-  float y = 0.0f;
-  float z = 0.0f;
-  float yaw = 0.0f;
-  float distance = 0.0f;
-};
+using Camera = harness::ReportedCamera;
 
-std::optional<Camera> ReadCamera(const harness::StateReport& state) {
-  const auto* line = state.Find("camera");
-  if (line == nullptr || line->size() != 5) return std::nullopt;
-  Camera camera;
-  float* fields[5] = {&camera.x, &camera.y, &camera.z, &camera.yaw, &camera.distance};
-  for (size_t i = 0; i < 5; ++i) *fields[i] = std::stof((*line)[i]);
-  return camera;
-}
+std::optional<Camera> ReadCamera(const harness::StateReport& state) { return state.Camera(); }
 
 float Ground(const Camera& a, const Camera& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 

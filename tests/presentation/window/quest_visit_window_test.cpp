@@ -32,9 +32,9 @@ struct QuestLine {
 
 // `quest <number> <state> <fulfilled>`.
 QuestLine Quest(const harness::StateReport& state, int32_t number) {
-  for (const auto* line : state.FindAll("quest"))
-    if (line->size() >= 3 && std::stoi((*line)[0]) == number) return {std::stoi((*line)[1]), std::stoi((*line)[2])};
-  return {};
+  const std::optional<harness::ReportedQuest> quest = state.Quest(number);
+  if (!quest) return {};
+  return {quest->state, quest->fulfilled ? 1 : 0};
 }
 
 // The selected mercenary sent to the point with the right button, until she

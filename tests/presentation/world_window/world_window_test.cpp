@@ -469,13 +469,11 @@ TEST(WorldWindow, ADamagedLevelIsRefusedWithItsPartNamedAndTheSquadStaysOnTheMap
         return state.Find("level_refused") != nullptr && state.Has("module", {"0"}) && state.Has("fader", {"0"});
       },
       300));
-  EXPECT_NE(game.State().Text().find(std::string("level_refused ") + wwt::kDamagedPart), std::string::npos)
-      << game.State().Text();
+  EXPECT_TRUE(game.State().HasStarting("level_refused", wwt::kDamagedPart)) << game.State().Text();
   EXPECT_EQ(game.State().Find("level"), nullptr) << "no level runs";
   const auto* told = game.State().Find("event_text");
   ASSERT_NE(told, nullptr) << game.State().Text();
-  EXPECT_NE(game.State().Text().find(std::string("event_text This_place_cannot_be_entered:_") + wwt::kDamagedPart),
-            std::string::npos)
+  EXPECT_TRUE(game.State().HasStarting("event_text", std::string("This_place_cannot_be_entered:_") + wwt::kDamagedPart))
       << game.State().Text();
   const std::vector<std::string> held = wwt::Belongings(game.State());
   ASSERT_GE(held.size(), 2u) << game.State().Text();

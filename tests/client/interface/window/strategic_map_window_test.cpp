@@ -36,18 +36,9 @@ harness::GameOptions Options() {
   return options;
 }
 
-struct Squad {
-  double x = 0.0, y = 0.0;
-  int members = 0, state = 0, routePoints = 0;
-};
+using Squad = harness::MapSquad;
 
-// The `squad 0 ...` line: number, position, members, state, route points.
-std::optional<Squad> FirstSquad(const harness::StateReport& state) {
-  const std::vector<std::string>* line = state.Find("squad");
-  if (line == nullptr || line->size() < 6) return std::nullopt;
-  return Squad{std::stod((*line)[1]), std::stod((*line)[2]), std::stoi((*line)[3]), std::stoi((*line)[4]),
-               std::stoi((*line)[5])};
-}
+std::optional<Squad> FirstSquad(const harness::StateReport& state) { return state.FirstMapSquad(); }
 
 }  // namespace strategic_map_window_test
 
@@ -111,10 +102,10 @@ TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndEntersTheMineAsIt
     EXPECT_GE(marker->y, kBarHeight) << place;
   }
   {
-    const std::vector<std::string>* view = game.State().Find("map_view");
-    ASSERT_NE(view, nullptr);
-    const int32_t width = std::stoi((*view)[6]);
-    const int32_t height = static_cast<int32_t>(std::stod((*view)[3]));
+    const std::optional<harness::MapView> view = game.State().ShownMapView();
+    ASSERT_TRUE(view.has_value());
+    const int32_t width = static_cast<int32_t>(view->width);
+    const int32_t height = static_cast<int32_t>(view->size);
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     ASSERT_TRUE(harness::WorldMapScreenPoint(game.State(), 0.0, 0.0, left, top));
     ASSERT_TRUE(

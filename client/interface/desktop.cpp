@@ -550,6 +550,9 @@ bool CDesktop::OnMouse(CUIControls& input, float timeStep) {
   }
   m_timeStep = timeStep;
   m_pointer = CUIPoint{static_cast<int16_t>(input.x - m_rect.left), static_cast<int16_t>(input.y - m_rect.top)};
+  // The lesson advances before the window tree sees the frame, so that a
+  // step shown or closed here is drawn and hit-tested in this same frame.
+  if (m_tutorial != nullptr && m_currentModule == kCombatHUD) m_tutorial->Update(timeStep);
   if (m_toolTip != nullptr) m_toolTip->SetFlag(UIW_CHECKED, false);
   if (Logic::KS::CWorld* world = GetWorld(); world != nullptr && m_questUpdates != nullptr) {
     Logic::KS::CWorldQuestManager& quests = world->GetQuests();
@@ -558,7 +561,6 @@ bool CDesktop::OnMouse(CUIControls& input, float timeStep) {
     quests.ClearChanged();
   }
   const bool result = CUIWindow::OnMouse(input, timeStep);
-  if (m_tutorial != nullptr && m_currentModule == kCombatHUD) m_tutorial->Update(timeStep);
   if (m_toolTip != nullptr) {
     m_toolTip->UpdateFade(timeStep);
     if (m_toolTip->IsVisible()) {

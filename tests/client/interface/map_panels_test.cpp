@@ -204,9 +204,10 @@ TEST_F(MapTest, the_squad_list_and_window_follow_the_squads_and_split_them) {
   EXPECT_EQ(camouflage->GetImageSource(), night->source);
 }
 
-// An overlay opened over the map covers all of it: whatever the laptop and
-// the character screen draw, their dimmed backdrop first, lies on layers
-// above every one the map uses with its squad list and window shown.
+// An overlay opened over the map covers all of it: whatever the laptop, the
+// options and the character screen draw, their dimmed backdrop first, lies
+// on layers above every one the map uses with its squad list and window
+// shown.
 TEST_F(MapTest, an_overlay_draws_above_every_layer_of_the_map_beneath_it) {
   CDesktop& desktop = BeginCampaign({"Brann Tolle", "Ilse Varga"});
   Map().GetSquadWindow()->SetSquad(&Squad(0));
@@ -227,9 +228,9 @@ TEST_F(MapTest, an_overlay_draws_above_every_layer_of_the_map_beneath_it) {
   ASSERT_GE(mapTop, 30) << "the squad window's own layers";
 
   CModule* map = desktop.GetModule(CDesktop::kStrategicMap);
-  for (const int32_t kind : {CDesktop::kLaptop, CDesktop::kCharacter}) {
+  for (const int32_t kind : {CDesktop::kLaptop, CDesktop::kOptions, CDesktop::kCharacter}) {
     SCOPED_TRACE(kind);
-    if (kind == CDesktop::kLaptop) desktop.ShowOverlay(kind);
+    if (kind != CDesktop::kCharacter) desktop.ShowOverlay(kind);
     else Map().OnMessage(0, CStrategicMapWindow::kCharacterScreen, 0);
     ASSERT_EQ(desktop.GetOpenOverlayKind(), kind);
     Frames(30);

@@ -2,7 +2,8 @@
 // window: the team lands and is shown with the towns around it, the squad
 // is chosen and its window opens, a route to a town is planned with its
 // hours and ordered with a right click, the clock is paused and sped up,
-// the squad marches and takes the town it arrives in while the world tells
+// the squad marches in the hours estimated for it and takes the town it
+// arrives in while the world tells
 // its events, whose level the map enters and Exit leaves, and goes on to
 // the Old Mine, whose level the map enters as the squad arrives.
 #include <X11/keysym.h>
@@ -26,6 +27,9 @@ constexpr const char* kVarnoLevel = "Varno.lvl";
 constexpr int kPlayerSide = 0;
 // The bar across the top of the screen, in pixels.
 constexpr int kBarHeight = 38;
+// Game seconds a march may end beside the hour it was estimated at: two
+// frames at the highest speed.
+constexpr int64_t kFrameSlack = 128;
 // X mouse buttons of the wheel.
 constexpr uint32_t kWheelDown = 5;
 
@@ -131,6 +135,7 @@ TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndEntersTheMineAsIt
   // and the squad, and the speed buttons make it march faster.
   ASSERT_TRUE(game.ClickWindow("MapLocation1", harness::Game::kRightButton));
   ASSERT_TRUE(game.RunFrames(2));
+  const int64_t orderedAt = game.State().Number("map_time").value_or(0);
   std::optional<Squad> marching = FirstSquad(game.State());
   ASSERT_TRUE(marching.has_value());
   EXPECT_GT(marching->routePoints, 0);
@@ -156,6 +161,13 @@ TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndEntersTheMineAsIt
   // behind an autosave. Exit leads back to the map once the level has run
   // its first seconds.
   ASSERT_TRUE(harness::WaitForLevel(game, 1500, kVarnoLevel));
+  // The march took the hours the map estimated for it: the estimate counts
+  // whole hours (the rest cut off), so the squad arrives within the hour
+  // after them, give or take two frames at 64 x (a player once saw a march
+  // estimated at 8 h take 22 h 50 min).
+  const int64_t marched = game.State().Number("map_time").value_or(0) - orderedAt;
+  EXPECT_GE(marched, hours * 3600 - kFrameSlack) << "estimated at " << hours << " h";
+  EXPECT_LE(marched, (hours + 1) * 3600 + kFrameSlack) << "estimated at " << hours << " h";
   EXPECT_GE(save_list::SaveFileCount(game), 1) << "the autosave before the level";
   ASSERT_TRUE(game.RunUntil(
       "Exit available",

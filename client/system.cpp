@@ -212,13 +212,17 @@ void CSystem::Render() {
   if (m_interface == nullptr) return;
   Interface::CDesktop& desktop = m_interface->GetDesktop();
   const bool combat = desktop.GetCurrentModule() == Interface::CDesktop::kCombatHUD;
+  // Only the strategic map screen shows the fog of war: its frames wait
+  // while another screen shows, and are drawn before the map shows again.
+  const bool mapShown = desktop.GetCurrentModule() == Interface::CDesktop::kStrategicMap;
+  if (mapShown && m_game != nullptr) m_game->CatchUpFogOfWar();
   if (!combat && m_view != nullptr && m_view->Begin(1, true, true)) {
     m_view->Clear(DspClearAll, 0);
     m_view->End(this, true);
   }
   desktop.PreRender();
   if (m_game == nullptr) return;
-  m_game->RenderFogOfWar();
+  m_game->RenderFogOfWar(mapShown);
   if (!combat || m_game->GetLevel() == nullptr) return;
   // What the world shows through the interface (the drag rectangle, the
   // characters' feedback) goes on the interface's display before its

@@ -67,6 +67,51 @@ bool SamePoints(const std::vector<CFogOfWar::CRevealPoint>& a, const std::vector
 }  // namespace
 
 void CFogOfWar::Render(const std::vector<CRevealPoint>& points) {
+  CatchUp();
+  DrawFrame(points);
+}
+
+void CFogOfWar::Defer(const std::vector<CRevealPoint>& points) {
+  // Frames with the same points as the run before them join it; past
+  // kSettleFrames of them the fog has settled whatever came before, and
+  // DrawFrame would draw nothing.
+  if (!m_waiting.empty()) {
+    CWaitingRun& last = m_waiting.back();
+    if (SamePoints(points, last.points)) {
+      if (last.frames < kSettleFrames) ++last.frames;
+      return;
+    }
+  } else if (m_clearPending == 0 && m_samePointFrames >= kSettleFrames && SamePoints(points, m_lastPoints)) {
+    return;
+  } else if (points.empty() && (m_clearPending != 0 || m_fullFog != 0)) {
+    // Full fog without points: the frame draws at most the first clear.
+    DrawFrame(points);
+    return;
+  }
+  if (m_waiting.size() >= kMaxWaitingRuns) {
+    const CWaitingRun oldest = std::move(m_waiting.front());
+    m_waiting.erase(m_waiting.begin());
+    for (uint32_t frame = 0; frame < oldest.frames; ++frame) DrawFrame(oldest.points);
+  }
+  m_waiting.push_back({points, 1});
+}
+
+void CFogOfWar::CatchUp() {
+  if (m_waiting.empty()) return;
+  std::vector<CWaitingRun> waiting;
+  waiting.swap(m_waiting);
+  for (const CWaitingRun& run : waiting) {
+    for (uint32_t frame = 0; frame < run.frames; ++frame) DrawFrame(run.points);
+  }
+}
+
+uint32_t CFogOfWar::GetWaitingFrames() const {
+  uint32_t frames = 0;
+  for (const CWaitingRun& run : m_waiting) frames += run.frames;
+  return frames;
+}
+
+void CFogOfWar::DrawFrame(const std::vector<CRevealPoint>& points) {
   CDspRenderStateCache* states = CDspRenderStateCache::Instance;
   if (m_view == nullptr || states == nullptr) return;
   // A frame is a rising map of each alpha (a fade, then subtractions, each
@@ -80,6 +125,15 @@ void CFogOfWar::Render(const std::vector<CRevealPoint>& points) {
     m_view->End(nullptr, true);
     m_clearPending = 0;
     m_samePointFrames = 0;
+    m_fullFog = 1;
+  }
+  // Without points a frame only fades towards full fog, clamped there: a
+  // target all full fog stays as it is undrawn.
+  if (points.empty() && m_fullFog != 0) {
+    if (same) ++m_samePointFrames;
+    else m_samePointFrames = 1;
+    m_lastPoints.clear();
+    return;
   }
   states->SetCullMode(kFogCullNone);
   states->SetDepthMode(kFogDepthAlwaysNoWrite);
@@ -91,6 +145,7 @@ void CFogOfWar::Render(const std::vector<CRevealPoint>& points) {
     m_lastPoints = points;
     m_samePointFrames = 1;
   }
+  m_fullFog = 0;
 
   // The whole target moves back towards full fog.
   states->SetBlendAndAlphaTest(kFogBlendAdd, 0, 0.5f);

@@ -609,12 +609,17 @@ void CSystem::DrawWorldOverlays(CUIDesktop& desktop, const CUITemplates& templat
   if (m_combat != nullptr) DrawSpeechBubbles(desktop, *mainView, *m_combat);
 }
 
-void CSystem::RenderFogOfWar() {
+void CSystem::RenderFogOfWar(bool shown) {
   if (m_fogOfWar == nullptr) return;
   std::vector<CFogOfWar::CRevealPoint> points;
   Logic::KS::CSystem* logic = GetCampaignLogicSystem();
   CollectFogOfWarPoints(logic != nullptr ? logic->GetWorld() : nullptr, points);
-  m_fogOfWar->Render(points);
+  if (shown) m_fogOfWar->Render(points);
+  else m_fogOfWar->Defer(points);
+}
+
+void CSystem::CatchUpFogOfWar() {
+  if (m_fogOfWar != nullptr) m_fogOfWar->CatchUp();
 }
 
 void CSystem::StartNewGame(uint8_t campaignMode) {

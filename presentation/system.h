@@ -123,8 +123,11 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   // While the tactical world shows: the mouse control's drag rectangle and
   // the characters' feedback displays over the world.
   void DrawWorldOverlays(CUIDesktop& desktop, const CUITemplates& templates);
-  // Every frame before the interface draws: the strategic map's fog.
-  void RenderFogOfWar();
+  // Every frame: the strategic map's fog, drawn while the map screen shows
+  // it, else left to wait (CFogOfWar::Defer).
+  void RenderFogOfWar(bool shown);
+  // Draws the fog's waiting frames: before the interface shows the fog.
+  void CatchUpFogOfWar();
   CPlayerControlMouse* GetMouseControl() const { return m_mouse.get(); }
   // The running level's combat, controls and rays (parts null without one).
   PlayerControlLevel GetPlayerControlLevel() const;

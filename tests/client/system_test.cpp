@@ -17,6 +17,7 @@
 #include "client/test_switches/test_switches.h"
 #include "code_shared/physics/main.h"
 #include "code_shared/physics/main_nx.h"
+#include "presentation/fog_of_war.h"
 #include "presentation/system.h"
 #include "rules/campaign/finances.h"
 #include "rules/campaign/savegames.h"
@@ -205,6 +206,35 @@ TEST_P(ClientSystemFightTest,
 
 INSTANTIATE_TEST_SUITE_P(LevelFile, ClientSystemFightTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "damaged" : "missing"; });
+
+// The strategic map's fog of war is drawn while the map shows it; another
+// screen's frames wait, and the map's next frame draws them before the map.
+TEST_F(ClientSystemTest, the_map_fog_waits_while_another_screen_shows_and_is_drawn_when_the_map_shows_again) {
+  using Client::Interface::CDesktop;
+  Client::CSystem& system = Make();
+  ASSERT_TRUE(system.StartCampaign(1));
+  CDesktop& desktop = *system.GetDesktop();
+  desktop.OnMessage(0, 3200, 0);
+  ASSERT_TRUE(World()->HireMercenary(*World()->FindCharacter("Brann Tolle"), 1000));
+  desktop.OnMessage(0, 3232, 0);
+  ASSERT_EQ(desktop.GetCurrentModule(), CDesktop::kStrategicMap);
+  Game::KS::CFogOfWar* fog = system.GetGame()->GetFogOfWar();
+  ASSERT_NE(fog, nullptr);
+  const auto frame = [&system] {
+    system.Update(0.02f);
+    if (!Main()->BeginFrame()) return;
+    system.Render();
+    Main()->EndFrame();
+  };
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(fog->GetWaitingFrames(), 0u) << "the map draws its fog";
+  desktop.SetModule(CDesktop::kMainMenu, false);
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(fog->GetWaitingFrames(), 5u) << "the squad's point reveals the map: each frame waits";
+  desktop.SetModule(CDesktop::kStrategicMap, false);
+  frame();
+  EXPECT_EQ(fog->GetWaitingFrames(), 0u) << "drawn when the map shows again";
+}
 
 TEST_F(ClientSystemTest, test_runs_name_the_mercenaries_hired_on_the_game_start_screen) {
   SetSwitches({{"KST_TEST_HIRE", "Brann Tolle,Nobody,Ilse Varga"}});

@@ -164,6 +164,55 @@ TEST_F(WorldOverlaysGl, ASettledFogTakesUpAMovedSquadInTheNextFrame) {
   EXPECT_EQ(alphaAt(700.0f, 700.0f), 255u);
 }
 
+// Frames the map screen does not show wait and are drawn when it shows
+// again: the target is then bit for bit what drawing every frame in its
+// own frame left, through runs of changing points, more runs than wait at
+// once, and a run long enough to settle.
+TEST_F(WorldOverlaysGl, AFogWhoseFramesWaitedEndsAsOneDrawnEveryFrame) {
+  constexpr uint32_t kSize = 64;
+  CFogOfWar drawn(kSize, kSize);
+  CFogOfWar waited(kSize, kSize);
+  using Points = std::vector<CFogOfWar::CRevealPoint>;
+  const Points squad = {{700.0f, 700.0f, 400.0f}};
+  const Points moved = {{760.0f, 700.0f, 400.0f}};
+  const Points owned = {{700.0f, 700.0f, 400.0f}, {2100.0f, 1800.0f, 500.0f}};
+  const Points none;
+  // Frames of points, each shown on the map or not.
+  struct Run {
+    const Points* points;
+    uint32_t frames;
+    bool shown;
+  };
+  const std::vector<Run> runs = {{&none, 5, false},  {&none, 2, true},     {&squad, 30, true}, {&squad, 40, false},
+                                 {&moved, 3, false}, {&owned, 300, false}, {&owned, 2, true},  {&moved, 5, false},
+                                 {&none, 7, false},  {&squad, 2, false},   {&owned, 9, false}, {&moved, 4, false},
+                                 {&owned, 1, true},  {&owned, 400, false}, {&owned, 3, true},  {&none, 1, false},
+                                 {&squad, 1, true}};
+  for (const Run& run : runs) {
+    for (uint32_t frame = 0; frame < run.frames; ++frame) {
+      drawn.Render(*run.points);
+      if (run.shown) waited.Render(*run.points);
+      else waited.Defer(*run.points);
+      ASSERT_LE(waited.GetWaitingFrames(), CFogOfWar::kMaxWaitingRuns * CFogOfWar::kSettleFrames);
+    }
+    if (&run == &runs.front()) {
+      EXPECT_EQ(waited.GetWaitingFrames(), 0u) << "no points over full fog draw nothing";
+    }
+    if (!run.shown) continue;
+    EXPECT_EQ(waited.GetWaitingFrames(), 0u);
+    EXPECT_EQ(dsp_test::ReadTargetTexture(*waited.GetTarget()), dsp_test::ReadTargetTexture(*drawn.GetTarget()))
+        << "after " << run.frames << " frames shown";
+  }
+  // A settled fog keeps no waiting frames for the same points.
+  for (uint32_t frame = 0; frame < CFogOfWar::kSettleFrames; ++frame) waited.Render(squad);
+  waited.Defer(squad);
+  EXPECT_EQ(waited.GetWaitingFrames(), 0u);
+  waited.Defer(moved);
+  EXPECT_EQ(waited.GetWaitingFrames(), 1u);
+  waited.CatchUp();
+  EXPECT_EQ(waited.GetWaitingFrames(), 0u);
+}
+
 TEST_F(WorldOverlaysGl, TheFogOfTwoSquadsAndALocation) {
   CFogOfWar fog(128, 128);
   const std::vector<CFogOfWar::CRevealPoint> points = {

@@ -11,7 +11,7 @@
 namespace harness {
 
 // The overlay kinds the report's `overlay` line names (the desktop's
-// overlays, `none` while none is open).
+// overlays; kNone while none is open).
 namespace overlay {
 inline constexpr const char* kExchange = "0";
 inline constexpr const char* kLooting = "1";

@@ -3,7 +3,8 @@
 // a key in the game's window as a player makes it: the main menu, New Game,
 // the game start screen with the mercenaries hired, its start button, the
 // strategic map; the squad's march to the Old Mine, whose level the map
-// enters as the squad arrives; and the frames a level's fade takes.
+// enters as the squad arrives; and the frames the fades of a level, the main
+// menu and an overlay take.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,6 +21,14 @@ inline constexpr double kOldMineY = 740.0;
 // Frames of a level's fade once the level has loaded: covered after 0.7 s,
 // uncovered 0.4 s later over 0.3 s, at the fixed step, with room to spare.
 inline constexpr uint32_t kLevelFadeFrames = 150;
+// Frames the start's fade takes to uncover the main menu: 0.1 s held, 0.5 s
+// thinning.
+inline constexpr uint32_t kMenuFadeFrames = 60;
+// Frames of an overlay's fade-in (0.3 s at the fixed step) and two more.
+inline constexpr uint32_t kOverlayFadeFrames = 20;
+// Frames of an overlay's fade-in and a little more, which the item screens',
+// the laptop's and the calls' tests wait.
+inline constexpr uint32_t kOverlayWaitFrames = 30;
 
 // A game without the intro whose new campaigns hire these mercenaries at
 // once (KST_TEST_HIRE, names separated by commas).

@@ -16,7 +16,7 @@
 //     }, 600));
 //     ASSERT_TRUE(game.ClickWindow("MAIN_Options"));
 //     ASSERT_TRUE(game.RunUntil("the options", [](const harness::StateReport& state) {
-//       return state.Has("overlay", {"6"});
+//       return state.Has("overlay", {harness::overlay::kOptions});
 //     }, 120));
 //     EXPECT_TRUE(game.ExpectGolden("options_settings"));  // tests/golden/options_settings.png
 //     ASSERT_TRUE(game.RequestClose());

@@ -41,7 +41,6 @@ points::Ground GroundOf(const WorldPoint& point) { return {point.x, point.z}; }
 
 // The middle of the door's leaf in the south wall.
 const WorldPoint kDoorway{0.0f, 12.0f, 29.0f};
-constexpr int32_t kDoorOpen = 1;
 
 // The squad's two members' number keys.
 constexpr uint32_t kMemberKeys[2] = {XK_1, XK_2};
@@ -146,9 +145,12 @@ struct Member {
       maxFrames);
 }
 
-// `guard_mode <character> <0|1>`: the guard button lit for the selected
-// members (the guard button sets all of a selection alike).
-bool IsGuarding(const StateReport& state) { return state.Number("guard_mode", 1) == 1; }
+// The guard button lit for the selected members (the guard button sets all
+// of a selection alike).
+bool IsGuarding(const StateReport& state) {
+  const std::optional<GuardButton> guard = state.Guard();
+  return guard && guard->lit;
+}
 
 // `stance <character> <stance>`: the stance button lit for the selected
 // member.
@@ -161,10 +163,7 @@ std::optional<int32_t> StanceOf(const StateReport& state, int32_t id) {
   return lit->stance;
 }
 
-int32_t DoorState(const StateReport& state) {
-  const std::vector<ReportedDoor> doors = state.Doors();
-  return doors.empty() ? -1 : doors.front().state;
-}
+int32_t DoorState(const StateReport& state) { return state.FirstDoorState().value_or(-1); }
 
 // One member sent to a point; waits until it stands there.
 ::testing::AssertionResult SendOne(Game& game, Member member, const WorldPoint& point) {

@@ -916,4 +916,83 @@ std::vector<int64_t> StateReport::NumberColumn(std::string_view key, size_t inde
   return found;
 }
 
+std::vector<std::string> StateReport::Lines(std::string_view key) const {
+  std::vector<std::string> found;
+  for (const std::vector<std::string>* values : FindAll(key)) {
+    std::string line(key);
+    for (const std::string& value : *values) line += " " + value;
+    found.push_back(std::move(line));
+  }
+  return found;
+}
+
+std::optional<int32_t> StateReport::FirstDoorState() const {
+  const std::vector<ReportedDoor> doors = Doors();
+  if (doors.empty()) return std::nullopt;
+  return doors.front().state;
+}
+
+std::optional<HandMode> StateReport::SelectedHandMode() const {
+  const std::vector<std::string>* values = Find("hand_mode");
+  int64_t n[4];
+  if (values == nullptr || !state_report::ParseFields(*values, 0, 4, n)) return std::nullopt;
+  return HandMode{static_cast<int32_t>(n[0]), n[1], n[2], n[3]};
+}
+
+std::optional<GuardButton> StateReport::Guard() const {
+  const std::vector<std::string>* values = Find("guard_mode");
+  GuardButton button;
+  int32_t lit = 0;
+  if (values == nullptr || !state_report::ParseInts(*values, 0, {&button.character, &lit})) return std::nullopt;
+  button.lit = lit == 1;
+  return button;
+}
+
+std::optional<SplitCount> StateReport::Split() const {
+  const std::vector<std::string>* values = Find("split");
+  SplitCount split;
+  if (values == nullptr || !state_report::ParseInts(*values, 0, {&split.count, &split.maximum})) return std::nullopt;
+  return split;
+}
+
+std::optional<CallPortrait> StateReport::ShownCallPortrait() const {
+  const std::vector<std::string>* values = Find("call_portrait");
+  if (values == nullptr || values->size() != 2) return std::nullopt;
+  CallPortrait face;
+  if (!state_report::ParseNumber((*values)[0], face.expression) || !state_report::ParseNumber((*values)[1], face.heads))
+    return std::nullopt;
+  return face;
+}
+
+std::optional<HiringText> StateReport::CallTexts() const {
+  const std::vector<std::string>* values = Find("hiring_text");
+  HiringText said;
+  int32_t statusShown = 0, spokenShown = 0;
+  if (values == nullptr ||
+      !state_report::ParseInts(*values, 0, {&said.status, &statusShown, &said.spoken, &spokenShown}) ||
+      (statusShown != 0 && statusShown != 1) || (spokenShown != 0 && spokenShown != 1))
+    return std::nullopt;
+  said.statusShown = statusShown == 1;
+  said.spokenShown = spokenShown == 1;
+  return said;
+}
+
+std::optional<ReportedMouse> StateReport::Mouse() const {
+  const std::vector<std::string>* values = Find("mouse");
+  ReportedMouse mouse;
+  if (values == nullptr || values->size() != 5 ||
+      !state_report::ParseInts({(*values)[0], (*values)[1]}, 0, {&mouse.x, &mouse.y}) ||
+      !state_report::ParseNumber((*values)[2], mouse.left) || !state_report::ParseNumber((*values)[3], mouse.right) ||
+      !state_report::ParseNumber((*values)[4], mouse.middle))
+    return std::nullopt;
+  return mouse;
+}
+
+std::optional<TransactionsPage> StateReport::Transactions() const {
+  const std::vector<std::string>* values = Find("transactions_page");
+  TransactionsPage page;
+  if (values == nullptr || !state_report::ParseInts(*values, 0, {&page.page, &page.pages})) return std::nullopt;
+  return page;
+}
+
 }  // namespace harness

@@ -10,6 +10,20 @@
 
 namespace harness {
 
+// The overlay kinds the report's `overlay` line names (the desktop's
+// overlays; kNone while none is open).
+namespace overlay {
+inline constexpr const char* kExchange = "0";
+inline constexpr const char* kLooting = "1";
+inline constexpr const char* kTrade = "2";
+inline constexpr const char* kMilitia = "3";
+inline constexpr const char* kCharacter = "4";
+inline constexpr const char* kLaptop = "5";
+inline constexpr const char* kOptions = "6";
+inline constexpr const char* kDialog = "7";
+inline constexpr const char* kNone = "8";
+}  // namespace overlay
+
 // A window of the game's desktop as the report names it:
 // `window <name> <x> <y> <w> <h> <enabled 0|1>`, in pixels of the game's
 // screen (the inside of its window).
@@ -65,6 +79,11 @@ struct ReportedDoor {
   int32_t id = 0;
   int32_t state = 0;
 };
+
+// The states of a door's item the `door` line gives.
+inline constexpr int32_t kDoorOpen = 1;
+inline constexpr int32_t kDoorClosed = 2;
+inline constexpr int32_t kDoorMoving = 4;
 
 // How far a door's leaf has turned: `door_leaf <door> <entity> <degrees>`.
 struct DoorLeaf {
@@ -333,6 +352,11 @@ struct LevelItem {
   int32_t number = 0;
 };
 
+// The kinds of the level's items the `level_item` line gives.
+inline constexpr int32_t kMineKind = 7;
+inline constexpr int32_t kDoorKind = 9;
+inline constexpr int32_t kSpotKind = 11;
+
 // The target panel beside the target under the pointer and the figures of
 // an attack on it: `target_panel <left> <top> <width> <height> <rows> <hit
 // %> <class> <zone> <share %> <aiming ms> <distance> <stance>`.
@@ -492,6 +516,53 @@ struct SightCone {
   int32_t relation = -1;
   float alpha = 0.0f;
   int32_t batch = -1;
+};
+
+// The guard button of the selected member: `guard_mode <character> <lit
+// 0|1>`.
+struct GuardButton {
+  int32_t character = 0;
+  bool lit = false;
+};
+
+// The character screen's split window: `split <count> <maximum>`.
+struct SplitCount {
+  int32_t count = 0;
+  int32_t maximum = 0;
+};
+
+// The hiring call's face: `call_portrait <expression shown> <renders that
+// drew the head>`.
+struct CallPortrait {
+  int64_t expression = 0;
+  int64_t heads = 0;
+};
+
+// What the hiring call says: the status's main text and the spoken line's
+// character text (ids, -1 for none), each with whether it shows:
+// `hiring_text <status> <shown 0|1> <spoken> <shown 0|1>`.
+struct HiringText {
+  int32_t status = -1;
+  bool statusShown = false;
+  int32_t spoken = -1;
+  bool spokenShown = false;
+};
+
+// The pointer as the game read it this frame: `mouse <x> <y> <left> <right>
+// <middle>`, the buttons' counters running while held.
+struct ReportedMouse {
+  int32_t x = 0;
+  int32_t y = 0;
+  int64_t left = 0;
+  int64_t right = 0;
+  int64_t middle = 0;
+};
+
+// The laptop's money log: `transactions_page <page shown, from 1> <pages>`.
+struct TransactionsPage {
+  int32_t page = 0;
+  int32_t pages = 0;
+  bool operator==(const TransactionsPage&) const = default;
 };
 
 // The game's state report as read back: lines of `key value...`.
@@ -676,6 +747,27 @@ class StateReport {
   std::vector<ReportedFighter> Fighters() const;
   // The options' notice as shown (blanks as '_'); none while none shows.
   std::optional<std::string> Notice() const;
+  // Every line with that key as the report writes it (the key and its
+  // values, one blank apart), in report order.
+  std::vector<std::string> Lines(std::string_view key) const;
+  // The state of the report's first door (the Old Mine has one); none
+  // without a well-formed `door` line.
+  std::optional<int32_t> FirstDoorState() const;
+  // The hand mode of the selected member (the report's one `hand_mode`
+  // line); none while no member is selected.
+  std::optional<HandMode> SelectedHandMode() const;
+  // The guard button; none while no member is selected.
+  std::optional<GuardButton> Guard() const;
+  // The split window's count; none while it is closed.
+  std::optional<SplitCount> Split() const;
+  // The hiring call's face; none while no call shows.
+  std::optional<CallPortrait> ShownCallPortrait() const;
+  // What the hiring call says; none while no call shows.
+  std::optional<HiringText> CallTexts() const;
+  // The pointer; none without a well-formed line.
+  std::optional<ReportedMouse> Mouse() const;
+  // The money log's page; none while the log is not shown.
+  std::optional<TransactionsPage> Transactions() const;
 
  private:
   std::vector<CarriedStack> Stacks(std::string_view key, std::optional<int32_t> character) const;

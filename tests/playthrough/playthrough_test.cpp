@@ -28,12 +28,6 @@
 
 namespace playthrough_test {
 
-// Overlay kinds the report names.
-constexpr const char* kLaptopOverlay = "5";
-constexpr const char* kOptionsOverlay = "6";
-constexpr const char* kCallOverlay = "7";
-// Frames of an overlay's fade (0.3 s at the fixed step) and two more.
-constexpr uint32_t kFadeFrames = 20;
 // Game seconds of a frame on the map at the normal speed.
 constexpr int64_t kSecondsPerFrame = 1;
 // What each hire costs: the fee and the value of what the mercenary
@@ -134,9 +128,9 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   return game.RunUntil(
       std::string("laptop page ") + page,
       [page](const harness::StateReport& state) {
-        return state.Has("overlay", {kLaptopOverlay}) && state.Has("laptop_page", {page});
+        return state.Has("overlay", {harness::overlay::kLaptop}) && state.Has("laptop_page", {page});
       },
-      3 * kFadeFrames);
+      3 * harness::kOverlayFadeFrames);
 }
 
 // From the agency's front page: the offer's page, the call, the yes, the
@@ -158,7 +152,7 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   if (auto r = game.RunUntil(
           "the mercenary answers",
           [](const harness::StateReport& state) {
-            return state.Has("overlay", {kCallOverlay}) && state.Has("hiring_phase", {"2"}) &&
+            return state.Has("overlay", {harness::overlay::kDialog}) && state.Has("hiring_phase", {"2"}) &&
                    state.Window("DIALOG_Option1").has_value();
           },
           400);
@@ -177,7 +171,7 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   }
   if (auto r = game.ClickWindow("DIALOG_Option2"); !r) return r;
   if (auto r = WaitForLaptopPage(game, "1"); !r) return r;
-  if (auto r = game.RunFrames(kFadeFrames); !r) return r;
+  if (auto r = game.RunFrames(harness::kOverlayFadeFrames); !r) return r;
   if (auto r = game.ClickWindow("BROWSER_Home"); !r) return r;
   return game.RunUntil(
       "the agency's front page", [](const harness::StateReport& state) { return state.Has("browser_page", {"22"}); },
@@ -190,18 +184,19 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   if (auto r = game.RunUntil(
           "the options",
           [](const harness::StateReport& state) {
-            return state.Has("overlay", {kOptionsOverlay}) && state.Has("options_page", {"0"});
+            return state.Has("overlay", {harness::overlay::kOptions}) && state.Has("options_page", {"0"});
           },
           10);
       !r) {
     return r;
   }
-  if (auto r = game.RunFrames(kFadeFrames); !r) return r;
+  if (auto r = game.RunFrames(harness::kOverlayFadeFrames); !r) return r;
   if (auto r = game.ClickWindow(button); !r) return r;
   const std::string wanted = std::to_string(page);
   return game.RunUntil(
       "options page " + wanted,
-      [&wanted](const harness::StateReport& state) { return state.Has("options_page", {wanted}); }, 3 * kFadeFrames);
+      [&wanted](const harness::StateReport& state) { return state.Has("options_page", {wanted}); },
+      3 * harness::kOverlayFadeFrames);
 }
 
 // Clicks row `row` of the save list, then its action button, and waits
@@ -350,8 +345,9 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   const int64_t money = game.State().Number("money").value_or(-1);
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
   ASSERT_TRUE(game.RunUntil(
-      "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {kLaptopOverlay}); }, 10));
-  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+      "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {harness::overlay::kLaptop}); },
+      10));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayFadeFrames));
   ASSERT_TRUE(game.ClickWindow("LT_KVR"));
   ASSERT_TRUE(WaitForLaptopPage(game, "1"));
   ASSERT_TRUE(HireOffer(game, 0, "Ilse_Varga"));
@@ -481,7 +477,7 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(again.ClickWindow("MAIN_LoadGame"));
   ASSERT_TRUE(again.RunUntil(
       "the save list", [](const harness::StateReport& state) { return state.Has("options_page", {"5"}); }, 60));
-  ASSERT_TRUE(again.RunFrames(kFadeFrames));
+  ASSERT_TRUE(again.RunFrames(harness::kOverlayFadeFrames));
   const std::optional<harness::SaveRow> firstRow = RowOfSlot(again.State(), *first);
   ASSERT_TRUE(firstRow.has_value()) << again.State().Text();
   ASSERT_TRUE(ChooseRow(again, static_cast<size_t>(firstRow->row), "LOAD_ButtonLoad"));

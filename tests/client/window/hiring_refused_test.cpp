@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,6 @@
 
 namespace hiring_refused_test {
 
-// Frames of an overlay's fade-in (0.3 s) and a little more.
-constexpr uint32_t kFadeFrames = 30;
 // The call rings 2.5 s and connects 2.5 s before the mercenary answers.
 constexpr uint32_t kAnswerFrames = 400;
 
@@ -50,13 +49,6 @@ harness::GameOptions Options() {
   return options;
 }
 
-std::vector<int> HiringText(const harness::StateReport& state) {
-  std::vector<int> values;
-  for (const int64_t value : state.Numbers("hiring_text").value_or(std::vector<int64_t>{}))
-    values.push_back(static_cast<int>(value));
-  return values;
-}
-
 // What a refusal must leave as it was.
 struct Counts {
   int64_t money;
@@ -83,7 +75,7 @@ void PrintTo(const Counts& counts, std::ostream* out) {
       [](const harness::StateReport& state) {
         return state.Has("browser_page", {"22"}) && state.Window("MITEM_Portrait").has_value();
       },
-      kFadeFrames);
+      harness::kOverlayWaitFrames);
 }
 
 }  // namespace hiring_refused_test
@@ -100,10 +92,11 @@ TEST(HiringRefused, EachRefusalSaysWhyInTheCallAndChangesNothing) {
 
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
   ASSERT_TRUE(game.RunUntil(
-      "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {"5"}); }, 10));
-  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+      "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {harness::overlay::kLaptop}); },
+      10));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));
   ASSERT_TRUE(game.ClickWindow("LT_KVR"));
-  ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "1", kFadeFrames));
+  ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "1", harness::kOverlayWaitFrames));
   // Every mercenary with a fee is offered, the one without is not.
   const std::vector<std::string> offers = Values(game.State(), "agency_offer");
   EXPECT_EQ(offers.size(), 9u) << "the demo's four and five of the six added";
@@ -145,16 +138,16 @@ TEST(HiringRefused, EachRefusalSaysWhyInTheCallAndChangesNothing) {
     // The player takes the offer; the mercenary says why it cannot be.
     ASSERT_TRUE(game.ClickWindow("DIALOG_Option1"));
     EXPECT_TRUE(game.State().Has("hiring_step", {"3"}));
-    const std::vector<int> said = HiringText(game.State());
-    ASSERT_EQ(said.size(), 4u);
+    const std::optional<harness::HiringText> said = game.State().CallTexts();
+    ASSERT_TRUE(said.has_value()) << game.State().Text();
     if (refusal.status != -1) {
-      EXPECT_EQ(said[0], refusal.status);
-      EXPECT_EQ(said[1], 1) << "the reason shows";
+      EXPECT_EQ(said->status, refusal.status);
+      EXPECT_TRUE(said->statusShown) << "the reason shows";
     } else {
-      EXPECT_EQ(said[1], 0) << "no status while the mercenary talks";
+      EXPECT_FALSE(said->statusShown) << "no status while the mercenary talks";
     }
-    EXPECT_EQ(said[2], refusal.spoken);
-    EXPECT_EQ(said[3], 1);
+    EXPECT_EQ(said->spoken, refusal.spoken);
+    EXPECT_TRUE(said->spokenShown);
     EXPECT_EQ(Count(game.State(), offers), before);
     // The call shows its own elements only (no other window's layout).
     EXPECT_FALSE(game.State().Window("NOTICE_Close").has_value());
@@ -166,11 +159,12 @@ TEST(HiringRefused, EachRefusalSaysWhyInTheCallAndChangesNothing) {
     // Closing: the call ends without an arrival, then hangs up.
     ASSERT_TRUE(game.ClickWindow("DIALOG_Option2"));
     EXPECT_TRUE(game.State().Has("hiring_phase", {"3"}));
-    EXPECT_EQ(HiringText(game.State()).at(3), 0) << "nobody is announced";
+    ASSERT_TRUE(game.State().CallTexts().has_value()) << game.State().Text();
+    EXPECT_FALSE(game.State().CallTexts()->spokenShown) << "nobody is announced";
     ASSERT_TRUE(game.ClickWindow("DIALOG_Option2"));
-    ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "1", kFadeFrames));
+    ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "1", harness::kOverlayWaitFrames));
     // The refused mercenary can still be called.
-    ASSERT_TRUE(game.RunFrames(kFadeFrames));
+    ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));
     EXPECT_TRUE(game.State().Has("agency_selected", {refusal.name}));
     const auto contact = game.State().Window("MDET_ContactButton");
     ASSERT_TRUE(contact.has_value());

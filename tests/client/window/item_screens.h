@@ -11,12 +11,6 @@
 
 namespace item_screens {
 
-// The overlay kinds the report's `overlay` line names.
-inline constexpr const char* kOverlayClosed = "8";
-inline constexpr const char* kOverlayLooting = "1";
-inline constexpr const char* kOverlayTrade = "2";
-inline constexpr const char* kOverlayMilitia = "3";
-inline constexpr const char* kOverlayTalk = "7";
 // What Cora Lind costs and brings: her rifle, two grenades and 60 rounds.
 inline constexpr int64_t kCoraPrice = 2502;
 inline constexpr int64_t kCoraItems = 1 + 2 + 60;

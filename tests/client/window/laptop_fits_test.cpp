@@ -14,8 +14,6 @@
 
 namespace laptop_fits_test {
 
-constexpr uint32_t kFadeFrames = 30;
-
 struct WindowSize {
   int32_t width;
   int32_t height;
@@ -83,8 +81,9 @@ TEST_P(LaptopFits, TitleTabsAndCloseLieInsideTheWindowClearOfTheStatusBar) {
 
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
   ASSERT_TRUE(game.RunUntil(
-      "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {"5"}); }, 10));
-  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+      "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {harness::overlay::kLaptop}); },
+      10));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));
   ExpectFits(game.State(), screen, statusBar,
              {"LT_Title", "LT_EMails", "LT_KVR", "LT_Shop", "LT_Financial", "LT_Files", "LT_Personnel", "LT_Close"},
              true);
@@ -92,10 +91,10 @@ TEST_P(LaptopFits, TitleTabsAndCloseLieInsideTheWindowClearOfTheStatusBar) {
 
   // The agency's page hangs in the browser's frame, the tallest page.
   ASSERT_TRUE(game.ClickWindow("LT_KVR"));
-  ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "1", kFadeFrames));
+  ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "1", harness::kOverlayWaitFrames));
   ExpectFits(game.State(), screen, statusBar, {"BROWSER_Frame", "BROWSER_Bar", "KVR_Title"}, false);
   if (std::string(size.golden).empty()) return;
-  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));
   EXPECT_TRUE(game.ExpectGolden(size.golden));
 }
 

@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "tests/client/window/laptop_window.h"
+#include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
 
 namespace laptop_hiring_test {
 
-// Frames of an overlay's fade-in (0.3 s) and a little more.
-constexpr uint32_t kFadeFrames = 30;
 // The gift mail the test campaign gets unread.
 constexpr const char* kTestMail = "9";
 // Cora Lind's price: her fee and what she brings (a rifle, two fragmentation
@@ -40,7 +39,7 @@ std::vector<harness::ReportedWindow> Windows(const harness::StateReport& state, 
 }
 
 ::testing::AssertionResult WaitForLaptopPage(harness::Game& game, const char* page) {
-  return laptop_window::WaitForLaptopPage(game, page, kFadeFrames);
+  return laptop_window::WaitForLaptopPage(game, page, harness::kOverlayWaitFrames);
 }
 
 }  // namespace laptop_hiring_test
@@ -65,15 +64,17 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
       10));
   const int64_t money = game.State().Number("money").value_or(0);
   EXPECT_EQ(game.State().Number("transactions"), 0);
-  EXPECT_TRUE(game.State().FindAll("hired_name").empty());
+  EXPECT_FALSE(game.State().Has("hired_name"));
 
   // The status bar's laptop button opens the laptop on no page.
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
   ASSERT_TRUE(game.RunUntil(
       "the laptop",
-      [](const harness::StateReport& state) { return state.Has("overlay", {"5"}) && state.Has("laptop_page", {"-1"}); },
+      [](const harness::StateReport& state) {
+        return state.Has("overlay", {harness::overlay::kLaptop}) && state.Has("laptop_page", {"-1"});
+      },
       10));
-  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));
   EXPECT_FALSE(WindowEnabled(game.State(), "LT_Shop")) << "no shop before the player owns a base";
 
   // The agency: the four offers, cheapest first, each with its picture.
@@ -104,7 +105,7 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   EXPECT_TRUE(WindowEnabled(game.State(), "MDET_ContactButton"));
   // Her rifle, her grenades and rounds lie in the places; the costs split
   // into fee and equipment.
-  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));
   EXPECT_TRUE(game.ExpectGolden("laptop_agency_cora"));
   {
     // Her name and the line under it stand apart: blank rows between them.
@@ -128,7 +129,9 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   ASSERT_TRUE(game.ClickWindow("MDET_ContactButton"));
   ASSERT_TRUE(game.RunUntil(
       "the call",
-      [](const harness::StateReport& state) { return state.Has("overlay", {"7"}) && state.Has("hiring_phase", {"0"}); },
+      [](const harness::StateReport& state) {
+        return state.Has("overlay", {harness::overlay::kDialog}) && state.Has("hiring_phase", {"0"});
+      },
       10));
   ASSERT_TRUE(game.RunUntil(
       "the mercenary answers",
@@ -153,7 +156,7 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   // Back on her page in the agency: she is marked hired and cannot be
   // called again; the front page marks her too.
   ASSERT_TRUE(WaitForLaptopPage(game, "1"));
-  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));
   EXPECT_TRUE(game.State().Has("agency_selected", {"Cora_Lind"}));
   EXPECT_FALSE(WindowEnabled(game.State(), "MDET_ContactButton"));
   EXPECT_TRUE(game.State().Window("MDET_Status").has_value());
@@ -170,7 +173,7 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   EXPECT_TRUE(Windows(game.State(), "TRITEM_Credit").empty());
   EXPECT_FALSE(WindowEnabled(game.State(), "FINANCIAL_PreviousPage"));
   EXPECT_FALSE(WindowEnabled(game.State(), "FINANCIAL_NextPage"));
-  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));
   EXPECT_TRUE(game.ExpectGolden("laptop_transactions"));
 
   // The newest mail is the unread one; opening it marks it read.
@@ -181,7 +184,7 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   ASSERT_TRUE(game.RunUntil(
       "the mail", [](const harness::StateReport& state) { return state.Window("EMAIL_Popup_Text").has_value(); }, 10));
   EXPECT_EQ(game.State().Number("unread_mail"), 0);
-  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));
   EXPECT_TRUE(game.ExpectGolden("laptop_mail_open"));
   ASSERT_TRUE(game.ClickWindow("EMAIL_Popup_Close"));
   EXPECT_FALSE(game.State().Window("EMAIL_Popup_Text").has_value());
@@ -190,8 +193,10 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   ASSERT_TRUE(game.ClickWindow("LT_Close"));
   ASSERT_TRUE(game.RunUntil(
       "the game start screen again",
-      [](const harness::StateReport& state) { return state.Has("overlay", {"8"}) && state.Number("hired") == 1; },
-      kFadeFrames));
+      [](const harness::StateReport& state) {
+        return state.Has("overlay", {harness::overlay::kNone}) && state.Number("hired") == 1;
+      },
+      harness::kOverlayWaitFrames));
   EXPECT_EQ(Windows(game.State(), "GSTART_Portrait").size(), 1u);
   EXPECT_TRUE(WindowEnabled(game.State(), "GSTART_StartButton"));
 

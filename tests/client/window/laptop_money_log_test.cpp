@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,6 @@
 
 namespace laptop_money_log_test {
 
-constexpr uint32_t kFadeFrames = 30;
 constexpr int kHires = 40;
 constexpr int kRowsPerPage = 19;
 // Each mercenary's fee differs, so a row's amount tells which hire it is.
@@ -41,7 +41,7 @@ harness::GameOptions Options() {
 }
 
 struct Page {
-  std::vector<std::string> view;  // page shown, page count
+  std::optional<harness::TransactionsPage> view;
   std::vector<int64_t> amounts;
   bool previous = false;
   bool next = false;
@@ -49,7 +49,7 @@ struct Page {
 
 Page Read(const harness::StateReport& state) {
   Page page;
-  if (const std::vector<std::string>* view = state.Find("transactions_page")) page.view = *view;
+  page.view = state.Transactions();
   page.amounts = state.NumberColumn("transaction_row");
   const auto previous = state.Window("FINANCIAL_PreviousPage");
   const auto next = state.Window("FINANCIAL_NextPage");
@@ -75,12 +75,13 @@ std::vector<int64_t> Fees(int first, int count) {
 ::testing::AssertionResult OpenMoneyLog(harness::Game& game) {
   if (auto r = game.ClickWindow("GLOB_Laptop"); !r) return r;
   if (auto r = game.RunUntil(
-          "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {"5"}); }, 10);
+          "the laptop",
+          [](const harness::StateReport& state) { return state.Has("overlay", {harness::overlay::kLaptop}); }, 10);
       !r)
     return r;
-  if (auto r = game.RunFrames(kFadeFrames); !r) return r;
+  if (auto r = game.RunFrames(harness::kOverlayWaitFrames); !r) return r;
   if (auto r = game.ClickWindow("LT_Financial"); !r) return r;
-  return laptop_window::WaitForLaptopPage(game, "3", kFadeFrames);
+  return laptop_window::WaitForLaptopPage(game, "3", harness::kOverlayWaitFrames);
 }
 
 TEST(LaptopMoneyLog, FortyFeesPageByNineteenAndEachShowsOnce) {
@@ -90,12 +91,12 @@ TEST(LaptopMoneyLog, FortyFeesPageByNineteenAndEachShowsOnce) {
   ASSERT_TRUE(harness::NewGame(game));
   ASSERT_TRUE(game.RunUntil(
       "the hires paid", [](const harness::StateReport& state) { return state.Number("transactions") == kHires; },
-      kFadeFrames));
+      harness::kOverlayWaitFrames));
   ASSERT_TRUE(OpenMoneyLog(game));
 
   // The log opens on its last page: the two newest fees.
   const Page last = Read(game.State());
-  EXPECT_EQ(last.view, (std::vector<std::string>{"3", "3"}));
+  EXPECT_EQ(last.view, (harness::TransactionsPage{3, 3}));
   EXPECT_EQ(last.amounts, Fees(2 * kRowsPerPage, 2));
   EXPECT_TRUE(last.previous);
   EXPECT_FALSE(last.next);
@@ -103,18 +104,18 @@ TEST(LaptopMoneyLog, FortyFeesPageByNineteenAndEachShowsOnce) {
   // Back a page: nineteen rows, both ways open.
   ASSERT_TRUE(game.ClickWindow("FINANCIAL_PreviousPage"));
   const Page middle = Read(game.State());
-  EXPECT_EQ(middle.view, (std::vector<std::string>{"2", "3"}));
+  EXPECT_EQ(middle.view, (harness::TransactionsPage{2, 3}));
   EXPECT_EQ(middle.amounts, Fees(kRowsPerPage, kRowsPerPage));
   EXPECT_TRUE(middle.previous);
   EXPECT_TRUE(middle.next);
-  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));
   EXPECT_TRUE(game.ExpectGolden("laptop_transactions_middle"));
 
   // The first page holds the oldest; there is nothing before it, and the
   // disabled button does not move.
   ASSERT_TRUE(game.ClickWindow("FINANCIAL_PreviousPage"));
   const Page first = Read(game.State());
-  EXPECT_EQ(first.view, (std::vector<std::string>{"1", "3"}));
+  EXPECT_EQ(first.view, (harness::TransactionsPage{1, 3}));
   EXPECT_EQ(first.amounts, Fees(0, kRowsPerPage));
   EXPECT_FALSE(first.previous);
   EXPECT_TRUE(first.next);
@@ -136,9 +137,9 @@ TEST(LaptopMoneyLog, FortyFeesPageByNineteenAndEachShowsOnce) {
   ASSERT_TRUE(game.RunUntil(
       "the laptop closed",
       [](const harness::StateReport& state) {
-        return !state.Has("overlay", {"5"}) && state.Window("GLOB_Laptop").has_value();
+        return !state.Has("overlay", {harness::overlay::kLaptop}) && state.Window("GLOB_Laptop").has_value();
       },
-      kFadeFrames));
+      harness::kOverlayWaitFrames));
   ASSERT_TRUE(OpenMoneyLog(game));
   EXPECT_EQ(Read(game.State()).view, last.view);
   EXPECT_EQ(game.State().Number("transactions"), kHires) << "reading the log pays nothing";

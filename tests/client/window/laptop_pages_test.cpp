@@ -16,7 +16,6 @@
 
 namespace laptop_pages_test {
 
-constexpr uint32_t kFadeFrames = 30;
 // The article the test run's shop offers: an item with uses (category 3)
 // of 1200 at 1.2 kg, so that two pieces cost 204 standard shipping and 1080
 // express.
@@ -49,7 +48,7 @@ std::vector<int64_t> Cart(const harness::StateReport& state) {
 }
 
 ::testing::AssertionResult WaitForLaptopPage(harness::Game& game, const char* page) {
-  return laptop_window::WaitForLaptopPage(game, page, kFadeFrames);
+  return laptop_window::WaitForLaptopPage(game, page, harness::kOverlayWaitFrames);
 }
 
 // The team, landed by Cape Camp, marches in and takes the camp: the
@@ -77,8 +76,9 @@ TEST(LaptopPages, AnOrderIsPaidAndArrivesTheQuestLogAndPersonnelListTheCampaign)
   ASSERT_TRUE(TakeTheBase(game));
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
   ASSERT_TRUE(game.RunUntil(
-      "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {"5"}); }, 10));
-  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+      "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {harness::overlay::kLaptop}); },
+      10));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));
 
   // The shop opens on its catalogue page; the items category lists the
   // article, which a click selects.
@@ -162,9 +162,10 @@ TEST(LaptopPages, AnOrderIsPaidAndArrivesTheQuestLogAndPersonnelListTheCampaign)
   ASSERT_TRUE(game.RunUntil(
       "the map again",
       [](const harness::StateReport& state) {
-        return state.Has("module", {"0"}) && state.Window("MAP_Speed24").has_value() && !state.Has("overlay", {"5"});
+        return state.Has("module", {"0"}) && state.Window("MAP_Speed24").has_value() &&
+               !state.Has("overlay", {harness::overlay::kLaptop});
       },
-      kFadeFrames));
+      harness::kOverlayWaitFrames));
   EXPECT_EQ(game.State().Number("delivered_items"), 0);
   const int64_t ordered = game.State().Number("game_time").value_or(0);
   ASSERT_TRUE(game.ClickWindow("MAP_Speed24"));

@@ -27,7 +27,7 @@ inline ::testing::AssertionResult WaitForLaptopPage(harness::Game& game, const c
   return game.RunUntil(
       std::string("laptop page ") + page,
       [page](const harness::StateReport& state) {
-        return state.Has("overlay", {"5"}) && state.Has("laptop_page", {page});
+        return state.Has("overlay", {harness::overlay::kLaptop}) && state.Has("laptop_page", {page});
       },
       frames);
 }

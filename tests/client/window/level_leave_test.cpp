@@ -221,10 +221,7 @@ TEST(LevelLeaveWindow, ALostCampaignLoadsItsAutosaveAndAfterASecondLossANewGameB
   const auto lose = [&game](const char* when, bool picture) -> ::testing::AssertionResult {
     if (auto r = game.RunUntil(
             std::string("the game over ") + when,
-            [](const harness::StateReport& state) {
-              return state.Has("module", {"4"}) && state.Find("outro") != nullptr;
-            },
-            1200);
+            [](const harness::StateReport& state) { return state.Has("module", {"4"}) && state.Has("outro"); }, 1200);
         !r)
       return r;
     const std::optional<harness::Outro> outro = game.State().ShownOutro();
@@ -247,7 +244,7 @@ TEST(LevelLeaveWindow, ALostCampaignLoadsItsAutosaveAndAfterASecondLossANewGameB
 
   ASSERT_TRUE(game.ClickWindow("MAIN_LoadGame"));
   ASSERT_TRUE(save_list::WaitForPage(game, 5));
-  ASSERT_TRUE(game.RunFrames(save_list::kOverlayFrames));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayFadeFrames));
   const std::optional<size_t> autosave = save_list::RowOfKey(game.State(), 1);
   ASSERT_TRUE(autosave.has_value()) << game.State().Text();
   ASSERT_TRUE(save_list::Choose(game, *autosave, "LOAD_ButtonLoad"));

@@ -73,7 +73,7 @@ std::ostream& operator<<(std::ostream& out, const CFight& fight) {
           "the options open", [](const harness::StateReport& state) { return state.Has("options_page", {"0"}); }, 10);
       !r)
     return r;
-  if (auto r = game.RunFrames(save_list::kOverlayFrames); !r) return r;
+  if (auto r = game.RunFrames(harness::kOverlayFadeFrames); !r) return r;
   if (auto r = game.ClickWindow("MMENU_LoadGame"); !r) return r;
   if (auto r = save_list::WaitForPage(game, 5); !r) return r;
   if (auto r = save_list::Choose(game, 0, "LOAD_ButtonLoad"); !r) return r;
@@ -83,7 +83,7 @@ std::ostream& operator<<(std::ostream& out, const CFight& fight) {
       !r)
     return r;
   // Past the notice's fade-in, which takes no clicks.
-  if (auto r = game.RunFrames(save_list::kOverlayFrames); !r) return r;
+  if (auto r = game.RunFrames(harness::kOverlayFadeFrames); !r) return r;
   const std::optional<std::string> shown = game.State().Notice();
   if (!shown) return ::testing::AssertionFailure() << "the notice went";
   notice = *shown;

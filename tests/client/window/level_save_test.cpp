@@ -85,7 +85,7 @@ TEST(LevelSaveWindow, ASaveMadeInTheOldMineLoadsBackIntoItAndSavesAgainToTheSame
   ASSERT_TRUE(harness::ReachMainMenu(third));
   ASSERT_TRUE(third.ClickWindow("MAIN_LoadGame"));
   ASSERT_TRUE(save_list::WaitForPage(third, 5));
-  ASSERT_TRUE(third.RunFrames(save_list::kOverlayFrames));
+  ASSERT_TRUE(third.RunFrames(harness::kOverlayFadeFrames));
   const std::optional<size_t> autosave = save_list::RowOfKey(third.State(), 1);
   ASSERT_TRUE(autosave.has_value());
   ASSERT_TRUE(save_list::Choose(third, *autosave, "LOAD_ButtonLoad"));

@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "tests/client/window/laptop_window.h"
+#include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
 
 namespace live_portrait_window_test {
 
-// Frames of an overlay's fade-in (0.3 s) and a little more.
-constexpr uint32_t kFadeFrames = 30;
 // The expression the call's face rests in between lines.
 constexpr int32_t kIdleExpression = 0;
 
@@ -22,8 +22,16 @@ harness::GameOptions PortraitOptions() {
   return options;
 }
 
-int64_t PortraitValue(const harness::StateReport& state, size_t index) {
-  return state.Number("call_portrait", index).value_or(-1);
+// The expression the call's face shows, -1 while no call shows.
+int64_t Expression(const harness::StateReport& state) {
+  const std::optional<harness::CallPortrait> face = state.ShownCallPortrait();
+  return face ? face->expression : -1;
+}
+
+// The renders that drew the call's head, -1 while no call shows.
+int64_t HeadsDrawn(const harness::StateReport& state) {
+  const std::optional<harness::CallPortrait> face = state.ShownCallPortrait();
+  return face ? face->heads : -1;
 }
 
 }  // namespace live_portrait_window_test
@@ -44,10 +52,11 @@ TEST(LivePortraitWindow, TheHiringCallShowsTheMercenarysLitHeadWhoseFaceFollowsH
       "the game start screen", [](const harness::StateReport& state) { return state.Has("module", {"3"}); }, 10));
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
   ASSERT_TRUE(game.RunUntil(
-      "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {"5"}); }, 10));
-  ASSERT_TRUE(game.RunFrames(lpw::kFadeFrames));
+      "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {harness::overlay::kLaptop}); },
+      10));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));
   ASSERT_TRUE(game.ClickWindow("LT_KVR"));
-  ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "1", lpw::kFadeFrames));
+  ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "1", harness::kOverlayWaitFrames));
   // Brann Tolle, the third offer.
   ASSERT_TRUE(laptop_window::ClickNth(game, "MITEM_Portrait", 2));
   ASSERT_TRUE(game.RunUntil(
@@ -61,17 +70,19 @@ TEST(LivePortraitWindow, TheHiringCallShowsTheMercenarysLitHeadWhoseFaceFollowsH
   // While it rings no head is drawn; once he answers his face speaks.
   ASSERT_TRUE(game.RunUntil(
       "the call",
-      [](const harness::StateReport& state) { return state.Has("overlay", {"7"}) && state.Has("hiring_phase", {"0"}); },
+      [](const harness::StateReport& state) {
+        return state.Has("overlay", {harness::overlay::kDialog}) && state.Has("hiring_phase", {"0"});
+      },
       10));
-  EXPECT_EQ(lpw::PortraitValue(game.State(), 1), 0) << "no head while the call rings";
+  EXPECT_EQ(lpw::HeadsDrawn(game.State()), 0) << "no head while the call rings";
   ASSERT_TRUE(game.RunUntil(
       "his greeting",
       [](const harness::StateReport& state) {
-        const int64_t shown = lpw::PortraitValue(state, 0);
+        const int64_t shown = lpw::Expression(state);
         return state.Has("hiring_phase", {"2"}) && shown >= 6 && shown <= 9;
       },
       400));
-  EXPECT_GT(lpw::PortraitValue(game.State(), 1), 0) << "the head is drawn";
+  EXPECT_GT(lpw::HeadsDrawn(game.State()), 0) << "the head is drawn";
 
   // The picture: the head lit on the portrait's backdrop.
   ASSERT_TRUE(game.RunFrames(20));
@@ -88,7 +99,7 @@ TEST(LivePortraitWindow, TheHiringCallShowsTheMercenarysLitHeadWhoseFaceFollowsH
   // When his line has ended the face goes back to its idle expression.
   ASSERT_TRUE(game.RunUntil(
       "his face at rest",
-      [](const harness::StateReport& state) { return lpw::PortraitValue(state, 0) == lpw::kIdleExpression; }, 900));
+      [](const harness::StateReport& state) { return lpw::Expression(state) == lpw::kIdleExpression; }, 900));
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(10));

@@ -14,14 +14,12 @@
 
 #include "tests/harness/campaign_start.h"
 #include "tests/client/window/item_screens.h"
+#include "tests/harness/demo_items.h"
 #include "tests/harness/game_harness.h"
 
 namespace looting_drags_test {
 
-constexpr uint32_t kFadeFrames = 30;
-// Item indices: the rifle rounds, the medikit, and the chest's money.
-constexpr int32_t kRounds = 10;
-constexpr int32_t kMedikit = 30;
+// The chest's money.
 constexpr int32_t kMoney = 809;
 // Bag positions below this one take weapons only.
 constexpr int32_t kFirstSmallPlace = 3;
@@ -115,39 +113,42 @@ void DragBetweenBagAndChest() {
   ASSERT_TRUE(harness::StartCampaign(game, 1));
   ASSERT_TRUE(game.RunUntil(
       "the looting screen",
-      [](const harness::StateReport& state) { return state.Has("module", {"0"}) && state.Has("overlay", {"1"}); }, 60));
-  ASSERT_TRUE(game.RunFrames(kFadeFrames));
+      [](const harness::StateReport& state) {
+        return state.Has("module", {"0"}) && state.Has("overlay", {harness::overlay::kLooting});
+      },
+      60));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));
   const std::map<int32_t, int64_t> start = Units(game.State());
   const Places first = Working(game.State());
   const int64_t carried = Count(game.State(), "items", "player");
 
   const Move moves[] = {
       {"the medikit from the chest into the bag",
-       {"container", Kind::ItemAt, kMedikit},
+       {"container", Kind::ItemAt, harness::item::kMedikit},
        {"player", Kind::FreeSmall},
        Outcome::Moved},
       {"and back into a free place of the chest",
-       {"player", Kind::ItemAt, kMedikit},
+       {"player", Kind::ItemAt, harness::item::kMedikit},
        {"container", Kind::FreeSmall},
        Outcome::Moved},
       {"the chest's rounds into a weapon place",
-       {"container", Kind::ItemAt, kRounds},
+       {"container", Kind::ItemAt, harness::item::kRifleRounds},
        {"player", Kind::FreeLarge},
        Outcome::PutBack},
       {"the bag's rounds onto the chest's medikit",
-       {"player", Kind::ItemAt, kRounds},
-       {"container", Kind::ItemAt, kMedikit},
+       {"player", Kind::ItemAt, harness::item::kRifleRounds},
+       {"container", Kind::ItemAt, harness::item::kMedikit},
        Outcome::PutBack},
       {"the medikit to another place of the chest",
-       {"container", Kind::ItemAt, kMedikit},
+       {"container", Kind::ItemAt, harness::item::kMedikit},
        {"container", Kind::FreeSmall},
        Outcome::Moved},
       {"the chest's rounds into the bag",
-       {"container", Kind::ItemAt, kRounds},
+       {"container", Kind::ItemAt, harness::item::kRifleRounds},
        {"player", Kind::FreeSmall},
        Outcome::Moved},
       {"those rounds to another place of the bag",
-       {"player", Kind::ItemAt, kRounds},
+       {"player", Kind::ItemAt, harness::item::kRifleRounds},
        {"player", Kind::FreeSmall},
        Outcome::Moved},
       {"the money into the bag", {"container", Kind::ItemAt, kMoney}, {"player", Kind::FreeSmall}, Outcome::Banked},
@@ -191,7 +192,8 @@ void DragBetweenBagAndChest() {
   // Closing commits the screen: the inventory gains what the bag gained.
   ASSERT_TRUE(game.PressKey(XK_Escape));
   ASSERT_TRUE(game.RunUntil(
-      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {"8"}); }, kFadeFrames));
+      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {harness::overlay::kNone}); },
+      harness::kOverlayWaitFrames));
   EXPECT_EQ(Count(game.State(), "items", "player"), carried + BagUnits(last) - BagUnits(first));
   EXPECT_EQ(Count(game.State(), "items", "container"), ContainerUnits(last));
   ASSERT_TRUE(game.RequestClose());

@@ -19,13 +19,12 @@
 #include <vector>
 
 #include "tests/harness/campaign_start.h"
+#include "tests/harness/demo_items.h"
 #include "tests/harness/game_harness.h"
 #include "tests/presentation/window/character_screen.h"
 
 namespace map_character_screen_test {
 
-constexpr const char* kCharacterOverlay = "4";
-constexpr int32_t kMedikit = 30;
 // `mercenary_item` places: body places 0 to 9, the bag's from 10; the hand.
 constexpr int32_t kBag = 10;
 constexpr int32_t kHand = 1;
@@ -94,7 +93,7 @@ TEST(MapCharacterScreen, OpenedFromTheSquadWindowItsItemsChangeHandsAndNothingIs
   ASSERT_TRUE(game.RunUntil(
       "the character screen",
       [](const harness::StateReport& state) {
-        return state.Has("overlay", {mcs::kCharacterOverlay}) && state.Windows("CD_INV_Bag").size() == 18;
+        return state.Has("overlay", {harness::overlay::kCharacter}) && state.Windows("CD_INV_Bag").size() == 18;
       },
       120));
   ASSERT_TRUE(game.RunFrames(40));
@@ -104,7 +103,7 @@ TEST(MapCharacterScreen, OpenedFromTheSquadWindowItsItemsChangeHandsAndNothingIs
   const std::optional<int64_t> clock = game.State().Number("map_time");
   ASSERT_TRUE(game.RunFrames(30));
   EXPECT_EQ(game.State().Number("map_time"), clock);
-  ASSERT_GE(mcs::Count(before, first, mcs::kMedikit), 1) << "the agency sends a medikit along";
+  ASSERT_GE(mcs::Count(before, first, harness::item::kMedikit), 1) << "the agency sends a medikit along";
 
   // The first leaves her medikit on the container page.
   const std::vector<harness::ReportedWindow> bag = game.State().Windows("CD_INV_Bag");
@@ -118,11 +117,11 @@ TEST(MapCharacterScreen, OpenedFromTheSquadWindowItsItemsChangeHandsAndNothingIs
     if (!own) page.push_back(place);
   }
   ASSERT_EQ(page.size(), 6u) << game.State().Text();
-  const int32_t medikit = mcs::BagPlaceOf(mcs::KitOf(game.State()), first, mcs::kMedikit);
+  const int32_t medikit = mcs::BagPlaceOf(mcs::KitOf(game.State()), first, harness::item::kMedikit);
   ASSERT_GE(medikit, 0);
   ASSERT_TRUE(character_screen::Drag(game, bag[static_cast<size_t>(medikit)], page[0]));
   mcs::Kit now = mcs::KitOf(game.State());
-  EXPECT_EQ(mcs::Count(now, first, mcs::kMedikit), mcs::Count(before, first, mcs::kMedikit) - 1);
+  EXPECT_EQ(mcs::Count(now, first, harness::item::kMedikit), mcs::Count(before, first, harness::item::kMedikit) - 1);
   EXPECT_TRUE(game.ExpectGolden("map_character_screen_container", {12, 1500}));
 
   // The second takes it from there into a free place of her bag, and takes
@@ -134,32 +133,33 @@ TEST(MapCharacterScreen, OpenedFromTheSquadWindowItsItemsChangeHandsAndNothingIs
   ASSERT_GE(free, 0);
   ASSERT_TRUE(character_screen::Drag(game, page[0], bag[static_cast<size_t>(free)]));
   now = mcs::KitOf(game.State());
-  EXPECT_EQ(mcs::Count(now, second, mcs::kMedikit), mcs::Count(before, second, mcs::kMedikit) + 1);
+  EXPECT_EQ(mcs::Count(now, second, harness::item::kMedikit), mcs::Count(before, second, harness::item::kMedikit) + 1);
   EXPECT_EQ(mcs::Totals(now), mcs::Totals(before)) << "the medikit changed hands";
-  const int32_t used = mcs::BagPlaceOf(now, second, mcs::kMedikit);
+  const int32_t used = mcs::BagPlaceOf(now, second, harness::item::kMedikit);
   ASSERT_GE(used, 0);
   ASSERT_TRUE(game.Click(bag[static_cast<size_t>(used)].CentreX(), bag[static_cast<size_t>(used)].CentreY(),
                          harness::Game::kRightButton));
   ASSERT_TRUE(game.RunFrames(4));
   now = mcs::KitOf(game.State());
   ASSERT_EQ(now[second].count(mcs::kHand), 1u) << game.State().Text();
-  EXPECT_EQ(now[second][mcs::kHand].first, mcs::kMedikit) << "in the hand";
+  EXPECT_EQ(now[second][mcs::kHand].first, harness::item::kMedikit) << "in the hand";
 
   // A medikit left on the page as the screen closes goes back into a bag.
-  const int32_t left = mcs::BagPlaceOf(now, second, mcs::kMedikit);
+  const int32_t left = mcs::BagPlaceOf(now, second, harness::item::kMedikit);
   if (left >= 0) {
     ASSERT_TRUE(character_screen::Drag(game, bag[static_cast<size_t>(left)], page[1]));
-    EXPECT_EQ(mcs::Count(mcs::KitOf(game.State()), second, mcs::kMedikit), mcs::Count(now, second, mcs::kMedikit) - 1);
+    EXPECT_EQ(mcs::Count(mcs::KitOf(game.State()), second, harness::item::kMedikit),
+              mcs::Count(now, second, harness::item::kMedikit) - 1);
   }
   ASSERT_TRUE(game.ClickWindow("CD_CloseButton"));
   ASSERT_TRUE(game.RunUntil(
       "the screen closed",
-      [](const harness::StateReport& state) { return !state.Has("overlay", {mcs::kCharacterOverlay}); }, 120));
+      [](const harness::StateReport& state) { return !state.Has("overlay", {harness::overlay::kCharacter}); }, 120));
   ASSERT_TRUE(game.RunFrames(10));
   const mcs::Kit after = mcs::KitOf(game.State());
   EXPECT_EQ(mcs::Totals(after), mcs::Totals(before)) << "nothing made or lost:\n" << game.State().Text();
-  EXPECT_EQ(mcs::Count(after, first, mcs::kMedikit) + mcs::Count(after, second, mcs::kMedikit),
-            mcs::Count(before, first, mcs::kMedikit) + mcs::Count(before, second, mcs::kMedikit));
+  EXPECT_EQ(mcs::Count(after, first, harness::item::kMedikit) + mcs::Count(after, second, harness::item::kMedikit),
+            mcs::Count(before, first, harness::item::kMedikit) + mcs::Count(before, second, harness::item::kMedikit));
   EXPECT_GT(game.State().Number("map_time").value_or(0), clock.value_or(0)) << "the clock runs again";
 
   ASSERT_TRUE(game.RequestClose());

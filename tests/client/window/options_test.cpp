@@ -12,10 +12,6 @@
 
 namespace options_window_test {
 
-// Frames the start's fade takes to uncover the menu, and an overlay's fade-in.
-constexpr uint32_t kFadeFrames = 60;
-constexpr uint32_t kOverlayFrames = 20;
-
 harness::GameOptions Options() {
   harness::GameOptions options;
   options.settings.push_back({"gamesettings", "disable_intro", 1});
@@ -47,12 +43,12 @@ std::string Value(const harness::StateReport& state, const char* key, const char
 TEST(OptionsWindow, VolumesAreHeardAtOnceDisplaySettingsKeptOnLeavingAndBothSurviveARestart) {
   harness::Game game(Options());
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(harness::ReachMainMenu(game, kFadeFrames));
+  ASSERT_TRUE(harness::ReachMainMenu(game, harness::kMenuFadeFrames));
   EXPECT_EQ(Value(game.State(), "option", "5"), "50");
   EXPECT_EQ(Value(game.State(), "sound_group", "3"), "0.5");
 
   ASSERT_TRUE(Turn(game, "MAIN_Options", 1));
-  ASSERT_TRUE(game.RunFrames(kOverlayFrames));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayFadeFrames));
   EXPECT_FALSE(game.State().Window("MMENU_Back").has_value()) << "the menu's settings lead nowhere back";
   EXPECT_TRUE(game.ExpectGolden("options_settings", {8, 400}));
 
@@ -96,7 +92,7 @@ TEST(OptionsWindow, VolumesAreHeardAtOnceDisplaySettingsKeptOnLeavingAndBothSurv
   again.environment.push_back({"XDG_DATA_HOME", game.DataFolder()});
   harness::Game restarted(again);
   ASSERT_TRUE(restarted.Start());
-  ASSERT_TRUE(harness::ReachMainMenu(restarted, kFadeFrames));
+  ASSERT_TRUE(harness::ReachMainMenu(restarted, harness::kMenuFadeFrames));
   EXPECT_EQ(Value(restarted.State(), "option", "5"), "65");
   EXPECT_EQ(Value(restarted.State(), "sound_group", "3"), "0.65");
   EXPECT_EQ(Value(restarted.State(), "option", "1"), "0");

@@ -20,9 +20,6 @@
 
 namespace save_list {
 
-constexpr const char* kOptionsOverlay = "6";
-constexpr uint32_t kOverlayFrames = 20;
-
 // Clicks row `row` of the list shown, then the list's button.
 inline ::testing::AssertionResult Choose(harness::Game& game, size_t row, const char* button) {
   const std::vector<harness::ReportedWindow> rows = game.State().Windows("LOADITEM_MouseOver");
@@ -35,7 +32,8 @@ inline ::testing::AssertionResult WaitForPage(harness::Game& game, int page) {
   const std::string wanted = std::to_string(page);
   return game.RunUntil(
       "options page " + wanted,
-      [&wanted](const harness::StateReport& state) { return state.Has("options_page", {wanted}); }, kOverlayFrames);
+      [&wanted](const harness::StateReport& state) { return state.Has("options_page", {wanted}); },
+      harness::kOverlayFadeFrames);
 }
 
 // The slot of the list's first saved row.
@@ -52,12 +50,12 @@ inline ::testing::AssertionResult OpenListFromTheOptions(harness::Game& game, co
   if (auto r = game.RunUntil(
           "the options open",
           [](const harness::StateReport& state) {
-            return state.Has("overlay", {kOptionsOverlay}) && state.Has("options_page", {"0"});
+            return state.Has("overlay", {harness::overlay::kOptions}) && state.Has("options_page", {"0"});
           },
           10);
       !r)
     return r;
-  if (auto r = game.RunFrames(kOverlayFrames); !r) return r;
+  if (auto r = game.RunFrames(harness::kOverlayFadeFrames); !r) return r;
   if (auto r = game.ClickWindow(button); !r) return r;
   return WaitForPage(game, page);
 }
@@ -82,11 +80,11 @@ inline ::testing::AssertionResult LoadFromTheOptions(harness::Game& game, size_t
 
 // The slot of the newest save, from the options' load list, which closes.
 inline std::optional<int> NewestSlot(harness::Game& game) {
-  if (!game.ClickWindow("GLOB_Options") || !game.RunFrames(kOverlayFrames) || !game.ClickWindow("MMENU_LoadGame") ||
-      !WaitForPage(game, 5))
+  if (!game.ClickWindow("GLOB_Options") || !game.RunFrames(harness::kOverlayFadeFrames) ||
+      !game.ClickWindow("MMENU_LoadGame") || !WaitForPage(game, 5))
     return std::nullopt;
   const std::optional<int> slot = FirstSavedSlot(game.State());
-  if (!game.ClickWindow("MMENU_Close") || !game.RunFrames(kOverlayFrames)) return std::nullopt;
+  if (!game.ClickWindow("MMENU_Close") || !game.RunFrames(harness::kOverlayFadeFrames)) return std::nullopt;
   return slot;
 }
 
@@ -159,7 +157,7 @@ inline ::testing::AssertionResult LoadTheOlderFromTheMainMenu(harness::Game& gam
   if (auto r = harness::ReachMainMenu(game); !r) return r;
   if (auto r = game.ClickWindow("MAIN_LoadGame"); !r) return r;
   if (auto r = WaitForPage(game, 5); !r) return r;
-  if (auto r = game.RunFrames(kOverlayFrames); !r) return r;
+  if (auto r = game.RunFrames(harness::kOverlayFadeFrames); !r) return r;
   return Choose(game, 1, "LOAD_ButtonLoad");
 }
 

@@ -26,10 +26,6 @@ using save_list::ReadFile;
 using save_list::SaveFile;
 using save_list::WaitForPage;
 
-constexpr uint32_t kFadeFrames = 60;
-constexpr uint32_t kOverlayFrames = 20;
-constexpr const char* kOptionsOverlay = "6";
-
 harness::GameOptions Options(const std::string& name) {
   harness::GameOptions options;
   options.name = name;
@@ -52,12 +48,12 @@ bool Enabled(const harness::StateReport& state, const char* window) {
   result = game.RunUntil(
       "the options over the map",
       [](const harness::StateReport& state) {
-        return state.Has("overlay", {kOptionsOverlay}) && state.Has("options_page", {"0"});
+        return state.Has("overlay", {harness::overlay::kOptions}) && state.Has("options_page", {"0"});
       },
       10);
   if (!result) return result;
   // Past the fade-in, which takes no clicks.
-  result = game.RunFrames(kOverlayFrames);
+  result = game.RunFrames(harness::kOverlayFadeFrames);
   if (!result) return result;
   result = game.ClickWindow(button);
   if (!result) return result;
@@ -110,7 +106,7 @@ bool FixDates(const std::string& index) {
 TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSavedToTheSameBytes) {
   harness::Game game(Options("SavesWindow.First"));
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(harness::ReachMainMenu(game, kFadeFrames));
+  ASSERT_TRUE(harness::ReachMainMenu(game, harness::kMenuFadeFrames));
   EXPECT_FALSE(Enabled(game.State(), "MAIN_ContinueGame")) << "no saved game yet";
   ASSERT_TRUE(harness::NewGame(game));
   ASSERT_TRUE(harness::BeginCampaign(game, 2));
@@ -163,7 +159,7 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   // Quit to the menu and end the game.
   ASSERT_TRUE(OpenFromMap(game, "MMENU_QuitGame", 7));
   ASSERT_TRUE(game.ClickWindow("CONFIRM_Yes"));
-  ASSERT_TRUE(harness::ReachMainMenu(game, kFadeFrames));
+  ASSERT_TRUE(harness::ReachMainMenu(game, harness::kMenuFadeFrames));
   ASSERT_TRUE(game.ClickWindow("MAIN_BackToWindows"));
   ASSERT_TRUE(game.RunUntilExit(10));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
@@ -178,11 +174,11 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   again.environment.push_back({"XDG_DATA_HOME", game.DataFolder()});
   harness::Game second(again);
   ASSERT_TRUE(second.Start());
-  ASSERT_TRUE(harness::ReachMainMenu(second, kFadeFrames));
+  ASSERT_TRUE(harness::ReachMainMenu(second, harness::kMenuFadeFrames));
   EXPECT_TRUE(Enabled(second.State(), "MAIN_ContinueGame"));
   ASSERT_TRUE(second.ClickWindow("MAIN_LoadGame"));
   ASSERT_TRUE(WaitForPage(second, 5));
-  ASSERT_TRUE(second.RunFrames(kOverlayFrames));
+  ASSERT_TRUE(second.RunFrames(harness::kOverlayFadeFrames));
   EXPECT_EQ(Rows(second.State()), (std::vector<int>{3, 0, 2}));
   EXPECT_TRUE(second.ExpectGolden("save_list", {8, 400}));
   ASSERT_TRUE(Choose(second, 1));
@@ -216,7 +212,7 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   ASSERT_TRUE(second.ClickWindow("MMENU_QuitGame"));
   ASSERT_TRUE(WaitForPage(second, 7));
   ASSERT_TRUE(second.ClickWindow("CONFIRM_Yes"));
-  ASSERT_TRUE(harness::ReachMainMenu(second, kFadeFrames));
+  ASSERT_TRUE(harness::ReachMainMenu(second, harness::kMenuFadeFrames));
   ASSERT_TRUE(second.ClickWindow("MAIN_ContinueGame"));
   ASSERT_TRUE(second.RunUntil(
       "the continued world on the map",
@@ -232,7 +228,7 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   ASSERT_TRUE(Choose(second, 0));
   ASSERT_TRUE(second.RunUntil(
       "the refusal", [](const harness::StateReport& state) { return state.Has("notice"); }, 10));
-  ASSERT_TRUE(second.RunFrames(kOverlayFrames));
+  ASSERT_TRUE(second.RunFrames(harness::kOverlayFadeFrames));
   const std::optional<std::string> notice = second.State().Notice();
   ASSERT_TRUE(notice.has_value());
   const std::string& text = *notice;

@@ -14,8 +14,6 @@
 
 namespace start_path_test {
 
-// Frames the start's fade takes to uncover the menu: 0.1 s held, 0.5 s thinning.
-constexpr uint32_t kFadeFrames = 60;
 // A tooltip's top left lies this far right of and below the pointer.
 constexpr int32_t kToolTipOffsetX = 24;
 constexpr int32_t kToolTipOffsetY = 22;
@@ -40,7 +38,7 @@ TEST(StartPath, TheMainMenuLeadsToTheGameStartAndBackAndQuitEndsTheGame) {
   harness::Game game(Options(nullptr));
   ASSERT_TRUE(game.Start());
   EXPECT_TRUE(game.State().Has("module", {"2"}));
-  ASSERT_TRUE(harness::ReachMainMenu(game, start_path_test::kFadeFrames));
+  ASSERT_TRUE(harness::ReachMainMenu(game, harness::kMenuFadeFrames));
   const harness::StateReport& menu = game.State();
   for (const char* button :
        {"MAIN_NewGame", "MAIN_LoadGame", "MAIN_Options", "MAIN_PlayTutorial", "MAIN_BackToWindows"})
@@ -57,7 +55,11 @@ TEST(StartPath, TheMainMenuLeadsToTheGameStartAndBackAndQuitEndsTheGame) {
   ASSERT_TRUE(game.MoveMouse(resume->CentreX(), resume->CentreY()));
   ASSERT_TRUE(game.RunUntil(
       "the Continue tooltip faded in",
-      [](const harness::StateReport& state) { return state.Number("tooltip", 0) == 100; }, 120));
+      [](const harness::StateReport& state) {
+        const std::optional<harness::ShownTooltip> shown = state.Tooltip();
+        return shown.has_value() && shown->alpha == 100;
+      },
+      120));
   const std::optional<harness::ShownTooltip> tip = game.State().Tooltip();
   ASSERT_TRUE(tip.has_value());
   EXPECT_EQ(tip->text, "Load_the_newest_save,_once_there_is_one");
@@ -102,7 +104,7 @@ TEST(StartPath, TheMainMenuLeadsToTheGameStartAndBackAndQuitEndsTheGame) {
 TEST(StartPath, WithMercenariesHiredStartBeginsTheCampaignOnTheStrategicMap) {
   harness::Game game(Options("Brann Tolle,Ilse Varga"));
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(harness::ReachMainMenu(game, start_path_test::kFadeFrames));
+  ASSERT_TRUE(harness::ReachMainMenu(game, harness::kMenuFadeFrames));
   ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
   ASSERT_TRUE(game.RunUntil(
       "two mercenaries on the game start screen",

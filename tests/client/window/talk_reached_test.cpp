@@ -27,9 +27,6 @@
 
 namespace talk_reached_test {
 
-using item_screens::kOverlayClosed;
-using item_screens::kOverlayTalk;
-
 constexpr const char* kLevel = "Varno.lvl";
 constexpr int32_t kSidePlayer = 0;
 constexpr int32_t kSideResident = 5;
@@ -50,7 +47,6 @@ constexpr int32_t kQuest = 3;
 constexpr int32_t kQuestOffered = 3;
 constexpr int32_t kQuestTaken = 0;
 constexpr int32_t kQuestPages = 3;
-constexpr uint32_t kFadeFrames = 30;
 // A talk's first answers come once the window has faded in and the person
 // has begun (0.2 s for a quest, 0.4 s for an offer to join).
 constexpr uint32_t kOpenFrames = 90;
@@ -103,7 +99,7 @@ int32_t Member(const harness::StateReport& state) {
   if (auto talked = harness::TalkTo(game, person); !talked) return talked;
   if (auto open = game.RunUntil(
           "the conversation opened by reaching the person",
-          [](const harness::StateReport& s) { return s.Has("overlay", {kOverlayTalk}); }, kWalkFrames);
+          [](const harness::StateReport& s) { return s.Has("overlay", {harness::overlay::kDialog}); }, kWalkFrames);
       !open)
     return open;
   return game.RunUntil(
@@ -121,14 +117,15 @@ int32_t Member(const harness::StateReport& state) {
       [kind, phase](const harness::StateReport& s) {
         return s.Has("talk", {kind, phase});
       },
-      kFadeFrames);
+      harness::kOverlayWaitFrames);
 }
 
 ::testing::AssertionResult Close(harness::Game& game) {
   if (auto clicked = game.ClickWindow("DIALOG_Option2"); !clicked) return clicked;
   return game.RunUntil(
-      "the conversation closed", [](const harness::StateReport& s) { return s.Has("overlay", {kOverlayClosed}); },
-      kFadeFrames);
+      "the conversation closed",
+      [](const harness::StateReport& s) { return s.Has("overlay", {harness::overlay::kNone}); },
+      harness::kOverlayWaitFrames);
 }
 
 }  // namespace talk_reached_test
@@ -158,7 +155,7 @@ TEST(TalkReached, ASquadMemberTakesMiraHoltsQuestAndRecruitsPellArdo) {
   // Cora walks up to Mira, who offers her quest page by page.
   ASSERT_TRUE(tlk::Reach(game, mira, tlk::kTalkQuest, tlk::kPhaseOffer));
   EXPECT_TRUE(game.State().Has("quest_talk", {"0", "0"})) << "the offer's first page";
-  ASSERT_TRUE(game.RunFrames(tlk::kFadeFrames));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));
   // Her face above her name, her words and the two answers.
   EXPECT_TRUE(item_screens::AreaMatches(game, {"DIALOG_NameOther", "DIALOG_Text", "DIALOG_Option1", "DIALOG_Option2"},
                                         "talk_quest_reached", {}, tlk::kWordsMargin));
@@ -175,10 +172,11 @@ TEST(TalkReached, ASquadMemberTakesMiraHoltsQuestAndRecruitsPellArdo) {
   // The laptop's quest log lists the quest taken.
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
   ASSERT_TRUE(game.RunUntil(
-      "the laptop", [](const harness::StateReport& s) { return s.Has("overlay", {"5"}); }, tlk::kFadeFrames));
-  ASSERT_TRUE(game.RunFrames(tlk::kFadeFrames));
+      "the laptop", [](const harness::StateReport& s) { return s.Has("overlay", {harness::overlay::kLaptop}); },
+      harness::kOverlayWaitFrames));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));
   ASSERT_TRUE(game.ClickWindow("LT_Files"));
-  ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "4", tlk::kFadeFrames));
+  ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "4", harness::kOverlayWaitFrames));
   const std::vector<std::string> listed = laptop_window::Values(game.State(), "quest_listed");
   const auto taken = std::find(listed.begin(), listed.end(), std::to_string(tlk::kQuest));
   ASSERT_NE(taken, listed.end());
@@ -192,32 +190,35 @@ TEST(TalkReached, ASquadMemberTakesMiraHoltsQuestAndRecruitsPellArdo) {
       [](const harness::StateReport& s) {
         return s.Window("REPORT_Page_Text").has_value() && s.Window("REPORT_Popup_Title").has_value();
       },
-      tlk::kFadeFrames));
+      harness::kOverlayWaitFrames));
   EXPECT_TRUE(game.ExpectGolden("laptop_quest_report"));
   ASSERT_TRUE(game.ClickWindow("REPORT_Popup_Close"));
   ASSERT_TRUE(game.RunUntil(
       "the report closed", [](const harness::StateReport& s) { return !s.Window("REPORT_Page_Text").has_value(); },
-      tlk::kFadeFrames));
+      harness::kOverlayWaitFrames));
   ASSERT_TRUE(game.ClickWindow("LT_Close"));
   ASSERT_TRUE(game.RunUntil(
-      "the laptop closed", [](const harness::StateReport& s) { return s.Has("overlay", {tlk::kOverlayClosed}); },
-      tlk::kFadeFrames));
+      "the laptop closed", [](const harness::StateReport& s) { return s.Has("overlay", {harness::overlay::kNone}); },
+      harness::kOverlayWaitFrames));
 
   // A click on her name in the quick bar opens her character screen on its
   // stats page, her two traits along its bottom.
   ASSERT_TRUE(game.ClickWindow("PQUICK_Toggle"));
   ASSERT_TRUE(game.RunUntil(
       "her character screen",
-      [](const harness::StateReport& s) { return s.Has("overlay", {"4"}) && s.Window("CD_ShowTrait2").has_value(); },
-      tlk::kFadeFrames));
-  ASSERT_TRUE(game.RunFrames(tlk::kFadeFrames));
+      [](const harness::StateReport& s) {
+        return s.Has("overlay", {harness::overlay::kCharacter}) && s.Window("CD_ShowTrait2").has_value();
+      },
+      harness::kOverlayWaitFrames));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));
   EXPECT_TRUE(game.State().Window("CD_ShowTrait1").has_value());
   EXPECT_FALSE(game.State().Window("CD_ShowTrait3").has_value()) << "two traits";
   EXPECT_TRUE(game.ExpectGolden("character_stats_traits"));
   ASSERT_TRUE(game.ClickWindow("CD_CloseButton"));
   ASSERT_TRUE(game.RunUntil(
       "her character screen closed",
-      [](const harness::StateReport& s) { return s.Has("overlay", {tlk::kOverlayClosed}); }, tlk::kFadeFrames));
+      [](const harness::StateReport& s) { return s.Has("overlay", {harness::overlay::kNone}); },
+      harness::kOverlayWaitFrames));
 
   // Cora walks up to Pell, who offers to join. Told to stay, he stays.
   ASSERT_TRUE(tlk::Reach(game, pell, tlk::kTalkRecruiting, tlk::kPhaseOffer));

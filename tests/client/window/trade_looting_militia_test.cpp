@@ -13,21 +13,16 @@
 
 #include "tests/harness/campaign_start.h"
 #include "tests/client/window/item_screens.h"
+#include "tests/harness/demo_items.h"
 #include "tests/harness/game_harness.h"
 
 namespace trade_looting_test {
 
 using item_screens::kCoraItems;
 using item_screens::kCoraPrice;
-using item_screens::kOverlayClosed;
-using item_screens::kOverlayLooting;
-using item_screens::kOverlayMilitia;
-using item_screens::kOverlayTrade;
 
-// Frames of an overlay's fade-in (0.3 s) and a little more.
-constexpr uint32_t kFadeFrames = 30;
-// Mira Holt's stock, in the order she shows it: the assault rifle first.
-constexpr int64_t kRifle = 1;
+// Mira Holt's stock, in the order she shows it: the assault rifle first; its
+// price.
 constexpr int64_t kRiflePrice = 1400;
 constexpr int64_t kTraderStartMoney = 700;
 // The Old Mine's chest: a medikit, 60 rifle rounds, a grenade, two lumps of
@@ -58,7 +53,7 @@ using item_screens::RightClick;
           60);
       !open)
     return open;
-  return game.RunFrames(kFadeFrames);
+  return game.RunFrames(harness::kOverlayWaitFrames);
 }
 
 // From the main menu through the game start to the screen over the map.
@@ -77,8 +72,9 @@ using item_screens::RightClick;
   if (auto clicked = RightClick(game, places.front()); !clicked) return clicked;
   if (auto closed = game.ClickWindow("TRADER_CloseButton"); !closed) return closed;
   return game.RunUntil(
-      "the trade screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {kOverlayClosed}); },
-      kFadeFrames);
+      "the trade screen closed",
+      [](const harness::StateReport& s) { return s.Has("overlay", {harness::overlay::kNone}); },
+      harness::kOverlayWaitFrames);
 }
 
 }  // namespace trade_looting_test
@@ -88,7 +84,7 @@ namespace tlt = trade_looting_test;
 TEST(TradeScreen, BuyingTheRifleFromTheStockedTraderSettlesItsPriceOnClosing) {
   // The second opening sweeps both grids over what the first one left.
   harness::Game game(tlt::ScreenOptions("trade,trade"));
-  ASSERT_TRUE(tlt::OpenScreen(game, tlt::kOverlayTrade));
+  ASSERT_TRUE(tlt::OpenScreen(game, harness::overlay::kTrade));
   const harness::StateReport& state = game.State();
   const tlt::Holdings before = tlt::Count(state);
   EXPECT_EQ(before.money, 40000 - tlt::kCoraPrice) << "Cora's price is paid";
@@ -115,8 +111,8 @@ TEST(TradeScreen, BuyingTheRifleFromTheStockedTraderSettlesItsPriceOnClosing) {
   EXPECT_EQ(game.State().Number("money"), before.money) << "nothing is paid before the screen closes";
   ASSERT_TRUE(game.ClickWindow("TRADER_CloseButton"));
   ASSERT_TRUE(game.RunUntil(
-      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {tlt::kOverlayClosed}); },
-      tlt::kFadeFrames));
+      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {harness::overlay::kNone}); },
+      harness::kOverlayWaitFrames));
   const tlt::Holdings bought = tlt::Count(game.State());
   EXPECT_EQ(bought.money, before.money - tlt::kRiflePrice);
   EXPECT_EQ(bought.traderMoney, before.traderMoney + tlt::kRiflePrice);
@@ -126,7 +122,7 @@ TEST(TradeScreen, BuyingTheRifleFromTheStockedTraderSettlesItsPriceOnClosing) {
 
   // Right-clicks on every place of both grids buy or sell what lies there;
   // whatever changes hands is priced into the pending sum, never paid yet.
-  ASSERT_TRUE(tlt::WaitForScreen(game, tlt::kOverlayTrade));
+  ASSERT_TRUE(tlt::WaitForScreen(game, harness::overlay::kTrade));
   for (const auto& window : game.State().Windows("TRADER_Inv")) ASSERT_TRUE(tlt::RightClick(game, window));
   for (const auto& window : game.State().Windows("PLAYER_Inv")) ASSERT_TRUE(tlt::RightClick(game, window));
   EXPECT_EQ(game.State().Number("money"), bought.money) << "nothing is paid before the screen closes";
@@ -141,8 +137,8 @@ TEST(TradeScreen, BuyingTheRifleFromTheStockedTraderSettlesItsPriceOnClosing) {
 
   ASSERT_TRUE(game.ClickWindow("TRADER_CloseButton"));
   ASSERT_TRUE(game.RunUntil(
-      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {tlt::kOverlayClosed}); },
-      tlt::kFadeFrames));
+      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {harness::overlay::kNone}); },
+      harness::kOverlayWaitFrames));
   const tlt::Holdings after = tlt::Count(game.State());
   EXPECT_EQ(after.money, bought.money - pending);
   EXPECT_EQ(after.traderMoney, bought.traderMoney + pending);
@@ -155,7 +151,7 @@ TEST(TradeScreen, BuyingTheRifleFromTheStockedTraderSettlesItsPriceOnClosing) {
 
 TEST(LootingScreen, TakingFromTheOldMinesChestCommitsOnClosingWithNothingLostOrGained) {
   harness::Game game(tlt::ScreenOptions("loot"));
-  ASSERT_TRUE(tlt::OpenScreen(game, tlt::kOverlayLooting));
+  ASSERT_TRUE(tlt::OpenScreen(game, harness::overlay::kLooting));
   const tlt::Holdings before = tlt::Count(game.State());
   EXPECT_EQ(before.containerItems, tlt::kChestUnits);
   EXPECT_EQ(before.playerItems, tlt::kCoraItems);
@@ -186,8 +182,8 @@ TEST(LootingScreen, TakingFromTheOldMinesChestCommitsOnClosingWithNothingLostOrG
 
   ASSERT_TRUE(game.PressKey(XK_Escape));
   ASSERT_TRUE(game.RunUntil(
-      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {tlt::kOverlayClosed}); },
-      tlt::kFadeFrames));
+      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {harness::overlay::kNone}); },
+      harness::kOverlayWaitFrames));
   const tlt::Holdings after = tlt::Count(game.State());
   EXPECT_EQ(after.money, before.money + taken);
   EXPECT_EQ(after.containerItems, 0) << "everything fits Cora's bag";
@@ -200,9 +196,9 @@ TEST(LootingScreen, TakingFromTheOldMinesChestCommitsOnClosingWithNothingLostOrG
 
 TEST(MilitiaScreen, ARifleBoughtFromTheTraderArmsATownsRecruitWithNothingLostOrGained) {
   harness::Game game(tlt::ScreenOptions("trade,militia"));
-  ASSERT_TRUE(tlt::OpenScreen(game, tlt::kOverlayTrade));
+  ASSERT_TRUE(tlt::OpenScreen(game, harness::overlay::kTrade));
   ASSERT_TRUE(tlt::BuyFirstAndClose(game));
-  ASSERT_TRUE(tlt::WaitForScreen(game, tlt::kOverlayMilitia));
+  ASSERT_TRUE(tlt::WaitForScreen(game, harness::overlay::kMilitia));
   const int64_t money = game.State().Number("money").value_or(-1);
   const int64_t player = tlt::Count(game.State(), "items", "player");
   const int64_t militia = tlt::Count(game.State(), "items", "militia");
@@ -239,10 +235,10 @@ TEST(MilitiaScreen, ARifleBoughtFromTheTraderArmsATownsRecruitWithNothingLostOrG
 
   ASSERT_TRUE(game.ClickWindow("MILITIA_CloseButton"));
   ASSERT_TRUE(game.RunUntil(
-      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {tlt::kOverlayClosed}); },
-      tlt::kFadeFrames));
+      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {harness::overlay::kNone}); },
+      harness::kOverlayWaitFrames));
   EXPECT_EQ(game.State().Number("money"), money);
-  EXPECT_EQ(tlt::Count(game.State(), "weapon", "militia"), tlt::kRifle) << "the recruit carries the rifle";
+  EXPECT_EQ(tlt::Count(game.State(), "weapon", "militia"), harness::item::kRifle) << "the recruit carries the rifle";
   EXPECT_EQ(tlt::Count(game.State(), "items", "player"), player - 1);
   EXPECT_EQ(tlt::Count(game.State(), "items", "militia"), militia + 1);
   ASSERT_TRUE(game.RequestClose());

@@ -17,6 +17,7 @@
 
 #include "tests/harness/campaign_start.h"
 #include "tests/client/window/item_screens.h"
+#include "tests/harness/demo_items.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
 #include "tests/harness/picture.h"
@@ -25,9 +26,6 @@ namespace trade_reached_test {
 
 using item_screens::kCoraItems;
 using item_screens::kCoraPrice;
-using item_screens::kOverlayClosed;
-using item_screens::kOverlayMilitia;
-using item_screens::kOverlayTrade;
 
 constexpr const char* kLevel = "Varno.lvl";
 constexpr int32_t kSidePlayer = 0;
@@ -36,13 +34,9 @@ constexpr int32_t kSideVillager = 5;
 // The storekeeper's stall in Varno's level.
 constexpr harness::WorldPoint kStall{-95.0f, 0.0f, -125.0f};
 // The storekeeper's stock: a rifle, a box of rounds, a grenade and a
-// medikit, the rifle first; and her money.
-constexpr int64_t kRifle = 1;
+// medikit, the rifle first; the rifle's price and her money.
 constexpr int64_t kRiflePrice = 1400;
-constexpr int64_t kGrenade = 22;
-constexpr int64_t kMedikit = 30;
 constexpr int64_t kTraderMoney = 900;
-constexpr uint32_t kFadeFrames = 30;
 // Cora's walk to a person a few metres off, at the fixed step.
 constexpr uint32_t kWalkFrames = 900;
 // The body parts of a character drawn whole: head, torso, legs and feet.
@@ -168,14 +162,14 @@ std::optional<size_t> WorkingPlaceOf(const harness::StateReport& state, const ch
           [overlay](const harness::StateReport& s) { return s.Has("overlay", {overlay}); }, kWalkFrames);
       !open)
     return open;
-  return game.RunFrames(kFadeFrames);
+  return game.RunFrames(harness::kOverlayWaitFrames);
 }
 
 ::testing::AssertionResult Close(harness::Game& game, const char* button) {
   if (auto clicked = game.ClickWindow(button); !clicked) return clicked;
   return game.RunUntil(
-      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {kOverlayClosed}); },
-      kFadeFrames);
+      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {harness::overlay::kNone}); },
+      harness::kOverlayWaitFrames);
 }
 
 using item_screens::RightClick;
@@ -217,9 +211,9 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   const int64_t money = game.State().Number("money").value_or(-1);
   EXPECT_EQ(money, 40000 - trt::kCoraPrice);
   EXPECT_EQ(trt::Count(game.State(), "items", "player"), trt::kCoraItems);
-  const std::optional<size_t> grenadePlace = trt::BagPlaceOf(game.State(), people.member, trt::kGrenade);
+  const std::optional<size_t> grenadePlace = trt::BagPlaceOf(game.State(), people.member, harness::item::kGrenade);
   ASSERT_TRUE(grenadePlace.has_value()) << "Cora carries a spare grenade";
-  ASSERT_TRUE(trt::Reach(game, people.trader, trt::kOverlayTrade));
+  ASSERT_TRUE(trt::Reach(game, people.trader, harness::overlay::kTrade));
   const trt::Holdings before = trt::Count(game.State());
   EXPECT_EQ(before.money, money);
   EXPECT_EQ(before.playerItems, trt::kCoraItems);
@@ -244,18 +238,19 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   EXPECT_EQ(traded.traderMoney, before.traderMoney + pending);
   EXPECT_EQ(traded.playerItems, before.playerItems);
   EXPECT_EQ(traded.traderItems, before.traderItems);
-  EXPECT_EQ(trt::BagPlaceOf(game.State(), people.member, trt::kRifle).has_value(), true) << "the rifle is in her bag";
+  EXPECT_EQ(trt::BagPlaceOf(game.State(), people.member, harness::item::kRifle).has_value(), true)
+      << "the rifle is in her bag";
 
   // A second visit, and a change of mind: the medikit bought and handed
   // back leaves only the difference of its two prices paid.
-  ASSERT_TRUE(trt::Reach(game, people.trader, trt::kOverlayTrade));
+  ASSERT_TRUE(trt::Reach(game, people.trader, harness::overlay::kTrade));
   EXPECT_EQ(game.State().Number("pending"), 0);
-  const std::optional<size_t> stocked = trt::WorkingPlaceOf(game.State(), "trader", trt::kMedikit);
+  const std::optional<size_t> stocked = trt::WorkingPlaceOf(game.State(), "trader", harness::item::kMedikit);
   ASSERT_TRUE(stocked.has_value());
   ASSERT_TRUE(trt::RightClick(game, game.State().Windows("TRADER_Inv").at(*stocked)));
   const int64_t price = game.State().Number("pending").value_or(0);
   EXPECT_GT(price, 0);
-  const std::optional<size_t> carried = trt::WorkingPlaceOf(game.State(), "player", trt::kMedikit);
+  const std::optional<size_t> carried = trt::WorkingPlaceOf(game.State(), "player", harness::item::kMedikit);
   ASSERT_TRUE(carried.has_value());
   ASSERT_TRUE(trt::RightClick(game, game.State().Windows("PLAYER_Inv").at(*carried)));
   const int64_t difference = game.State().Number("pending").value_or(0);
@@ -264,8 +259,8 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   EXPECT_EQ(trt::Count(game.State(), "working_items", "player"), traded.playerItems);
   ASSERT_TRUE(game.PressKey(XK_Escape));
   ASSERT_TRUE(game.RunUntil(
-      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {trt::kOverlayClosed}); },
-      trt::kFadeFrames));
+      "the screen closed", [](const harness::StateReport& s) { return s.Has("overlay", {harness::overlay::kNone}); },
+      harness::kOverlayWaitFrames));
   const trt::Holdings changed = trt::Count(game.State());
   EXPECT_EQ(changed.money, traded.money - difference);
   EXPECT_EQ(changed.traderMoney, traded.traderMoney + difference);
@@ -273,14 +268,14 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   EXPECT_EQ(changed.traderItems, traded.traderItems);
 
   // Cora walks up to the villager and drags the rifle onto his weapon place.
-  ASSERT_TRUE(trt::Reach(game, people.villager, trt::kOverlayMilitia));
+  ASSERT_TRUE(trt::Reach(game, people.villager, harness::overlay::kMilitia));
   EXPECT_EQ(trt::Count(game.State(), "items", "militia"), 0) << "the villager stands unarmed";
   EXPECT_EQ(game.State().Number("militia_side"), trt::kSideVillager);
   // The villager's name is drawn afresh in every run: its line may differ.
   ASSERT_TRUE(trt::PointerAside(game));
   EXPECT_TRUE(
       item_screens::AreaMatches(game, {"MILITIA_BackgroundFrame"}, "trade_militia_reached", {2, trt::kNamePixels}));
-  const std::optional<size_t> riflePlace = trt::BagPlaceOf(game.State(), people.member, trt::kRifle);
+  const std::optional<size_t> riflePlace = trt::BagPlaceOf(game.State(), people.member, harness::item::kRifle);
   ASSERT_TRUE(riflePlace.has_value());
   const auto weapon = game.State().Window("MILITIA_INV_Primary");
   ASSERT_TRUE(weapon.has_value());
@@ -291,7 +286,7 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   ASSERT_TRUE(game.MouseButton(harness::Game::kLeftButton, false));
   EXPECT_EQ(trt::Count(game.State(), "working_items", "militia"), 1);
   ASSERT_TRUE(trt::Close(game, "MILITIA_CloseButton"));
-  EXPECT_EQ(trt::Count(game.State(), "weapon", "militia"), trt::kRifle) << "the villager carries the rifle";
+  EXPECT_EQ(trt::Count(game.State(), "weapon", "militia"), harness::item::kRifle) << "the villager carries the rifle";
   EXPECT_EQ(trt::Count(game.State(), "items", "militia"), 1);
   EXPECT_EQ(trt::Count(game.State(), "items", "player"), traded.playerItems - 1);
   EXPECT_EQ(game.State().Number("money"), changed.money);
@@ -328,17 +323,17 @@ TEST(TradeReached, WithTwoSelectedTheSelectedOneWalksUpAndTradesByRightClickOrBy
   ASSERT_TRUE(harness::TalkTo(game, people.trader));
   ASSERT_TRUE(game.RunUntil(
       "the trade opened by reaching the storekeeper",
-      [](const harness::StateReport& s) { return s.Has("overlay", {trt::kOverlayTrade}); }, trt::kWalkFrames));
+      [](const harness::StateReport& s) { return s.Has("overlay", {harness::overlay::kTrade}); }, trt::kWalkFrames));
   EXPECT_EQ(game.State().Number("trade_member"), member);
-  ASSERT_TRUE(game.RunFrames(trt::kFadeFrames));
+  ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));
   ASSERT_TRUE(trt::Close(game, "TRADER_CloseButton"));
 
   ASSERT_TRUE(game.ClickWindow("CMD_Trade"));
   ASSERT_TRUE(harness::OrderOnCharacter(game, people.trader, ::Game::KS::TargetKind::kTrade));
   ASSERT_TRUE(game.RunUntil(
       "the trade opened from the action bar",
-      [](const harness::StateReport& s) { return !s.Has("overlay", {trt::kOverlayClosed}); }, trt::kWalkFrames));
-  EXPECT_TRUE(game.State().Has("overlay", {trt::kOverlayTrade})) << game.State().Number("overlay").value_or(-1);
+      [](const harness::StateReport& s) { return !s.Has("overlay", {harness::overlay::kNone}); }, trt::kWalkFrames));
+  EXPECT_TRUE(game.State().Has("overlay", {harness::overlay::kTrade})) << game.State().Number("overlay").value_or(-1);
   EXPECT_EQ(game.State().Number("trade_member"), member);
   EXPECT_EQ(trt::Count(game.State()).traderMoney, trt::kTraderMoney) << "her own stall, as she keeps it";
   ASSERT_TRUE(game.RequestClose());

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,17 +91,23 @@ TEST(GameWindow, TheGameReadsTheMouseWhereThePlayerPutsIt) {
   for (const Point point : {Point{0, 0}, Point{639, 479}, Point{320, 17}}) {
     SCOPED_TRACE(std::to_string(point.x) + "," + std::to_string(point.y));
     ASSERT_TRUE(game.MoveMouse(point.x, point.y));
-    EXPECT_EQ(game.State().Number("mouse", 0), point.x);
-    EXPECT_EQ(game.State().Number("mouse", 1), point.y);
+    const std::optional<harness::ReportedMouse> mouse = game.State().Mouse();
+    ASSERT_TRUE(mouse.has_value()) << game.State().Text();
+    EXPECT_EQ(mouse->x, point.x);
+    EXPECT_EQ(mouse->y, point.y);
   }
-  // mouse <x> <y> <left> <right> <middle>: a button's counter runs while it
-  // is held and falls back once it is let go.
+  // A button's counter runs while it is held and falls back once it is let
+  // go.
+  const auto counter = [](const harness::StateReport& state, uint32_t button, int64_t none) {
+    const std::optional<harness::ReportedMouse> mouse = state.Mouse();
+    if (!mouse) return none;
+    return button == harness::Game::kLeftButton ? mouse->left : mouse->right;
+  };
   for (const uint32_t button : {harness::Game::kLeftButton, harness::Game::kRightButton}) {
-    const size_t counter = button == harness::Game::kLeftButton ? 2 : 3;
     ASSERT_TRUE(game.MouseButton(button, true));
-    EXPECT_GT(game.State().Number("mouse", counter).value_or(0), 0) << game.State().Text();
+    EXPECT_GT(counter(game.State(), button, 0), 0) << game.State().Text();
     ASSERT_TRUE(game.MouseButton(button, false));
-    EXPECT_LE(game.State().Number("mouse", counter).value_or(1), 0) << game.State().Text();
+    EXPECT_LE(counter(game.State(), button, 1), 0) << game.State().Text();
   }
   EXPECT_FALSE(game.MoveMouse(640, 10)) << "a point outside the window";
   const testing::AssertionResult absent = game.ClickWindow("btn_absent");

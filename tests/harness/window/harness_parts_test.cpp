@@ -262,6 +262,64 @@ TEST(HarnessStateReport, ReadsTheTutorialsTheFightsAndTheMenusLinesAndSkipsMalfo
   EXPECT_NE(*view, *harness::StateReport::Parse("view_projection 1024 768 1 0 0 0 1 0 0 0 1 0 0.5 1").View());
 }
 
+TEST(HarnessStateReport, ReadsTheButtonsTheSplitTheCallTheMouseAndTheMoneyLogAndSkipsMalformedOnes) {
+  const harness::StateReport report = harness::StateReport::Parse(
+      "door 12 x\n"
+      "door 12 2\n"
+      "door 13 1\n"
+      "hand_mode 3 4 1 0\n"
+      "hand_mode 4 4 2 0\n"
+      "guard_mode 3 1\n"
+      "split 15 30\n"
+      "call_portrait 7 120\n"
+      "mouse 320 17 4 0 -1\n"
+      "transactions_page 2 3\n"
+      "hiring_text 1208 1 -1 0\n"
+      "voice 1 4 -1\n"
+      "voice  2 0 6\n");
+  // Every line of a key as the report writes it, blanks between values one.
+  EXPECT_EQ(report.Lines("voice"), (std::vector<std::string>{"voice 1 4 -1", "voice 2 0 6"}));
+  EXPECT_EQ(report.Lines("door").size(), 3u);
+  EXPECT_TRUE(report.Lines("absent").empty());
+  // The first well-formed door's state.
+  EXPECT_EQ(report.FirstDoorState(), harness::kDoorClosed);
+  EXPECT_FALSE(harness::StateReport::Parse("door 12\n").FirstDoorState().has_value());
+  // The first hand mode line, the selected member's.
+  ASSERT_TRUE(report.SelectedHandMode().has_value());
+  EXPECT_EQ(report.SelectedHandMode()->character, 3);
+  EXPECT_EQ(report.SelectedHandMode()->checked, 1);
+  EXPECT_FALSE(harness::StateReport::Parse("hand_mode 3 4 1\n").SelectedHandMode().has_value());
+  ASSERT_TRUE(report.Guard().has_value());
+  EXPECT_EQ(report.Guard()->character, 3);
+  EXPECT_TRUE(report.Guard()->lit);
+  EXPECT_FALSE(harness::StateReport::Parse("guard_mode 3 0\n").Guard()->lit);
+  EXPECT_FALSE(harness::StateReport::Parse("guard_mode 3\n").Guard().has_value());
+  ASSERT_TRUE(report.Split().has_value());
+  EXPECT_EQ(report.Split()->count, 15);
+  EXPECT_EQ(report.Split()->maximum, 30);
+  EXPECT_FALSE(harness::StateReport::Parse("split 15\n").Split().has_value());
+  ASSERT_TRUE(report.ShownCallPortrait().has_value());
+  EXPECT_EQ(report.ShownCallPortrait()->expression, 7);
+  EXPECT_EQ(report.ShownCallPortrait()->heads, 120);
+  EXPECT_FALSE(harness::StateReport::Parse("call_portrait 7\n").ShownCallPortrait().has_value());
+  ASSERT_TRUE(report.Mouse().has_value());
+  EXPECT_EQ(report.Mouse()->x, 320);
+  EXPECT_EQ(report.Mouse()->y, 17);
+  EXPECT_EQ(report.Mouse()->left, 4);
+  EXPECT_EQ(report.Mouse()->right, 0);
+  EXPECT_EQ(report.Mouse()->middle, -1);
+  EXPECT_FALSE(harness::StateReport::Parse("mouse 320 17 4 0\n").Mouse().has_value());
+  EXPECT_EQ(report.Transactions(), (harness::TransactionsPage{2, 3}));
+  EXPECT_FALSE(harness::StateReport::Parse("transactions_page 2\n").Transactions().has_value());
+  ASSERT_TRUE(report.CallTexts().has_value());
+  EXPECT_EQ(report.CallTexts()->status, 1208);
+  EXPECT_TRUE(report.CallTexts()->statusShown);
+  EXPECT_EQ(report.CallTexts()->spoken, -1);
+  EXPECT_FALSE(report.CallTexts()->spokenShown);
+  EXPECT_FALSE(harness::StateReport::Parse("hiring_text 1208 2 -1 0\n").CallTexts().has_value()) << "shown is 0 or 1";
+  EXPECT_FALSE(harness::StateReport::Parse("hiring_text 1208 1 -1\n").CallTexts().has_value());
+}
+
 TEST(HarnessGolden, ToleranceAndAllowedPixelsDecideAndAFailureLeavesTheActualAndDifferencePictures) {
   const std::string folder = harness_parts_test::FreshFolder("HarnessGolden");
   const std::string name = "picture";

@@ -47,6 +47,7 @@
 #include "tests/code_shared/display/gl_display.h"
 #include "tests/code_shared/display/golden.h"
 #include "tests/code_shared/input/scripted_input.h"
+#include "tests/harness/state_report.h"
 #include "tests/presentation/gl_level_devices.h"
 #include "tests/presentation/mouse_control_fixture.h"
 #include "tools/fight/fight.h"
@@ -209,13 +210,11 @@ class PlayerControlGl : public ::testing::Test {
     const CMatVector3 at = Member(member).GetPlayer().GetPosition();
     return std::hypot(at.x - point.x, at.z - point.z);
   }
-  // The state report's line of that key, as the game writes it.
+  // The state report's first line of that key, as the game writes it.
   static std::string ReportLine(const std::string& key) {
-    const std::string report = CBaseStateReport::Instance().Compose(0);
-    const size_t at = report.find("\n" + key + " ");
-    if (at == std::string::npos) return {};
-    const size_t end = report.find('\n', at + 1);
-    return report.substr(at + 1, end - at - 1);
+    const std::vector<std::string> lines =
+        harness::StateReport::Parse(CBaseStateReport::Instance().Compose(0)).Lines(key);
+    return lines.empty() ? std::string() : lines.front();
   }
   std::string UserFolder() const { return (m_folder / "user").string() + "/"; }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "tests/harness/demo_items.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
 #include "tests/presentation/window/tutorial_entry.h"
@@ -27,16 +28,12 @@ namespace tutorial_doors_window_test {
 constexpr int32_t kCrowbar = 181;
 constexpr int32_t kLockPick = 182;
 constexpr int32_t kKey = 201;
-constexpr int32_t kGrenade = 22;
 // The training ground's tool crate and the key's crate, where the level
 // places them (their boxes' middles), and their numbers.
 const harness::WorldPoint kToolCrate{108.0f, 0.0f, -165.0f};
 const harness::WorldPoint kKeyCrate{50.0f, 0.0f, -117.0f};
 constexpr int32_t kToolCrateNumber = 40;
 constexpr int32_t kKeyCrateNumber = 44;
-// Door states: open, closed.
-constexpr int kOpen = 1;
-constexpr int kClosed = 2;
 
 // The state of door item `id` (`door <id> <state>`), -1 without one.
 int DoorState(const harness::StateReport& state, int id) { return state.DoorState(id).value_or(-1); }
@@ -74,7 +71,7 @@ int DoorAtMarker(const harness::StateReport& state) {
 ::testing::AssertionResult UnlockAndOpen(harness::Game& game, uint32_t order, uint32_t frames, int& door) {
   if (auto r = tw::OrderAtMarker(game, 0, order); !r) return r;
   door = DoorAtMarker(game.State());
-  if (DoorState(game.State(), door) != kClosed)
+  if (DoorState(game.State(), door) != harness::kDoorClosed)
     return ::testing::AssertionFailure() << "door " << door << " not closed before\n" << game.State().Text();
   const std::optional<std::pair<int, int>> pixel = tw::MarkerPixel(game.State(), 0);
   if (auto r = game.RunUntil(
@@ -85,7 +82,7 @@ int DoorAtMarker(const harness::StateReport& state) {
           frames);
       !r)
     return r << "\n" << game.State().Text();
-  if (DoorState(game.State(), door) != kClosed)
+  if (DoorState(game.State(), door) != harness::kDoorClosed)
     return ::testing::AssertionFailure() << "door " << door << " moved by the tool\n" << game.State().Text();
   return game.Click(pixel->first, pixel->second, harness::Game::kRightButton);
 }
@@ -134,7 +131,7 @@ TEST(TutorialDoorsWindow, LockPickOpensTheFirstDoorAndTheCrowbarComesToHand) {
   int first = -1;
   ASSERT_TRUE(tw::PlayLesson(
       game, 41, 300, [&] { return td::UnlockAndOpen(game, ::Game::KS::TargetKind::kDoorLockPick, 2400, first); }));
-  EXPECT_EQ(td::DoorState(game.State(), first), td::kOpen);
+  EXPECT_EQ(td::DoorState(game.State(), first), harness::kDoorOpen);
   EXPECT_NEAR(td::LeafTurn(game.State(), first), 90, 5) << "the leaf swung open";
   EXPECT_EQ(tw::CarriedItem(game.State(), *joker, td::kLockPick).body, 1) << "the lock pick kept";
   ASSERT_TRUE(game.RunFrames(10));
@@ -150,7 +147,7 @@ TEST(TutorialDoorsWindow, LockPickOpensTheFirstDoorAndTheCrowbarComesToHand) {
   // grenade he held goes into his bag.
   const std::optional<int> cowboy = tw::Select(game, XK_3);
   ASSERT_TRUE(cowboy) << game.State().Text();
-  const tw::Carried grenades = tw::CarriedItem(game.State(), *cowboy, td::kGrenade);
+  const tw::Carried grenades = tw::CarriedItem(game.State(), *cowboy, harness::item::kGrenade);
   ASSERT_TRUE(tw::LootFirstStack(game, td::kToolCrate, nullptr));
   EXPECT_EQ(tw::ContainerUnits(game.State(), td::kToolCrateNumber), 0) << "the crate emptied";
   const tw::Carried crowbar = tw::CarriedItem(game.State(), *cowboy, td::kCrowbar);
@@ -158,11 +155,11 @@ TEST(TutorialDoorsWindow, LockPickOpensTheFirstDoorAndTheCrowbarComesToHand) {
   ASSERT_TRUE(
       tw::PlayLesson(game, 42, 120, [&] { return tw::EquipFromBag(game, crowbar.bagIndex, "CD_INV_Secondary"); }));
   EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, td::kCrowbar).body, 1) << "the crowbar in his hand";
-  const tw::Carried stowed = tw::CarriedItem(game.State(), *cowboy, td::kGrenade);
+  const tw::Carried stowed = tw::CarriedItem(game.State(), *cowboy, harness::item::kGrenade);
   EXPECT_EQ(stowed.body, 0);
   EXPECT_EQ(stowed.bag, grenades.body + grenades.bag) << "his grenades in the bag";
   EXPECT_EQ(tw::StepOf(game.State()), 43);
-  EXPECT_EQ(td::DoorState(game.State(), first), td::kOpen) << "the first door stays open";
+  EXPECT_EQ(td::DoorState(game.State(), first), harness::kDoorOpen) << "the first door stays open";
 }
 
 // Begun at the crowbar's door (the test switch): Cowboy fetches the tool
@@ -189,7 +186,7 @@ TEST(TutorialDoorsWindow, CrowbarAndKeyOpenTheOtherDoors) {
   int third = -1;
   ASSERT_TRUE(tw::PlayLesson(
       game, 43, 300, [&] { return td::UnlockAndOpen(game, ::Game::KS::TargetKind::kDoorCrowbar, 2400, third); }));
-  EXPECT_EQ(td::DoorState(game.State(), third), td::kOpen);
+  EXPECT_EQ(td::DoorState(game.State(), third), harness::kDoorOpen);
   EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, td::kCrowbar).body, 1) << "the crowbar kept";
 
   // Lesson 44: he finds the key in the crate by the doors.
@@ -207,8 +204,8 @@ TEST(TutorialDoorsWindow, CrowbarAndKeyOpenTheOtherDoors) {
     return td::UnlockAndOpen(game, ::Game::KS::TargetKind::kDoorKey, 1200, second);
   }));
   EXPECT_NE(second, third);
-  EXPECT_EQ(td::DoorState(game.State(), second), td::kOpen);
-  EXPECT_EQ(td::DoorState(game.State(), third), td::kOpen) << "the third door stays open";
+  EXPECT_EQ(td::DoorState(game.State(), second), harness::kDoorOpen);
+  EXPECT_EQ(td::DoorState(game.State(), third), harness::kDoorOpen) << "the third door stays open";
   const tw::Carried keyHeld = tw::CarriedItem(game.State(), *cowboy, td::kKey);
   EXPECT_EQ(keyHeld.body, 1) << "the key in his hand";
   EXPECT_EQ(keyHeld.bag, 0);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/demo_items.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
 #include "tests/presentation/window/old_mine_fight.h"
@@ -30,19 +31,9 @@ namespace tutorial_end_window_test {
 namespace tw = tutorial_window_test;
 
 constexpr int32_t kCharge = 161;
-constexpr int32_t kDetector = 120;
-// The mine as an item in the bag of whoever cleared it.
-constexpr int32_t kClearedMine = 140;
 constexpr int32_t kPistol = 14;
 constexpr int32_t kRepairKit = 110;
-// `level_item` kinds.
-constexpr int32_t kMineKind = 7;
-constexpr int32_t kDoorKind = 9;
-constexpr int32_t kSpotKind = 11;
-constexpr int32_t kDoorOpen = 1;
 // Cursor orders: the exchange with a squad mate, the repair with the kit.
-// The overlay number the exchange screen reports while open.
-constexpr const char* kExchangeOverlay = "0";
 constexpr size_t kBagPlaces = 18;
 // The training ground's crate's middle, where the level places it.
 const harness::WorldPoint kTrainingCrate{44.0f, 0.0f, -133.0f};
@@ -58,7 +49,7 @@ std::map<int32_t, int32_t> LevelItems(const harness::StateReport& state, int32_t
   std::map<int32_t, int32_t> items;
   for (const harness::LevelItem& item : state.LevelItems()) {
     if (item.kind != kind) continue;
-    items[kind == kDoorKind ? item.number : item.id] = item.state;
+    items[kind == harness::kDoorKind ? item.number : item.id] = item.state;
   }
   return items;
 }
@@ -124,7 +115,8 @@ std::map<int32_t, int64_t> KitOf(const harness::StateReport& state, std::initial
   if (auto r = game.RunUntil(
           "the exchange screen",
           [](const harness::StateReport& state) {
-            return state.Has("overlay", {kExchangeOverlay}) && state.Windows("LOOT_PlayerInv").size() == kBagPlaces &&
+            return state.Has("overlay", {harness::overlay::kExchange}) &&
+                   state.Windows("LOOT_PlayerInv").size() == kBagPlaces &&
                    state.Windows("LOOT_PlayerInv_Other").size() == kBagPlaces;
           },
           600);
@@ -147,7 +139,7 @@ std::map<int32_t, int64_t> KitOf(const harness::StateReport& state, std::initial
   if (auto r = game.ClickWindow("LOOT_CloseButton"); !r) return r;
   return game.RunUntil(
       "the exchange screen closed",
-      [](const harness::StateReport& state) { return !state.Has("overlay", {kExchangeOverlay}); }, 120);
+      [](const harness::StateReport& state) { return !state.Has("overlay", {harness::overlay::kExchange}); }, 120);
 }
 
 }  // namespace tutorial_end_window_test
@@ -162,9 +154,9 @@ TEST(TutorialEndWindow, ExplosivesLessonsBlowTheWallAndReadyTheDetector) {
   ASSERT_TRUE(game.RunUntil("lesson 46", tw::Evaluating(46), 300));
   EXPECT_EQ(tw::ContainerUnits(game.State(), 4), 2) << "the charge and the detector in the training crate";
   EXPECT_EQ(tw::ContainerUnits(game.State(), 2), 2) << "the pistol and the repair kit in the hut's crate";
-  EXPECT_EQ(te::LevelItems(game.State(), te::kSpotKind).size(), 1u) << "one wall to blast";
-  EXPECT_EQ(te::LevelItems(game.State(), te::kMineKind).size(), 1u) << "one mine in the field";
-  EXPECT_EQ(te::LevelItems(game.State(), te::kDoorKind).size(), 10u) << "the camp's doors";
+  EXPECT_EQ(te::LevelItems(game.State(), harness::kSpotKind).size(), 1u) << "one wall to blast";
+  EXPECT_EQ(te::LevelItems(game.State(), harness::kMineKind).size(), 1u) << "one mine in the field";
+  EXPECT_EQ(te::LevelItems(game.State(), harness::kDoorKind).size(), 10u) << "the camp's doors";
 
   // The others go ahead into the minefield's yard while Cowboy blasts the
   // wall. Lesson 46: he takes the charge and the detector out of the crate;
@@ -177,13 +169,13 @@ TEST(TutorialEndWindow, ExplosivesLessonsBlowTheWallAndReadyTheDetector) {
   EXPECT_EQ(tw::ContainerUnits(game.State(), 4), 0) << "the crate emptied";
   const tw::Carried charge = tw::CarriedItem(game.State(), *cowboy, te::kCharge);
   ASSERT_EQ(charge.bag, 1) << game.State().Text();
-  EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kDetector).bag, 1);
+  EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, harness::item::kDefuseKit).bag, 1);
   ASSERT_TRUE(
       tw::PlayLesson(game, 46, 120, [&] { return tw::EquipFromBag(game, charge.bagIndex, "CD_INV_Secondary"); }));
   EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kCharge).body, 1) << "the charge in his hand";
   std::map<int32_t, int64_t> expected = cowboysKit;
   expected[te::kCharge] += 1;
-  expected[te::kDetector] += 1;
+  expected[harness::item::kDefuseKit] += 1;
   EXPECT_EQ(te::Kit(game.State(), *cowboy), expected) << "his own kit kept, the crate's two added";
 
   // Lesson 47: the charge readied, the pointer on the marked wall offers
@@ -197,13 +189,13 @@ TEST(TutorialEndWindow, ExplosivesLessonsBlowTheWallAndReadyTheDetector) {
   expected[te::kCharge] -= 1;
   if (expected[te::kCharge] == 0) expected.erase(te::kCharge);
   EXPECT_EQ(te::Kit(game.State(), *cowboy), expected);
-  const std::map<int32_t, int32_t> spots = te::LevelItems(game.State(), te::kSpotKind);
+  const std::map<int32_t, int32_t> spots = te::LevelItems(game.State(), harness::kSpotKind);
   ASSERT_EQ(spots.size(), 1u);
   EXPECT_EQ(spots.begin()->second, 4) << "the charge set";
   // Lesson 48: the charge's fuse burns down and the wall goes; the one who
   // set it stands clear of the blast.
   ASSERT_TRUE(tw::PlayLesson(game, 48, 600, [] { return ::testing::AssertionSuccess(); }));
-  EXPECT_TRUE(te::LevelItems(game.State(), te::kSpotKind).empty()) << "the wall blown";
+  EXPECT_TRUE(te::LevelItems(game.State(), harness::kSpotKind).empty()) << "the wall blown";
   EXPECT_EQ(tw::HealthOf(game.State(), *cowboy), cowboysHealth) << "Cowboy unhurt";
 
   // Lesson 49: Cowboy joins the others in the minefield's yard.
@@ -212,11 +204,11 @@ TEST(TutorialEndWindow, ExplosivesLessonsBlowTheWallAndReadyTheDetector) {
 
   // Lesson 50: the detector from his bag into his hand.
   ASSERT_EQ(tw::Select(game, XK_3), cowboy);
-  const tw::Carried detector = tw::CarriedItem(game.State(), *cowboy, te::kDetector);
+  const tw::Carried detector = tw::CarriedItem(game.State(), *cowboy, harness::item::kDefuseKit);
   ASSERT_EQ(detector.bag, 1) << game.State().Text();
   ASSERT_TRUE(
       tw::PlayLesson(game, 50, 120, [&] { return tw::EquipFromBag(game, detector.bagIndex, "CD_INV_Secondary"); }));
-  EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kDetector).body, 1) << "the detector in his hand";
+  EXPECT_EQ(tw::CarriedItem(game.State(), *cowboy, harness::item::kDefuseKit).body, 1) << "the detector in his hand";
 }
 
 // Begun at the mine lesson (the test switch): Cowboy takes the detector
@@ -227,14 +219,14 @@ TEST(TutorialEndWindow, TheDetectorFindsTheMineAndCowboyClearsIt) {
   harness::Game game(tutorial_entry::Options(51));
   ASSERT_TRUE(tutorial_entry::EnterTutorial(game));
   ASSERT_TRUE(game.RunUntil("lesson 51", tw::Evaluating(51), 300));
-  ASSERT_EQ(te::LevelItems(game.State(), te::kMineKind).size(), 1u) << "one mine in the field";
+  ASSERT_EQ(te::LevelItems(game.State(), harness::kMineKind).size(), 1u) << "one mine in the field";
   const std::optional<int> cowboy = tw::Select(game, XK_3);
   ASSERT_TRUE(cowboy) << game.State().Text();
   ASSERT_TRUE(te::LootStacks(game, te::kTrainingCrate, 2));
-  const tw::Carried detector = tw::CarriedItem(game.State(), *cowboy, te::kDetector);
+  const tw::Carried detector = tw::CarriedItem(game.State(), *cowboy, harness::item::kDefuseKit);
   ASSERT_EQ(detector.bag, 1) << game.State().Text();
   ASSERT_TRUE(tw::EquipFromBag(game, detector.bagIndex, "CD_INV_Secondary"));
-  ASSERT_EQ(tw::CarriedItem(game.State(), *cowboy, te::kDetector).body, 1) << game.State().Text();
+  ASSERT_EQ(tw::CarriedItem(game.State(), *cowboy, harness::item::kDefuseKit).body, 1) << game.State().Text();
   const float cowboysHealth = tw::HealthOf(game.State(), *cowboy);
 
   // Lesson 51: the detector readied, the pointer on the mine's marker
@@ -249,8 +241,8 @@ TEST(TutorialEndWindow, TheDetectorFindsTheMineAndCowboyClearsIt) {
     }
     return offered;
   }));
-  EXPECT_TRUE(te::LevelItems(game.State(), te::kMineKind).empty()) << "the field cleared";
-  const tw::Carried cleared = tw::CarriedItem(game.State(), *cowboy, te::kClearedMine);
+  EXPECT_TRUE(te::LevelItems(game.State(), harness::kMineKind).empty()) << "the field cleared";
+  const tw::Carried cleared = tw::CarriedItem(game.State(), *cowboy, harness::item::kMine);
   EXPECT_EQ(cleared.body + cleared.bag, 1) << "the mine in his bag";
   EXPECT_EQ(tw::HealthOf(game.State(), *cowboy), cowboysHealth) << "Cowboy unhurt";
 }
@@ -293,11 +285,14 @@ TEST(TutorialEndWindow, CowboyHandsTheSuppliesToJokerWhoMendsThePistolAndTheCamp
   // pause runs out.
   ASSERT_TRUE(game.RunUntil(
       "door 106 opened by the lesson",
-      [](const harness::StateReport& state) { return te::LevelItems(state, te::kDoorKind)[106] == te::kDoorOpen; },
+      [](const harness::StateReport& state) {
+        return te::LevelItems(state, harness::kDoorKind)[106] == harness::kDoorOpen;
+      },
       60));
   ASSERT_TRUE(tw::SelectSquad(game));
   ASSERT_TRUE(tw::PlayLesson(game, 52, 3000, [&] { return tw::OrderToMarker(game, 0); }));
-  EXPECT_EQ(te::LevelItems(game.State(), te::kDoorKind)[106], te::kDoorOpen) << "door 106 open once all are in";
+  EXPECT_EQ(te::LevelItems(game.State(), harness::kDoorKind)[106], harness::kDoorOpen)
+      << "door 106 open once all are in";
   const std::optional<int> joker = tw::Select(game, XK_1);
   ASSERT_TRUE(joker) << game.State().Text();
   const std::optional<int> cowboy = tw::Select(game, XK_3);
@@ -359,11 +354,11 @@ TEST(TutorialEndWindow, CowboyHandsTheSuppliesToJokerWhoMendsThePistolAndTheCamp
         return tutorial && !tutorial->mainShown && !tutorial->resultShown;
       },
       900));
-  const std::map<int32_t, int32_t> doors = te::LevelItems(game.State(), te::kDoorKind);
+  const std::map<int32_t, int32_t> doors = te::LevelItems(game.State(), harness::kDoorKind);
   for (int32_t number : {100, 101, 102, 103, 105, 106}) {
     const auto door = doors.find(number);
     ASSERT_NE(door, doors.end()) << number;
-    EXPECT_EQ(door->second, te::kDoorOpen) << "door " << number;
+    EXPECT_EQ(door->second, harness::kDoorOpen) << "door " << number;
   }
   const std::optional<tw::Tutorial> end = game.State().Tutorial();
   ASSERT_TRUE(end);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/harness/demo_items.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
 #include "tests/presentation/window/character_screen.h"
@@ -253,13 +254,10 @@ std::optional<harness::Pixel> RestOn(harness::Game& game, const harness::WorldPo
   return pixel;
 }
 
-// The camp's kit crate, where the level places it (its box's middle), and
-// the looting screen's overlay number.
+// The camp's kit crate, where the level places it (its box's middle).
 const harness::WorldPoint kKitCrate{-66.0f, 0.0f, -109.0f};
-constexpr const char* kLootingOverlay = "1";
 constexpr int32_t kMachete = 7;
 constexpr int32_t kKnife = 4;
-constexpr int32_t kGrenade = 22;
 constexpr int32_t kPracticeGrenade = 126;
 // The middle of the box the practice grenade is thrown into.
 const harness::WorldPoint kGrenadeLanding{15.0f, 0.0f, -160.0f};
@@ -290,7 +288,7 @@ Carried CarriedItem(const harness::StateReport& state, int32_t id, int32_t item)
   if (auto r = game.PressKey(XK_Escape); !r) return r;
   return game.RunUntil(
       "the character screen closed",
-      [](const harness::StateReport& state) { return !state.Has("overlay", {character_screen::kOverlay}); }, 120);
+      [](const harness::StateReport& state) { return !state.Has("overlay", {harness::overlay::kCharacter}); }, 120);
 }
 
 // Item units in the level's container `number`, -1 when there is no such
@@ -322,7 +320,7 @@ int64_t ContainerUnits(const harness::StateReport& state, int32_t number) {
   if (auto r = game.RunUntil(
           "the crate's looting screen",
           [](const harness::StateReport& state) {
-            return state.Has("overlay", {kLootingOverlay}) && !state.Windows("LOOT_ContainerInv").empty();
+            return state.Has("overlay", {harness::overlay::kLooting}) && !state.Windows("LOOT_ContainerInv").empty();
           },
           600);
       !r)
@@ -335,7 +333,7 @@ int64_t ContainerUnits(const harness::StateReport& state, int32_t number) {
   if (auto r = game.PressKey(XK_Escape); !r) return r;
   return game.RunUntil(
       "the looting screen closed",
-      [](const harness::StateReport& state) { return !state.Has("overlay", {kLootingOverlay}); }, 60);
+      [](const harness::StateReport& state) { return !state.Has("overlay", {harness::overlay::kLooting}); }, 60);
 }
 
 // `golden`: nullptr for no picture.
@@ -870,7 +868,7 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   ASSERT_TRUE(game.RunFrames(2));
   const std::optional<int> cowboy = tw::SelectedId(game.State());
   ASSERT_TRUE(cowboy) << game.State().Text();
-  const tw::Carried grenades = tw::CarriedItem(game.State(), *cowboy, tw::kGrenade);
+  const tw::Carried grenades = tw::CarriedItem(game.State(), *cowboy, harness::item::kGrenade);
   const tw::Carried practice = tw::CarriedItem(game.State(), *cowboy, tw::kPracticeGrenade);
   ASSERT_EQ(grenades.body + grenades.bag, 2) << game.State().Text();
   ASSERT_EQ(practice.bag, 1) << game.State().Text();
@@ -879,7 +877,7 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   const tw::Carried inHand = tw::CarriedItem(game.State(), *cowboy, tw::kPracticeGrenade);
   EXPECT_EQ(inHand.body, 1) << "the practice grenade in his hand";
   EXPECT_EQ(inHand.bag, 0);
-  const tw::Carried stowedGrenades = tw::CarriedItem(game.State(), *cowboy, tw::kGrenade);
+  const tw::Carried stowedGrenades = tw::CarriedItem(game.State(), *cowboy, harness::item::kGrenade);
   EXPECT_EQ(stowedGrenades.body, 0);
   EXPECT_EQ(stowedGrenades.bag, 2) << "both grenades in his bag";
 
@@ -934,7 +932,7 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
   EXPECT_EQ(flying->thrower, *cowboy) << "thrown by Cowboy";
   const tw::Carried thrown = tw::CarriedItem(game.State(), *cowboy, tw::kPracticeGrenade);
   EXPECT_EQ(thrown.body + thrown.bag, 0) << "the practice grenade thrown";
-  const tw::Carried kept = tw::CarriedItem(game.State(), *cowboy, tw::kGrenade);
+  const tw::Carried kept = tw::CarriedItem(game.State(), *cowboy, harness::item::kGrenade);
   EXPECT_EQ(kept.body, 0);
   EXPECT_EQ(kept.bag, 2) << "his grenades kept";
 }
@@ -942,11 +940,10 @@ TEST(TutorialWindow, MeleeAndCrateLessons) {
 namespace tutorial_window_test {
 
 // Items of the bunker's lessons: the first-aid pack Hartman brings in his
-// bag, the doctor's bag in the bunker's crate, the medikit each of them
-// holds from the start.
+// bag, the doctor's bag in the bunker's crate (each of them holds a medikit
+// from the start).
 constexpr int32_t kFirstAidPack = 104;
 constexpr int32_t kDoctorsBag = 100;
-constexpr int32_t kMedikit = 30;
 // The bunker's crate, where the level places it (its box's middle).
 const harness::WorldPoint kBunkerCrate{-100.0f, 0.0f, -183.0f};
 
@@ -1040,10 +1037,10 @@ TEST(TutorialWindow, BunkerLessons) {
   const tw::Carried pack = tw::CarriedItem(game.State(), *hartman, tw::kFirstAidPack);
   ASSERT_EQ(pack.bag, 1) << game.State().Text();
   ASSERT_EQ(pack.body, 0);
-  ASSERT_EQ(tw::CarriedItem(game.State(), *hartman, tw::kMedikit).body, 1);
+  ASSERT_EQ(tw::CarriedItem(game.State(), *hartman, harness::item::kMedikit).body, 1);
   ASSERT_TRUE(tw::PlayLesson(game, 35, 120, [&] { return tw::EquipFromBag(game, pack.bagIndex, "CD_INV_Secondary"); }));
   EXPECT_EQ(tw::CarriedItem(game.State(), *hartman, tw::kFirstAidPack).body, 1) << "the pack in his hand";
-  const tw::Carried hartmansMedikit = tw::CarriedItem(game.State(), *hartman, tw::kMedikit);
+  const tw::Carried hartmansMedikit = tw::CarriedItem(game.State(), *hartman, harness::item::kMedikit);
   EXPECT_EQ(hartmansMedikit.body, 0);
   EXPECT_EQ(hartmansMedikit.bag, 1) << "his medikit in the bag";
 
@@ -1063,7 +1060,7 @@ TEST(TutorialWindow, BunkerLessons) {
   ASSERT_EQ(bag.bag, 1) << game.State().Text();
   ASSERT_TRUE(tw::PlayLesson(game, 37, 120, [&] { return tw::EquipFromBag(game, bag.bagIndex, "CD_INV_Secondary"); }));
   EXPECT_EQ(tw::CarriedItem(game.State(), *stanley, tw::kDoctorsBag).body, 1) << "the doctor's bag in his hand";
-  const tw::Carried stanleysMedikit = tw::CarriedItem(game.State(), *stanley, tw::kMedikit);
+  const tw::Carried stanleysMedikit = tw::CarriedItem(game.State(), *stanley, harness::item::kMedikit);
   EXPECT_EQ(stanleysMedikit.body, 0);
   EXPECT_EQ(stanleysMedikit.bag, 1) << "his medikit in the bag";
 

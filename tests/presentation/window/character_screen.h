@@ -13,9 +13,6 @@
 
 namespace character_screen {
 
-// The overlay number the character screen reports while open.
-constexpr const char* kOverlay = "4";
-
 // The first squad member's id (the quick bar of row 0); -1 when none shows.
 inline int32_t FirstMember(const harness::StateReport& state) {
   for (const harness::QuickBar& bar : state.QuickBars())
@@ -45,7 +42,7 @@ inline ::testing::AssertionResult Open(harness::Game& game) {
   if (auto r = game.RunUntil(
           "the character screen",
           [](const harness::StateReport& state) {
-            return state.Has("overlay", {kOverlay}) && state.Windows("CD_INV_Bag").size() == 18 &&
+            return state.Has("overlay", {harness::overlay::kCharacter}) && state.Windows("CD_INV_Bag").size() == 18 &&
                    state.Window("CD_INV_Secondary").has_value() && state.Window("CD_INV_Head").has_value();
           },
           120);

@@ -28,7 +28,6 @@ namespace {
 constexpr int64_t kThrowCursor = 7;
 constexpr int64_t kRefusingCursor = 2;
 constexpr int64_t kLadderCursor = 17;
-constexpr int32_t kDoorOpen = 1;
 // The lookout in the north-west corner: 3 metres high, its ladder on the
 // south face.
 const harness::WorldPoint kLadder{-145.0f, 15.0f, -130.0f};
@@ -159,7 +158,7 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
   ASSERT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kDoor) << game.State().Text();
   ASSERT_TRUE(crw::RightClick(game, at));
   ASSERT_TRUE(game.RunUntil(
-      "the door open", [](const harness::StateReport& state) { return state.Number("door", 1) == crw::kDoorOpen; },
+      "the door open", [](const harness::StateReport& state) { return state.FirstDoorState() == harness::kDoorOpen; },
       900));
 
   // The raiders fallen inside are known to the squad as clearly seen: the

@@ -31,7 +31,6 @@ constexpr int32_t kAttackCursor = 3;
 constexpr int32_t kDoorCursor = 16;
 // Queued command kinds.
 constexpr int32_t kAttackPlayer = 19;
-constexpr int32_t kDoorClosed = 2;
 
 ::testing::AssertionResult PointAt(harness::Game& game, const harness::WorldPoint& point, harness::Pixel& at) {
   const std::optional<harness::Pixel> pixel = harness::Project(game.State(), point);
@@ -248,11 +247,11 @@ TEST(ControlWindow, DoorsAndRaidersInside) {
   ASSERT_TRUE(game.RunFrames(2));
   EXPECT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kDoor) << game.State().Text();
   EXPECT_EQ(game.State().Number("cursor_shape"), cw::kDoorCursor);
-  ASSERT_EQ(cw::DoorState(game.State(), 1), cw::kDoorClosed);
+  ASSERT_EQ(cw::DoorState(game.State(), 1), harness::kDoorClosed);
   ASSERT_TRUE(cw::RightClick(game, at));
   ASSERT_TRUE(game.RunUntil(
-      "the door open", [](const harness::StateReport& state) { return cw::DoorState(state, 1) != cw::kDoorClosed; },
-      900));
+      "the door open",
+      [](const harness::StateReport& state) { return cw::DoorState(state, 1) != harness::kDoorClosed; }, 900));
 
   // Plan mode: the orders wait in the queue. A raider inside, seen
   // through the roof, offers the attack; the right-click queues it for the

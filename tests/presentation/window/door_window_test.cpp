@@ -21,9 +21,6 @@
 namespace door_window_test {
 namespace {
 
-constexpr int32_t kDoorClosed = 2;
-constexpr int32_t kDoorOpen = 1;
-constexpr int32_t kDoorMoving = 4;
 // The leaf's entity in the level.
 constexpr int32_t kLeaf = 30;
 
@@ -62,7 +59,7 @@ TEST(DoorWindow, AMercenaryOrderedToTheDoorOpensItAndItsLeafSwingsAQuarterTurn) 
   // Shut, the leaf where the level placed it.
   const std::optional<dw::Door> shut = dw::ReadDoor(game.State());
   ASSERT_TRUE(shut.has_value()) << game.State().Text();
-  EXPECT_EQ(shut->state, dw::kDoorClosed);
+  EXPECT_EQ(shut->state, harness::kDoorClosed);
   ASSERT_TRUE(shut->leafShown) << "the door's leaf stands in the level";
   EXPECT_EQ(shut->leafTurn, 0);
 
@@ -80,14 +77,14 @@ TEST(DoorWindow, AMercenaryOrderedToTheDoorOpensItAndItsLeafSwingsAQuarterTurn) 
       "the door moving",
       [](const harness::StateReport& state) {
         const std::optional<dw::Door> now = dw::ReadDoor(state);
-        return now && now->state == dw::kDoorMoving;
+        return now && now->state == harness::kDoorMoving;
       },
       600));
   ASSERT_TRUE(game.RunUntil(
       "the door open",
       [](const harness::StateReport& state) {
         const std::optional<dw::Door> now = dw::ReadDoor(state);
-        return now && now->state == dw::kDoorOpen;
+        return now && now->state == harness::kDoorOpen;
       },
       120));
   ASSERT_TRUE(game.RunFrames(2));

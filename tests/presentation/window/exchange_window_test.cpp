@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/harness/demo_items.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
 #include "tests/presentation/window/character_screen.h"
@@ -26,14 +27,6 @@
 namespace exchange_window_test {
 namespace {
 
-// The overlay number the exchange screen reports while open.
-constexpr const char* kExchangeOverlay = "0";
-// Item indices: the assault rifle, a box of its rounds, the fragmentation
-// grenade and the medikit.
-constexpr int32_t kRifle = 1;
-constexpr int32_t kRounds = 10;
-constexpr int32_t kGrenade = 22;
-constexpr int32_t kMedikit = 30;
 constexpr int32_t kBagPlaces = 18;
 // Bag places below this one take weapons, the others everything else.
 constexpr int32_t kFirstSmallPlace = 3;
@@ -149,7 +142,8 @@ TEST(ExchangeWindow, ItemsHandedBetweenTwoMercenariesAreNeitherLostNorDoubled) {
   using namespace ewt;
   harness::GameOptions options = old_mine_entry::OptionsWithTheRaidersDown();
   // A spare rifle and a second grenade each, in the bag.
-  options.environment.push_back({"KST_TEST_GIVE_ITEM", std::to_string(kRifle) + "," + std::to_string(kGrenade)});
+  options.environment.push_back(
+      {"KST_TEST_GIVE_ITEM", std::to_string(harness::item::kRifle) + "," + std::to_string(harness::item::kGrenade)});
   harness::Game game(options);
   ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
   ASSERT_TRUE(game.PressKey(XK_1));
@@ -161,7 +155,8 @@ TEST(ExchangeWindow, ItemsHandedBetweenTwoMercenariesAreNeitherLostNorDoubled) {
   ASSERT_NE(taker, -1) << game.State().Text();
   const std::set<int32_t> both{giver, taker};
   const std::map<int32_t, int64_t> carried = CarriedUnits(game.State(), both);
-  for (int32_t item : {kRifle, kGrenade, kRounds, kMedikit})
+  for (int32_t item :
+       {harness::item::kRifle, harness::item::kGrenade, harness::item::kRifleRounds, harness::item::kMedikit})
     ASSERT_GT(carried.count(item), 0u) << item << "\n" << game.State().Text();
 
   // Trade, then the right-click on him: she walks up and the screen opens.
@@ -170,8 +165,8 @@ TEST(ExchangeWindow, ItemsHandedBetweenTwoMercenariesAreNeitherLostNorDoubled) {
   ASSERT_TRUE(game.RunUntil(
       "the exchange screen",
       [](const harness::StateReport& state) {
-        return state.Has("overlay", {kExchangeOverlay}) && state.Windows(kBagWindows[0]).size() == kBagPlaces &&
-               state.Windows(kBagWindows[1]).size() == kBagPlaces;
+        return state.Has("overlay", {harness::overlay::kExchange}) &&
+               state.Windows(kBagWindows[0]).size() == kBagPlaces && state.Windows(kBagWindows[1]).size() == kBagPlaces;
       },
       600));
   // Nothing on the screen takes input while it fades in.
@@ -181,14 +176,29 @@ TEST(ExchangeWindow, ItemsHandedBetweenTwoMercenariesAreNeitherLostNorDoubled) {
   EXPECT_TRUE(game.ExpectGolden("exchange_screen", {12, 3000}));
 
   const Move moves[] = {
-      {"his spare rifle to her weapon places", {0, Kind::ItemOf, kRifle}, {1, Kind::FreeLarge}, Outcome::Moved},
-      {"a rifle onto his small places", {1, Kind::ItemOf, kRifle}, {0, Kind::FreeSmall}, Outcome::PutBack},
-      {"his grenade to her", {0, Kind::ItemOf, kGrenade}, {1, Kind::FreeSmall}, Outcome::Moved},
-      {"her medikit to him", {1, Kind::ItemOf, kMedikit}, {0, Kind::FreeSmall}, Outcome::Moved},
-      {"his rounds onto her grenade", {0, Kind::ItemOf, kRounds}, {1, Kind::ItemOf, kGrenade}, Outcome::PutBack},
-      {"his medikit onto her grenade", {0, Kind::ItemOf, kMedikit}, {1, Kind::ItemOf, kGrenade}, Outcome::Swapped},
-      {"a medikit let go over the title", {0, Kind::ItemOf, kMedikit}, {0, Kind::Nowhere}, Outcome::PutBack},
-      {"a medikit handed to her by a right-click", {0, Kind::ItemOf, kMedikit}, {}, Outcome::HandedOver},
+      {"his spare rifle to her weapon places",
+       {0, Kind::ItemOf, harness::item::kRifle},
+       {1, Kind::FreeLarge},
+       Outcome::Moved},
+      {"a rifle onto his small places",
+       {1, Kind::ItemOf, harness::item::kRifle},
+       {0, Kind::FreeSmall},
+       Outcome::PutBack},
+      {"his grenade to her", {0, Kind::ItemOf, harness::item::kGrenade}, {1, Kind::FreeSmall}, Outcome::Moved},
+      {"her medikit to him", {1, Kind::ItemOf, harness::item::kMedikit}, {0, Kind::FreeSmall}, Outcome::Moved},
+      {"his rounds onto her grenade",
+       {0, Kind::ItemOf, harness::item::kRifleRounds},
+       {1, Kind::ItemOf, harness::item::kGrenade},
+       Outcome::PutBack},
+      {"his medikit onto her grenade",
+       {0, Kind::ItemOf, harness::item::kMedikit},
+       {1, Kind::ItemOf, harness::item::kGrenade},
+       Outcome::Swapped},
+      {"a medikit let go over the title",
+       {0, Kind::ItemOf, harness::item::kMedikit},
+       {0, Kind::Nowhere},
+       Outcome::PutBack},
+      {"a medikit handed to her by a right-click", {0, Kind::ItemOf, harness::item::kMedikit}, {}, Outcome::HandedOver},
   };
   for (const Move& move : moves) {
     SCOPED_TRACE(move.what);
@@ -248,7 +258,7 @@ TEST(ExchangeWindow, ItemsHandedBetweenTwoMercenariesAreNeitherLostNorDoubled) {
   ASSERT_TRUE(game.ClickWindow("LOOT_CloseButton"));
   ASSERT_TRUE(game.RunUntil(
       "the exchange screen closed",
-      [](const harness::StateReport& state) { return !state.Has("overlay", {kExchangeOverlay}); }, 120));
+      [](const harness::StateReport& state) { return !state.Has("overlay", {harness::overlay::kExchange}); }, 120));
   EXPECT_EQ(CarriedBag(game.State(), giver), shown[0]);
   EXPECT_EQ(CarriedBag(game.State(), taker), shown[1]);
   EXPECT_EQ(CarriedUnits(game.State(), both), carried);

@@ -33,12 +33,16 @@ const harness::WorldPoint kFirstWalks[2] = {At(old_mine_plan_points::kWestApproa
                                             At(old_mine_plan_points::kWestFlank[0])};
 const harness::WorldPoint kSecondWalks[2] = {At(old_mine_plan_points::kWestApproach[1]), {-140.0f, 0.0f, 40.0f}};
 
-constexpr int64_t kDoorClosed = 2;
-
 // The selected member's stance (0 prone up to 3 aiming) and the quick-bar
 // slot her hand keys light (-1 none).
-int64_t StanceOf(const harness::StateReport& state) { return state.Number("stance", 1).value_or(-1); }
-int64_t LitSlotOf(const harness::StateReport& state) { return state.Number("hand_mode", 2).value_or(-2); }
+int64_t StanceOf(const harness::StateReport& state) {
+  const std::optional<harness::LitStance> lit = state.Stance();
+  return lit ? lit->stance : -1;
+}
+int64_t LitSlotOf(const harness::StateReport& state) {
+  const std::optional<harness::HandMode> mode = state.SelectedHandMode();
+  return mode ? mode->checked : -2;
+}
 
 // The selected member after its number key.
 int32_t Select(harness::Game& game, uint32_t key) {
@@ -160,8 +164,9 @@ TEST(HudOrdersWindow, TheDoorsPanelAndTheStanceAndHandKeysAnswerForTheSelectedMe
   // rows to show.
   ASSERT_TRUE(old_mine_entry::PointAtTheDoor(game).has_value()) << game.State().Text();
   EXPECT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kDoor) << game.State().Text();
-  EXPECT_EQ(game.State().Number("target_panel", 4), 0) << game.State().Text();
-  EXPECT_EQ(game.State().Number("door", 1), how::kDoorClosed);
+  const std::optional<harness::TargetPanel> panel = game.State().ShownTargetPanel();
+  EXPECT_TRUE(panel.has_value() && panel->rows == 0) << game.State().Text();
+  EXPECT_EQ(game.State().FirstDoorState(), harness::kDoorClosed);
 
   // Z takes her a stance up to aiming, Y down to standing and on to ducked.
   ASSERT_EQ(how::StanceOf(game.State()), 2) << "standing: " << game.State().Text();

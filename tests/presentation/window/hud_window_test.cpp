@@ -23,6 +23,7 @@
 
 #include "tests/client/window/save_list.h"
 #include "tests/harness/campaign_start.h"
+#include "tests/harness/demo_items.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
 #include "tests/harness/picture.h"
@@ -33,14 +34,7 @@
 
 namespace hud_window_test {
 
-constexpr const char* kCharacterOverlay = character_screen::kOverlay;
-// The demo's grenade, medikit and box of rifle rounds.
-constexpr int32_t kGrenade = 22;
-constexpr int32_t kMedikit = 30;
-constexpr int32_t kRifleRounds = 10;
-// The demo's rifle, its pistol, a box of the pistol's rounds and its
-// magazine.
-constexpr int32_t kRifle = 1;
+// The demo's pistol, a box of its rounds and its magazine.
 constexpr int32_t kPistol = 2;
 constexpr int32_t kPistolRounds = 11;
 constexpr int32_t kPistolMagazine = 12;
@@ -112,7 +106,7 @@ struct Rounds {
 Rounds RoundsOf(const harness::StateReport& state, int32_t id) {
   Rounds rounds;
   for (const harness::CarriedStack& stack : state.SquadItems(id)) {
-    if (stack.item != kRifleRounds) continue;
+    if (stack.item != harness::item::kRifleRounds) continue;
     if (stack.place == kPlaceLoaded) rounds.loaded += stack.count;
     if (stack.place >= kFirstBagPlace) rounds.bag += stack.count;
   }
@@ -210,13 +204,9 @@ Carried CarriedBySquad(const harness::StateReport& state) {
 
 // The health one use of the demo's medikit gives back.
 constexpr int64_t kMedikitHealth = 30;
-// The demo's mine and defuse kit, and the target panel's rows over a known
-// mine while the kit is in hand: what the kit is for there and the chance.
-constexpr int32_t kMine = 140;
-constexpr int32_t kDefuseKit = 120;
+// The target panel's rows over a known mine while the defuse kit is in
+// hand: what the kit is for there and the chance.
 constexpr int32_t kItemUseRows = 2;
-// The kind a mine has among the level's items.
-constexpr int32_t kMineKind = 7;
 
 // A demo mercenary's whole health, and what a wound leaves him of it.
 constexpr float kFullHealth = 55.0f;
@@ -258,7 +248,7 @@ std::vector<std::string> SaveFiles(const harness::Game& game) {
   if (auto r = harness::ReachMainMenu(game); !r) return r;
   if (auto r = game.ClickWindow("MAIN_LoadGame"); !r) return r;
   if (auto r = save_list::WaitForPage(game, 5); !r) return r;
-  if (auto r = game.RunFrames(save_list::kOverlayFrames); !r) return r;
+  if (auto r = game.RunFrames(harness::kOverlayFadeFrames); !r) return r;
   const std::optional<size_t> autosave = save_list::RowOfKey(game.State(), 1);
   if (!autosave.has_value()) return ::testing::AssertionFailure() << "no autosave listed: " << game.State().Text();
   if (auto r = save_list::Choose(game, *autosave, "LOAD_ButtonLoad"); !r) return r;
@@ -269,8 +259,8 @@ std::vector<std::string> SaveFiles(const harness::Game& game) {
 ::testing::AssertionResult CloseCharacterScreen(harness::Game& game) {
   if (auto r = game.PressKey(XK_Escape); !r) return r;
   return game.RunUntil(
-      "the screen closed", [](const harness::StateReport& state) { return !state.Has("overlay", {kCharacterOverlay}); },
-      120);
+      "the screen closed",
+      [](const harness::StateReport& state) { return !state.Has("overlay", {harness::overlay::kCharacter}); }, 120);
 }
 
 // Into the Old Mine: the first squad member (quick bar row 0) and what she
@@ -463,17 +453,17 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
 
   // A box of rounds dropped on the weapon's slot is refused: it goes back
   // to the bag and nothing changes.
-  const int32_t rounds = hwt::BagIndexOf(game.State(), member, hwt::kRifleRounds);
+  const int32_t rounds = hwt::BagIndexOf(game.State(), member, harness::item::kRifleRounds);
   ASSERT_NE(rounds, -1) << game.State().Text();
   ASSERT_TRUE(character_screen::Drag(game, bag[static_cast<size_t>(rounds)], *game.State().Window("CD_INV_Primary")));
   EXPECT_TRUE(hwt::Holds(game.State(), member, start, start.hand));
-  EXPECT_EQ(hwt::BagIndexOf(game.State(), member, hwt::kRifleRounds), rounds);
+  EXPECT_EQ(hwt::BagIndexOf(game.State(), member, harness::item::kRifleRounds), rounds);
 
   // The medikit dragged from the bag into the hand.
-  int32_t item = hwt::kMedikit;
+  int32_t item = harness::item::kMedikit;
   int32_t from = hwt::BagIndexOf(game.State(), member, item);
   if (from == -1) {
-    item = hwt::kGrenade;
+    item = harness::item::kGrenade;
     from = hwt::BagIndexOf(game.State(), member, item);
   }
   ASSERT_NE(from, -1) << game.State().Text();
@@ -819,12 +809,12 @@ TEST(HudWindow, AMedikitTakenIntoTheHandOnTheCharacterScreenHealsAWoundedMember)
   ASSERT_TRUE(shown.has_value());
   EXPECT_EQ(shown->health, hwt::kWoundedHealth) << "his quick bar shows the wound";
   const hwt::Carried before = hwt::CarriedBySquad(game.State());
-  ASSERT_EQ(before.uses.count({medic, hwt::kMedikit}), 1u) << game.State().Text();
+  ASSERT_EQ(before.uses.count({medic, harness::item::kMedikit}), 1u) << game.State().Text();
 
   // Her medikit into the hand, the healing ordered on him.
   ASSERT_TRUE(game.PressKey(XK_1 + static_cast<uint32_t>(hwt::ShownOf(game.State(), medic)->row)));
   ASSERT_EQ(*harness::SelectedCharacters(game.State()).begin(), medic);
-  ASSERT_TRUE(hwt::TakeIntoHand(game, medic, hwt::kMedikit));
+  ASSERT_TRUE(hwt::TakeIntoHand(game, medic, harness::item::kMedikit));
   ASSERT_TRUE(old_mine_fight::OrderAt(game, wounded, ::Game::KS::TargetKind::kHeal, ::Game::KS::TargetKind::kHeal));
   ASSERT_TRUE(game.RunUntil(
       "his treatment", [&](const harness::StateReport& state) { return health(state) > hurt; }, 1500));
@@ -835,7 +825,7 @@ TEST(HudWindow, AMedikitTakenIntoTheHandOnTheCharacterScreenHealsAWoundedMember)
   const hwt::Carried after = hwt::CarriedBySquad(game.State());
   EXPECT_EQ(after.units, before.units) << "nothing taken or made";
   hwt::Carried expected = before;
-  --expected.uses[{medic, hwt::kMedikit}];
+  --expected.uses[{medic, harness::item::kMedikit}];
   EXPECT_EQ(after.uses, expected.uses);
   shown = hwt::ShownOf(game.State(), wounded);
   ASSERT_TRUE(shown.has_value());
@@ -860,7 +850,7 @@ TEST(HudWindow, AWeaponDraggedFromTheBagOntoTheWeaponPlaceIsTheOneTheFightLoads)
   int32_t member = -1;
   hwt::Items start;
   ASSERT_TRUE(hwt::EnterWithTheFirstMember(game, member, start));
-  ASSERT_EQ(start.weapon, hwt::kRifle) << game.State().Text();
+  ASSERT_EQ(start.weapon, harness::item::kRifle) << game.State().Text();
   const hwt::Carried before = hwt::CarriedBySquad(game.State());
   ASSERT_EQ(before.units.count({member, hwt::kPistolRounds}), 1u) << game.State().Text();
 
@@ -872,7 +862,7 @@ TEST(HudWindow, AWeaponDraggedFromTheBagOntoTheWeaponPlaceIsTheOneTheFightLoads)
   const std::optional<hwt::Items> swapped = game.State().ItemsOfMember(member);
   ASSERT_TRUE(swapped.has_value());
   EXPECT_EQ(swapped->weapon, hwt::kPistol);
-  EXPECT_NE(hwt::BagIndexOf(game.State(), member, hwt::kRifle), -1) << "the rifle in the bag";
+  EXPECT_NE(hwt::BagIndexOf(game.State(), member, harness::item::kRifle), -1) << "the rifle in the bag";
   EXPECT_EQ(hwt::CarriedBySquad(game.State()).units, before.units) << "nothing lost or doubled";
 
   ASSERT_TRUE(hwt::CloseCharacterScreen(game));
@@ -921,7 +911,7 @@ TEST(HudWindow, ThePointerOnAMineWithTheDefuseKitReadiedShowsTheMinesPanel) {
   options.environment.push_back({"KST_TEST_ENTER_LOCATION", "Old Mine"});
   options.environment.push_back({"KST_TEST_DEFEAT_SIDE", "2"});
   options.environment.push_back(
-      {"KST_TEST_GIVE_ITEM", std::to_string(hwt::kMine) + "," + std::to_string(hwt::kDefuseKit)});
+      {"KST_TEST_GIVE_ITEM", std::to_string(harness::item::kMine) + "," + std::to_string(harness::item::kDefuseKit)});
   options.frameSeconds = 600.0;
   harness::Game game(options);
   ASSERT_TRUE(game.Start());
@@ -931,13 +921,13 @@ TEST(HudWindow, ThePointerOnAMineWithTheDefuseKitReadiedShowsTheMinesPanel) {
   const auto mines = [](const harness::StateReport& state) {
     std::set<int32_t> ids;
     for (const harness::LevelItem& item : state.LevelItems())
-      if (item.kind == hwt::kMineKind) ids.insert(item.id);
+      if (item.kind == harness::kMineKind) ids.insert(item.id);
     return ids;
   };
   const std::set<int32_t> before = mines(game.State());
 
   // His mine laid a few strides east of him.
-  ASSERT_TRUE(hwt::TakeIntoHand(game, member, hwt::kMine));
+  ASSERT_TRUE(hwt::TakeIntoHand(game, member, harness::item::kMine));
   ASSERT_TRUE(old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), member)));
   const harness::WorldPoint at = harness::SquadMembers(game.State()).at(member);
   const harness::WorldPoint laid{at.x + 20.0f, at.y, at.z};
@@ -957,7 +947,7 @@ TEST(HudWindow, ThePointerOnAMineWithTheDefuseKitReadiedShowsTheMinesPanel) {
       << game.State().Text();
 
   // The kit readied, the pointer on the mine.
-  ASSERT_TRUE(hwt::TakeIntoHand(game, member, hwt::kDefuseKit));
+  ASSERT_TRUE(hwt::TakeIntoHand(game, member, harness::item::kDefuseKit));
   ASSERT_TRUE(old_mine_fight::ReadyGrenade(game, old_mine_fight::BarOf(game.State(), member)));
   const std::optional<harness::Pixel> mine = harness::Project(game.State(), laid);
   ASSERT_TRUE(mine.has_value());

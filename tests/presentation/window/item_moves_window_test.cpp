@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/harness/demo_items.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/picture.h"
 #include "tests/presentation/window/character_screen.h"
@@ -25,13 +26,6 @@
 
 namespace item_moves_window_test {
 
-// Item indices: the assault rifle, a box of its rounds, the fragmentation
-// grenade, the medikit and the field cap the test hands out.
-constexpr int32_t kRifle = 1;
-constexpr int32_t kRounds = 10;
-constexpr int32_t kGrenade = 22;
-constexpr int32_t kMedikit = 30;
-constexpr int32_t kCap = 40;
 // `squad_item` places: body places 0 to 9, then the bag's 18.
 constexpr int32_t kBag = 10;
 constexpr int32_t kBagPlaces = 18;
@@ -157,7 +151,7 @@ std::map<int32_t, int64_t> Stacks(const Places& carried, int32_t item) {
 TEST(ItemMovesWindow, EveryDragBetweenTheCharacterScreensPlacesMovesOrPutsBackAndNothingIsLostOrDoubled) {
   using namespace item_moves_window_test;
   harness::GameOptions options = old_mine_entry::OptionsWithTheRaidersDown();
-  options.environment.push_back({"KST_TEST_GIVE_ITEM", std::to_string(kCap)});
+  options.environment.push_back({"KST_TEST_GIVE_ITEM", std::to_string(harness::item::kFieldCap)});
   harness::Game game(options);
   ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
   ASSERT_TRUE(game.RunFrames(10));
@@ -168,24 +162,36 @@ TEST(ItemMovesWindow, EveryDragBetweenTheCharacterScreensPlacesMovesOrPutsBackAn
 
   const Move moves[] = {
       {"the rifle into a weapon place of the bag", {Kind::Body, 0}, {Kind::FreeLarge}, Outcome::Moved},
-      {"and back into the hands", {Kind::BagOf, kRifle}, {Kind::Body, 0}, Outcome::Moved},
+      {"and back into the hands", {Kind::BagOf, harness::item::kRifle}, {Kind::Body, 0}, Outcome::Moved},
       {"the rifle into a small place of the bag", {Kind::Body, 0}, {Kind::FreeSmall}, Outcome::PutBack},
       {"the loaded rounds out of the rifle", {Kind::Body, 8}, {Kind::FreeSmall}, Outcome::PutBack},
-      {"a box of rounds into the rifle", {Kind::BagOf, kRounds}, {Kind::Body, 8}, Outcome::PutBack},
-      {"a box of rounds onto the rifle", {Kind::BagOf, kRounds}, {Kind::Body, 0}, Outcome::PutBack},
+      {"a box of rounds into the rifle", {Kind::BagOf, harness::item::kRifleRounds}, {Kind::Body, 8}, Outcome::PutBack},
+      {"a box of rounds onto the rifle", {Kind::BagOf, harness::item::kRifleRounds}, {Kind::Body, 0}, Outcome::PutBack},
       {"the grenade from the hand into the bag", {Kind::Body, 1}, {Kind::FreeSmall}, Outcome::Moved},
-      {"the medikit into the free hand", {Kind::BagOf, kMedikit}, {Kind::Body, 1}, Outcome::Moved},
-      {"the grenade onto the medikit in the hand", {Kind::BagOf, kGrenade}, {Kind::Body, 1}, Outcome::Swapped},
-      {"the medikit let go over no place", {Kind::BagOf, kMedikit}, {Kind::Nowhere}, Outcome::PutBack},
-      {"the medikit onto the head", {Kind::BagOf, kMedikit}, {Kind::Body, 2}, Outcome::PutBack},
+      {"the medikit into the free hand", {Kind::BagOf, harness::item::kMedikit}, {Kind::Body, 1}, Outcome::Moved},
+      {"the grenade onto the medikit in the hand",
+       {Kind::BagOf, harness::item::kGrenade},
+       {Kind::Body, 1},
+       Outcome::Swapped},
+      {"the medikit let go over no place", {Kind::BagOf, harness::item::kMedikit}, {Kind::Nowhere}, Outcome::PutBack},
+      {"the medikit onto the head", {Kind::BagOf, harness::item::kMedikit}, {Kind::Body, 2}, Outcome::PutBack},
       {"the cap off into the bag", {Kind::Body, 2}, {Kind::FreeSmall}, Outcome::Moved},
-      {"the cap onto the medikit's bag place", {Kind::BagOf, kCap}, {Kind::BagOf, kMedikit}, Outcome::PutBack},
-      {"the cap back on", {Kind::BagOf, kCap}, {Kind::Body, 2}, Outcome::Moved},
-      {"the medikit into a weapon place", {Kind::BagOf, kMedikit}, {Kind::FreeLarge}, Outcome::PutBack},
-      {"the medikit to another small place", {Kind::BagOf, kMedikit}, {Kind::FreeSmall}, Outcome::Moved},
-      {"the rounds onto the medikit", {Kind::BagOf, kRounds}, {Kind::BagOf, kMedikit}, Outcome::PutBack},
-      {"the rounds to another small place", {Kind::BagOf, kRounds}, {Kind::FreeSmall}, Outcome::Moved},
-      {"the medikit thrown on the ground", {Kind::BagOf, kMedikit}, {Kind::Drop}, Outcome::Thrown},
+      {"the cap onto the medikit's bag place",
+       {Kind::BagOf, harness::item::kFieldCap},
+       {Kind::BagOf, harness::item::kMedikit},
+       Outcome::PutBack},
+      {"the cap back on", {Kind::BagOf, harness::item::kFieldCap}, {Kind::Body, 2}, Outcome::Moved},
+      {"the medikit into a weapon place", {Kind::BagOf, harness::item::kMedikit}, {Kind::FreeLarge}, Outcome::PutBack},
+      {"the medikit to another small place", {Kind::BagOf, harness::item::kMedikit}, {Kind::FreeSmall}, Outcome::Moved},
+      {"the rounds onto the medikit",
+       {Kind::BagOf, harness::item::kRifleRounds},
+       {Kind::BagOf, harness::item::kMedikit},
+       Outcome::PutBack},
+      {"the rounds to another small place",
+       {Kind::BagOf, harness::item::kRifleRounds},
+       {Kind::FreeSmall},
+       Outcome::Moved},
+      {"the medikit thrown on the ground", {Kind::BagOf, harness::item::kMedikit}, {Kind::Drop}, Outcome::Thrown},
   };
   for (const Move& move : moves) {
     SCOPED_TRACE(move.what);
@@ -221,7 +227,7 @@ TEST(ItemMovesWindow, EveryDragBetweenTheCharacterScreensPlacesMovesOrPutsBackAn
         EXPECT_EQ(after.count(from), 0u);
         expected[held->second.first] -= held->second.second;
         // A thing with uses counts one unit on the ground.
-        expected[-1] += held->second.first == kMedikit ? 1 : held->second.second;
+        expected[-1] += held->second.first == harness::item::kMedikit ? 1 : held->second.second;
         if (expected[held->second.first] == 0) expected.erase(held->second.first);
         break;
     }
@@ -258,7 +264,7 @@ TEST(ItemMovesWindow, EveryDragBetweenTheCharacterScreensPlacesMovesOrPutsBackAn
   // stack; one less and OK leave two stacks in the bag with the same rounds.
   const Places beforeSplit = CarriedBy(game.State(), member);
   const std::map<int32_t, int64_t> unitsBeforeSplit = Units(game.State());
-  const std::map<int32_t, int64_t> rounds = Stacks(beforeSplit, kRounds);
+  const std::map<int32_t, int64_t> rounds = Stacks(beforeSplit, harness::item::kRifleRounds);
   ASSERT_EQ(rounds.size(), 1u) << game.State().Text();
   const int64_t box = rounds.begin()->second;
   ASSERT_GT(box, 2);
@@ -270,20 +276,24 @@ TEST(ItemMovesWindow, EveryDragBetweenTheCharacterScreensPlacesMovesOrPutsBackAn
   ASSERT_TRUE(game.RunUntil(
       "the split window",
       [](const harness::StateReport& state) {
-        return state.Find("split") != nullptr && state.Window("SPLIT_OK").has_value();
+        return state.Split().has_value() && state.Window("SPLIT_OK").has_value();
       },
       60));
-  EXPECT_EQ(game.State().Number("split", 0), box / 2);
-  EXPECT_EQ(game.State().Number("split", 1), box);
+  const std::optional<harness::SplitCount> shown = game.State().Split();
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->count, box / 2);
+  EXPECT_EQ(shown->maximum, box);
   ASSERT_TRUE(game.ClickWindow("SPLIT_Dec"));
-  EXPECT_EQ(game.State().Number("split", 0), box / 2 - 1);
+  ASSERT_TRUE(game.State().Split().has_value());
+  EXPECT_EQ(game.State().Split()->count, box / 2 - 1);
   ASSERT_TRUE(game.RunFrames(10));
   EXPECT_TRUE(PanelMatches(game, "SPLIT_", "split_window_rounds"));
   ASSERT_TRUE(game.ClickWindow("SPLIT_OK"));
   ASSERT_TRUE(game.RunFrames(4));
-  EXPECT_EQ(game.State().Find("split"), nullptr) << "the window closed";
+  EXPECT_FALSE(game.State().Has("split")) << "the window closed";
   std::multiset<int64_t> split;
-  for (const auto& [at, units] : Stacks(CarriedBy(game.State(), member), kRounds)) split.insert(units);
+  for (const auto& [at, units] : Stacks(CarriedBy(game.State(), member), harness::item::kRifleRounds))
+    split.insert(units);
   EXPECT_EQ(split, (std::multiset<int64_t>{box / 2 - 1, box - (box / 2 - 1)}));
   EXPECT_EQ(Units(game.State()), unitsBeforeSplit) << "nothing lost or doubled";
 
@@ -313,7 +323,7 @@ TEST(ItemMovesWindow, EveryDragBetweenTheCharacterScreensPlacesMovesOrPutsBackAn
   ASSERT_TRUE(game.PressKey(XK_Escape));
   ASSERT_TRUE(game.RunUntil(
       "the character screen closed",
-      [](const harness::StateReport& state) { return !state.Has("overlay", {character_screen::kOverlay}); }, 120));
+      [](const harness::StateReport& state) { return !state.Has("overlay", {harness::overlay::kCharacter}); }, 120));
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();

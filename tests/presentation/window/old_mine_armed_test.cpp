@@ -10,16 +10,12 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/harness/demo_items.h"
 #include "tests/harness/game_harness.h"
 #include "tests/presentation/window/old_mine_entry.h"
 
 namespace old_mine_armed_test {
 
-// Items of the demo's equipment files.
-constexpr int64_t kRifle = 1;
-constexpr int64_t kRifleRounds = 10;
-constexpr int64_t kGrenade = 22;
-constexpr int64_t kMedikit = 30;
 // Places: the weapon in hand, the hand's item, the loaded rounds; the bag's
 // places follow the body's ten.
 constexpr int64_t kPlaceWeapon = 0;
@@ -78,13 +74,13 @@ TEST(OldMineArmed, TheHiredSquadEntersWithItsStartingEquipmentAndHoldsItsRifles)
   int32_t medikits = 0;
   for (const auto& [id, items] : squad) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(items.front(), (oma::Item{oma::kPlaceWeapon, oma::kRifle, 1}));
-    EXPECT_EQ(items[1], (oma::Item{oma::kPlaceHand, oma::kGrenade, 1}));
-    EXPECT_EQ(items[2], (oma::Item{oma::kPlaceLoaded, oma::kRifleRounds, 30}));
+    EXPECT_EQ(items.front(), (oma::Item{oma::kPlaceWeapon, harness::item::kRifle, 1}));
+    EXPECT_EQ(items[1], (oma::Item{oma::kPlaceHand, harness::item::kGrenade, 1}));
+    EXPECT_EQ(items[2], (oma::Item{oma::kPlaceLoaded, harness::item::kRifleRounds, 30}));
     for (size_t i = 3; i < items.size(); ++i) EXPECT_GE(items[i].place, oma::kFirstBagPlace);
-    EXPECT_EQ(oma::Carried(items, oma::kRifleRounds), 60);
-    EXPECT_EQ(oma::Carried(items, oma::kGrenade) + oma::Carried(items, oma::kMedikit), 2);
-    medikits += static_cast<int32_t>(oma::Carried(items, oma::kMedikit));
+    EXPECT_EQ(oma::Carried(items, harness::item::kRifleRounds), 60);
+    EXPECT_EQ(oma::Carried(items, harness::item::kGrenade) + oma::Carried(items, harness::item::kMedikit), 2);
+    medikits += static_cast<int32_t>(oma::Carried(items, harness::item::kMedikit));
   }
   EXPECT_EQ(medikits, 1);
   EXPECT_TRUE(game.ExpectGolden("old_mine_armed", {12, 3000}));

@@ -67,11 +67,8 @@ constexpr uint64_t kStretchFrames = 36;
 std::vector<std::string> FightLines(const harness::StateReport& state) {
   std::vector<std::string> lines;
   for (const char* key : {"character", "fighter", "fighter_stance", "door", "door_leaf", "voice"}) {
-    for (const std::vector<std::string>* values : state.FindAll(key)) {
-      std::string line = key;
-      for (const std::string& value : *values) line += " " + value;
-      lines.push_back(line);
-    }
+    const std::vector<std::string> written = state.Lines(key);
+    lines.insert(lines.end(), written.begin(), written.end());
   }
   return lines;
 }

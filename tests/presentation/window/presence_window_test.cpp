@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/demo_items.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
 #include "tests/presentation/window/character_screen.h"
@@ -20,10 +21,7 @@
 
 namespace presence_window_test {
 
-constexpr const char* kCharacterOverlay = character_screen::kOverlay;
-// The demo's field cap (its worn look is a red-brown cap) and the body slot
-// a cap is worn in.
-constexpr int32_t kFieldCap = 40;
+// The body slot a cap is worn in.
 constexpr int32_t kCapSlot = 2;
 constexpr int32_t kBagSlot = 10;
 constexpr size_t kFirstSmallBagPlace = 3;
@@ -93,7 +91,7 @@ int32_t CapPixels(harness::Game& game, int32_t id) {
       "the screen closed and the outfit changed",
       [&](const harness::StateReport& state) {
         const auto parts = state.BodyParts(id);
-        return !state.Has("overlay", {kCharacterOverlay}) && parts && (*parts)[kCapPart] == caps;
+        return !state.Has("overlay", {harness::overlay::kCharacter}) && parts && (*parts)[kCapPart] == caps;
       },
       180);
 }
@@ -104,7 +102,7 @@ namespace pwt = presence_window_test;
 
 TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItOffAndSheAnswersAnOrder) {
   harness::GameOptions options = old_mine_entry::OptionsWithTheRaidersDown();
-  options.environment.push_back({"KST_TEST_GIVE_ITEM", std::to_string(pwt::kFieldCap)});
+  options.environment.push_back({"KST_TEST_GIVE_ITEM", std::to_string(harness::item::kFieldCap)});
   harness::Game game(options);
   ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
   ASSERT_TRUE(game.RunFrames(10));
@@ -112,7 +110,7 @@ TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItO
   ASSERT_NE(member, -1) << game.State().Text();
 
   // Hired with the cap on, she enters the level wearing it.
-  ASSERT_EQ(pwt::PlaceOf(game.State(), member, pwt::kFieldCap).first, pwt::kCapSlot) << game.State().Text();
+  ASSERT_EQ(pwt::PlaceOf(game.State(), member, harness::item::kFieldCap).first, pwt::kCapSlot) << game.State().Text();
   std::optional<std::vector<int32_t>> parts = game.State().BodyParts(member);
   ASSERT_TRUE(parts.has_value()) << game.State().Text();
   EXPECT_EQ((*parts)[pwt::kCapPart], 1);
@@ -125,7 +123,7 @@ TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItO
   ASSERT_TRUE(character_screen::Open(game));
   const std::vector<harness::ReportedWindow> bag = game.State().Windows("CD_INV_Bag");
   ASSERT_EQ(bag.size(), 18u);
-  const int32_t units = pwt::CountOf(game.State(), member, pwt::kFieldCap);
+  const int32_t units = pwt::CountOf(game.State(), member, harness::item::kFieldCap);
   ASSERT_EQ(units, 1);
   // The first free place of the bag's small items (the first three places
   // take long ones): the windows stand in bag index order.
@@ -135,7 +133,7 @@ TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItO
     ++free;
   ASSERT_LT(free, bag.size());
   ASSERT_TRUE(character_screen::Drag(game, *game.State().Window("CD_INV_Head"), bag[free]));
-  EXPECT_EQ(pwt::PlaceOf(game.State(), member, pwt::kFieldCap).first, pwt::kBagSlot) << game.State().Text();
+  EXPECT_EQ(pwt::PlaceOf(game.State(), member, harness::item::kFieldCap).first, pwt::kBagSlot) << game.State().Text();
   ASSERT_TRUE(pwt::CloseUntilDrawn(game, member, 0));
   ASSERT_TRUE(game.RunFrames(10));
   std::optional<std::vector<int32_t>> bare = game.State().BodyParts(member);
@@ -147,16 +145,16 @@ TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItO
 
   // Put on again from the bag: drawn again.
   ASSERT_TRUE(character_screen::Open(game));
-  const int32_t at = pwt::PlaceOf(game.State(), member, pwt::kFieldCap).second;
+  const int32_t at = pwt::PlaceOf(game.State(), member, harness::item::kFieldCap).second;
   ASSERT_GE(at, 0);
   ASSERT_LT(static_cast<size_t>(at), bag.size());
   ASSERT_TRUE(character_screen::Drag(game, game.State().Windows("CD_INV_Bag")[static_cast<size_t>(at)],
                                      *game.State().Window("CD_INV_Head")));
-  EXPECT_EQ(pwt::PlaceOf(game.State(), member, pwt::kFieldCap).first, pwt::kCapSlot);
+  EXPECT_EQ(pwt::PlaceOf(game.State(), member, harness::item::kFieldCap).first, pwt::kCapSlot);
   ASSERT_TRUE(pwt::CloseUntilDrawn(game, member, 1));
   ASSERT_TRUE(game.RunFrames(10));
   EXPECT_GE(pwt::CapPixels(game, member), bareHead + pwt::kCapPixels);
-  EXPECT_EQ(pwt::CountOf(game.State(), member, pwt::kFieldCap), 1) << "neither lost nor doubled";
+  EXPECT_EQ(pwt::CountOf(game.State(), member, harness::item::kFieldCap), 1) << "neither lost nor doubled";
 
   // Sent off with a right click on the ground beside her, she answers the
   // order aloud: her voice begins a line, and the mixer plays it.

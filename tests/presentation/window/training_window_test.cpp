@@ -102,7 +102,7 @@ TEST(TrainingWindow, PointsBecomeRaisesThatTheConfirmationAddsAndRefusedRaisesCh
   ASSERT_TRUE(game.RunUntil(
       "the stats page",
       [](const harness::StateReport& state) {
-        return state.Has("character_page", {kStatsPage}) && state.Find("training_points") != nullptr;
+        return state.Has("character_page", {kStatsPage}) && state.Has("training_points");
       },
       20));
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/harness/campaign_start.h"
+#include "tests/harness/demo_items.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
 #include "tests/presentation/window/old_mine_entry.h"
@@ -81,11 +82,9 @@ std::optional<Mark> MarkOf(const harness::StateReport& state, int64_t serial) {
   return std::nullopt;
 }
 
-// A mark's states once its fade in has ended and while it fades out; the
-// demo's grenade.
+// A mark's states once its fade in has ended and while it fades out.
 inline constexpr int64_t kShown = 2;
 inline constexpr int64_t kFading = 3;
-inline constexpr int64_t kGrenade = 22;
 
 // The pond: its water spans x -160 to -80 and z -180 to -100 (north is +z);
 // open water clear of the mist on its western half, and grass on its
@@ -238,11 +237,12 @@ TEST(WorldWindow, TheWaterMirrorsAndAGrenadeLeavesAScorch) {
   // its fade in, wherever the grenade came down.
   int64_t newest = 0;
   for (const wwt::Mark& mark : wwt::Marks(game.State())) newest = std::max(newest, mark.serial);
-  ASSERT_EQ(wwt::Carried(game.State(), thrower, wwt::kGrenade), 1);
+  ASSERT_EQ(wwt::Carried(game.State(), thrower, harness::item::kGrenade), 1);
   ASSERT_TRUE(game.Click(at->x, at->y, harness::Game::kRightButton));
   ASSERT_TRUE(game.RunUntil(
       "the grenade thrown",
-      [&](const harness::StateReport& state) { return wwt::Carried(state, thrower, wwt::kGrenade) == 0; }, 300));
+      [&](const harness::StateReport& state) { return wwt::Carried(state, thrower, harness::item::kGrenade) == 0; },
+      300));
 
   // The fallen raiders' blood pools lie on the ground, at 0.8 at most once
   // shown: the scorch is the mark laid after the throw, shown at 0.9 after
@@ -466,13 +466,12 @@ TEST(WorldWindow, ADamagedLevelIsRefusedWithItsPartNamedAndTheSquadStaysOnTheMap
   ASSERT_TRUE(game.RunUntil(
       "the level refused",
       [](const harness::StateReport& state) {
-        return state.Find("level_refused") != nullptr && state.Has("module", {"0"}) && state.Has("fader", {"0"});
+        return state.Has("level_refused") && state.Has("module", {"0"}) && state.Has("fader", {"0"});
       },
       300));
   EXPECT_TRUE(game.State().HasStarting("level_refused", wwt::kDamagedPart)) << game.State().Text();
-  EXPECT_EQ(game.State().Find("level"), nullptr) << "no level runs";
-  const auto* told = game.State().Find("event_text");
-  ASSERT_NE(told, nullptr) << game.State().Text();
+  EXPECT_FALSE(game.State().Has("level")) << "no level runs";
+  ASSERT_TRUE(game.State().Has("event_text")) << game.State().Text();
   EXPECT_TRUE(game.State().HasStarting("event_text", std::string("This_place_cannot_be_entered:_") + wwt::kDamagedPart))
       << game.State().Text();
   const std::vector<std::string> held = wwt::Belongings(game.State());
@@ -497,7 +496,7 @@ TEST(WorldWindow, ADamagedLevelIsRefusedWithItsPartNamedAndTheSquadStaysOnTheMap
   EXPECT_EQ(game.State().Number("event_lines"), 3);
   EXPECT_TRUE(game.State().Window("MapSquad0").has_value()) << game.State().Text();
   EXPECT_EQ(wwt::Belongings(game.State()), held);
-  EXPECT_EQ(game.State().Find("level"), nullptr);
+  EXPECT_FALSE(game.State().Has("level"));
   EXPECT_TRUE(game.State().Has("module", {"0"}));
   EXPECT_TRUE(game.ExpectGolden("world_level_refused", {12, 3000}));
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "code_shared/display/view_matrices.h"
+#include "code_shared/input/main.h"
 #include "code_shared/math/matrix44.h"
 #include "code_shared/base/random.h"
 #include "code_shared/physics/actor.h"
@@ -33,7 +34,7 @@ namespace mouse_test {
 // down, -1 in the frame it is let go, 0 while up.
 class InputScript {
  public:
-  static constexpr int32_t kValues = 217;
+  static constexpr int32_t kValues = CCntrlMain::kValueCount;
 
   void Hold(int32_t code, bool down) { m_held[static_cast<size_t>(code)] = down; }
   void Point(float x, float y) {

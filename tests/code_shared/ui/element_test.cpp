@@ -68,7 +68,7 @@ class UIButtons : public dsp_test::RecorderDisplay {
     return out;
   }
 
-  int32_t m_values[217] = {};
+  int32_t m_values[CCntrlMain::kValueCount] = {};
   std::unique_ptr<RecordingDesktop> m_desktop;
   CUIElementStyle* m_style = nullptr;
   CUIWindowTextButton* m_button = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "code_shared/input/main.h"
 #include "code_shared/ui/display.h"
 #include "code_shared/ui/window.h"
 
@@ -46,7 +47,7 @@ class UIWindow : public ::testing::Test {
     input.y = static_cast<int16_t>(y);
     return input;
   }
-  int32_t m_values[217] = {};
+  int32_t m_values[CCntrlMain::kValueCount] = {};
 };
 
 TEST_F(UIWindow, a_visible_modal_child_takes_all_input_and_only_the_last_one_counts) {

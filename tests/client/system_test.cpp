@@ -62,6 +62,14 @@ class ClientSystemTest : public client_test::ClientWorld {
         complaints));
     ASSERT_TRUE(complaints.empty()) << complaints.front();
   }
+  // A campaign begun with Brann Tolle hired: the strategic map shows.
+  void BeginOnTheMap(Client::CSystem& system) {
+    ASSERT_TRUE(system.StartCampaign(1));
+    system.GetDesktop()->OnMessage(0, 3200, 0);
+    ASSERT_TRUE(World()->HireMercenary(*World()->FindCharacter("Brann Tolle"), 1000));
+    system.GetDesktop()->OnMessage(0, 3232, 0);
+    ASSERT_EQ(system.GetDesktop()->GetCurrentModule(), Client::Interface::CDesktop::kStrategicMap);
+  }
   // A new game from the main menu, on the game start screen.
   void StartNewGame(Client::CSystem& system) {
     ASSERT_TRUE(system.StartCampaign(1));
@@ -169,12 +177,8 @@ TEST_P(ClientSystemFightTest,
     std::ofstream(m_root / "bin_win32" / "levels" / "Old_Mine.lvl") << "no level";
   }
   Client::CSystem& system = Make();
-  ASSERT_TRUE(system.StartCampaign(1));
+  ASSERT_NO_FATAL_FAILURE(BeginOnTheMap(system));
   CDesktop& desktop = *system.GetDesktop();
-  desktop.OnMessage(0, 3200, 0);
-  ASSERT_TRUE(World()->HireMercenary(*World()->FindCharacter("Brann Tolle"), 1000));
-  desktop.OnMessage(0, 3232, 0);
-  ASSERT_EQ(desktop.GetCurrentModule(), CDesktop::kStrategicMap);
   const Logic::KS::CSavegames& saves = m_system->GetGame()->GetCampaignLogicSystem()->GetSavegames();
   const uint32_t loads = desktop.GetHintCounter();
   for (int frame = 0; frame < 5; ++frame) system.Update(0.02f);
@@ -212,12 +216,8 @@ INSTANTIATE_TEST_SUITE_P(LevelFile, ClientSystemFightTest, ::testing::Bool(),
 TEST_F(ClientSystemTest, the_map_fog_waits_while_another_screen_shows_and_is_drawn_when_the_map_shows_again) {
   using Client::Interface::CDesktop;
   Client::CSystem& system = Make();
-  ASSERT_TRUE(system.StartCampaign(1));
+  ASSERT_NO_FATAL_FAILURE(BeginOnTheMap(system));
   CDesktop& desktop = *system.GetDesktop();
-  desktop.OnMessage(0, 3200, 0);
-  ASSERT_TRUE(World()->HireMercenary(*World()->FindCharacter("Brann Tolle"), 1000));
-  desktop.OnMessage(0, 3232, 0);
-  ASSERT_EQ(desktop.GetCurrentModule(), CDesktop::kStrategicMap);
   Game::KS::CFogOfWar* fog = system.GetGame()->GetFogOfWar();
   ASSERT_NE(fog, nullptr);
   const auto frame = [&system] {

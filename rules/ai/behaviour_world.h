@@ -44,9 +44,6 @@ class CBehaviourWorld {
   virtual float GetThrowRange() = 0;
   // A combat segment of the query kind, ignoring the character itself.
   virtual bool IsSegmentBlocked(int32_t kind, const CMatVector3& from, const CMatVector3& to) = 0;
-  // The elevation (radians) of a clear throw from a character standing at
-  // `from` to `to`: 45 degrees when no arc is clear.
-  virtual float FindThrowAngle(const CMatVector3& from, const CMatVector3& to) = 0;
   // Line-of-sight value of the kind from the character's pose to the pose.
   virtual float LineOfSightTo(int32_t kind, const CPlayerPose& target) = 0;
   // A character event with the delay, other fields empty.

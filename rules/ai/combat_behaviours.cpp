@@ -24,6 +24,8 @@ constexpr float kHealRatio = 0.8f;
 constexpr float kFriendClearance = 50.0f;
 constexpr int32_t kEventGrenadeThrown = 75;
 constexpr float kGrenadeEventDelay = 0.2f;
+// The AI's throws leave at a quarter turn of elevation (pi/4).
+constexpr float kGrenadeElevation = 0.7853982f;
 constexpr float kArcLength = 70.0f;
 constexpr int32_t kArcRays = 8;
 constexpr int32_t kArcQueryKind = 5;
@@ -171,9 +173,9 @@ CBehaviour ThrowGrenade(CBrainInfo& info) {
     for (const CMatVector3& spot : CollectThrowSpots(control.GetNavMesh(), own, target)) {
       if (!IsThrowArcClear(info, spot, target) || !IsThrowArcClear(info, target, spot)) continue;
       behaviour.Commands.push_back(CPlayerCommand::MakeGoto(spot, 1, 1.5f));
-      // The elevation whose arc from the spot is clear, as a player's throw
-      // would take.
-      behaviour.Commands.push_back(CPlayerCommand::MakeThrowGrenade(spot, target, world->FindThrowAngle(spot, target)));
+      // Both arcs are clear already: the throw takes a quarter turn of
+      // elevation (the player's throw searches its own).
+      behaviour.Commands.push_back(CPlayerCommand::MakeThrowGrenade(spot, target, kGrenadeElevation));
       world->PostEvent(kEventGrenadeThrown, kGrenadeEventDelay);
       info.GrenadeThrown = true;
       return behaviour;

@@ -25,6 +25,7 @@ constexpr int32_t kDoorActionType = 20;
 constexpr int32_t kHostile = 2;
 constexpr int32_t kCivilianTypeNumber = 4;
 constexpr float kFullMagazine = 0.999f;
+constexpr int32_t kBurstFireMode = 1;
 constexpr float kEventDelay = 0.2f;
 
 // The knowledge of a character for which the level made none: it knows
@@ -77,6 +78,8 @@ void CPlayerControlAI::SetBrain(std::unique_ptr<CBrain> brain) {
   if (!brain) return;
   m_brain = std::move(brain);
   CWorldCharacter& character = m_character->GetWorldCharacter();
+  // A computer character fires its rifle in bursts (fire mode 1).
+  character.SetFireMode(kBurstFireMode);
   CWorldCharacterInventory& inventory = character.GetInventory();
   if (character.GetDefinition().side == kCivilianTypeNumber) {
     if (m_brain->GetInfo().Orders.Role == Role::kCivilian) {

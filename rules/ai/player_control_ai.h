@@ -87,7 +87,6 @@ class CPlayerControlAI : public CPlayerControlQueue, public CBrainControl, publi
   uint32_t GetOwnStateFlags() override;
   float GetThrowRange() override;
   bool IsSegmentBlocked(int32_t kind, const CMatVector3& from, const CMatVector3& to) override;
-  float FindThrowAngle(const CMatVector3& from, const CMatVector3& to) override;
   float LineOfSightTo(int32_t kind, const CPlayerPose& target) override;
   void PostEvent(int32_t kind, float delay) override;
   float GetPathLengthTo(const CMatVector3& point) override;

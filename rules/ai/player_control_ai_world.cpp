@@ -28,9 +28,6 @@ CCombatRayCaster* RaysOf(const CCombat& combat) {
   return services != nullptr ? services->rays : nullptr;
 }
 
-// A throw that no clear arc carries goes at 45 degrees.
-constexpr float kQuarterTurnElevation = 0.785398185f;
-
 float Protection(const CGridPoint& point, int32_t stance, const CMatVector3& from) {
   if (stance < 0 || stance >= CGridPoint::kStanceCount) return 0.0f;
   return CoverProtection(point.GetSectors(stance), point.GetPosition(), from);
@@ -61,14 +58,6 @@ bool CPlayerControlAI::IsSegmentBlocked(int32_t kind, const CMatVector3& from, c
   // Without a physics world nothing can be seen through or thrown past.
   if (rays == nullptr) return true;
   return rays->CastCombatSegment(kind, GetCharacterId(), CCombatRayCaster::kOwnerKindCharacter, from, to);
-}
-
-float CPlayerControlAI::FindThrowAngle(const CMatVector3& from, const CMatVector3& to) {
-  CCombatRayCaster* rays = RaysOf(GetCombat());
-  CPlayerPose thrower(GetCharacterId(), from, CTacticalCharacter::kStanceStanding, to - from);
-  thrower.LookAt(to);
-  if (rays == nullptr) return kQuarterTurnElevation;
-  return thrower.FindThrowAngle(*rays, to);
 }
 
 float CPlayerControlAI::LineOfSightTo(int32_t kind, const CPlayerPose& target) {

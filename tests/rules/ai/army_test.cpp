@@ -166,10 +166,14 @@ TEST_F(AISquad, a_control_gives_its_first_behaviour_and_works_off_reveal_orders)
   ASSERT_FALSE(inventory.IsMagazineBelow(0.999f));
   CNPCGroupOrders orders = Orders(Role::kSelfDefender, 1);
   orders.Reveal = {{1, 0.5f}, {7, 0.0f}};
+  ASSERT_EQ(characters[0]->GetFireMode(), 0);
   ASSERT_TRUE(army->AddControl(full, *world->combat, orders, CBrainAssignment()));
   ASSERT_TRUE(army->AddControl(empty, *world->combat, orders, CBrainAssignment()));
   CPlayerControlAI& loaded = *army->GetAIControl(11);
   CPlayerControlAI& reloading = *army->GetAIControl(12);
+  // A brain sets the fire mode to bursts (1), full magazine or not.
+  EXPECT_EQ(characters[0]->GetFireMode(), 1);
+  EXPECT_EQ(characters[1]->GetFireMode(), 1);
   EXPECT_EQ(loaded.GetBrain()->GetInfo().Current.BehaviourId, BehaviourId::kNone);
   const CBehaviour& reload = reloading.GetBrain()->GetInfo().Current;
   ASSERT_EQ(reload.BehaviourId, BehaviourId::kReload);

@@ -43,7 +43,6 @@ class CWorldBrainControl : public CFakeBrainControl, public Logic::KS::CBehaviou
     segments.push_back({from, to});
     return caster.CastCombatSegment(kind, GetCharacterId(), Logic::KS::CCombatRayCaster::kOwnerKindCharacter, from, to);
   }
-  float FindThrowAngle(const CMatVector3&, const CMatVector3&) override { return throwAngle; }
   float LineOfSightTo(int32_t, const Logic::KS::CPlayerPose& target) override {
     sightTargets.push_back(target);
     return lineOfSight;
@@ -72,7 +71,6 @@ class CWorldBrainControl : public CFakeBrainControl, public Logic::KS::CBehaviou
   std::vector<CNearbyEntry> nearby;
   uint32_t ownFlags = 0;
   float throwRange = 300.0f;
-  float throwAngle = 0.5f;
   std::vector<std::pair<CMatVector3, CMatVector3>> segments;
   std::vector<Logic::KS::CPlayerPose> sightTargets;
   std::vector<std::pair<int32_t, float>> postedEvents;

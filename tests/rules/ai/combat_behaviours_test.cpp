@@ -171,8 +171,8 @@ TEST_F(GrenadeUnderCeiling, open_sky_throws_from_the_own_place) {
   EXPECT_FLOAT_EQ(throwing.Commands[0].GetPointParam(0).x, 0.0f);
   EXPECT_EQ(throwing.Commands[1].GetKind(), CommandKind::kThrowGrenade);
   EXPECT_FLOAT_EQ(throwing.Commands[1].GetPointParam(1).x, 60.0f);
-  // The elevation is the one the world finds a clear arc for.
-  EXPECT_FLOAT_EQ(throwing.Commands[1].GetFloatParam(0), control.throwAngle);
+  // The elevation is a quarter turn (pi/4), whatever arc the world offers.
+  EXPECT_FLOAT_EQ(throwing.Commands[1].GetFloatParam(0), 0.7853982f);
   EXPECT_TRUE(info.GrenadeThrown);
   ASSERT_EQ(control.postedEvents.size(), 1u);
   EXPECT_EQ(control.postedEvents[0].first, 75);

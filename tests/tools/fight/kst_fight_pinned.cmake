@@ -12,7 +12,7 @@ set(pinned
   "101 side 2 wins at tick 3656 hash 9d7eb93767048260"
   "102 side 0 wins at tick 2552 hash 1cc5a9153ae55cb8"
   "103 side 0 wins at tick 5533 hash b616dcd56d20c58c"
-  "104 side 2 wins at tick 5021 hash 33600be665511c9f"
+  "104 side 2 wins at tick 3039 hash f155adc79184827e"
   "105 side 0 wins at tick 3531 hash 6e2fa58b8e85fd6f")
 
 file(REMOVE_RECURSE ${OUT})

@@ -49,16 +49,17 @@ harness::GameOptions Options() {
   return options;
 }
 
-// Open ground before the door posts, in the west post raider's sight, and
-// the posts' west flank, from where that raider shows.
+// Open ground well before the door posts, 70 units off the west post and
+// 100 off the east one, and the posts' west flank, from where the west
+// post's raider shows.
 const harness::WorldPoint kWestDoorPost{-18.0f, 0.0f, 42.0f};
-const harness::WorldPoint kInWestPostSight{-50.0f, 0.0f, 95.0f};
+const harness::WorldPoint kBeforeThePostsAfar{-60.0f, 0.0f, 100.0f};
 const harness::WorldPoint kWestFlank{-70.0f, 0.0f, 38.0f};
 // After the attack on the west post's raider the fight runs this long
 // (the raider falls), then the stretch compared: the east post's raider
-// fires, its shot hits the member before the posts, and she cries out; the
-// stretch ends while her line still sounds.
-constexpr uint64_t kFramesBeforeTheStretch = 366;
+// fires a burst at the member on the flank, one round of it hits her, and a
+// line is spoken; the stretch ends a few frames after the line begins.
+constexpr uint64_t kFramesBeforeTheStretch = 436;
 constexpr uint64_t kStretchFrames = 36;
 
 // What the fight has come to, as the report says it: each fighter's place,
@@ -92,8 +93,8 @@ struct FightStretch {
   std::vector<std::string> end;
 };
 
-// The squad of the quick-bar test goes before the west door post and to its
-// flank, the one on the flank attacks the post's raider, and the fight runs
+// One member goes well before the door posts, the other to their flank;
+// the one on the flank attacks the west post's raider, and the fight runs
 // on, its waits undrawn; the stretch is then drawn frame by frame or not at
 // all.
 ::testing::AssertionResult PlayTheStretch(bool drawn, FightStretch& stretch) {
@@ -104,7 +105,7 @@ struct FightStretch {
   harness::Game game(options);
   if (auto r = old_mine_entry::EnterOldMine(game); !r) return r;
   if (auto r = game.PressKey(XK_2); !r) return r;
-  if (auto r = old_mine_fight::OrderMove(game, kInWestPostSight); !r) return r;
+  if (auto r = old_mine_fight::OrderMove(game, kBeforeThePostsAfar); !r) return r;
   if (auto r = game.PressKey(XK_1); !r) return r;
   if (harness::SelectedCharacters(game.State()).size() != 1)
     return ::testing::AssertionFailure() << "key 1 did not select one member";

@@ -27,10 +27,11 @@ constexpr float kDragShare = 0.4f;
 // often the pointer is moved onto it (two frames each: the action camera's
 // flight to a hit and its slow time last a few seconds). Someone standing or lying between the camera and
 // the point hides it: then the pointer tries the ground around it in turn,
-// so far from it, in these directions.
+// so far from it, nearest first (a member standing between the camera and
+// the point may hide the ground a few units round it), in these directions.
 constexpr float kPointerReach = 1.5f;
 constexpr int32_t kExactAttempts = 60;
-constexpr float kBesideDistances[] = {2.5f, 3.5f};
+constexpr float kBesideDistances[] = {2.5f, 3.5f, 5.5f, 8.0f};
 constexpr int32_t kBesideDirections = 8;
 constexpr int32_t kBesideAttempts = 2 * kBesideDirections * static_cast<int32_t>(std::size(kBesideDistances));
 
@@ -164,6 +165,28 @@ std::optional<int32_t> StanceOf(const StateReport& state, int32_t id) {
 }
 
 int32_t DoorState(const StateReport& state) { return state.FirstDoorState().value_or(-1); }
+
+// The selected members' attack on a raider, right-clicked once the camera
+// has come to rest on it (a click while it still glides would land on the
+// ground beside the raider and send them walking there). Fails when the
+// cursor offers no attack on it: the squad does not see it.
+::testing::AssertionResult Attack(Game& game, int32_t raider) {
+  const std::map<int32_t, FighterState> fighters = FightersOf(game.State());
+  const auto found = fighters.find(raider);
+  if (found == fighters.end()) return ::testing::AssertionFailure() << "no character " << raider;
+  if (auto r = CentreOn(game, found->second.at); !r) return r;
+  return OrderOnCharacter(game, raider, ::Game::KS::TargetKind::kAttack);
+}
+
+// The members standing fire together on a raider when the squad sees it,
+// for a while or until it is down; one not seen is left to the guard that
+// follows.
+::testing::AssertionResult AttackTogether(Game& game, int32_t raider, const char* what) {
+  std::vector<Member> up;
+  if (auto r = SelectMembersUp(game, up); !r) return r;
+  if (Attack(game, raider)) static_cast<void>(UntilDown(game, what, {raider}, points::kAttackFrames));
+  return ::testing::AssertionSuccess();
+}
 
 // One member sent to a point; waits until it stands there.
 ::testing::AssertionResult SendOne(Game& game, Member member, const WorldPoint& point) {
@@ -398,6 +421,23 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
     return ::testing::AssertionFailure() << "the door posts are not held";
   if (auto r = SendPair(game, At(points::kWestApproach[0]), At(points::kWestApproach[1])); !r) return r;
   if (auto r = SendPair(game, At(points::kWestFlank[0]), At(points::kWestFlank[1])); !r) return r;
+  // Both raiders still at ease, each member fires on one of them: the
+  // member farther south, whose line to the east post's raider passes clear
+  // of the west post's, on the east post's, the other on the west post's;
+  // then both guard. Left to their guard alone the two would shoot the
+  // nearer raider first, and the farther one, roused, would fire its bursts
+  // at them meanwhile.
+  std::vector<Member> up;
+  if (auto r = MembersUp(game, up); !r) return r;
+  for (Member& member : up) {
+    const int32_t target = posts[points::kWestFlank[member.index].z > points::kWestFlank[1 - member.index].z ? 1 : 0];
+    if (!IsUp(game.State(), target)) continue;
+    if (auto r = SelectMember(game, member.key, member.id); !r) return r;
+    // A raider the squad does not see is offered no attack: the guard
+    // takes it.
+    static_cast<void>(Attack(game, target));
+  }
+  static_cast<void>(UntilDown(game, "the door posts down", posts, points::kAttackFrames));
   if (auto r = GuardBoth(game); !r) return r;
   return UntilDown(game, "the door posts down", posts, 1200);
 }
@@ -405,20 +445,38 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
 ::testing::AssertionResult TakeTheEastPost(Game& game) {
   const int32_t raider = RaiderNear(game.State(), At(points::kEastPost));
   if (raider == -1) return ::testing::AssertionSuccess();
-  // The post's raider has come forward to the building's east wall, facing
-  // the fallen at the door: the two come up behind it from the north, clear
-  // of the wall and the crates, and guard.
-  const points::Ground at = GroundOf(FightersOf(game.State()).at(raider).at);
-  WorldPoint approach[2];
-  WorldPoint view[2];
-  for (size_t m = 0; m < 2; ++m) {
-    approach[m] = At(points::Behind(at, m, points::kBehindApproach));
-    view[m] = At(points::Behind(at, m, points::kBehindView));
+  // The post's raider, roused, comes forward: mostly to the building's east
+  // wall, facing the fallen at the door, and the two come up behind it from
+  // the north, clear of the wall and the crates; one that goes on round the
+  // building's front is met from the west flank again. There both fire on it
+  // and guard. Each try goes by where it stands now; one that went into the
+  // building is left to the building's stage.
+  for (int32_t attempt = 0; attempt < points::kEastPostTries && IsUp(game.State(), raider); ++attempt) {
+    const points::Ground at = GroundOf(FightersOf(game.State()).at(raider).at);
+    if (at.x > points::kEastWall) {
+      WorldPoint approach[2];
+      WorldPoint view[2];
+      for (size_t m = 0; m < 2; ++m) {
+        approach[m] = At(points::Behind(at, m, points::kBehindApproach));
+        view[m] = At(points::Behind(at, m, points::kBehindView));
+      }
+      if (auto r = SendPair(game, approach[0], approach[1]); !r) return r;
+      const std::map<int32_t, FighterState> fighters = FightersOf(game.State());
+      const auto now = fighters.find(raider);
+      if (now != fighters.end() && now->second.standing && GroundDistance(now->second.at, At(at)) > points::kMovedAway)
+        continue;
+      if (auto r = SendPair(game, view[0], view[1]); !r) return r;
+    } else if (at.z > points::kSouthWall) {
+      if (auto r = SendPair(game, At(points::kWestApproach[0]), At(points::kWestApproach[1])); !r) return r;
+      if (auto r = SendPair(game, At(points::kWestFlank[0]), At(points::kWestFlank[1])); !r) return r;
+    } else {
+      break;
+    }
+    if (auto r = AttackTogether(game, raider, "the east post down"); !r) return r;
+    if (auto r = GuardBoth(game); !r) return r;
+    static_cast<void>(UntilDown(game, "the east post down", {raider}, 1500));
   }
-  if (auto r = SendPair(game, approach[0], approach[1]); !r) return r;
-  if (auto r = SendPair(game, view[0], view[1]); !r) return r;
-  if (auto r = GuardBoth(game); !r) return r;
-  return UntilDown(game, "the east post down", {raider}, 1500);
+  return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult TakeTheBuilding(Game& game) {
@@ -475,8 +533,10 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
         if (auto r = SendOne(game, opener, approach[opener.index]); !r) return r;
         if (auto r = SendOne(game, opener, view[opener.index]); !r) return r;
       }
-      if (auto r = GuardBoth(game); !r) return r;
       const std::vector<int32_t> one = {target};
+      // Both fire on the raider before it comes out at them; then both guard.
+      if (auto r = AttackTogether(game, target, "a raider of the building down"); !r) return r;
+      if (auto r = GuardBoth(game); !r) return r;
       // Not yet down after the look: looked at again in the next round.
       static_cast<void>(UntilDown(game, "a raider of the building down", one, points::kLookFrames));
     }

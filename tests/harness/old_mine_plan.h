@@ -1,14 +1,18 @@
 #pragma once
 
 // A plan that wins the Old Mine with two mercenaries, given only through the
-// window: number keys to select, right clicks on the ground and on the door,
-// the action bar's guard button. A squad that came in elsewhere than north-west
-// of the building first walks there round the field's west side, out of the
-// garrison's sight. The garrison faces south from its posts; the
-// squad comes round the building's west side out of their sight and guards
-// the door posts from the flank; it comes up north of the east post's raider,
-// which has moved to the building's east wall, and guards; then one opens the
-// door and both look in through the doorway at each raider inside in turn.
+// window: number keys to select, right clicks on the ground, on the door and
+// on raiders to attack them, the action bar's guard button. A squad that came
+// in elsewhere than north-west of the building first walks there round the
+// field's west side, out of the garrison's sight. The garrison faces south
+// from its posts; the squad comes round the building's west side out of their
+// sight to the door posts' flank, where each member fires on a raider of its
+// own while both are still at ease, and guards; it comes up north of the east
+// post's raider, which has moved to the building's east wall (or meets it
+// from the flank again when it has come round the front), fires on it and
+// guards; then
+// one opens the door and both look in through the doorway at each raider
+// inside in turn, fire on it as soon as they see it, and guard.
 #include <gtest/gtest.h>
 
 #include <cstdint>

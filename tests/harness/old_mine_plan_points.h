@@ -64,6 +64,14 @@ inline constexpr Ground kWestFlank[2] = {{-70.0f, 35.0f}, {-70.0f, 50.0f}};
 inline constexpr float kBehindSpread = 5.0f;
 inline constexpr float kBehindView = 75.0f;
 inline constexpr float kBehindApproach = 110.0f;
+// The building's east and south walls; a raider beyond the east one stands
+// at the building's east side, one beyond the south one before it.
+inline constexpr float kEastWall = 40.0f;
+inline constexpr float kSouthWall = 30.0f;
+// The east post's raider is sought this many times; one that has moved this
+// far while the two came up behind it is sought again where it stands.
+inline constexpr int kEastPostTries = 3;
+inline constexpr float kMovedAway = 15.0f;
 // Where the two stand to look in through the doorway at a raider inside:
 // on the lines from the raider through points of the doorway west and east
 // of its middle, so far beyond the door, reached along them.
@@ -76,6 +84,9 @@ inline constexpr float kApproachBeyond = 50.0f;
 // raider stands there.
 inline constexpr int kLooksInside = 3;
 inline constexpr int kLookFrames = 600;
+// How long the members fire on the raiders an attack ordered them on before
+// they are put on guard.
+inline constexpr int kAttackFrames = 300;
 
 // Member 0 west of the other, `distance` north of the raider.
 inline Ground Behind(const Ground& raider, size_t member, float distance) {

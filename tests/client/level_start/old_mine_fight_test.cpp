@@ -176,9 +176,13 @@ TEST_F(OldMineFight, AnAttackOrderedOnADoorPostRaiderBringsItDownAndAGrenadeGoes
 
 // Set on guard facing the door, the two shoot the raiders they see, each of
 // their own accord, and stand: from the open ground near the door posts by
-// day, and at night from 90 to 100 units, where the raiders' own sight
+// day, and at night from 95 to 100 units, where the raiders' own sight
 // (alerted, about 240 units) reaches them well before they are in the
-// guards' reach (the scoped look of a rifleman, 120 units).
+// guards' reach (the scoped look of a rifleman, 120 units). At night they
+// stand on the door posts' west flank, one behind the other: in the open
+// before the posts at that range the raiders bring both down first in about
+// half of the level's rolls, while on the flank the pair wins the exchange
+// in nearly all of them, whether the raiders fire single rounds or bursts.
 struct GuardCase {
   CMatVector3 places[2];
   bool night;
@@ -224,7 +228,7 @@ TEST_P(OldMineGuards, FacingTheDoorShootTheRaidersTheySee) {
 INSTANTIATE_TEST_SUITE_P(
     NearByDayFarAtNight, OldMineGuards,
     ::testing::Values(GuardCase{{kShooterGround, kThrowerGround}, false},
-                      GuardCase{{CMatVector3(-15.0f, 0.0f, 135.0f), CMatVector3(15.0f, 0.0f, 138.0f)}, true}),
+                      GuardCase{{CMatVector3(-95.0f, 0.0f, 52.0f), CMatVector3(-95.0f, 0.0f, 66.0f)}, true}),
     [](const ::testing::TestParamInfo<GuardCase>& info) { return info.param.night ? "FarAtNight" : "NearByDay"; });
 
 // The winning plan's positions as the window's orders give them: each

@@ -6,7 +6,7 @@
 
 #include "code_shared/input/main.h"
 #include "code_shared/input/system_cursor.h"
-#include "tests/client/stub_input.h"
+#include "tests/code_shared/input/scripted_input.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ class RecordingSystemCursor : public CCntrlSystemCursor {
 TEST(ClientCursor, FrozenAndHiddenGoToTheInputSystemsCursorOnChangeOnly) {
   Client::CCursor cursor(nullptr);
   cursor.SetHidden(true);  // no input system yet: nothing to call
-  auto* input = new StubInput();
+  auto* input = new input_test::CScriptedInput();
   RecordingSystemCursor system;
   cursor.SetFrozen(true);  // no system cursor yet
   input->SetSystemCursor(&system);

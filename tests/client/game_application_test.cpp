@@ -23,7 +23,7 @@
 #include "code_shared/materials/material_callbacks.h"
 #include "platform/d3d9/recorder/recorder.h"
 #include "platform/win32/messages.h"
-#include "tests/client/stub_input.h"
+#include "tests/code_shared/input/scripted_input.h"
 #include "tests/platform/win32/scoped_user_folders.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -82,7 +82,7 @@ class TestApplication final : public CGameApplication {
   int32_t m_pollsUntilShutdown = 1;
 };
 
-class RecordingInput final : public StubInput {
+class RecordingInput final : public input_test::CScriptedInput {
  public:
   void Update() override { ++m_updates; }
   void SetActive(bool active) override { m_active.push_back(active); }

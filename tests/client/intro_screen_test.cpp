@@ -4,7 +4,7 @@
 
 #include "code_shared/ui/video.h"
 #include "tests/client/client_fixture.h"
-#include "tests/client/stub_input.h"
+#include "tests/code_shared/input/scripted_input.h"
 
 namespace intro_screen_test {
 
@@ -18,7 +18,7 @@ class IntroScreenTest : public client_test::ClientWorld {
   }
   void SetUp() override {
     ClientWorld::SetUp();
-    m_input = new StubInput();
+    m_input = new input_test::CScriptedInput();
     CUIVideo::Clock = [this] { return static_cast<int64_t>(m_now * 1000.0); };
   }
   void TearDown() override {
@@ -28,7 +28,7 @@ class IntroScreenTest : public client_test::ClientWorld {
   }
 
   double m_now = 0.0;
-  StubInput* m_input = nullptr;
+  input_test::CScriptedInput* m_input = nullptr;
 };
 
 }  // namespace intro_screen_test
@@ -51,7 +51,7 @@ TEST_F(IntroScreenTest, escape_skips_a_video_only_once_it_has_run_its_minimum_ti
     } else {
       counter = elapsed > Client::CIntroScreen::kMinimumTimes[index] + 0.01f ? 1 : 0;
     }
-    m_input->SetValue(Client::CIntroScreen::kEscapeKey, counter);
+    m_input->Set(Client::CIntroScreen::kEscapeKey, counter);
   };
   intro.Play();
   EXPECT_EQ(intro.GetIndex(), Client::CIntroScreen::kNoVideo);

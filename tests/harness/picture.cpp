@@ -40,18 +40,35 @@ int32_t Picture::CountBrighterThanCorner(int32_t margin) const {
                                             [&](uint32_t pixel) { return Brightness(pixel) > backdrop + margin; }));
 }
 
-std::vector<std::pair<int32_t, int32_t>> Picture::RowsBrighterThanCorner(int32_t margin) const {
+namespace {
+
+// Runs of lines (rows or columns) that hold a pixel brighter than the
+// picture's top left one by more than `margin`; `at(line, i)` reads the
+// i-th of `length` pixels along a line.
+template <typename At>
+std::vector<std::pair<int32_t, int32_t>> BrightRuns(const Picture& picture, int32_t lines, int32_t length,
+                                                    int32_t margin, At at) {
   std::vector<std::pair<int32_t, int32_t>> runs;
-  if (pixels.empty()) return runs;
-  const int32_t backdrop = Brightness(pixels.front());
-  for (int32_t y = 0; y < height; ++y) {
+  if (picture.pixels.empty()) return runs;
+  const int32_t backdrop = Brightness(picture.pixels.front());
+  for (int32_t line = 0; line < lines; ++line) {
     bool bright = false;
-    for (int32_t x = 0; x < width && !bright; ++x) bright = Brightness(At(x, y)) > backdrop + margin;
+    for (int32_t i = 0; i < length && !bright; ++i) bright = Brightness(at(line, i)) > backdrop + margin;
     if (!bright) continue;
-    if (!runs.empty() && runs.back().second == y - 1) runs.back().second = y;
-    else runs.emplace_back(y, y);
+    if (!runs.empty() && runs.back().second == line - 1) runs.back().second = line;
+    else runs.emplace_back(line, line);
   }
   return runs;
+}
+
+}  // namespace
+
+std::vector<std::pair<int32_t, int32_t>> Picture::RowsBrighterThanCorner(int32_t margin) const {
+  return BrightRuns(*this, height, width, margin, [this](int32_t y, int32_t x) { return At(x, y); });
+}
+
+std::vector<std::pair<int32_t, int32_t>> Picture::ColumnsBrighterThanCorner(int32_t margin) const {
+  return BrightRuns(*this, width, height, margin, [this](int32_t x, int32_t y) { return At(x, y); });
 }
 
 bool WritePng(const std::string& path, const Picture& picture, std::string& error) {

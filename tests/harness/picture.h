@@ -24,6 +24,8 @@ struct Picture {
   // The runs of rows, first and last, that hold such a pixel: lines of text
   // over a plain backdrop, each its own run when they stand apart.
   std::vector<std::pair<int32_t, int32_t>> RowsBrighterThanCorner(int32_t margin) const;
+  // The same runs across the columns: words and symbols along a line.
+  std::vector<std::pair<int32_t, int32_t>> ColumnsBrighterThanCorner(int32_t margin) const;
 };
 
 bool WritePng(const std::string& path, const Picture& picture, std::string& error);

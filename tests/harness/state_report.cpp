@@ -995,4 +995,22 @@ std::optional<TransactionsPage> StateReport::Transactions() const {
   return page;
 }
 
+std::vector<AgencyOffer> StateReport::AgencyOffers() const {
+  std::vector<AgencyOffer> offers;
+  for (const std::vector<std::string>* values : FindAll("agency_offer")) {
+    AgencyOffer offer;
+    if (values->size() != 2 || !state_report::ParseNumber((*values)[1], offer.cost)) continue;
+    offer.name = values->front();
+    offers.push_back(std::move(offer));
+  }
+  return offers;
+}
+
+std::optional<ShopCart> StateReport::Cart() const {
+  const std::vector<std::string>* values = Find("shop_cart");
+  int64_t numbers[3] = {};
+  if (values == nullptr || !state_report::ParseFields(*values, 0, 3, numbers)) return std::nullopt;
+  return ShopCart{numbers[0], numbers[1], numbers[2]};
+}
+
 }  // namespace harness

@@ -39,18 +39,21 @@ struct ReportedWindow {
   int32_t CentreY() const { return y + height / 2; }
 };
 
+// The bag among the places of the report's item lines: `squad_item` and
+// `mercenary_item` number the body's places 0-9 and the bag's from this one
+// (10-27); `member_slot` names the bag by it and gives the bag index apart.
+inline constexpr int32_t kBagPlace = 10;
+
 // A stack a squad member carries in a level:
-// `squad_item <character> <place> <item> <count>`. Places 0-9 are the
-// body's, 10-27 the bag's.
+// `squad_item <character> <place> <item> <count>`.
 struct CarriedStack {
-  static constexpr int32_t kFirstBagPlace = 10;
   int32_t character = 0;
   int32_t place = 0;
   int32_t item = 0;
   int64_t count = 0;
-  bool InBag() const { return place >= kFirstBagPlace; }
+  bool InBag() const { return place >= kBagPlace; }
   // The bag's place 0-17; meaningful only in the bag.
-  int32_t BagIndex() const { return place - kFirstBagPlace; }
+  int32_t BagIndex() const { return place - kBagPlace; }
   auto operator<=>(const CarriedStack&) const = default;
 };
 
@@ -565,6 +568,22 @@ struct TransactionsPage {
   bool operator==(const TransactionsPage&) const = default;
 };
 
+// An offer on the laptop agency's front page, as the player reads it:
+// `agency_offer <name, blanks as '_'> <fee and equipment>`.
+struct AgencyOffer {
+  std::string name;
+  int64_t cost = 0;
+  bool operator==(const AgencyOffer&) const = default;
+};
+
+// The laptop shop's open cart: `shop_cart <pieces> <goods price> <shipping>`.
+struct ShopCart {
+  int64_t pieces = 0;
+  int64_t goods = 0;
+  int64_t shipping = 0;
+  bool operator==(const ShopCart&) const = default;
+};
+
 // The game's state report as read back: lines of `key value...`.
 class StateReport {
  public:
@@ -768,6 +787,10 @@ class StateReport {
   std::optional<ReportedMouse> Mouse() const;
   // The money log's page; none while the log is not shown.
   std::optional<TransactionsPage> Transactions() const;
+  // Every well-formed `agency_offer` line, in report order.
+  std::vector<AgencyOffer> AgencyOffers() const;
+  // The shop's cart; none while the campaign has none.
+  std::optional<ShopCart> Cart() const;
 
  private:
   std::vector<CarriedStack> Stacks(std::string_view key, std::optional<int32_t> character) const;

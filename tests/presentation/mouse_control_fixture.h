@@ -24,6 +24,7 @@
 #include "rules/tactical/player_control_local.h"
 #include "rules/tactical/player_control_manager.h"
 #include "rules/tactical/player_squad.h"
+#include "tests/code_shared/input/scripted_input.h"
 #include "tests/rules/tactical/tactical_player_fixture.h"
 #include "tests/rules/tactical_fixtures/box_nav_mesh.h"
 
@@ -43,9 +44,7 @@ class InputScript {
   }
   const int32_t* Next() {
     for (int32_t code = 0; code < Game::KS::PlayerControlInput::kCursorX; ++code) {
-      int32_t& value = m_values[static_cast<size_t>(code)];
-      if (m_held[static_cast<size_t>(code)]) value = value > 0 ? value + 1 : 1;
-      else value = value > 0 ? -1 : 0;
+      input_test::CountKey(m_values[static_cast<size_t>(code)], m_held[static_cast<size_t>(code)]);
     }
     m_values[Game::KS::PlayerControlInput::kCursorX] = m_x;
     m_values[Game::KS::PlayerControlInput::kCursorY] = m_y;

@@ -14,12 +14,14 @@
 #include "client/interface/desktop.h"
 #include "client/interface/satellite.h"
 #include "client/interface/strategic_map.h"
+#include "code_shared/input/main.h"
 #include "code_shared/ui/controls.h"
 #include "code_shared/ui/display.h"
 #include "rules/campaign/world.h"
 #include "rules/campaign/world_object_player_squad.h"
 #include "tests/client/interface/desktop_fixture.h"
 #include "tests/client/world_mesh.h"
+#include "tests/code_shared/input/scripted_input.h"
 
 namespace map_test {
 
@@ -65,7 +67,7 @@ class CInput {
   }
   // After a frame: held keys count on, releases end, movement is spent.
   void Next() {
-    for (int32_t& value : m_values) value = value > 0 ? value + 1 : 0;
+    for (int32_t& value : m_values) input_test::CountKey(value, value > 0);
     m_values[kWheel] = m_values[kMoveX] = m_values[kMoveY] = 0;
     m_values[kCursorX] = controls.x;
     m_values[kCursorY] = controls.y;
@@ -81,7 +83,7 @@ class CInput {
     controls.buttons = m_values[kLeftButton] > 0 ? 1 : 0;
     controls.rightDown = m_values[kRightButton] > 0 ? 1 : 0;
   }
-  std::array<int32_t, 217> m_values{};
+  std::array<int32_t, CCntrlMain::kValueCount> m_values{};
 };
 
 class MapTest : public desktop_test::DesktopTest {

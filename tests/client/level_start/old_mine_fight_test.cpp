@@ -180,9 +180,9 @@ TEST_F(OldMineFight, AnAttackOrderedOnADoorPostRaiderBringsItDownAndAGrenadeGoes
 // (alerted, about 240 units) reaches them well before they are in the
 // guards' reach (the scoped look of a rifleman, 120 units). At night they
 // stand on the door posts' west flank, one behind the other: in the open
-// before the posts at that range both fall to the raiders' bursts in most
-// of the level's rolls before the two bring down a raider, while on the
-// flank the pair wins the exchange in nearly all of them.
+// before the posts at that range the raiders bring both down first in about
+// half of the level's rolls, while on the flank the pair wins the exchange
+// in nearly all of them, whether the raiders fire single rounds or bursts.
 struct GuardCase {
   CMatVector3 places[2];
   bool night;

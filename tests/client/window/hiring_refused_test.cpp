@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/client/window/laptop_window.h"
@@ -54,13 +55,21 @@ struct Counts {
   int64_t money;
   int64_t mercenaries;
   int64_t transactions;
-  std::vector<std::string> offers;
+  std::vector<harness::AgencyOffer> offers;
   bool operator==(const Counts&) const = default;
 };
 
-Counts Count(const harness::StateReport& state, const std::vector<std::string>& offers) {
+Counts Count(const harness::StateReport& state, const std::vector<harness::AgencyOffer>& offers) {
   return {state.Number("money").value_or(-1), state.Number("mercenaries").value_or(-1),
           state.Number("transactions").value_or(-1), offers};
+}
+
+// The place of that mercenary among the offers; their count when he is not
+// offered.
+size_t OfferPlace(const std::vector<harness::AgencyOffer>& offers, std::string_view name) {
+  return static_cast<size_t>(std::find_if(offers.begin(), offers.end(),
+                                          [name](const harness::AgencyOffer& offer) { return offer.name == name; }) -
+                             offers.begin());
 }
 
 void PrintTo(const Counts& counts, std::ostream* out) {
@@ -83,7 +92,6 @@ void PrintTo(const Counts& counts, std::ostream* out) {
 TEST(HiringRefused, EachRefusalSaysWhyInTheCallAndChangesNothing) {
   using namespace hiring_refused_test;
   using laptop_window::ClickNth;
-  using laptop_window::Values;
   harness::Game game(Options());
   ASSERT_TRUE(game.Start());
   ASSERT_TRUE(harness::ReachMainMenu(game));
@@ -98,10 +106,11 @@ TEST(HiringRefused, EachRefusalSaysWhyInTheCallAndChangesNothing) {
   ASSERT_TRUE(game.ClickWindow("LT_KVR"));
   ASSERT_TRUE(laptop_window::WaitForLaptopPage(game, "1", harness::kOverlayWaitFrames));
   // Every mercenary with a fee is offered, the one without is not.
-  const std::vector<std::string> offers = Values(game.State(), "agency_offer");
+  const std::vector<harness::AgencyOffer> offers = game.State().AgencyOffers();
   EXPECT_EQ(offers.size(), 9u) << "the demo's four and five of the six added";
-  EXPECT_EQ(std::count(offers.begin(), offers.end(), "Jon_Unpaid"), 0);
-  EXPECT_EQ(offers.back(), "Lord_Ashby") << "the dearest comes last";
+  EXPECT_EQ(OfferPlace(offers, "Jon_Unpaid"), offers.size());
+  ASSERT_FALSE(offers.empty());
+  EXPECT_EQ(offers.back().name, "Lord_Ashby") << "the dearest comes last";
   const Counts before = Count(game.State(), offers);
   ASSERT_EQ(before.mercenaries, kTeamLimit);
 
@@ -119,7 +128,7 @@ TEST(HiringRefused, EachRefusalSaysWhyInTheCallAndChangesNothing) {
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.name);
-    const size_t item = std::find(offers.begin(), offers.end(), refusal.name) - offers.begin();
+    const size_t item = OfferPlace(offers, refusal.name);
     ASSERT_LT(item, offers.size());
     ASSERT_TRUE(ClickNth(game, "MITEM_Portrait", item));
     ASSERT_TRUE(game.RunUntil(
@@ -170,7 +179,7 @@ TEST(HiringRefused, EachRefusalSaysWhyInTheCallAndChangesNothing) {
     ASSERT_TRUE(contact.has_value());
     EXPECT_TRUE(contact->enabled);
     ASSERT_TRUE(ToTheFrontPage(game));
-    EXPECT_EQ(Count(game.State(), Values(game.State(), "agency_offer")), before);
+    EXPECT_EQ(Count(game.State(), game.State().AgencyOffers()), before);
   }
 
   ASSERT_TRUE(game.RequestClose());

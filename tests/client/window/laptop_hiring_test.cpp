@@ -81,10 +81,10 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   ASSERT_TRUE(game.ClickWindow("LT_KVR"));
   ASSERT_TRUE(WaitForLaptopPage(game, "1"));
   EXPECT_EQ(game.State().Number("browser_page"), 22);
-  EXPECT_EQ(Values(game.State(), "agency_offer"),
-            (std::vector<std::string>{"Ilse_Varga", "Cora_Lind", "Brann_Tolle", "Otto_Kern"}));
   // Each price is the fee and the starting equipment's value.
-  EXPECT_EQ(Values(game.State(), "agency_offer", 1), (std::vector<std::string>{"2452", "2502", "2652", "2802"}));
+  EXPECT_EQ(game.State().AgencyOffers(),
+            (std::vector<harness::AgencyOffer>{
+                {"Ilse_Varga", 2452}, {"Cora_Lind", 2502}, {"Brann_Tolle", 2652}, {"Otto_Kern", 2802}}));
   EXPECT_EQ(Windows(game.State(), "MITEM_Portrait").size(), 4u);
   EXPECT_TRUE(Windows(game.State(), "MITEM_Status").empty()) << "nobody is hired or gone yet";
   EXPECT_TRUE(game.ExpectGolden("laptop_agency"));

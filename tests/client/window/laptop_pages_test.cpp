@@ -42,11 +42,6 @@ harness::GameOptions PagesOptions() {
 using laptop_window::ClickNth;
 using laptop_window::Values;
 
-// The cart's pieces, goods price and shipping.
-std::vector<int64_t> Cart(const harness::StateReport& state) {
-  return state.Numbers("shop_cart").value_or(std::vector<int64_t>{});
-}
-
 ::testing::AssertionResult WaitForLaptopPage(harness::Game& game, const char* page) {
   return laptop_window::WaitForLaptopPage(game, page, harness::kOverlayWaitFrames);
 }
@@ -95,14 +90,14 @@ TEST(LaptopPages, AnOrderIsPaidAndArrivesTheQuestLogAndPersonnelListTheCampaign)
   ASSERT_LT(article, articles.size()) << "the items list the test's article";
   ASSERT_LT(article, 18u) << "on the first page";
   EXPECT_EQ(game.State().Windows("SITEM_Icon").size(), std::min<size_t>(articles.size(), 18));
-  EXPECT_EQ(Cart(game.State()), (std::vector<int64_t>{0, 0, 0}));
+  EXPECT_EQ(game.State().Cart(), (harness::ShopCart{0, 0, 0}));
   ASSERT_TRUE(ClickNth(game, "SITEM_Icon", article));
   EXPECT_TRUE(game.State().Has("shop_selected", {kArticle}));
   EXPECT_TRUE(game.State().Window("ID_Name").has_value()) << "the details show the article";
 
   // Two in, one out, one in again: two pieces in the cart.
   for (const char* button : {"SHOP_Add", "SHOP_Add", "SHOP_Remove", "SHOP_Add"}) ASSERT_TRUE(game.ClickWindow(button));
-  EXPECT_EQ(Cart(game.State()), (std::vector<int64_t>{kPieces, kGoods, kStandardShipping}));
+  EXPECT_EQ(game.State().Cart(), (harness::ShopCart{kPieces, kGoods, kStandardShipping}));
   EXPECT_TRUE(game.ExpectGolden("laptop_shop"));
 
   // The order form: one line; express costs more, standard again less.
@@ -111,9 +106,9 @@ TEST(LaptopPages, AnOrderIsPaidAndArrivesTheQuestLogAndPersonnelListTheCampaign)
       "the order form", [](const harness::StateReport& state) { return state.Has("browser_page", {"105"}); }, 10));
   EXPECT_EQ(game.State().Number("order_lines_shown"), 1);
   ASSERT_TRUE(game.ClickWindow("SOFORM_Express"));
-  EXPECT_EQ(Cart(game.State()), (std::vector<int64_t>{kPieces, kGoods, kExpressShipping}));
+  EXPECT_EQ(game.State().Cart(), (harness::ShopCart{kPieces, kGoods, kExpressShipping}));
   ASSERT_TRUE(game.ClickWindow("SOFORM_Standard"));
-  EXPECT_EQ(Cart(game.State()), (std::vector<int64_t>{kPieces, kGoods, kStandardShipping}));
+  EXPECT_EQ(game.State().Cart(), (harness::ShopCart{kPieces, kGoods, kStandardShipping}));
   ASSERT_TRUE(game.ClickWindow("SOFORM_Express"));
   EXPECT_TRUE(game.ExpectGolden("laptop_order"));
 
@@ -126,7 +121,7 @@ TEST(LaptopPages, AnOrderIsPaidAndArrivesTheQuestLogAndPersonnelListTheCampaign)
   EXPECT_TRUE(game.State().Has("last_transaction", {kShopPayment, std::to_string(-(kGoods + kExpressShipping))}));
   EXPECT_EQ(game.State().Number("orders_in_transit"), 1);
   EXPECT_EQ(game.State().Number("order_lines_shown"), 0) << "a new, empty order";
-  EXPECT_EQ(Cart(game.State()).front(), 0);
+  EXPECT_EQ(game.State().Cart().value_or(harness::ShopCart{-1}).pieces, 0);
   EXPECT_TRUE(game.State().Window("SOFORM_Warning").has_value());
   // An empty order is refused and costs nothing.
   ASSERT_TRUE(game.ClickWindow("SOFORM_Place"));

@@ -25,8 +25,7 @@
 
 namespace map_character_screen_test {
 
-// `mercenary_item` places: body places 0 to 9, the bag's from 10; the hand.
-constexpr int32_t kBag = 10;
+// The hand among the `mercenary_item` places.
 constexpr int32_t kHand = 1;
 
 // Each mercenary's items: member -> place -> (item, units).
@@ -58,14 +57,14 @@ int64_t Count(const Kit& kit, int32_t member, int32_t item) {
 int32_t BagPlaceOf(const Kit& kit, int32_t member, int32_t item) {
   if (const auto it = kit.find(member); it != kit.end())
     for (const auto& [place, held] : it->second)
-      if (place >= kBag && held.first == item) return place - kBag;
+      if (place >= harness::kBagPlace && held.first == item) return place - harness::kBagPlace;
   return -1;
 }
 
 int32_t FreeBagPlace(const Kit& kit, int32_t member, int32_t from) {
   const auto it = kit.find(member);
   for (int32_t place = from; place < 18; ++place)
-    if (it == kit.end() || it->second.count(kBag + place) == 0) return place;
+    if (it == kit.end() || it->second.count(harness::kBagPlace + place) == 0) return place;
   return -1;
 }
 

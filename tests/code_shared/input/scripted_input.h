@@ -10,6 +10,17 @@
 
 namespace input_test {
 
+// A key's or button's value one frame on, as the input system counts it:
+// 1 in the frame the key goes down, counting up while it stays down, -1 in
+// the frame it is let go, 0 while up.
+inline void CountKey(int32_t& value, bool down) {
+  if (down) {
+    value = value > 0 ? value + 1 : 1;
+  } else {
+    value = value > 0 ? -1 : 0;
+  }
+}
+
 class CScriptedInput : public CCntrlMain {
  public:
   void Update() override {}

@@ -26,8 +26,7 @@
 
 namespace item_moves_window_test {
 
-// `squad_item` places: body places 0 to 9, then the bag's 18.
-constexpr int32_t kBag = 10;
+// The bag's places in `squad_item` lines, from harness::kBagPlace on.
 constexpr int32_t kBagPlaces = 18;
 // Bag places below this one take weapons, the others everything else.
 constexpr int32_t kFirstSmallPlace = 3;
@@ -69,14 +68,14 @@ int32_t Resolve(const Place& place, const Places& carried) {
     case Kind::Body: return place.value;
     case Kind::BagOf:
       for (const auto& [at, item] : carried)
-        if (at >= kBag && item.first == place.value) return at;
+        if (at >= harness::kBagPlace && item.first == place.value) return at;
       return -2;
     case Kind::FreeLarge:
     case Kind::FreeSmall: {
       const int32_t first = place.kind == Kind::FreeLarge ? 0 : kFirstSmallPlace;
       const int32_t end = place.kind == Kind::FreeLarge ? kFirstSmallPlace : kBagPlaces;
       for (int32_t index = first; index < end; ++index)
-        if (carried.count(kBag + index) == 0) return kBag + index;
+        if (carried.count(harness::kBagPlace + index) == 0) return harness::kBagPlace + index;
       return -2;
     }
     case Kind::Drop: return -1;
@@ -89,9 +88,10 @@ std::optional<harness::ReportedWindow> WindowOf(const harness::StateReport& stat
   if (place == -1) return state.Window("CD_INV_Drop");
   // The load's figures: no place for an item.
   if (place == -3) return state.Window("CD_LoadWeight");
-  if (place >= 0 && place < kBag) return state.Window(kBodyWindows[place]);
+  if (place >= 0 && place < harness::kBagPlace) return state.Window(kBodyWindows[place]);
   const std::vector<harness::ReportedWindow> bag = state.Windows("CD_INV_Bag");
-  if (place >= kBag && place - kBag < static_cast<int32_t>(bag.size())) return bag[static_cast<size_t>(place - kBag)];
+  if (place >= harness::kBagPlace && place - harness::kBagPlace < static_cast<int32_t>(bag.size()))
+    return bag[static_cast<size_t>(place - harness::kBagPlace)];
   return std::nullopt;
 }
 
@@ -142,7 +142,7 @@ std::optional<harness::ReportedWindow> Around(const harness::StateReport& state,
 std::map<int32_t, int64_t> Stacks(const Places& carried, int32_t item) {
   std::map<int32_t, int64_t> stacks;
   for (const auto& [at, held] : carried)
-    if (at >= kBag && held.first == item) stacks[at] = held.second;
+    if (at >= harness::kBagPlace && held.first == item) stacks[at] = held.second;
   return stacks;
 }
 

@@ -16,12 +16,10 @@
 
 namespace old_mine_armed_test {
 
-// Places: the weapon in hand, the hand's item, the loaded rounds; the bag's
-// places follow the body's ten.
+// Places: the weapon in hand, the hand's item, the loaded rounds.
 constexpr int64_t kPlaceWeapon = 0;
 constexpr int64_t kPlaceHand = 1;
 constexpr int64_t kPlaceLoaded = 8;
-constexpr int64_t kFirstBagPlace = 10;
 
 struct Item {
   int64_t place = -1;
@@ -77,7 +75,7 @@ TEST(OldMineArmed, TheHiredSquadEntersWithItsStartingEquipmentAndHoldsItsRifles)
     EXPECT_EQ(items.front(), (oma::Item{oma::kPlaceWeapon, harness::item::kRifle, 1}));
     EXPECT_EQ(items[1], (oma::Item{oma::kPlaceHand, harness::item::kGrenade, 1}));
     EXPECT_EQ(items[2], (oma::Item{oma::kPlaceLoaded, harness::item::kRifleRounds, 30}));
-    for (size_t i = 3; i < items.size(); ++i) EXPECT_GE(items[i].place, oma::kFirstBagPlace);
+    for (size_t i = 3; i < items.size(); ++i) EXPECT_GE(items[i].place, harness::kBagPlace);
     EXPECT_EQ(oma::Carried(items, harness::item::kRifleRounds), 60);
     EXPECT_EQ(oma::Carried(items, harness::item::kGrenade) + oma::Carried(items, harness::item::kMedikit), 2);
     medikits += static_cast<int32_t>(oma::Carried(items, harness::item::kMedikit));

@@ -23,7 +23,6 @@ namespace presence_window_test {
 
 // The body slot a cap is worn in.
 constexpr int32_t kCapSlot = 2;
-constexpr int32_t kBagSlot = 10;
 constexpr size_t kFirstSmallBagPlace = 3;
 // Brann Tolle's voice (the first hired, the first quick bar) and the kind of
 // line that answers an order.
@@ -129,11 +128,13 @@ TEST(PresenceWindow, TheCapAMercenaryWearsIsDrawnOnHerHeadAndGoesWhenSheTakesItO
   // take long ones): the windows stand in bag index order.
   size_t free = pwt::kFirstSmallBagPlace;
   while (free < bag.size() &&
-         game.State().Has("member_slot", {std::to_string(member), std::to_string(pwt::kBagSlot), std::to_string(free)}))
+         game.State().Has("member_slot",
+                          {std::to_string(member), std::to_string(harness::kBagPlace), std::to_string(free)}))
     ++free;
   ASSERT_LT(free, bag.size());
   ASSERT_TRUE(character_screen::Drag(game, *game.State().Window("CD_INV_Head"), bag[free]));
-  EXPECT_EQ(pwt::PlaceOf(game.State(), member, harness::item::kFieldCap).first, pwt::kBagSlot) << game.State().Text();
+  EXPECT_EQ(pwt::PlaceOf(game.State(), member, harness::item::kFieldCap).first, harness::kBagPlace)
+      << game.State().Text();
   ASSERT_TRUE(pwt::CloseUntilDrawn(game, member, 0));
   ASSERT_TRUE(game.RunFrames(10));
   std::optional<std::vector<int32_t>> bare = game.State().BodyParts(member);

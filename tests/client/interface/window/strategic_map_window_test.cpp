@@ -5,17 +5,20 @@
 // the squad marches in the hours estimated for it and takes the town it
 // arrives in while the world tells
 // its events, whose level the map enters and Exit leaves, and goes on to
-// the Old Mine, whose level the map enters as the squad arrives.
+// the Old Mine, whose level the map enters as the squad arrives. The status
+// bar's clock and money read as two numbers.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/client/window/save_list.h"
 #include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
+#include "tests/harness/picture.h"
 #include "tests/harness/world_map.h"
 
 namespace strategic_map_window_test {
@@ -41,6 +44,19 @@ harness::GameOptions Options() {
 }
 
 using Squad = harness::MapSquad;
+
+// The status bar's text and symbols against its dark backdrop: brighter by
+// more than this (red + green + blue).
+constexpr int32_t kBarInkMargin = 150;
+// Rows of the bar's frame and edge that the ink test leaves out.
+constexpr int32_t kBarEdge = 4;
+
+// Runs of columns lit by ink in the bar, in screen columns.
+using Runs = std::vector<std::pair<int32_t, int32_t>>;
+
+bool Within(const std::pair<int32_t, int32_t>& run, const harness::ReportedWindow& field) {
+  return run.first >= field.x && run.second < field.x + field.width;
+}
 
 std::optional<Squad> FirstSquad(const harness::StateReport& state) { return state.FirstMapSquad(); }
 
@@ -192,6 +208,53 @@ TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndEntersTheMineAsIt
   // by itself.
   ASSERT_TRUE(harness::SendSquadToTheOldMine(game));
   ASSERT_TRUE(harness::WaitForLevel(game, 1500));
+  ASSERT_TRUE(game.RequestClose());
+  ASSERT_TRUE(game.RunUntilExit(30));
+  EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
+}
+
+TEST(StrategicMapWindow, TheStatusBarsClockAndMoneyStandApartWithTheDayOrNightSymbolBetween) {
+  harness::Game game(Options());
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(harness::ReachStrategicMap(game, 3));
+  ASSERT_TRUE(game.RunFrames(30));
+  // The money runs to five figures and a separator, the clock to "hh:mm".
+  EXPECT_GE(game.State().Number("money").value_or(0), 10000);
+  const std::optional<harness::ReportedWindow> clock = game.State().Window("GLOB_CurrentTime");
+  const std::optional<harness::ReportedWindow> symbol = game.State().Window("GLOB_DaytimeView");
+  const std::optional<harness::ReportedWindow> money = game.State().Window("GLOB_Balance");
+  ASSERT_TRUE(clock.has_value() && symbol.has_value() && money.has_value()) << game.State().Text();
+  EXPECT_LE(clock->x + clock->width, symbol->x);
+  EXPECT_LE(symbol->x + symbol->width, money->x);
+
+  // What the player reads: the ink of the clock, of the symbol and of the
+  // money, each inside its own field, with the symbol's between the other
+  // two and the numbers far enough apart that no one reads them as one.
+  harness::Picture screen;
+  ASSERT_TRUE(game.TakePicture(screen));
+  const int32_t left = clock->x;
+  Runs runs = screen.Crop(left, clock->y + kBarEdge, money->x + money->width - left, clock->height - 2 * kBarEdge)
+                  .ColumnsBrighterThanCorner(kBarInkMargin);
+  for (auto& run : runs) run = {run.first + left, run.second + left};
+  int32_t clockRight = -1, moneyLeft = -1, symbolLeft = -1, symbolRight = -1;
+  for (const auto& run : runs) {
+    if (Within(run, *clock)) {
+      clockRight = run.second;
+    } else if (Within(run, *symbol)) {
+      if (symbolLeft < 0) symbolLeft = run.first;
+      symbolRight = run.second;
+    } else if (Within(run, *money)) {
+      if (moneyLeft < 0) moneyLeft = run.first;
+    } else {
+      ADD_FAILURE() << "ink from column " << run.first << " to " << run.second << " spills over a field's edge";
+    }
+  }
+  ASSERT_GE(clockRight, 0) << "the clock shows";
+  ASSERT_GE(moneyLeft, 0) << "the money shows";
+  ASSERT_GE(symbolLeft, 0) << "the day or night symbol shows between the clock and the money";
+  EXPECT_LT(clockRight, symbolLeft);
+  EXPECT_LT(symbolRight, moneyLeft);
+  EXPECT_GE(moneyLeft - clockRight, 24) << "the clock ends at " << clockRight << ", the money begins at " << moneyLeft;
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();

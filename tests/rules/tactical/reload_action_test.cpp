@@ -7,6 +7,7 @@
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/item_slot.h"
 #include "rules/campaign/world_character.h"
+#include "rules/tactical/player_action.h"
 #include "rules/tactical/player_command.h"
 #include "rules/tactical/player_control_queue.h"
 #include "rules/tactical/reload_action.h"
@@ -64,6 +65,32 @@ TEST_F(ReloadAction, the_magazine_fills_only_at_the_end_of_the_animation) {
   EXPECT_EQ(RunOut(reload), ActionResult::kDone);
   EXPECT_EQ(Loaded(player), 30);
   EXPECT_EQ(player.GetWorldCharacter().GetInventory().CountAmmunition(), 45);
+}
+
+// A hit just before the end flinches the reload and starts its animation
+// over: the magazine stays as it was until a whole reload has run after the
+// flinch, then fills.
+TEST_F(ReloadAction, a_hit_mid_reload_restarts_it_and_it_still_fills_the_magazine) {
+  tactical_test::CProbePlayer& player = Armed(1, 0, 45);
+  const float speed =
+      player.GetWorldCharacter().GetDerivedAttribute(Logic::KS::CWorldCharacter::kDerivedSpeedFactor, nullptr);
+  constexpr float kStep = 0.05f;
+  CPlayerActionReload reload(nullptr, &player);
+  while (reload.GetElapsed() < CPlayerActionReload::kDuration - 0.2f)
+    ASSERT_EQ(reload.Run(kStep, &events, listeners), ActionResult::kRunning);
+  reload.Stagger(&events);
+  int32_t steps = 0;
+  for (; steps < 2000 && Loaded(player) == 0; ++steps)
+    ASSERT_EQ(reload.Run(kStep, &events, listeners), ActionResult::kRunning);
+  EXPECT_EQ(Loaded(player), 30);
+  EXPECT_EQ(RunOut(reload), ActionResult::kDone);
+  EXPECT_EQ(listener.log, (std::vector<std::string>{"reload", "stagger", "reload"}));
+  // The flinch's half second and the whole reload, in the character's action
+  // time, give or take the steps where one ends and the next begins.
+  const float taken = static_cast<float>(steps) * kStep * speed;
+  const float expected = Logic::KS::CPlayerActionStagger::kDuration + CPlayerActionReload::kDuration;
+  EXPECT_GT(taken, expected - 0.01f);
+  EXPECT_LT(taken, expected + 3.0f * kStep * speed + 0.01f);
 }
 
 TEST_F(ReloadAction, the_players_side_without_rounds_fails_and_says_so) {

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "client/interface/live_portrait.h"
+#include "code_shared/fs/file_system.h"
+#include "code_shared/fs/pak.h"
+#include "code_shared/sound/main_fmodex.h"
+#include "presentation/audio_manager.h"
 #include "rules/campaign/catalogue.h"
 #include "tests/client/interface/desktop_fixture.h"
 
@@ -35,13 +41,18 @@ class PortraitTest : public desktop_test::DesktopTest {
   void SetUp() override {
     DesktopTest::SetUp();
     m_game->StartNewGame(0);
-    // Two people who share the values the skin is drawn from, one who does not.
+    // Two people who share the values the skin is drawn from, one who does
+    // not; and three who speak with the demo mercenaries' voices.
     m_game->GetCampaignLogicSystem()->GetCatalogue().ReadCharacters(R"(
 Character("Twin A", 0) { TextIndex 3 Portrait 2 VoiceType 5 }
 Character("Twin B", 0) { TextIndex 3 Portrait 2 VoiceType 5 Gender 1 }
 Character("Other", 0) { TextIndex 4 Portrait 2 VoiceType 5 }
+Character("Voice 1", 0) { TextIndex 1 Portrait 2 VoiceType 1 }
+Character("Voice 2", 0) { TextIndex 2 Portrait 2 VoiceType 2 Gender 1 }
+Character("Voice 3", 0) { TextIndex 3 Portrait 2 VoiceType 3 }
 )");
-    for (const char* name : {"Twin A", "Twin B", "Other"}) ASSERT_NE(World()->CreateCharacter(name, -1), nullptr);
+    for (const char* name : {"Twin A", "Twin B", "Other", "Voice 1", "Voice 2", "Voice 3"})
+      ASSERT_NE(World()->CreateCharacter(name, -1), nullptr);
   }
   Logic::KS::CWorldCharacter& Character(const char* name) { return *World()->FindCharacter(name); }
 };
@@ -132,6 +143,54 @@ TEST_F(PortraitTest, the_speaker_shows_the_reaction_to_an_event_unless_the_chara
   character.SetFlags(2, true);
   speaker.OnEvents(character, std::vector<int32_t>{6});
   EXPECT_EQ(portrait.GetQueuedExpression(), CLivePortrait::kNoExpression);
+}
+
+// The demo mercenaries' voices, spoken from the built voices package on the
+// silent sound output.
+class DemoVoicesTest : public PortraitTest {
+ protected:
+  void SetUp() override {
+    PortraitTest::SetUp();
+    CSndMainFMODEx::OutputType = FMOD_OUTPUTTYPE_NOSOUND_NRT;
+    CSndMain::Create(CSndMain::kKindFmodEx, nullptr);
+    ASSERT_NE(CSndMain::Instance, nullptr);
+    const std::filesystem::path voices = std::filesystem::path(KST_DEMO_BUILD_DIR) / "voices_win32.pak";
+    ASSERT_TRUE(std::filesystem::exists(voices)) << "build the demo_content target";
+    m_package = std::make_unique<CFsPak>(voices.string());
+    ASSERT_TRUE(CFsFileSystem::Instance()->AddPackage(m_package.get(), false));
+    m_audio = std::make_unique<Game::KS::CAudioManager>("bin_win32\\sounds/voices/", "bin_win32\\music/");
+    for (int32_t voice : {1, 2, 3}) m_audio->GetVoice(voice);
+  }
+  void TearDown() override {
+    m_audio.reset();
+    if (m_package != nullptr) CFsFileSystem::Instance()->RemovePackage(m_package.get());
+    m_package.reset();
+    CSndMain::Destroy();
+    CSndMainFMODEx::OutputType = FMOD_OUTPUTTYPE_AUTODETECT;
+    PortraitTest::TearDown();
+  }
+  std::unique_ptr<CFsPak> m_package;
+  std::unique_ptr<Game::KS::CAudioManager> m_audio;
+};
+
+// A hit comes with a second event, wounded (1) or bleeding (2), each with the
+// hurt face. Each plays its line over the hit's: the face stays for as long
+// as the mercenary speaks, and the portrait shows it.
+TEST_F(DemoVoicesTest, a_hit_that_wounds_or_bleeds_shows_the_hurt_face_while_the_mercenary_cries_out) {
+  constexpr int32_t kHurtFace = 8;
+  for (const char* name : {"Voice 1", "Voice 2", "Voice 3"}) {
+    for (int32_t second : {1, 2}) {
+      CLivePortrait portrait(68, 68);
+      CPortraitSpeaker speaker(&portrait, m_audio.get());
+      speaker.OnEvents(Character(name), std::vector<int32_t>{0, second});
+      EXPECT_EQ(portrait.GetQueuedExpression(), kHurtFace) << name << " event " << second;
+      EXPECT_GT(portrait.GetExpressionTime(), 0.2f) << name << " event " << second;
+      Bodies bodies;
+      portrait.Animate(bodies, 1.0f / 60.0f);
+      EXPECT_EQ(portrait.GetShownExpression(), kHurtFace) << name << " event " << second;
+      m_audio->StopVoice(Character(name).GetDefinition().voiceType);
+    }
+  }
 }
 
 }  // namespace live_portrait_test

@@ -26,6 +26,7 @@
 #include "tests/harness/demo_items.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
+#include "tests/harness/old_mine_plan_points.h"
 #include "tests/harness/picture.h"
 #include "tests/presentation/window/character_screen.h"
 #include "tests/presentation/window/old_mine_entry.h"
@@ -53,6 +54,11 @@ constexpr int64_t kLastReaction = 10;
 const harness::WorldPoint kWestDoorPost{-18.0f, 0.0f, 42.0f};
 const harness::WorldPoint kInWestPostSight{-50.0f, 0.0f, 95.0f};
 const harness::WorldPoint kWestFlank{-70.0f, 0.0f, 38.0f};
+// Farther off in the door posts' sight, where a raider's burst hits with a
+// round or two, not all of them; and north of the building's south-west
+// corner, where the building stands between her and every post.
+const harness::WorldPoint kFartherInSight{-50.0f, 0.0f, 105.0f};
+const harness::WorldPoint kBehindTheWestWall{-62.0f, 0.0f, 5.0f};
 // The rifle's magazine; the `squad_item` places of the loaded rounds and
 // of the bag's first slot.
 constexpr int64_t kMagazine = 30;
@@ -514,19 +520,21 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
 }
 
 // One mercenary goes down the building's west side to the door posts'
-// flank, the other into the open before them. From the flank the first
-// shoots the west post's raider with a right click, and her rounds fall on
-// her bar shot by shot. When the raider's answer hits one of them, her quick
-// bar's health falls as the logic's, her portrait reacts and the event log
-// writes the hit. R then reloads the first's rifle from her bag: the rounds
-// moved in are the bag's rounds gone, none made and none lost.
+// flank, the other into the open before them, far enough off that a
+// raider's burst hits her with a round or two, not all. From the flank the
+// first shoots the west post's raider with a right click, and her rounds
+// fall on her bar shot by shot. When the raiders' answer hits one of them,
+// her quick bar's health falls as the logic's, her portrait reacts and the
+// event log writes the hit. The first then goes behind the building's west
+// wall, out of every post's sight, and R reloads her rifle from her bag:
+// the rounds moved in are the bag's rounds gone, none made and none lost.
 TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   harness::Game game(old_mine_entry::Options());
   ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
   ASSERT_TRUE(game.PressKey(XK_2));
   ASSERT_EQ(harness::SelectedCharacters(game.State()).size(), 1u);
   const int32_t other = *harness::SelectedCharacters(game.State()).begin();
-  ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kInWestPostSight));
+  ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kFartherInSight));
   ASSERT_TRUE(game.PressKey(XK_1));
   const int32_t gunner = *harness::SelectedCharacters(game.State()).begin();
   ASSERT_NE(gunner, other);
@@ -537,7 +545,7 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
         const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
         return members.count(gunner) != 0 && members.count(other) != 0 &&
                harness::GroundDistance(members.at(gunner), hwt::kWestFlank) < 4.0f &&
-               harness::GroundDistance(members.at(other), hwt::kInWestPostSight) < 4.0f;
+               harness::GroundDistance(members.at(other), hwt::kFartherInSight) < 4.0f;
       },
       900));
 
@@ -627,35 +635,13 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
                                        game.RunFolder()));
   }
 
-  // The rounds in her rifle went with her shots, her bag's are whole.
+  // The fight goes on while the shooter goes behind the building's west
+  // wall, where no raider's round interrupts the reload that follows. Each
+  // number rises over the hit member's head and goes once its time is up
+  // (newer hits float their own).
+  ASSERT_TRUE(game.PressKey(XK_space));
   ASSERT_TRUE(game.PressKey(XK_1));
-  ASSERT_TRUE(game.ClickWindow("CMD_Halt"));
-  const int64_t fired = harness::FightersOf(game.State()).at(gunner).shots;
-  const hwt::Rounds beforeReload = hwt::RoundsOf(game.State(), gunner);
-  EXPECT_EQ(beforeReload.loaded, hwt::kMagazine - fired);
-  EXPECT_EQ(beforeReload.bag, carried.bag);
-  shown = hwt::ShownOf(game.State(), gunner);
-  ASSERT_TRUE(shown.has_value());
-  EXPECT_EQ(shown->rounds, beforeReload.loaded);
-
-  // R: her rifle filled again from the bag.
-  ASSERT_TRUE(game.PressKey(XK_r));
-  ASSERT_TRUE(game.PressKey(XK_space));
-  ASSERT_TRUE(game.RunUntil(
-      "the reload",
-      [&](const harness::StateReport& state) { return hwt::RoundsOf(state, gunner).bag < beforeReload.bag; }, 300));
-  ASSERT_TRUE(game.PressKey(XK_space));
-  const hwt::Rounds reloaded = hwt::RoundsOf(game.State(), gunner);
-  const int64_t firedNow = harness::FightersOf(game.State()).at(gunner).shots;
-  EXPECT_EQ(reloaded.loaded + (firedNow - fired) - beforeReload.loaded, beforeReload.bag - reloaded.bag);
-  EXPECT_EQ(reloaded.loaded + reloaded.bag + firedNow, carried.loaded + carried.bag);
-  shown = hwt::ShownOf(game.State(), gunner);
-  ASSERT_TRUE(shown.has_value());
-  EXPECT_EQ(shown->rounds, reloaded.loaded);
-
-  // The fight goes on: each number rises over her head and goes once its
-  // time is up (newer hits float their own).
-  ASSERT_TRUE(game.PressKey(XK_space));
+  ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kBehindTheWestWall));
   int64_t firstAge = -1;
   int64_t lastAge = -1;
   int32_t firstRise = 0;
@@ -682,6 +668,42 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   if (firstAge >= 0) {
     EXPECT_GT(lastRise - firstRise, (lastAge - firstAge) * 25 / 2000) << "rising 25 pixels a second";
   }
+
+  // Behind the wall the rounds in her rifle went with her shots, her bag's
+  // are whole.
+  ASSERT_TRUE(game.RunUntil(
+      "behind the wall",
+      [&](const harness::StateReport& state) {
+        const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
+        return members.count(gunner) != 0 &&
+               harness::GroundDistance(members.at(gunner), hwt::kBehindTheWestWall) < 4.0f;
+      },
+      old_mine_plan_points::WalkFrames(harness::GroundDistance(hwt::kWestFlank, hwt::kBehindTheWestWall))));
+  ASSERT_TRUE(game.PressKey(XK_space));
+  ASSERT_TRUE(game.ClickWindow("CMD_Halt"));
+  const int64_t fired = harness::FightersOf(game.State()).at(gunner).shots;
+  const hwt::Rounds beforeReload = hwt::RoundsOf(game.State(), gunner);
+  EXPECT_EQ(beforeReload.loaded, hwt::kMagazine - fired);
+  EXPECT_EQ(beforeReload.bag, carried.bag);
+  shown = hwt::ShownOf(game.State(), gunner);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->rounds, beforeReload.loaded);
+
+  // R: her rifle filled again from the bag (a reload of some 4 s).
+  ASSERT_TRUE(game.PressKey(XK_r));
+  ASSERT_TRUE(game.PressKey(XK_space));
+  ASSERT_TRUE(game.RunUntil(
+      "the reload",
+      [&](const harness::StateReport& state) { return hwt::RoundsOf(state, gunner).bag < beforeReload.bag; }, 420));
+  ASSERT_TRUE(game.PressKey(XK_space));
+  const hwt::Rounds reloaded = hwt::RoundsOf(game.State(), gunner);
+  EXPECT_EQ(reloaded.loaded, hwt::kMagazine);
+  const int64_t firedNow = harness::FightersOf(game.State()).at(gunner).shots;
+  EXPECT_EQ(reloaded.loaded + (firedNow - fired) - beforeReload.loaded, beforeReload.bag - reloaded.bag);
+  EXPECT_EQ(reloaded.loaded + reloaded.bag + firedNow, carried.loaded + carried.bag);
+  shown = hwt::ShownOf(game.State(), gunner);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->rounds, reloaded.loaded);
 
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

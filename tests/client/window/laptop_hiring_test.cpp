@@ -54,13 +54,16 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   ASSERT_TRUE(game.RunUntil(
       "the main menu",
       [](const harness::StateReport& state) {
-        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
+        return state.ShowsModule(harness::module::kMainMenu) && state.Fader() == harness::kFaderOff &&
+               state.Window("MAIN_NewGame").has_value();
       },
       120));
   ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
   ASSERT_TRUE(game.RunUntil(
       "the game start screen",
-      [](const harness::StateReport& state) { return state.Has("module", {"3"}) && state.Has("unread_mail", {"1"}); },
+      [](const harness::StateReport& state) {
+        return state.ShowsModule(harness::module::kGameStart) && state.Has("unread_mail", {"1"});
+      },
       10));
   const int64_t money = game.State().Number("money").value_or(0);
   EXPECT_EQ(game.State().Number("transactions"), 0);

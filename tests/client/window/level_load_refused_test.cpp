@@ -54,7 +54,7 @@ CFight FightOf(const harness::StateReport& state) {
   for (const harness::SidePresence& side : state.Sides())
     fight.sides[std::to_string(side.side)] = std::to_string(side.present);
   fight.money = state.Number("money");
-  fight.inLevel = state.Has("level", {harness::kOldMineLevel, "loaded"}) && state.Has("module", {"1"});
+  fight.inLevel = state.Has("level", {harness::kOldMineLevel, "loaded"}) && state.ShowsModule(harness::module::kCombat);
   return fight;
 }
 

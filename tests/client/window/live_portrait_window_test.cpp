@@ -44,12 +44,14 @@ TEST(LivePortraitWindow, TheHiringCallShowsTheMercenarysLitHeadWhoseFaceFollowsH
   ASSERT_TRUE(game.RunUntil(
       "the main menu",
       [](const harness::StateReport& state) {
-        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
+        return state.ShowsModule(harness::module::kMainMenu) && state.Fader() == harness::kFaderOff &&
+               state.Window("MAIN_NewGame").has_value();
       },
       120));
   ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
   ASSERT_TRUE(game.RunUntil(
-      "the game start screen", [](const harness::StateReport& state) { return state.Has("module", {"3"}); }, 10));
+      "the game start screen",
+      [](const harness::StateReport& state) { return state.ShowsModule(harness::module::kGameStart); }, 10));
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
   ASSERT_TRUE(game.RunUntil(
       "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {harness::overlay::kLaptop}); },

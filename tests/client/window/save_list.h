@@ -75,7 +75,10 @@ inline ::testing::AssertionResult LoadFromTheOptions(harness::Game& game, size_t
   if (auto r = Choose(game, row, "LOAD_ButtonLoad"); !r) return r;
   return game.RunUntil(
       "the loaded world on the map",
-      [](const harness::StateReport& state) { return !state.Has("options_page") && state.Has("module", {"0"}); }, 60);
+      [](const harness::StateReport& state) {
+        return !state.Has("options_page") && state.ShowsModule(harness::module::kStrategicMap);
+      },
+      60);
 }
 
 // The slot of the newest save, from the options' load list, which closes.

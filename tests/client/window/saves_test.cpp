@@ -152,7 +152,10 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   ASSERT_TRUE(Choose(game, 1));
   ASSERT_TRUE(game.RunUntil(
       "the loaded world on the map",
-      [](const harness::StateReport& state) { return !state.Has("options_page") && state.Has("module", {"0"}); }, 10));
+      [](const harness::StateReport& state) {
+        return !state.Has("options_page") && state.ShowsModule(harness::module::kStrategicMap);
+      },
+      10));
   EXPECT_EQ(game.State().Number("mercenaries"), 2);
   EXPECT_EQ(game.State().Number("money"), money);
 
@@ -185,7 +188,7 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   ASSERT_TRUE(second.RunUntil(
       "the loaded world on the map",
       [](const harness::StateReport& state) {
-        return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"});
+        return state.ShowsModule(harness::module::kStrategicMap) && state.Has("campaign_started", {"1"});
       },
       10));
   EXPECT_EQ(second.State().Number("money"), money);
@@ -217,7 +220,7 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   ASSERT_TRUE(second.RunUntil(
       "the continued world on the map",
       [](const harness::StateReport& state) {
-        return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"});
+        return state.ShowsModule(harness::module::kStrategicMap) && state.Has("campaign_started", {"1"});
       },
       10));
   EXPECT_EQ(second.State().Number("money"), money);

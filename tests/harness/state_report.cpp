@@ -147,6 +147,11 @@ bool StateReport::Has(std::string_view key, std::initializer_list<std::string_vi
   return false;
 }
 
+bool StateReport::HasNumber(std::string_view key, int64_t value) const {
+  const std::string text = std::to_string(value);
+  return Has(key, {text});
+}
+
 std::optional<int32_t> StateReport::Module() const { return OnlyInt("module"); }
 
 std::optional<int32_t> StateReport::Fader() const { return OnlyInt("fader"); }

@@ -35,6 +35,34 @@ inline constexpr int32_t kGameStart = 3;
 inline constexpr int32_t kGameOver = 4;
 }  // namespace module
 
+// The options' pages the report's `options_page` line names
+// (Client::Interface::COptionsWindow's kMainPage, kLoadPage, kSavePage and
+// kQuitPage).
+namespace options_page {
+inline constexpr int32_t kMain = 0;
+inline constexpr int32_t kLoad = 5;
+inline constexpr int32_t kSave = 6;
+inline constexpr int32_t kQuit = 7;
+}  // namespace options_page
+
+// The agency's pages the report's `browser_page` line names
+// (Client::Interface::CLaptopBrowserWindow's kAgencyPage and kDetailsPage).
+namespace browser_page {
+inline constexpr int32_t kAgency = 22;
+inline constexpr int32_t kDetails = 24;
+}  // namespace browser_page
+
+// The hiring call as the report's `hiring_phase` and `hiring_step` lines
+// give it: the phases of Client::Interface::CDialogHiring (kCalling,
+// kTalking, kEnded), and its step once the mercenary has answered the offer,
+// hired or refused, with only hanging up left.
+namespace hiring {
+inline constexpr int32_t kCalling = 0;
+inline constexpr int32_t kTalking = 2;
+inline constexpr int32_t kEnded = 3;
+inline constexpr int32_t kStepAnswered = 3;
+}  // namespace hiring
+
 // The state the report's `fader` line gives while the screen fader covers
 // nothing (Client::CScreenFader::kStateOff).
 inline constexpr int32_t kFaderOff = 0;
@@ -630,6 +658,8 @@ class StateReport {
   std::vector<const std::vector<std::string>*> FindAll(std::string_view key) const;
   // True when some line with that key starts with these values.
   bool Has(std::string_view key, std::initializer_list<std::string_view> values = {}) const;
+  // True when some line with that key starts with that whole number.
+  bool HasNumber(std::string_view key, int64_t value) const;
   // True when the first value of some line with that key starts with the
   // prefix.
   bool HasStarting(std::string_view key, std::string_view prefix) const;

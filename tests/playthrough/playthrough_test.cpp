@@ -141,7 +141,8 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   if (auto r = game.RunUntil(
           name + "'s page",
           [&name](const harness::StateReport& state) {
-            return state.Has("browser_page", {"24"}) && state.Has("agency_selected", {name});
+            return state.HasNumber("browser_page", harness::browser_page::kDetails) &&
+                   state.Has("agency_selected", {name});
           },
           10);
       !r) {
@@ -151,7 +152,8 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   if (auto r = game.RunUntil(
           "the mercenary answers",
           [](const harness::StateReport& state) {
-            return state.Has("overlay", {harness::overlay::kDialog}) && state.Has("hiring_phase", {"2"}) &&
+            return state.Has("overlay", {harness::overlay::kDialog}) &&
+                   state.HasNumber("hiring_phase", harness::hiring::kTalking) &&
                    state.Window("DIALOG_Option1").has_value();
           },
           400);
@@ -162,7 +164,8 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   if (auto r = game.RunUntil(
           "the call ended",
           [](const harness::StateReport& state) {
-            return state.Has("hiring_phase", {"3"}) && state.Window("DIALOG_Option2").has_value();
+            return state.HasNumber("hiring_phase", harness::hiring::kEnded) &&
+                   state.Window("DIALOG_Option2").has_value();
           },
           600);
       !r) {
@@ -173,7 +176,8 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   if (auto r = game.RunFrames(harness::kOverlayFadeFrames); !r) return r;
   if (auto r = game.ClickWindow("BROWSER_Home"); !r) return r;
   return game.RunUntil(
-      "the agency's front page", [](const harness::StateReport& state) { return state.Has("browser_page", {"22"}); },
+      "the agency's front page",
+      [](const harness::StateReport& state) { return state.HasNumber("browser_page", harness::browser_page::kAgency); },
       10);
 }
 
@@ -183,7 +187,8 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   if (auto r = game.RunUntil(
           "the options",
           [](const harness::StateReport& state) {
-            return state.Has("overlay", {harness::overlay::kOptions}) && state.Has("options_page", {"0"});
+            return state.Has("overlay", {harness::overlay::kOptions}) &&
+                   state.HasNumber("options_page", harness::options_page::kMain);
           },
           10);
       !r) {
@@ -420,7 +425,7 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   // random seed). The save list shows the first save.
   const std::string data = game.DataFolder();
   const std::set<int> autosaved = SavedSlots(data);
-  ASSERT_TRUE(OpenOptions(game, "MMENU_SaveGame", 6));
+  ASSERT_TRUE(OpenOptions(game, "MMENU_SaveGame", harness::options_page::kSave));
   const MapWorld saved = MapWorld::Of(game.State());
   EXPECT_EQ(saved, back) << "the world at the save is the one the squad came back to";
   const std::optional<int64_t> savedTime = game.State().Number("game_time");
@@ -438,7 +443,7 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   // The save index keeps whole seconds: a second apart the saves order for
   // certain.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  ASSERT_TRUE(OpenOptions(game, "MMENU_SaveGame", 6));
+  ASSERT_TRUE(OpenOptions(game, "MMENU_SaveGame", harness::options_page::kSave));
   const std::optional<harness::SaveRow> listed = RowOfSlot(game.State(), *first);
   ASSERT_TRUE(listed.has_value()) << "the save list shows the save:\n" << game.State().Text();
   EXPECT_EQ(listed->key, 0) << "a player's save";
@@ -453,7 +458,7 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(secondBytes.has_value());
 
   // Quit to the main menu and end the game.
-  ASSERT_TRUE(OpenOptions(game, "MMENU_QuitGame", 7));
+  ASSERT_TRUE(OpenOptions(game, "MMENU_QuitGame", harness::options_page::kQuit));
   ASSERT_TRUE(game.ClickWindow("CONFIRM_Yes"));
   ASSERT_TRUE(game.RunUntil(
       "the main menu",
@@ -476,7 +481,9 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(Enabled(again.State(), "MAIN_ContinueGame"));
   ASSERT_TRUE(again.ClickWindow("MAIN_LoadGame"));
   ASSERT_TRUE(again.RunUntil(
-      "the save list", [](const harness::StateReport& state) { return state.Has("options_page", {"5"}); }, 60));
+      "the save list",
+      [](const harness::StateReport& state) { return state.HasNumber("options_page", harness::options_page::kLoad); },
+      60));
   ASSERT_TRUE(again.RunFrames(harness::kOverlayFadeFrames));
   const std::optional<harness::SaveRow> firstRow = RowOfSlot(again.State(), *first);
   ASSERT_TRUE(firstRow.has_value()) << again.State().Text();
@@ -500,7 +507,7 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
       600));
   ASSERT_EQ(again.State().Number("game_time"), secondAt);
   EXPECT_TRUE(again.ExpectGolden("playthrough_loaded_map", {12, 1500}));
-  ASSERT_TRUE(OpenOptions(again, "MMENU_SaveGame", 6));
+  ASSERT_TRUE(OpenOptions(again, "MMENU_SaveGame", harness::options_page::kSave));
   const std::set<int> beforeResave = SavedSlots(data);
   ASSERT_TRUE(SaveToANewSlot(again));
   const std::optional<int> resaved = NewSlot(beforeResave, SavedSlots(data));

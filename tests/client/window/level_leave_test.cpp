@@ -249,7 +249,7 @@ TEST(LevelLeaveWindow, ALostCampaignLoadsItsAutosaveAndAfterASecondLossANewGameB
   ASSERT_TRUE(lose("after the first fight", true));
 
   ASSERT_TRUE(game.ClickWindow("MAIN_LoadGame"));
-  ASSERT_TRUE(save_list::WaitForPage(game, 5));
+  ASSERT_TRUE(save_list::WaitForPage(game, harness::options_page::kLoad));
   ASSERT_TRUE(game.RunFrames(harness::kOverlayFadeFrames));
   const std::optional<size_t> autosave = save_list::RowOfKey(game.State(), 1);
   ASSERT_TRUE(autosave.has_value()) << game.State().Text();

@@ -84,7 +84,7 @@ TEST(LevelSaveWindow, ASaveMadeInTheOldMineLoadsBackIntoItAndSavesAgainToTheSame
   ASSERT_TRUE(third.Start());
   ASSERT_TRUE(harness::ReachMainMenu(third));
   ASSERT_TRUE(third.ClickWindow("MAIN_LoadGame"));
-  ASSERT_TRUE(save_list::WaitForPage(third, 5));
+  ASSERT_TRUE(save_list::WaitForPage(third, harness::options_page::kLoad));
   ASSERT_TRUE(third.RunFrames(harness::kOverlayFadeFrames));
   const std::optional<size_t> autosave = save_list::RowOfKey(third.State(), 1);
   ASSERT_TRUE(autosave.has_value());

@@ -64,7 +64,8 @@ TEST(LivePortraitWindow, TheHiringCallShowsTheMercenarysLitHeadWhoseFaceFollowsH
   ASSERT_TRUE(game.RunUntil(
       "his page",
       [](const harness::StateReport& state) {
-        return state.Has("browser_page", {"24"}) && state.Has("agency_selected", {"Brann_Tolle"});
+        return state.HasNumber("browser_page", harness::browser_page::kDetails) &&
+               state.Has("agency_selected", {"Brann_Tolle"});
       },
       10));
   ASSERT_TRUE(game.ClickWindow("MDET_ContactButton"));
@@ -73,7 +74,8 @@ TEST(LivePortraitWindow, TheHiringCallShowsTheMercenarysLitHeadWhoseFaceFollowsH
   ASSERT_TRUE(game.RunUntil(
       "the call",
       [](const harness::StateReport& state) {
-        return state.Has("overlay", {harness::overlay::kDialog}) && state.Has("hiring_phase", {"0"});
+        return state.Has("overlay", {harness::overlay::kDialog}) &&
+               state.HasNumber("hiring_phase", harness::hiring::kCalling);
       },
       10));
   EXPECT_EQ(lpw::HeadsDrawn(game.State()), 0) << "no head while the call rings";
@@ -81,7 +83,7 @@ TEST(LivePortraitWindow, TheHiringCallShowsTheMercenarysLitHeadWhoseFaceFollowsH
       "his greeting",
       [](const harness::StateReport& state) {
         const int64_t shown = lpw::Expression(state);
-        return state.Has("hiring_phase", {"2"}) && shown >= 6 && shown <= 9;
+        return state.HasNumber("hiring_phase", harness::hiring::kTalking) && shown >= 6 && shown <= 9;
       },
       400));
   EXPECT_GT(lpw::HeadsDrawn(game.State()), 0) << "the head is drawn";

@@ -64,6 +64,8 @@ TEST(HarnessStateReport, FindsLinesNumbersAndWindowsAndRefusesMalformedWindows) 
   EXPECT_TRUE(report.Has("no_values"));
   EXPECT_EQ(report.Number("money"), 1500);
   EXPECT_EQ(report.FindAll("money").size(), 2u);
+  EXPECT_TRUE(report.HasNumber("money", 99)) << "any line of the key";
+  EXPECT_FALSE(report.HasNumber("money", 15)) << "the whole number, not its start";
   EXPECT_FALSE(report.Number("overlay").has_value());
   EXPECT_FALSE(report.Number("absent").has_value());
 

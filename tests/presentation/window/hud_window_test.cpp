@@ -254,7 +254,7 @@ std::vector<std::string> SaveFiles(const harness::Game& game) {
 ::testing::AssertionResult LoadTheAutosave(harness::Game& game) {
   if (auto r = harness::ReachMainMenu(game); !r) return r;
   if (auto r = game.ClickWindow("MAIN_LoadGame"); !r) return r;
-  if (auto r = save_list::WaitForPage(game, 5); !r) return r;
+  if (auto r = save_list::WaitForPage(game, harness::options_page::kLoad); !r) return r;
   if (auto r = game.RunFrames(harness::kOverlayFadeFrames); !r) return r;
   const std::optional<size_t> autosave = save_list::RowOfKey(game.State(), 1);
   if (!autosave.has_value()) return ::testing::AssertionFailure() << "no autosave listed: " << game.State().Text();

@@ -147,6 +147,22 @@ bool StateReport::Has(std::string_view key, std::initializer_list<std::string_vi
   return false;
 }
 
+bool StateReport::HasNumber(std::string_view key, int64_t value) const {
+  const std::string text = std::to_string(value);
+  return Has(key, {text});
+}
+
+std::optional<int32_t> StateReport::Module() const { return OnlyInt("module"); }
+
+std::optional<int32_t> StateReport::Fader() const { return OnlyInt("fader"); }
+
+std::optional<int32_t> StateReport::OnlyInt(std::string_view key) const {
+  const std::vector<std::string>* values = Find(key);
+  int32_t value = 0;
+  if (values == nullptr || !state_report::ParseInts(*values, 0, {&value})) return std::nullopt;
+  return value;
+}
+
 std::optional<int64_t> StateReport::Number(std::string_view key, size_t index) const {
   const std::vector<std::string>* values = Find(key);
   int64_t value = 0;

@@ -52,9 +52,20 @@ TEST(HarnessStateReport, FindsLinesNumbersAndWindowsAndRefusesMalformedWindows) 
   EXPECT_EQ(report.Frame(), 42u);
   EXPECT_TRUE(report.Has("module", {"3"}));
   EXPECT_FALSE(report.Has("module", {"4"}));
+  EXPECT_EQ(report.Module(), harness::module::kGameStart);
+  EXPECT_TRUE(report.ShowsModule(harness::module::kGameStart));
+  EXPECT_FALSE(report.ShowsModule(harness::module::kGameOver));
+  EXPECT_FALSE(report.Fader().has_value());
+  // The module and the fader are one whole number each, or none.
+  EXPECT_EQ(harness::StateReport::Parse("fader 0").Fader(), harness::kFaderOff);
+  const harness::StateReport odd = harness::StateReport::Parse("module 1 2\nfader covered");
+  EXPECT_FALSE(odd.Module().has_value());
+  EXPECT_FALSE(odd.Fader().has_value());
   EXPECT_TRUE(report.Has("no_values"));
   EXPECT_EQ(report.Number("money"), 1500);
   EXPECT_EQ(report.FindAll("money").size(), 2u);
+  EXPECT_TRUE(report.HasNumber("money", 99)) << "any line of the key";
+  EXPECT_FALSE(report.HasNumber("money", 15)) << "the whole number, not its start";
   EXPECT_FALSE(report.Number("overlay").has_value());
   EXPECT_FALSE(report.Number("absent").has_value());
 

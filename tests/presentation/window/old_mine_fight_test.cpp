@@ -29,8 +29,6 @@
 
 namespace old_mine_fight_test {
 
-constexpr int32_t kRaiders = 2;
-
 // The building stage roughly doubles the run, which under the sanitizers is
 // longer than the continuous-integration budget allows: there the run stops
 // after the outside posts, and the plain build's test run plays it to the end.
@@ -193,7 +191,8 @@ TEST(OldMineFight, GuardsTakeThePostsAndTheBuilding) {
   ASSERT_TRUE(harness::TakeTheBuilding(game));
   fighters = harness::FightersOf(game.State());
   int32_t raidersDown = 0;
-  for (const auto& [id, fighter] : fighters) raidersDown += fighter.side == omft::kRaiders && !fighter.standing ? 1 : 0;
+  for (const auto& [id, fighter] : fighters)
+    raidersDown += fighter.side == harness::kEnemySide && !fighter.standing ? 1 : 0;
   EXPECT_EQ(raidersDown, 5);
   EXPECT_EQ(harness::RaidersStanding(game.State()), 0);
   for (int32_t member : {first, second}) {

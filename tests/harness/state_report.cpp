@@ -806,6 +806,23 @@ std::vector<ReportedGrenade> StateReport::Grenades() const {
   return found;
 }
 
+std::vector<ReportedVehicle> StateReport::Vehicles() const {
+  std::vector<ReportedVehicle> found;
+  for (const std::vector<std::string>* values : FindAll("vehicle")) {
+    ReportedVehicle vehicle;
+    int32_t drawn = 0;
+    if (values->size() == 10 &&
+        state_report::ParseInts({values->begin(), values->begin() + 3}, 0,
+                                {&vehicle.id, &vehicle.kind, &vehicle.side}) &&
+        state_report::ParseFloats({values->begin(), values->begin() + 6}, 3, {&vehicle.x, &vehicle.y, &vehicle.z}) &&
+        state_report::ParseInts(*values, 6, {&vehicle.heading, &vehicle.turretState, &drawn, &vehicle.hitPoints})) {
+      vehicle.drawn = drawn != 0;
+      found.push_back(vehicle);
+    }
+  }
+  return found;
+}
+
 std::optional<IntroVideo> StateReport::Intro() const {
   const std::vector<std::string>* values = Find("intro");
   IntroVideo intro;

@@ -517,6 +517,23 @@ struct ReportedGrenade {
   int32_t thrower = -1;
 };
 
+// A vehicle of the level as it is shown: `vehicle <id> <kind> <side> <x> <y>
+// <z> <turret heading in degrees> <turret state> <drawn 0|1> <hit points>`
+// (kind 1 a tank, 2 a target dummy; turret state 0 idle, 2 firing, 3
+// recoiling, 4 destroyed).
+struct ReportedVehicle {
+  int32_t id = 0;
+  int32_t kind = 0;
+  int32_t side = 0;
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  int32_t heading = 0;
+  int32_t turretState = 0;
+  bool drawn = false;
+  int32_t hitPoints = 0;
+};
+
 // The intro's video playing: `intro <video> <seconds played>`.
 struct IntroVideo {
   int32_t video = 0;
@@ -803,6 +820,8 @@ class StateReport {
   std::optional<ReportedFighter> Fighter(int32_t id) const;
   // Every well-formed `grenade` line, in report order.
   std::vector<ReportedGrenade> Grenades() const;
+  // Every well-formed `vehicle` line, in report order.
+  std::vector<ReportedVehicle> Vehicles() const;
   // The intro's video; none while no video plays.
   std::optional<IntroVideo> Intro() const;
   // Every well-formed `save_row` line of a save, in report order.

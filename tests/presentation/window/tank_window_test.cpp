@@ -145,7 +145,9 @@ TEST(TankWindow, TheRaiderFortsTankIsDrawnTargetableAndShellsTheSquad) {
   }
   // Plan mode holds the fight while the player points: the first member
   // chosen, the tank brought up clear of the command lines.
-  if (game.State().Number("plan").value_or(0) == 0) ASSERT_TRUE(game.PressKey(XK_space));
+  if (game.State().Number("plan").value_or(0) == 0) {
+    ASSERT_TRUE(game.PressKey(XK_space));
+  }
   ASSERT_TRUE(game.RunUntil(
       "plan mode", [](const harness::StateReport& state) { return state.Number("plan").value_or(0) == 1; }, 60));
   ASSERT_TRUE(game.PressKey(XK_1));
@@ -185,8 +187,9 @@ TEST(TankWindow, TheRaiderFortsTankIsDrawnTargetableAndShellsTheSquad) {
   ASSERT_TRUE(FrameBoth(game, tank, members.at(shooter)));
   ASSERT_TRUE(game.PressKey(XK_space));
   const harness::WorldPoint open{members.at(shooter).x + 40.0f, 0.0f, (members.at(shooter).z + kTankZ) / 2.0f};
-  if (const std::optional<harness::Pixel> ground = harness::Project(game.State(), open))
+  if (const std::optional<harness::Pixel> ground = harness::Project(game.State(), open)) {
     ASSERT_TRUE(game.MoveMouse(ground->x, ground->y));
+  }
   ASSERT_TRUE(game.RunUntil(
       "the tank's first shell", [](const harness::StateReport& state) { return !Shells(state).empty(); }, 1200));
   const std::optional<harness::ReportedVehicle> firing = Tank(game.State());

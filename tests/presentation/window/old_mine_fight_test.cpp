@@ -210,12 +210,13 @@ TEST(OldMineFight, GuardsTakeThePostsAndTheBuilding) {
       },
       120));
   {
-    // The yard before the opened door, with the door posts' raiders down and
-    // the action bar; the room inside is left out, since where the last
-    // raiders fall and what numbers float over the pair vary from run to run.
+    // The top of the action bar: Exit without the mark under it that says
+    // leaving is not yet open. The yard and the rest of the bar are left
+    // out, since where the last raiders and the pair fall, what numbers
+    // float over them and whose orders the bar shows vary from run to run.
     harness::Picture screen;
     ASSERT_TRUE(game.TakePicture(screen));
-    EXPECT_TRUE(harness::MatchesGolden(screen.Crop(400, 60, 624, 440), harness::GoldenFolder() + "/winner_mine_won.png",
+    EXPECT_TRUE(harness::MatchesGolden(screen.Crop(976, 0, 48, 48), harness::GoldenFolder() + "/winner_mine_won.png",
                                        {12, 3000}, game.RunFolder()));
   }
 

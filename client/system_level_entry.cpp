@@ -169,7 +169,13 @@ bool CSystem::EnterLocation(const CMatVector2& point, bool autosave) {
   // no place to fight: the squad stays on the map, with no autosave and no
   // loading screen for a load bound to fail.
   if (!m_game->HasLevelFile(client_system::LevelFile(sector->name))) return false;
-  if (autosave && logic->GetCampaignMode() == 0) SaveGame(client_system::kLocationAutosave, -1);
+  if (autosave && logic->GetCampaignMode() == 0) {
+    // A location entered from the campaign's map starts its level's draws
+    // from a fresh seed, which the entry's autosave keeps: the save loaded
+    // enters the same level.
+    logic->ReseedRandom();
+    SaveGame(client_system::kLocationAutosave, -1);
+  }
   Interface::CDesktop& desktop = m_interface->GetDesktop();
   if (Interface::CCombatHUD* hud = desktop.GetCombatHUD())
     hud->SetLevelBounds(sector->area[0], sector->area[1], sector->area[2], sector->area[3]);

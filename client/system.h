@@ -140,6 +140,9 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   bool EnterLocation(const CMatVector2& point, bool autosave);
   // The map's log tells why the level just refused could not be entered.
   void TellRefusedLevel();
+  // Whether the running level's combat has been calm for two seconds (true
+  // without a level).
+  bool IsCombatCalm() const;
   void CheckCampaignEnd(float timeStep);
   // After a level update: the desktop takes the world view's camera.
   void TakeViewMatrices();

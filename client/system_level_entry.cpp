@@ -32,9 +32,6 @@ constexpr float kLevelMusicFadeTutorial = 30.0f;
 constexpr float kLevelFadeOut = 0.7f;
 constexpr float kLevelFadeDelay = 0.4f;
 constexpr float kLevelFadeIn = 0.3f;
-constexpr float kCalmSeconds = 2.0f;
-// The save key of the autosave taken when a location is entered.
-constexpr int32_t kLocationAutosave = 1;
 // Main texts of the level loading screen's title: the sector's (this plus
 // the sector's number) and the tutorial's.
 constexpr int32_t kSectorTitleText = 323;
@@ -141,9 +138,7 @@ bool CSystem::StartLevel(const std::string& levelName, CBaseStreamIn* stream) {
   m_game->Update(0.0f, kLevelFarValue, m_frameCounter, true);
   TakeViewMatrices();
   // A level loaded in the middle of a fight starts in plan mode.
-  Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
-  Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;
-  const bool fighting = combat != nullptr && combat->GetCalmTime() < client_system::kCalmSeconds;
+  const bool fighting = !IsCombatCalm();
   if (fighting) m_game->TogglePlanMode();
   CoverScreen(client_system::kLevelFadeOut, screen);
   screen.Finish();
@@ -157,6 +152,13 @@ bool CSystem::StartLevel(const std::string& levelName, CBaseStreamIn* stream) {
   }
   m_fader->FadeIn(client_system::kLevelFadeDelay, client_system::kLevelFadeIn);
   return true;
+}
+
+bool CSystem::IsCombatCalm() const {
+  const Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr;
+  Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
+  const Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;
+  return combat == nullptr || combat->GetCalmTime() >= Logic::KS::CCombat::kCalmSeconds;
 }
 
 bool CSystem::EnterLocation(const CMatVector2& point, bool autosave) {

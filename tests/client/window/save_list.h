@@ -149,7 +149,7 @@ inline harness::GameOptions Again(harness::GameOptions options, const harness::G
 }
 
 // The row of the list's first save made with that key (0 a player's, 1 the
-// autosave on entering a location).
+// autosave on entering a location, 2 the one as a fight starts).
 inline std::optional<size_t> RowOfKey(const harness::StateReport& state, int key) {
   const std::vector<harness::SaveRow> rows = state.SaveRows();
   for (size_t row = 0; row < rows.size(); ++row)

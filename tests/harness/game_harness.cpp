@@ -264,7 +264,7 @@ Game::~Game() {
   if (!m_screen->FindWindowOf(m_process->Pid(), m_window, error) || !m_screen->Focus(m_window, error)) {
     return Failure(error);
   }
-  return ::testing::AssertionSuccess();
+  return PassLoadingFrames(::testing::AssertionSuccess());
 }
 
 ::testing::AssertionResult Game::RequireRunning(const char* action) const {
@@ -281,7 +281,14 @@ Game::~Game() {
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult Game::Step() {
+::testing::AssertionResult Game::Step() { return PassLoadingFrames(StepOnce()); }
+
+::testing::AssertionResult Game::PassLoadingFrames(::testing::AssertionResult step) {
+  while (step && !m_options.loadingFrames && m_state.Has("loading_frame")) step = StepOnce();
+  return step;
+}
+
+::testing::AssertionResult Game::StepOnce() {
   ::testing::AssertionResult running = RequireRunning("running a frame");
   if (!running) return running;
   const uint64_t before = Frame();

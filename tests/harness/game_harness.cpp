@@ -264,7 +264,8 @@ Game::~Game() {
   if (!m_screen->FindWindowOf(m_process->Pid(), m_window, error) || !m_screen->Focus(m_window, error)) {
     return Failure(error);
   }
-  return PassLoadingFrames(::testing::AssertionSuccess());
+  // The start's loading screen's frames count against the start's limit.
+  return PassLoadingFrames(::testing::AssertionSuccess(), m_options.startSeconds);
 }
 
 ::testing::AssertionResult Game::RequireRunning(const char* action) const {
@@ -281,23 +282,25 @@ Game::~Game() {
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult Game::Step() { return PassLoadingFrames(StepOnce()); }
+::testing::AssertionResult Game::Step() {
+  return PassLoadingFrames(StepOnce(m_options.frameSeconds), m_options.frameSeconds);
+}
 
-::testing::AssertionResult Game::PassLoadingFrames(::testing::AssertionResult step) {
-  while (step && !m_options.loadingFrames && m_state.Has("loading_frame")) step = StepOnce();
+::testing::AssertionResult Game::PassLoadingFrames(::testing::AssertionResult step, double seconds) {
+  while (step && !m_options.loadingFrames && m_state.Has("loading_frame")) step = StepOnce(seconds);
   return step;
 }
 
-::testing::AssertionResult Game::StepOnce() {
+::testing::AssertionResult Game::StepOnce(double seconds) {
   ::testing::AssertionResult running = RequireRunning("running a frame");
   if (!running) return running;
   const uint64_t before = Frame();
   m_process->Continue();
-  const ChildProcess::Wait wait = m_process->WaitForStopOrEnd(m_options.frameSeconds);
+  const ChildProcess::Wait wait = m_process->WaitForStopOrEnd(seconds);
   if (wait == ChildProcess::Wait::kTimedOut) {
     Kill();
-    return Failure("frame " + std::to_string(before + 1) + " did not finish within " +
-                   gh::Seconds(m_options.frameSeconds) + "; the game was killed");
+    return Failure("frame " + std::to_string(before + 1) + " did not finish within " + gh::Seconds(seconds) +
+                   "; the game was killed");
   }
   if (wait == ChildProcess::Wait::kEnded) return Failure("the game ended after frame " + std::to_string(before));
   ::testing::AssertionResult read = ReadState();

@@ -226,9 +226,11 @@ class Game {
   // One frame of the game's, with the loading screens' frames on the way
   // (GameOptions::loadingFrames).
   ::testing::AssertionResult Step();
-  ::testing::AssertionResult StepOnce();
-  // After `step`, the loading screens' frames passed over, unless seen.
-  ::testing::AssertionResult PassLoadingFrames(::testing::AssertionResult step);
+  // One frame of any kind, within `seconds`.
+  ::testing::AssertionResult StepOnce(double seconds);
+  // After `step`, the loading screens' frames passed over, unless seen,
+  // each within `seconds`.
+  ::testing::AssertionResult PassLoadingFrames(::testing::AssertionResult step, double seconds);
   // kInputFrames frames; the game ending meanwhile is no failure.
   ::testing::AssertionResult RunInputFrames();
   // Around a wait's frames (GameOptions::undrawnWaits): the game asked to

@@ -287,7 +287,10 @@ Game::~Game() {
 }
 
 ::testing::AssertionResult Game::PassLoadingFrames(::testing::AssertionResult step, double seconds) {
-  while (step && !m_options.loadingFrames && m_state.Has("loading_frame")) step = StepOnce(seconds);
+  while (step && !m_options.loadingFrames && m_state.Has("loading_frame")) {
+    ++m_loadingFramesPassed;
+    step = StepOnce(seconds);
+  }
   return step;
 }
 
@@ -295,6 +298,7 @@ Game::~Game() {
   ::testing::AssertionResult running = RequireRunning("running a frame");
   if (!running) return running;
   const uint64_t before = Frame();
+  const uint64_t reported = m_state.Frame();
   m_process->Continue();
   const ChildProcess::Wait wait = m_process->WaitForStopOrEnd(seconds);
   if (wait == ChildProcess::Wait::kTimedOut) {
@@ -305,8 +309,9 @@ Game::~Game() {
   if (wait == ChildProcess::Wait::kEnded) return Failure("the game ended after frame " + std::to_string(before));
   ::testing::AssertionResult read = ReadState();
   if (!read) return read;
-  if (Frame() != before + 1) {
-    return Failure("the report says frame " + std::to_string(Frame()) + " after frame " + std::to_string(before));
+  if (m_state.Frame() != reported + 1) {
+    return Failure("the report says frame " + std::to_string(m_state.Frame()) + " after frame " +
+                   std::to_string(reported));
   }
   m_pictureStale = m_undrawn;
   return ::testing::AssertionSuccess();

@@ -164,7 +164,10 @@ class Game {
 
   // The report after the last frame run.
   const StateReport& State() const { return m_state; }
-  uint64_t Frame() const { return m_state.Frame(); }
+  // The game's frames so far, without the loading screens' frames passed
+  // over (GameOptions::loadingFrames), whose number depends on how long the
+  // loads take.
+  uint64_t Frame() const { return m_state.Frame() - m_loadingFramesPassed; }
 
   // Mouse input; positions in the game's screen pixels.
   ::testing::AssertionResult MoveMouse(int32_t x, int32_t y);
@@ -251,6 +254,7 @@ class Game {
   unsigned long m_window = 0;
   StateReport m_state;
   bool m_killed = false;
+  uint64_t m_loadingFramesPassed = 0;
   bool m_undrawn = false;
   bool m_pictureStale = false;
 };

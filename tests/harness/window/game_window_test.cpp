@@ -30,18 +30,16 @@ harness::GameOptions SmallWindow(int32_t width, int32_t height) {
 TEST(GameWindow, OpensAtTheSettingsSizeAndRunsFrameByFrame) {
   harness::Game game(game_window_test::SmallWindow(800, 600));
   ASSERT_TRUE(game.Start());
-  // The first frame of the game's own, after the frames of the start's
-  // loading screen, lies under the fader that hides the start: the whole
+  EXPECT_EQ(game.Frame(), 1u);
+  // The first frame lies under the fader that hides the start: the whole
   // window is black.
-  const uint64_t first = game.Frame();
-  EXPECT_GT(first, 1u) << "the loading screen's frames come first";
   harness::Picture picture;
   ASSERT_TRUE(game.TakePicture(picture));
   EXPECT_EQ(picture.width, 800);
   EXPECT_EQ(picture.height, 600);
   EXPECT_TRUE(picture.IsUniform(0x000000));
   ASSERT_TRUE(game.RunFrames(29));
-  EXPECT_EQ(game.Frame(), first + 29);
+  EXPECT_EQ(game.Frame(), 30u);
   EXPECT_TRUE(game.State().Has("mouse"));
 
   int32_t x = 0, y = 0, width = 0, height = 0;
@@ -147,10 +145,9 @@ TEST(GameWindow, AFrameOverTheTimeLimitKillsTheGameAndLeavesNoProcess) {
   harness::Game game(options);
   ASSERT_TRUE(game.Start());
   const pid_t pid = game.Pid();
-  const std::string next = "frame " + std::to_string(game.Frame() + 1) + " did not finish within";
   const testing::AssertionResult ran = game.RunFrames(1);
   ASSERT_FALSE(ran);
-  EXPECT_NE(std::string(ran.message()).find(next), std::string::npos) << ran.message();
+  EXPECT_NE(std::string(ran.message()).find("frame 2 did not finish within"), std::string::npos) << ran.message();
   EXPECT_TRUE(game.HasEnded());
   EXPECT_TRUE(game.WasKilled());
   EXPECT_EQ(game.ExitStatus(), 128 + SIGKILL);

@@ -140,7 +140,7 @@ std::vector<std::string> ProgramEnvironment(const std::string& display, const st
   // Under the leak checker, what the display's libraries keep is theirs.
   const char* leakOptions = std::getenv("LSAN_OPTIONS");
   const std::string leaks = std::string(leakOptions != nullptr ? leakOptions : "") +
-                            ":suppressions=" KST_HARNESS_LEAK_SUPPRESSIONS ":print_suppressions=0";
+                            ":suppressions=" + std::string(KST_HARNESS_LEAK_SUPPRESSIONS) + ":print_suppressions=0";
   SetVariable(environment, "LSAN_OPTIONS", leaks.c_str());
   return environment;
 }

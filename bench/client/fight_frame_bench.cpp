@@ -8,6 +8,9 @@
 // median and worst frame in milliseconds; "on_screen" counts the
 // characters inside the picture, beside "characters" in the level. The
 // undrawn case runs the frames a window test leaves undrawn while it waits.
+// The fight frame is also set against the level alone from the same camera:
+// the same update, then the world view given only the level's own items (its
+// water and its footprints), no character and no interface.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +30,9 @@
 #include "code_shared/display/view_matrices.h"
 #include "code_shared/math/matrix44.h"
 #include "code_shared/math/vector4.h"
+#include "engine/game/level.h"
+#include "engine/game/move_effects.h"
+#include "engine/game/water_effects.h"
 #include "engine/game/world_view.h"
 #include "presentation/camera_control.h"
 #include "presentation/system.h"
@@ -179,6 +185,31 @@ void FightFrames(benchmark::State& state, bool drawn) {
 void OursFightFrame(benchmark::State& state) { FightFrames(state, true); }
 void OursUndrawnFightFrame(benchmark::State& state) { FightFrames(state, false); }
 
+void BaseLevelAlone(benchmark::State& state) {
+  Environment& environment = Shared();
+  if (!environment.ready) return state.SkipWithError("no OpenGL device");
+  Fight fight(environment);
+  if (!fight.ready) return state.SkipWithError("the Old Mine's fight did not come up (build demo_content)");
+  Client::CSystem& system = *fight.campaign.system;
+  Game::CSystem& game = *system.GetGame();
+  std::vector<Game::CWorldViewItem*> items;
+  int32_t frame = kMaxStartFrames + kSettleFrames;
+  std::vector<double> milliseconds;
+  milliseconds.reserve(kFrames);
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    system.Update(kFrame);
+    if (CDspMain::Instance->BeginFrame()) {
+      items = {game.GetLevel()->GetWaterManager(), game.GetLevel()->GetMoveEffectManager()};
+      game.GetWorldView()->Render(nullptr, items, ++frame);
+      fight.frames.Finish();
+      CDspMain::Instance->EndFrame();
+    }
+    milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+  }
+  Report(state, milliseconds);
+}
+
 void BaseClearAndPresent(benchmark::State& state) {
   if (!Shared().ready) return state.SkipWithError("no OpenGL device");
   Frames frames(*CDspMain::Instance);
@@ -210,6 +241,14 @@ BENCHMARK(fight_frame_bench::OursFightFrame)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(fight_frame_bench::OursUndrawnFightFrame)
     ->Name("ours/old_mine_fight_frame_undrawn")
+    ->Iterations(fight_frame_bench::kFrames)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(fight_frame_bench::OursFightFrame)
+    ->Name("ours/old_mine_fight_frame_over_the_level_alone")
+    ->Iterations(fight_frame_bench::kFrames)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(fight_frame_bench::BaseLevelAlone)
+    ->Name("base/old_mine_fight_frame_over_the_level_alone")
     ->Iterations(fight_frame_bench::kFrames)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(fight_frame_bench::BaseClearAndPresent)

@@ -184,7 +184,15 @@ bool CSystem::Update(float timeStep) {
         break;
       }
       ++m_frameCounter;
-      m_game->Update(test.holdClock ? 0.0f : timeStep, kLevelFarValue, m_frameCounter, false);
+      {
+        const bool calmBefore = IsCombatCalm();
+        m_game->Update(test.holdClock ? 0.0f : timeStep, kLevelFarValue, m_frameCounter, false);
+        // The frame on which a calm level turns into a fight is saved, once;
+        // the tutorial, which keeps no saves, is not.
+        const Logic::KS::CSystem* logic = m_game->GetCampaignLogicSystem();
+        if (calmBefore && !IsCombatCalm() && logic != nullptr && logic->GetCampaignMode() == 0)
+          SaveGame(client_system::kFightAutosave, -1);
+      }
       TakeViewMatrices();
       if (m_testScreen != nullptr) TrackTestScreen();
       CheckCampaignEnd(timeStep);

@@ -95,6 +95,10 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   // A save that cannot be written says so in the options window; the old
   // file and the index stay as they were.
   void SaveGame(int32_t key, int32_t slot) override;
+  // The whole save file of a game: the client's byte, the visual system's
+  // record and the logic's stream. False when the game cannot be written.
+  // Writing leaves the running game as it was.
+  static bool WriteGame(Game::KS::CSystem& game, CBaseStreamOut& out);
 
   // Empty while the game can run; otherwise the words for the player.
   const std::string& GetStartError() const { return m_startError; }
@@ -126,9 +130,6 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   void StartPhysicsBehindIntro(const std::string& dataRoot);
   // LoadLevel's work; false when the level or its saved state was refused.
   bool StartLevel(const std::string& levelName, CBaseStreamIn* stream);
-  // The whole save file: the client's byte, the visual system's record and
-  // the logic's stream. False when the game cannot be written.
-  bool WriteGame(CBaseStreamOut& out);
   // Runs the game saved in `bytes` (the map, a pending entry or the saved
   // fight). False, with `error` in words, when they are refused: before
   // `beforeReplacing` ran the running game is untouched; after it, the
@@ -139,6 +140,9 @@ class CSystem final : public CDspPostRender, public Interface::CDesktopCallbacks
   bool EnterLocation(const CMatVector2& point, bool autosave);
   // The map's log tells why the level just refused could not be entered.
   void TellRefusedLevel();
+  // Whether the running level's combat has been calm for two seconds (true
+  // without a level).
+  bool IsCombatCalm() const;
   void CheckCampaignEnd(float timeStep);
   // After a level update: the desktop takes the world view's camera.
   void TakeViewMatrices();

@@ -32,9 +32,6 @@ constexpr float kLevelMusicFadeTutorial = 30.0f;
 constexpr float kLevelFadeOut = 0.7f;
 constexpr float kLevelFadeDelay = 0.4f;
 constexpr float kLevelFadeIn = 0.3f;
-constexpr float kCalmSeconds = 2.0f;
-// The save key of the autosave taken when a location is entered.
-constexpr int32_t kLocationAutosave = 1;
 // Main texts of the level loading screen's title: the sector's (this plus
 // the sector's number) and the tutorial's.
 constexpr int32_t kSectorTitleText = 323;
@@ -141,9 +138,7 @@ bool CSystem::StartLevel(const std::string& levelName, CBaseStreamIn* stream) {
   m_game->Update(0.0f, kLevelFarValue, m_frameCounter, true);
   TakeViewMatrices();
   // A level loaded in the middle of a fight starts in plan mode.
-  Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
-  Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;
-  const bool fighting = combat != nullptr && combat->GetCalmTime() < client_system::kCalmSeconds;
+  const bool fighting = !IsCombatCalm();
   if (fighting) m_game->TogglePlanMode();
   CoverScreen(client_system::kLevelFadeOut, screen);
   screen.Finish();
@@ -159,6 +154,13 @@ bool CSystem::StartLevel(const std::string& levelName, CBaseStreamIn* stream) {
   return true;
 }
 
+bool CSystem::IsCombatCalm() const {
+  const Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr;
+  Logic::KS::CLevelInstance* instance = logic != nullptr ? logic->GetLevelInstance() : nullptr;
+  const Logic::KS::CCombat* combat = instance != nullptr ? instance->GetCombat() : nullptr;
+  return combat == nullptr || combat->GetCalmTime() >= Logic::KS::CCombat::kCalmSeconds;
+}
+
 bool CSystem::EnterLocation(const CMatVector2& point, bool autosave) {
   Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr;
   Logic::KS::CWorld* world = logic != nullptr ? logic->GetWorld() : nullptr;
@@ -169,7 +171,13 @@ bool CSystem::EnterLocation(const CMatVector2& point, bool autosave) {
   // no place to fight: the squad stays on the map, with no autosave and no
   // loading screen for a load bound to fail.
   if (!m_game->HasLevelFile(client_system::LevelFile(sector->name))) return false;
-  if (autosave && logic->GetCampaignMode() == 0) SaveGame(client_system::kLocationAutosave, -1);
+  if (autosave && logic->GetCampaignMode() == 0) {
+    // A location entered from the campaign's map starts its level's draws
+    // from a fresh seed, which the entry's autosave keeps: the save loaded
+    // enters the same level.
+    logic->ReseedRandom();
+    SaveGame(client_system::kLocationAutosave, -1);
+  }
   Interface::CDesktop& desktop = m_interface->GetDesktop();
   if (Interface::CCombatHUD* hud = desktop.GetCombatHUD())
     hud->SetLevelBounds(sector->area[0], sector->area[1], sector->area[2], sector->area[3]);

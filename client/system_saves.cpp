@@ -49,7 +49,7 @@ void CSystem::SaveGame(int32_t key, int32_t slot) {
   // the index follows only once it stands.
   int32_t written = -1;
   const bool indexed = logic->GetSavegames().WriteSave(
-      key, slot, *world, [this](CBaseStreamOut& out) { return WriteGame(out); }, &written);
+      key, slot, *world, [this](CBaseStreamOut& out) { return WriteGame(*m_game, out); }, &written);
   if (written < 0) {
     std::fprintf(stderr, "saves: the game could not be saved in slot %d\n", slot);
     ShowSaveNotice(kSaveFailedText, std::string());
@@ -62,9 +62,9 @@ void CSystem::SaveGame(int32_t key, int32_t slot) {
   ShowSavedMessage(key);
 }
 
-bool CSystem::WriteGame(CBaseStreamOut& out) {
-  Logic::KS::CSystem* logic = m_game != nullptr ? m_game->GetCampaignLogicSystem() : nullptr;
-  Visual::KS::CSystem* visual = m_game != nullptr ? m_game->GetCampaignVisualSystem() : nullptr;
+bool CSystem::WriteGame(Game::KS::CSystem& game, CBaseStreamOut& out) {
+  Logic::KS::CSystem* logic = game.GetCampaignLogicSystem();
+  Visual::KS::CSystem* visual = game.GetCampaignVisualSystem();
   if (logic == nullptr || logic->GetWorld() == nullptr || visual == nullptr) return false;
   StreamWriteU8(out, kSaveFileMarker);
   visual->WriteSaveData(out);
@@ -99,7 +99,8 @@ void CSystem::LoadGame(int32_t slot) {
   const bool loaded = RunSavedGame(bytes, error, [&] {
     replaced = true;
     CBaseMemoryStreamOut out;
-    if (playing && WriteGame(out)) running.assign(reinterpret_cast<const char*>(out.GetBuffer()), out.GetPosition());
+    if (playing && WriteGame(*m_game, out))
+      running.assign(reinterpret_cast<const char*>(out.GetBuffer()), out.GetPosition());
     leaveLevel();
   });
   if (loaded) return;

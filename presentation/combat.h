@@ -90,6 +90,7 @@ class CCombat : public Logic::KS::CCombatListener {
 
   const std::map<int32_t, std::unique_ptr<CPlayer>>& GetPlayers() const { return m_players; }
   const std::map<int32_t, std::unique_ptr<CCombatItem>>& GetItems() const { return m_items; }
+  const std::map<int32_t, std::unique_ptr<CVehicle>>& GetVehicles() const { return m_vehicles; }
 
   // Logic::KS::CCombatListener
   void OnItemAdded(Logic::KS::CCombatItem& item) override;

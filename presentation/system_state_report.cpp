@@ -23,8 +23,10 @@
 #include "presentation/player_control_mouse.h"
 #include "presentation/player_display.h"
 #include "presentation/sight_cones.h"
+#include "presentation/vehicle.h"
 #include "presentation/world_overlays.h"
 #include "rules/ai/level_instance.h"
+#include "rules/ai/vehicle_tank.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
 #include "rules/campaign/item_container.h"
@@ -97,6 +99,26 @@ void CSystem::ReportWorldLines(CBaseStateReport::CLines& lines) {
         high = bone == 0 ? y : std::max(high, y);
       }
       lines.Add("body_height", id, std::lround(high - low));
+    }
+  }
+  // The level's vehicles as they are shown: id, kind (1 tank, 2 target
+  // dummy, 0 plain), side, where it stands, the way its turret points (a
+  // tank's, else the hull's) in whole degrees from the level's x axis
+  // towards its z axis, the turret's state (0 idle, 2 firing, 3 recoiling,
+  // 4 destroyed), whether its model is drawn (a tank's turret too) and its
+  // hit points.
+  if (m_combat != nullptr) {
+    for (const auto& [id, vehicle] : m_combat->GetVehicles()) {
+      const auto* logic = combat->GetVehicleById(id);
+      if (logic == nullptr) continue;
+      const auto* tank = dynamic_cast<const CVehicleTank*>(vehicle.get());
+      const auto* gunner = dynamic_cast<const Logic::KS::CVehicleTank*>(logic);
+      const float heading = gunner != nullptr ? gunner->GetGunner().GetHeading() : logic->GetHeading();
+      const bool drawn = vehicle->GetModel() != nullptr && (tank == nullptr || tank->GetTurretModel() != nullptr);
+      const CMatVector3& at = logic->GetStandPosition();
+      lines.Add("vehicle", id, vehicle->GetKind(), logic->GetSide(), at.x, at.y, at.z,
+                std::lround(heading * kDegreesPerRadian), tank != nullptr ? tank->GetTurretState() : 0, drawn ? 1 : 0,
+                logic->GetHitPoints());
     }
   }
   // What the mercenaries' voices have said: each voice's id, the lines it

@@ -14,6 +14,8 @@ class CBaseRandom {
 
   // Restarts the sequence.
   void Seed(uint32_t seed);
+  // The same state: both draw the same sequence from here on.
+  bool operator==(const CBaseRandom&) const = default;
   uint32_t Next();
 
   // [0, n): the high 32 bits of n × Next. 0 for n = 0.

@@ -7,7 +7,6 @@
 
 namespace ui_controls {
 
-constexpr int32_t kValueCount = 217;
 constexpr int32_t kPadBlock = 24;
 constexpr int32_t kStickThreshold = 7900;
 constexpr int32_t kStickRepeatFrames = 20;
@@ -20,7 +19,7 @@ CUIControls::CUIControls(CUIControls&&) noexcept = default;
 CUIControls& CUIControls::operator=(CUIControls&&) noexcept = default;
 
 int32_t CUIControls::KeyState(int32_t key) const {
-  if (values == nullptr || key < 0 || key >= ui_controls::kValueCount) return 0;
+  if (values == nullptr || key < 0 || key >= CCntrlMain::kValueCount) return 0;
   return values[key];
 }
 

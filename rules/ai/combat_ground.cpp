@@ -11,6 +11,7 @@
 #include "code_shared/physics/material.h"
 #include "rules/ai/combat_lights.h"
 #include "rules/ai/level_instance.h"
+#include "rules/ai/vehicle_tank.h"
 #include "rules/campaign/catalogue.h"
 #include "rules/campaign/combat.h"
 #include "rules/campaign/combat_item.h"
@@ -42,6 +43,13 @@ constexpr int32_t kGroupVehicle = 4;
 // turned with it: the same box as the game's solid of the dummy's model.
 const CMatVector3 kDummyHalfSize(3.0f, 9.5f, 1.6f);
 constexpr float kDummyBoxHeight = 9.5f;
+// A tank's body: its hull over its stand, turned with the tank, and its
+// turret above it, turned with the gunner: the same boxes as the game's
+// solids of its models.
+const CMatVector3 kHullHalfSize(36.0f, 7.5f, 18.0f);
+constexpr float kHullBoxHeight = 7.5f;
+const CMatVector3 kTurretHalfSize(12.0f, 4.0f, 10.0f);
+constexpr float kTurretBoxHeight = 18.0f;
 // Radius of the sphere around each hit-zone point: head, torso, legs.
 constexpr float kZoneRadius[4] = {2.0f, 3.0f, 1.8f, 1.8f};
 
@@ -50,6 +58,13 @@ constexpr float kZoneRadius[4] = {2.0f, 3.0f, 1.8f, 1.8f};
 CMatTransform Turned(const CMatVector3& xAxis, const CMatVector3& position) {
   const CMatVector3 x = xAxis.GetNormalized();
   return CMatTransform(x, CMatVector3(0.0f, 1.0f, 0.0f), CMatVector3(-x.z, 0.0f, x.x), position);
+}
+
+// A vehicle's stand turned by a heading about the vertical axis.
+CMatTransform StandOf(const CVehicle& vehicle, float heading) {
+  CMatMatrix33 turn;
+  turn.RotationCardinal(1, heading);
+  return CMatTransform(turn, vehicle.GetStandPosition());
 }
 
 }  // namespace
@@ -272,20 +287,37 @@ void CCombatGround::SyncHitZones(const CCombat& combat) {
   }
 }
 
+CPskActor* CCombatGround::AddVehicleBox(const CVehicle& vehicle, float heading, const CMatVector3& halfSize,
+                                        float height, bool turning) {
+  CPskActorLayout* layout = m_physics->CreateActorLayout("vehicle", !turning, turning, kGroupVehicle);
+  layout->AddBox(m_material, halfSize, CMatTransform(kMatIdentityMatrix33, CMatVector3(0.0f, height, 0.0f)));
+  CPskActor* actor = m_physics->CreateActor(layout, StandOf(vehicle, heading));
+  layout->Release();
+  if (actor != nullptr) actor->m_userValue = vehicle.GetId();
+  return actor;
+}
+
 void CCombatGround::SyncVehicles(const CCombat& combat) {
   for (const auto& [id, vehicle] : combat.GetVehicles()) {
-    if (vehicle == nullptr || vehicle->GetVehicleType() != CVehicle::kTypeTargetDummy || m_vehicles.count(id) != 0)
-      continue;
-    m_vehicles.insert(id);
-    CMatMatrix33 turn;
-    turn.RotationCardinal(1, vehicle->GetHeading());
-    const CMatTransform stand(turn, vehicle->GetStandPosition());
-    CPskActorLayout* layout = m_physics->CreateActorLayout("dummy", true, false, kGroupVehicle);
-    layout->AddBox(m_material, kDummyHalfSize,
-                   CMatTransform(kMatIdentityMatrix33, CMatVector3(0.0f, kDummyBoxHeight, 0.0f)));
-    CPskActor* actor = m_physics->CreateActor(layout, stand);
-    layout->Release();
-    if (actor != nullptr) actor->m_userValue = id;
+    if (vehicle == nullptr) continue;
+    const auto* tank = dynamic_cast<const CVehicleTank*>(vehicle.get());
+    if (m_vehicles.count(id) == 0) {
+      if (tank == nullptr && vehicle->GetVehicleType() != CVehicle::kTypeTargetDummy) continue;
+      m_vehicles.insert(id);
+      if (tank == nullptr) {
+        AddVehicleBox(*vehicle, vehicle->GetHeading(), kDummyHalfSize, kDummyBoxHeight, false);
+        continue;
+      }
+      AddVehicleBox(*vehicle, vehicle->GetHeading(), kHullHalfSize, kHullBoxHeight, false);
+      CPskActor* turret =
+          AddVehicleBox(*vehicle, tank->GetGunner().GetHeading(), kTurretHalfSize, kTurretBoxHeight, true);
+      if (turret != nullptr) m_turrets[id] = turret;
+    }
+    // The turret's box follows the gun as the gunner turns it.
+    const auto turret = m_turrets.find(id);
+    if (tank == nullptr || turret == m_turrets.end()) continue;
+    const CMatTransform pose = StandOf(*vehicle, tank->GetGunner().GetHeading());
+    if (!(turret->second->GetTransform().axisX == pose.axisX)) turret->second->SetPose(pose);
   }
 }
 

@@ -30,6 +30,7 @@ class CCombat;
 class CCombatPhysicsKit;
 class CCombatRaysKit;
 class CSystemLevelInstance;
+class CVehicle;
 struct CLevelEnvironment;
 
 class CCombatGround {
@@ -88,8 +89,13 @@ class CCombatGround {
   struct CDoorLeaf;
   void SyncDoors(const CCombat& combat);
   void SyncHitZones(const CCombat& combat);
-  // A static body for each practice dummy, made once; a dummy never moves.
+  // A body for each practice dummy and tank, made once: a dummy's and a
+  // tank's hull never move, a tank's turret turns with its gunner.
   void SyncVehicles(const CCombat& combat);
+  // One box of a vehicle's body over its stand, turned by the heading;
+  // a turning one is moved by the rules, not by the simulation.
+  CPskActor* AddVehicleBox(const CVehicle& vehicle, float heading, const CMatVector3& halfSize, float height,
+                           bool turning);
 
   std::vector<float> m_weights;
   CBaseRandom m_runtimeRandom;
@@ -105,6 +111,8 @@ class CCombatGround {
   std::map<int32_t, std::vector<CPskActor*>> m_hitZones;
   // The vehicles that have their body in the scene, by id.
   std::set<int32_t> m_vehicles;
+  // The tanks' turret boxes, by the tank's id.
+  std::map<int32_t, CPskActor*> m_turrets;
 };
 
 }  // namespace Logic::KS

@@ -44,6 +44,7 @@ CWorld& CSystem::NewWorld(uint8_t campaignMode) {
   m_levelFileInStream.clear();
   m_world.reset();
   m_random.Seed(kSeed);
+  m_savedSeed.reset();
   // The tutorial's people are known only once a game starts as the
   // tutorial, so that they never turn up in a campaign's lists before.
   if (campaignMode != 0 && !m_tutorialCharactersRead) {
@@ -63,14 +64,27 @@ CWorld& CSystem::NewWorld(uint8_t campaignMode) {
 bool CSystem::Save(CBaseStreamOut& stream) {
   if (!m_world) return false;
   CRecordOut out(stream);
-  const uint32_t seed = m_random.Next();
-  m_random.Seed(seed);
-  out.U8(1).U32(seed);
+  // The save carries the seed its loaded game restarts the generator with:
+  // the generator's next draw, taken from a copy, so that the running game
+  // draws on as it would have without the save. Saved again before anything
+  // draws, the game writes the same seed, as does a game just loaded from it
+  // or just reseeded.
+  if (!m_savedSeed.has_value() || !(m_savedSeed->state == m_random)) {
+    CBaseRandom next = m_random;
+    m_savedSeed = CSavedSeed{m_random, next.Next()};
+  }
+  out.U8(1).U32(m_savedSeed->seed);
   if (m_link) m_link->StoreLevelState();
   out.Nested(m_world->Save(stream));
   out.U8(m_level ? 1 : 0);
   if (m_level) out.Nested(m_level->SaveLevel(stream));
   return out.Ok();
+}
+
+void CSystem::ReseedRandom() {
+  const uint32_t seed = m_random.Next();
+  m_random.Seed(seed);
+  m_savedSeed = CSavedSeed{m_random, seed};
 }
 
 bool CSystem::Load(CBaseStreamIn& stream) {
@@ -124,6 +138,7 @@ bool CSystem::Load(CBaseStreamIn& stream, std::string& error, const std::functio
   m_level.reset();
   m_world = std::move(world);
   m_random.Seed(seed);
+  m_savedSeed = CSavedSeed{m_random, seed};
   m_levelInStream = levelFlag != 0;
   m_levelFileInStream = m_levelInStream ? levelInfo.GetLevelFile() : std::string();
   m_campaignMode = 0;

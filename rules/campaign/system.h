@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,7 +95,9 @@ class CSystem : public Logic::CSystem {
 
   CWorld& NewWorld(uint8_t campaignMode);
   // The logic stream: marker byte, seed, the world, the level flag and,
-  // inside a level, the level's own records.
+  // inside a level, the level's own records. The running game goes on as it
+  // would have without the save: its generator draws on undisturbed, and a
+  // game loaded from the save starts the generator anew with the seed.
   bool Save(CBaseStreamOut& stream);
   // False, keeping the running world and generator, when the stream does
   // not hold a whole world, or a saved game without a level goes on past its
@@ -154,6 +157,10 @@ class CSystem : public Logic::CSystem {
   CLevelInstance* GetLevelInstance() const { return m_level.get(); }
   CLevelWorldLink* GetWorldLink() const { return m_link.get(); }
   CBaseRandom& GetRandom() { return m_random; }
+  // Starts the generator anew with its own next draw. A save made before it
+  // draws again keeps that seed, so that a game loaded from the save draws
+  // what the running game draws from here.
+  void ReseedRandom();
   uint8_t GetCampaignMode() const { return m_campaignMode; }
   bool HasLevelInStream() const { return m_levelInStream; }
   // The level a loaded save was made in: a plain name below "levels\" (the
@@ -172,6 +179,13 @@ class CSystem : public Logic::CSystem {
   uint8_t m_campaignMode = 0;
   bool m_tutorialCharactersRead = false;
   CBaseRandom m_random{kSeed};
+  // The seed the last save or load wrote or read, with the generator state
+  // it stands for: until the generator draws again, a save writes it again.
+  struct CSavedSeed {
+    CBaseRandom state;
+    uint32_t seed = 0;
+  };
+  std::optional<CSavedSeed> m_savedSeed;
   CSavegames m_savegames;
   std::unique_ptr<CCatalogue> m_catalogue;
   std::unique_ptr<CWorld> m_world;

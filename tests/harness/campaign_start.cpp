@@ -51,7 +51,8 @@ namespace cs = campaign_start;
   ::testing::AssertionResult reached = game.RunUntil(
       "the main menu",
       [](const StateReport& state) {
-        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
+        return state.ShowsModule(module::kMainMenu) && state.Fader() == kFaderOff &&
+               state.Window("MAIN_NewGame").has_value();
       },
       maxFrames);
   game.SetUndrawnWaits(undrawn);
@@ -61,14 +62,16 @@ namespace cs = campaign_start;
 ::testing::AssertionResult NewGame(Game& game) {
   if (auto r = game.ClickWindow("MAIN_NewGame"); !r) return r;
   return game.RunUntil(
-      "the game start screen", [](const StateReport& state) { return state.Has("module", {"3"}); }, cs::kSwitchFrames);
+      "the game start screen", [](const StateReport& state) { return state.ShowsModule(module::kGameStart); },
+      cs::kSwitchFrames);
 }
 
 ::testing::AssertionResult WaitForHired(Game& game, int hired) {
   return game.RunUntil(
       std::to_string(hired) + " hired on the game start screen",
       [hired](const StateReport& state) {
-        return state.Has("module", {"3"}) && state.Number("hired") == hired && cs::Enabled(state, "GSTART_StartButton");
+        return state.ShowsModule(module::kGameStart) && state.Number("hired") == hired &&
+               cs::Enabled(state, "GSTART_StartButton");
       },
       cs::kSwitchFrames);
 }
@@ -89,7 +92,8 @@ namespace cs = campaign_start;
 
 ::testing::AssertionResult WaitForStrategicMap(Game& game) {
   return game.RunUntil(
-      "the strategic map", [](const StateReport& state) { return state.Has("module", {"0"}) && state.Has("squad"); },
+      "the strategic map",
+      [](const StateReport& state) { return state.ShowsModule(module::kStrategicMap) && state.Has("squad"); },
       cs::kSwitchFrames);
 }
 
@@ -144,7 +148,8 @@ namespace cs = campaign_start;
   return game.RunUntil(
       std::string("the level ") + level + " loaded and uncovered",
       [level](const StateReport& state) {
-        return state.Has("module", {"1"}) && state.Has("level", {level, "loaded"}) && state.Has("fader", {"0"});
+        return state.ShowsModule(module::kCombat) && state.Has("level", {level, "loaded"}) &&
+               state.Fader() == kFaderOff;
       },
       maxFrames);
 }

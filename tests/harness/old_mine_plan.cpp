@@ -16,7 +16,6 @@ namespace harness {
 
 namespace {
 
-constexpr int32_t kGarrisonSide = 2;
 // The alert state of a raider that has noticed nothing.
 constexpr int32_t kAtEase = 1;
 // Where a member counts as arrived.
@@ -256,7 +255,7 @@ std::map<int32_t, FighterState> FightersOf(const StateReport& state) {
 int32_t RaidersStanding(const StateReport& state) {
   int32_t standing = 0;
   for (const auto& [id, fighter] : FightersOf(state))
-    standing += fighter.side == kGarrisonSide && fighter.standing ? 1 : 0;
+    standing += fighter.side == kEnemySide && fighter.standing ? 1 : 0;
   return standing;
 }
 
@@ -264,7 +263,7 @@ int32_t RaiderNear(const StateReport& state, const WorldPoint& point) {
   int32_t nearest = -1;
   float best = 1.0e30f;
   for (const auto& [id, fighter] : FightersOf(state)) {
-    if (fighter.side != kGarrisonSide || !fighter.standing) continue;
+    if (fighter.side != kEnemySide || !fighter.standing) continue;
     const float distance = GroundDistance(fighter.at, point);
     if (distance < best) {
       best = distance;
@@ -407,7 +406,7 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
   if (auto r = TakeStance(game, "CMD_StanceStanding", kStanding); !r) return r;
   // Unseen: the garrison still at ease at its posts.
   for (const auto& [id, fighter] : FightersOf(game.State())) {
-    if (fighter.side == kGarrisonSide && (!fighter.standing || fighter.alert != kAtEase))
+    if (fighter.side == kEnemySide && (!fighter.standing || fighter.alert != kAtEase))
       return ::testing::AssertionFailure() << "raider " << id << " noticed the squad on its way to the start:\n"
                                            << game.State().Text();
   }
@@ -482,7 +481,7 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
 ::testing::AssertionResult TakeTheBuilding(Game& game) {
   std::vector<int32_t> inside;
   for (const auto& [id, fighter] : FightersOf(game.State()))
-    if (fighter.side == kGarrisonSide && fighter.standing) inside.push_back(id);
+    if (fighter.side == kEnemySide && fighter.standing) inside.push_back(id);
   if (inside.empty()) return ::testing::AssertionSuccess();
   // The raider at the room's east side first: the two look in through the
   // doorway from the south-west, where the wall hides them from the other.

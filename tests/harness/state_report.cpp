@@ -147,6 +147,22 @@ bool StateReport::Has(std::string_view key, std::initializer_list<std::string_vi
   return false;
 }
 
+bool StateReport::HasNumber(std::string_view key, int64_t value) const {
+  const std::string text = std::to_string(value);
+  return Has(key, {text});
+}
+
+std::optional<int32_t> StateReport::Module() const { return OnlyInt("module"); }
+
+std::optional<int32_t> StateReport::Fader() const { return OnlyInt("fader"); }
+
+std::optional<int32_t> StateReport::OnlyInt(std::string_view key) const {
+  const std::vector<std::string>* values = Find(key);
+  int32_t value = 0;
+  if (values == nullptr || !state_report::ParseInts(*values, 0, {&value})) return std::nullopt;
+  return value;
+}
+
 std::optional<int64_t> StateReport::Number(std::string_view key, size_t index) const {
   const std::vector<std::string>* values = Find(key);
   int64_t value = 0;
@@ -786,6 +802,23 @@ std::vector<ReportedGrenade> StateReport::Grenades() const {
         state_report::ParseFloats({values->begin(), values->begin() + 4}, 1, {&grenade.x, &grenade.y, &grenade.z}) &&
         state_report::ParseInt((*values)[4], grenade.thrower))
       found.push_back(grenade);
+  }
+  return found;
+}
+
+std::vector<ReportedVehicle> StateReport::Vehicles() const {
+  std::vector<ReportedVehicle> found;
+  for (const std::vector<std::string>* values : FindAll("vehicle")) {
+    ReportedVehicle vehicle;
+    int32_t drawn = 0;
+    if (values->size() == 10 &&
+        state_report::ParseInts({values->begin(), values->begin() + 3}, 0,
+                                {&vehicle.id, &vehicle.kind, &vehicle.side}) &&
+        state_report::ParseFloats({values->begin(), values->begin() + 6}, 3, {&vehicle.x, &vehicle.y, &vehicle.z}) &&
+        state_report::ParseInts(*values, 6, {&vehicle.heading, &vehicle.turretState, &drawn, &vehicle.hitPoints})) {
+      vehicle.drawn = drawn != 0;
+      found.push_back(vehicle);
+    }
   }
   return found;
 }

@@ -24,6 +24,58 @@ inline constexpr const char* kDialog = "7";
 inline constexpr const char* kNone = "8";
 }  // namespace overlay
 
+// The interface modules the report's `module` line names, numbered as the
+// desktop numbers them (Client::Interface::CDesktop's kStrategicMap to
+// kGameOver).
+namespace module {
+inline constexpr int32_t kStrategicMap = 0;
+inline constexpr int32_t kCombat = 1;
+inline constexpr int32_t kMainMenu = 2;
+inline constexpr int32_t kGameStart = 3;
+inline constexpr int32_t kGameOver = 4;
+}  // namespace module
+
+// The options' pages the report's `options_page` line names
+// (Client::Interface::COptionsWindow's kMainPage, kLoadPage, kSavePage and
+// kQuitPage).
+namespace options_page {
+inline constexpr int32_t kMain = 0;
+inline constexpr int32_t kLoad = 5;
+inline constexpr int32_t kSave = 6;
+inline constexpr int32_t kQuit = 7;
+}  // namespace options_page
+
+// The agency's pages the report's `browser_page` line names
+// (Client::Interface::CLaptopBrowserWindow's kAgencyPage and kDetailsPage).
+namespace browser_page {
+inline constexpr int32_t kAgency = 22;
+inline constexpr int32_t kDetails = 24;
+}  // namespace browser_page
+
+// The hiring call as the report's `hiring_phase` and `hiring_step` lines
+// give it: the phases of Client::Interface::CDialogHiring (kCalling,
+// kTalking, kEnded), and its step once the mercenary has answered the offer,
+// hired or refused, with only hanging up left.
+namespace hiring {
+inline constexpr int32_t kCalling = 0;
+inline constexpr int32_t kTalking = 2;
+inline constexpr int32_t kEnded = 3;
+inline constexpr int32_t kStepAnswered = 3;
+}  // namespace hiring
+
+// The state the report's `fader` line gives while the screen fader covers
+// nothing (Client::CScreenFader::kStateOff).
+inline constexpr int32_t kFaderOff = 0;
+
+// Sides of the report's `character`, `side` and `location` lines that the
+// product names only inside its campaign classes: the enemy's
+// (Logic::KS::CWorldAI::kEnemySide), whose raiders hold the Old Mine, and
+// the militia's (Logic::KS::CWorld::kSideMilitia). The player's and the
+// neutral side are Logic::KS::kSidePlayer and kSideNeutral
+// (rules/campaign/side_relations.h).
+inline constexpr int32_t kEnemySide = 2;
+inline constexpr int32_t kMilitiaSide = 1;
+
 // A window of the game's desktop as the report names it:
 // `window <name> <x> <y> <w> <h> <enabled 0|1>`, in pixels of the game's
 // screen (the inside of its window).
@@ -465,6 +517,23 @@ struct ReportedGrenade {
   int32_t thrower = -1;
 };
 
+// A vehicle of the level as it is shown: `vehicle <id> <kind> <side> <x> <y>
+// <z> <turret heading in degrees> <turret state> <drawn 0|1> <hit points>`
+// (kind 1 a tank, 2 a target dummy; turret state 0 idle, 2 firing, 3
+// recoiling, 4 destroyed).
+struct ReportedVehicle {
+  int32_t id = 0;
+  int32_t kind = 0;
+  int32_t side = 0;
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  int32_t heading = 0;
+  int32_t turretState = 0;
+  bool drawn = false;
+  int32_t hitPoints = 0;
+};
+
 // The intro's video playing: `intro <video> <seconds played>`.
 struct IntroVideo {
   int32_t video = 0;
@@ -592,12 +661,22 @@ class StateReport {
   const std::string& Text() const { return m_text; }
   // The `frame` line's number; 0 when the report has none.
   uint64_t Frame() const;
+  // The interface module the desktop shows (one of harness::module); none
+  // without a well-formed `module` line.
+  std::optional<int32_t> Module() const;
+  // True when the desktop shows that module.
+  bool ShowsModule(int32_t module) const { return Module() == module; }
+  // The screen fader's state (kFaderOff while it covers nothing); none
+  // without a well-formed `fader` line.
+  std::optional<int32_t> Fader() const;
   // The values of the first line with that key; null when there is none.
   const std::vector<std::string>* Find(std::string_view key) const;
   // The values of every line with that key, in order.
   std::vector<const std::vector<std::string>*> FindAll(std::string_view key) const;
   // True when some line with that key starts with these values.
   bool Has(std::string_view key, std::initializer_list<std::string_view> values = {}) const;
+  // True when some line with that key starts with that whole number.
+  bool HasNumber(std::string_view key, int64_t value) const;
   // True when the first value of some line with that key starts with the
   // prefix.
   bool HasStarting(std::string_view key, std::string_view prefix) const;
@@ -741,6 +820,8 @@ class StateReport {
   std::optional<ReportedFighter> Fighter(int32_t id) const;
   // Every well-formed `grenade` line, in report order.
   std::vector<ReportedGrenade> Grenades() const;
+  // Every well-formed `vehicle` line, in report order.
+  std::vector<ReportedVehicle> Vehicles() const;
   // The intro's video; none while no video plays.
   std::optional<IntroVideo> Intro() const;
   // Every well-formed `save_row` line of a save, in report order.
@@ -793,6 +874,9 @@ class StateReport {
   std::optional<ShopCart> Cart() const;
 
  private:
+  // The one whole number of the first line with that key; none without the
+  // line or when it holds anything else.
+  std::optional<int32_t> OnlyInt(std::string_view key) const;
   std::vector<CarriedStack> Stacks(std::string_view key, std::optional<int32_t> character) const;
 
   struct Line {

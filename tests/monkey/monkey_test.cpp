@@ -157,7 +157,7 @@ class Monkey {
     if (auto r = harness::StartCampaign(game); !r) return r;
     if (start == Start::kLevel) return harness::WaitForLevel(game, kPreludeFrames);
     return game.RunUntil(
-        "the campaign uncovered", [](const harness::StateReport& state) { return state.Has("fader", {"0"}); },
+        "the campaign uncovered", [](const harness::StateReport& state) { return state.Fader() == harness::kFaderOff; },
         kPreludeFrames);
   }
 

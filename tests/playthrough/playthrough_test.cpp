@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "rules/campaign/side_relations.h"
 #include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/old_mine_plan.h"
@@ -36,11 +37,9 @@ constexpr int64_t kIlsePrice = 2452;
 constexpr int64_t kCoraPrice = 2502;
 // The shortest time each intro video plays before Escape may end it.
 constexpr float kIntroShortest[] = {2.0f, 2.0f, 4.0f, 1.5f, 0.5f, 0.5f};
-// The Old Mine: its number among the locations, the raiders who hold it
-// and the player's side, its area on the world map (x0, y0, x1, y1).
+// The Old Mine: its number among the locations and its area on the world
+// map (x0, y0, x1, y1); the raiders who hold it are harness::kEnemySide.
 constexpr int kOldMine = 4;
-constexpr int kRaiders = 2;
-constexpr int kPlayer = 0;
 constexpr double kMineArea[4] = {200.0, 700.0, 280.0, 780.0};
 constexpr const char* kSaveName = "savegame%04d.dat";
 
@@ -142,7 +141,8 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   if (auto r = game.RunUntil(
           name + "'s page",
           [&name](const harness::StateReport& state) {
-            return state.Has("browser_page", {"24"}) && state.Has("agency_selected", {name});
+            return state.HasNumber("browser_page", harness::browser_page::kDetails) &&
+                   state.Has("agency_selected", {name});
           },
           10);
       !r) {
@@ -152,7 +152,8 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   if (auto r = game.RunUntil(
           "the mercenary answers",
           [](const harness::StateReport& state) {
-            return state.Has("overlay", {harness::overlay::kDialog}) && state.Has("hiring_phase", {"2"}) &&
+            return state.Has("overlay", {harness::overlay::kDialog}) &&
+                   state.HasNumber("hiring_phase", harness::hiring::kTalking) &&
                    state.Window("DIALOG_Option1").has_value();
           },
           400);
@@ -163,7 +164,8 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   if (auto r = game.RunUntil(
           "the call ended",
           [](const harness::StateReport& state) {
-            return state.Has("hiring_phase", {"3"}) && state.Window("DIALOG_Option2").has_value();
+            return state.HasNumber("hiring_phase", harness::hiring::kEnded) &&
+                   state.Window("DIALOG_Option2").has_value();
           },
           600);
       !r) {
@@ -174,7 +176,8 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   if (auto r = game.RunFrames(harness::kOverlayFadeFrames); !r) return r;
   if (auto r = game.ClickWindow("BROWSER_Home"); !r) return r;
   return game.RunUntil(
-      "the agency's front page", [](const harness::StateReport& state) { return state.Has("browser_page", {"22"}); },
+      "the agency's front page",
+      [](const harness::StateReport& state) { return state.HasNumber("browser_page", harness::browser_page::kAgency); },
       10);
 }
 
@@ -184,7 +187,8 @@ harness::GameOptions RunOptions(const std::string& name, const std::string& conf
   if (auto r = game.RunUntil(
           "the options",
           [](const harness::StateReport& state) {
-            return state.Has("overlay", {harness::overlay::kOptions}) && state.Has("options_page", {"0"});
+            return state.Has("overlay", {harness::overlay::kOptions}) &&
+                   state.HasNumber("options_page", harness::options_page::kMain);
           },
           10);
       !r) {
@@ -301,7 +305,7 @@ bool AtTheMine(const std::optional<harness::MapSquad>& squad) {
   return game.RunUntil(
       "the fight won and Exit available",
       [](const harness::StateReport& state) {
-        return Standing(state, kRaiders) == 0 && Enabled(state, "CMD_LeaveLevel");
+        return Standing(state, harness::kEnemySide) == 0 && Enabled(state, "CMD_LeaveLevel");
       },
       600);
 }
@@ -365,7 +369,7 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(harness::WaitForStrategicMap(game));
   EXPECT_EQ(game.State().Number("mercenaries"), 2);
   EXPECT_EQ(game.State().Number("money"), hiredMoney);
-  EXPECT_EQ(Mine(game.State()), std::make_pair(kRaiders, 5)) << "the raiders hold the mine";
+  EXPECT_EQ(Mine(game.State()), std::make_pair(harness::kEnemySide, 5)) << "the raiders hold the mine";
   ASSERT_TRUE(harness::SendSquadToTheOldMine(game));
   ASSERT_TRUE(harness::WaitForLevel(game, 3000));
 
@@ -379,15 +383,15 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(WaitForExit(game));
   int raidersDown = 0;
   for (const auto& [id, fighter] : harness::FightersOf(game.State()))
-    raidersDown += fighter.side == kRaiders && !fighter.standing ? 1 : 0;
+    raidersDown += fighter.side == harness::kEnemySide && !fighter.standing ? 1 : 0;
   EXPECT_EQ(raidersDown, 5);
-  const int survivors = Standing(game.State(), kPlayer);
+  const int survivors = Standing(game.State(), Logic::KS::kSidePlayer);
   EXPECT_GE(survivors, 1);
   ASSERT_EQ(harness::SquadMembers(game.State()).size(), 2u);
   const int dead = DeadMembers(game.State());
   const int alive = 2 - dead;
   EXPECT_GE(alive, survivors);
-  EXPECT_EQ(Mine(game.State()), std::make_pair(kPlayer, 0)) << "the mine changed hands in the level";
+  EXPECT_EQ(Mine(game.State()), std::make_pair(Logic::KS::kSidePlayer, 0)) << "the mine changed hands in the level";
   const std::multiset<std::tuple<int32_t, int32_t, int64_t>> carriedOut = Carried(game.State().SquadItems());
   EXPECT_FALSE(carriedOut.empty());
   const std::optional<int64_t> fightMoney = game.State().Number("money");
@@ -398,14 +402,15 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(game.RunUntil(
       "back on the map",
       [](const harness::StateReport& state) {
-        return state.Has("module", {"0"}) && !state.Has("level", {harness::kOldMineLevel, "loaded"}) &&
-               state.Has("squad") && state.Has("fader", {"0"});
+        return state.ShowsModule(harness::module::kStrategicMap) &&
+               !state.Has("level", {harness::kOldMineLevel, "loaded"}) && state.Has("squad") &&
+               state.Fader() == harness::kFaderOff;
       },
       300));
   // The clock back at the normal speed: a game second a frame.
   ASSERT_TRUE(game.ClickWindow("MAP_Speed1"));
   const MapWorld back = MapWorld::Of(game.State());
-  EXPECT_EQ(back.mine, std::make_pair(kPlayer, 0)) << "the mine stays taken";
+  EXPECT_EQ(back.mine, std::make_pair(Logic::KS::kSidePlayer, 0)) << "the mine stays taken";
   EXPECT_TRUE(AtTheMine(back.squad)) << back;
   ASSERT_TRUE(back.squad.has_value());
   EXPECT_EQ(back.squad->members, alive) << "the squad's members, the dead left out";
@@ -420,7 +425,7 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   // random seed). The save list shows the first save.
   const std::string data = game.DataFolder();
   const std::set<int> autosaved = SavedSlots(data);
-  ASSERT_TRUE(OpenOptions(game, "MMENU_SaveGame", 6));
+  ASSERT_TRUE(OpenOptions(game, "MMENU_SaveGame", harness::options_page::kSave));
   const MapWorld saved = MapWorld::Of(game.State());
   EXPECT_EQ(saved, back) << "the world at the save is the one the squad came back to";
   const std::optional<int64_t> savedTime = game.State().Number("game_time");
@@ -438,7 +443,7 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   // The save index keeps whole seconds: a second apart the saves order for
   // certain.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  ASSERT_TRUE(OpenOptions(game, "MMENU_SaveGame", 6));
+  ASSERT_TRUE(OpenOptions(game, "MMENU_SaveGame", harness::options_page::kSave));
   const std::optional<harness::SaveRow> listed = RowOfSlot(game.State(), *first);
   ASSERT_TRUE(listed.has_value()) << "the save list shows the save:\n" << game.State().Text();
   EXPECT_EQ(listed->key, 0) << "a player's save";
@@ -453,12 +458,12 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(secondBytes.has_value());
 
   // Quit to the main menu and end the game.
-  ASSERT_TRUE(OpenOptions(game, "MMENU_QuitGame", 7));
+  ASSERT_TRUE(OpenOptions(game, "MMENU_QuitGame", harness::options_page::kQuit));
   ASSERT_TRUE(game.ClickWindow("CONFIRM_Yes"));
   ASSERT_TRUE(game.RunUntil(
       "the main menu",
       [](const harness::StateReport& state) {
-        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) &&
+        return state.ShowsModule(harness::module::kMainMenu) && state.Fader() == harness::kFaderOff &&
                state.Window("MAIN_BackToWindows").has_value();
       },
       600));
@@ -476,14 +481,19 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(Enabled(again.State(), "MAIN_ContinueGame"));
   ASSERT_TRUE(again.ClickWindow("MAIN_LoadGame"));
   ASSERT_TRUE(again.RunUntil(
-      "the save list", [](const harness::StateReport& state) { return state.Has("options_page", {"5"}); }, 60));
+      "the save list",
+      [](const harness::StateReport& state) { return state.HasNumber("options_page", harness::options_page::kLoad); },
+      60));
   ASSERT_TRUE(again.RunFrames(harness::kOverlayFadeFrames));
   const std::optional<harness::SaveRow> firstRow = RowOfSlot(again.State(), *first);
   ASSERT_TRUE(firstRow.has_value()) << again.State().Text();
   ASSERT_TRUE(ChooseRow(again, static_cast<size_t>(firstRow->row), "LOAD_ButtonLoad"));
   ASSERT_TRUE(again.RunUntil(
       "the loaded world on the map",
-      [](const harness::StateReport& state) { return state.Has("module", {"0"}) && state.Has("squad"); }, 600));
+      [](const harness::StateReport& state) {
+        return state.ShowsModule(harness::module::kStrategicMap) && state.Has("squad");
+      },
+      600));
   ASSERT_TRUE(savedTime.has_value());
   EXPECT_EQ(again.State().Number("game_time"), *savedTime + kSecondsPerFrame)
       << "the clock as saved, run on by the first frame on the map";
@@ -492,12 +502,12 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(again.RunUntil(
       "the time of the second save",
       [secondAt](const harness::StateReport& state) {
-        return state.Number("game_time") >= secondAt && state.Has("fader", {"0"});
+        return state.Number("game_time") >= secondAt && state.Fader() == harness::kFaderOff;
       },
       600));
   ASSERT_EQ(again.State().Number("game_time"), secondAt);
   EXPECT_TRUE(again.ExpectGolden("playthrough_loaded_map", {12, 1500}));
-  ASSERT_TRUE(OpenOptions(again, "MMENU_SaveGame", 6));
+  ASSERT_TRUE(OpenOptions(again, "MMENU_SaveGame", harness::options_page::kSave));
   const std::set<int> beforeResave = SavedSlots(data);
   ASSERT_TRUE(SaveToANewSlot(again));
   const std::optional<int> resaved = NewSlot(beforeResave, SavedSlots(data));

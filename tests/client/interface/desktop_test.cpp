@@ -13,6 +13,7 @@
 #include "code_shared/ui/text.h"
 #include "presentation/player_feedback.h"
 #include "tests/client/interface/desktop_fixture.h"
+#include "code_shared/input/main.h"
 
 using Client::Interface::CDesktop;
 using desktop_test::DesktopTest;
@@ -192,7 +193,7 @@ TEST_F(DesktopTest, one_overlay_at_a_time_pauses_the_game_and_escape_closes_it) 
   EXPECT_TRUE(m_game->IsOverlayOpen()) << "the second keeps the game paused";
 
   // Escape released in a frame closes the open overlay.
-  int32_t values[217] = {};
+  int32_t values[CCntrlMain::kValueCount] = {};
   CUIControls& controls = desktop.GetControls();
   controls.input = nullptr;
   controls.values = values;
@@ -234,7 +235,7 @@ TEST_F(DesktopTest, squad_labels_icons_and_pictures_come_from_their_tables) {
 
 TEST_F(DesktopTest, the_tooltip_stays_on_the_screen_near_its_edges) {
   CDesktop& desktop = MakeScreens();
-  int32_t values[217] = {};
+  int32_t values[CCntrlMain::kValueCount] = {};
   CUIControls& controls = desktop.GetControls();
   controls.input = nullptr;
   controls.values = values;

@@ -8,6 +8,7 @@
 #include "rules/campaign/combat.h"
 #include "tests/client/interface/desktop_fixture.h"
 #include "tests/rules/campaign/campaign_level_double.h"
+#include "code_shared/input/main.h"
 
 using namespace Client::Interface;
 using desktop_test::DesktopTest;
@@ -271,7 +272,7 @@ TEST_F(OptionsTest, a_refusal_shows_over_the_window_that_suits_the_module_until_
             "This saved game cannot be loaded: damaged.");
   EXPECT_TRUE(inGame->HasOpenPopup());
   // Escape closes the notice, not the overlay.
-  int32_t values[217] = {};
+  int32_t values[CCntrlMain::kValueCount] = {};
   CUIControls& controls = desktop.GetControls();
   controls.input = nullptr;
   controls.values = values;

@@ -55,11 +55,13 @@ class GameLevelStart : public ::testing::Test {
   // With a location the squad arrives there from the map as the game's
   // entry makes it arrive, and the level places the location's garrison;
   // with `squadAt` too the squad stands at that point of the map instead,
-  // as where its march met the location's garrison.
+  // as where its march met the location's garrison. The level is the Old
+  // Mine's unless another is named.
   Logic::KS::CSystemLevelInstance* Enter(uint32_t seed, std::initializer_list<const char*> mercenaries,
                                          std::function<void(Logic::KS::CWorldCharacter&)> prepared,
                                          const char* location = nullptr, bool night = false,
-                                         std::optional<CMatVector2> squadAt = std::nullopt) {
+                                         std::optional<CMatVector2> squadAt = std::nullopt,
+                                         const char* level = "Old_Mine.lvl") {
     m_game = std::make_unique<Game::KS::CSystem>("bin_win32\\", (m_folder / "user").string() + "/", &m_cursor, nullptr);
     m_game->CreateWorld(0);
     m_start = std::make_unique<Client::CLevelStart>("bin_win32\\", *m_game);
@@ -92,7 +94,7 @@ class GameLevelStart : public ::testing::Test {
     // process: a level entered after another test's fight would otherwise
     // go on from where that fight left it.
     BaseSrand(1);
-    EXPECT_TRUE(m_game->LoadLevel("Old_Mine.lvl", CMatVector3(), 100000.0f, night, nullptr)) << m_game->GetError();
+    EXPECT_TRUE(m_game->LoadLevel(level, CMatVector3(), 100000.0f, night, nullptr)) << m_game->GetError();
     m_game->InitLogicLevel(nullptr);
     return dynamic_cast<Logic::KS::CSystemLevelInstance*>(Logic().GetLevelInstance());
   }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "client/system.h"
+#include "code_shared/base/memory_stream_out.h"
 #include "rules/ai/level_instance.h"
 #include "rules/campaign/character_inventory.h"
 #include "rules/campaign/character_statistics.h"
@@ -472,5 +475,107 @@ TEST_P(OldMineMarch, TheWalkRoundTheWestSideDuckedReachesTheStartUnnoticed) {
 // Seeds 2 and 6 roll so that a raider hears the two where they walk the
 // same way upright.
 INSTANTIATE_TEST_SUITE_P(Seeds, OldMineMarch, ::testing::Values(1u, 2u, 6u));
+
+// Saving never changes the game: the plan's fight at the door posts, saved
+// as the game's autosave saves it on the frame the mine turns from calm to
+// alert, goes on exactly as the same seed's fight without the save, every
+// fighter at the same point with the same health, alertness and shots.
+class OldMineSave : public OldMinePlan {
+ protected:
+  struct Fighter {
+    std::array<float, 3> at{};
+    float health = 0.0f;
+    int32_t alert = 0;
+    int32_t bullets = 0;
+    int32_t hits = 0;
+    bool operator==(const Fighter&) const = default;
+  };
+  struct Moment {
+    std::map<int32_t, Fighter> fighters;
+    int32_t nextItem = 0;
+    bool operator==(const Moment&) const = default;
+  };
+
+  Moment Now() const {
+    Moment moment;
+    moment.nextItem = m_combat->GetNextItemId();
+    for (const auto& [id, player] : m_combat->GetPlayers()) {
+      const Logic::KS::CWorldCharacter& character = player->GetWorldCharacter();
+      const CMatVector3 at = player->GetPosition();
+      moment.fighters[id] = {{at.x, at.y, at.z},
+                             character.GetHealth(),
+                             player->GetAlertState(),
+                             character.GetStatistics().GetCounter(kCounterBullets),
+                             character.GetStatistics().GetCounter(kCounterHits)};
+    }
+    return moment;
+  }
+
+  // The door posts' stage of the plan: the walk to their flank, then the
+  // guards, until the fight turns alert (saved then when `save` is set) and
+  // for `after` frames more; the fight as it stood after each of those.
+  std::vector<Moment> Play(bool save, int32_t after) {
+    std::vector<Moment> moments;
+    Logic::KS::CSystemLevelInstance* instance = Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine");
+    EXPECT_NE(instance, nullptr);
+    if (instance == nullptr) return moments;
+    m_combat = instance->GetCombat();
+    m_squad = instance->GetControls().GetLocalControls();
+    EXPECT_EQ(m_squad.size(), 2u);
+    if (m_squad.size() != 2) return moments;
+    Send(points::kWestApproach[0], points::kWestApproach[1]);
+    Send(points::kWestFlank[0], points::kWestFlank[1]);
+    for (Logic::KS::CPlayerControlQueue* member : m_squad) Guard(*member);
+    const auto calm = [&] { return m_combat->GetCalmTime() >= Logic::KS::CCombat::kCalmSeconds; };
+    bool alert = false;
+    for (int32_t frame = 0; frame < 1200 && !alert; ++frame) {
+      const bool calmBefore = calm();
+      Step(m_frame++);
+      alert = calmBefore && !calm();
+    }
+    EXPECT_TRUE(alert) << "the fight never started";
+    if (!alert) return moments;
+    if (save) {
+      CBaseMemoryStreamOut out;
+      EXPECT_TRUE(Client::CSystem::WriteGame(*m_game, out));
+      EXPECT_GT(out.GetPosition(), 0u);
+    }
+    for (int32_t frame = 0; frame < after; ++frame) {
+      Step(m_frame++);
+      moments.push_back(Now());
+    }
+    Leave();
+    return moments;
+  }
+};
+
+TEST_F(OldMineSave, AFightSavedAsItTurnsAlertGoesOnAsItWouldHaveWithoutTheSave) {
+  constexpr int32_t kAfter = 900;
+  const std::vector<Moment> straight = Play(false, kAfter);
+  m_frame = 1000;
+  const std::vector<Moment> saved = Play(true, kAfter);
+  ASSERT_EQ(straight.size(), static_cast<size_t>(kAfter));
+  ASSERT_EQ(saved.size(), straight.size());
+  // The fight did go on: shots were fired in it.
+  int32_t shots = 0;
+  for (const auto& [id, fighter] : straight.back().fighters) shots += fighter.bullets;
+  EXPECT_GT(shots, 0);
+  for (size_t frame = 0; frame < straight.size(); ++frame) {
+    if (saved[frame] == straight[frame]) continue;
+    SCOPED_TRACE("frame " + std::to_string(frame) + " after the fight turned alert");
+    EXPECT_EQ(saved[frame].nextItem, straight[frame].nextItem);
+    for (const auto& [id, fighter] : straight[frame].fighters) {
+      SCOPED_TRACE("character " + std::to_string(id));
+      ASSERT_EQ(saved[frame].fighters.count(id), 1u);
+      const Fighter& other = saved[frame].fighters.at(id);
+      EXPECT_EQ(other.at, fighter.at);
+      EXPECT_EQ(other.health, fighter.health);
+      EXPECT_EQ(other.alert, fighter.alert);
+      EXPECT_EQ(other.bullets, fighter.bullets);
+      EXPECT_EQ(other.hits, fighter.hits);
+    }
+    FAIL() << "the save changed the fight";
+  }
+}
 
 }  // namespace old_mine_fight_test

@@ -82,7 +82,8 @@ void PrintTo(const Counts& counts, std::ostream* out) {
   return game.RunUntil(
       "the agency's front page",
       [](const harness::StateReport& state) {
-        return state.Has("browser_page", {"22"}) && state.Window("MITEM_Portrait").has_value();
+        return state.HasNumber("browser_page", harness::browser_page::kAgency) &&
+               state.Window("MITEM_Portrait").has_value();
       },
       harness::kOverlayWaitFrames);
 }
@@ -134,19 +135,21 @@ TEST(HiringRefused, EachRefusalSaysWhyInTheCallAndChangesNothing) {
     ASSERT_TRUE(game.RunUntil(
         "the mercenary's page",
         [&refusal](const harness::StateReport& state) {
-          return state.Has("browser_page", {"24"}) && state.Has("agency_selected", {refusal.name});
+          return state.HasNumber("browser_page", harness::browser_page::kDetails) &&
+                 state.Has("agency_selected", {refusal.name});
         },
         10));
     ASSERT_TRUE(game.ClickWindow("MDET_ContactButton"));
     ASSERT_TRUE(game.RunUntil(
         "the mercenary answers",
         [](const harness::StateReport& state) {
-          return state.Has("hiring_phase", {"2"}) && state.Window("DIALOG_Option1").has_value();
+          return state.HasNumber("hiring_phase", harness::hiring::kTalking) &&
+                 state.Window("DIALOG_Option1").has_value();
         },
         kAnswerFrames));
     // The player takes the offer; the mercenary says why it cannot be.
     ASSERT_TRUE(game.ClickWindow("DIALOG_Option1"));
-    EXPECT_TRUE(game.State().Has("hiring_step", {"3"}));
+    EXPECT_TRUE(game.State().HasNumber("hiring_step", harness::hiring::kStepAnswered));
     const std::optional<harness::HiringText> said = game.State().CallTexts();
     ASSERT_TRUE(said.has_value()) << game.State().Text();
     if (refusal.status != -1) {
@@ -167,7 +170,7 @@ TEST(HiringRefused, EachRefusalSaysWhyInTheCallAndChangesNothing) {
 
     // Closing: the call ends without an arrival, then hangs up.
     ASSERT_TRUE(game.ClickWindow("DIALOG_Option2"));
-    EXPECT_TRUE(game.State().Has("hiring_phase", {"3"}));
+    EXPECT_TRUE(game.State().HasNumber("hiring_phase", harness::hiring::kEnded));
     ASSERT_TRUE(game.State().CallTexts().has_value()) << game.State().Text();
     EXPECT_FALSE(game.State().CallTexts()->spokenShown) << "nobody is announced";
     ASSERT_TRUE(game.ClickWindow("DIALOG_Option2"));

@@ -54,13 +54,16 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   ASSERT_TRUE(game.RunUntil(
       "the main menu",
       [](const harness::StateReport& state) {
-        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
+        return state.ShowsModule(harness::module::kMainMenu) && state.Fader() == harness::kFaderOff &&
+               state.Window("MAIN_NewGame").has_value();
       },
       120));
   ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
   ASSERT_TRUE(game.RunUntil(
       "the game start screen",
-      [](const harness::StateReport& state) { return state.Has("module", {"3"}) && state.Has("unread_mail", {"1"}); },
+      [](const harness::StateReport& state) {
+        return state.ShowsModule(harness::module::kGameStart) && state.Has("unread_mail", {"1"});
+      },
       10));
   const int64_t money = game.State().Number("money").value_or(0);
   EXPECT_EQ(game.State().Number("transactions"), 0);
@@ -80,7 +83,7 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   // The agency: the four offers, cheapest first, each with its picture.
   ASSERT_TRUE(game.ClickWindow("LT_KVR"));
   ASSERT_TRUE(WaitForLaptopPage(game, "1"));
-  EXPECT_EQ(game.State().Number("browser_page"), 22);
+  EXPECT_EQ(game.State().Number("browser_page"), harness::browser_page::kAgency);
   // Each price is the fee and the starting equipment's value.
   EXPECT_EQ(game.State().AgencyOffers(),
             (std::vector<harness::AgencyOffer>{
@@ -94,7 +97,8 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   ASSERT_TRUE(game.RunUntil(
       "Cora Lind's page",
       [](const harness::StateReport& state) {
-        return state.Has("browser_page", {"24"}) && state.Has("agency_selected", {"Cora_Lind"});
+        return state.HasNumber("browser_page", harness::browser_page::kDetails) &&
+               state.Has("agency_selected", {"Cora_Lind"});
       },
       10));
   for (const char* shown : {"MDET_Name", "MDET_TotalCosts", "CD_Level", "CD_Agility", "CD_Medical", "MDET_Trait1",
@@ -130,25 +134,26 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   ASSERT_TRUE(game.RunUntil(
       "the call",
       [](const harness::StateReport& state) {
-        return state.Has("overlay", {harness::overlay::kDialog}) && state.Has("hiring_phase", {"0"});
+        return state.Has("overlay", {harness::overlay::kDialog}) &&
+               state.HasNumber("hiring_phase", harness::hiring::kCalling);
       },
       10));
   ASSERT_TRUE(game.RunUntil(
       "the mercenary answers",
       [](const harness::StateReport& state) {
-        return state.Has("hiring_phase", {"2"}) && state.Window("DIALOG_Option1").has_value();
+        return state.HasNumber("hiring_phase", harness::hiring::kTalking) && state.Window("DIALOG_Option1").has_value();
       },
       400));
   EXPECT_EQ(game.State().Number("money"), money) << "nothing is paid before the answer";
   ASSERT_TRUE(game.ClickWindow("DIALOG_Option1"));
-  EXPECT_TRUE(game.State().Has("hiring_step", {"3"}));
+  EXPECT_TRUE(game.State().HasNumber("hiring_step", harness::hiring::kStepAnswered));
   EXPECT_EQ(game.State().Number("money"), money - kCoraPrice);
   EXPECT_EQ(Values(game.State(), "hired_name"), std::vector<std::string>{"Cora_Lind"});
   // The call ends by itself after her line; hanging up closes it.
   ASSERT_TRUE(game.RunUntil(
       "the call ended",
       [](const harness::StateReport& state) {
-        return state.Has("hiring_phase", {"3"}) && state.Window("DIALOG_Option2").has_value();
+        return state.HasNumber("hiring_phase", harness::hiring::kEnded) && state.Window("DIALOG_Option2").has_value();
       },
       600));
   ASSERT_TRUE(game.ClickWindow("DIALOG_Option2"));
@@ -162,7 +167,9 @@ TEST(LaptopHiring, TheAgencyHiresAMercenaryWhoThenStandsOnTheGameStartScreen) {
   EXPECT_TRUE(game.State().Window("MDET_Status").has_value());
   ASSERT_TRUE(game.ClickWindow("BROWSER_Home"));
   ASSERT_TRUE(game.RunUntil(
-      "the front page", [](const harness::StateReport& state) { return state.Has("browser_page", {"22"}); }, 10));
+      "the front page",
+      [](const harness::StateReport& state) { return state.HasNumber("browser_page", harness::browser_page::kAgency); },
+      10));
   EXPECT_EQ(Windows(game.State(), "MITEM_Status").size(), 1u);
 
   // The money log shows the fee.

@@ -157,7 +157,7 @@ TEST(LaptopPages, AnOrderIsPaidAndArrivesTheQuestLogAndPersonnelListTheCampaign)
   ASSERT_TRUE(game.RunUntil(
       "the map again",
       [](const harness::StateReport& state) {
-        return state.Has("module", {"0"}) && state.Window("MAP_Speed24").has_value() &&
+        return state.ShowsModule(harness::module::kStrategicMap) && state.Window("MAP_Speed24").has_value() &&
                !state.Has("overlay", {harness::overlay::kLaptop});
       },
       harness::kOverlayWaitFrames));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/campaign/side_relations.h"
 #include "tests/client/window/save_list.h"
 #include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
@@ -27,8 +28,6 @@ constexpr double kMineArea[4] = {200.0, 700.0, 280.0, 780.0};
 // pictures.
 constexpr int kFirstHint = 324;
 constexpr int kPictures[4] = {385, 403, 404, 405};
-constexpr int kRaiders = 2;
-constexpr int kPlayer = 0;
 // The outro clips run 3 s (the frames at 60 a second).
 constexpr int kOutroCardFrames = 90;
 // Long enough for the status bar's money to count to a new balance.
@@ -106,16 +105,17 @@ TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitIsUnavaila
   ASSERT_TRUE(game.RunUntil(
       "the Old Mine loaded and uncovered",
       [](const harness::StateReport& state) {
-        return state.Has("level", {kLevel, "loaded"}) && state.Has("fader", {"0"}) && !state.Has("level_loading");
+        return state.Has("level", {kLevel, "loaded"}) && state.Fader() == harness::kFaderOff &&
+               !state.Has("level_loading");
       },
       3000));
-  EXPECT_TRUE(game.State().Has("module", {"1"}));
+  EXPECT_TRUE(game.State().ShowsModule(harness::module::kCombat));
 
   // While the raiders hold the mine no squad may leave: the action bar's
   // Exit stays unavailable, marked so, as long as its garrison stands.
   ASSERT_TRUE(game.RunFrames(60));
-  EXPECT_EQ(Standing(game.State(), kRaiders), 5) << "the garrison stands in the level";
-  EXPECT_EQ(Mine(game.State()), std::make_pair(kRaiders, 5)) << "the raiders' troop holds the mine";
+  EXPECT_EQ(Standing(game.State(), harness::kEnemySide), 5) << "the garrison stands in the level";
+  EXPECT_EQ(Mine(game.State()), std::make_pair(harness::kEnemySide, 5)) << "the raiders' troop holds the mine";
   const auto exit = game.State().Window("CMD_LeaveLevel");
   ASSERT_TRUE(exit.has_value());
   EXPECT_FALSE(exit->enabled);
@@ -131,7 +131,7 @@ TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitIsUnavaila
 // for the squad's fight). The map is paused once the squad is back, so that
 // the saves made there are of one moment.
 TEST(LevelLeaveWindow, OnceTheGarrisonHasFallenExitLeadsBackToTheMapWithTheMineTakenAndItsSaveLoadsToTheSameBytes) {
-  harness::Game game(FightOptions("LevelLeaveWindow.Won", kRaiders));
+  harness::Game game(FightOptions("LevelLeaveWindow.Won", harness::kEnemySide));
   ASSERT_TRUE(game.Start());
   ASSERT_TRUE(harness::EnterOldMine(game));
 
@@ -144,9 +144,10 @@ TEST(LevelLeaveWindow, OnceTheGarrisonHasFallenExitLeadsBackToTheMapWithTheMineT
         return exit.has_value() && exit->enabled;
       },
       600));
-  EXPECT_EQ(Standing(game.State(), kRaiders), 0);
-  EXPECT_EQ(Standing(game.State(), kPlayer), 2);
-  EXPECT_EQ(Mine(game.State()), std::make_pair(kPlayer, 0)) << "the raiders' troop is gone from the mine";
+  EXPECT_EQ(Standing(game.State(), harness::kEnemySide), 0);
+  EXPECT_EQ(Standing(game.State(), Logic::KS::kSidePlayer), 2);
+  EXPECT_EQ(Mine(game.State()), std::make_pair(Logic::KS::kSidePlayer, 0))
+      << "the raiders' troop is gone from the mine";
   const auto unavailable = game.State().Window("CMD_LeaveLevelUnavailable");
   EXPECT_TRUE(!unavailable.has_value() || !unavailable->enabled) << "no longer marked unavailable";
 
@@ -154,7 +155,8 @@ TEST(LevelLeaveWindow, OnceTheGarrisonHasFallenExitLeadsBackToTheMapWithTheMineT
   ASSERT_TRUE(game.RunUntil(
       "back on the map",
       [](const harness::StateReport& state) {
-        return state.Has("module", {"0"}) && !state.Has("level", {kLevel, "loaded"}) && state.Has("squad");
+        return state.ShowsModule(harness::module::kStrategicMap) && !state.Has("level", {kLevel, "loaded"}) &&
+               state.Has("squad");
       },
       120));
   ASSERT_TRUE(game.ClickWindow("MAP_Pause"));
@@ -165,7 +167,7 @@ TEST(LevelLeaveWindow, OnceTheGarrisonHasFallenExitLeadsBackToTheMapWithTheMineT
   EXPECT_TRUE(AtTheMine(*back)) << back->x << " " << back->y;
   EXPECT_EQ(back->members, 2);
   EXPECT_EQ(game.State().Number("mercenaries"), 2);
-  EXPECT_EQ(Mine(game.State()), std::make_pair(kPlayer, 0)) << "the mine stays taken";
+  EXPECT_EQ(Mine(game.State()), std::make_pair(Logic::KS::kSidePlayer, 0)) << "the mine stays taken";
   EXPECT_FALSE(game.State().Has("pending_entry"));
   EXPECT_TRUE(game.ExpectGolden("map_after_the_mine_taken", {12, 1500}));
   const int64_t money = game.State().Number("money").value_or(-1);
@@ -190,10 +192,11 @@ TEST(LevelLeaveWindow, OnceTheGarrisonHasFallenExitLeadsBackToTheMapWithTheMineT
   ASSERT_TRUE(second.RunUntil(
       "the loaded map",
       [](const harness::StateReport& state) {
-        return state.Has("module", {"0"}) && state.Has("fader", {"0"}) && state.Has("squad");
+        return state.ShowsModule(harness::module::kStrategicMap) && state.Fader() == harness::kFaderOff &&
+               state.Has("squad");
       },
       120));
-  EXPECT_EQ(Mine(second.State()), std::make_pair(kPlayer, 0));
+  EXPECT_EQ(Mine(second.State()), std::make_pair(Logic::KS::kSidePlayer, 0));
   EXPECT_EQ(second.State().Number("money"), money);
   std::string resaved;
   ASSERT_TRUE(save_list::SaveAgain(second, game, saved, resaved));
@@ -212,7 +215,7 @@ TEST(LevelLeaveWindow, OnceTheGarrisonHasFallenExitLeadsBackToTheMapWithTheMineT
 // clip the game over replaces at Next, lets them go when they end: the game
 // runs on through both.
 TEST(LevelLeaveWindow, ALostCampaignLoadsItsAutosaveAndAfterASecondLossANewGameBegins) {
-  harness::Game game(FightOptions("LevelLeaveWindow.Lost", kPlayer));
+  harness::Game game(FightOptions("LevelLeaveWindow.Lost", Logic::KS::kSidePlayer));
   ASSERT_TRUE(game.Start());
   ASSERT_TRUE(harness::StartCampaign(game));
 
@@ -221,7 +224,10 @@ TEST(LevelLeaveWindow, ALostCampaignLoadsItsAutosaveAndAfterASecondLossANewGameB
   const auto lose = [&game](const char* when, bool picture) -> ::testing::AssertionResult {
     if (auto r = game.RunUntil(
             std::string("the game over ") + when,
-            [](const harness::StateReport& state) { return state.Has("module", {"4"}) && state.Has("outro"); }, 1200);
+            [](const harness::StateReport& state) {
+              return state.ShowsModule(harness::module::kGameOver) && state.Has("outro");
+            },
+            1200);
         !r)
       return r;
     const std::optional<harness::Outro> outro = game.State().ShownOutro();
@@ -243,13 +249,13 @@ TEST(LevelLeaveWindow, ALostCampaignLoadsItsAutosaveAndAfterASecondLossANewGameB
   ASSERT_TRUE(lose("after the first fight", true));
 
   ASSERT_TRUE(game.ClickWindow("MAIN_LoadGame"));
-  ASSERT_TRUE(save_list::WaitForPage(game, 5));
+  ASSERT_TRUE(save_list::WaitForPage(game, harness::options_page::kLoad));
   ASSERT_TRUE(game.RunFrames(harness::kOverlayFadeFrames));
   const std::optional<size_t> autosave = save_list::RowOfKey(game.State(), 1);
   ASSERT_TRUE(autosave.has_value()) << game.State().Text();
   ASSERT_TRUE(save_list::Choose(game, *autosave, "LOAD_ButtonLoad"));
   ASSERT_TRUE(harness::WaitForLevel(game, harness::kLevelFadeFrames + 60));
-  EXPECT_EQ(Present(game.State(), kPlayer), 2) << "the autosave's squad, in the mine again";
+  EXPECT_EQ(Present(game.State(), Logic::KS::kSidePlayer), 2) << "the autosave's squad, in the mine again";
   ASSERT_TRUE(lose("after the loaded fight", false));
 
   // A new game after the second loss: the game start screen of a new

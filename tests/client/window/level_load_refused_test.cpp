@@ -54,7 +54,7 @@ CFight FightOf(const harness::StateReport& state) {
   for (const harness::SidePresence& side : state.Sides())
     fight.sides[std::to_string(side.side)] = std::to_string(side.present);
   fight.money = state.Number("money");
-  fight.inLevel = state.Has("level", {harness::kOldMineLevel, "loaded"}) && state.Has("module", {"1"});
+  fight.inLevel = state.Has("level", {harness::kOldMineLevel, "loaded"}) && state.ShowsModule(harness::module::kCombat);
   return fight;
 }
 
@@ -70,12 +70,16 @@ std::ostream& operator<<(std::ostream& out, const CFight& fight) {
 ::testing::AssertionResult LoadRefused(harness::Game& game, std::string& notice) {
   if (auto r = game.ClickWindow("GLOB_Options"); !r) return r;
   if (auto r = game.RunUntil(
-          "the options open", [](const harness::StateReport& state) { return state.Has("options_page", {"0"}); }, 10);
+          "the options open",
+          [](const harness::StateReport& state) {
+            return state.HasNumber("options_page", harness::options_page::kMain);
+          },
+          10);
       !r)
     return r;
   if (auto r = game.RunFrames(harness::kOverlayFadeFrames); !r) return r;
   if (auto r = game.ClickWindow("MMENU_LoadGame"); !r) return r;
-  if (auto r = save_list::WaitForPage(game, 5); !r) return r;
+  if (auto r = save_list::WaitForPage(game, harness::options_page::kLoad); !r) return r;
   if (auto r = save_list::Choose(game, 0, "LOAD_ButtonLoad"); !r) return r;
   if (auto r = game.RunUntil(
           "the refusal", [](const harness::StateReport& state) { return state.Has("notice"); },

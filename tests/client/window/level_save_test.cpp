@@ -84,18 +84,21 @@ TEST(LevelSaveWindow, ASaveMadeInTheOldMineLoadsBackIntoItAndSavesAgainToTheSame
   ASSERT_TRUE(third.Start());
   ASSERT_TRUE(harness::ReachMainMenu(third));
   ASSERT_TRUE(third.ClickWindow("MAIN_LoadGame"));
-  ASSERT_TRUE(save_list::WaitForPage(third, 5));
+  ASSERT_TRUE(save_list::WaitForPage(third, harness::options_page::kLoad));
   ASSERT_TRUE(third.RunFrames(harness::kOverlayFadeFrames));
   const std::optional<size_t> autosave = save_list::RowOfKey(third.State(), 1);
   ASSERT_TRUE(autosave.has_value());
   ASSERT_TRUE(save_list::Choose(third, *autosave, "LOAD_ButtonLoad"));
   ASSERT_TRUE(third.RunUntil(
       "not on the map",
-      [](const harness::StateReport& state) { return state.Has("module", {"1"}) || state.Has("module", {"0"}); },
+      [](const harness::StateReport& state) {
+        return state.ShowsModule(harness::module::kCombat) || state.ShowsModule(harness::module::kStrategicMap);
+      },
       harness::kLevelFadeFrames));
-  EXPECT_TRUE(third.State().Has("module", {"1"})) << "the pending entry is entered, not left on the map";
+  EXPECT_TRUE(third.State().ShowsModule(harness::module::kCombat))
+      << "the pending entry is entered, not left on the map";
   ASSERT_TRUE(InTheOldMine(third));
-  const std::optional<harness::SidePresence> garrison = third.State().Side(2);
+  const std::optional<harness::SidePresence> garrison = third.State().Side(harness::kEnemySide);
   const int raiders = garrison ? garrison->standing : 0;
   EXPECT_EQ(raiders, 5) << "the mine's garrison stands in the level entered";
   ASSERT_TRUE(third.RequestClose());

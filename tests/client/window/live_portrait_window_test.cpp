@@ -44,12 +44,14 @@ TEST(LivePortraitWindow, TheHiringCallShowsTheMercenarysLitHeadWhoseFaceFollowsH
   ASSERT_TRUE(game.RunUntil(
       "the main menu",
       [](const harness::StateReport& state) {
-        return state.Has("module", {"2"}) && state.Has("fader", {"0"}) && state.Window("MAIN_NewGame").has_value();
+        return state.ShowsModule(harness::module::kMainMenu) && state.Fader() == harness::kFaderOff &&
+               state.Window("MAIN_NewGame").has_value();
       },
       120));
   ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
   ASSERT_TRUE(game.RunUntil(
-      "the game start screen", [](const harness::StateReport& state) { return state.Has("module", {"3"}); }, 10));
+      "the game start screen",
+      [](const harness::StateReport& state) { return state.ShowsModule(harness::module::kGameStart); }, 10));
   ASSERT_TRUE(game.ClickWindow("GLOB_Laptop"));
   ASSERT_TRUE(game.RunUntil(
       "the laptop", [](const harness::StateReport& state) { return state.Has("overlay", {harness::overlay::kLaptop}); },
@@ -62,7 +64,8 @@ TEST(LivePortraitWindow, TheHiringCallShowsTheMercenarysLitHeadWhoseFaceFollowsH
   ASSERT_TRUE(game.RunUntil(
       "his page",
       [](const harness::StateReport& state) {
-        return state.Has("browser_page", {"24"}) && state.Has("agency_selected", {"Brann_Tolle"});
+        return state.HasNumber("browser_page", harness::browser_page::kDetails) &&
+               state.Has("agency_selected", {"Brann_Tolle"});
       },
       10));
   ASSERT_TRUE(game.ClickWindow("MDET_ContactButton"));
@@ -71,7 +74,8 @@ TEST(LivePortraitWindow, TheHiringCallShowsTheMercenarysLitHeadWhoseFaceFollowsH
   ASSERT_TRUE(game.RunUntil(
       "the call",
       [](const harness::StateReport& state) {
-        return state.Has("overlay", {harness::overlay::kDialog}) && state.Has("hiring_phase", {"0"});
+        return state.Has("overlay", {harness::overlay::kDialog}) &&
+               state.HasNumber("hiring_phase", harness::hiring::kCalling);
       },
       10));
   EXPECT_EQ(lpw::HeadsDrawn(game.State()), 0) << "no head while the call rings";
@@ -79,7 +83,7 @@ TEST(LivePortraitWindow, TheHiringCallShowsTheMercenarysLitHeadWhoseFaceFollowsH
       "his greeting",
       [](const harness::StateReport& state) {
         const int64_t shown = lpw::Expression(state);
-        return state.Has("hiring_phase", {"2"}) && shown >= 6 && shown <= 9;
+        return state.HasNumber("hiring_phase", harness::hiring::kTalking) && shown >= 6 && shown <= 9;
       },
       400));
   EXPECT_GT(lpw::HeadsDrawn(game.State()), 0) << "the head is drawn";

@@ -114,7 +114,7 @@ void DragBetweenBagAndChest() {
   ASSERT_TRUE(game.RunUntil(
       "the looting screen",
       [](const harness::StateReport& state) {
-        return state.Has("module", {"0"}) && state.Has("overlay", {harness::overlay::kLooting});
+        return state.ShowsModule(harness::module::kStrategicMap) && state.Has("overlay", {harness::overlay::kLooting});
       },
       60));
   ASSERT_TRUE(game.RunFrames(harness::kOverlayWaitFrames));

@@ -44,13 +44,15 @@ inline std::optional<int> FirstSavedSlot(const harness::StateReport& state) {
 }
 
 // From the options (over the map or a level): the list of a button of the
-// options' main page, the save list (page 6) or the load list (page 5).
+// options' main page, the save list or the load list (options_page::kSave
+// or kLoad).
 inline ::testing::AssertionResult OpenListFromTheOptions(harness::Game& game, const char* button, int page) {
   if (auto r = game.ClickWindow("GLOB_Options"); !r) return r;
   if (auto r = game.RunUntil(
           "the options open",
           [](const harness::StateReport& state) {
-            return state.Has("overlay", {harness::overlay::kOptions}) && state.Has("options_page", {"0"});
+            return state.Has("overlay", {harness::overlay::kOptions}) &&
+                   state.HasNumber("options_page", harness::options_page::kMain);
           },
           10);
       !r)
@@ -62,7 +64,7 @@ inline ::testing::AssertionResult OpenListFromTheOptions(harness::Game& game, co
 
 // From the options: a new save; returns with the options closed.
 inline ::testing::AssertionResult SaveFromTheOptions(harness::Game& game) {
-  if (auto r = OpenListFromTheOptions(game, "MMENU_SaveGame", 6); !r) return r;
+  if (auto r = OpenListFromTheOptions(game, "MMENU_SaveGame", harness::options_page::kSave); !r) return r;
   if (auto r = Choose(game, 0, "LOAD_ButtonLoad"); !r) return r;
   return game.RunUntil(
       "the options closed", [](const harness::StateReport& state) { return !state.Has("options_page"); }, 10);
@@ -71,17 +73,20 @@ inline ::testing::AssertionResult SaveFromTheOptions(harness::Game& game) {
 // From the options: the save of a row of the load list (the newest first)
 // loaded; returns once the loaded world shows on the map.
 inline ::testing::AssertionResult LoadFromTheOptions(harness::Game& game, size_t row) {
-  if (auto r = OpenListFromTheOptions(game, "MMENU_LoadGame", 5); !r) return r;
+  if (auto r = OpenListFromTheOptions(game, "MMENU_LoadGame", harness::options_page::kLoad); !r) return r;
   if (auto r = Choose(game, row, "LOAD_ButtonLoad"); !r) return r;
   return game.RunUntil(
       "the loaded world on the map",
-      [](const harness::StateReport& state) { return !state.Has("options_page") && state.Has("module", {"0"}); }, 60);
+      [](const harness::StateReport& state) {
+        return !state.Has("options_page") && state.ShowsModule(harness::module::kStrategicMap);
+      },
+      60);
 }
 
 // The slot of the newest save, from the options' load list, which closes.
 inline std::optional<int> NewestSlot(harness::Game& game) {
   if (!game.ClickWindow("GLOB_Options") || !game.RunFrames(harness::kOverlayFadeFrames) ||
-      !game.ClickWindow("MMENU_LoadGame") || !WaitForPage(game, 5))
+      !game.ClickWindow("MMENU_LoadGame") || !WaitForPage(game, harness::options_page::kLoad))
     return std::nullopt;
   const std::optional<int> slot = FirstSavedSlot(game.State());
   if (!game.ClickWindow("MMENU_Close") || !game.RunFrames(harness::kOverlayFadeFrames)) return std::nullopt;
@@ -144,7 +149,7 @@ inline harness::GameOptions Again(harness::GameOptions options, const harness::G
 }
 
 // The row of the list's first save made with that key (0 a player's, 1 the
-// autosave on entering a location).
+// autosave on entering a location, 2 the one as a fight starts).
 inline std::optional<size_t> RowOfKey(const harness::StateReport& state, int key) {
   const std::vector<harness::SaveRow> rows = state.SaveRows();
   for (size_t row = 0; row < rows.size(); ++row)
@@ -156,7 +161,7 @@ inline std::optional<size_t> RowOfKey(const harness::StateReport& state, int key
 inline ::testing::AssertionResult LoadTheOlderFromTheMainMenu(harness::Game& game) {
   if (auto r = harness::ReachMainMenu(game); !r) return r;
   if (auto r = game.ClickWindow("MAIN_LoadGame"); !r) return r;
-  if (auto r = WaitForPage(game, 5); !r) return r;
+  if (auto r = WaitForPage(game, harness::options_page::kLoad); !r) return r;
   if (auto r = game.RunFrames(harness::kOverlayFadeFrames); !r) return r;
   return Choose(game, 1, "LOAD_ButtonLoad");
 }

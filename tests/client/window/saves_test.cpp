@@ -48,7 +48,8 @@ bool Enabled(const harness::StateReport& state, const char* window) {
   result = game.RunUntil(
       "the options over the map",
       [](const harness::StateReport& state) {
-        return state.Has("overlay", {harness::overlay::kOptions}) && state.Has("options_page", {"0"});
+        return state.Has("overlay", {harness::overlay::kOptions}) &&
+               state.HasNumber("options_page", harness::options_page::kMain);
       },
       10);
   if (!result) return result;
@@ -148,11 +149,14 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   ASSERT_TRUE(Choose(game, 3, "LOAD_ButtonDelete"));
   EXPECT_EQ(Rows(game.State()), (std::vector<int>{3, 0, 2}));
   EXPECT_FALSE(std::filesystem::exists(SaveFile(game, 1)));
-  EXPECT_TRUE(game.State().Has("options_page", {"5"})) << "the list stays after a delete";
+  EXPECT_TRUE(game.State().HasNumber("options_page", harness::options_page::kLoad)) << "the list stays after a delete";
   ASSERT_TRUE(Choose(game, 1));
   ASSERT_TRUE(game.RunUntil(
       "the loaded world on the map",
-      [](const harness::StateReport& state) { return !state.Has("options_page") && state.Has("module", {"0"}); }, 10));
+      [](const harness::StateReport& state) {
+        return !state.Has("options_page") && state.ShowsModule(harness::module::kStrategicMap);
+      },
+      10));
   EXPECT_EQ(game.State().Number("mercenaries"), 2);
   EXPECT_EQ(game.State().Number("money"), money);
 
@@ -177,7 +181,7 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   ASSERT_TRUE(harness::ReachMainMenu(second, harness::kMenuFadeFrames));
   EXPECT_TRUE(Enabled(second.State(), "MAIN_ContinueGame"));
   ASSERT_TRUE(second.ClickWindow("MAIN_LoadGame"));
-  ASSERT_TRUE(WaitForPage(second, 5));
+  ASSERT_TRUE(WaitForPage(second, harness::options_page::kLoad));
   ASSERT_TRUE(second.RunFrames(harness::kOverlayFadeFrames));
   EXPECT_EQ(Rows(second.State()), (std::vector<int>{3, 0, 2}));
   EXPECT_TRUE(second.ExpectGolden("save_list", {8, 400}));
@@ -185,7 +189,7 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   ASSERT_TRUE(second.RunUntil(
       "the loaded world on the map",
       [](const harness::StateReport& state) {
-        return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"});
+        return state.ShowsModule(harness::module::kStrategicMap) && state.Has("campaign_started", {"1"});
       },
       10));
   EXPECT_EQ(second.State().Number("money"), money);
@@ -208,16 +212,16 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
 
   // Continue in the main menu loads the newest save.
   ASSERT_TRUE(second.ClickWindow("MMENU_Back"));
-  ASSERT_TRUE(WaitForPage(second, 0));
+  ASSERT_TRUE(WaitForPage(second, harness::options_page::kMain));
   ASSERT_TRUE(second.ClickWindow("MMENU_QuitGame"));
-  ASSERT_TRUE(WaitForPage(second, 7));
+  ASSERT_TRUE(WaitForPage(second, harness::options_page::kQuit));
   ASSERT_TRUE(second.ClickWindow("CONFIRM_Yes"));
   ASSERT_TRUE(harness::ReachMainMenu(second, harness::kMenuFadeFrames));
   ASSERT_TRUE(second.ClickWindow("MAIN_ContinueGame"));
   ASSERT_TRUE(second.RunUntil(
       "the continued world on the map",
       [](const harness::StateReport& state) {
-        return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"});
+        return state.ShowsModule(harness::module::kStrategicMap) && state.Has("campaign_started", {"1"});
       },
       10));
   EXPECT_EQ(second.State().Number("money"), money);
@@ -237,7 +241,7 @@ TEST(SavesWindow, SavedLoadedDeletedFromTheOptionsAndAfterARestartLoadedAndSaved
   EXPECT_EQ(second.State().Number("money"), money) << "the world stays";
   ASSERT_TRUE(second.ClickWindow("NOTICE_Close"));
   ASSERT_TRUE(second.ClickWindow("MMENU_LoadGame"));
-  ASSERT_TRUE(WaitForPage(second, 5));
+  ASSERT_TRUE(WaitForPage(second, harness::options_page::kLoad));
   EXPECT_EQ(Rows(second.State()), rows) << "the list still offers both";
 }
 

@@ -37,7 +37,7 @@ using namespace start_path_test;
 TEST(StartPath, TheMainMenuLeadsToTheGameStartAndBackAndQuitEndsTheGame) {
   harness::Game game(Options(nullptr));
   ASSERT_TRUE(game.Start());
-  EXPECT_TRUE(game.State().Has("module", {"2"}));
+  EXPECT_TRUE(game.State().ShowsModule(harness::module::kMainMenu));
   ASSERT_TRUE(harness::ReachMainMenu(game, harness::kMenuFadeFrames));
   const harness::StateReport& menu = game.State();
   for (const char* button :
@@ -79,7 +79,10 @@ TEST(StartPath, TheMainMenuLeadsToTheGameStartAndBackAndQuitEndsTheGame) {
   ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
   ASSERT_TRUE(game.RunUntil(
       "the game start screen",
-      [](const harness::StateReport& state) { return state.Has("module", {"3"}) && state.Has("hired"); }, 10));
+      [](const harness::StateReport& state) {
+        return state.ShowsModule(harness::module::kGameStart) && state.Has("hired");
+      },
+      10));
   EXPECT_EQ(game.State().Number("hired"), 0);
   EXPECT_EQ(game.State().Number("money"), 40000);
   EXPECT_TRUE(game.State().Has("campaign_started", {"0"}));
@@ -89,11 +92,12 @@ TEST(StartPath, TheMainMenuLeadsToTheGameStartAndBackAndQuitEndsTheGame) {
   ASSERT_TRUE(game.RunFrames(2));
   EXPECT_TRUE(game.ExpectGolden("game_start_nobody_hired"));
   EXPECT_FALSE(game.ClickWindow("GSTART_StartButton")) << "the start button takes no click";
-  EXPECT_TRUE(game.State().Has("module", {"3"}));
+  EXPECT_TRUE(game.State().ShowsModule(harness::module::kGameStart));
 
   ASSERT_TRUE(game.ClickWindow("GSTART_BackButton"));
   ASSERT_TRUE(game.RunUntil(
-      "the main menu again", [](const harness::StateReport& state) { return state.Has("module", {"2"}); }, 10));
+      "the main menu again",
+      [](const harness::StateReport& state) { return state.ShowsModule(harness::module::kMainMenu); }, 10));
   ASSERT_TRUE(game.ClickWindow("MAIN_BackToWindows"));
   ASSERT_TRUE(game.RunUntilExit(10));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
@@ -108,7 +112,10 @@ TEST(StartPath, WithMercenariesHiredStartBeginsTheCampaignOnTheStrategicMap) {
   ASSERT_TRUE(game.ClickWindow("MAIN_NewGame"));
   ASSERT_TRUE(game.RunUntil(
       "two mercenaries on the game start screen",
-      [](const harness::StateReport& state) { return state.Has("module", {"3"}) && state.Number("hired") == 2; }, 10));
+      [](const harness::StateReport& state) {
+        return state.ShowsModule(harness::module::kGameStart) && state.Number("hired") == 2;
+      },
+      10));
   EXPECT_EQ(game.State().WindowsStartingWith("").size() > 0, true);
   EXPECT_EQ(game.State().Windows("GSTART_Portrait").size(), 2u);
   EXPECT_TRUE(Enabled(game.State(), "GSTART_StartButton"));
@@ -122,7 +129,7 @@ TEST(StartPath, WithMercenariesHiredStartBeginsTheCampaignOnTheStrategicMap) {
   ASSERT_TRUE(game.RunUntil(
       "the strategic map",
       [](const harness::StateReport& state) {
-        return state.Has("module", {"0"}) && state.Has("campaign_started", {"1"});
+        return state.ShowsModule(harness::module::kStrategicMap) && state.Has("campaign_started", {"1"});
       },
       10));
   // The landing moves the clock by twelve hours; the map's clock then runs.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/campaign/side_relations.h"
 #include "tests/client/window/item_screens.h"
 #include "tests/client/window/laptop_window.h"
 #include "tests/harness/campaign_start.h"
@@ -28,8 +29,6 @@
 namespace talk_reached_test {
 
 constexpr const char* kLevel = "Varno.lvl";
-constexpr int32_t kSidePlayer = 0;
-constexpr int32_t kSideResident = 5;
 // Where the level places Mira Holt and Pell Ardo; a resident strolls up to
 // 30 from its spot, and the two spots lie 50 apart.
 constexpr harness::WorldPoint kMiraSpot{-30.0f, 0.0f, -150.0f};
@@ -69,7 +68,7 @@ harness::GameOptions Options() {
 // -1 when none does.
 int32_t PersonAt(const harness::StateReport& state, const harness::WorldPoint& spot) {
   for (const harness::ReportedCharacter& person : state.Characters()) {
-    if (person.side == kSidePlayer) continue;
+    if (person.side == Logic::KS::kSidePlayer) continue;
     if (harness::GroundDistance({person.x, 0.0f, person.z}, spot) < kNearSpot) return person.id;
   }
   return -1;
@@ -88,7 +87,7 @@ int32_t QuestState(const harness::StateReport& state, int32_t number) {
 
 int32_t Member(const harness::StateReport& state) {
   for (const harness::ReportedCharacter& character : state.Characters()) {
-    if (character.side == kSidePlayer) return character.id;
+    if (character.side == Logic::KS::kSidePlayer) return character.id;
   }
   return -1;
 }
@@ -144,8 +143,8 @@ TEST(TalkReached, ASquadMemberTakesMiraHoltsQuestAndRecruitsPellArdo) {
   ASSERT_NE(mira, -1) << "Mira Holt stands at her spot";
   ASSERT_NE(pell, -1) << "Pell Ardo stands at his spot";
   // Both stand with the town, not against the squad.
-  EXPECT_EQ(tlk::SideOf(game.State(), mira), tlk::kSideResident);
-  EXPECT_EQ(tlk::SideOf(game.State(), pell), tlk::kSideResident);
+  EXPECT_EQ(tlk::SideOf(game.State(), mira), Logic::KS::kSideNeutral);
+  EXPECT_EQ(tlk::SideOf(game.State(), pell), Logic::KS::kSideNeutral);
   ASSERT_TRUE(harness::CentreOn(game, tlk::kMiraSpot));
   ASSERT_TRUE(game.PressKey(XK_1));
   ASSERT_EQ(harness::SelectedCharacters(game.State()), std::set<int32_t>{member});
@@ -225,7 +224,7 @@ TEST(TalkReached, ASquadMemberTakesMiraHoltsQuestAndRecruitsPellArdo) {
   ASSERT_TRUE(tlk::Answer(game, "DIALOG_Option2", tlk::kTalkRecruiting, tlk::kPhaseDeclined));
   ASSERT_TRUE(tlk::Close(game));
   EXPECT_EQ(game.State().Number("mercenaries"), 1);
-  EXPECT_EQ(tlk::SideOf(game.State(), pell), tlk::kSideResident);
+  EXPECT_EQ(tlk::SideOf(game.State(), pell), Logic::KS::kSideNeutral);
 
   // Asked along, he joins the squad when the talk ends.
   ASSERT_TRUE(tlk::Reach(game, pell, tlk::kTalkRecruiting, tlk::kPhaseOffer));
@@ -233,7 +232,7 @@ TEST(TalkReached, ASquadMemberTakesMiraHoltsQuestAndRecruitsPellArdo) {
   EXPECT_EQ(game.State().Number("mercenaries"), 1) << "he joins when the talk ends";
   ASSERT_TRUE(tlk::Close(game));
   EXPECT_EQ(game.State().Number("mercenaries"), 2);
-  EXPECT_EQ(tlk::SideOf(game.State(), pell), tlk::kSidePlayer);
+  EXPECT_EQ(tlk::SideOf(game.State(), pell), Logic::KS::kSidePlayer);
   EXPECT_EQ(tlk::QuestState(game.State(), tlk::kQuest), tlk::kQuestTaken);
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

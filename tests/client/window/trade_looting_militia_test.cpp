@@ -48,7 +48,7 @@ using item_screens::RightClick;
   if (auto open = game.RunUntil(
           "the item screen",
           [overlay](const harness::StateReport& state) {
-            return state.Has("module", {"0"}) && state.Has("overlay", {overlay});
+            return state.ShowsModule(harness::module::kStrategicMap) && state.Has("overlay", {overlay});
           },
           60);
       !open)

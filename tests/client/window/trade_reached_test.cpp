@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "rules/campaign/side_relations.h"
 #include "tests/harness/campaign_start.h"
 #include "tests/client/window/item_screens.h"
 #include "tests/harness/demo_items.h"
@@ -28,9 +29,6 @@ using item_screens::kCoraItems;
 using item_screens::kCoraPrice;
 
 constexpr const char* kLevel = "Varno.lvl";
-constexpr int32_t kSidePlayer = 0;
-constexpr int32_t kSideMilitia = 1;
-constexpr int32_t kSideVillager = 5;
 // The storekeeper's stall in Varno's level.
 constexpr harness::WorldPoint kStall{-95.0f, 0.0f, -125.0f};
 // The storekeeper's stock: a rifle, a box of rounds, a grenade and a
@@ -81,8 +79,8 @@ People FindPeople(const harness::StateReport& state) {
   float next = 1e9f;
   for (const harness::ReportedCharacter& character : state.Characters()) {
     const int32_t id = character.id;
-    if (character.side == kSidePlayer) people.member = id;
-    if (character.side != kSideVillager) continue;
+    if (character.side == Logic::KS::kSidePlayer) people.member = id;
+    if (character.side != Logic::KS::kSideNeutral) continue;
     const harness::WorldPoint at{character.x, 0.0f, character.z};
     const float distance = harness::GroundDistance(at, kStall);
     if (distance < nearest) {
@@ -270,7 +268,7 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   // Cora walks up to the villager and drags the rifle onto his weapon place.
   ASSERT_TRUE(trt::Reach(game, people.villager, harness::overlay::kMilitia));
   EXPECT_EQ(trt::Count(game.State(), "items", "militia"), 0) << "the villager stands unarmed";
-  EXPECT_EQ(game.State().Number("militia_side"), trt::kSideVillager);
+  EXPECT_EQ(game.State().Number("militia_side"), Logic::KS::kSideNeutral);
   // The villager's name is drawn afresh in every run: its line may differ.
   ASSERT_TRUE(trt::PointerAside(game));
   EXPECT_TRUE(
@@ -290,7 +288,7 @@ TEST(TradeReached, ASquadMemberTradesWithVarnosStorekeeperAndArmsAVillagerForIts
   EXPECT_EQ(trt::Count(game.State(), "items", "militia"), 1);
   EXPECT_EQ(trt::Count(game.State(), "items", "player"), traded.playerItems - 1);
   EXPECT_EQ(game.State().Number("money"), changed.money);
-  EXPECT_EQ(game.State().Number("militia_side"), trt::kSideMilitia) << "armed, he serves in the market's militia";
+  EXPECT_EQ(game.State().Number("militia_side"), harness::kMilitiaSide) << "armed, he serves in the market's militia";
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();

@@ -183,7 +183,7 @@ TEST(GameWindow, UndrawnWaitsStepAsDrawnOnesAndShowTheStateWhereTheyEnd) {
             "the main menu",
             [&run](const harness::StateReport& state) {
               run.reports.push_back(state.Text());
-              return state.Has("fader", {"0"}) && state.Window("MAIN_Options").has_value();
+              return state.Fader() == harness::kFaderOff && state.Window("MAIN_Options").has_value();
             },
             300);
         !r)

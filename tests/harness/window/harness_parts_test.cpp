@@ -52,9 +52,20 @@ TEST(HarnessStateReport, FindsLinesNumbersAndWindowsAndRefusesMalformedWindows) 
   EXPECT_EQ(report.Frame(), 42u);
   EXPECT_TRUE(report.Has("module", {"3"}));
   EXPECT_FALSE(report.Has("module", {"4"}));
+  EXPECT_EQ(report.Module(), harness::module::kGameStart);
+  EXPECT_TRUE(report.ShowsModule(harness::module::kGameStart));
+  EXPECT_FALSE(report.ShowsModule(harness::module::kGameOver));
+  EXPECT_FALSE(report.Fader().has_value());
+  // The module and the fader are one whole number each, or none.
+  EXPECT_EQ(harness::StateReport::Parse("fader 0").Fader(), harness::kFaderOff);
+  const harness::StateReport odd = harness::StateReport::Parse("module 1 2\nfader covered");
+  EXPECT_FALSE(odd.Module().has_value());
+  EXPECT_FALSE(odd.Fader().has_value());
   EXPECT_TRUE(report.Has("no_values"));
   EXPECT_EQ(report.Number("money"), 1500);
   EXPECT_EQ(report.FindAll("money").size(), 2u);
+  EXPECT_TRUE(report.HasNumber("money", 99)) << "any line of the key";
+  EXPECT_FALSE(report.HasNumber("money", 15)) << "the whole number, not its start";
   EXPECT_FALSE(report.Number("overlay").has_value());
   EXPECT_FALSE(report.Number("absent").has_value());
 
@@ -216,6 +227,8 @@ TEST(HarnessStateReport, ReadsTheTutorialsTheFightsAndTheMenusLinesAndSkipsMalfo
       "fighter 8 x 1 1\n"
       "grenade 30 1.5 2 -3 7\n"
       "grenade 31 1.5 2 -3\n"
+      "vehicle 2 1 2 80 0.5 60 -84 3 1 300\n"
+      "vehicle 3 1 2 80 0.5 60 -84 3 1\n"
       "save_row 0 new\n"
       "save_row 1 4 0 3 1500 2 1 20\n"
       "save_row 2 5 1 3 1500 2 1\n"
@@ -246,6 +259,14 @@ TEST(HarnessStateReport, ReadsTheTutorialsTheFightsAndTheMenusLinesAndSkipsMalfo
   EXPECT_FALSE(report.Fighter(8).has_value());
   ASSERT_EQ(report.Grenades().size(), 1u);
   EXPECT_EQ(report.Grenades()[0].thrower, 7);
+  ASSERT_EQ(report.Vehicles().size(), 1u) << "the short line is none";
+  EXPECT_EQ(report.Vehicles()[0].id, 2);
+  EXPECT_EQ(report.Vehicles()[0].kind, 1);
+  EXPECT_FLOAT_EQ(report.Vehicles()[0].z, 60.0f);
+  EXPECT_EQ(report.Vehicles()[0].heading, -84);
+  EXPECT_EQ(report.Vehicles()[0].turretState, 3);
+  EXPECT_TRUE(report.Vehicles()[0].drawn);
+  EXPECT_EQ(report.Vehicles()[0].hitPoints, 300);
 
   // A new save's row and a short one are no save's rows.
   const std::vector<harness::SaveRow> rows = report.SaveRows();

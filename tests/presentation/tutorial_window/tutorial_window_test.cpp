@@ -360,7 +360,7 @@ namespace tw = tutorial_window_test;
 TEST(TutorialWindow, PlayTutorialFromTheMenuThroughTheCameraSelectionAndFirstWalkLessons) {
   harness::Game game(tw::Options());
   ASSERT_TRUE(tw::EnterTutorial(game));
-  EXPECT_TRUE(game.State().Has("module", {"1"})) << "the combat module shows the level";
+  EXPECT_TRUE(game.State().ShowsModule(harness::module::kCombat)) << "the combat module shows the level";
   std::optional<tw::Tutorial> tutorial = game.State().Tutorial();
   ASSERT_TRUE(tutorial);
   EXPECT_EQ(tutorial->step, 0);
@@ -947,13 +947,13 @@ constexpr int32_t kDoctorsBag = 100;
 // The bunker's crate, where the level places it (its box's middle).
 const harness::WorldPoint kBunkerCrate{-100.0f, 0.0f, -183.0f};
 
-// The camp hand of side 1 standing nearest to `x` on the ground, from the
+// The camp hand (the level puts them on the militia's side) standing nearest to `x` on the ground, from the
 // report's character lines; nothing when there is none.
 std::optional<std::pair<int, harness::WorldPoint>> CampHand(const harness::StateReport& state, float x) {
   std::optional<std::pair<int, harness::WorldPoint>> best;
   float bestDistance = 0.0f;
   for (const harness::ReportedCharacter& character : state.Characters()) {
-    if (character.side != 1) continue;
+    if (character.side != harness::kMilitiaSide) continue;
     const float distance = std::abs(character.x - x);
     if (best && distance >= bestDistance) continue;
     bestDistance = distance;

@@ -58,7 +58,7 @@ int32_t RaiderNear(const harness::StateReport& state, float x, float z) {
   int32_t best = -1;
   float bestDistance = 1e9f;
   for (const harness::ReportedCharacter& raider : state.Characters()) {
-    if (raider.side != 2) continue;
+    if (raider.side != harness::kEnemySide) continue;
     const float d = std::hypot(raider.x - x, raider.z - z);
     if (d < bestDistance) {
       bestDistance = d;

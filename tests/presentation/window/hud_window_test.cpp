@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/campaign/side_relations.h"
 #include "tests/client/window/save_list.h"
 #include "tests/harness/campaign_start.h"
 #include "tests/harness/demo_items.h"
@@ -253,7 +254,7 @@ std::vector<std::string> SaveFiles(const harness::Game& game) {
 ::testing::AssertionResult LoadTheAutosave(harness::Game& game) {
   if (auto r = harness::ReachMainMenu(game); !r) return r;
   if (auto r = game.ClickWindow("MAIN_LoadGame"); !r) return r;
-  if (auto r = save_list::WaitForPage(game, 5); !r) return r;
+  if (auto r = save_list::WaitForPage(game, harness::options_page::kLoad); !r) return r;
   if (auto r = game.RunFrames(harness::kOverlayFadeFrames); !r) return r;
   const std::optional<size_t> autosave = save_list::RowOfKey(game.State(), 1);
   if (!autosave.has_value()) return ::testing::AssertionFailure() << "no autosave listed: " << game.State().Text();
@@ -552,7 +553,7 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   const std::map<int32_t, harness::FighterState> start = harness::FightersOf(game.State());
   std::map<int32_t, hwt::Shown> shownBefore;
   for (const auto& [id, fighter] : start) {
-    if (fighter.side != 0) continue;
+    if (fighter.side != Logic::KS::kSidePlayer) continue;
     const std::optional<hwt::Shown> shown = hwt::ShownOf(game.State(), id);
     ASSERT_TRUE(shown.has_value()) << game.State().Text();
     ASSERT_EQ(shown->health, std::lround(fighter.health));
@@ -818,7 +819,7 @@ TEST(HudWindow, AMedikitTakenIntoTheHandOnTheCharacterScreenHealsAWoundedMember)
 
   int32_t wounded = -1, medic = -1;
   for (const auto& [id, fighter] : harness::FightersOf(game.State())) {
-    if (fighter.side != 0) continue;
+    if (fighter.side != Logic::KS::kSidePlayer) continue;
     (std::lround(fighter.health) == hwt::kWoundedHealth ? wounded : medic) = id;
   }
   ASSERT_NE(wounded, -1) << "his wound loaded: " << game.State().Text();

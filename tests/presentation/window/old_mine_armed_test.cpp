@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "rules/campaign/side_relations.h"
 #include "tests/harness/demo_items.h"
 #include "tests/harness/game_harness.h"
 #include "tests/presentation/window/old_mine_entry.h"
@@ -86,10 +87,10 @@ TEST(OldMineArmed, TheHiredSquadEntersWithItsStartingEquipmentAndHoldsItsRifles)
   // From where they enter, the squad and the garrison at its posts do not
   // see each other: ten seconds of game time pass without a shot, with
   // everyone standing and every round still carried.
-  EXPECT_EQ(oma::Side(game.State(), 0), std::make_tuple(int64_t{2}, int64_t{2}, int64_t{0}));
+  EXPECT_EQ(oma::Side(game.State(), Logic::KS::kSidePlayer), std::make_tuple(int64_t{2}, int64_t{2}, int64_t{0}));
   ASSERT_TRUE(game.RunFrames(600));
-  EXPECT_EQ(oma::Side(game.State(), 0), std::make_tuple(int64_t{2}, int64_t{2}, int64_t{0}));
-  EXPECT_EQ(oma::Side(game.State(), 2), std::make_tuple(int64_t{5}, int64_t{5}, int64_t{0}));
+  EXPECT_EQ(oma::Side(game.State(), Logic::KS::kSidePlayer), std::make_tuple(int64_t{2}, int64_t{2}, int64_t{0}));
+  EXPECT_EQ(oma::Side(game.State(), harness::kEnemySide), std::make_tuple(int64_t{5}, int64_t{5}, int64_t{0}));
   EXPECT_EQ(oma::SquadItems(game.State()), squad);
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

@@ -19,8 +19,6 @@
 
 namespace old_mine_fight {
 
-inline constexpr int32_t kEnemySide = 2;
-
 // A character of the level: `character` and `fighter` lines together.
 using Fighter = harness::FighterState;
 

@@ -10,13 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "rules/campaign/side_relations.h"
 #include "tests/harness/game_harness.h"
 #include "tests/presentation/window/old_mine_entry.h"
 
 namespace old_mine_squad_test {
-
-constexpr int32_t kPlayerSide = 0;
-constexpr int32_t kEnemySide = 2;
 
 struct Side {
   int64_t present = 0;
@@ -55,10 +53,10 @@ TEST(OldMineSquad, TheHiredSquadAndTheGarrisonArePlacedInTheLevel) {
   // of 2, 2 and 1 by level) stand in the level.
   std::map<int32_t, old_mine_squad_test::Side> sides = old_mine_squad_test::Sides(game.State());
   ASSERT_EQ(sides.size(), 2u) << game.State().Text();
-  EXPECT_EQ(sides[old_mine_squad_test::kPlayerSide].present, 2);
-  EXPECT_EQ(sides[old_mine_squad_test::kPlayerSide].standing, 2);
-  EXPECT_EQ(sides[old_mine_squad_test::kEnemySide].present, 5);
-  EXPECT_EQ(sides[old_mine_squad_test::kEnemySide].standing, 5);
+  EXPECT_EQ(sides[Logic::KS::kSidePlayer].present, 2);
+  EXPECT_EQ(sides[Logic::KS::kSidePlayer].standing, 2);
+  EXPECT_EQ(sides[harness::kEnemySide].present, 5);
+  EXPECT_EQ(sides[harness::kEnemySide].standing, 5);
   const std::map<int32_t, old_mine_squad_test::Member> entered = old_mine_squad_test::Members(game.State());
   ASSERT_EQ(entered.size(), 2u);
   for (const auto& [id, member] : entered) {
@@ -87,8 +85,8 @@ TEST(OldMineSquad, TheHiredSquadAndTheGarrisonArePlacedInTheLevel) {
   // was put.
   ASSERT_TRUE(game.RunFrames(600));
   sides = old_mine_squad_test::Sides(game.State());
-  EXPECT_EQ(sides[old_mine_squad_test::kPlayerSide].standing, 2);
-  EXPECT_EQ(sides[old_mine_squad_test::kEnemySide].standing, 5);
+  EXPECT_EQ(sides[Logic::KS::kSidePlayer].standing, 2);
+  EXPECT_EQ(sides[harness::kEnemySide].standing, 5);
   EXPECT_EQ(old_mine_squad_test::Members(game.State()).size(), 2u);
   ASSERT_TRUE(game.RequestClose());
   ASSERT_TRUE(game.RunUntilExit(30));

@@ -32,7 +32,7 @@ using namespace old_mine_window_test;
 TEST(OldMineWindow, EnteringTheOldMineShowsItAndTheCameraMovesWithKeysMouseAndWheel) {
   harness::Game game(old_mine_entry::Options());
   ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
-  EXPECT_TRUE(game.State().Has("module", {"1"})) << "the combat module shows the level";
+  EXPECT_TRUE(game.State().ShowsModule(harness::module::kCombat)) << "the combat module shows the level";
   const std::optional<Camera> start = ReadCamera(game.State());
   ASSERT_TRUE(start.has_value());
   EXPECT_NEAR(start->distance, kFarthest, 1.0f) << "the camera starts at its farthest";

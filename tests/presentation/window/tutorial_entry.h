@@ -30,7 +30,7 @@ inline ::testing::AssertionResult EnterTutorial(harness::Game& game) {
   if (auto r = game.RunUntil(
           "the main menu",
           [](const harness::StateReport& state) {
-            return state.Has("module", {"2"}) && state.Has("fader", {"0"}) &&
+            return state.ShowsModule(harness::module::kMainMenu) && state.Fader() == harness::kFaderOff &&
                    state.Window("MAIN_PlayTutorial").has_value();
           },
           120);

@@ -466,7 +466,8 @@ TEST(WorldWindow, ADamagedLevelIsRefusedWithItsPartNamedAndTheSquadStaysOnTheMap
   ASSERT_TRUE(game.RunUntil(
       "the level refused",
       [](const harness::StateReport& state) {
-        return state.Has("level_refused") && state.Has("module", {"0"}) && state.Has("fader", {"0"});
+        return state.Has("level_refused") && state.ShowsModule(harness::module::kStrategicMap) &&
+               state.Fader() == harness::kFaderOff;
       },
       300));
   EXPECT_TRUE(game.State().HasStarting("level_refused", wwt::kDamagedPart)) << game.State().Text();
@@ -497,7 +498,7 @@ TEST(WorldWindow, ADamagedLevelIsRefusedWithItsPartNamedAndTheSquadStaysOnTheMap
   EXPECT_TRUE(game.State().Window("MapSquad0").has_value()) << game.State().Text();
   EXPECT_EQ(wwt::Belongings(game.State()), held);
   EXPECT_FALSE(game.State().Has("level"));
-  EXPECT_TRUE(game.State().Has("module", {"0"}));
+  EXPECT_TRUE(game.State().ShowsModule(harness::module::kStrategicMap));
   EXPECT_TRUE(game.ExpectGolden("world_level_refused", {12, 3000}));
 
   ASSERT_TRUE(game.RequestClose());

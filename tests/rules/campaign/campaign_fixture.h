@@ -58,10 +58,13 @@ inline Bytes SaveRecord(Logic::KS::CFileObject& object) {
 
 // Saves the campaign into a new slot as the client does (its two header
 // bytes first), drops the system and loads the slot into a fresh one, which
-// must hold the same world record and generator and no level.
+// must hold the same world record and no level, its generator started anew
+// with the generator's next draw; the saving system's own generator draws
+// on as if no save had been made.
 inline void ExpectSlotReloads(std::unique_ptr<Logic::KS::CSystem> logic,
                               const std::function<std::unique_ptr<Logic::KS::CSystem>()>& makeSystem) {
   CWorld& world = *logic->GetWorld();
+  CBaseRandom unsaved = logic->GetRandom();
   int32_t slot = -1;
   ASSERT_TRUE(logic->GetSavegames().WriteSave(
       0, -1, world,
@@ -71,7 +74,9 @@ inline void ExpectSlotReloads(std::unique_ptr<Logic::KS::CSystem> logic,
       },
       &slot));
   const Bytes saved = SaveRecord(world);
-  const uint32_t next = logic->GetRandom().Next();
+  EXPECT_TRUE(logic->GetRandom() == unsaved) << "saving drew from the running game's generator";
+  CBaseRandom reseeded(unsaved.Next());
+  const uint32_t next = reseeded.Next();
   logic.reset();
 
   std::unique_ptr<Logic::KS::CSystem> fresh = makeSystem();

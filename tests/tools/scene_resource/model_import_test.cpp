@@ -44,9 +44,9 @@ TEST_F(Import, DemoModelsBecomeResourcesThatLoadWhole) {
     const char* source;
     size_t parts;
     bool skinned;
-  } cases[] = {{"crate.obj", 1, false},     {"building.obj", 1, false}, {"building_roof.obj", 1, false},
-               {"door_leaf.obj", 2, false}, {"rifle.obj", 3, false},    {"target_dummy.obj", 2, false},
-               {"soldier.gltf", 1, true}};
+  } cases[] = {{"crate.obj", 1, false},     {"building.obj", 1, false},    {"building_roof.obj", 1, false},
+               {"door_leaf.obj", 2, false}, {"rifle.obj", 3, false},       {"target_dummy.obj", 2, false},
+               {"tank_hull.obj", 7, false}, {"tank_turret.obj", 4, false}, {"soldier.gltf", 1, true}};
   for (const auto& c : cases) {
     std::vector<uint8_t> bytes;
     std::string error;

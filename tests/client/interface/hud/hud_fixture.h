@@ -63,7 +63,6 @@ namespace hud_test {
 inline constexpr int32_t kWidth = 1280;
 inline constexpr int32_t kHeight = 720;
 inline constexpr float kFrame = 1.0f / 60.0f;
-inline constexpr int32_t kInputValues = 217;
 inline constexpr int32_t kLeftButton = 102;
 inline constexpr int32_t kRightButton = 103;
 inline constexpr int32_t kCursorX = 117;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "rules/campaign/side_relations.h"
 #include "tests/client/window/save_list.h"
 #include "tests/harness/campaign_start.h"
 #include "tests/harness/game_harness.h"
@@ -23,11 +24,9 @@
 
 namespace strategic_map_window_test {
 
-// Varno's market: its location number and the town's level; the player's
-// side.
+// Varno's market: its location number and the town's level.
 constexpr int kVarnoMarket = 1;
 constexpr const char* kVarnoLevel = "Varno.lvl";
-constexpr int kPlayerSide = 0;
 // The bar across the top of the screen, in pixels.
 constexpr int kBarHeight = 38;
 // Game seconds a march may end beside the hour it was estimated at: two
@@ -196,8 +195,8 @@ TEST(StrategicMapWindow, TheTeamLandsMarchesAtTheChosenSpeedAndEntersTheMineAsIt
   ASSERT_TRUE(game.RunUntil(
       "back on the map in Varno",
       [](const harness::StateReport& state) {
-        return state.Has("module", {"0"}) && state.Has("squad") &&
-               state.Has("location", {std::to_string(kVarnoMarket), std::to_string(kPlayerSide)});
+        return state.ShowsModule(harness::module::kStrategicMap) && state.Has("squad") &&
+               state.Has("location", {std::to_string(kVarnoMarket), std::to_string(Logic::KS::kSidePlayer)});
       },
       120));
   EXPECT_FALSE(game.State().Has("level_refused")) << game.State().Text();

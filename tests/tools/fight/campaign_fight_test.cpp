@@ -405,11 +405,12 @@ TEST_P(LevelRoundTripTest, ALevelLoadedAgainSavesToTheSameBytesWithItsGarrisonAt
   const std::optional<CGarrison> garrison = MineGarrison(*logic->GetWorld());
   ASSERT_TRUE(garrison.has_value());
   EXPECT_EQ(garrison->members.size(), 5u);
-  // Each save draws the world's next seed: the second save is what a save
-  // right after loading the first must be.
+  // A save leaves the world's generator as it was: saved twice with nothing
+  // drawn between, the game writes the same bytes, which a save right after
+  // loading the first must write again.
   const Bytes first = Saved(*logic);
   const Bytes second = Saved(*logic);
-  ASSERT_NE(first, second);
+  ASSERT_EQ(first, second);
   mine.Release(*logic);
   logic.reset();
 

@@ -8,7 +8,6 @@ namespace {
 
 constexpr float kQuietStart = 12.0f;
 constexpr float kPauseCooldown = 2.0f;
-constexpr float kFlightLockout = 6.0f;
 constexpr int32_t kSpecialKind = 9;
 constexpr int32_t kReactionSlots = 11;
 
@@ -37,7 +36,7 @@ int32_t CActionCamera::SlotOfKind(int32_t kind) {
 void CActionCamera::Reset() {
   m_runningTime = 0.0f;
   m_lastSpecial = CMatVector3(0.0f, 0.0f, 0.0f);
-  m_lockout = -1.0f;
+  m_flight.Reset();
   m_cooldown = -1.0f;
   // Events of the previous level would pause the new one at their places.
   m_queue.clear();
@@ -49,9 +48,7 @@ void CActionCamera::SetSwitch(int32_t slot, bool on) {
 }
 
 void CActionCamera::StartMove(float duration, const CMatVector3& from, const CMatVector3& to) {
-  if (m_lockout >= 0.0f || m_move.IsRunning()) return;
-  m_move.Start(duration, from, to);
-  m_lockout = kFlightLockout;
+  if (m_flight.Start(duration)) m_move.Start(from, to);
 }
 
 int32_t CActionCamera::QueueEvents(const std::vector<CGameEvent>& events) {
@@ -69,17 +66,16 @@ int32_t CActionCamera::QueueEvents(const std::vector<CGameEvent>& events) {
 bool CActionCamera::Update(CCameraControl& control, float timeStep) {
   m_runningTime += timeStep;
   bool result = false;
-  if (m_move.IsRunning()) {
-    m_move.Update(timeStep, control);
-  } else {
-    if (m_runningTime > kQuietStart && !m_queue.empty() && m_cooldown < 0.0f) {
-      m_current.assign(m_queue.begin(), m_queue.end());
-      m_queue.clear();
-      control.LookAt(m_current.front().point, true);
-      m_cooldown = kPauseCooldown;
-      result = true;
-    }
-    m_lockout -= timeStep;
+  // No pause while a flight runs (nor at the step that ends it); the
+  // lockout runs down in the flight's Update otherwise.
+  const bool flying = m_flight.IsRunning();
+  if (m_flight.Update(timeStep)) m_move.Show(m_flight.GetProgress(), control);
+  if (!flying && m_runningTime > kQuietStart && !m_queue.empty() && m_cooldown < 0.0f) {
+    m_current.assign(m_queue.begin(), m_queue.end());
+    m_queue.clear();
+    control.LookAt(m_current.front().point, true);
+    m_cooldown = kPauseCooldown;
+    result = true;
   }
   m_cooldown -= timeStep;
   m_lastSpecial = CMatVector3(0.0f, 0.0f, 0.0f);

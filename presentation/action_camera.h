@@ -7,6 +7,7 @@
 
 #include "code_shared/math/vector3.h"
 #include "presentation/action_camera_move.h"
+#include "presentation/hit_flight.h"
 
 namespace Game::KS {
 
@@ -26,7 +27,7 @@ class CActionCamera {
  public:
   static constexpr int32_t kSlotCount = 22;
   static constexpr int32_t kNoSlot = 22;
-  static constexpr uint32_t kFlightsAtOwnHits = 1;
+  static constexpr uint32_t kFlightsAtOwnHits = CHitFlight::kFlightsAtOwnHits;
 
   struct Entry {
     int32_t slot = 0;
@@ -37,9 +38,9 @@ class CActionCamera {
   static int32_t SlotOfKind(int32_t kind);
 
   void Reset();
-  float GetTimeFactor() const { return m_move.IsRunning() ? m_move.GetTimeFactor() : 1.0f; }
-  bool IsMoving() const { return m_move.IsRunning(); }
-  void StopMove() { m_move.Stop(); }
+  float GetTimeFactor() const { return m_flight.GetTimeFactor(); }
+  bool IsMoving() const { return m_flight.IsRunning(); }
+  void StopMove() { m_flight.Stop(); }
   // A flight, unless one runs or the last ended less than 6 seconds ago.
   void StartMove(float duration, const CMatVector3& from, const CMatVector3& to);
   // Queues the events whose slots are switched on; answers the last slot
@@ -59,13 +60,15 @@ class CActionCamera {
   size_t GetQueuedCount() const { return m_queue.size(); }
   const CMatVector3& GetLastSpecialPoint() const { return m_lastSpecial; }
   float GetRunningTime() const { return m_runningTime; }
-  float GetLockout() const { return m_lockout; }
+  float GetLockout() const { return m_flight.GetLockout(); }
   const CCameraMove& GetMove() const { return m_move; }
+  const CHitFlight& GetFlight() const { return m_flight; }
 
  private:
-  uint32_t m_flags = kFlightsAtOwnHits;
+  uint32_t m_flags = CHitFlight::kDefaultFlags;
+  // The flight's time and lockout, and its picture.
+  CHitFlight m_flight;
   CCameraMove m_move;
-  float m_lockout = -1.0f;
   float m_runningTime = 0.0f;
   uint8_t m_switches[kSlotCount] = {};
   float m_cooldown = -1.0f;

@@ -27,12 +27,7 @@ float CCameraMove::BlendWeight(float p) {
   return 1.0f;
 }
 
-void CCameraMove::Start(float duration, const CMatVector3& from, const CMatVector3& to) {
-  m_duration = duration;
-  m_elapsed = 0.0f;
-  m_progress = 0.0f;
-  m_timeFactor = 1.0f;
-  m_running = 1;
+void CCameraMove::Start(const CMatVector3& from, const CMatVector3& to) {
   CMatVector3 across(to.x - from.x, 0.0f, to.z - from.z);
   const float length = across.Length();
   if (length > 1.1920929e-7f) across = across * (1.0f / length);
@@ -45,20 +40,10 @@ void CCameraMove::Start(float duration, const CMatVector3& from, const CMatVecto
   m_end.SetDistance(80.0f);
 }
 
-bool CCameraMove::Update(float timeStep, CCameraControl& control) {
-  if (m_running == 0) return false;
-  m_elapsed += timeStep;
-  if (m_elapsed > m_duration) {
-    m_running = 0;
-    return false;
-  }
-  // A flight of no duration ends at its first step.
-  m_progress = m_duration > 0.0f ? m_elapsed / m_duration : 1.0f;
-  m_timeFactor = CMatEaseCurve{4, 4.0f}.Evaluate(m_progress);
+void CCameraMove::Show(float progress, CCameraControl& control) const {
   CCamTarget working = m_start;
-  working.Lerp(m_end, FlightShare(m_progress));
-  control.BlendCurrentCamera(working, BlendWeight(m_progress));
-  return true;
+  working.Lerp(m_end, FlightShare(progress));
+  control.BlendCurrentCamera(working, BlendWeight(progress));
 }
 
 }  // namespace Game::KS

@@ -17,6 +17,7 @@
 #include "presentation/combat_effects.h"
 #include "presentation/combat_item.h"
 #include "presentation/dynamics.h"
+#include "presentation/hit_flight.h"
 #include "presentation/player.h"
 #include "presentation/player_display.h"
 #include "presentation/target_context.h"
@@ -54,11 +55,6 @@ constexpr float kDropToGround = 50.0f;
 constexpr float kMarkRange = 20.0f;
 constexpr int32_t kQuerySolid = 1;
 constexpr float kDoorOpacityLimit = 0.97f;
-// Camera flights at hits.
-constexpr int32_t kSideVeteranWatch = 2;
-constexpr int32_t kVeteranLevel = 5;
-constexpr float kFlightSeconds = 4.0f;
-constexpr float kFlightLead = 15.0f;
 
 CMatTransform At(const CMatVector3& position) {
   CMatTransform place = kMatIdentityTransform;
@@ -368,39 +364,8 @@ void CCombat::OnHit(Logic::KS::CPlayer* shooter, Logic::KS::CPlayer* hit, const 
   if (const CPlayer* victim = FindPlayer(person.GetId()))
     MarkGround(*victim, CCombatEffectsTable::kBloodPreDeath, kMarkRange, kMarkRange, false, 0.0f);
   if (shooter == nullptr || m_camera == nullptr) return;
-  // A veteran enemy's hit is always worth a look; a hard hit on one of the
-  // player's own only when the player wants those flights.
-  const bool veteran = person.GetSide() == kSideVeteranWatch && person.GetExperience().GetLevel() > kVeteranLevel;
-  const bool ownHit =
-      (m_camera->GetFlags() & CActionCamera::kFlightsAtOwnHits) != 0 && person.GetSide() == 0 && record.critical;
-  if (!veteran && !ownHit) return;
-  const CMatVector3 from = shooter->GetPosition();
-  const CMatVector3 to = hit->GetPosition();
-  if (HasFlightView(from, to)) m_camera->StartMove(kFlightSeconds, from, to);
-}
-
-bool CCombat::HasFlightView(const CMatVector3& from, const CMatVector3& to) const {
-  if (m_rays == nullptr) return true;
-  const CMatVector3 d = to - from;
-  const float length = d.Length();
-  const CMatVector3 u = length > kTiny ? d * (1.0f / length) : d;
-  const float s = std::fmin(length, kFlightLead);
-  const float reach = length - s + 1.0f;
-  const CMatVector3 side = u.CrossProduct3(CMatVector3(0.0f, 1.0f, 0.0f));
-  int32_t blocked = 0;
-  int32_t free = 0;
-  for (float offset = -3.0f; offset < 3.1f; offset += 3.0f) {
-    for (float height = 15.0f; height < 20.1f; height += 5.0f) {
-      Logic::KS::CCombatRayHit hit;
-      const CMatVector3 start = from + u * s + CMatVector3(0.0f, height, 0.0f) + side * offset;
-      if (m_rays->CastCombatRay(hit, kQuerySolid, -1, CCombatRayCaster::kNoExclusion, start, u, reach)) {
-        ++blocked;
-      } else {
-        ++free;
-      }
-    }
-  }
-  return free >= blocked;
+  if (CHitFlight::IsFlightHit(*shooter, *hit, record, m_camera->GetFlags(), m_rays))
+    m_camera->StartMove(CHitFlight::kSeconds, shooter->GetPosition(), hit->GetPosition());
 }
 
 void CCombat::OnPlayerDied(void* receiver, void* emitter, uint64_t createdInactive) {

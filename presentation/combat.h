@@ -117,9 +117,6 @@ class CCombat : public Logic::KS::CCombatListener {
   // The door's leaves (and its level decals) take the move from one state
   // to another, over the move's own time or at once.
   void MoveDoor(Logic::KS::CCombatItem& item, int32_t fromState, int32_t toState, bool atOnce);
-  // True when at least as many of the six rays beside the line of fire,
-  // well above it, run free as are blocked.
-  bool HasFlightView(const CMatVector3& from, const CMatVector3& to) const;
 
   Game::CLevel& m_level;
   const CCombatEffectsTable& m_effects;

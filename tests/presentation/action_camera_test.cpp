@@ -10,6 +10,7 @@
 
 #include "presentation/action_camera_move.h"
 #include "presentation/camera_control.h"
+#include "presentation/hit_flight.h"
 
 namespace action_camera_test {
 namespace {
@@ -18,6 +19,7 @@ using Game::KS::CActionCamera;
 using Game::KS::CCameraControl;
 using Game::KS::CCameraMove;
 using Game::KS::CGameEvent;
+using Game::KS::CHitFlight;
 
 TEST(ActionCameraMove, TheFlightAndTheBlendFollowTheirCurves) {
   const struct {
@@ -39,35 +41,41 @@ TEST(ActionCameraMove, TheFlightAndTheBlendFollowTheirCurves) {
 
 TEST(ActionCameraMove, AFlightBlendsThePlayersCameraAndSlowsTheGameUntilItEnds) {
   CCameraControl control(nullptr);
+  CHitFlight flight;
   CCameraMove move;
   const CMatVector3 from(0.0f, 0.0f, 0.0f), to(100.0f, 0.0f, 0.0f);
-  move.Start(1.0f, from, to);
+  ASSERT_TRUE(flight.Start(1.0f));
+  move.Start(from, to);
   // It starts 40 behind the shooter and 50 up, looking past it; it ends at
   // the shooter looking at the target from 80 away.
   EXPECT_NEAR(move.GetStartCamera().GetEye().x, -40.0f, 1e-3f);
   EXPECT_NEAR(move.GetStartCamera().GetEye().y, 50.0f, 1e-3f);
   EXPECT_NEAR(move.GetEndCamera().distance, 80.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(flight.GetTimeFactor(), 1.0f);
   std::vector<float> factors;
   int steps = 0;
-  while (move.Update(0.125f, control)) {
-    factors.push_back(move.GetTimeFactor());
+  while (flight.Update(0.125f)) {
+    move.Show(flight.GetProgress(), control);
+    factors.push_back(flight.GetTimeFactor());
     ++steps;
     if (steps == 4) {
       // Mid-flight the view is the flight's own camera.
       CCamTarget expected = move.GetStartCamera();
-      expected.Lerp(move.GetEndCamera(), CCameraMove::FlightShare(move.GetProgress()));
+      expected.Lerp(move.GetEndCamera(), CCameraMove::FlightShare(flight.GetProgress()));
       EXPECT_NEAR(control.GetCurrentCamera().GetEye().x, expected.GetEye().x, 1e-3f);
       EXPECT_NEAR(control.GetCurrentCamera().GetEye().y, expected.GetEye().y, 1e-3f);
     }
   }
-  EXPECT_FALSE(move.IsRunning());
+  EXPECT_FALSE(flight.IsRunning());
+  EXPECT_FLOAT_EQ(flight.GetTimeFactor(), 1.0f);
   EXPECT_EQ(steps, 8);
   ASSERT_EQ(factors.size(), 8u);
   EXPECT_NEAR(factors[3], (CMatEaseCurve{4, 4.0f}.Evaluate(0.5f)), 1e-5f);
   // A flight of no length ends at its first step.
-  move.Start(0.0f, from, to);
-  EXPECT_FALSE(move.Update(0.1f, control));
-  EXPECT_FALSE(move.IsRunning());
+  flight.Reset();
+  ASSERT_TRUE(flight.Start(0.0f));
+  EXPECT_FALSE(flight.Update(0.1f));
+  EXPECT_FALSE(flight.IsRunning());
 }
 
 TEST(ActionCamera, AFlightLocksOutTheNextForSixSecondsAfterItEnds) {

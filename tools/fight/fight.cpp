@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -41,6 +42,7 @@
 #include "rules/tactical/player_listener.h"
 #include "rules/tactical/tactical_character.h"
 #include "presentation/equipment_table.h"
+#include "presentation/hit_flight.h"
 #include "rules/ai/ai_army.h"
 #include "rules/ai/ai_knowledge_view.h"
 #include "rules/ai/player_control_ai.h"
@@ -221,6 +223,7 @@ class CFightLog : public CCombatListener {
     const int32_t on = hit != nullptr ? hit->GetWorldCharacter().GetId() : -1;
     Add("%d brought down by %d%s", on, by, record.critical ? " (critical)" : "");
     ++downedHits;
+    if (shooter != nullptr && hit != nullptr && onHit) onHit(*shooter, *hit, record);
     if (shooter != nullptr && hit != nullptr && shooter != hit) {
       const int32_t side = shooter->GetWorldCharacter().GetSide();
       if (GetSideRelation(side, hit->GetWorldCharacter().GetSide()) == 0) ++stats.teamDowned[side == 0 ? 0 : 1];
@@ -244,6 +247,8 @@ class CFightLog : public CCombatListener {
   CFightStats stats;
   // The running level's combat, whose characters throw.
   const CCombat* combat = nullptr;
+  // Told of each hit with a shooter, after its line.
+  std::function<void(CPlayer& shooter, CPlayer& hit, const CCombatHitRecord& record)> onHit;
 
  private:
   const int32_t& m_tick;
@@ -300,6 +305,11 @@ class CFightState final : public Game::CLevelFrame {
   bool Check(std::string& error);
   // One frame of the level: RunLevelFrame over the parts below.
   void StepFrame();
+  // The slow motion of a hit's camera flight, as the game's camera puts it
+  // on the logic: the factor of the frame is the flight's before it
+  // advances by the frame's real time.
+  void FrameCamera(float timeStep, int32_t frame) override;
+  float FrameStep(float timeStep) const override { return timeStep * timeScale; }
   void FrameLogic(float scaledStep, int32_t frame) override;
   void FramePhysics(float scaledStep) override;
   void FrameWorld(float scaledStep, float timeStep, int32_t frame) override;
@@ -318,6 +328,12 @@ class CFightState final : public Game::CLevelFrame {
 
   CFightOptions options;
   int32_t tick = 0;
+  // A hit's camera flight, which the game shows, and the factor it puts on
+  // this frame's step. It lives through a save and load, as the game's
+  // camera does.
+  Game::KS::CHitFlight flight;
+  float timeScale = 1.0f;
+  float fightTime = 0.0f;
   // The logic's one generator, as the game's logic system keeps it: the
   // level's combat draws from it and the world's characters roll on it.
   CBaseRandom random;
@@ -414,6 +430,15 @@ bool CFightState::OpenLevel(std::string& error) {
   if (!instance) return false;
   Combat().AddListener(&log);
   log.combat = &Combat();
+  log.onHit = [this](CPlayer& shooter, CPlayer& hit, const CCombatHitRecord& record) {
+    const CCombatServices* services = GetCombatServices(&Combat());
+    if (Game::KS::CHitFlight::IsFlightHit(shooter, hit, record, options.flightFlags,
+                                          services != nullptr ? services->rays : nullptr) &&
+        flight.Start(Game::KS::CHitFlight::kSeconds)) {
+      log.Add("camera flight at the hit on %d: the fight slows for %.0f s", hit.GetWorldCharacter().GetId(),
+              Game::KS::CHitFlight::kSeconds);
+    }
+  };
   teamHits.SetCombat(&Combat());
   return true;
 }
@@ -421,6 +446,7 @@ bool CFightState::OpenLevel(std::string& error) {
 void CFightState::CloseLevel() {
   script.ForgetBuilding();
   log.combat = nullptr;
+  log.onHit = nullptr;
   teamHits.SetCombat(nullptr);
   instance.reset();
   ground.Close();
@@ -550,11 +576,17 @@ void CFightState::WatchCharacters() {
 
 void CFightState::StepFrame() { Game::RunLevelFrame(*this, CFight::kStep, tick); }
 
+void CFightState::FrameCamera(float timeStep, int32_t /*frame*/) {
+  timeScale = flight.GetTimeFactor();
+  flight.Update(timeStep);
+}
+
 void CFightState::FrameLogic(float scaledStep, int32_t /*frame*/) {
   for (auto& [id, watch] : watches) watch->NewFrame();
   teamHits.NewFrame();
   script.Run(*instance, tick, [this](const std::string& line) { log.Add("%s", line.c_str()); });
   instance->Update(scaledStep);
+  fightTime += scaledStep;
 }
 
 void CFightState::FramePhysics(float scaledStep) { ground.StepAfterLogic(Combat(), scaledStep); }
@@ -801,6 +833,8 @@ bool CFight::Step(std::string& error) {
 }
 
 int32_t CFight::GetTick() const { return m_state ? m_state->tick : 0; }
+
+float CFight::GetFightTime() const { return m_state ? m_state->fightTime : 0.0f; }
 
 int32_t CFight::GetWinner() const { return m_state ? WinningSide(m_state->Combat()) : kNoWinner; }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "presentation/hit_flight.h"
+
 namespace Kit::Fight {
 
 // The level's files as the kit writes them.
@@ -60,6 +62,10 @@ struct CFightOptions {
   // campaign gives them; the squad script plays the mercenaries. 0 for the
   // fight above.
   int32_t garrisonSquad = 0;
+  // The game's switches of the action camera's flights at hits, as a new
+  // game has them: a flight slows the game's logic while it runs, and so
+  // the fight's here.
+  uint32_t flightFlags = Game::KS::CHitFlight::kDefaultFlags;
 };
 
 // What a fight came to, counted as it ran. Sides: 0 the player's squad, 1
@@ -122,6 +128,9 @@ class CFight {
   // One side has nobody left standing, or the tick limit is reached.
   bool IsOver() const;
   int32_t GetTick() const;
+  // The seconds the logic has run: kStep a frame, less in the frames a
+  // hit's camera flight slows.
+  float GetFightTime() const;
   // 0 or 2 once the other side is down.
   int32_t GetWinner() const;
   int32_t GetCharacterCount() const;

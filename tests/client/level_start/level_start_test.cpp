@@ -73,11 +73,14 @@ struct COutcome {
   int32_t tick = 0;
   std::array<int32_t, 2> shots{};
   std::array<int32_t, 2> downed{};
+  // The seconds the logic ran, less than the ticks' while a hit's camera
+  // flight slowed it.
+  float seconds = 0.0f;
 };
 
 std::ostream& operator<<(std::ostream& out, const COutcome& o) {
   return out << "winner " << o.winner << " at tick " << o.tick << ", shots " << o.shots[0] << "/" << o.shots[1]
-             << ", down " << o.downed[0] << "/" << o.downed[1];
+             << ", down " << o.downed[0] << "/" << o.downed[1] << ", " << o.seconds << " s";
 }
 
 int32_t SideIndex(const Logic::KS::CWorldCharacter& character) { return character.GetSide() == 0 ? 0 : 1; }
@@ -104,6 +107,7 @@ COutcome RunKstFight(uint32_t seed) {
   COutcome outcome;
   outcome.winner = fight.GetWinner();
   outcome.tick = fight.GetTick();
+  outcome.seconds = fight.GetFightTime();
   const Kit::Fight::CFightStats& stats = fight.GetStats();
   for (int32_t side = 0; side < 2; ++side) {
     outcome.shots[side] = stats.shotsFired[side];
@@ -195,6 +199,7 @@ class GameLevelStart : public level_start_fixture::GameLevelStart {
       count();
     }
     outcome.winner = Kit::Fight::WinningSide(combat);
+    outcome.seconds = instance.GetElapsedTime();
     for (const auto& [id, player] : combat.GetPlayers()) {
       const Logic::KS::CWorldCharacterStatistics& statistics = player->GetWorldCharacter().GetStatistics();
       outcome.shots[SideIndex(player->GetWorldCharacter())] +=
@@ -205,12 +210,15 @@ class GameLevelStart : public level_start_fixture::GameLevelStart {
 };
 
 // The same winner, shots and characters down in every seed, and the same
-// last tick. Seeds 1 and 2 stay in step only while the game's scene makes
+// last tick and logic time: a hit's camera flight, which the game shows at
+// a hit on the Hill Veteran in seed 2, slows both alike, step by step.
+// Seeds 1 and 2 stay in step only while the game's scene makes
 // its hit zones and door leaves before the first frame, as kst-fight does
 // right after placing the characters: made after that frame, the bodies
 // come in another order, and a blast throws grenades lying close together
 // another way.
 TEST_F(GameLevelStart, the_game_fed_a_kst_fight_runs_seed_characters_and_orders_ends_its_fight_the_same) {
+  int32_t slowed = 0;
   for (const uint32_t seed : {5u, 3u, 4u, 6u, 1u, 2u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const COutcome headless = RunKstFight(seed);
@@ -227,8 +235,13 @@ TEST_F(GameLevelStart, the_game_fed_a_kst_fight_runs_seed_characters_and_orders_
     EXPECT_EQ(game.downed, headless.downed) << "kst-fight: " << headless << "; the game: " << game;
     EXPECT_EQ(game.shots, headless.shots) << "kst-fight: " << headless << "; the game: " << game;
     EXPECT_EQ(game.tick, headless.tick) << "kst-fight: " << headless << "; the game: " << game;
+    // Summed from the same steps in the same order: the same float.
+    EXPECT_EQ(game.seconds, headless.seconds) << "kst-fight: " << headless << "; the game: " << game;
+    // A flight takes its 4 seconds at less than full speed.
+    if (headless.seconds < static_cast<float>(headless.tick) * level_start_fixture::kFrame - 1.0f) ++slowed;
     Leave();
   }
+  EXPECT_GE(slowed, 1) << "no seed's fight had a camera flight";
 }
 
 // The Old Mine as the campaign enters it with two mercenaries: the world

@@ -13,7 +13,7 @@ set(pinned
   "102 side 0 wins at tick 4967 hash f926b1fc34bd42d9"
   "103 side 0 wins at tick 3444 hash dce10d744c7050bd"
   "104 side 2 wins at tick 3631 hash 732cfb3721c6b732"
-  "105 side 2 wins at tick 4124 hash c0c301f71f52ae0a")
+  "105 side 2 wins at tick 4026 hash ad44b6afe2b96d4c")
 
 file(REMOVE_RECURSE ${OUT})
 if(NOT EXISTS ${BIN}/demo-fight/fight.lvl)

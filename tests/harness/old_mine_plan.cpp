@@ -154,6 +154,7 @@ bool IsGuarding(const StateReport& state) {
 
 // `stance <character> <stance>`: the stance button lit for the selected
 // member.
+constexpr int32_t kProne = 0;
 constexpr int32_t kDucked = 1;
 constexpr int32_t kStanding = 2;
 
@@ -496,30 +497,28 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
       return found != fighters.end() && found->second.standing;
     });
   };
-  // A raider hit may take cover where the doorway does not show it: the two
-  // look in again at where it stands now, from inside the room once no
-  // other raider stands there.
+  // Prone from here on: the raiders inside see the lit yard from their dark
+  // room, and the two crawl up to the doorway low enough to fire first. A
+  // raider hit may take cover where the doorway does not show it: the two
+  // look in again at where it stands now, or wait before the doorway for
+  // one that stands beside it behind the wall.
+  if (auto r = TakeStance(game, "CMD_StanceProne", kProne); !r) return r;
   for (int32_t look = 0; look < points::kLooksInside && standing(game.State()) > 0; ++look) {
     for (int32_t target : inside) {
       const std::map<int32_t, FighterState> fighters = FightersOf(game.State());
       const auto found = fighters.find(target);
       if (found == fighters.end() || !found->second.standing) continue;
       const points::Ground raider = GroundOf(found->second.at);
-      const bool in = look > 0 && standing(game.State()) == 1;
+      const bool beside = raider.z > points::kBesideTheDoorway;
       WorldPoint approach[2];
       WorldPoint view[2];
       for (size_t m = 0; m < 2; ++m) {
         approach[m] =
-            At(in ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kApproachBeyond));
-        view[m] = At(in ? points::InsideTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kViewBeyond));
+            At(beside ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kApproachBeyond));
+        view[m] = At(beside ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kViewBeyond));
       }
       if (auto r = SendPair(game, approach[0], approach[1]); !r) return r;
-      if (in) {
-        // Each turns to the raider where it stops: a right drag.
-        if (auto r = SendPair(game, view[0], view[1], &found->second.at); !r) return r;
-      } else if (auto r = SendPair(game, view[0], view[1]); !r) {
-        return r;
-      }
+      if (auto r = SendPair(game, view[0], view[1]); !r) return r;
       if (DoorState(game.State()) != kDoorOpen) {
         // The first standing opens the door and comes back, the other
         // guarding.

@@ -10,9 +10,10 @@
 // own while both are still at ease, and guards; it comes up north of the east
 // post's raider, which has moved to the building's east wall (or meets it
 // from the flank again when it has come round the front), fires on it and
-// guards; then
-// one opens the door and both look in through the doorway at each raider
-// inside in turn, fire on it as soon as they see it, and guard.
+// guards; then,
+// prone, one opens the door and both look in through the doorway at each
+// raider inside in turn, fire on it as soon as they see it, and guard, or
+// wait before the doorway for one that stands beside it inside.
 #include <gtest/gtest.h>
 
 #include <cstdint>

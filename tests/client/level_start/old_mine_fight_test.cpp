@@ -327,9 +327,21 @@ TEST_F(OldMinePlan, GuardsKeptThroughTheWalksWinTheMine) {
   for (const auto& [id, item] : m_combat->GetCombatItems())
     if (item->GetKind() == Logic::KS::CCombatItem::kKindDoor) door = id;
   ASSERT_NE(door, -1);
-  // Each raider in turn; one hit may take cover where the doorway does not
-  // show it, and the two look in again at where it stands now, from inside
-  // once no other raider stands in the room.
+  // Prone from here on, as the action bar's button lays them down: the
+  // raiders inside see the lit yard from their dark room, and the two crawl
+  // up to the doorway low enough to fire first. Each raider in turn; one hit
+  // may take cover where the doorway does not show it, and the two look in
+  // again at where it stands now, or wait before the doorway for one that
+  // stands beside it behind the wall.
+  for (Logic::KS::CPlayerControlQueue* member : m_squad)
+    member->QueueTakeStance(Logic::KS::CTacticalCharacter::kStanceProne);
+  RunUntil(
+      [&] {
+        return std::all_of(m_squad.begin(), m_squad.end(), [](const Logic::KS::CPlayerControlQueue* member) {
+          return member->GetPlayer().GetStance() == Logic::KS::CTacticalCharacter::kStanceProne;
+        });
+      },
+      120);
   const auto standing = [&] {
     return std::count_if(inside.begin(), inside.end(), [](const Logic::KS::CPlayer* raider) { return IsUp(*raider); });
   };
@@ -337,23 +349,15 @@ TEST_F(OldMinePlan, GuardsKeptThroughTheWalksWinTheMine) {
     for (Logic::KS::CPlayer* target : inside) {
       if (!IsUp(*target)) continue;
       const points::Ground raider = GroundOf(target->GetPosition());
-      const bool in = look > 0 && standing() == 1;
+      const bool beside = raider.z > points::kBesideTheDoorway;
       points::Ground approach[2];
       points::Ground view[2];
       for (size_t m = 0; m < 2; ++m) {
-        approach[m] = in ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kApproachBeyond);
-        view[m] = in ? points::InsideTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kViewBeyond);
+        approach[m] =
+            beside ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kApproachBeyond);
+        view[m] = beside ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kViewBeyond);
       }
       Send(approach[0], approach[1]);
-      if (in) {
-        // Each turns to the raider where it stops, as a right drag orders.
-        for (size_t m = 0; m < 2; ++m) {
-          m_squad[m]->QueueGoto(At(view[m]), 0, 1.5f);
-          m_squad[m]->SetAppendMode(true);
-          m_squad[m]->QueueRotateTo(At(raider), At(view[m]));
-          m_squad[m]->SetAppendMode(false);
-        }
-      }
       Send(view[0], view[1]);
       if (m_combat->GetCombatItems().at(door)->GetState() != 1) {
         Logic::KS::CPlayerControlQueue& opener = *m_squad[0];

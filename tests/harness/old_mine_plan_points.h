@@ -84,7 +84,7 @@ inline constexpr float kApproachBeyond = 50.0f;
 // room waits beside the doorway, the wall between it and the yard: the two
 // wait for it before the doorway, where it comes into their sight as it
 // steps into it.
-inline constexpr int kLooksInside = 3;
+inline constexpr int kLooksInside = 5;
 inline constexpr int kLookFrames = 600;
 inline constexpr float kBesideTheDoorway = 10.0f;
 // How long the members fire on the raiders an attack ordered them on before

@@ -259,6 +259,19 @@ class OldMinePlan : public OldMineFight {
     EXPECT_TRUE(Near(m_squad[0]->GetPlayer(), first) && Near(m_squad[1]->GetPlayer(), second));
   }
 
+  // Both take a stance, as the action bar's buttons order it.
+  void TakeStance(int32_t stance) {
+    for (Logic::KS::CPlayerControlQueue* member : m_squad) member->QueueTakeStance(stance);
+    RunUntil(
+        [&] {
+          return std::all_of(m_squad.begin(), m_squad.end(), [stance](const Logic::KS::CPlayerControlQueue* member) {
+            return member->GetPlayer().GetStance() == stance;
+          });
+        },
+        120);
+    for (Logic::KS::CPlayerControlQueue* member : m_squad) EXPECT_EQ(member->GetPlayer().GetStance(), stance);
+  }
+
   void Guard(Logic::KS::CPlayerControlQueue& member) {
     if (!member.GetPlayer().IsScopeOn()) member.ToggleAiming();
   }
@@ -333,15 +346,7 @@ TEST_F(OldMinePlan, GuardsKeptThroughTheWalksWinTheMine) {
   // may take cover where the doorway does not show it, and the two look in
   // again at where it stands now, or wait before the doorway for one that
   // stands beside it behind the wall.
-  for (Logic::KS::CPlayerControlQueue* member : m_squad)
-    member->QueueTakeStance(Logic::KS::CTacticalCharacter::kStanceProne);
-  RunUntil(
-      [&] {
-        return std::all_of(m_squad.begin(), m_squad.end(), [](const Logic::KS::CPlayerControlQueue* member) {
-          return member->GetPlayer().GetStance() == Logic::KS::CTacticalCharacter::kStanceProne;
-        });
-      },
-      120);
+  TakeStance(Logic::KS::CTacticalCharacter::kStanceProne);
   const auto standing = [&] {
     return std::count_if(inside.begin(), inside.end(), [](const Logic::KS::CPlayer* raider) { return IsUp(*raider); });
   };
@@ -451,22 +456,11 @@ TEST_P(OldMineMarch, TheWalkRoundTheWestSideDuckedReachesTheStartUnnoticed) {
     EXPECT_LT(from[m].x, -100.0f) << "west of the door posts";
   }
 
-  const auto takeStance = [&](int32_t stance) {
-    for (Logic::KS::CPlayerControlQueue* member : m_squad) member->QueueTakeStance(stance);
-    RunUntil(
-        [&] {
-          return std::all_of(m_squad.begin(), m_squad.end(), [stance](const Logic::KS::CPlayerControlQueue* member) {
-            return member->GetPlayer().GetStance() == stance;
-          });
-        },
-        120);
-    for (Logic::KS::CPlayerControlQueue* member : m_squad) EXPECT_EQ(member->GetPlayer().GetStance(), stance);
-  };
-  takeStance(Logic::KS::CTacticalCharacter::kStanceDucked);
+  TakeStance(Logic::KS::CTacticalCharacter::kStanceDucked);
   Send({points::kWestEdge, from[0].z}, {points::kWestEdge, from[1].z});
   Send({points::kWestEdge, points::kStart[0].z}, {points::kWestEdge, points::kStart[1].z});
   Send(points::kStart[0], points::kStart[1]);
-  takeStance(Logic::KS::CTacticalCharacter::kStanceStanding);
+  TakeStance(Logic::KS::CTacticalCharacter::kStanceStanding);
   for (const auto& [id, player] : m_combat->GetPlayers()) {
     if (player->GetWorldCharacter().GetSide() == 0) continue;
     SCOPED_TRACE(id);

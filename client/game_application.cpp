@@ -488,8 +488,8 @@ void CGameApplication::SetStopAfterEachFrame(bool stop) {
   }
 }
 
-void CGameApplication::EndOfFrame() {
-  CBaseStateReport::Instance().OnFrameEnd();
+void CGameApplication::EndOfFrame(const void* screen) {
+  CBaseStateReport::Instance().OnFrameEnd(screen);
   if (!m_stopAfterEachFrame) return;
   raise(SIGSTOP);
   // The signals of a test's request arrive as the process goes on.

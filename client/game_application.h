@@ -131,8 +131,10 @@ class CGameApplication : public CCntrlSystemCursor {
   // undrawn, and the process stops once more either way.
   void SetStopAfterEachFrame(bool stop);
   // A frame has been shown: the state report is written and, when asked,
-  // the program stops until a test lets it go on.
-  void EndOfFrame();
+  // the program stops until a test lets it go on. The loading screens end
+  // the frames they draw in the middle of a load here too, naming
+  // themselves as `screen` (the report then holds only their lines).
+  void EndOfFrame(const void* screen = nullptr);
   void SetNoSound(bool noSound) { m_noSound = noSound; }
   void RequestQuit() { m_quitRequested = true; }
 

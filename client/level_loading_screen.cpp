@@ -4,7 +4,6 @@
 #include "client/interface/desktop.h"
 #include "client/loading_screen.h"
 #include "client/screen_fader.h"
-#include "client/test_switches/test_switches.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/base/timer.h"
 #include "code_shared/ui/display.h"
@@ -76,12 +75,10 @@ void CLevelLoadingScreen::Redraw() {
   DrawAll(display, 0);
   if (m_fader != nullptr) m_fader->Update(step);
   PresentScreenFrame(m_view, this);
-  // KST_TEST_LOADING_FRAMES: each redraw ends a frame as the run loop's do
-  // (state report, stop between frames), so that a test sees the screen
-  // while the level loads.
-  if (TestSwitches().loadingFrames) {
-    if (CGameApplication* application = CGameApplication::Instance()) application->EndOfFrame();
-  }
+  // A redraw ends a frame as the run loop's frames do (the state report, a
+  // test's stop between frames), so that a test sees the screen while the
+  // level loads.
+  if (CGameApplication* application = CGameApplication::Instance()) application->EndOfFrame(this);
 }
 
 void CLevelLoadingScreen::Render(float width, float height) {

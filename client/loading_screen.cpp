@@ -4,6 +4,7 @@
 #include "client/interface/desktop.h"
 #include "client/screen_fader.h"
 #include "client/statistics_adaptor.h"
+#include "code_shared/base/state_report.h"
 #include "code_shared/base/timer.h"
 #include "code_shared/display/main.h"
 #include "code_shared/display/texture.h"
@@ -42,9 +43,13 @@ CLoadingScreen::CLoadingScreen(CDspView* view, CScreenFader* fader, Interface::C
                                             loading_screen::kFallback);
   m_dots = std::make_unique<CUIFontOutput>(&desktop->GetDisplay(), font, loading_screen::kDotSize,
                                            loading_screen::kFallback);
+  CBaseStateReport::Instance().Register(this, "loading", [this](CBaseStateReport::CLines& lines) {
+    // Only the frames the screen draws itself: it stays for the whole run.
+    if (m_endingFrame) lines.Add("loading", m_redraws, static_cast<int32_t>(GetTotal() * 100.0f));
+  });
 }
 
-CLoadingScreen::~CLoadingScreen() = default;
+CLoadingScreen::~CLoadingScreen() { CBaseStateReport::Instance().Unregister(this); }
 
 void CLoadingScreen::SetBackground(const std::string& name) {
   if (name == m_backgroundName) return;
@@ -81,6 +86,12 @@ void CLoadingScreen::Redraw() {
                         CUIRect(80, height - 66, 280, height - 36), 0, 1);
   if (m_fader != nullptr) m_fader->Update(step);
   PresentScreenFrame(m_view, this);
+  // A redraw ends a frame as the run loop's frames do.
+  if (CGameApplication* application = CGameApplication::Instance()) {
+    m_endingFrame = true;
+    application->EndOfFrame(this);
+    m_endingFrame = false;
+  }
 }
 
 void CLoadingScreen::Render(float width, float height) {

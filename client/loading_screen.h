@@ -49,7 +49,8 @@ class CLoadingScreen final : public CBaseProgress, public CDspPostRender {
 
   // The picture "loading_<name>"; the same name again loads nothing.
   void SetBackground(const std::string& name);
-  // One frame: queued on the desktop's display and presented.
+  // One frame: queued on the desktop's display, presented, and ended as
+  // the program's frames end (a test sees it in the state report).
   void Redraw();
   void Render(float width, float height) override;
 
@@ -72,6 +73,7 @@ class CLoadingScreen final : public CBaseProgress, public CDspPostRender {
   std::string m_backgroundName;
   std::unique_ptr<CDspStdTexture> m_background;
   uint32_t m_redraws = 0;
+  bool m_endingFrame = false;
 };
 
 }  // namespace Client

@@ -125,7 +125,6 @@ CTestSwitches CTestSwitches::Read(const Lookup& lookup, std::vector<std::string>
   switches.exitAfterFrames =
       static_cast<uint64_t>(read.Whole(kExitAfterFrames, 0, std::numeric_limits<int64_t>::max()).value_or(0));
   switches.stateFile = std::string(read.Text(kStateFile).value_or(""));
-  switches.loadingFrames = read.Flag(kLoadingFrames);
   switches.tutorialStep = int32(read.Whole(kTutorialStep, 0, ts::kLargestInt32));
 
   switches.mercenaries = std::string(read.Text(kMercenaries).value_or(""));

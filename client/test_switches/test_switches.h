@@ -46,10 +46,6 @@ struct CTestSwitches {
   static constexpr const char* kStateFile = "KST_STATE_FILE";
 
   // What a test changes in the game, mostly stand-ins for play.
-  // "1": every redraw of a level load ends a frame as the run loop's do
-  // (state report, stop between frames), so that a test sees the screen
-  // while the level loads.
-  static constexpr const char* kLoadingFrames = "KST_TEST_LOADING_FRAMES";
   // A step: the tutorial begins there, without the opening speech.
   static constexpr const char* kTutorialStep = "KST_TEST_TUTORIAL_STEP";
   // More character definitions, in the format of the campaign's characters
@@ -98,10 +94,10 @@ struct CTestSwitches {
   // the player's side, lost.
   static constexpr const char* kDefeatSide = "KST_TEST_DEFEAT_SIDE";
 
-  static constexpr const char* kNames[] = {
-      kFixedStep, kStopEachFrame, kExitAfterFrames, kStateFile,   kLoadingFrames, kTutorialStep, kMercenaries,
-      kHire,      kGiveItem,      kExperience,      kMail,        kShopItem,      kHoldClock,    kEnterLocation,
-      kLoyalty,   kRecruit,       kTakeQuest,       kItemScreens, kDefeatSide};
+  static constexpr const char* kNames[] = {kFixedStep,   kStopEachFrame, kExitAfterFrames, kStateFile,  kTutorialStep,
+                                           kMercenaries, kHire,          kGiveItem,        kExperience, kMail,
+                                           kShopItem,    kHoldClock,     kEnterLocation,   kLoyalty,    kRecruit,
+                                           kTakeQuest,   kItemScreens,   kDefeatSide};
   static constexpr const char* kItemScreenKinds[] = {"trade", "loot", "militia"};
 
   // Where a value of the environment comes from: null when it is not set.
@@ -122,7 +118,6 @@ struct CTestSwitches {
   // 0: no limit.
   uint64_t exitAfterFrames = 0;
   std::string stateFile;
-  bool loadingFrames = false;
   std::optional<int32_t> tutorialStep;
   std::string mercenaries;
   std::vector<std::string> hire;

@@ -46,20 +46,21 @@ void CBaseStateReport::Unregister(const void* owner, std::string_view name) {
                 [owner, name](const Entry& entry) { return entry.m_owner == owner && entry.m_name == name; });
 }
 
-std::string CBaseStateReport::Compose(uint64_t frame) const {
+std::string CBaseStateReport::Compose(uint64_t frame, const void* screen) const {
   CLines lines;
   lines.Add("frame", frame);
+  if (screen != nullptr) lines.Add("loading_frame");
   for (const Entry& entry : m_entries) {
-    if (entry.m_provider) entry.m_provider(lines);
+    if (entry.m_provider && (screen == nullptr || entry.m_owner == screen)) entry.m_provider(lines);
   }
   return lines.Text();
 }
 
-void CBaseStateReport::OnFrameEnd() {
+void CBaseStateReport::OnFrameEnd(const void* screen) {
   ++m_frame;
   if (!IsEnabled()) return;
   std::string error;
-  if (Write(Compose(m_frame), error) || m_failureSaid) return;
+  if (Write(Compose(m_frame, screen), error) || m_failureSaid) return;
   m_failureSaid = true;
   std::fprintf(stderr, "state report: %s cannot be written: %s\n", m_path.c_str(), error.c_str());
   std::fflush(stderr);

@@ -72,12 +72,16 @@ class CBaseStateReport {
   // Only the provider of that owner and name.
   void Unregister(const void* owner, std::string_view name);
 
-  // The whole report for that frame.
-  std::string Compose(uint64_t frame) const;
+  // The whole report for that frame; of one loading screen's frame with
+  // `screen`.
+  std::string Compose(uint64_t frame, const void* screen = nullptr) const;
 
   // Once after every frame: counts it and, when enabled, writes the report.
   // A failed write is said once on standard error and the run goes on.
-  void OnFrameEnd();
+  // A frame a loading screen drew in the middle of a load (`screen` its
+  // owner) reports a "loading_frame" line and that screen's lines only: the
+  // rest of the program is being built or torn down meanwhile.
+  void OnFrameEnd(const void* screen = nullptr);
   uint64_t GetFrame() const { return m_frame; }
 
  private:

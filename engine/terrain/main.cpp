@@ -23,7 +23,7 @@ CMain::CMain(CDspMeshGrids* meshGrids, const std::string& colourName, const std:
              const CCacheBudget& budget)
     : m_meshGrids(meshGrids), m_library(std::make_unique<CMaterialLibrary>()), m_cellSize(cellSize),
       m_heightRange(heightRange), m_colourName(colourName), m_normalName(normalName), m_maskName(maskName),
-      m_pagePool(std::make_unique<CCachePagePool>(budget.pageCount)), m_buffer(std::make_unique<CBuffer>(meshGrids)),
+      m_pagePool(std::make_unique<CCachePagePool>()), m_buffer(std::make_unique<CBuffer>(meshGrids)),
       m_bake(std::make_unique<CTextureBake>(m_pagePool.get(), meshGrids != nullptr ? m_buffer.get() : nullptr, cellSize,
                                             heightRange, static_cast<uint16_t>(budget.texelsPerCell))),
       m_render(std::make_unique<CRender>(m_pagePool.get(), m_buffer.get(), cellSize, heightRange)), m_budget(budget) {
@@ -53,7 +53,19 @@ bool CMain::LoadMaterials(CBaseStreamIn& stream, CBaseProgress* progress) {
   return m_library->Load(stream);
 }
 
+void CMain::MakePendingPages() {
+  if (!m_pagesPending) return;
+  m_pagesPending = false;
+  m_pagePool->Rebuild(m_budget.pageCount);
+}
+
+CCachePagePool& CMain::GetPagePool() {
+  MakePendingPages();
+  return *m_pagePool;
+}
+
 CWorld* CMain::CreateWorld() {
+  MakePendingPages();
   return new CWorld(m_cellSize, m_heightRange, m_groundMaterial, m_library.get(), m_pagePool.get());
 }
 
@@ -62,6 +74,7 @@ bool CMain::LoadTerrain(CBaseStreamIn& stream, CBaseProgress* progress, uint32_t
   m_baked.clear();
   m_render->ClearVisible();
   m_world.reset();
+  MakePendingPages();
   m_world.reset(CreateWorld());
   const bool loaded = m_world->Load(stream, m_colourName, m_normalName, m_maskName, progress, lightingVariant);
   m_pagePool->ResetAll();
@@ -80,6 +93,7 @@ bool CMain::SetCacheBudget(const CCacheBudget& budget) {
   CDspTextures* registry = CDspTextures::Instance;
   const bool quiet = registry != nullptr && registry->QuietMemory;
   if (registry != nullptr) registry->QuietMemory = true;
+  m_pagesPending = false;
   m_pagePool->Rebuild(budget.pageCount);
   bool result = m_pagePool->GetPageCount() == budget.pageCount;
   if (result) {

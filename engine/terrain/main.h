@@ -70,7 +70,7 @@ class CMain {
   // and eight more 1024 x 1024 targets fit; a caller that gets false may
   // ask again with less. Every visible patch is baked again.
   bool SetCacheBudget(const CCacheBudget& budget);
-  CCachePagePool& GetPagePool() { return *m_pagePool; }
+  CCachePagePool& GetPagePool();
 
   CMaterialLibrary& GetMaterialLibrary() { return *m_library; }
   CWorld* GetWorld() const { return m_world.get(); }
@@ -82,6 +82,9 @@ class CMain {
   float GetHeightRange() const { return m_heightRange; }
 
  private:
+  // Builds the constructor's pages unless a budget or a use came first.
+  void MakePendingPages();
+
   CDspMeshGrids* m_meshGrids;
   std::unique_ptr<CMaterialLibrary> m_library;
   float m_cellSize;
@@ -97,6 +100,10 @@ class CMain {
   std::vector<CPatchInstance*> m_visible;
   std::vector<CPatchInstance*> m_baked;
   CCacheBudget m_budget;
+  // The constructor's pages are made on first use: the options hand their
+  // own budget before a level loads, and pages made only to be replaced
+  // cost every start their largest clears (1024 x 1024 targets).
+  bool m_pagesPending = true;
   CPskMaterial* m_groundMaterial = nullptr;
   uint8_t m_layerMask = 255;
   uint32_t m_dropCountAtUpdate = 0;

@@ -36,7 +36,6 @@ const Case kCases[] = {
     {"KST_FIXED_STEP", "0", [](CTestSwitches&) {}, 0},
     {"KST_STOP_EACH_FRAME", "yes", [](CTestSwitches&) {}, 1},
     {"KST_TEST_HOLD_CLOCK", "1", [](CTestSwitches& s) { s.holdClock = true; }, 0},
-    {"KST_TEST_LOADING_FRAMES", "10", [](CTestSwitches&) {}, 1},
     {"KST_EXIT_AFTER_FRAMES", "25", [](CTestSwitches& s) { s.exitAfterFrames = 25; }, 0},
     {"KST_EXIT_AFTER_FRAMES", "-3", [](CTestSwitches&) {}, 1},
     {"KST_EXIT_AFTER_FRAMES", "12abc", [](CTestSwitches&) {}, 1},

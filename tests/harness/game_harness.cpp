@@ -264,7 +264,8 @@ Game::~Game() {
   if (!m_screen->FindWindowOf(m_process->Pid(), m_window, error) || !m_screen->Focus(m_window, error)) {
     return Failure(error);
   }
-  return ::testing::AssertionSuccess();
+  // The start's loading screen's frames count against the start's limit.
+  return PassLoadingFrames(::testing::AssertionSuccess(), m_options.startSeconds);
 }
 
 ::testing::AssertionResult Game::RequireRunning(const char* action) const {
@@ -282,21 +283,35 @@ Game::~Game() {
 }
 
 ::testing::AssertionResult Game::Step() {
+  return PassLoadingFrames(StepOnce(m_options.frameSeconds), m_options.frameSeconds);
+}
+
+::testing::AssertionResult Game::PassLoadingFrames(::testing::AssertionResult step, double seconds) {
+  while (step && !m_options.loadingFrames && m_state.Has("loading_frame")) {
+    ++m_loadingFramesPassed;
+    step = StepOnce(seconds);
+  }
+  return step;
+}
+
+::testing::AssertionResult Game::StepOnce(double seconds) {
   ::testing::AssertionResult running = RequireRunning("running a frame");
   if (!running) return running;
   const uint64_t before = Frame();
+  const uint64_t reported = m_state.Frame();
   m_process->Continue();
-  const ChildProcess::Wait wait = m_process->WaitForStopOrEnd(m_options.frameSeconds);
+  const ChildProcess::Wait wait = m_process->WaitForStopOrEnd(seconds);
   if (wait == ChildProcess::Wait::kTimedOut) {
     Kill();
-    return Failure("frame " + std::to_string(before + 1) + " did not finish within " +
-                   gh::Seconds(m_options.frameSeconds) + "; the game was killed");
+    return Failure("frame " + std::to_string(before + 1) + " did not finish within " + gh::Seconds(seconds) +
+                   "; the game was killed");
   }
   if (wait == ChildProcess::Wait::kEnded) return Failure("the game ended after frame " + std::to_string(before));
   ::testing::AssertionResult read = ReadState();
   if (!read) return read;
-  if (Frame() != before + 1) {
-    return Failure("the report says frame " + std::to_string(Frame()) + " after frame " + std::to_string(before));
+  if (m_state.Frame() != reported + 1) {
+    return Failure("the report says frame " + std::to_string(m_state.Frame()) + " after frame " +
+                   std::to_string(reported));
   }
   m_pictureStale = m_undrawn;
   return ::testing::AssertionSuccess();

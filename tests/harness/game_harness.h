@@ -124,6 +124,10 @@ struct GameOptions {
   // pixels. KST_HARNESS_DRAWN_WAITS=1 in the test's environment draws every
   // frame, to compare.
   bool undrawnWaits = true;
+  // The frames a loading screen draws in the middle of a load (their report
+  // holds only that screen's lines) are passed over unless the test looks
+  // at the loading screen itself: the frames a test counts are the game's.
+  bool loadingFrames = false;
   // Limits on the wall clock: start-up until the first frame, and each frame.
   double startSeconds = 180.0;
   double frameSeconds = 60.0;
@@ -160,7 +164,10 @@ class Game {
 
   // The report after the last frame run.
   const StateReport& State() const { return m_state; }
-  uint64_t Frame() const { return m_state.Frame(); }
+  // The game's frames so far, without the loading screens' frames passed
+  // over (GameOptions::loadingFrames), whose number depends on how long the
+  // loads take.
+  uint64_t Frame() const { return m_state.Frame() - m_loadingFramesPassed; }
 
   // Mouse input; positions in the game's screen pixels.
   ::testing::AssertionResult MoveMouse(int32_t x, int32_t y);
@@ -185,6 +192,9 @@ class Game {
   ::testing::AssertionResult TakePicture(Picture& picture);
   // Waits from now on undrawn or drawn (GameOptions::undrawnWaits).
   void SetUndrawnWaits(bool undrawn);
+  // The loading screens' frames from now on seen or passed over
+  // (GameOptions::loadingFrames).
+  void SetLoadingFrames(bool seen) { m_options.loadingFrames = seen; }
   bool UndrawnWaits() const { return m_options.undrawnWaits; }
   // Writes the picture to <run folder>/<name>.png.
   ::testing::AssertionResult SavePicture(const std::string& name);
@@ -216,7 +226,14 @@ class Game {
 
  private:
   ::testing::AssertionResult Failure(const std::string& what) const;
+  // One frame of the game's, with the loading screens' frames on the way
+  // (GameOptions::loadingFrames).
   ::testing::AssertionResult Step();
+  // One frame of any kind, within `seconds`.
+  ::testing::AssertionResult StepOnce(double seconds);
+  // After `step`, the loading screens' frames passed over, unless seen,
+  // each within `seconds`.
+  ::testing::AssertionResult PassLoadingFrames(::testing::AssertionResult step, double seconds);
   // kInputFrames frames; the game ending meanwhile is no failure.
   ::testing::AssertionResult RunInputFrames();
   // Around a wait's frames (GameOptions::undrawnWaits): the game asked to
@@ -237,6 +254,7 @@ class Game {
   unsigned long m_window = 0;
   StateReport m_state;
   bool m_killed = false;
+  uint64_t m_loadingFramesPassed = 0;
   bool m_undrawn = false;
   bool m_pictureStale = false;
 };

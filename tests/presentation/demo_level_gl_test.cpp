@@ -533,7 +533,7 @@ TEST_F(DemoLevelGl, OlderLevelFilesLoadAndEntitiesKeepToTheirTimeOfDay) {
   Kit::VisualLevel::Source visual;
   Kit::LevelStream::LogicPart logic;
   std::string error;
-  ASSERT_TRUE(demo_level::ReadSources(visual, logic, m_folder.Data(), error)) << error;
+  ASSERT_TRUE(demo_level::DemoSources(visual, logic, error)) << error;
   Kit::LevelFile::Built built = Kit::LevelFile::BuildLevel(visual, logic);
   for (Kit::LevelFile::EntityRecord& entity : built.level.entities) {
     if (entity.entityId == 12) entity.timeOfDay = 1;
@@ -571,7 +571,7 @@ TEST_F(DemoLevelGl, ALevelFileDamagedInAnyPartIsRefusedWithThatPartNamed) {
   Kit::VisualLevel::Source visual;
   Kit::LevelStream::LogicPart logic;
   std::string error;
-  ASSERT_TRUE(demo_level::ReadSources(visual, logic, m_folder.Data(), error)) << error;
+  ASSERT_TRUE(demo_level::DemoSources(visual, logic, error)) << error;
   const Kit::LevelFile::Built built = Kit::LevelFile::BuildLevel(visual, logic);
   const std::vector<uint8_t> whole = Kit::LevelFile::WriteLevel(built.level);
   const std::array<size_t, 5> at = Kit::LevelFile::PartOffsets(built.level);

@@ -211,7 +211,7 @@ class GameLevelStart : public level_start_fixture::GameLevelStart {
 
 // The same winner, shots and characters down in every seed, and the same
 // last tick and logic time: a hit's camera flight, which the game shows at
-// a hit on the Hill Veteran in seed 2, slows both alike, step by step.
+// a hit in seed 10, slows both alike, step by step.
 // Seeds 1 and 2 stay in step only while the game's scene makes
 // its hit zones and door leaves before the first frame, as kst-fight does
 // right after placing the characters: made after that frame, the bodies
@@ -219,7 +219,7 @@ class GameLevelStart : public level_start_fixture::GameLevelStart {
 // another way.
 TEST_F(GameLevelStart, the_game_fed_a_kst_fight_runs_seed_characters_and_orders_ends_its_fight_the_same) {
   int32_t slowed = 0;
-  for (const uint32_t seed : {5u, 3u, 4u, 6u, 1u, 2u}) {
+  for (const uint32_t seed : {5u, 3u, 4u, 6u, 1u, 2u, 10u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const COutcome headless = RunKstFight(seed);
     ASSERT_NE(headless.winner, -1) << headless;

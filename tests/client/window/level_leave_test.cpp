@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -37,8 +38,6 @@ harness::GameOptions Options() {
   harness::GameOptions options;
   options.settings.push_back({"gamesettings", "disable_intro", 1});
   options.environment.push_back({"KST_TEST_HIRE", "Brann Tolle,Ilse Varga"});
-  // Every redraw of a level load is a frame the test can look at.
-  options.environment.push_back({"KST_TEST_LOADING_FRAMES", "1"});
   return options;
 }
 
@@ -83,12 +82,29 @@ TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitIsUnavaila
   ASSERT_TRUE(harness::SendSquadToTheOldMine(game));
 
   // The level loading screen, as soon as the squad has arrived and the
-  // level's load begins.
+  // level's load begins: every redraw of the load is a frame the test sees
+  // (its report the screen's lines only). The load begins in the frame the
+  // squad arrives in: the map last showed it less than two frames' march
+  // from the mine.
+  game.SetLoadingFrames(true);
+  std::optional<harness::MapSquad> last;
+  double march = 0.0;
   ASSERT_TRUE(game.RunUntil(
-      "the level loading screen", [](const harness::StateReport& state) { return state.Has("level_loading"); }, 6000));
-  const std::optional<harness::MapSquad> arrived = game.State().FirstMapSquad();
-  ASSERT_TRUE(arrived.has_value());
-  EXPECT_TRUE(AtTheMine(*arrived)) << arrived->x << " " << arrived->y;
+      "the level loading screen",
+      [&last, &march](const harness::StateReport& state) {
+        if (std::optional<harness::MapSquad> squad = state.FirstMapSquad()) {
+          if (last) march = std::hypot(squad->x - last->x, squad->y - last->y);
+          last = squad;
+        }
+        return state.Has("level_loading");
+      },
+      6000));
+  ASSERT_TRUE(last.has_value());
+  EXPECT_GT(march, 0.0);
+  EXPECT_LE(std::hypot(std::max({kMineArea[0] - last->x, 0.0, last->x - kMineArea[2]}),
+                       std::max({kMineArea[1] - last->y, 0.0, last->y - kMineArea[3]})),
+            2.0 * march)
+      << last->x << " " << last->y << ", " << march << " a frame";
   const std::optional<harness::LevelLoading> first = game.State().Loading();
   ASSERT_TRUE(first.has_value());
   EXPECT_NE(std::find(std::begin(kPictures), std::end(kPictures), first->picture), std::end(kPictures));
@@ -109,6 +125,7 @@ TEST(LevelLeaveWindow, TheMinesLevelLoadsBehindItsLoadingScreenAndExitIsUnavaila
                !state.Has("level_loading");
       },
       3000));
+  game.SetLoadingFrames(false);
   EXPECT_TRUE(game.State().ShowsModule(harness::module::kCombat));
 
   // While the raiders hold the mine no squad may leave: the action bar's

@@ -57,7 +57,7 @@ TEST(BubbleWindow, ACampHandAnswersATalkOverHisHead) {
   // camp's first greeting.
   ASSERT_EQ(game.State().SpeechBubbles().size(), 1u) << game.State().Text();
   const harness::SpeechBubble first = *game.State().BubbleOver(patientId);
-  const uint64_t shownAt = game.State().Frame();
+  const uint64_t shownAt = game.Frame();
   const std::optional<harness::Pixel> middle = harness::ScreenPoint(game.State(), "character", patientId);
   ASSERT_TRUE(middle.has_value()) << game.State().Text();
   EXPECT_LE(std::abs(first.x - middle->x), 3);
@@ -72,7 +72,7 @@ TEST(BubbleWindow, ACampHandAnswersATalkOverHisHead) {
       "the answer's time over",
       [&](const harness::StateReport& state) { return !state.BubbleOver(patientId).has_value(); }, 330))
       << game.State().Text();
-  EXPECT_GE(game.State().Frame() - shownAt, 295u) << "the answer went before its five seconds";
+  EXPECT_GE(game.Frame() - shownAt, 295u) << "the answer went before its five seconds";
 
   ASSERT_TRUE(harness::TalkTo(game, patientId));
   ASSERT_TRUE(game.RunUntil(

@@ -7,7 +7,8 @@
 // rests on the raider and the target panel beside it gives her chances; the
 // quick bar's slots choose what the next click does, the action bar's burst
 // button her fire mode, and its halt button stops a walk and empties the
-// queue.
+// queue. While plan mode lasts, the level behind the interface glows in
+// warmer colours; once the fight runs on, it looks as before.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -88,6 +89,38 @@ bool Near(const harness::StateReport& state, int32_t id, const harness::WorldPoi
   return found != members.end() && harness::GroundDistance(found->second, point) <= kArrived;
 }
 
+// The level's part of the screen between the HUD's panels, above where plan
+// mode's command lines open.
+constexpr int32_t kLevelLeft = 280, kLevelTop = 40, kLevelWidth = 680, kLevelHeight = 460;
+
+// A picture's mean brightness (red + green + blue, 0 to 765) and mean
+// warmth (red less blue, -255 to 255).
+struct Tone {
+  double brightness = 0.0;
+  double warmth = 0.0;
+};
+
+Tone ToneOf(const harness::Picture& picture) {
+  Tone tone;
+  for (uint32_t pixel : picture.pixels) {
+    const int32_t red = pixel >> 16 & 0xFF, green = pixel >> 8 & 0xFF, blue = pixel & 0xFF;
+    tone.brightness += red + green + blue;
+    tone.warmth += red - blue;
+  }
+  const auto count = static_cast<double>(std::max<size_t>(picture.pixels.size(), 1));
+  tone.brightness /= count;
+  tone.warmth /= count;
+  return tone;
+}
+
+// The level's part of the screen as the game draws it now.
+::testing::AssertionResult LevelPicture(harness::Game& game, harness::Picture& level) {
+  harness::Picture screen;
+  if (auto taken = game.TakePicture(screen); !taken) return taken;
+  level = screen.Crop(kLevelLeft, kLevelTop, kLevelWidth, kLevelHeight);
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace hud_plan_window_test
 
 namespace hpw = hud_plan_window_test;
@@ -101,7 +134,31 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   const int32_t firstRow = hpw::RowOf(game.State(), first);
   ASSERT_GE(firstRow, 0);
 
-  // The plan mode on: three walks planned for the first mercenary.
+  // Plan mode lets the lit parts of the level behind the interface glow and
+  // warms its colours, from its first frame; once the fight runs on, the
+  // level looks as before. Pictures two frames after each switch, before
+  // the sight cones that plan mode brings have faded in.
+  harness::Picture running, planning, resumed;
+  ASSERT_TRUE(hpw::LevelPicture(game, running));
+  ASSERT_TRUE(game.PressKey(XK_space));
+  ASSERT_TRUE(game.State().Has("plan_mode", {"1"}));
+  ASSERT_TRUE(game.RunFrames(2));
+  ASSERT_TRUE(hpw::LevelPicture(game, planning));
+  ASSERT_TRUE(game.PressKey(XK_space));
+  ASSERT_TRUE(game.State().Has("plan_mode", {"0"}));
+  ASSERT_TRUE(game.RunFrames(2));
+  ASSERT_TRUE(hpw::LevelPicture(game, resumed));
+  const hpw::Tone before = hpw::ToneOf(running), during = hpw::ToneOf(planning), again = hpw::ToneOf(resumed);
+  // In the Old Mine's night the red lift of the warmer colours gives most
+  // of the brightness; what lies above the glow's threshold here is little.
+  EXPECT_GT(during.brightness, before.brightness + 5.0) << before.brightness << " to " << during.brightness;
+  EXPECT_GT(during.warmth, before.warmth + 8.0) << before.warmth << " to " << during.warmth;
+  EXPECT_NEAR(again.brightness, before.brightness, 2.0) << "as before once the fight runs on";
+  EXPECT_NEAR(again.warmth, before.warmth, 1.0);
+  EXPECT_TRUE(harness::MatchesGolden(planning, harness::GoldenFolder() + "/hud_plan_mode_level.png", {12, 3000},
+                                     game.RunFolder()));
+
+  // The plan mode on again: three walks planned for the first mercenary.
   ASSERT_TRUE(game.PressKey(XK_space));
   ASSERT_TRUE(game.State().Has("plan_mode", {"1"}));
   for (const harness::WorldPoint& point : {hpw::kApproach, hpw::kFlank, hpw::kTakenBack})

@@ -174,7 +174,7 @@ struct FightStretch {
     return r;
   const auto until = [&game](uint64_t frame) {
     return game.RunUntil(
-        "frame " + std::to_string(frame), [frame](const harness::StateReport& state) { return state.Frame() >= frame; },
+        "frame " + std::to_string(frame), [&game, frame](const harness::StateReport&) { return game.Frame() >= frame; },
         static_cast<uint32_t>(frame - game.Frame()));
   };
   if (auto r = until(start); !r) return r;

@@ -157,9 +157,16 @@ class EventEar final : public tactical_test::CRecordingListener {
 
 class CombatHudTest : public ::testing::Test {
  protected:
+  // The fight's files, built once for every suite of the program: they come
+  // out the same each time, and building them (the navigation mesh and the
+  // AI's grid among them) was much of a short suite's time.
   static void SetUpTestSuite() {
-    std::string error;
-    ASSERT_TRUE(Kit::Fight::BuildFightFiles(KST_DEMO_SOURCE, s_files, error)) << error;
+    if (!s_filesBuilt) {
+      s_filesBuilt = true;
+      if (!Kit::Fight::BuildFightFiles(KST_DEMO_SOURCE, s_files, s_filesError) && s_filesError.empty())
+        s_filesError = "the fight's files were not built";
+    }
+    ASSERT_TRUE(s_filesError.empty()) << s_filesError;
   }
 
   void SetUp() override {
@@ -433,6 +440,8 @@ class CombatHudTest : public ::testing::Test {
   std::string UserFolder() const { return (m_folder / "user").string() + "/"; }
 
   static inline Kit::Fight::CFightFiles s_files;
+  static inline bool s_filesBuilt = false;
+  static inline std::string s_filesError;
   std::filesystem::path m_folder;
   std::filesystem::path m_previous;
   CDspView* m_view = nullptr;

@@ -42,6 +42,11 @@ points::Ground GroundOf(const WorldPoint& point) { return {point.x, point.z}; }
 // The middle of the door's leaf in the south wall.
 const WorldPoint kDoorway{0.0f, 12.0f, 29.0f};
 
+// How often the members standing are selected together, and the frames
+// between the attempts.
+constexpr int32_t kSelectAttempts = 3;
+constexpr uint32_t kFallFrames = 30;
+
 // The squad's two members' number keys.
 constexpr uint32_t kMemberKeys[2] = {XK_1, XK_2};
 
@@ -56,7 +61,8 @@ constexpr uint32_t kMemberKeys[2] = {XK_1, XK_2};
 bool IsUp(const StateReport& state, int32_t id) {
   const std::map<int32_t, FighterState> fighters = FightersOf(state);
   const auto found = fighters.find(id);
-  return found != fighters.end() && found->second.standing;
+  // One hit to the ground still stands a moment as it falls.
+  return found != fighters.end() && found->second.standing && found->second.health > 0.0;
 }
 
 // A member of the squad: its place in the plan (0 for key 1), its key and
@@ -71,11 +77,13 @@ struct Member {
 // and the plan goes on with the other. While the whole squad stands no key
 // is pressed to tell which member is which: the plan's input stays as it
 // is without anyone fallen.
-::testing::AssertionResult MembersUp(Game& game, std::vector<Member>& up) {
+// With `byKeys`, each member's key is pressed all the same: one that its
+// key no longer selects is not counted.
+::testing::AssertionResult MembersUp(Game& game, std::vector<Member>& up, bool byKeys = false) {
   up.clear();
   const std::map<int32_t, WorldPoint> squad = SquadMembers(game.State());
   const bool allUp =
-      squad.size() == std::size(kMemberKeys) &&
+      !byKeys && squad.size() == std::size(kMemberKeys) &&
       std::all_of(squad.begin(), squad.end(), [&game](const auto& member) { return IsUp(game.State(), member.first); });
   for (size_t m = 0; m < std::size(kMemberKeys); ++m) {
     if (allUp) {
@@ -96,8 +104,11 @@ struct Member {
 // others'. One that falls while they are selected is left out, and the rest
 // selected again.
 ::testing::AssertionResult SelectMembersUp(Game& game, std::vector<Member>& up) {
-  for (int32_t attempt = 0; attempt < 2; ++attempt) {
-    if (auto r = MembersUp(game, up); !r) return r;
+  for (int32_t attempt = 0; attempt < kSelectAttempts; ++attempt) {
+    // One falling while the keys went in is down by the next attempt.
+    if (attempt > 0)
+      if (auto r = game.RunFrames(kFallFrames); !r) return r;
+    if (auto r = MembersUp(game, up, attempt > 0); !r) return r;
     for (size_t i = 0; i < up.size(); ++i) {
       if (auto r = i == 0 ? game.PressKey(up[i].key) : PressWithShift(game, up[i].key); !r) return r;
     }
@@ -451,6 +462,18 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
   // building's front is met from the west flank again. There both fire on it
   // and guard. Each try goes by where it stands now; one that went into the
   // building is left to the building's stage.
+  // By night it sees the two from far off, long before they see it: roused,
+  // it would shoot them on their way. They wait on guard where the door
+  // posts fell, out of its sight, until it has settled at ease again.
+  if (auto r = GuardBoth(game); !r) return r;
+  static_cast<void>(game.RunUntil(
+      "the east post at ease",
+      [raider](const StateReport& state) {
+        const std::map<int32_t, FighterState> fighters = FightersOf(state);
+        const auto found = fighters.find(raider);
+        return found == fighters.end() || !found->second.standing || found->second.alert == kAtEase;
+      },
+      points::kSettleFrames));
   for (int32_t attempt = 0; attempt < points::kEastPostTries && IsUp(game.State(), raider); ++attempt) {
     const points::Ground at = GroundOf(FightersOf(game.State()).at(raider).at);
     if (at.x > points::kEastWall) {
@@ -517,8 +540,10 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
             At(beside ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kApproachBeyond));
         view[m] = At(beside ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kViewBeyond));
       }
-      if (auto r = SendPair(game, approach[0], approach[1]); !r) return r;
-      if (auto r = SendPair(game, view[0], view[1]); !r) return r;
+      // A member that stops on the way to fire on guard looks in from where
+      // it stands.
+      if (auto r = SendPair(game, approach[0], approach[1]); !r && game.HasEnded()) return r;
+      if (auto r = SendPair(game, view[0], view[1]); !r && game.HasEnded()) return r;
       if (DoorState(game.State()) != kDoorOpen) {
         // The first standing opens the door and comes back, the other
         // guarding.

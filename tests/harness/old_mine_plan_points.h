@@ -72,6 +72,10 @@ inline constexpr float kSouthWall = 30.0f;
 // far while the two came up behind it is sought again where it stands.
 inline constexpr int kEastPostTries = 3;
 inline constexpr float kMovedAway = 15.0f;
+// How long the two wait, out of its sight, for the roused east post's
+// raider to settle at ease before they go round to it: its alarm falls
+// back step by step, in 75 seconds at most once nothing rouses it again.
+inline constexpr int kSettleFrames = 6000;
 // Where the two stand to look in through the doorway at a raider inside:
 // on the lines from the raider through points of the doorway west and east
 // of its middle, so far beyond the door, reached along them.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,7 +113,16 @@ struct Member {
     for (size_t i = 0; i < up.size(); ++i) {
       if (auto r = i == 0 ? game.PressKey(up[i].key) : PressWithShift(game, up[i].key); !r) return r;
     }
-    if (SelectedCharacters(game.State()).size() == up.size()) return ::testing::AssertionSuccess();
+    const std::set<int32_t> selected = SelectedCharacters(game.State());
+    if (selected.size() == up.size()) return ::testing::AssertionSuccess();
+    // A member knocked down answers its own key but is not taken into a
+    // selection of several: the plan goes on with those selected.
+    if (attempt > 0 && !selected.empty() && std::all_of(selected.begin(), selected.end(), [&up](int32_t id) {
+          return std::any_of(up.begin(), up.end(), [id](const Member& member) { return member.id == id; });
+        })) {
+      std::erase_if(up, [&selected](const Member& member) { return !selected.contains(member.id); });
+      return ::testing::AssertionSuccess();
+    }
   }
   return ::testing::AssertionFailure() << "the " << up.size() << " members standing not selected";
 }

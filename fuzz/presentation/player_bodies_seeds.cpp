@@ -16,7 +16,7 @@ std::vector<std::vector<uint8_t>> KstFuzzSeeds() {
       "/* block\n comment */ Resource -2147483648 \"x.crf\"\nHead 2147483647f -1 \"c\" \"n\"\n"
       "Head -2147483648f 1 \"c\" \"n\" \"x\" \"\"\nResource 3\nTorso\n// end",
   };
-  std::ifstream demo(KST_DEMO_SOURCE "/packages/data/configs/playerbodies.txt", std::ios::binary);
+  std::ifstream demo(std::string(KST_DEMO_SOURCE) + "/packages/data/configs/playerbodies.txt", std::ios::binary);
   if (demo) texts.emplace_back(std::istreambuf_iterator<char>(demo), std::istreambuf_iterator<char>());
   std::vector<std::vector<uint8_t>> seeds;
   for (const std::string& text : texts) seeds.emplace_back(text.begin(), text.end());

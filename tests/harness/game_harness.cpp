@@ -140,7 +140,7 @@ std::vector<std::string> ProgramEnvironment(const std::string& display, const st
   // Under the leak checker, what the display's libraries keep is theirs.
   const char* leakOptions = std::getenv("LSAN_OPTIONS");
   const std::string leaks = std::string(leakOptions != nullptr ? leakOptions : "") +
-                            ":suppressions=" KST_HARNESS_LEAK_SUPPRESSIONS ":print_suppressions=0";
+                            ":suppressions=" + std::string(KST_HARNESS_LEAK_SUPPRESSIONS) + ":print_suppressions=0";
   SetVariable(environment, "LSAN_OPTIONS", leaks.c_str());
   return environment;
 }
@@ -299,6 +299,15 @@ Game::~Game() {
   if (!running) return running;
   const uint64_t before = Frame();
   const uint64_t reported = m_state.Frame();
+  // The frame drawn or not as asked: one signal at most waits with the
+  // stopped game, since the order in which two would arrive is not kept.
+  if (m_undrawnWanted != m_undrawn) {
+    if (!m_process->SignalMainThread(m_undrawnWanted ? SIGUSR1 : SIGUSR2)) {
+      return Failure(m_undrawnWanted ? "the game cannot be asked to leave its frames undrawn"
+                                     : "the game cannot be asked to draw its frames again");
+    }
+    m_undrawn = m_undrawnWanted;
+  }
   m_process->Continue();
   const ChildProcess::Wait wait = m_process->WaitForStopOrEnd(seconds);
   if (wait == ChildProcess::Wait::kTimedOut) {
@@ -322,26 +331,13 @@ void Game::SetUndrawnWaits(bool undrawn) {
   m_options.undrawnWaits = undrawn && !(drawn != nullptr && std::string(drawn) == "1");
 }
 
-::testing::AssertionResult Game::BeginUndrawnFrames() {
-  if (!m_options.undrawnWaits || m_undrawn) return ::testing::AssertionSuccess();
-  if (!m_process->SignalMainThread(SIGUSR1)) return Failure("the game cannot be asked to leave its frames undrawn");
-  m_undrawn = true;
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult Game::EndUndrawnFrames() {
-  if (!m_undrawn) return ::testing::AssertionSuccess();
-  m_undrawn = false;
-  // A game that has ended meanwhile has nothing to draw; the wait says why.
-  // The signal waits with the stopped game for its next frame.
-  if (m_process->HasEnded()) return ::testing::AssertionSuccess();
-  if (!m_process->SignalMainThread(SIGUSR2)) return Failure("the game cannot be asked to draw its frames again");
-  return ::testing::AssertionSuccess();
-}
+void Game::DrawNextFrame(bool drawn) { m_undrawnWanted = !drawn && m_options.undrawnWaits; }
 
 ::testing::AssertionResult Game::DrawStalePicture() {
   if (!m_pictureStale || m_process->HasEnded()) return ::testing::AssertionSuccess();
   m_pictureStale = false;
+  // The request also draws the frames after it.
+  m_undrawn = false;
   if (!m_process->SignalMainThread(SIGRTMIN) || !m_process->Continue()) {
     return Failure("the game cannot be asked to draw the present state");
   }
@@ -358,15 +354,18 @@ void Game::SetUndrawnWaits(bool undrawn) {
 
 ::testing::AssertionResult Game::RunFrames(uint32_t count) {
   // All but the last frame leave the window undrawn.
-  ::testing::AssertionResult result = count > 1 ? BeginUndrawnFrames() : ::testing::AssertionSuccess();
-  for (uint32_t i = 0; result && i + 1 < count; ++i) result = Step();
-  ::testing::AssertionResult drawn = EndUndrawnFrames();
-  if (result && drawn && count > 0) result = Step();
-  return !result ? result : drawn;
+  ::testing::AssertionResult result = ::testing::AssertionSuccess();
+  for (uint32_t i = 0; result && i < count; ++i) {
+    DrawNextFrame(i + 1 == count);
+    result = Step();
+  }
+  return result;
 }
 
 ::testing::AssertionResult Game::RunInputFrames() {
   for (uint32_t i = 0; i < kInputFrames && !m_process->HasEnded(); ++i) {
+    // Only the last shows what the input did.
+    DrawNextFrame(i + 1 == kInputFrames);
     ::testing::AssertionResult step = Step();
     // Input may end the game (Escape, a quit button): that is for the test
     // to check, with RunUntilExit and ExitStatus.
@@ -380,16 +379,12 @@ void Game::SetUndrawnWaits(bool undrawn) {
                                           uint32_t maxFrames) {
   const uint64_t first = Frame();
   for (uint32_t i = 0;; ++i) {
-    if (condition(m_state)) return EndUndrawnFrames();
+    if (condition(m_state)) return ::testing::AssertionSuccess();
     if (i == maxFrames) break;
-    ::testing::AssertionResult step = BeginUndrawnFrames();
-    if (step) step = Step();
-    if (!step) {
-      EndUndrawnFrames();
-      return step << "\nwhile waiting for " << what;
-    }
+    DrawNextFrame(false);
+    ::testing::AssertionResult step = Step();
+    if (!step) return step << "\nwhile waiting for " << what;
   }
-  EndUndrawnFrames();
   return Failure("no " + std::string(what) + " from frame " + std::to_string(first) + " in " +
                  std::to_string(maxFrames) + " frames; the last report:\n" + m_state.Text());
 }

@@ -113,7 +113,8 @@ struct GameOptions {
   // RunFrames and RunUntil leave the window's pixels of the frames they wait
   // through undrawn: the game steps and draws exactly as it would, only the
   // pixel work on the window (most of a frame's cost) is left out. RunFrames
-  // draws its last frame; after RunUntil the picture is drawn when a test
+  // draws its last frame, and the frames after an input event draw only their
+  // last one; after RunUntil the picture is drawn when a test
   // takes it: the present state drawn once more, the only extra step of the
   // drawing's own clocks, but without what the update queued for the window
   // (a clip playing behind a menu, the world's overlays), which the frame's
@@ -236,10 +237,11 @@ class Game {
   ::testing::AssertionResult PassLoadingFrames(::testing::AssertionResult step, double seconds);
   // kInputFrames frames; the game ending meanwhile is no failure.
   ::testing::AssertionResult RunInputFrames();
-  // Around a wait's frames (GameOptions::undrawnWaits): the game asked to
-  // leave the window's pixels out, then to draw them from the next frame on.
-  ::testing::AssertionResult BeginUndrawnFrames();
-  ::testing::AssertionResult EndUndrawnFrames();
+  // Whether the next frame draws the window's pixels: the last frame of
+  // RunFrames and of an input's frames do; a wait's frames and those before
+  // the last do not (GameOptions::undrawnWaits). The game is asked as the
+  // frame begins.
+  void DrawNextFrame(bool drawn);
   // The present state drawn, when the last frame left the window undrawn.
   ::testing::AssertionResult DrawStalePicture();
   ::testing::AssertionResult ReadState();
@@ -255,7 +257,9 @@ class Game {
   StateReport m_state;
   bool m_killed = false;
   uint64_t m_loadingFramesPassed = 0;
+  // What the game was last asked for, and what the next frame asks.
   bool m_undrawn = false;
+  bool m_undrawnWanted = false;
   bool m_pictureStale = false;
 };
 

@@ -31,7 +31,7 @@ struct Ground {
     std::filesystem::create_directories(folder);
     previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
-    std::ifstream in(KST_DEMO_DIR "/world/fight_visual.txt", std::ios::binary);
+    std::ifstream in(std::string(KST_DEMO_DIR) + "/world/fight_visual.txt", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     Kit::VisualLevel::Source source;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "code_shared/base/memory_stream_in.h"
@@ -20,7 +21,7 @@ namespace level_bench {
 
 const std::vector<uint8_t>& DemoVisualPart() {
   static const std::vector<uint8_t> bytes = [] {
-    std::ifstream in(KST_DEMO_DIR "/world/fight_visual.txt", std::ios::binary);
+    std::ifstream in(std::string(KST_DEMO_DIR) + "/world/fight_visual.txt", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     Kit::VisualLevel::Source source;

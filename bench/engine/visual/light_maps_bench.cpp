@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,7 +22,7 @@ namespace light_maps_bench {
 
 const std::vector<std::vector<uint8_t>>& DemoLightMapImages() {
   static const std::vector<std::vector<uint8_t>> images = [] {
-    std::ifstream in(KST_DEMO_DIR "/world/fight_visual.txt", std::ios::binary);
+    std::ifstream in(std::string(KST_DEMO_DIR) + "/world/fight_visual.txt", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     Kit::VisualLevel::Source source;

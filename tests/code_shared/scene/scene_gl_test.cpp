@@ -32,10 +32,7 @@ namespace scene_gl_test {
 constexpr uint32_t kWidth = 160;
 constexpr uint32_t kHeight = 120;
 
-std::string GoldenPath() {
-  std::string path = __FILE__;
-  return path.substr(0, path.find_last_of('/')) + "/golden/figure_and_crate.png";
-}
+std::string GoldenPath() { return std::string(KST_GOLDEN_DIR) + "/figure_and_crate.png"; }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

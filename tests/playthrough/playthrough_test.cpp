@@ -310,6 +310,20 @@ bool AtTheMine(const std::optional<harness::MapSquad>& squad) {
       600);
 }
 
+// The map's clock run at its fastest for this long, the squad at rest.
+constexpr int64_t kRestBeforeTheMarch = 9 * 3600;
+
+::testing::AssertionResult RestOnTheMap(harness::Game& game, int64_t seconds) {
+  const std::optional<int64_t> now = game.State().Number("map_time");
+  if (!now.has_value()) return ::testing::AssertionFailure() << "no map time:\n" << game.State().Text();
+  const int64_t until = *now + seconds;
+  for (const char* button : {"MAP_Speed24", "MAP_Faster", "MAP_Faster"})
+    if (auto r = game.ClickWindow(button); !r) return r;
+  return game.RunUntil(
+      "the squad rested",
+      [until](const harness::StateReport& state) { return state.Number("map_time").value_or(0) >= until; }, 6000);
+}
+
 }  // namespace playthrough_test
 
 using namespace playthrough_test;
@@ -370,6 +384,11 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   EXPECT_EQ(game.State().Number("mercenaries"), 2);
   EXPECT_EQ(game.State().Number("money"), hiredMoney);
   EXPECT_EQ(Mine(game.State()), std::make_pair(harness::kEnemySide, 5)) << "the raiders hold the mine";
+  // Sent at once, the squad would come to the mine in the night, where the
+  // raiders in their dark building see the yard lit and the squad does not
+  // see them: it rests where it landed until its march brings it there by
+  // day.
+  ASSERT_TRUE(RestOnTheMap(game, kRestBeforeTheMarch));
   ASSERT_TRUE(harness::SendSquadToTheOldMine(game));
   ASSERT_TRUE(harness::WaitForLevel(game, 3000));
 

@@ -21,6 +21,11 @@ namespace {
 constexpr int32_t kAtEase = 1;
 // Where a member counts as arrived.
 constexpr float kArrived = 4.0f;
+// A member that moves less than this in a frame, frame after frame for this
+// many frames, has stopped; how long the members may take to stop.
+constexpr float kStill = 0.02f;
+constexpr int32_t kStillFrames = 10;
+constexpr uint32_t kStillWait = 60;
 // A drag that turns a member ends this share of the way to the point faced.
 constexpr float kDragShare = 0.4f;
 // How near the point under the pointer must come to the one meant, and how
@@ -148,6 +153,28 @@ struct Member {
         });
       },
       static_cast<uint32_t>(points::WalkFrames(farthest)));
+}
+
+// Waits until the members have come to rest, at most a second. A walk
+// counts as done within kArrived of its point, where a member may still
+// crawl the last units: one that looks in through the doorway must stand on
+// its line, as the room's far side shows only along it.
+::testing::AssertionResult UntilStill(Game& game) {
+  std::map<int32_t, WorldPoint> last = SquadMembers(game.State());
+  int32_t still = 0;
+  return game.RunUntil(
+      "the members still",
+      [&last, &still](const StateReport& state) {
+        const std::map<int32_t, WorldPoint> now = SquadMembers(state);
+        const bool moved = std::any_of(now.begin(), now.end(), [&last](const auto& member) {
+          const auto before = last.find(member.first);
+          return before == last.end() || GroundDistance(before->second, member.second) > kStill;
+        });
+        last = now;
+        still = moved ? 0 : still + 1;
+        return still >= kStillFrames;
+      },
+      kStillWait);
 }
 
 // Waits until the raiders given are down.
@@ -554,6 +581,7 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
       // it stands.
       if (auto r = SendPair(game, approach[0], approach[1]); !r && game.HasEnded()) return r;
       if (auto r = SendPair(game, view[0], view[1]); !r && game.HasEnded()) return r;
+      static_cast<void>(UntilStill(game));
       if (DoorState(game.State()) != kDoorOpen) {
         // The first standing opens the door and comes back, the other
         // guarding.
@@ -565,6 +593,7 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
         if (auto r = OpenTheDoor(game); !r) return r;
         if (auto r = SendOne(game, opener, approach[opener.index]); !r) return r;
         if (auto r = SendOne(game, opener, view[opener.index]); !r) return r;
+        static_cast<void>(UntilStill(game));
       }
       const std::vector<int32_t> one = {target};
       // Both fire on the raider before it comes out at them; then both guard.

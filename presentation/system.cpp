@@ -37,6 +37,7 @@
 #include "presentation/cursor.h"
 #include "presentation/dynamics.h"
 #include "presentation/fog_of_war.h"
+#include "presentation/level_lighting.h"
 #include "presentation/player.h"
 #include "presentation/player_bodies.h"
 #include "presentation/player_control_mouse.h"
@@ -306,6 +307,8 @@ void CSystem::LoadLevelResources(CBaseProgress* progress, const std::string& lev
   if (level != nullptr && m_combatEffects != nullptr && m_dynamics != nullptr)
     m_combat = std::make_unique<CCombat>(*level, *m_combatEffects, *m_dynamics, m_actionCamera.get(), m_audio.get());
   m_pendingLevel = m_levelFactory ? m_levelFactory(progress, levelName) : nullptr;
+  // The level's light from its making on, before anything in it looks.
+  PassLightingToLogic(m_pendingLevel.get());
   if (m_pendingLevel != nullptr && m_pendingLevel->GetCombat() != nullptr && m_combat != nullptr) {
     Logic::KS::CCombat& logicCombat = *m_pendingLevel->GetCombat();
     logicCombat.AddListener(m_combat.get());
@@ -536,6 +539,7 @@ void CSystem::UpdateWorld(float scaledStep, float timeStep, int32_t frame) {
   Logic::CSystem* logic = GetLogicSystem();
   if (logic == nullptr || logic->GetLevel() == nullptr) return;
   UpdateTutorial(scaledStep, timeStep);
+  PassLightingToLogic(GetCampaignLogicSystem() != nullptr ? GetCampaignLogicSystem()->GetLevelInstance() : nullptr);
   if (m_sightCones != nullptr) m_sightCones->Update(timeStep);
   if (m_dynamics != nullptr) m_dynamics->Update(scaledStep);
   Logic::KS::CCombat* combat = LevelOfLogic(GetCampaignLogicSystem()).combat;
@@ -564,6 +568,13 @@ void CSystem::UpdateWorld(float scaledStep, float timeStep, int32_t frame) {
   }
   UpdateMarkersAndCones();
   UpdateLevelQuests();
+}
+
+void CSystem::PassLightingToLogic(Logic::KS::CLevelInstance* instance) {
+  auto* running = dynamic_cast<Logic::KS::CSystemLevelInstance*>(instance);
+  Visual::CLevel* visualLevel = GetVisualSystem() != nullptr ? GetVisualSystem()->GetLevel() : nullptr;
+  const Visual::CLightScene* scene = visualLevel != nullptr ? visualLevel->GetLightScene() : nullptr;
+  if (running != nullptr && scene != nullptr) Game::KS::PassLightingToLogic(*scene, running->GetLights());
 }
 
 void CSystem::UpdateLevelQuests() {

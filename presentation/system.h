@@ -232,6 +232,9 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   void ReleaseCombat();
   void MakeMouseControl();
   void UpdateMarkersAndCones();
+  // The visual level's light to the level's senses, when it has a light
+  // scene.
+  void PassLightingToLogic(Logic::KS::CLevelInstance* instance);
   // The quests with the running level and its combat, then the end of the
   // combat's frame.
   void UpdateLevelQuests();

@@ -27,6 +27,7 @@ CCombatLights::CCombatLights(const CPositionGrid::CCornerSource& bounds, CCombat
 
 void CCombatLights::ClearLights() {
   m_lights.clear();
+  m_given.clear();
   m_lightGrid.Clear();
 }
 
@@ -35,6 +36,17 @@ void CCombatLights::AddLight(const CCombatLight& light) {
   m_lights.push_back(light);
   CMatVector3& direction = m_lights.back().Direction;
   if (direction.Length() > kEpsilon) direction = direction.GetNormalized();
+}
+
+void CCombatLights::SetLighting(const std::vector<CCombatLight>& lights, const CMatVector3& sunDirection,
+                                float sunStrength, float ambient) {
+  SunDirection = sunDirection;
+  SunStrength = sunStrength;
+  Ambient = ambient;
+  if (lights == m_given && m_given.size() == m_lights.size()) return;
+  ClearLights();
+  for (const CCombatLight& light : lights) AddLight(light);
+  m_given = lights;
 }
 
 float CCombatLights::ComputeIllumination(const CPlayer& character) {

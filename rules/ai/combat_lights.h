@@ -21,6 +21,8 @@ struct CCombatLight {
   // Angle over which the light fades to nothing outside the cone, radians.
   float FalloffAngle = 0.0f;
   float Range = 0.0f;
+
+  bool operator==(const CCombatLight&) const = default;
 };
 
 // The level's sun, ambient light and lamps, and how much of them falls on a
@@ -36,6 +38,12 @@ class CCombatLights : public CPerceptionVisibility {
 
   void ClearLights();
   void AddLight(const CCombatLight& light);
+  // The level's light as the game hands it over every frame: the lamps, the
+  // direction sunlight travels and the means of the sun's and the ambient
+  // colours. The lamps are put in anew only when they differ from the last
+  // ones handed over.
+  void SetLighting(const std::vector<CCombatLight>& lights, const CMatVector3& sunDirection, float sunStrength,
+                   float ambient);
   float ComputeIllumination(const CPlayer& character);
   float ComputeVisibility(const CPlayer& body) override { return ComputeIllumination(body); }
 
@@ -50,6 +58,8 @@ class CCombatLights : public CPerceptionVisibility {
  private:
   CCombatRayCaster* m_caster;
   std::vector<CCombatLight> m_lights;
+  // The lamps as last handed to SetLighting, before AddLight turned them.
+  std::vector<CCombatLight> m_given;
   CPositionGrid m_lightGrid;
   std::vector<uint32_t> m_found;
 };

@@ -111,7 +111,8 @@ class CSystemLevelInstance final : public CLevelInstance, public CGroupLevelServ
   CCombatGroupTable& GetGroups() const { return *m_groups; }
   COrdnanceServices& GetOrdnance() { return *m_ordnance; }
   // The sun, ambient light and lamps that the senses use; the level's start
-  // fills them with the fight ground's day light.
+  // fills them with the fight ground's day light, and the game hands them the
+  // visual level's own light every frame.
   CCombatLights& GetLights() const { return *m_lights; }
   bool HasWorldGroupsPlaced() const { return m_placed; }
 

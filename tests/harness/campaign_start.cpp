@@ -102,7 +102,7 @@ namespace cs = campaign_start;
   return WaitForStrategicMap(game);
 }
 
-::testing::AssertionResult SendSquadToTheOldMine(Game& game) {
+::testing::AssertionResult SendSquadTo(Game& game, double x, double y, const char* what) {
   int32_t left = 0, top = 0, width = 0, height = 0;
   if (auto r = game.WindowGeometry(left, top, width, height); !r) return r;
   if (auto r = game.PressKey(XK_1); !r) return r;
@@ -118,30 +118,33 @@ namespace cs = campaign_start;
     if (auto r = game.MouseButton(cs::kWheelDown, false); !r) return r;
   }
   if (auto r = game.RunFrames(2 * cs::kSettleFrames); !r) return r;
-  if (auto r = cs::ScrollUntil(game, XK_Left, "the mine in view",
-                               [](const StateReport& state) {
-                                 int32_t x = 0, y = 0;
-                                 return WorldMapScreenPoint(state, kOldMineX, kOldMineY, x, y) && x > cs::kMargin;
+  if (auto r = cs::ScrollUntil(game, XK_Left, std::string(what) + " in view",
+                               [x, y](const StateReport& state) {
+                                 int32_t sx = 0, sy = 0;
+                                 return WorldMapScreenPoint(state, x, y, sx, sy) && sx > cs::kMargin;
                                });
       !r)
     return r;
-  if (auto r = cs::ScrollUntil(game, XK_Down, "the mine above the window's bottom",
-                               [height](const StateReport& state) {
-                                 int32_t x = 0, y = 0;
-                                 return WorldMapScreenPoint(state, kOldMineX, kOldMineY, x, y) &&
-                                        y < height - cs::kMargin;
+  if (auto r = cs::ScrollUntil(game, XK_Down, std::string(what) + " above the window's bottom",
+                               [x, y, height](const StateReport& state) {
+                                 int32_t sx = 0, sy = 0;
+                                 return WorldMapScreenPoint(state, x, y, sx, sy) && sy < height - cs::kMargin;
                                });
       !r)
     return r;
   if (auto r = game.RunFrames(cs::kSettleFrames); !r) return r;
-  int32_t mineX = 0, mineY = 0;
-  if (!WorldMapScreenPoint(game.State(), kOldMineX, kOldMineY, mineX, mineY) || mineX < 0 || mineX >= width ||
-      mineY < 0 || mineY >= height)
-    return ::testing::AssertionFailure() << "the mine is not in the window:\n" << game.State().Text();
-  if (auto r = game.Click(mineX, mineY, Game::kRightButton); !r) return r;
+  int32_t pointX = 0, pointY = 0;
+  if (!WorldMapScreenPoint(game.State(), x, y, pointX, pointY) || pointX < 0 || pointX >= width || pointY < 0 ||
+      pointY >= height)
+    return ::testing::AssertionFailure() << what << " is not in the window:\n" << game.State().Text();
+  if (auto r = game.Click(pointX, pointY, Game::kRightButton); !r) return r;
   if (auto r = game.ClickWindow("MAP_Speed24"); !r) return r;
   if (auto r = game.ClickWindow("MAP_Faster"); !r) return r;
   return game.ClickWindow("MAP_Faster");
+}
+
+::testing::AssertionResult SendSquadToTheOldMine(Game& game) {
+  return SendSquadTo(game, kOldMineX, kOldMineY, "the mine");
 }
 
 ::testing::AssertionResult WaitForLevel(Game& game, uint32_t maxFrames, const char* level) {

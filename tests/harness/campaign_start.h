@@ -55,9 +55,12 @@ inline GameOptions HiredOptions(const char* names) {
 // StartCampaign and WaitForStrategicMap.
 ::testing::AssertionResult ReachStrategicMap(Game& game, int hired = 2);
 // On the strategic map: squad A chosen with key 1, the map turned out to its
-// widest view and scrolled west and south with the arrow keys until the Old
-// Mine's yard lies well inside the window, the squad sent there with a right
-// click on the yard and the clock set to its fastest. Returns as it marches.
+// widest view and scrolled west and south with the arrow keys until the
+// point (x, y) of the world map lies well inside the window, the squad sent
+// there with a right click on it and the clock set to its fastest. Returns
+// as it marches. `what` names the point in a failure.
+::testing::AssertionResult SendSquadTo(Game& game, double x, double y, const char* what);
+// SendSquadTo the Old Mine's yard.
 ::testing::AssertionResult SendSquadToTheOldMine(Game& game);
 // Until that level is loaded and its fade has ended, at most `maxFrames`.
 ::testing::AssertionResult WaitForLevel(Game& game, uint32_t maxFrames, const char* level = kOldMineLevel);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ namespace {
 constexpr int32_t kAtEase = 1;
 // Where a member counts as arrived.
 constexpr float kArrived = 4.0f;
+// A member that moves less than this in a frame, frame after frame for this
+// many frames, has stopped; how long the members may take to stop.
+constexpr float kStill = 0.02f;
+constexpr int32_t kStillFrames = 10;
+constexpr uint32_t kStillWait = 60;
 // A drag that turns a member ends this share of the way to the point faced.
 constexpr float kDragShare = 0.4f;
 // How near the point under the pointer must come to the one meant, and how
@@ -42,6 +48,11 @@ points::Ground GroundOf(const WorldPoint& point) { return {point.x, point.z}; }
 // The middle of the door's leaf in the south wall.
 const WorldPoint kDoorway{0.0f, 12.0f, 29.0f};
 
+// How often the members standing are selected together, and the frames
+// between the attempts.
+constexpr int32_t kSelectAttempts = 3;
+constexpr uint32_t kFallFrames = 30;
+
 // The squad's two members' number keys.
 constexpr uint32_t kMemberKeys[2] = {XK_1, XK_2};
 
@@ -56,7 +67,8 @@ constexpr uint32_t kMemberKeys[2] = {XK_1, XK_2};
 bool IsUp(const StateReport& state, int32_t id) {
   const std::map<int32_t, FighterState> fighters = FightersOf(state);
   const auto found = fighters.find(id);
-  return found != fighters.end() && found->second.standing;
+  // One hit to the ground still stands a moment as it falls.
+  return found != fighters.end() && found->second.standing && found->second.health > 0.0;
 }
 
 // A member of the squad: its place in the plan (0 for key 1), its key and
@@ -71,11 +83,13 @@ struct Member {
 // and the plan goes on with the other. While the whole squad stands no key
 // is pressed to tell which member is which: the plan's input stays as it
 // is without anyone fallen.
-::testing::AssertionResult MembersUp(Game& game, std::vector<Member>& up) {
+// With `byKeys`, each member's key is pressed all the same: one that its
+// key no longer selects is not counted.
+::testing::AssertionResult MembersUp(Game& game, std::vector<Member>& up, bool byKeys = false) {
   up.clear();
   const std::map<int32_t, WorldPoint> squad = SquadMembers(game.State());
   const bool allUp =
-      squad.size() == std::size(kMemberKeys) &&
+      !byKeys && squad.size() == std::size(kMemberKeys) &&
       std::all_of(squad.begin(), squad.end(), [&game](const auto& member) { return IsUp(game.State(), member.first); });
   for (size_t m = 0; m < std::size(kMemberKeys); ++m) {
     if (allUp) {
@@ -96,12 +110,24 @@ struct Member {
 // others'. One that falls while they are selected is left out, and the rest
 // selected again.
 ::testing::AssertionResult SelectMembersUp(Game& game, std::vector<Member>& up) {
-  for (int32_t attempt = 0; attempt < 2; ++attempt) {
-    if (auto r = MembersUp(game, up); !r) return r;
+  for (int32_t attempt = 0; attempt < kSelectAttempts; ++attempt) {
+    // One falling while the keys went in is down by the next attempt.
+    if (attempt > 0)
+      if (auto r = game.RunFrames(kFallFrames); !r) return r;
+    if (auto r = MembersUp(game, up, attempt > 0); !r) return r;
     for (size_t i = 0; i < up.size(); ++i) {
       if (auto r = i == 0 ? game.PressKey(up[i].key) : PressWithShift(game, up[i].key); !r) return r;
     }
-    if (SelectedCharacters(game.State()).size() == up.size()) return ::testing::AssertionSuccess();
+    const std::set<int32_t> selected = SelectedCharacters(game.State());
+    if (selected.size() == up.size()) return ::testing::AssertionSuccess();
+    // A member knocked down answers its own key but is not taken into a
+    // selection of several: the plan goes on with those selected.
+    if (attempt > 0 && !selected.empty() && std::all_of(selected.begin(), selected.end(), [&up](int32_t id) {
+          return std::any_of(up.begin(), up.end(), [id](const Member& member) { return member.id == id; });
+        })) {
+      std::erase_if(up, [&selected](const Member& member) { return !selected.contains(member.id); });
+      return ::testing::AssertionSuccess();
+    }
   }
   return ::testing::AssertionFailure() << "the " << up.size() << " members standing not selected";
 }
@@ -129,6 +155,28 @@ struct Member {
       static_cast<uint32_t>(points::WalkFrames(farthest)));
 }
 
+// Waits until the members have come to rest, at most a second. A walk
+// counts as done within kArrived of its point, where a member may still
+// crawl the last units: one that looks in through the doorway must stand on
+// its line, as the room's far side shows only along it.
+::testing::AssertionResult UntilStill(Game& game) {
+  std::map<int32_t, WorldPoint> last = SquadMembers(game.State());
+  int32_t still = 0;
+  return game.RunUntil(
+      "the members still",
+      [&last, &still](const StateReport& state) {
+        const std::map<int32_t, WorldPoint> now = SquadMembers(state);
+        const bool moved = std::any_of(now.begin(), now.end(), [&last](const auto& member) {
+          const auto before = last.find(member.first);
+          return before == last.end() || GroundDistance(before->second, member.second) > kStill;
+        });
+        last = now;
+        still = moved ? 0 : still + 1;
+        return still >= kStillFrames;
+      },
+      kStillWait);
+}
+
 // Waits until the raiders given are down.
 ::testing::AssertionResult UntilDown(Game& game, const char* what, const std::vector<int32_t>& raiders,
                                      uint32_t maxFrames) {
@@ -154,6 +202,7 @@ bool IsGuarding(const StateReport& state) {
 
 // `stance <character> <stance>`: the stance button lit for the selected
 // member.
+constexpr int32_t kProne = 0;
 constexpr int32_t kDucked = 1;
 constexpr int32_t kStanding = 2;
 
@@ -450,6 +499,18 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
   // building's front is met from the west flank again. There both fire on it
   // and guard. Each try goes by where it stands now; one that went into the
   // building is left to the building's stage.
+  // By night it sees the two from far off, long before they see it: roused,
+  // it would shoot them on their way. They wait on guard where the door
+  // posts fell, out of its sight, until it has settled at ease again.
+  if (auto r = GuardBoth(game); !r) return r;
+  static_cast<void>(game.RunUntil(
+      "the east post at ease",
+      [raider](const StateReport& state) {
+        const std::map<int32_t, FighterState> fighters = FightersOf(state);
+        const auto found = fighters.find(raider);
+        return found == fighters.end() || !found->second.standing || found->second.alert == kAtEase;
+      },
+      points::kSettleFrames));
   for (int32_t attempt = 0; attempt < points::kEastPostTries && IsUp(game.State(), raider); ++attempt) {
     const points::Ground at = GroundOf(FightersOf(game.State()).at(raider).at);
     if (at.x > points::kEastWall) {
@@ -496,30 +557,31 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
       return found != fighters.end() && found->second.standing;
     });
   };
-  // A raider hit may take cover where the doorway does not show it: the two
-  // look in again at where it stands now, from inside the room once no
-  // other raider stands there.
+  // Prone from here on: the raiders inside see the lit yard from their dark
+  // room, and the two crawl up to the doorway low enough to fire first. A
+  // raider hit may take cover where the doorway does not show it: the two
+  // look in again at where it stands now, or wait before the doorway for
+  // one that stands beside it behind the wall.
+  if (auto r = TakeStance(game, "CMD_StanceProne", kProne); !r) return r;
   for (int32_t look = 0; look < points::kLooksInside && standing(game.State()) > 0; ++look) {
     for (int32_t target : inside) {
       const std::map<int32_t, FighterState> fighters = FightersOf(game.State());
       const auto found = fighters.find(target);
       if (found == fighters.end() || !found->second.standing) continue;
       const points::Ground raider = GroundOf(found->second.at);
-      const bool in = look > 0 && standing(game.State()) == 1;
+      const bool beside = raider.z > points::kBesideTheDoorway;
       WorldPoint approach[2];
       WorldPoint view[2];
       for (size_t m = 0; m < 2; ++m) {
         approach[m] =
-            At(in ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kApproachBeyond));
-        view[m] = At(in ? points::InsideTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kViewBeyond));
+            At(beside ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kApproachBeyond));
+        view[m] = At(beside ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kViewBeyond));
       }
-      if (auto r = SendPair(game, approach[0], approach[1]); !r) return r;
-      if (in) {
-        // Each turns to the raider where it stops: a right drag.
-        if (auto r = SendPair(game, view[0], view[1], &found->second.at); !r) return r;
-      } else if (auto r = SendPair(game, view[0], view[1]); !r) {
-        return r;
-      }
+      // A member that stops on the way to fire on guard looks in from where
+      // it stands.
+      if (auto r = SendPair(game, approach[0], approach[1]); !r && game.HasEnded()) return r;
+      if (auto r = SendPair(game, view[0], view[1]); !r && game.HasEnded()) return r;
+      static_cast<void>(UntilStill(game));
       if (DoorState(game.State()) != kDoorOpen) {
         // The first standing opens the door and comes back, the other
         // guarding.
@@ -531,6 +593,7 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
         if (auto r = OpenTheDoor(game); !r) return r;
         if (auto r = SendOne(game, opener, approach[opener.index]); !r) return r;
         if (auto r = SendOne(game, opener, view[opener.index]); !r) return r;
+        static_cast<void>(UntilStill(game));
       }
       const std::vector<int32_t> one = {target};
       // Both fire on the raider before it comes out at them; then both guard.

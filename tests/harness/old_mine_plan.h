@@ -7,12 +7,14 @@
 // field's west side, out of the garrison's sight. The garrison faces south
 // from its posts; the squad comes round the building's west side out of their
 // sight to the door posts' flank, where each member fires on a raider of its
-// own while both are still at ease, and guards; it comes up north of the east
-// post's raider, which has moved to the building's east wall (or meets it
+// own while both are still at ease, and guards; it waits there, out of the
+// east post's sight, until that raider has settled at ease again, and comes
+// up north of it where it has moved to the building's east wall (or meets it
 // from the flank again when it has come round the front), fires on it and
-// guards; then
-// one opens the door and both look in through the doorway at each raider
-// inside in turn, fire on it as soon as they see it, and guard.
+// guards; then,
+// prone, one opens the door and both look in through the doorway at each
+// raider inside in turn, fire on it as soon as they see it, and guard, or
+// wait before the doorway for one that stands beside it inside.
 #include <gtest/gtest.h>
 
 #include <cstdint>

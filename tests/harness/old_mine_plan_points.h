@@ -72,6 +72,10 @@ inline constexpr float kSouthWall = 30.0f;
 // far while the two came up behind it is sought again where it stands.
 inline constexpr int kEastPostTries = 3;
 inline constexpr float kMovedAway = 15.0f;
+// How long the two wait, out of its sight, for the roused east post's
+// raider to settle at ease before they go round to it: its alarm falls
+// back step by step, in 75 seconds at most once nothing rouses it again.
+inline constexpr int kSettleFrames = 6000;
 // Where the two stand to look in through the doorway at a raider inside:
 // on the lines from the raider through points of the doorway west and east
 // of its middle, so far beyond the door, reached along them.
@@ -80,10 +84,13 @@ inline constexpr float kViewBeyond = 25.0f;
 inline constexpr float kApproachBeyond = 50.0f;
 // A raider inside that is hit may take cover elsewhere in the room, out of
 // sight of the doorway: the two look in at it this many times, each for up
-// to this many frames, after the first from inside the room once no other
-// raider stands there.
-inline constexpr int kLooksInside = 3;
+// to this many frames. One that stands farther south than this inside the
+// room waits beside the doorway, the wall between it and the yard: the two
+// wait for it before the doorway, where it comes into their sight as it
+// steps into it.
+inline constexpr int kLooksInside = 5;
 inline constexpr int kLookFrames = 600;
+inline constexpr float kBesideTheDoorway = 10.0f;
 // How long the members fire on the raiders an attack ordered them on before
 // they are put on guard.
 inline constexpr int kAttackFrames = 300;
@@ -104,10 +111,7 @@ inline Ground ThroughTheDoorway(const Ground& raider, size_t member, float beyon
   return {raider.x + dx * t, raider.z + dz * t};
 }
 
-// Before the middle of the doorway, one behind the other: the way in.
+// Before the middle of the doorway, one behind the other.
 inline Ground BeforeTheDoorway(size_t member) { return {0.0f, member == 0 ? 40.0f : 48.0f}; }
-
-// The member's place inside the room, where it turns to face the raider.
-inline Ground InsideTheDoorway(size_t member) { return {member == 0 ? -3.0f : 3.0f, 20.0f}; }
 
 }  // namespace old_mine_plan_points

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -310,6 +311,56 @@ bool AtTheMine(const std::optional<harness::MapSquad>& squad) {
       600);
 }
 
+// The march tires the squad: each minute on the way adds 0.06 to a member's
+// fatigue, up to her agility (55 for both), and takes it from the energy she
+// may spend; each minute at rest takes 0.3 off. The march from the landing
+// takes over 22 hours, and after 15 of them both are worn out: they would
+// come to the mine with no energy, walk wherever they should run, and lose
+// the fight that the two win fresh. As a player would, the squad halts short
+// of the mine, rests there until fresh, and sets out again when its last
+// stretch brings it there about 15:00, the hour the window's fight of the
+// mine starts at. The halt is on its way from the landing, beyond the 80
+// units at which a march meets a garrison and 50 short of the mine's area,
+// which the squad enters some 45 minutes after it sets out, its fatigue 2.5
+// of 55.
+constexpr double kHaltShort = 90.0;
+constexpr int64_t kSecondsPerDay = 24 * 3600;
+// Fatigue 55 gone at 0.3 a minute, with room.
+constexpr int64_t kRecovery = 4 * 3600;
+constexpr int64_t kSetOffAt = 14 * 3600 + 15 * 60;
+// At the fastest speed a frame runs 64 seconds on the map's clock.
+constexpr int64_t kFastestSeconds = 64;
+
+// The squad sent to the point at the fastest speed; until it stands there.
+::testing::AssertionResult HaltAt(harness::Game& game, double x, double y) {
+  if (auto r = harness::SendSquadTo(game, x, y, "the halt"); !r) return r;
+  return game.RunUntil(
+      "the squad at the halt",
+      [x, y](const harness::StateReport& state) {
+        const std::optional<harness::MapSquad> squad = state.FirstMapSquad();
+        return squad && squad->routePoints == 0 && std::hypot(squad->x - x, squad->y - y) < 1.0;
+      },
+      3000);
+}
+
+// The map's clock run on at its fastest, the squad at rest, for at least the
+// time fatigue takes to go and until the hour to set out comes; then back
+// at the normal speed, so that the map's turn to the mine passes minutes,
+// not hours.
+::testing::AssertionResult RestUntilTheHourToSetOut(harness::Game& game) {
+  const std::optional<int64_t> now = game.State().Number("map_time");
+  if (!now.has_value()) return ::testing::AssertionFailure() << "no map time:\n" << game.State().Text();
+  int64_t until = *now - *now % kSecondsPerDay + kSetOffAt;
+  while (until < *now + kRecovery) until += kSecondsPerDay;
+  if (auto r = game.RunUntil(
+          "the squad rested",
+          [until](const harness::StateReport& state) { return state.Number("map_time").value_or(0) >= until; },
+          static_cast<uint32_t>((until - *now) / kFastestSeconds + 60));
+      !r)
+    return r;
+  return game.ClickWindow("MAP_Speed1");
+}
+
 }  // namespace playthrough_test
 
 using namespace playthrough_test;
@@ -370,6 +421,15 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   EXPECT_EQ(game.State().Number("mercenaries"), 2);
   EXPECT_EQ(game.State().Number("money"), hiredMoney);
   EXPECT_EQ(Mine(game.State()), std::make_pair(harness::kEnemySide, 5)) << "the raiders hold the mine";
+  // The squad halts short of the mine and rests there: marched straight
+  // on, it would come there worn out, and in the night, when the raiders in
+  // their dark building see the lit yard and the squad does not see them.
+  const std::optional<harness::MapSquad> landed = game.State().FirstMapSquad();
+  ASSERT_TRUE(landed.has_value());
+  const double away = std::hypot(landed->x - harness::kOldMineX, landed->y - harness::kOldMineY);
+  ASSERT_TRUE(HaltAt(game, harness::kOldMineX + (landed->x - harness::kOldMineX) * kHaltShort / away,
+                     harness::kOldMineY + (landed->y - harness::kOldMineY) * kHaltShort / away));
+  ASSERT_TRUE(RestUntilTheHourToSetOut(game));
   ASSERT_TRUE(harness::SendSquadToTheOldMine(game));
   ASSERT_TRUE(harness::WaitForLevel(game, 3000));
 

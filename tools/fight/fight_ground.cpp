@@ -8,7 +8,9 @@
 #include "code_shared/physics/actor_layout.h"
 #include "code_shared/physics/main_nx.h"
 #include "code_shared/physics/material.h"
+#include "engine/visual/light_scene.h"
 #include "presentation/equipment_table.h"
+#include "presentation/level_lighting.h"
 #include "rules/ai/ai_template.h"
 #include "rules/ai/combat_lights.h"
 #include "rules/campaign/character_definition.h"
@@ -33,6 +35,7 @@
 #include "rules/tactical/tactical_character.h"
 #include "rules/tactical/target_selector.h"
 #include "tools/level_collision/level_collision_writer.h"
+#include "tools/light_scene/light_scene_writer.h"
 #include "tools/visual_level/visual_level_source.h"
 
 namespace Kit::Fight {
@@ -44,6 +47,8 @@ namespace {
 constexpr uint16_t kLayerCount = 16;
 // How high the level's box reaches above its ground.
 constexpr float kLevelHeight = 40.0f;
+// The lighting variant the game loads a level with by day.
+constexpr int32_t kDaylight = 0;
 
 // The player's squad thinks twice a second, each member on its own frame.
 constexpr int32_t kScriptPeriod = 30;
@@ -188,6 +193,12 @@ bool CFightGround::Load(const CFightFiles& in, std::string& error) {
     error = "fight_visual.txt: " + error;
     return false;
   }
+  m_lightScene.clear();
+  if (!visual.lights.environments.empty() || !visual.lights.parameters.empty()) {
+    Kit::LightScene::Section lights = visual.lights;
+    lights.blocks.clear();
+    m_lightScene = Kit::LightScene::LightSceneBytes(lights);
+  }
   m_hasTerrain = false;
   for (const auto& patch : visual.terrain.terrain.patches) {
     const CMatVector3 low(patch.boundsMin[0], patch.boundsMin[1], patch.boundsMin[2]);
@@ -241,6 +252,15 @@ bool CFightGround::Open(CLevelEnvironment& environment, std::string& error) {
   environment.files = &m_files;
   m_ground.FillEnvironment(environment);
   return true;
+}
+
+std::unique_ptr<CSystemLevelInstance> CFightGround::Start(CLevelEnvironment& environment, std::string& error) {
+  std::unique_ptr<CSystemLevelInstance> instance = m_ground.StartLevel(environment, error);
+  if (instance == nullptr || m_lightScene.empty()) return instance;
+  CBaseMemoryStreamIn stream(m_lightScene.data(), static_cast<uint32_t>(m_lightScene.size()), false, false);
+  const Visual::CLightScene scene(stream, kDaylight);
+  if (scene.GetError().empty()) Game::KS::PassLightingToLogic(scene, instance->GetLights());
+  return instance;
 }
 
 void CFightGround::Close() {

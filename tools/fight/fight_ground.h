@@ -88,11 +88,9 @@ class CFightGround {
   bool Open(Logic::KS::CLevelEnvironment& environment, std::string& error);
   void Close();
   // The running level over the opened ground, made as the game's level
-  // start makes it; null with the reason when the rules refuse it.
-  std::unique_ptr<Logic::KS::CSystemLevelInstance> Start(Logic::KS::CLevelEnvironment& environment,
-                                                         std::string& error) {
-    return m_ground.StartLevel(environment, error);
-  }
+  // start makes it and lit by the level's light of day as the game hands it
+  // over; null with the reason when the rules refuse it.
+  std::unique_ptr<Logic::KS::CSystemLevelInstance> Start(Logic::KS::CLevelEnvironment& environment, std::string& error);
   // Daylight: the sun high in the south-west, and the sky's ambient light.
   static void LightByDay(Logic::KS::CSystemLevelInstance& instance) { Logic::KS::CCombatGround::LightByDay(instance); }
   // Brings the scene in step with the combat: a door leaf for each door,
@@ -109,6 +107,9 @@ class CFightGround {
  private:
   CMemoryFiles m_files;
   std::vector<uint8_t> m_logicBytes;
+  // The level's light scene as the game's level file holds it (without its
+  // light maps); empty when the level has none.
+  std::vector<uint8_t> m_lightScene;
   NavMeshSource m_navSource;
   // The level's box as the game's level loading sets it: the terrain's.
   bool m_hasTerrain = false;

@@ -259,6 +259,19 @@ class OldMinePlan : public OldMineFight {
     EXPECT_TRUE(Near(m_squad[0]->GetPlayer(), first) && Near(m_squad[1]->GetPlayer(), second));
   }
 
+  // Both take a stance, as the action bar's buttons order it.
+  void TakeStance(int32_t stance) {
+    for (Logic::KS::CPlayerControlQueue* member : m_squad) member->QueueTakeStance(stance);
+    RunUntil(
+        [&] {
+          return std::all_of(m_squad.begin(), m_squad.end(), [stance](const Logic::KS::CPlayerControlQueue* member) {
+            return member->GetPlayer().GetStance() == stance;
+          });
+        },
+        120);
+    for (Logic::KS::CPlayerControlQueue* member : m_squad) EXPECT_EQ(member->GetPlayer().GetStance(), stance);
+  }
+
   void Guard(Logic::KS::CPlayerControlQueue& member) {
     if (!member.GetPlayer().IsScopeOn()) member.ToggleAiming();
   }
@@ -327,9 +340,13 @@ TEST_F(OldMinePlan, GuardsKeptThroughTheWalksWinTheMine) {
   for (const auto& [id, item] : m_combat->GetCombatItems())
     if (item->GetKind() == Logic::KS::CCombatItem::kKindDoor) door = id;
   ASSERT_NE(door, -1);
-  // Each raider in turn; one hit may take cover where the doorway does not
-  // show it, and the two look in again at where it stands now, from inside
-  // once no other raider stands in the room.
+  // Prone from here on, as the action bar's button lays them down: the
+  // raiders inside see the lit yard from their dark room, and the two crawl
+  // up to the doorway low enough to fire first. Each raider in turn; one hit
+  // may take cover where the doorway does not show it, and the two look in
+  // again at where it stands now, or wait before the doorway for one that
+  // stands beside it behind the wall.
+  TakeStance(Logic::KS::CTacticalCharacter::kStanceProne);
   const auto standing = [&] {
     return std::count_if(inside.begin(), inside.end(), [](const Logic::KS::CPlayer* raider) { return IsUp(*raider); });
   };
@@ -337,23 +354,15 @@ TEST_F(OldMinePlan, GuardsKeptThroughTheWalksWinTheMine) {
     for (Logic::KS::CPlayer* target : inside) {
       if (!IsUp(*target)) continue;
       const points::Ground raider = GroundOf(target->GetPosition());
-      const bool in = look > 0 && standing() == 1;
+      const bool beside = raider.z > points::kBesideTheDoorway;
       points::Ground approach[2];
       points::Ground view[2];
       for (size_t m = 0; m < 2; ++m) {
-        approach[m] = in ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kApproachBeyond);
-        view[m] = in ? points::InsideTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kViewBeyond);
+        approach[m] =
+            beside ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kApproachBeyond);
+        view[m] = beside ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kViewBeyond);
       }
       Send(approach[0], approach[1]);
-      if (in) {
-        // Each turns to the raider where it stops, as a right drag orders.
-        for (size_t m = 0; m < 2; ++m) {
-          m_squad[m]->QueueGoto(At(view[m]), 0, 1.5f);
-          m_squad[m]->SetAppendMode(true);
-          m_squad[m]->QueueRotateTo(At(raider), At(view[m]));
-          m_squad[m]->SetAppendMode(false);
-        }
-      }
       Send(view[0], view[1]);
       if (m_combat->GetCombatItems().at(door)->GetState() != 1) {
         Logic::KS::CPlayerControlQueue& opener = *m_squad[0];
@@ -447,22 +456,11 @@ TEST_P(OldMineMarch, TheWalkRoundTheWestSideDuckedReachesTheStartUnnoticed) {
     EXPECT_LT(from[m].x, -100.0f) << "west of the door posts";
   }
 
-  const auto takeStance = [&](int32_t stance) {
-    for (Logic::KS::CPlayerControlQueue* member : m_squad) member->QueueTakeStance(stance);
-    RunUntil(
-        [&] {
-          return std::all_of(m_squad.begin(), m_squad.end(), [stance](const Logic::KS::CPlayerControlQueue* member) {
-            return member->GetPlayer().GetStance() == stance;
-          });
-        },
-        120);
-    for (Logic::KS::CPlayerControlQueue* member : m_squad) EXPECT_EQ(member->GetPlayer().GetStance(), stance);
-  };
-  takeStance(Logic::KS::CTacticalCharacter::kStanceDucked);
+  TakeStance(Logic::KS::CTacticalCharacter::kStanceDucked);
   Send({points::kWestEdge, from[0].z}, {points::kWestEdge, from[1].z});
   Send({points::kWestEdge, points::kStart[0].z}, {points::kWestEdge, points::kStart[1].z});
   Send(points::kStart[0], points::kStart[1]);
-  takeStance(Logic::KS::CTacticalCharacter::kStanceStanding);
+  TakeStance(Logic::KS::CTacticalCharacter::kStanceStanding);
   for (const auto& [id, player] : m_combat->GetPlayers()) {
     if (player->GetWorldCharacter().GetSide() == 0) continue;
     SCOPED_TRACE(id);

@@ -71,4 +71,31 @@ TEST_F(CombatLightsTest, LampAttenuationAndConeFalloff) {
   }
 }
 
+// The light handed over each frame: the sun and sky take the new values, a
+// lamp handed over again stays, one no longer handed over goes dark.
+TEST_F(CombatLightsTest, LightHandedOverAgainReplacesTheLampsOnlyWhenTheyChange) {
+  tactical_test::CProbePlayer& merc = probes.Add(1, 0, CMatVector3(100.0f, 0.0f, 100.0f));
+  CCombatLight lamp;
+  lamp.Position = merc.MakePose().GetHitZonePoint(1) + CMatVector3(0.0f, 20.0f, 0.0f);
+  lamp.Direction = CMatVector3(0.0f, -3.0f, 0.0f);
+  lamp.ConeAngle = 1.0f;
+  lamp.Range = 100.0f;
+  const CMatVector3 down(0.0f, -1.0f, 0.0f);
+  lights.SetLighting({lamp}, down, 0.2f, 0.1f);
+  EXPECT_FLOAT_EQ(lights.ComputeIllumination(merc), 1.0f);
+  lights.SetLighting({lamp}, down, 0.2f, 0.1f);
+  ASSERT_EQ(lights.GetLights().size(), 1u);
+  EXPECT_FLOAT_EQ(lights.GetLights()[0].Direction.y, -1.0f);
+  EXPECT_FLOAT_EQ(lights.ComputeIllumination(merc), 1.0f);
+  lights.SetLighting({}, down, 0.4f, 0.05f);
+  EXPECT_TRUE(lights.GetLights().empty());
+  EXPECT_FLOAT_EQ(lights.ComputeIllumination(merc), 0.05f + 0.4f);
+  // Put out behind the handing over's back, the same lamp handed over again
+  // comes back.
+  lights.SetLighting({lamp}, down, 0.2f, 0.1f);
+  lights.ClearLights();
+  lights.SetLighting({lamp}, down, 0.2f, 0.1f);
+  EXPECT_EQ(lights.GetLights().size(), 1u);
+}
+
 }  // namespace

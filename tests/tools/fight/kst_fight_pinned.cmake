@@ -9,11 +9,11 @@
 # failure prints into the table.
 # cmake -DBIN=<build folder> -DOUT=<scratch folder> -P kst_fight_pinned.cmake
 set(pinned
-  "101 side 2 wins at tick 3656 hash 9d7eb93767048260"
-  "102 side 0 wins at tick 2552 hash 1cc5a9153ae55cb8"
-  "103 side 0 wins at tick 5533 hash b616dcd56d20c58c"
-  "104 side 2 wins at tick 3039 hash f155adc79184827e"
-  "105 side 0 wins at tick 3531 hash 6e2fa58b8e85fd6f")
+  "101 side 0 wins at tick 2899 hash 1f95d6e5970f714f"
+  "102 side 0 wins at tick 4967 hash f926b1fc34bd42d9"
+  "103 side 0 wins at tick 3444 hash dce10d744c7050bd"
+  "104 side 2 wins at tick 3631 hash 732cfb3721c6b732"
+  "105 side 2 wins at tick 4026 hash ad44b6afe2b96d4c")
 
 file(REMOVE_RECURSE ${OUT})
 if(NOT EXISTS ${BIN}/demo-fight/fight.lvl)

@@ -102,11 +102,22 @@ std::array<float, 4> CCachePage::GetRect(int32_t slot, bool halfTexel, bool bord
 CCachePagePool::~CCachePagePool() = default;
 
 void CCachePagePool::Rebuild(int32_t count) {
-  m_pages.clear();
-  for (int32_t i = 0; i < count; ++i) {
-    auto page = std::make_unique<CCachePage>();
-    if (page->GetFreeBlocks() != 0) m_pages.push_back(std::move(page));
+  Promise(count);
+  while (MakePromisedPage()) {
   }
+}
+
+void CCachePagePool::Promise(int32_t count) {
+  m_pages.clear();
+  m_promised = std::max(0, count);
+}
+
+bool CCachePagePool::MakePromisedPage() {
+  if (m_promised <= 0) return false;
+  --m_promised;
+  auto page = std::make_unique<CCachePage>();
+  if (page->GetFreeBlocks() != 0) m_pages.push_back(std::move(page));
+  return true;
 }
 
 void CCachePagePool::ResetAll() {
@@ -117,12 +128,15 @@ int32_t CCachePagePool::Allocate(int32_t width, int32_t height) {
   width = std::min(width, kLargestPixels);
   height = std::min(height, kLargestPixels);
   const int32_t bx = (width + kBorderPixels + 37) / 38, by = (height + kBorderPixels + 37) / 38;
-  for (size_t i = 0; i < m_pages.size(); ++i) {
+  for (size_t i = 0;; ++i) {
+    // Every page made so far is full: the next promised one is made.
+    while (i == m_pages.size() && MakePromisedPage()) {
+    }
+    if (i == m_pages.size()) return -1;
     if (m_pages[i]->GetFreeBlocks() < bx * by) continue;
     const int32_t slot = m_pages[i]->Allocate(bx, by, width, height);
     if (slot >= 0) return static_cast<int32_t>(i << 16) | slot;
   }
-  return -1;
 }
 
 CCachePage* CCachePagePool::GetPage(int32_t handle) const {

@@ -64,17 +64,26 @@ class CCachePagePool {
   // Pages whose targets cannot be made are dropped, so the pool may hold
   // fewer than asked for.
   void Rebuild(int32_t count);
+  // As Rebuild, but each page is made only when a slot first needs it: a
+  // level whose ground is never drawn (a fight run without a window) makes
+  // none, and one that is drawn as many as its visible patches fill.
+  void Promise(int32_t count);
   void ResetAll();
   int32_t Allocate(int32_t width, int32_t height);
   void Free(int32_t handle);
   std::array<float, 4> GetRect(int32_t handle, bool halfTexel, bool border) const;
   // The page a handle names, or null.
   CCachePage* GetPage(int32_t handle) const;
-
+  // The pages made so far.
   int32_t GetPageCount() const { return static_cast<int32_t>(m_pages.size()); }
 
  private:
+  // Makes the next promised page; false when none is left to make.
+  bool MakePromisedPage();
+
   std::vector<std::unique_ptr<CCachePage>> m_pages;
+  // Pages promised and not yet made.
+  int32_t m_promised = 0;
 };
 
 }  // namespace PatchGround

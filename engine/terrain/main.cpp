@@ -27,6 +27,10 @@ CMain::CMain(CDspMeshGrids* meshGrids, const std::string& colourName, const std:
       m_bake(std::make_unique<CTextureBake>(m_pagePool.get(), meshGrids != nullptr ? m_buffer.get() : nullptr, cellSize,
                                             heightRange, static_cast<uint16_t>(budget.texelsPerCell))),
       m_render(std::make_unique<CRender>(m_pagePool.get(), m_buffer.get(), cellSize, heightRange)), m_budget(budget) {
+  // The pages are made as the bake first needs them: the options hand their
+  // own budget before a level loads, and each page is two 1024 x 1024
+  // targets whose clears a level never drawn would pay for nothing.
+  m_pagePool->Promise(budget.pageCount);
   if (CPskMain::Instance != nullptr) m_groundMaterial = CPskMain::Instance->GetMaterial("ground");
   if (m_groundMaterial != nullptr) {
     m_groundMaterial->SetStaticFriction(0.5f, -1.0f);
@@ -53,19 +57,9 @@ bool CMain::LoadMaterials(CBaseStreamIn& stream, CBaseProgress* progress) {
   return m_library->Load(stream);
 }
 
-void CMain::MakePendingPages() {
-  if (!m_pagesPending) return;
-  m_pagesPending = false;
-  m_pagePool->Rebuild(m_budget.pageCount);
-}
-
-CCachePagePool& CMain::GetPagePool() {
-  MakePendingPages();
-  return *m_pagePool;
-}
+CCachePagePool& CMain::GetPagePool() { return *m_pagePool; }
 
 CWorld* CMain::CreateWorld() {
-  MakePendingPages();
   return new CWorld(m_cellSize, m_heightRange, m_groundMaterial, m_library.get(), m_pagePool.get());
 }
 
@@ -74,7 +68,6 @@ bool CMain::LoadTerrain(CBaseStreamIn& stream, CBaseProgress* progress, uint32_t
   m_baked.clear();
   m_render->ClearVisible();
   m_world.reset();
-  MakePendingPages();
   m_world.reset(CreateWorld());
   const bool loaded = m_world->Load(stream, m_colourName, m_normalName, m_maskName, progress, lightingVariant);
   m_pagePool->ResetAll();
@@ -93,7 +86,6 @@ bool CMain::SetCacheBudget(const CCacheBudget& budget) {
   CDspTextures* registry = CDspTextures::Instance;
   const bool quiet = registry != nullptr && registry->QuietMemory;
   if (registry != nullptr) registry->QuietMemory = true;
-  m_pagesPending = false;
   m_pagePool->Rebuild(budget.pageCount);
   bool result = m_pagePool->GetPageCount() == budget.pageCount;
   if (result) {

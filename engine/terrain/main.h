@@ -82,9 +82,6 @@ class CMain {
   float GetHeightRange() const { return m_heightRange; }
 
  private:
-  // Builds the constructor's pages unless a budget or a use came first.
-  void MakePendingPages();
-
   CDspMeshGrids* m_meshGrids;
   std::unique_ptr<CMaterialLibrary> m_library;
   float m_cellSize;
@@ -100,10 +97,6 @@ class CMain {
   std::vector<CPatchInstance*> m_visible;
   std::vector<CPatchInstance*> m_baked;
   CCacheBudget m_budget;
-  // The constructor's pages are made on first use: the options hand their
-  // own budget before a level loads, and pages made only to be replaced
-  // cost every start their largest clears (1024 x 1024 targets).
-  bool m_pagesPending = true;
   CPskMaterial* m_groundMaterial = nullptr;
   uint8_t m_layerMask = 255;
   uint32_t m_dropCountAtUpdate = 0;

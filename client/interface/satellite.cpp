@@ -8,6 +8,7 @@
 #include "client/interface/desktop.h"
 #include "client/interface/map_markers.h"
 #include "code_shared/display/main.h"
+#include "code_shared/display/redraw.h"
 #include "code_shared/display/texture.h"
 #include "code_shared/display/view.h"
 #include "code_shared/math/scalar.h"
@@ -455,7 +456,9 @@ void CStrategicMapSatellite::Draw(CUIDisplay& display) {
   if ((m_options & kLevelContent) != 0) DrawLevelContent(display);
   if ((m_options & kLevelCharacters) != 0) DrawCharacters(display);
   if ((m_options & kFights) != 0) DrawFights(display);
-  Smooth();
+  // The frame drawn once more leaves the zoom and the centre where it found
+  // them.
+  if (!CDspRedraw::IsActive()) Smooth();
 }
 
 void CStrategicMapSatellite::DrawMap(CUIDisplay& display) {

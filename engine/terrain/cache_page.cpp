@@ -103,8 +103,7 @@ CCachePagePool::~CCachePagePool() = default;
 
 void CCachePagePool::Rebuild(int32_t count) {
   Promise(count);
-  while (MakePromisedPage()) {
-  }
+  while (MakePromisedPage()) {}
 }
 
 void CCachePagePool::Promise(int32_t count) {
@@ -130,8 +129,7 @@ int32_t CCachePagePool::Allocate(int32_t width, int32_t height) {
   const int32_t bx = (width + kBorderPixels + 37) / 38, by = (height + kBorderPixels + 37) / 38;
   for (size_t i = 0;; ++i) {
     // Every page made so far is full: the next promised one is made.
-    while (i == m_pages.size() && MakePromisedPage()) {
-    }
+    while (i == m_pages.size() && MakePromisedPage()) {}
     if (i == m_pages.size()) return -1;
     if (m_pages[i]->GetFreeBlocks() < bx * by) continue;
     const int32_t slot = m_pages[i]->Allocate(bx, by, width, height);

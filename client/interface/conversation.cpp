@@ -8,7 +8,6 @@
 #include "client/interface/wide_format.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/base/text_util.h"
-#include "code_shared/display/redraw.h"
 #include "code_shared/ui/templates.h"
 #include "presentation/audio_manager.h"
 #include "presentation/audio_voice.h"
@@ -682,8 +681,7 @@ void CDialogWindow::PreRender(float timeStep) {
   if (m_current->IsSpeakerShown()) {
     CLivePortrait* portrait = m_current->GetPortrait();
     if (m_current->IsVideoCall()) {
-      // The frame drawn once more keeps the call's picture as it was.
-      if (!CDspRedraw::IsActive()) m_renderTimer += timeStep;
+      m_renderTimer += timeStep;
       if (m_renderTimer > kCallFrameSeconds) {
         portrait->Render(m_bodies, m_renderTimer);
         m_renderTimer = 0.0f;

@@ -20,6 +20,7 @@
 #include "code_shared/base/timer.h"
 #include "code_shared/display/dx9/main_dx9.h"
 #include "code_shared/display/main.h"
+#include "code_shared/display/redraw.h"
 #include "code_shared/display/render_state_cache.h"
 #include "code_shared/display/view.h"
 #include "code_shared/effects/manager.h"
@@ -498,8 +499,10 @@ void CGameApplication::EndOfFrame(const void* screen) {
   // Only the loop's own frame is drawn again: the intro and the loading
   // screens draw theirs themselves, in the middle of a step.
   if (m_lastFrameUndrawn) {
+    CDspRedraw::SetActive(true);
     BeforeRedraw();
     DrawFrame();
+    CDspRedraw::SetActive(false);
     // The pump sends the picture to the display server, as after a frame.
     if (!DispatchMessages()) m_quitRequested = true;
     m_lastFrameUndrawn = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/test_switches/test_switches.h"
+#include "code_shared/base/frame_workers.h"
 #include "code_shared/base/singleton.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/base/system_info.h"
@@ -663,7 +664,10 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
   if (app->m_headlessDisplay) SendMessageA(window, WM_ACTIVATEAPP, 1, 0);
 
   const Client::CTestSwitches& test = Client::TestSwitches();
-  if (test.fixedStep) app->SetExactTimeStep(CGameApplication::kMinimumFrameTime);
+  if (test.fixedStep) {
+    app->SetExactTimeStep(CGameApplication::kMinimumFrameTime);
+    SetFrameAwaitsWorkers(true);
+  }
   if (test.stopEachFrame) app->SetStopAfterEachFrame(true);
   const bool started = app->InitGame();
   if (started) {

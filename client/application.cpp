@@ -4,6 +4,7 @@
 #include "client/game_settings.h"
 #include "client/statistics_adaptor.h"
 #include "client/system.h"
+#include "code_shared/effects/manager.h"
 #include "code_shared/fs/file_system.h"
 #include "code_shared/fs/pak.h"
 #include "code_shared/network/main.h"
@@ -78,6 +79,9 @@ void CApplication::BeforeRedraw() {
   Game::KS::CSystem* game = m_system != nullptr ? m_system->GetGame() : nullptr;
   Visual::CSystem* visual = game != nullptr ? game->GetVisualSystem() : nullptr;
   if (PatchGround::CMain* terrain = visual != nullptr ? visual->GetTerrainMain() : nullptr) terrain->BakePending();
+  // The world's effects wrote their quads into the stack as the frame drew,
+  // and it was closed after: they write them again now.
+  if (CEftManager::Instance != nullptr) CEftManager::Instance->ReopenDynamicBuffers();
 }
 
 void CApplication::Render() {

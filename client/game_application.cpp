@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/test_switches/test_switches.h"
+#include "code_shared/base/frame_workers.h"
 #include "code_shared/base/singleton.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/base/system_info.h"
@@ -20,6 +21,7 @@
 #include "code_shared/base/timer.h"
 #include "code_shared/display/dx9/main_dx9.h"
 #include "code_shared/display/main.h"
+#include "code_shared/display/redraw.h"
 #include "code_shared/display/render_state_cache.h"
 #include "code_shared/display/view.h"
 #include "code_shared/effects/manager.h"
@@ -498,8 +500,10 @@ void CGameApplication::EndOfFrame(const void* screen) {
   // Only the loop's own frame is drawn again: the intro and the loading
   // screens draw theirs themselves, in the middle of a step.
   if (m_lastFrameUndrawn) {
+    CDspRedraw::SetActive(true);
     BeforeRedraw();
     DrawFrame();
+    CDspRedraw::SetActive(false);
     // The pump sends the picture to the display server, as after a frame.
     if (!DispatchMessages()) m_quitRequested = true;
     m_lastFrameUndrawn = false;
@@ -660,7 +664,10 @@ int32_t RunMainLoop(CGameApplication* app, const char* commandLine, HINSTANCE in
   if (app->m_headlessDisplay) SendMessageA(window, WM_ACTIVATEAPP, 1, 0);
 
   const Client::CTestSwitches& test = Client::TestSwitches();
-  if (test.fixedStep) app->SetExactTimeStep(CGameApplication::kMinimumFrameTime);
+  if (test.fixedStep) {
+    app->SetExactTimeStep(CGameApplication::kMinimumFrameTime);
+    SetFrameAwaitsWorkers(true);
+  }
   if (test.stopEachFrame) app->SetStopAfterEachFrame(true);
   const bool started = app->InitGame();
   if (started) {

@@ -77,6 +77,7 @@ CInterface::~CInterface() {
 }
 
 bool CInterface::Update(float timeStep) {
+  m_desktop->GetDisplay().DropKept();
   m_desktop->GetDisplay().Clear();
   if (CDspMain::Instance == nullptr || !CDspMain::Instance->IsDeviceReady()) {
     m_deviceLost = true;

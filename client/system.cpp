@@ -19,6 +19,7 @@
 #include "code_shared/base/timer.h"
 #include "code_shared/display/main.h"
 #include "code_shared/display/view.h"
+#include "code_shared/ui/display.h"
 #include "engine/game/world_view.h"
 #include "engine/visual/system.h"
 #include "code_shared/network/main.h"
@@ -219,6 +220,8 @@ void CSystem::TakeViewMatrices() {
 void CSystem::Render() {
   if (m_interface == nullptr) return;
   Interface::CDesktop& desktop = m_interface->GetDesktop();
+  // What the update queued on the interface's display (a clip) ends here.
+  desktop.GetDisplay().MarkUpdateEnd();
   const bool combat = desktop.GetCurrentModule() == Interface::CDesktop::kCombatHUD;
   // Only the strategic map screen shows the fog of war: its frames wait
   // while another screen shows, and are drawn before the map shows again.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "code_shared/display/redraw.h"
 #include "code_shared/display/skeleton.h"
 #include "code_shared/display/skeleton_pose.h"
 #include "code_shared/math/frustum.h"
@@ -281,12 +282,16 @@ void CPlayer::CollectNodes(const CMatVector3& camera, CScnList& list, int32_t fr
     m_bodyPointPositions[static_cast<size_t>(i)] =
         m_transform.TransformPoint(m_bodyPointsLocal[static_cast<size_t>(i)]);
   }
-  const CDspContext& context = m_lighting->Compute(scene, list, m_transform, m_display->localBox, m_bodyPointsLocal,
-                                                   m_character.GetWorldCharacter().GetId(), camera, m_lightRays);
-  list.AddNode(*m_display, &context);
+  const CDspContext* context = &m_lighting->GetKept(reflection);
+  if (!CDspRedraw::IsActive()) {
+    context = &m_lighting->Compute(scene, list, m_transform, m_display->localBox, m_bodyPointsLocal,
+                                   m_character.GetWorldCharacter().GetId(), camera, m_lightRays);
+    m_lighting->Keep(reflection);
+  }
+  list.AddNode(*m_display, context);
   if (!reflection && (m_flags & kSeeThrough) == 0 && m_shadow != nullptr) list.AddNode(*m_shadow, nullptr);
   if (!reflection && armed && m_weapon != nullptr)
-    m_weapon->AddModel(list, &context, (m_flags & kSeeThrough) != 0, false);
+    m_weapon->AddModel(list, context, (m_flags & kSeeThrough) != 0, false);
 }
 
 void CPlayer::CollectNodes(const CCamBase& camera, CScnList& list, int32_t frame, const CWorldViewContexts& contexts) {

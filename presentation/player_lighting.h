@@ -35,6 +35,11 @@ class CPlayerLighting {
                              int32_t characterId, const CMatVector3& camera, Logic::KS::CCombatRayCaster* rays);
 
   const CDspContext& GetContext() const { return m_context; }
+  // What Compute gave last for the reflection (true) or the view, kept for
+  // the frame's picture drawn once more: the smoothing moves on only once a
+  // frame.
+  void Keep(bool reflection) { m_kept[reflection ? 1 : 0] = m_context; }
+  const CDspContext& GetKept(bool reflection) const { return m_kept[reflection ? 1 : 0]; }
   float GetSunVisibility() const { return m_sunSmoothed; }
   size_t GetLightRecordCount() const { return m_records.size(); }
   // Smoothed visibility of the light of a key; -1 without a record.
@@ -52,6 +57,7 @@ class CPlayerLighting {
   float VisibleFraction(const CMatVector3& from, int32_t characterId, Logic::KS::CCombatRayCaster* rays) const;
 
   CDspContext m_context;
+  CDspContext m_kept[2];
   bool m_force = true;
   int32_t m_frame = 0;
   std::vector<CRecord> m_records;

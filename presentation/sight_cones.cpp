@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "code_shared/base/frame_workers.h"
 #include "code_shared/display/indices.h"
 #include "code_shared/display/mesh.h"
 #include "code_shared/display/render_context.h"
@@ -316,6 +317,12 @@ bool CSightCones::IsConeShown(int32_t id) const {
 }
 
 void CSightCones::Update(float timeStep) {
+  // Every cone asked for before is collected now (FrameAwaitsWorkers): those
+  // the worker has not begun are cast here, and ComputeNext waits for the
+  // one it is casting, so the wave becomes one batch in this frame.
+  if (FrameAwaitsWorkers()) {
+    while (m_worker->ComputeNext()) {}
+  }
   for (uint32_t w = 0; w < m_workerCount; ++w) {
     if (m_worker->GetPendingCount() != 0) continue;
     SightConeBatch batch;

@@ -5,6 +5,7 @@
 #include "code_shared/base/progress.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/display/light.h"
+#include "code_shared/display/redraw.h"
 #include "code_shared/display/view.h"
 #include "code_shared/math/frustum.h"
 #include "code_shared/fs/file_input.h"
@@ -194,6 +195,7 @@ CSystem::~CSystem() {
   m_combatEffects.reset();
   m_worldMarkers.clear();
   m_oneFrameItems.clear();
+  m_drawnOneFrameItems.clear();
 }
 
 std::unique_ptr<CActionCamera> CSystem::MakeActionCamera() { return std::make_unique<CActionCamera>(); }
@@ -608,8 +610,12 @@ void CSystem::CollectObjects(const CCamBase* /*camera*/, std::vector<CWorldViewI
   if (m_combat != nullptr) m_combat->CollectItems(items);
   if (m_sightCones != nullptr) items.push_back(m_sightCones.get());
   if (m_dynamics != nullptr) items.push_back(m_dynamics.get());
-  items.insert(items.end(), m_oneFrameItems.begin(), m_oneFrameItems.end());
-  m_oneFrameItems.clear();
+  // The frame's own picture drawn once more shows what the frame did.
+  if (!CDspRedraw::IsActive()) {
+    m_drawnOneFrameItems.swap(m_oneFrameItems);
+    m_oneFrameItems.clear();
+  }
+  items.insert(items.end(), m_drawnOneFrameItems.begin(), m_drawnOneFrameItems.end());
   if (!m_planMode && m_mouse != nullptr) m_mouse->CollectPreviews(items);
 }
 
@@ -621,7 +627,8 @@ void CSystem::DrawWorldOverlays(CUIDesktop& desktop, const CUITemplates& templat
 }
 
 void CSystem::RenderFogOfWar(bool shown) {
-  if (m_fogOfWar == nullptr) return;
+  // The frame drawn once more has had its fading step.
+  if (m_fogOfWar == nullptr || CDspRedraw::IsActive()) return;
   std::vector<CFogOfWar::CRevealPoint> points;
   Logic::KS::CSystem* logic = GetCampaignLogicSystem();
   CollectFogOfWarPoints(logic != nullptr ? logic->GetWorld() : nullptr, points);

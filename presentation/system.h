@@ -207,6 +207,8 @@ class CSystem : public Game::CSystem, public CGameOptionValues {
   std::unique_ptr<CCombat> m_combat;
   std::vector<std::unique_ptr<CWorldMarker>> m_worldMarkers;
   std::vector<CWorldViewItem*> m_oneFrameItems;
+  // Those the last frame drew, for its picture drawn once more.
+  std::vector<CWorldViewItem*> m_drawnOneFrameItems;
   // The feedback displays over the characters' heads; their presentations
   // own them.
   std::vector<CPlayerFeedback*> m_feedbackShown;

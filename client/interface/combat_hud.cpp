@@ -469,17 +469,11 @@ void CCombatHUD::ReleaseWorld() {
 void CCombatHUD::PreRender(float timeStep) {
   m_miniMap->RenderToTexture();
   CLivePortraitBodies* bodies = PortraitBodies(m_desktop);
-  // The faces move on in every frame, but a frame that leaves the window
-  // undrawn leaves their pictures too: the next drawn frame draws them anew.
-  const bool drawn = !CDspMain::AreWindowDrawsDiscarded();
+  // Drawn in every frame, the window's pixels left undrawn or not: a head's
+  // pose follows its clip one drawing after another, so a face drawn only
+  // now and then would come out another than the frame's.
   for (int32_t i = 0; i < kRows; ++i) {
-    if (!m_quickbars[static_cast<size_t>(i)]->IsVisible()) continue;
-    CLivePortrait& portrait = *m_portraits[static_cast<size_t>(i)];
-    if (drawn) {
-      portrait.Render(bodies, timeStep);
-    } else {
-      portrait.Advance(bodies, timeStep);
-    }
+    if (m_quickbars[static_cast<size_t>(i)]->IsVisible()) m_portraits[static_cast<size_t>(i)]->Render(bodies, timeStep);
   }
 }
 

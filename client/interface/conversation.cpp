@@ -8,6 +8,7 @@
 #include "client/interface/wide_format.h"
 #include "code_shared/base/state_report.h"
 #include "code_shared/base/text_util.h"
+#include "code_shared/display/redraw.h"
 #include "code_shared/ui/templates.h"
 #include "presentation/audio_manager.h"
 #include "presentation/audio_voice.h"
@@ -681,7 +682,8 @@ void CDialogWindow::PreRender(float timeStep) {
   if (m_current->IsSpeakerShown()) {
     CLivePortrait* portrait = m_current->GetPortrait();
     if (m_current->IsVideoCall()) {
-      m_renderTimer += timeStep;
+      // The frame drawn once more keeps the call's picture as it was.
+      if (!CDspRedraw::IsActive()) m_renderTimer += timeStep;
       if (m_renderTimer > kCallFrameSeconds) {
         portrait->Render(m_bodies, m_renderTimer);
         m_renderTimer = 0.0f;

@@ -10,6 +10,7 @@
 #include "code_shared/display/light.h"
 #include "code_shared/display/main.h"
 #include "code_shared/display/mesh.h"
+#include "code_shared/display/redraw.h"
 #include "code_shared/display/pose_stack.h"
 #include "code_shared/display/render_context.h"
 #include "code_shared/display/render_state_cache.h"
@@ -235,15 +236,15 @@ void CLivePortrait::Animate(const CLivePortraitBodies& bodies, float timeStep) {
   if (m_playing && m_clipTime > m_clip.length) m_playing = false;
 }
 
-bool CLivePortrait::Advance(CLivePortraitBodies* bodies, float timeStep) {
-  // Without a head there is nothing to animate: the picture stays empty.
-  const bool head = bodies != nullptr && m_character != nullptr && bodies->HasHead(*m_character);
-  if (head) Animate(*bodies, timeStep);
-  return head;
+bool CLivePortrait::HasHead(const CLivePortraitBodies* bodies) const {
+  return bodies != nullptr && m_character != nullptr && bodies->HasHead(*m_character);
 }
 
 void CLivePortrait::Render(CLivePortraitBodies* bodies, float timeStep) {
-  const bool head = Advance(bodies, timeStep);
+  // Without a head there is nothing to animate: the picture stays empty.
+  // The frame drawn once more shows the face as the frame left it.
+  const bool head = HasHead(bodies);
+  if (head && !CDspRedraw::IsActive()) Animate(*bodies, timeStep);
   if (m_view == nullptr) return;
   const CCamera camera = GetCamera(m_preset, m_gender);
   CMatTransform transform;

@@ -100,10 +100,8 @@ class CLivePortrait {
   void ReleaseCharacter() { m_character = nullptr; }
   bool HasCharacter() const { return m_character != nullptr; }
   void Render(CLivePortraitBodies* bodies, float timeStep);
-  // Render's animation without the drawing, for a frame whose picture nobody
-  // sees: the face moves on as it would, and the next Render draws it as it
-  // is then. True when the character has a head to animate.
-  bool Advance(CLivePortraitBodies* bodies, float timeStep);
+  // Whether the character has a head to draw.
+  bool HasHead(const CLivePortraitBodies* bodies) const;
   void SetExpression(int32_t expression, float seconds);
   void SetIdleExpression(int32_t expression) { m_idle = expression; }
   void SetLightingPreset(int32_t preset);

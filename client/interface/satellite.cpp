@@ -8,6 +8,7 @@
 #include "client/interface/desktop.h"
 #include "client/interface/map_markers.h"
 #include "code_shared/display/main.h"
+#include "code_shared/display/redraw.h"
 #include "code_shared/display/texture.h"
 #include "code_shared/display/view.h"
 #include "code_shared/math/scalar.h"
@@ -446,6 +447,10 @@ void CStrategicMapSatellite::PlanAndOrder(CUIControls& input, bool overChild) {
 // Drawing -------------------------------------------------------------------
 
 void CStrategicMapSatellite::Draw(CUIDisplay& display) {
+  // The frame drawn once more shows the map as the frame drew it, before
+  // its smoothing step, and leaves the zoom and the centre where they are.
+  const bool again = CDspRedraw::IsActive();
+  if (again) SwapDrawnView();
   DrawMap(display);
   if (m_levelPicture == nullptr) DrawGrid(display);
   if ((m_options & kLevelMode) == 0 && m_hovered && !HasFlag(UIW_CHILD_HOVERED)) DrawCrosshair(display);
@@ -455,7 +460,14 @@ void CStrategicMapSatellite::Draw(CUIDisplay& display) {
   if ((m_options & kLevelContent) != 0) DrawLevelContent(display);
   if ((m_options & kLevelCharacters) != 0) DrawCharacters(display);
   if ((m_options & kFights) != 0) DrawFights(display);
-  Smooth();
+  if (again) SwapDrawnView();
+  else Smooth();
+}
+
+void CStrategicMapSatellite::SwapDrawnView() {
+  std::swap(m_zoom, m_drawnZoom);
+  std::swap(m_centre, m_drawnCentre);
+  UpdateOffset();
 }
 
 void CStrategicMapSatellite::DrawMap(CUIDisplay& display) {
@@ -619,6 +631,8 @@ void CStrategicMapSatellite::DrawDarkening(CUIDisplay& display) {
 }
 
 void CStrategicMapSatellite::Smooth() {
+  m_drawnZoom = m_zoom;
+  m_drawnCentre = m_centre;
   const float t = SmoothingPart(sat::kZoomSmoothing, sat::kSmoothingStep, m_frameStep);
   m_zoom += t * (m_targetZoom - m_zoom);
   const float u = SmoothingPart(sat::kCentreSmoothing, sat::kSmoothingStep, m_frameStep);
@@ -628,7 +642,9 @@ void CStrategicMapSatellite::Smooth() {
 }
 
 void CStrategicMapSatellite::RenderToTexture() {
-  if ((m_options & kRotating) == 0 || CDspMain::Instance == nullptr) return;
+  // The frame drawn once more shows the picture the frame left in the
+  // texture.
+  if ((m_options & kRotating) == 0 || CDspMain::Instance == nullptr || CDspRedraw::IsActive()) return;
   if (m_offscreen == nullptr) m_offscreen = std::make_unique<COffscreen>(static_cast<uint32_t>(m_size));
   COffscreen& offscreen = *m_offscreen;
   if (offscreen.view == nullptr || !offscreen.view->Begin(1, true, true)) return;

@@ -196,6 +196,8 @@ class CStrategicMapSatellite : public CUIWindow {
   bool DrawIcon(CUIDisplay& display, const CIcon& icon, const CMatVector2& world, const CUIColorGradient& colour,
                 int32_t dropPixels, std::optional<float> angle = std::nullopt);
   void Smooth();
+  // Trades the zoom and the centre for those the last frame drew with.
+  void SwapDrawnView();
 
   CDesktop* m_desktop;
   Game::KS::CSystem* m_game;
@@ -227,6 +229,10 @@ class CStrategicMapSatellite : public CUIWindow {
   CMatVector2 m_mapSize{kMapSize, kMapSize};
   CMatVector2 m_boundsSize{kMapSize, kMapSize};
   float m_zoom = 1.0f;
+  // The zoom and the centre the last frame drew with, before its smoothing
+  // step: the frame's picture drawn once more is drawn with them.
+  float m_drawnZoom = 1.0f;
+  CMatVector2 m_drawnCentre;
   float m_targetZoom = 1.0f;
   std::optional<CUIRect> m_coveredArea;
   bool m_centredWhenWidest = false;

@@ -35,7 +35,8 @@ struct CTestShopItem {
 struct CTestSwitches {
   // The run's controls, which the window tests' harness and the scripts set.
   // "1": every frame advances the game by the same step, the shortest frame
-  // time, whatever the clock says.
+  // time, whatever the clock says, and waits for the background work asked
+  // for before it (SetFrameAwaitsWorkers).
   static constexpr const char* kFixedStep = "KST_FIXED_STEP";
   // "1": the program stands still between two frames until the test lets it
   // go on.

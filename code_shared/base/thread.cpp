@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include "code_shared/base/frame_workers.h"
+
 namespace base_thread {
 
 // Windows priorities by index: highest, above normal, normal, below normal,
@@ -57,6 +59,14 @@ uint32_t GetProcessorCount() {
 }
 
 void SleepMilliseconds(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+namespace {
+bool g_frameAwaitsWorkers = false;
+}  // namespace
+
+void SetFrameAwaitsWorkers(bool awaits) { g_frameAwaitsWorkers = awaits; }
+
+bool FrameAwaitsWorkers() { return g_frameAwaitsWorkers; }
 
 void EndCurrentThread(uint32_t exitCode) { pthread_exit(reinterpret_cast<void*>(static_cast<uintptr_t>(exitCode))); }
 

@@ -239,6 +239,10 @@ void CEftManager::FlipDynamicBuffers() {
   if (m_stack != nullptr) m_stack->Flip();
 }
 
+void CEftManager::ReopenDynamicBuffers() {
+  if (m_stack != nullptr) m_stack->Begin();
+}
+
 CDspCustomVertices* CEftManager::GetVertexBuffer(uint32_t handle) const { return Entry(m_vertexBuffers, handle); }
 
 CDspStdIndices* CEftManager::GetIndexBuffer(uint32_t handle) const { return Entry(m_indexBuffers, handle); }

@@ -61,6 +61,9 @@ class CEftManager : public SMxSystemLayer {
   void Update(const CDspViewMatrices& matrices);
   // Once per frame after the world was drawn.
   void FlipDynamicBuffers();
+  // The stack locked again for the present state drawn once more without an
+  // update: the effects write their quads anew as the world is drawn.
+  void ReopenDynamicBuffers();
 
   SMxManager* GetRuntime() const { return m_runtime; }
   float GetDistanceScale() const { return m_distanceScale; }

@@ -2,6 +2,7 @@
 
 #include "code_shared/display/material.h"
 #include "code_shared/display/mesh.h"
+#include "code_shared/display/redraw.h"
 #include "code_shared/display/view.h"
 #include "code_shared/scene/list.h"
 
@@ -15,12 +16,19 @@ void CScnList::RenderStencilShadows(CDspView& view) {
   static const std::string kWaiting = "CScnList::RenderPass: Waiting for shadow volumes";
   CBaseProfiler* profiler = CBaseProfiler::Instance();
   if (profiler != nullptr) profiler->Begin(kWaiting, true);
+  // The frame's picture drawn once more shows the volumes the frame drew,
+  // and leaves the batch the frame started to the next frame.
+  const bool again = CDspRedraw::IsActive();
   for (auto& worker : m_stencilWorkers) {
-    const std::vector<CScnShadowVolumeItem>& ready = worker->Collect();
+    const std::vector<CScnShadowVolumeItem>& ready = again ? worker->GetCollected() : worker->Collect();
     m_shadowVolumes.insert(m_shadowVolumes.end(), ready.begin(), ready.end());
   }
   if (profiler != nullptr) profiler->End(kWaiting);
   m_renderer->Render(view, &m_context, m_shadowVolumes);
+  if (again) {
+    for (auto& queue : m_casterQueues) queue.clear();
+    return;
+  }
 
   // The next batch is cast by the context's sun, steepened.
   CMatVector3 direction(m_context.DirectionalDirection[0], -2.0f, m_context.DirectionalDirection[2]);

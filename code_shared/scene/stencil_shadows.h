@@ -73,6 +73,9 @@ class CScnStencilShadows : public CBaseThread {
   // Render thread: the volumes of the batch started after the previous
   // Prepare (none after construction, without waiting).
   const std::vector<CScnShadowVolumeItem>& Collect();
+  // Render thread: what the last Collect returned, still whole until the
+  // next Collect (the batch cast meanwhile fills the other buffer set).
+  const std::vector<CScnShadowVolumeItem>& GetCollected() const { return m_results; }
 
   // For tests: the cache and the shadow lights of the last batch.
   const std::map<const CScnNode*, CScnShadowCaster>& GetCache() const { return m_cache; }

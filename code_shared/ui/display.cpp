@@ -300,7 +300,49 @@ void CUIDisplay::DrawBatches(const std::vector<Batch>& batches, size_t& next, ui
   }
 }
 
+void CUIDisplay::MarkUpdateEnd() {
+  CUpdateMark mark;
+  mark.images.Take(m_imageBatches, m_images);
+  mark.texts.Take(m_textBatches, m_texts);
+  mark.lines = m_lines.count;
+  mark.points = m_points.count;
+  mark.layer = m_layer;
+  mark.highestLayer = m_highestLayer;
+  mark.alpha = m_alpha;
+  m_updateMark = mark;
+  for (CUIDisplayElement* element : m_elements) element->MarkQueue();
+}
+
+void CUIDisplay::ReturnToUpdateMark() {
+  const CUpdateMark& mark = *m_updateMark;
+  mark.images.Restore(m_imageBatches, m_images);
+  mark.texts.Restore(m_textBatches, m_texts);
+  m_lines.count = std::min(m_lines.count, mark.lines);
+  m_points.count = std::min(m_points.count, mark.points);
+  m_layer = mark.layer;
+  m_highestLayer = mark.highestLayer;
+  m_alpha = mark.alpha;
+  for (CUIDisplayElement* element : m_elements) element->ReturnToMark();
+}
+
+void CUIDisplay::DropKept() {
+  if (!m_kept) return;
+  m_kept = false;
+  Clear();
+  m_layer = 0;
+  m_highestLayer = 0;
+  m_alpha = 1.0f;
+  for (CUIDisplayElement* element : m_elements) element->DepthLayer = 0;
+}
+
 void CUIDisplay::Render(float screenWidth, float screenHeight) {
+  // Nobody sees this frame's picture: the update's part of the queue waits,
+  // still locked, for the picture drawn once more or the next update.
+  const bool keep = m_updateMark.has_value() && CDspMain::AreWindowDrawsDiscarded();
+  if (keep) ReturnToUpdateMark();
+  m_updateMark.reset();
+  m_kept = keep;
+  if (keep) return;
   CDspMain* main = CDspMain::Instance;
   CDspRenderStateCache* cache = CDspRenderStateCache::Instance;
   if (main == nullptr || screenWidth <= 0.0f || screenHeight <= 0.0f) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "code_shared/display/vertices.h"
@@ -106,7 +107,18 @@ class CUIDisplay {
 
   void UnlockBuffers();
   void Clear();
+  // Draws and clears the queue. In a frame whose window pixels are
+  // discarded (CDspMain::AreWindowDrawsDiscarded) after MarkUpdateEnd, it
+  // draws nothing and keeps what the update queued, for the frame's picture
+  // drawn once more: that draws it with what the windows queue again.
   void Render(float screenWidth, float screenHeight);
+  // Called as the frame's drawing begins: what is queued so far is the
+  // update's (a playing clip).
+  void MarkUpdateEnd();
+  // At the next update's start: the queue kept from a frame left undrawn
+  // goes.
+  void DropKept();
+  bool HasKept() const { return m_kept; }
 
   // What the frame holds so far (for the screens' own checks and tests).
   const std::vector<Batch>& GetImageBatches() const { return m_imageBatches; }
@@ -150,6 +162,19 @@ class CUIDisplay {
   uint32_t m_bufferIndex = 0;
   std::vector<CUIDisplayElement*> m_elements;
   uint8_t m_cleared = 0;
+  // The update's part of the queue (MarkUpdateEnd), until Render.
+  struct CUpdateMark {
+    CUIQueueMark images;
+    CUIQueueMark texts;
+    uint32_t lines = 0;
+    uint32_t points = 0;
+    uint8_t layer = 0;
+    uint8_t highestLayer = 0;
+    float alpha = 1.0f;
+  };
+  std::optional<CUpdateMark> m_updateMark;
+  bool m_kept = false;
+  void ReturnToUpdateMark();
 
   std::unique_ptr<CShdVS_TextureQuad_Standard> m_vsImage;
   std::unique_ptr<CShdVS_TextureQuad_MonoColor> m_vsMono;

@@ -26,6 +26,11 @@ class CUIDisplayElement {
   virtual void FinishFrame() = 0;
   // Drops everything queued for the frame.
   virtual void ResetFrame() = 0;
+  // Notes what is queued so far (CUIDisplay::MarkUpdateEnd); an element
+  // that queues nothing in the update needs neither.
+  virtual void MarkQueue() {}
+  // Drops what was queued after the mark.
+  virtual void ReturnToMark() {}
 
   uint8_t DepthLayer = 0;
   uint32_t BufferIndex = 0;

@@ -127,6 +127,10 @@ void CUIDisplayVideoElement::ResetFrame() {
   m_group.count = 0;
 }
 
+void CUIDisplayVideoElement::MarkQueue() { m_mark.Take(m_batches, m_group); }
+
+void CUIDisplayVideoElement::ReturnToMark() { m_mark.Restore(m_batches, m_group); }
+
 // --- 3D quads ---------------------------------------------------------------
 
 CUIDisplayQuad3DElement::CUIDisplayQuad3DElement(CUIDisplay& display, uint32_t quads) : CUIDisplayElement(display) {
@@ -245,3 +249,7 @@ void CUIDisplayQuad3DElement::ResetFrame() {
   m_batches.clear();
   m_group.count = 0;
 }
+
+void CUIDisplayQuad3DElement::MarkQueue() { m_mark.Take(m_batches, m_group); }
+
+void CUIDisplayQuad3DElement::ReturnToMark() { m_mark.Restore(m_batches, m_group); }

@@ -77,6 +77,8 @@ class CUIDisplayVideoElement : public CUIDisplayElement {
   uint8_t MarkLayers(uint8_t* usedLayers) override;
   void FinishFrame() override;
   void ResetFrame() override;
+  void MarkQueue() override;
+  void ReturnToMark() override;
 
   const std::vector<RGBBatch>& GetBatches() const { return m_batches; }
   const CUIVideoVertex* GetVertices() const { return reinterpret_cast<const CUIVideoVertex*>(m_group.write); }
@@ -84,6 +86,7 @@ class CUIDisplayVideoElement : public CUIDisplayElement {
  private:
   CUIVertexGroup m_group;
   std::vector<RGBBatch> m_batches;
+  CUIQueueMark m_mark;
   std::unique_ptr<CShdVS_RGBQuad> m_vs;
   std::unique_ptr<CShdPS_RGBQuad> m_ps;
 };
@@ -113,6 +116,8 @@ class CUIDisplayQuad3DElement : public CUIDisplayElement {
   uint8_t MarkLayers(uint8_t* usedLayers) override;
   void FinishFrame() override;
   void ResetFrame() override;
+  void MarkQueue() override;
+  void ReturnToMark() override;
 
   const std::vector<Batch>& GetBatches() const { return m_batches; }
   const CUITextureVertex3D* GetVertices() const { return reinterpret_cast<const CUITextureVertex3D*>(m_group.write); }
@@ -125,6 +130,7 @@ class CUIDisplayQuad3DElement : public CUIDisplayElement {
 
   CUIVertexGroup m_group;
   std::vector<Batch> m_batches;
+  CUIQueueMark m_mark;
   std::unique_ptr<CShdVS_TextureQuad3D_Standard> m_vs;
   std::unique_ptr<CShdVS_TextureQuad3D_MonoColor> m_vsMono;
   std::unique_ptr<CShdPS_TextureQuad3D_Standard> m_ps;

@@ -4,9 +4,11 @@
 // may still read from the frame before), locked on the first item of a
 // frame and written in place.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "code_shared/display/main.h"
 #include "code_shared/display/vertices.h"
@@ -38,4 +40,26 @@ struct CUIVertexGroup {
   bool Append(uint32_t buffer, const void* vertex, uint32_t stride);
   // Binds the frame's array as vertex stream 0 from the given vertex on.
   void BindStream(uint32_t buffer, uint32_t firstVertex) const;
+};
+
+// How far a queue of batches over a vertex group had come at a mark: the
+// part after it can be dropped again. The last batch may have grown after
+// the mark, so its own count is kept too.
+struct CUIQueueMark {
+  size_t batches = 0;
+  uint32_t vertices = 0;
+  uint32_t lastBatchVertices = 0;
+
+  template <class Batch>
+  void Take(const std::vector<Batch>& queue, const CUIVertexGroup& group) {
+    batches = queue.size();
+    vertices = group.count;
+    lastBatchVertices = queue.empty() ? 0 : queue.back().vertexCount;
+  }
+  template <class Batch>
+  void Restore(std::vector<Batch>& queue, CUIVertexGroup& group) const {
+    if (queue.size() > batches) queue.resize(batches);
+    if (!queue.empty() && queue.size() == batches) queue.back().vertexCount = lastBatchVertices;
+    group.count = std::min(group.count, vertices);
+  }
 };

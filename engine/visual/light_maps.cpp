@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "code_shared/base/frame_workers.h"
 #include "code_shared/base/stream_in.h"
 #include "code_shared/base/thread.h"
 #include "code_shared/display/texture.h"
@@ -163,6 +164,14 @@ void CLightMaps::RequestDecode(int32_t id) {
 }
 
 void CLightMaps::Update(const CMatVector3& point, float radius, CScnTextureSet& textures) {
+  // Every decode asked for before is taken up now (FrameAwaitsWorkers). A
+  // worker counts a job as pending until its result, blocks or none, is
+  // stored.
+  if (FrameAwaitsWorkers()) {
+    for (auto& worker : m_workers) {
+      while (worker->GetPendingCount() != 0) SleepMilliseconds(1);
+    }
+  }
   std::vector<CLightMapResult> results;
   for (auto& worker : m_workers) worker->TakeResults(results);
   for (CLightMapResult& result : results) {

@@ -44,19 +44,13 @@ bool Enabled(const StateReport& state, std::string_view window) {
 namespace cs = campaign_start;
 
 ::testing::AssertionResult ReachMainMenu(Game& game, uint32_t maxFrames) {
-  // Drawn: the menu's clip behind the buttons is queued by each frame's
-  // update, and a test may take the menu's picture where the wait ends.
-  const bool undrawn = game.UndrawnWaits();
-  game.SetUndrawnWaits(false);
-  ::testing::AssertionResult reached = game.RunUntil(
+  return game.RunUntil(
       "the main menu",
       [](const StateReport& state) {
         return state.ShowsModule(module::kMainMenu) && state.Fader() == kFaderOff &&
                state.Window("MAIN_NewGame").has_value();
       },
       maxFrames);
-  game.SetUndrawnWaits(undrawn);
-  return reached;
 }
 
 ::testing::AssertionResult NewGame(Game& game) {

@@ -353,10 +353,9 @@ void Game::DrawNextFrame(bool drawn) { m_undrawnWanted = !drawn && m_options.und
 }
 
 ::testing::AssertionResult Game::RunFrames(uint32_t count) {
-  // All but the last frame leave the window undrawn.
   ::testing::AssertionResult result = ::testing::AssertionSuccess();
   for (uint32_t i = 0; result && i < count; ++i) {
-    DrawNextFrame(i + 1 == count);
+    DrawNextFrame(false);
     result = Step();
   }
   return result;
@@ -364,8 +363,7 @@ void Game::DrawNextFrame(bool drawn) { m_undrawnWanted = !drawn && m_options.und
 
 ::testing::AssertionResult Game::RunInputFrames() {
   for (uint32_t i = 0; i < kInputFrames && !m_process->HasEnded(); ++i) {
-    // Only the last shows what the input did.
-    DrawNextFrame(i + 1 == kInputFrames);
+    DrawNextFrame(false);
     ::testing::AssertionResult step = Step();
     // Input may end the game (Escape, a quit button): that is for the test
     // to check, with RunUntilExit and ExitStatus.

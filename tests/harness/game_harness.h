@@ -110,20 +110,14 @@ struct GameOptions {
   // packages are links into the build: replace a link, never write through
   // it). False with a message fails Start.
   std::function<bool(const std::string& workFolder, std::string& error)> prepareWork;
-  // RunFrames and RunUntil leave the window's pixels of the frames they wait
-  // through undrawn: the game steps and draws exactly as it would, only the
-  // pixel work on the window (most of a frame's cost) is left out. RunFrames
-  // draws its last frame, and the frames after an input event draw only their
-  // last one; after RunUntil the picture is drawn when a test
-  // takes it: the present state drawn once more, the only extra step of the
-  // drawing's own clocks, but without what the update queued for the window
-  // (a clip playing behind a menu, the world's overlays), which the frame's
-  // own drawing used up, and a character's pose one drawing step on. So a
-  // test that takes such a picture right after RunUntil waits drawn there
-  // (Game::SetUndrawnWaits; ReachMainMenu always does, for the menu's clip).
-  // On by default: most waits end where the test reads the state, not the
-  // pixels. KST_HARNESS_DRAWN_WAITS=1 in the test's environment draws every
-  // frame, to compare.
+  // Every frame the harness runs (RunFrames, RunUntil, the frames after an
+  // input event) leaves the window's pixels undrawn: the game steps and
+  // draws exactly as it would, only the pixel work on the window (most of a
+  // frame's cost) is left out. A test that takes a picture gets the present
+  // state drawn then, without a step, as the last frame would have drawn
+  // it. SetUndrawnWaits(false) draws every frame from then on.
+  // KST_HARNESS_DRAWN_WAITS=1 in the test's environment draws every frame,
+  // to compare.
   bool undrawnWaits = true;
   // The frames a loading screen draws in the middle of a load (their report
   // holds only that screen's lines) are passed over unless the test looks
@@ -237,10 +231,9 @@ class Game {
   ::testing::AssertionResult PassLoadingFrames(::testing::AssertionResult step, double seconds);
   // kInputFrames frames; the game ending meanwhile is no failure.
   ::testing::AssertionResult RunInputFrames();
-  // Whether the next frame draws the window's pixels: the last frame of
-  // RunFrames and of an input's frames do; a wait's frames and those before
-  // the last do not (GameOptions::undrawnWaits). The game is asked as the
-  // frame begins.
+  // Whether the next frame draws the window's pixels (none does unless
+  // GameOptions::undrawnWaits is off). The game is asked as the frame
+  // begins.
   void DrawNextFrame(bool drawn);
   // The present state drawn, when the last frame left the window undrawn.
   ::testing::AssertionResult DrawStalePicture();

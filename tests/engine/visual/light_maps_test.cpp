@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "code_shared/base/frame_workers.h"
 #include "code_shared/base/memory_stream_in.h"
 #include "code_shared/base/thread.h"
 #include "code_shared/display/texture.h"
@@ -176,6 +177,29 @@ TEST_F(LightMapsTest, RequestsNearAPointBecomePublishedDxt5TexturesAndACorruptIm
   // Destroying the light maps takes their textures out of the set.
   maps.reset();
   EXPECT_EQ(m_textures->GetLightMap(1), m_textures->GetTexture(1));
+}
+
+// Under a fixed step the frame waits for its decodes: what was asked for
+// before an update is published by it.
+TEST_F(LightMapsTest, AnUpdateAwaitingItsWorkPublishesEveryDecodeAskedForBefore) {
+  struct Awaited {
+    Awaited() { SetFrameAwaitsWorkers(true); }
+    ~Awaited() { SetFrameAwaitsWorkers(false); }
+  } awaited;
+  const std::vector<uint8_t> good = fx::Encode(fx::Pixels(64, 64, 40, 80, 20, 255), 64, 64);
+  LS::LightMapBlock block;
+  for (uint32_t id = 1; id <= 8; ++id) block.maps.push_back(Map(id, {0, 0, 0, 10, 10, 10}, good));
+  auto maps = Read(block);
+  ASSERT_TRUE(maps->GetError().empty());
+  const CMatVector3 point(5, 5, 5);
+  maps->RequestNear(point, 6.0f);
+  maps->Update(point, 6.0f, *m_textures);
+  EXPECT_TRUE(maps->AllDecoded());
+  for (uint32_t id = 1; id <= 8; ++id) {
+    const Visual::CLightMapEntry& entry = maps->GetEntries().at(static_cast<int32_t>(id));
+    ASSERT_NE(entry.texture, nullptr) << id;
+    EXPECT_EQ(m_textures->GetLightMap(id), entry.texture.get());
+  }
 }
 
 TEST(LightMapsChoice, TheLeastLoadedWorkerTakesTheJobAndTiesGoToTheFirst) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "code_shared/base/frame_workers.h"
 #include "code_shared/base/random.h"
 #include "code_shared/display/mesh.h"
 #include "code_shared/display/vertices.h"
@@ -204,6 +205,23 @@ TEST_F(SightConesTest, TheWorkerServesTheNewestFirstAndOneWaveFadesInAsOneBatch)
   EXPECT_EQ(m_cones->GetWorker().GetPendingCount(), 3u);
   m_cones->Clear();
   EXPECT_EQ(m_cones->GetWorker().GetPendingCount(), 0u);
+}
+
+// Under a fixed step the frame waits for its work: the wave asked for in one
+// frame is one batch in the next, however far the worker thread has got.
+TEST_F(SightConesTest, AWaveAwaitedByTheFrameIsCollectedWholeByTheNextUpdate) {
+  struct Awaited {
+    Awaited() { SetFrameAwaitsWorkers(true); }
+    ~Awaited() { SetFrameAwaitsWorkers(false); }
+  } awaited;
+  std::vector<Logic::KS::CPlayer*> characters;
+  for (int32_t i = 0; i < 3; ++i) characters.push_back(&Add(i + 1, 2, CMatVector3(10.0f * i, 0, 0)));
+  m_cones->RequestCones(characters, m_view->GetFrustum());
+  m_cones->Update(0.25f);
+  EXPECT_EQ(m_cones->GetWorker().GetPendingCount(), 0u);
+  ASSERT_EQ(m_cones->GetBatches().size(), 1u);
+  EXPECT_EQ(Ids(m_cones->GetBatches()[0]), (std::vector<int32_t>{3, 2, 1}));
+  EXPECT_FLOAT_EQ(m_cones->GetBatches()[0].fade, 0.75f);
 }
 
 TEST_F(SightConesTest, TheWorkerPushesTheConeOffTheBodyAndLowersIt) {

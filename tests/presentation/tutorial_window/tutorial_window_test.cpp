@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -719,6 +720,88 @@ TEST(TutorialWindow, ShootingStandLessons) {
   now = tw::ShotsOf(game.State(), *hartman);
   EXPECT_GT(now.hit, shots.hit) << "the third dummy hit";
   EXPECT_GT(now.fired, shots.fired);
+}
+
+// The first shooting lesson played twice, once with every frame drawn and
+// once with the frames left undrawn and the picture drawn when it is taken:
+// the pictures of the same frames agree to the pixel. They hold what a frame
+// draws from its update (the lesson's disks, the selection ring, the walk's
+// destination, the camp's smoke) and what moves on as it draws (the quick
+// bar's faces, the characters' light, the shadows).
+TEST(TutorialRedraw, ThePictureDrawnOnRequestIsTheFramesOwn) {
+  struct Moment {
+    std::string name;
+    uint64_t frame = 0;
+    harness::Picture picture;
+  };
+  const auto play = [](bool undrawn, std::vector<Moment>& moments) -> ::testing::AssertionResult {
+    harness::GameOptions options = tw::Options(14);
+    options.name = undrawn ? "redraw_undrawn" : "redraw_drawn";
+    harness::Game game(options);
+    game.SetUndrawnWaits(undrawn);
+    const auto take = [&](const std::string& name) -> ::testing::AssertionResult {
+      Moment moment{name, game.Frame(), {}};
+      if (auto r = game.TakePicture(moment.picture); !r) return r;
+      std::string error;
+      harness::WritePng(game.RunFolder() + "/" + name + ".png", moment.picture, error);
+      moments.push_back(std::move(moment));
+      return ::testing::AssertionSuccess();
+    };
+    if (auto r = tw::EnterTutorial(game); !r) return r;
+    if (auto r = game.PressKey(XK_4); !r) return r;
+    if (auto r = game.RunFrames(2); !r) return r;
+    const std::optional<int> hartman = tw::SelectedId(game.State());
+    if (!hartman) return ::testing::AssertionFailure() << "nobody selected\n" << game.State().Text();
+    // On his way to the first stand, under the walk's destination.
+    if (auto r = game.RunUntil("lesson 14", tw::Evaluating(14), 300); !r) return r;
+    if (auto r = tw::OrderToMarker(game, 0); !r) return r;
+    if (auto r = game.RunFrames(12); !r) return r;
+    if (auto r = take("walking"); !r) return r;
+    if (auto r = game.RunUntil("lesson 14 passed", tw::Reached(15), 1500); !r) return r;
+    // The pointer on the dummy, the attack offered.
+    if (auto r = tw::BringIntoView(game, 1); !r) return r;
+    if (auto r = game.RunFrames(20); !r) return r;
+    const std::pair<int, int> dummy = *tw::MarkerPixel(game.State(), 1);
+    if (auto r = game.MoveMouse(dummy.first, dummy.second); !r) return r;
+    if (auto r = game.RunFrames(4); !r) return r;
+    if (auto r = take("aiming"); !r) return r;
+    // The dummy hit, the success notice over the stand.
+    if (auto r = tw::PlayLesson(game, 15, 60, [&] { return tw::ShootTheDummy(game, 15, *hartman); }); !r) return r;
+    if (auto r = game.RunUntil(
+            "the success notice",
+            [](const harness::StateReport& state) {
+              const std::optional<tw::Tutorial> t = state.Tutorial();
+              return t && t->resultShown && state.Window("TUTORIAL_Success").has_value();
+            },
+            120);
+        !r)
+      return r;
+    if (auto r = game.RunFrames(20); !r) return r;
+    return take("hit");
+  };
+  std::vector<Moment> drawn, undrawn;
+  ASSERT_TRUE(play(false, drawn));
+  ASSERT_TRUE(play(true, undrawn));
+  ASSERT_EQ(drawn.size(), undrawn.size());
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    const harness::Picture& a = drawn[i].picture;
+    const harness::Picture& b = undrawn[i].picture;
+    EXPECT_EQ(drawn[i].frame, undrawn[i].frame) << drawn[i].name;
+    ASSERT_EQ(a.width, b.width) << drawn[i].name;
+    ASSERT_EQ(a.height, b.height) << drawn[i].name;
+    size_t differing = 0;
+    std::string where;
+    for (size_t p = 0; p < a.pixels.size(); ++p) {
+      if (((a.pixels[p] ^ b.pixels[p]) & 0xFFFFFFu) == 0) continue;
+      if (++differing <= 5) {
+        char text[80];
+        std::snprintf(text, sizeof text, " (%zu,%zu: %06x for %06x)", p % static_cast<size_t>(a.width),
+                      p / static_cast<size_t>(a.width), b.pixels[p] & 0xFFFFFFu, a.pixels[p] & 0xFFFFFFu);
+        where += text;
+      }
+    }
+    EXPECT_EQ(differing, 0u) << drawn[i].name << " at frame " << drawn[i].frame << where;
+  }
 }
 
 // Begun at the backyard lessons (the test switch): the squad standing in

@@ -71,9 +71,11 @@ TEST_F(CombatHudTest, WhenTheWorldEndsTheRowsAndTheirPortraitsLetGoOfItsCharacte
   EXPECT_TRUE(m_hud->GetPortrait(0)->HasCharacter());
 }
 
-// Frames that leave the window undrawn leave the quick bars' portraits
-// undrawn too; the next drawn frame draws each once.
-TEST_F(CombatHudTest, UndrawnFramesLeaveThePortraitsUndrawnAndTheNextDrawnFrameDrawsThem) {
+// Frames that leave the window undrawn still draw the quick bars' faces
+// into their own pictures, once a frame as a drawn frame does: a head's pose
+// follows its clip from one drawing to the next, so a face skipped in the
+// undrawn frames would come out another in the next picture.
+TEST_F(CombatHudTest, UndrawnFramesDrawThePortraitsOnceAFrameAsDrawnFramesDo) {
   Frames(2);
   std::vector<int32_t> renders;
   for (int32_t row = 0; row < 3; ++row) {
@@ -85,10 +87,10 @@ TEST_F(CombatHudTest, UndrawnFramesLeaveThePortraitsUndrawnAndTheNextDrawnFrameD
   Frames(5);
   CDspMain::SetWindowDrawsDiscarded(false);
   for (int32_t row = 0; row < 3; ++row)
-    EXPECT_EQ(m_hud->GetPortrait(row)->GetRenderCount(), renders[static_cast<size_t>(row)]) << row;
+    EXPECT_EQ(m_hud->GetPortrait(row)->GetRenderCount(), renders[static_cast<size_t>(row)] + 5) << row;
   Frames(1);
   for (int32_t row = 0; row < 3; ++row)
-    EXPECT_EQ(m_hud->GetPortrait(row)->GetRenderCount(), renders[static_cast<size_t>(row)] + 1) << row;
+    EXPECT_EQ(m_hud->GetPortrait(row)->GetRenderCount(), renders[static_cast<size_t>(row)] + 6) << row;
 }
 
 TEST_F(CombatHudTest, AHitMakesThePortraitFlashAndTheHealthBarFall) {

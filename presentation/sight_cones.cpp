@@ -158,6 +158,7 @@ void CSightConesWorker::Request(const Logic::KS::CPlayer& character, const Logic
   request.vertexMemory = static_cast<CMatVector3*>(vertexMemory);
   request.indexMemory = static_cast<uint16_t*>(indexMemory);
   CBaseCriticalSectionLock lock(m_lock);
+  request.sequence = m_nextSequence++;
   m_pending.push_back(std::move(request));
 }
 
@@ -210,6 +211,12 @@ void CSightConesWorker::CollectResults(SightConeBatch& batch) {
   {
     CBaseCriticalSectionLock lock(m_lock);
     taken.swap(m_results);
+  }
+  // A frame that awaits its work takes the cones newest first, as the thread
+  // serves them, whichever thread cast each and whenever the thread woke.
+  if (FrameAwaitsWorkers()) {
+    std::stable_sort(taken.begin(), taken.end(),
+                     [](const SightConeRequest& a, const SightConeRequest& b) { return a.sequence > b.sequence; });
   }
   batch.records.clear();
   batch.records.reserve(taken.size());

@@ -73,6 +73,8 @@ struct SightConeRequest {
   float halfAngle = 0.0f;  // radians
   float verticalRatio = 0.75f;
   int32_t relation = 0;
+  // The order of the requests, the first 0.
+  uint32_t sequence = 0;
   // Owned by the request until collected; locked all that time.
   CDspSimpleVertices* vertices = nullptr;
   CMatVector3* vertexMemory = nullptr;
@@ -141,6 +143,7 @@ class CSightConesWorker : public CBaseThread {
 
   std::vector<SightConeRequest> m_pending;
   std::vector<SightConeRequest> m_results;
+  uint32_t m_nextSequence = 0;
   CBaseCriticalSection m_lock;
   // Held by the thread while it computes a cone (taken before m_lock).
   CBaseCriticalSection m_computing;

@@ -78,6 +78,10 @@ constexpr const char* kAttackerNames[] = {"Morvane", "Hill Raider"};
 // takes them, and where they stand: the yard before the building's door.
 constexpr const char* kHireable[] = {"Brann Tolle", "Ilse Varga", "Cora Lind", "Otto Kern"};
 const CMatVector3 kYard(-20.0f, 0.0f, 75.0f);
+// The two a new campaign hires first, and where the march from the landing
+// brings them into the level: the field's south-west.
+constexpr const char* kFirstHires[] = {"Ilse Varga", "Cora Lind"};
+const CMatVector3 kMarchArrival(-130.0f, 0.0f, 120.0f);
 const CMatVector3 kPlayerStart(0.0f, 0.0f, 170.0f);
 const CMatVector3 kAttackerStart(-150.0f, 0.0f, 60.0f);
 
@@ -493,8 +497,13 @@ void CFightState::PopulateGarrison() {
   squad.side = 0;
   squad.role.kind = kRolePlayerSquad;
   const int32_t size = std::clamp(options.garrisonSquad, 1, static_cast<int32_t>(std::size(kHireable)));
-  for (int32_t i = 0; i < size; ++i) squad.names.push_back(kHireable[i]);
-  const CMatVector2 yard = instance->GetPlacement().LevelToMap(kYard);
+  if (options.newPlayer) {
+    squad.names.assign(std::begin(kFirstHires), std::end(kFirstHires));
+    script.SetNewPlayer(true);
+  } else {
+    for (int32_t i = 0; i < size; ++i) squad.names.push_back(kHireable[i]);
+  }
+  const CMatVector2 yard = instance->GetPlacement().LevelToMap(options.newPlayer ? kMarchArrival : kYard);
   squad.x = yard.x;
   squad.y = yard.y;
   groups.push_back(squad);

@@ -62,6 +62,10 @@ struct CFightOptions {
   // campaign gives them; the squad script plays the mercenaries. 0 for the
   // fight above.
   int32_t garrisonSquad = 0;
+  // The garrison fight as a player new to the game wages it: the two
+  // mercenaries a new campaign hires first come in where the march from the
+  // landing brings them, and attack whom they see, nearest first.
+  bool newPlayer = false;
   // The game's switches of the action camera's flights at hits, as a new
   // game has them: a flight slows the game's logic while it runs, and so
   // the fight's here.

@@ -27,6 +27,7 @@
 #include "rules/tactical/combat_ray_caster.h"
 #include "rules/tactical/combat_rays_kit.h"
 #include "rules/tactical/combat_services.h"
+#include "rules/tactical/knowledge_human.h"
 #include "rules/tactical/npc_groups.h"
 #include "rules/tactical/player_action.h"
 #include "rules/tactical/player_control_local.h"
@@ -56,6 +57,10 @@ constexpr float kScriptSight = 150.0f;
 constexpr float kAttackRange = 120.0f;
 constexpr float kDoorReach = 20.0f;
 constexpr int32_t kAimZone = 1;
+// How long the new player waits on one attack before ordering the next, and
+// the age of what the squad knows of an enemy shown on the screen.
+constexpr int32_t kNewPlayerPatience = 300;
+constexpr float kShownAge = 0.5f;
 constexpr float kGrenadeNear = 30.0f;
 constexpr float kGrenadeFar = 80.0f;
 constexpr float kGrenadeFriendClearance = 50.0f;
@@ -484,7 +489,56 @@ bool CSquadScript::Care(CSystemLevelInstance& instance, CPlayerControlQueue& que
   return false;
 }
 
+void CSquadScript::RunNewPlayer(CSystemLevelInstance& instance, int32_t tick, const Log& log) {
+  if (tick % kScriptPeriod != 0) return;
+  CCombat& combat = *instance.GetCombat();
+  const auto* known = dynamic_cast<const CKnowledgeHuman*>(&combat.GetKnowledge());
+  if (known == nullptr) return;
+  const auto standing = [&combat](int32_t id) {
+    const CPlayer* player = combat.GetPlayerById(id);
+    return player != nullptr && IsStanding(*player);
+  };
+  if (tick > 0 && m_newPlayerTarget != -1 && standing(m_newPlayerTarget) &&
+      tick - m_newPlayerSince < kNewPlayerPatience)
+    return;
+  std::vector<CPlayerControlQueue*> members;
+  CMatVector3 centre;
+  for (CPlayerControlQueue* queue : instance.GetControls().GetLocalControls()) {
+    if (!IsStanding(queue->GetPlayer())) continue;
+    members.push_back(queue);
+    centre = centre + queue->GetPlayer().GetPosition();
+  }
+  if (members.empty()) return;
+  // Come in from the march, the squad faces the field.
+  if (tick == 0) {
+    for (CPlayerControlQueue* queue : members) queue->QueueRotateTo(CMatVector3(), queue->GetPlayer().GetPosition());
+    return;
+  }
+  centre = centre * (1.0f / static_cast<float>(members.size()));
+  // Shown on the screen: seen by the squad now.
+  int32_t target = -1;
+  float nearest = 1.0e30f;
+  for (const CKnowledgePlayer& record : known->Players()) {
+    if (record.age > kShownAge || GetSideRelation(0, record.side) != 2 || !standing(record.GetCharacterId())) continue;
+    const float distance = (combat.GetPlayerById(record.GetCharacterId())->GetPosition() - centre).Length();
+    if (distance < nearest) {
+      nearest = distance;
+      target = record.GetCharacterId();
+    }
+  }
+  m_newPlayerTarget = target;
+  m_newPlayerSince = tick;
+  if (target == -1) return;
+  char line[96];
+  log(Line(line, "the squad attacks %d (%d members)", target, static_cast<int32_t>(members.size())));
+  for (CPlayerControlQueue* queue : members) queue->QueueAttackRepeated(target, kAimZone);
+}
+
 void CSquadScript::Run(CSystemLevelInstance& instance, int32_t tick, const Log& log) {
+  if (m_newPlayer) {
+    RunNewPlayer(instance, tick, log);
+    return;
+  }
   for (CPlayerControlQueue* queue : instance.GetControls().GetLocalControls()) {
     auto* self = dynamic_cast<CTacticalCharacter*>(&queue->GetPlayer());
     if (self == nullptr || !IsStanding(*self)) continue;

@@ -134,11 +134,16 @@ class CSquadScript {
   void ForgetBuilding();
   // Whether one member goes up the lookout (on by default).
   void SetLookoutWatch(bool on) { m_lookoutWatch = on; }
+  // The squad played as a player new to the game plays it: every member
+  // standing attacks the enemy the squad sees nearest to it, all of them
+  // the same one, until it falls or five seconds pass; nothing else.
+  void SetNewPlayer(bool on) { m_newPlayer = on; }
   bool IsInside(const CMatVector3& ground) const;
   const Logic::KS::CBuildingTarget* GetBuilding() const { return m_building; }
   int32_t GetLocationId() const { return m_locationId; }
 
  private:
+  void RunNewPlayer(Logic::KS::CSystemLevelInstance& instance, int32_t tick, const Log& log);
   bool Care(Logic::KS::CSystemLevelInstance& instance, Logic::KS::CPlayerControlQueue& queue, const Log& log);
   // The nearest enemy the character sees and may fire at, within reach.
   const Logic::KS::CPlayer* FindTarget(Logic::KS::CCombat& combat, const Logic::KS::CTacticalCharacter& self,
@@ -153,6 +158,10 @@ class CSquadScript {
   int32_t m_doorId = -1;
   int32_t m_ladderId = -1;
   bool m_lookoutWatch = true;
+  bool m_newPlayer = false;
+  // The new player's target and the tick it was ordered at.
+  int32_t m_newPlayerTarget = -1;
+  int32_t m_newPlayerSince = 0;
   // Who watches from the lookout, and since which tick.
   int32_t m_lookout = -1;
   int32_t m_lookoutSince = 0;

@@ -1,9 +1,11 @@
-// kst-fight FOLDER [--seed N] [--ticks N] [--save-at TICK] [--garrison N] [--quiet] [--stats]: runs the
+// kst-fight FOLDER [--seed N] [--ticks N] [--save-at TICK] [--garrison N] [--new-player] [--quiet] [--stats]: runs the
 // demo fight level built into FOLDER (fight.lvl, fight.nav, fight.ngrid,
 // fight.navsrc, fight_visual.txt, characters.txt, perception.txt, templatesAIdescription.txt,
 // the strategic map, the six equipment files and the world map's mesh
 // main_worldnavmesh.nav) headless at 1/60 s (with --garrison, the mine's own
-// garrison against N of the four mercenaries in its yard) until one side is
+// garrison against N of the four mercenaries in its yard; with --new-player,
+// against the two first hires where the march brings them, attacking whom
+// they see, nearest first) until one side is
 // down or the tick limit, checking every frame; prints the event log, how it
 // ended, what the fight came to (with --stats) and a hash of the final state.
 #include <cerrno>
@@ -18,7 +20,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kst-fight FOLDER [--seed N] [--ticks N] [--save-at TICK] [--garrison N] [--quiet] [--stats]\n";
+    "usage: kst-fight FOLDER [--seed N] [--ticks N] [--save-at TICK] [--garrison N] [--new-player] [--quiet] "
+    "[--stats]\n";
 
 int Refuse(const std::string& why) {
   std::fprintf(stderr, "kst-fight: %s\n%s", why.c_str(), kUsage);
@@ -74,6 +77,11 @@ int main(int argc, char** argv) {
     }
     if (option == "--stats") {
       stats = true;
+      continue;
+    }
+    if (option == "--new-player") {
+      options.newPlayer = true;
+      options.garrisonSquad = 2;
       continue;
     }
     struct CNumberOption {

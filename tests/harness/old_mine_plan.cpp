@@ -17,15 +17,8 @@ namespace harness {
 
 namespace {
 
-// The alert state of a raider that has noticed nothing.
-constexpr int32_t kAtEase = 1;
 // Where a member counts as arrived.
 constexpr float kArrived = 4.0f;
-// A member that moves less than this in a frame, frame after frame for this
-// many frames, has stopped; how long the members may take to stop.
-constexpr float kStill = 0.02f;
-constexpr int32_t kStillFrames = 10;
-constexpr uint32_t kStillWait = 60;
 // A drag that turns a member ends this share of the way to the point faced.
 constexpr float kDragShare = 0.4f;
 // How near the point under the pointer must come to the one meant, and how
@@ -41,12 +34,6 @@ constexpr int32_t kBesideDirections = 8;
 constexpr int32_t kBesideAttempts = 2 * kBesideDirections * static_cast<int32_t>(std::size(kBesideDistances));
 
 namespace points = old_mine_plan_points;
-
-WorldPoint At(const points::Ground& ground) { return {ground.x, 0.0f, ground.z}; }
-points::Ground GroundOf(const WorldPoint& point) { return {point.x, point.z}; }
-
-// The middle of the door's leaf in the south wall.
-const WorldPoint kDoorway{0.0f, 12.0f, 29.0f};
 
 // How often the members standing are selected together, and the frames
 // between the attempts.
@@ -155,28 +142,6 @@ struct Member {
       static_cast<uint32_t>(points::WalkFrames(farthest)));
 }
 
-// Waits until the members have come to rest, at most a second. A walk
-// counts as done within kArrived of its point, where a member may still
-// crawl the last units: one that looks in through the doorway must stand on
-// its line, as the room's far side shows only along it.
-::testing::AssertionResult UntilStill(Game& game) {
-  std::map<int32_t, WorldPoint> last = SquadMembers(game.State());
-  int32_t still = 0;
-  return game.RunUntil(
-      "the members still",
-      [&last, &still](const StateReport& state) {
-        const std::map<int32_t, WorldPoint> now = SquadMembers(state);
-        const bool moved = std::any_of(now.begin(), now.end(), [&last](const auto& member) {
-          const auto before = last.find(member.first);
-          return before == last.end() || GroundDistance(before->second, member.second) > kStill;
-        });
-        last = now;
-        still = moved ? 0 : still + 1;
-        return still >= kStillFrames;
-      },
-      kStillWait);
-}
-
 // Waits until the raiders given are down.
 ::testing::AssertionResult UntilDown(Game& game, const char* what, const std::vector<int32_t>& raiders,
                                      uint32_t maxFrames) {
@@ -200,20 +165,6 @@ bool IsGuarding(const StateReport& state) {
   return guard && guard->lit;
 }
 
-// `stance <character> <stance>`: the stance button lit for the selected
-// member.
-constexpr int32_t kProne = 0;
-constexpr int32_t kDucked = 1;
-constexpr int32_t kStanding = 2;
-
-std::optional<int32_t> StanceOf(const StateReport& state, int32_t id) {
-  const std::optional<LitStance> lit = state.Stance();
-  if (!lit || lit->character != id) return std::nullopt;
-  return lit->stance;
-}
-
-int32_t DoorState(const StateReport& state) { return state.FirstDoorState().value_or(-1); }
-
 // The selected members' attack on a raider, right-clicked once the camera
 // has come to rest on it (a click while it still glides would land on the
 // ground beside the raider and send them walking there). Fails when the
@@ -224,60 +175,6 @@ int32_t DoorState(const StateReport& state) { return state.FirstDoorState().valu
   if (found == fighters.end()) return ::testing::AssertionFailure() << "no character " << raider;
   if (auto r = CentreOn(game, found->second.at); !r) return r;
   return OrderOnCharacter(game, raider, ::Game::KS::TargetKind::kAttack);
-}
-
-// The members standing fire together on a raider when the squad sees it,
-// for a while or until it is down; one not seen is left to the guard that
-// follows.
-::testing::AssertionResult AttackTogether(Game& game, int32_t raider, const char* what) {
-  std::vector<Member> up;
-  if (auto r = SelectMembersUp(game, up); !r) return r;
-  if (Attack(game, raider)) static_cast<void>(UntilDown(game, what, {raider}, points::kAttackFrames));
-  return ::testing::AssertionSuccess();
-}
-
-// One member sent to a point; waits until it stands there.
-::testing::AssertionResult SendOne(Game& game, Member member, const WorldPoint& point) {
-  if (auto r = SelectMember(game, member.key, member.id); !r) return r;
-  WorldPoint clicked[2] = {point, point};
-  if (auto r = RightClickGround(game, point, nullptr, &clicked[member.index]); !r) return r;
-  return UntilThere(game, "the member there", {member}, clicked);
-}
-
-// The members standing take a stance with the action bar's button; waits
-// until each one's button shows it.
-::testing::AssertionResult TakeStance(Game& game, const char* button, int32_t stance) {
-  std::vector<Member> up;
-  if (auto r = SelectMembersUp(game, up); !r) return r;
-  if (auto r = game.ClickWindow(button); !r) return r;
-  for (const Member& member : up) {
-    int32_t id = -1;
-    if (auto r = SelectMember(game, member.key, id); !r) return r;
-    if (auto r = game.RunUntil(
-            std::string("the stance taken: ") + button,
-            [id, stance](const StateReport& state) { return StanceOf(state, id) == stance; }, 120);
-        !r)
-      return r;
-  }
-  return ::testing::AssertionSuccess();
-}
-
-// The selected member opens the door with a right click on it.
-::testing::AssertionResult OpenTheDoor(Game& game) {
-  if (auto r = CentreOn(game, kDoorway); !r) return r;
-  // The camera glides a little after it is brought there.
-  if (auto r = game.RunFrames(20); !r) return r;
-  const std::optional<Pixel> door = Project(game.State(), kDoorway);
-  if (!door) return ::testing::AssertionFailure() << "the door is not on the screen";
-  if (auto r = game.MoveMouse(door->x, door->y); !r) return r;
-  if (auto r = game.RunUntil(
-          "the door's order offered",
-          [](const StateReport& state) { return state.Number("cursor_order") == ::Game::KS::TargetKind::kDoor; }, 10);
-      !r)
-    return r;
-  if (auto r = game.Click(door->x, door->y, Game::kRightButton); !r) return r;
-  return game.RunUntil(
-      "the door open", [](const StateReport& state) { return DoorState(state) == kDoorOpen; }, 900);
 }
 
 }  // namespace
@@ -424,197 +321,36 @@ WorldPoint Aimed(const WorldPoint& point, int32_t attempt) {
   return game.Click(pixel->x, pixel->y, Game::kRightButton);
 }
 
-::testing::AssertionResult ReachTheStart(Game& game) {
-  // A squad that came in at the start goes on without a key pressed, so the
-  // plan's input is the same as without this stage.
-  const std::map<int32_t, WorldPoint> standing = SquadMembers(game.State());
-  const auto occupied = [&standing](const points::Ground& place) {
-    return std::any_of(standing.begin(), standing.end(), [&place](const auto& member) {
-      return GroundDistance(member.second, At(place)) <= points::kAtTheStart;
-    });
-  };
-  if (occupied(points::kStart[0]) && occupied(points::kStart[1])) return ::testing::AssertionSuccess();
-  std::vector<Member> up;
-  if (auto r = MembersUp(game, up); !r) return r;
-  for (Member& member : up)
-    if (auto r = SelectMember(game, member.key, member.id); !r) return r;
-  const std::map<int32_t, WorldPoint> members = SquadMembers(game.State());
-  WorldPoint at[2];
-  for (const Member& member : up) at[member.index] = members.at(member.id);
-  // Ducked all the way, which the garrison cannot hear from its posts (a
-  // squad running upright is heard far off: points::kWestEdge says how far);
-  // out to the west side, up it level with the start, across to it, and
-  // up again, as a squad that came in there stands.
-  if (auto r = TakeStance(game, "CMD_StanceDucked", kDucked); !r) return r;
-  if (auto r = SendPair(game, {points::kWestEdge, 0.0f, at[0].z}, {points::kWestEdge, 0.0f, at[1].z}); !r) return r;
-  if (auto r = SendPair(game, {points::kWestEdge, 0.0f, points::kStart[0].z},
-                        {points::kWestEdge, 0.0f, points::kStart[1].z});
-      !r)
-    return r;
-  if (auto r = SendPair(game, At(points::kStart[0]), At(points::kStart[1])); !r) return r;
-  if (auto r = TakeStance(game, "CMD_StanceStanding", kStanding); !r) return r;
-  // Unseen: the garrison still at ease at its posts.
-  for (const auto& [id, fighter] : FightersOf(game.State())) {
-    if (fighter.side == kEnemySide && (!fighter.standing || fighter.alert != kAtEase))
-      return ::testing::AssertionFailure() << "raider " << id << " noticed the squad on its way to the start:\n"
-                                           << game.State().Text();
-  }
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult TakeTheDoorPosts(Game& game) {
-  const std::vector<int32_t> posts = {RaiderNear(game.State(), At(points::kWestDoorPost)),
-                                      RaiderNear(game.State(), At(points::kEastDoorPost))};
-  if (posts[0] == -1 || posts[1] == -1 || posts[0] == posts[1])
-    return ::testing::AssertionFailure() << "the door posts are not held";
-  if (auto r = SendPair(game, At(points::kWestApproach[0]), At(points::kWestApproach[1])); !r) return r;
-  if (auto r = SendPair(game, At(points::kWestFlank[0]), At(points::kWestFlank[1])); !r) return r;
-  // Both raiders still at ease, each member fires on one of them: the
-  // member farther south, whose line to the east post's raider passes clear
-  // of the west post's, on the east post's, the other on the west post's;
-  // then both guard. Left to their guard alone the two would shoot the
-  // nearer raider first, and the farther one, roused, would fire its bursts
-  // at them meanwhile.
-  std::vector<Member> up;
-  if (auto r = MembersUp(game, up); !r) return r;
-  for (Member& member : up) {
-    const int32_t target = posts[points::kWestFlank[member.index].z > points::kWestFlank[1 - member.index].z ? 1 : 0];
-    if (!IsUp(game.State(), target)) continue;
-    if (auto r = SelectMember(game, member.key, member.id); !r) return r;
-    // A raider the squad does not see is offered no attack: the guard
-    // takes it.
-    static_cast<void>(Attack(game, target));
-  }
-  static_cast<void>(UntilDown(game, "the door posts down", posts, points::kAttackFrames));
-  if (auto r = GuardBoth(game); !r) return r;
-  return UntilDown(game, "the door posts down", posts, 1200);
-}
-
-::testing::AssertionResult TakeTheEastPost(Game& game) {
-  const int32_t raider = RaiderNear(game.State(), At(points::kEastPost));
-  if (raider == -1) return ::testing::AssertionSuccess();
-  // The post's raider, roused, comes forward: mostly to the building's east
-  // wall, facing the fallen at the door, and the two come up behind it from
-  // the north, clear of the wall and the crates; one that goes on round the
-  // building's front is met from the west flank again. There both fire on it
-  // and guard. Each try goes by where it stands now; one that went into the
-  // building is left to the building's stage.
-  // By night it sees the two from far off, long before they see it: roused,
-  // it would shoot them on their way. They wait on guard where the door
-  // posts fell, out of its sight, until it has settled at ease again.
-  if (auto r = GuardBoth(game); !r) return r;
-  static_cast<void>(game.RunUntil(
-      "the east post at ease",
-      [raider](const StateReport& state) {
-        const std::map<int32_t, FighterState> fighters = FightersOf(state);
-        const auto found = fighters.find(raider);
-        return found == fighters.end() || !found->second.standing || found->second.alert == kAtEase;
-      },
-      points::kSettleFrames));
-  for (int32_t attempt = 0; attempt < points::kEastPostTries && IsUp(game.State(), raider); ++attempt) {
-    const points::Ground at = GroundOf(FightersOf(game.State()).at(raider).at);
-    if (at.x > points::kEastWall) {
-      WorldPoint approach[2];
-      WorldPoint view[2];
-      for (size_t m = 0; m < 2; ++m) {
-        approach[m] = At(points::Behind(at, m, points::kBehindApproach));
-        view[m] = At(points::Behind(at, m, points::kBehindView));
-      }
-      if (auto r = SendPair(game, approach[0], approach[1]); !r) return r;
-      const std::map<int32_t, FighterState> fighters = FightersOf(game.State());
-      const auto now = fighters.find(raider);
-      if (now != fighters.end() && now->second.standing && GroundDistance(now->second.at, At(at)) > points::kMovedAway)
-        continue;
-      if (auto r = SendPair(game, view[0], view[1]); !r) return r;
-    } else if (at.z > points::kSouthWall) {
-      if (auto r = SendPair(game, At(points::kWestApproach[0]), At(points::kWestApproach[1])); !r) return r;
-      if (auto r = SendPair(game, At(points::kWestFlank[0]), At(points::kWestFlank[1])); !r) return r;
-    } else {
+::testing::AssertionResult WinAsANewPlayer(Game& game, uint32_t maxFrames) {
+  const auto frame = [&game]() { return game.State().Number("frame").value_or(0); };
+  const int64_t start = frame();
+  while (RaidersStanding(game.State()) > 0) {
+    const int64_t spent = frame() - start;
+    if (spent > static_cast<int64_t>(maxFrames))
+      return ::testing::AssertionFailure()
+             << RaidersStanding(game.State()) << " raiders stand after " << spent << " frames:\n"
+             << game.State().Text();
+    std::vector<Member> up;
+    if (auto r = SelectMembersUp(game, up); !r) return r;
+    // The raiders nearest the squad first, as they come on the screen.
+    const std::map<int32_t, WorldPoint> squad = SquadMembers(game.State());
+    WorldPoint centre{};
+    for (const auto& [id, at] : squad) centre = {centre.x + at.x / squad.size(), 0.0f, centre.z + at.z / squad.size()};
+    std::vector<std::pair<float, int32_t>> raiders;
+    for (const auto& [id, fighter] : FightersOf(game.State()))
+      if (fighter.side == kEnemySide && fighter.standing) raiders.emplace_back(GroundDistance(fighter.at, centre), id);
+    std::sort(raiders.begin(), raiders.end());
+    bool attacked = false;
+    for (const auto& [distance, raider] : raiders) {
+      if (!Attack(game, raider)) continue;
+      attacked = true;
+      static_cast<void>(UntilDown(game, "the raider attacked down", {raider}, points::kAttackFrames));
       break;
     }
-    if (auto r = AttackTogether(game, raider, "the east post down"); !r) return r;
-    if (auto r = GuardBoth(game); !r) return r;
-    static_cast<void>(UntilDown(game, "the east post down", {raider}, 1500));
+    // Nobody in sight: the player waits for someone to show.
+    if (!attacked)
+      if (auto r = game.RunFrames(60); !r) return r;
   }
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult TakeTheBuilding(Game& game) {
-  std::vector<int32_t> inside;
-  for (const auto& [id, fighter] : FightersOf(game.State()))
-    if (fighter.side == kEnemySide && fighter.standing) inside.push_back(id);
-  if (inside.empty()) return ::testing::AssertionSuccess();
-  // The raider at the room's east side first: the two look in through the
-  // doorway from the south-west, where the wall hides them from the other.
-  std::sort(inside.begin(), inside.end(), [&game](int32_t a, int32_t b) {
-    const std::map<int32_t, FighterState> fighters = FightersOf(game.State());
-    return fighters.at(a).at.x > fighters.at(b).at.x;
-  });
-  const auto standing = [&inside](const StateReport& state) {
-    const std::map<int32_t, FighterState> fighters = FightersOf(state);
-    return std::count_if(inside.begin(), inside.end(), [&fighters](int32_t id) {
-      const auto found = fighters.find(id);
-      return found != fighters.end() && found->second.standing;
-    });
-  };
-  // Prone from here on: the raiders inside see the lit yard from their dark
-  // room, and the two crawl up to the doorway low enough to fire first. A
-  // raider hit may take cover where the doorway does not show it: the two
-  // look in again at where it stands now, or wait before the doorway for
-  // one that stands beside it behind the wall.
-  if (auto r = TakeStance(game, "CMD_StanceProne", kProne); !r) return r;
-  for (int32_t look = 0; look < points::kLooksInside && standing(game.State()) > 0; ++look) {
-    for (int32_t target : inside) {
-      const std::map<int32_t, FighterState> fighters = FightersOf(game.State());
-      const auto found = fighters.find(target);
-      if (found == fighters.end() || !found->second.standing) continue;
-      const points::Ground raider = GroundOf(found->second.at);
-      const bool beside = raider.z > points::kBesideTheDoorway;
-      WorldPoint approach[2];
-      WorldPoint view[2];
-      for (size_t m = 0; m < 2; ++m) {
-        approach[m] =
-            At(beside ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kApproachBeyond));
-        view[m] = At(beside ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kViewBeyond));
-      }
-      // A member that stops on the way to fire on guard looks in from where
-      // it stands.
-      if (auto r = SendPair(game, approach[0], approach[1]); !r && game.HasEnded()) return r;
-      if (auto r = SendPair(game, view[0], view[1]); !r && game.HasEnded()) return r;
-      static_cast<void>(UntilStill(game));
-      if (DoorState(game.State()) != kDoorOpen) {
-        // The first standing opens the door and comes back, the other
-        // guarding.
-        std::vector<Member> up;
-        if (auto r = MembersUp(game, up); !r) return r;
-        const Member opener = up.front();
-        int32_t id = -1;
-        if (auto r = SelectMember(game, opener.key, id); !r) return r;
-        if (auto r = OpenTheDoor(game); !r) return r;
-        if (auto r = SendOne(game, opener, approach[opener.index]); !r) return r;
-        if (auto r = SendOne(game, opener, view[opener.index]); !r) return r;
-        static_cast<void>(UntilStill(game));
-      }
-      const std::vector<int32_t> one = {target};
-      // Both fire on the raider before it comes out at them; then both guard.
-      if (auto r = AttackTogether(game, target, "a raider of the building down"); !r) return r;
-      if (auto r = GuardBoth(game); !r) return r;
-      // Not yet down after the look: looked at again in the next round.
-      static_cast<void>(UntilDown(game, "a raider of the building down", one, points::kLookFrames));
-    }
-  }
-  if (standing(game.State()) != 0)
-    return ::testing::AssertionFailure() << standing(game.State()) << " raiders stand in the building";
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult WinTheOldMine(Game& game) {
-  if (auto r = ReachTheStart(game); !r) return r;
-  if (auto r = TakeTheDoorPosts(game); !r) return r;
-  if (auto r = TakeTheEastPost(game); !r) return r;
-  if (auto r = TakeTheBuilding(game); !r) return r;
-  if (RaidersStanding(game.State()) != 0)
-    return ::testing::AssertionFailure() << RaidersStanding(game.State()) << " raiders stand";
   return ::testing::AssertionSuccess();
 }
 

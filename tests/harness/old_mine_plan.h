@@ -1,20 +1,10 @@
 #pragma once
 
-// A plan that wins the Old Mine with two mercenaries, given only through the
-// window: number keys to select, right clicks on the ground, on the door and
-// on raiders to attack them, the action bar's guard button. A squad that came
-// in elsewhere than north-west of the building first walks there round the
-// field's west side, out of the garrison's sight. The garrison faces south
-// from its posts; the squad comes round the building's west side out of their
-// sight to the door posts' flank, where each member fires on a raider of its
-// own while both are still at ease, and guards; it waits there, out of the
-// east post's sight, until that raider has settled at ease again, and comes
-// up north of it where it has moved to the building's east wall (or meets it
-// from the flank again when it has come round the front), fires on it and
-// guards; then,
-// prone, one opens the door and both look in through the doorway at each
-// raider inside in turn, fire on it as soon as they see it, and guard, or
-// wait before the doorway for one that stands beside it inside.
+// The Old Mine fought through the window: what the state says of each
+// fighter, and the orders a player gives with the mouse and the keys
+// (number keys to select, right clicks on the ground and on raiders, the
+// action bar's guard button); and the fight as a player new to the game
+// wins it, both members selected and each raider in sight attacked in turn.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -64,16 +54,10 @@ int32_t RaiderNear(const StateReport& state, const WorldPoint& point);
 // cursor offers an order in [firstOrder, lastOrder].
 ::testing::AssertionResult RightClickCharacter(Game& game, int32_t id, int64_t firstOrder, int64_t lastOrder);
 
-// The plan's stages, each waiting for its own outcome. The first walks a
-// squad that stands elsewhere than the plan's start there, unseen.
-::testing::AssertionResult ReachTheStart(Game& game);
-::testing::AssertionResult TakeTheDoorPosts(Game& game);
-::testing::AssertionResult TakeTheEastPost(Game& game);
-::testing::AssertionResult TakeTheBuilding(Game& game);
-
-// Every raider down, from the level just entered with Ilse Varga and Cora
-// Lind, wherever the two came in; when one of them falls, the other goes
-// on alone.
-::testing::AssertionResult WinTheOldMine(Game& game);
+// The mine as a player new to the game fights it: both members selected
+// together and each raider the squad sees right-clicked in turn, the
+// nearest first, until none stands; no walk, no stance, no guard. Fails
+// when raiders still stand after `maxFrames` or no member does.
+::testing::AssertionResult WinAsANewPlayer(Game& game, uint32_t maxFrames);
 
 }  // namespace harness

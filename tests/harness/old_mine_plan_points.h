@@ -1,11 +1,10 @@
 #pragma once
 
-// Where the Old Mine's winning plan puts the two mercenaries, in the level's
-// ground coordinates (x east, z south): shared by the window plan and the
-// headless fight that plays the same positions.
+// Where the squad stands in the Old Mine and how long its walks and attacks
+// may take, in the level's ground coordinates (x east, z south): shared by
+// the window tests' orders and the headless fight tests.
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 
 #include "rules/tactical/tactical_character.h"
 
@@ -17,19 +16,12 @@ struct Ground {
 };
 
 // Where the squad stands when it comes into the level from the mine's own
-// yard, north-west of the building and out of the garrison's sight: the plan
-// starts there, member 0 (key 1) the farther from the building.
+// yard, north-west of the building, behind the garrison's backs: member 0
+// (key 1) the farther from the building.
 inline constexpr Ground kStart[2] = {{-121.0f, -108.0f}, {-72.0f, -66.0f}};
-// A squad that comes in elsewhere (from its march on the map, at the field's
-// edge towards where it came from) walks there first, round the field's
-// west side along this line, far beside the door posts' view; it counts as
-// there within this distance. It walks ducked: the garrison hears about
-// 240 units round it, and a member running upright draws its notice from
-// as far as 190 units (the squad comes in nearer than that to the west
-// door post), while one moving ducked is too quiet to be heard beyond 30
-// units.
+// The line along the field's west side, by which a squad that came in from
+// its march at the south-west walks up to the start, ducked.
 inline constexpr float kWestEdge = -195.0f;
-inline constexpr float kAtTheStart = 10.0f;
 
 // How long a walk may take. A member hit below 15 health, or wounded,
 // limps whatever its stance: the slowest gait, at the speed factor of a
@@ -91,27 +83,8 @@ inline constexpr float kApproachBeyond = 50.0f;
 inline constexpr int kLooksInside = 5;
 inline constexpr int kLookFrames = 600;
 inline constexpr float kBesideTheDoorway = 10.0f;
-// How long the members fire on the raiders an attack ordered them on before
-// they are put on guard.
+// How long a player waits on an attack ordered on a raider before ordering
+// the next one.
 inline constexpr int kAttackFrames = 300;
-
-// Member 0 west of the other, `distance` north of the raider.
-inline Ground Behind(const Ground& raider, size_t member, float distance) {
-  return {raider.x + (member == 0 ? -kBehindSpread : kBehindSpread), raider.z - distance};
-}
-
-// The member's place `beyond` the doorway on the line from the raider: the
-// line crosses the room towards the doorway's far side.
-inline Ground ThroughTheDoorway(const Ground& raider, size_t member, float beyond) {
-  const Ground& door = kDoorwayPoints[raider.x > 0.0f ? member : 1 - member];
-  const float dx = door.x - raider.x;
-  const float dz = door.z - raider.z;
-  const float length = std::hypot(dx, dz);
-  const float t = (length + beyond) / length;
-  return {raider.x + dx * t, raider.z + dz * t};
-}
-
-// Before the middle of the doorway, one behind the other.
-inline Ground BeforeTheDoorway(size_t member) { return {0.0f, member == 0 ? 40.0f : 48.0f}; }
 
 }  // namespace old_mine_plan_points

@@ -314,15 +314,13 @@ bool AtTheMine(const std::optional<harness::MapSquad>& squad) {
 // The march tires the squad: each minute on the way adds 0.06 to a member's
 // fatigue, up to her agility (55 for both), and takes it from the energy she
 // may spend; each minute at rest takes 0.3 off. The march from the landing
-// takes over 22 hours, and after 15 of them both are worn out: they would
-// come to the mine with no energy, walk wherever they should run, and lose
-// the fight that the two win fresh. As a player would, the squad halts short
-// of the mine, rests there until fresh, and sets out again when its last
-// stretch brings it there about 15:00, the hour the window's fight of the
-// mine starts at. The halt is on its way from the landing, beyond the 80
-// units at which a march meets a garrison and 50 short of the mine's area,
-// which the squad enters some 45 minutes after it sets out, its fatigue 2.5
-// of 55.
+// takes over 22 hours, and after 15 of them both are worn out, and it comes
+// to the mine at night (the new player's test plays that march). This
+// player halts short of the mine, rests there until fresh, and sets out
+// again when the last stretch brings the squad there about 15:00, to fight
+// by day. The halt is on its way from the landing, beyond the 80 units at
+// which a march meets a garrison and 50 short of the mine's area, which the
+// squad enters some 45 minutes after it sets out, its fatigue 2.5 of 55.
 constexpr double kHaltShort = 90.0;
 constexpr int64_t kSecondsPerDay = 24 * 3600;
 // Fatigue 55 gone at 0.3 a minute, with room.
@@ -330,6 +328,8 @@ constexpr int64_t kRecovery = 4 * 3600;
 constexpr int64_t kSetOffAt = 14 * 3600 + 15 * 60;
 // At the fastest speed a frame runs 64 seconds on the map's clock.
 constexpr int64_t kFastestSeconds = 64;
+// Frames the fight may take: ten minutes of the level's clock.
+constexpr uint32_t kFightFrames = 36000;
 
 // The squad sent to the point at the fastest speed; until it stands there.
 ::testing::AssertionResult HaltAt(harness::Game& game, double x, double y) {
@@ -421,9 +421,8 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   EXPECT_EQ(game.State().Number("mercenaries"), 2);
   EXPECT_EQ(game.State().Number("money"), hiredMoney);
   EXPECT_EQ(Mine(game.State()), std::make_pair(harness::kEnemySide, 5)) << "the raiders hold the mine";
-  // The squad halts short of the mine and rests there: marched straight
-  // on, it would come there worn out, and in the night, when the raiders in
-  // their dark building see the lit yard and the squad does not see them.
+  // The squad halts short of the mine and rests there, to come there fresh
+  // and by day.
   const std::optional<harness::MapSquad> landed = game.State().FirstMapSquad();
   ASSERT_TRUE(landed.has_value());
   const double away = std::hypot(landed->x - harness::kOldMineX, landed->y - harness::kOldMineY);
@@ -433,13 +432,14 @@ TEST(Playthrough, FromTheLauncherThroughTheOldMinesFightToASaveThatLoadsBack) {
   ASSERT_TRUE(harness::SendSquadToTheOldMine(game));
   ASSERT_TRUE(harness::WaitForLevel(game, 3000));
 
-  // The fight, won through the window as a player wins it: all five
+  // The fight, won through the window as a player new to the game wins it,
+  // both selected and each raider in sight attacked in turn: all five
   // raiders down, a member of the squad at least standing. A member the
   // garrison felled lies downed, still carrying her things, and the squad
   // carries her out; one that died dropped everything she had, and the
   // squad comes back without her.
   ASSERT_EQ(harness::RaidersStanding(game.State()), 5);
-  ASSERT_TRUE(harness::WinTheOldMine(game));
+  ASSERT_TRUE(harness::WinAsANewPlayer(game, kFightFrames));
   ASSERT_TRUE(WaitForExit(game));
   int raidersDown = 0;
   for (const auto& [id, fighter] : harness::FightersOf(game.State()))

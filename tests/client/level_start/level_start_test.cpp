@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +26,7 @@
 #include "rules/ai/level_instance.h"
 #include "rules/campaign/character_statistics.h"
 #include "rules/campaign/combat.h"
+#include "rules/campaign/item_record.h"
 #include "rules/campaign/level_groups.h"
 #include "rules/campaign/level_map_placement.h"
 #include "rules/campaign/perception_attractor.h"
@@ -64,8 +66,14 @@ constexpr int32_t kCounterBurstShots = 7;
 // The statistics counters of melee blows and of shots that hit.
 constexpr int32_t kCounterMelee = 0;
 constexpr int32_t kCounterHits = 8;
-// The yard before the building's door.
-const CMatVector3 kYard(-20.0f, 0.0f, 75.0f);
+// East of the building, out of the garrison's sight, and the yard south
+// of the building, before the garrison (which faces south-east from west
+// and south-west of the building).
+const CMatVector3 kEastOfTheBuilding(60.0f, 0.0f, -50.0f);
+const CMatVector3 kYard(-15.0f, 0.0f, 85.0f);
+// Weapon classes.
+constexpr int32_t kRifle = 1;
+constexpr int32_t kHandgun = 2;
 
 // What a fight came to, by side (0 the squad, 1 the enemy).
 struct COutcome {
@@ -245,10 +253,12 @@ TEST_F(GameLevelStart, the_game_fed_a_kst_fight_runs_seed_characters_and_orders_
 }
 
 // The Old Mine as the campaign enters it with two mercenaries: the world
-// sends in the location's garrison of five, each holding a rifle with a
-// loaded magazine, and when the squad walks into the yard before the door
-// the soldiers there open fire and hit (unarmed, they could only charge
-// and strike).
+// sends in the location's garrison of five, the two Hill Raiders holding
+// handguns and the gunners and the veteran rifles, each with a loaded
+// magazine; and when the squad comes round the building's east side into
+// the yard before the garrison, 40 to 60 units from the nearest soldiers,
+// they open fire from where they stand and hit (unarmed, they could only
+// charge and strike).
 TEST_F(GameLevelStart, the_mines_garrison_holds_rifles_and_fires_at_a_squad_walking_into_the_yard) {
   Logic::KS::CSystemLevelInstance* instance =
       level_start_fixture::GameLevelStart::Enter(1u, {"Brann Tolle", "Ilse Varga"}, nullptr, "Old Mine");
@@ -256,22 +266,30 @@ TEST_F(GameLevelStart, the_mines_garrison_holds_rifles_and_fires_at_a_squad_walk
   Logic::KS::CCombat& combat = *instance->GetCombat();
   int32_t soldiers = 0;
   int32_t squad = 0;
+  std::map<int32_t, int32_t> weapons;
   for (const auto& [id, player] : combat.GetPlayers()) {
     const Logic::KS::CWorldCharacter& character = player->GetWorldCharacter();
     if (character.GetSide() == 0) {
-      // Side by side into the yard.
+      // Side by side round the building's east side into the yard.
       Logic::KS::CPlayerControlQueue* queue = instance->GetControls().GetControl(id);
       ASSERT_NE(queue, nullptr);
-      queue->QueueGoto(kYard + CMatVector3(8.0f * static_cast<float>(squad++), 0.0f, 0.0f), 0, 1.5f);
+      const CMatVector3 beside(8.0f * static_cast<float>(squad++), 0.0f, 0.0f);
+      queue->QueueGoto(kEastOfTheBuilding + beside, 0, 1.5f);
+      queue->SetAppendMode(true);
+      queue->QueueGoto(kYard + beside, 0, 1.5f);
+      queue->SetAppendMode(false);
       continue;
     }
     ++soldiers;
     const Logic::KS::CWorldCharacterInventory& inventory = character.GetInventory();
-    EXPECT_NE(inventory.GetWeapon(), nullptr) << character.GetName();
+    const Logic::KS::CItemWeaponData* weapon = inventory.GetWeapon();
+    EXPECT_NE(weapon, nullptr) << character.GetName();
+    if (weapon != nullptr) ++weapons[weapon->weaponClass];
     EXPECT_GT(inventory.GetSlot(Logic::KS::CWorldCharacterInventory::kSlotAmmunition, -1).amount, 0)
         << character.GetName();
   }
   EXPECT_EQ(soldiers, 5);
+  EXPECT_EQ(weapons, (std::map<int32_t, int32_t>{{kRifle, 3}, {kHandgun, 2}}));
   EXPECT_EQ(squad, 2);
   const auto counted = [&](int32_t counter, bool soldiersOnly) {
     int32_t sum = 0;
@@ -281,8 +299,8 @@ TEST_F(GameLevelStart, the_mines_garrison_holds_rifles_and_fires_at_a_squad_walk
     }
     return sum;
   };
-  // Twenty seconds: the walk takes five, the soldiers outside see the
-  // squad on its way.
+  // Twenty seconds: the walk takes ten, the soldiers nearest see the squad
+  // as it stops before them.
   int32_t frame = 1000;
   for (int32_t tick = 0; tick < 1200 && counted(kCounterShots, true) + counted(kCounterBurstShots, true) < 2; ++tick) {
     Step(frame++);

@@ -1,11 +1,12 @@
 // The squad's orders in the Old Mine as the game sets the level up: the
 // hired mercenaries with what the agency sent along, the location's
-// garrison at its posts with its rifles. From the open ground south of the
-// building's door, an order to attack the raider of a door post fires the
-// rifle and brings it down, and a grenade thrown at the raider of the other
-// post flies and goes off. On guard, facing the door, the squad fires of
-// its own accord at the raiders it sees; and the plan a player wins the
-// mine by, played at its positions, wins it here.
+// garrison at its posts in the yard west and south-west of the building,
+// facing south-east. From the open ground behind two of them, an order to
+// attack the raider of one post fires the rifle and brings it down, and a
+// grenade thrown at the raider of the other flies and goes off. On guard,
+// facing the garrison, the squad fires of its own accord at the raiders it
+// sees; and the squad kept on guard through its walks toward the raiders
+// wins the mine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,11 +52,21 @@ constexpr int32_t kGrenadeKind = 1;
 constexpr int32_t kRaidersQuest = 3;
 constexpr int32_t kRaidersMail = 13;
 constexpr int32_t kGrenade = 22;
-// Where the two take position: the open ground 30 to 40 units south of the
-// door posts, in sight of them.
-const CMatVector3 kShooterGround(-30.0f, 0.0f, 75.0f);
-const CMatVector3 kThrowerGround(15.0f, 0.0f, 80.0f);
-const CMatVector3 kDoorPosts[] = {CMatVector3(-18.0f, 0.0f, 42.0f), CMatVector3(18.0f, 0.0f, 42.0f)};
+// The garrison's posts in the yard west and south-west of the building,
+// all facing south-east: the two nearest the building's north-west corner
+// first (where the squad comes in by the mine's own yard, behind them).
+const CMatVector3 kGuardPosts[] = {CMatVector3(-65.0f, 0.0f, 15.0f), CMatVector3(-110.0f, 0.0f, 30.0f),
+                                   CMatVector3(-40.0f, 0.0f, 60.0f), CMatVector3(-90.0f, 0.0f, 70.0f),
+                                   CMatVector3(-60.0f, 0.0f, 110.0f)};
+// Where the two take position: the open ground 35 units north of the first
+// two posts, behind their raiders.
+const CMatVector3 kShooterGround(-75.0f, 0.0f, -20.0f);
+const CMatVector3 kThrowerGround(-115.0f, 0.0f, -5.0f);
+// The plan's places: behind the first two posts, then at them.
+const CMatVector3 kPlanBehind[2] = {kShooterGround, kThrowerGround};
+const CMatVector3 kPlanForward[2] = {CMatVector3(-75.0f, 0.0f, 10.0f), CMatVector3(-115.0f, 0.0f, 20.0f)};
+// The middle of the garrison's posts.
+const CMatVector3 kGarrison(-73.0f, 0.0f, 57.0f);
 
 float Ground(const CMatVector3& a, const CMatVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -68,7 +79,7 @@ bool IsUp(const Logic::KS::CPlayer& player) {
 
 class OldMineFight : public level_start_fixture::GameLevelStart {
  protected:
-  // The raider that holds, or held, the door post.
+  // The raider that holds, or held, the post.
   Logic::KS::CPlayer* RaiderOfPost(const CMatVector3& post) {
     for (const auto& [id, player] : m_combat->GetPlayers())
       if (player->GetWorldCharacter().GetSide() != 0 && Ground(m_posts.at(id), post) < 1.0f) return player.get();
@@ -84,7 +95,7 @@ class OldMineFight : public level_start_fixture::GameLevelStart {
   int32_t m_frame = 1000;
 };
 
-TEST_F(OldMineFight, AnAttackOrderedOnADoorPostRaiderBringsItDownAndAGrenadeGoesOffAtTheOther) {
+TEST_F(OldMineFight, AnAttackOrderedOnAGuardPostRaiderBringsItDownAndAGrenadeGoesOffAtAnother) {
   Logic::KS::CSystemLevelInstance* instance = Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine");
   ASSERT_NE(instance, nullptr);
   m_combat = instance->GetCombat();
@@ -97,13 +108,13 @@ TEST_F(OldMineFight, AnAttackOrderedOnADoorPostRaiderBringsItDownAndAGrenadeGoes
     if (name == "Cora Lind") thrower = control;
   }
   ASSERT_TRUE(shooter != nullptr && thrower != nullptr);
-  Logic::KS::CPlayer* west = RaiderOfPost(kDoorPosts[0]);
-  Logic::KS::CPlayer* east = RaiderOfPost(kDoorPosts[1]);
-  ASSERT_TRUE(west != nullptr && east != nullptr);
+  Logic::KS::CPlayer* first = RaiderOfPost(kGuardPosts[0]);
+  Logic::KS::CPlayer* second = RaiderOfPost(kGuardPosts[1]);
+  ASSERT_TRUE(first != nullptr && second != nullptr);
   const Logic::KS::CWorldCharacter& ilse = shooter->GetPlayer().GetWorldCharacter();
   const Logic::KS::CWorldCharacter& cora = thrower->GetPlayer().GetWorldCharacter();
 
-  // The two take position in the open south of the door.
+  // The two take position in the open behind the two raiders.
   shooter->QueueGoto(kShooterGround, 0, 1.5f);
   thrower->QueueGoto(kThrowerGround, 0, 1.5f);
   RunUntil(
@@ -112,12 +123,12 @@ TEST_F(OldMineFight, AnAttackOrderedOnADoorPostRaiderBringsItDownAndAGrenadeGoes
                Ground(thrower->GetPlayer().GetPosition(), kThrowerGround) < 3.0f;
       },
       900);
-  ASSERT_TRUE(IsUp(*west)) << "the raider fell before it was attacked";
-  Logic::KS::CPlayer* target = west;
+  ASSERT_TRUE(IsUp(*first)) << "the raider fell before it was attacked";
+  Logic::KS::CPlayer* target = first;
   const float range = Ground(shooter->GetPlayer().GetPosition(), target->GetPosition());
   EXPECT_GT(range, 15.0f) << "a rifle's attack, not a blow";
 
-  // The attack ordered on the raider of the west post: the rifle fires,
+  // The attack ordered on the raider of the first post: the rifle fires,
   // shots hit, the raider falls.
   const float health = target->GetWorldCharacter().GetHealth();
   const int32_t rounds = ilse.GetInventory().GetSlot(Logic::KS::CWorldCharacterInventory::kSlotAmmunition, -1).amount;
@@ -131,8 +142,8 @@ TEST_F(OldMineFight, AnAttackOrderedOnADoorPostRaiderBringsItDownAndAGrenadeGoes
   EXPECT_EQ(ilse.GetInventory().GetSlot(Logic::KS::CWorldCharacterInventory::kSlotAmmunition, -1).amount,
             rounds - fired);
 
-  // A grenade at the raider of the east post, wherever it stands now.
-  Logic::KS::CPlayer* other = east;
+  // A grenade at the raider of the second post, wherever it stands now.
+  Logic::KS::CPlayer* other = second;
   ASSERT_TRUE(IsUp(*other));
   auto& body = dynamic_cast<Logic::KS::CTacticalCharacter&>(thrower->GetPlayer());
   Logic::KS::CPlayerPose pose = body.MakePose();
@@ -177,15 +188,11 @@ TEST_F(OldMineFight, AnAttackOrderedOnADoorPostRaiderBringsItDownAndAGrenadeGoes
   EXPECT_EQ(cora.GetStatistics().GetCounter(kCounterBullets), 0) << "thrown, not shot";
 }
 
-// Set on guard facing the door, the two shoot the raiders they see, each of
-// their own accord, and stand: from the open ground near the door posts by
-// day, and at night from 95 to 100 units, where the raiders' own sight
-// (alerted, about 240 units) reaches them well before they are in the
-// guards' reach (the scoped look of a rifleman, 120 units). At night they
-// stand on the door posts' west flank, one behind the other: in the open
-// before the posts at that range the raiders bring both down first in about
-// half of the level's rolls, while on the flank the pair wins the exchange
-// in nearly all of them, whether the raiders fire single rounds or bursts.
+// Set on guard facing the garrison, the two shoot the raiders they see,
+// each of their own accord: by day from the open ground 35 units behind the
+// two raiders nearest where the squad comes in, and both stand after; at
+// night from 90 to 100 units north of those two, within the scoped look of a
+// rifleman (120 units), where one of the two may fall in the exchange.
 struct GuardCase {
   CMatVector3 places[2];
   bool night;
@@ -193,18 +200,17 @@ struct GuardCase {
 
 class OldMineGuards : public OldMineFight, public ::testing::WithParamInterface<GuardCase> {};
 
-TEST_P(OldMineGuards, FacingTheDoorShootTheRaidersTheySee) {
+TEST_P(OldMineGuards, FacingTheGarrisonShootTheRaidersTheySee) {
   const GuardCase& guard = GetParam();
   Logic::KS::CSystemLevelInstance* instance = Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine", guard.night);
   ASSERT_NE(instance, nullptr);
   m_combat = instance->GetCombat();
   const std::vector<Logic::KS::CPlayerControlQueue*> squad = instance->GetControls().GetLocalControls();
   ASSERT_EQ(squad.size(), 2u);
-  const CMatVector3 door(0.0f, 0.0f, 40.0f);
   for (size_t i = 0; i < squad.size(); ++i) {
     squad[i]->QueueGoto(guard.places[i], 0, 1.5f);
     squad[i]->SetAppendMode(true);
-    squad[i]->QueueRotateTo(door, guard.places[i]);
+    squad[i]->QueueRotateTo(kGarrison, guard.places[i]);
     squad[i]->SetAppendMode(false);
     squad[i]->ToggleAiming();
   }
@@ -231,16 +237,14 @@ TEST_P(OldMineGuards, FacingTheDoorShootTheRaidersTheySee) {
 INSTANTIATE_TEST_SUITE_P(
     NearByDayFarAtNight, OldMineGuards,
     ::testing::Values(GuardCase{{kShooterGround, kThrowerGround}, false},
-                      GuardCase{{CMatVector3(-95.0f, 0.0f, 52.0f), CMatVector3(-95.0f, 0.0f, 66.0f)}, true}),
+                      GuardCase{{CMatVector3(-80.0f, 0.0f, -75.0f), CMatVector3(-100.0f, 0.0f, -70.0f)}, true}),
     [](const ::testing::TestParamInfo<GuardCase>& info) { return info.param.night ? "FarAtNight" : "NearByDay"; });
 
-// The winning plan's positions as the window's orders give them: each
-// member walked to its place, the guard button toggling the member's guard
-// flag, the door opened by the first member. The flag stays
-// set while a member walks, and the member guards again where it stops: the
-// east post's raider, which comes round the building towards the squad,
-// falls to the guards the squad kept from the door posts' stage, and the
-// raiders inside fall to the two looking in through the opened doorway.
+// The squad's walks as the window's orders give them: each member walked to
+// its place, the guard button toggling the member's guard flag. The flag
+// stays set while a member walks, and the member guards again where it
+// stops: set once where the squad comes in, behind the garrison, it brings
+// down the two raiders nearest, and then the rest from where those stood.
 class OldMinePlan : public OldMineFight {
  protected:
   bool Near(const Logic::KS::CPlayer& member, const points::Ground& place) const {
@@ -294,91 +298,40 @@ TEST_F(OldMinePlan, GuardsKeptThroughTheWalksWinTheMine) {
   for (const auto& [id, player] : m_combat->GetPlayers()) m_posts[id] = player->GetPosition();
   m_squad = instance->GetControls().GetLocalControls();
   ASSERT_EQ(m_squad.size(), 2u);
-  const std::vector<Logic::KS::CPlayer*> doorPosts = {RaiderOfPost(At(points::kWestDoorPost)),
-                                                      RaiderOfPost(At(points::kEastDoorPost))};
-  Logic::KS::CPlayer* east = RaiderOfPost(At(points::kEastPost));
-  ASSERT_TRUE(doorPosts[0] != nullptr && doorPosts[1] != nullptr && east != nullptr);
+  std::vector<Logic::KS::CPlayer*> nearest;
+  std::vector<Logic::KS::CPlayer*> garrison;
+  for (size_t post = 0; post < std::size(kGuardPosts); ++post) {
+    Logic::KS::CPlayer* raider = RaiderOfPost(kGuardPosts[post]);
+    ASSERT_NE(raider, nullptr) << "post " << post;
+    garrison.push_back(raider);
+    if (post < 2) nearest.push_back(raider);
+  }
   // Mira's quest against the Hill Raiders, taken before the squad set out.
   Logic::KS::CWorldQuestManager& quests = Logic().GetWorld()->GetQuests();
   quests.ActivateQuest(kRaidersQuest);
   const Logic::KS::CQuestState& raidersQuest = *quests.FindQuestById(kRaidersQuest);
 
-  // The door posts from their flank.
-  Send(points::kWestApproach[0], points::kWestApproach[1]);
-  Send(points::kWestFlank[0], points::kWestFlank[1]);
+  // On guard where the squad came in, walked behind the two raiders nearest
+  // it: they fall.
   for (Logic::KS::CPlayerControlQueue* member : m_squad) Guard(*member);
-  RunUntil([&] { return Down(doorPosts); }, 1200);
-  ASSERT_TRUE(Down(doorPosts));
-  ASSERT_TRUE(IsUp(*east));
+  Send(GroundOf(kPlanBehind[0]), GroundOf(kPlanBehind[1]));
+  RunUntil([&] { return Down(nearest); }, 1200);
+  ASSERT_TRUE(Down(nearest));
 
-  // North of the east raider, still guarding from the stage before.
-  const points::Ground at = GroundOf(east->GetPosition());
-  Send(points::Behind(at, 0, points::kBehindApproach), points::Behind(at, 1, points::kBehindApproach));
-  Send(points::Behind(at, 0, points::kBehindView), points::Behind(at, 1, points::kBehindView));
+  // Still guarding from the stage before, walked on to where those two
+  // stood, before the rest: they fall too, to shots the two fire there.
+  Send(GroundOf(kPlanForward[0]), GroundOf(kPlanForward[1]));
   std::vector<int32_t> shots;
   for (Logic::KS::CPlayerControlQueue* member : m_squad) {
     EXPECT_TRUE(member->GetPlayer().IsScopeOn());
     shots.push_back(member->GetPlayer().GetWorldCharacter().GetStatistics().GetCounter(kCounterBullets));
   }
-  RunUntil([&] { return !IsUp(*east); }, 900);
-  ASSERT_FALSE(IsUp(*east));
+  RunUntil([&] { return Down(garrison); }, 1800);
+  EXPECT_TRUE(Down(garrison));
   int32_t fired = 0;
   for (size_t m = 0; m < m_squad.size(); ++m)
     fired += m_squad[m]->GetPlayer().GetWorldCharacter().GetStatistics().GetCounter(kCounterBullets) - shots[m];
   EXPECT_GE(fired, 1);
-
-  // The building: the raider at the room's east side first, the door opened
-  // by the first member, which comes back to its place.
-  std::vector<Logic::KS::CPlayer*> inside;
-  for (const auto& [id, player] : m_combat->GetPlayers())
-    if (player->GetWorldCharacter().GetSide() != 0 && IsUp(*player)) inside.push_back(player.get());
-  ASSERT_EQ(inside.size(), 2u);
-  std::sort(inside.begin(), inside.end(), [](const Logic::KS::CPlayer* a, const Logic::KS::CPlayer* b) {
-    return a->GetPosition().x > b->GetPosition().x;
-  });
-  int32_t door = -1;
-  for (const auto& [id, item] : m_combat->GetCombatItems())
-    if (item->GetKind() == Logic::KS::CCombatItem::kKindDoor) door = id;
-  ASSERT_NE(door, -1);
-  // Prone from here on, as the action bar's button lays them down: the
-  // raiders inside see the lit yard from their dark room, and the two crawl
-  // up to the doorway low enough to fire first. Each raider in turn; one hit
-  // may take cover where the doorway does not show it, and the two look in
-  // again at where it stands now, or wait before the doorway for one that
-  // stands beside it behind the wall.
-  TakeStance(Logic::KS::CTacticalCharacter::kStanceProne);
-  const auto standing = [&] {
-    return std::count_if(inside.begin(), inside.end(), [](const Logic::KS::CPlayer* raider) { return IsUp(*raider); });
-  };
-  for (int32_t look = 0; look < points::kLooksInside && standing() > 0; ++look) {
-    for (Logic::KS::CPlayer* target : inside) {
-      if (!IsUp(*target)) continue;
-      const points::Ground raider = GroundOf(target->GetPosition());
-      const bool beside = raider.z > points::kBesideTheDoorway;
-      points::Ground approach[2];
-      points::Ground view[2];
-      for (size_t m = 0; m < 2; ++m) {
-        approach[m] =
-            beside ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kApproachBeyond);
-        view[m] = beside ? points::BeforeTheDoorway(m) : points::ThroughTheDoorway(raider, m, points::kViewBeyond);
-      }
-      Send(approach[0], approach[1]);
-      Send(view[0], view[1]);
-      if (m_combat->GetCombatItems().at(door)->GetState() != 1) {
-        Logic::KS::CPlayerControlQueue& opener = *m_squad[0];
-        ASSERT_TRUE(opener.QueueHandleDoor(door, 0));
-        RunUntil([&] { return m_combat->GetCombatItems().at(door)->GetState() == 1; }, 900);
-        ASSERT_EQ(m_combat->GetCombatItems().at(door)->GetState(), 1) << "the door open";
-        opener.QueueGoto(At(approach[0]), 0, 1.5f);
-        RunUntil([&] { return Near(opener.GetPlayer(), approach[0]); }, 900);
-        opener.QueueGoto(At(view[0]), 0, 1.5f);
-        RunUntil([&] { return Near(opener.GetPlayer(), view[0]); }, 600);
-      }
-      for (Logic::KS::CPlayerControlQueue* member : m_squad) Guard(*member);
-      RunUntil([&] { return !IsUp(*target); }, points::kLookFrames);
-    }
-  }
-  EXPECT_EQ(standing(), 0);
   for (Logic::KS::CPlayerControlQueue* member : m_squad) {
     SCOPED_TRACE(member->GetPlayer().GetWorldCharacter().GetDefinition().name);
     EXPECT_TRUE(IsUp(member->GetPlayer()));
@@ -406,10 +359,10 @@ TEST_F(OldMinePlan, GuardsKeptThroughTheWalksWinTheMine) {
   EXPECT_TRUE(quests.GetPendingRewards().empty());
 }
 
-// A member hit below 15 health limps, whatever its orders: the plan's
-// longest leg, from its start to the building's west side, takes the pair
-// longer than the fastest limp could cover it, and still ends within the
-// frames the plan allows the walk.
+// A member hit below 15 health limps, whatever its orders: the plan's walk
+// from where the squad comes in to the first two posts, taken in one leg,
+// takes the pair longer than the fastest limp could cover it, and still
+// ends within the frames the plan allows the walk.
 TEST_F(OldMinePlan, MembersLimpingBelowFifteenHealthArriveWithinTheWalksFrames) {
   Logic::KS::CSystemLevelInstance* instance = Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine");
   ASSERT_NE(instance, nullptr);
@@ -419,11 +372,11 @@ TEST_F(OldMinePlan, MembersLimpingBelowFifteenHealthArriveWithinTheWalksFrames) 
   float farthest = 0.0f;
   for (size_t m = 0; m < 2; ++m) {
     m_squad[m]->GetPlayer().GetWorldCharacter().SetHealth(13.0f);
-    farthest = std::max(farthest, Ground(m_squad[m]->GetPlayer().GetPosition(), At(points::kWestApproach[m])));
+    farthest = std::max(farthest, Ground(m_squad[m]->GetPlayer().GetPosition(), kPlanForward[m]));
   }
-  ASSERT_GT(farthest, 100.0f);
+  ASSERT_GT(farthest, 90.0f);
   const int32_t from = m_frame;
-  Send(points::kWestApproach[0], points::kWestApproach[1]);
+  Send(GroundOf(kPlanForward[0]), GroundOf(kPlanForward[1]));
   // A member of the greatest agility limps at the speed factor 1.
   const float fastestLimp = points::kLimpingSpeed / 0.7f;
   EXPECT_GT(static_cast<float>(m_frame - from), farthest / fastestLimp * points::kFramesPerSecond);
@@ -431,12 +384,12 @@ TEST_F(OldMinePlan, MembersLimpingBelowFifteenHealthArriveWithinTheWalksFrames) 
 }
 
 // A squad that comes in from its march stands at the field's edge towards
-// where it came from (the map's east: the level's south), nearer the west
-// door post than the garrison hears a member running upright: the plan's
-// walk round the field's west side to its start, ducked as the action bar
-// orders it, keeps it out of the garrison's sight and hearing, and every
-// raider stands at its post at ease when the two arrive, whatever the
-// level's rolls.
+// where it came from (the map's east: the level's south-west), beside and
+// behind the garrison, nearer its posts than it hears a member running
+// upright: the walk round the field's west side to the mine's own yard in
+// the north-west, ducked as the action bar orders it, keeps it out of the
+// garrison's sight and hearing, and every raider stands at its post at ease
+// when the two arrive, whatever the level's rolls.
 class OldMineMarch : public OldMinePlan, public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(OldMineMarch, TheWalkRoundTheWestSideDuckedReachesTheStartUnnoticed) {
@@ -453,7 +406,7 @@ TEST_P(OldMineMarch, TheWalkRoundTheWestSideDuckedReachesTheStartUnnoticed) {
   for (size_t m = 0; m < 2; ++m) {
     from[m] = GroundOf(m_squad[m]->GetPlayer().GetPosition());
     EXPECT_GT(from[m].z, 100.0f) << "south of the building";
-    EXPECT_LT(from[m].x, -100.0f) << "west of the door posts";
+    EXPECT_LT(from[m].x, -100.0f) << "west of the garrison";
   }
 
   TakeStance(Logic::KS::CTacticalCharacter::kStanceDucked);
@@ -470,11 +423,11 @@ TEST_P(OldMineMarch, TheWalkRoundTheWestSideDuckedReachesTheStartUnnoticed) {
   }
 }
 
-// Seeds 2 and 6 roll so that a raider hears the two where they walk the
-// same way upright.
+// Seed 6 rolls so that a raider hears the two where they walk the same way
+// upright.
 INSTANTIATE_TEST_SUITE_P(Seeds, OldMineMarch, ::testing::Values(1u, 2u, 6u));
 
-// Saving never changes the game: the plan's fight at the door posts, saved
+// Saving never changes the game: the plan's first fight, saved
 // as the game's autosave saves it on the frame the mine turns from calm to
 // alert, goes on exactly as the same seed's fight without the save, every
 // fighter at the same point with the same health, alertness and shots.
@@ -509,9 +462,10 @@ class OldMineSave : public OldMinePlan {
     return moment;
   }
 
-  // The door posts' stage of the plan: the walk to their flank, then the
-  // guards, until the fight turns alert (saved then when `save` is set) and
-  // for `after` frames more; the fight as it stood after each of those.
+  // The plan's first stage: the guards set and the walk behind the two
+  // raiders nearest, until the fight turns alert (saved then when `save` is
+  // set) and for `after` frames more; the fight as it stood after each of
+  // those.
   std::vector<Moment> Play(bool save, int32_t after) {
     std::vector<Moment> moments;
     Logic::KS::CSystemLevelInstance* instance = Enter(1u, {"Ilse Varga", "Cora Lind"}, nullptr, "Old Mine");
@@ -521,9 +475,9 @@ class OldMineSave : public OldMinePlan {
     m_squad = instance->GetControls().GetLocalControls();
     EXPECT_EQ(m_squad.size(), 2u);
     if (m_squad.size() != 2) return moments;
-    Send(points::kWestApproach[0], points::kWestApproach[1]);
-    Send(points::kWestFlank[0], points::kWestFlank[1]);
     for (Logic::KS::CPlayerControlQueue* member : m_squad) Guard(*member);
+    m_squad[0]->QueueGoto(kPlanBehind[0], 0, 1.5f);
+    m_squad[1]->QueueGoto(kPlanBehind[1], 0, 1.5f);
     const auto calm = [&] { return m_combat->GetCalmTime() >= Logic::KS::CCombat::kCalmSeconds; };
     bool alert = false;
     for (int32_t frame = 0; frame < 1200 && !alert; ++frame) {

@@ -1,11 +1,11 @@
 // What the player's orders can reach in the Old Mine, through the game's
 // window, in one run: the grenade readied on the quick bar draws its arc
 // to ground within the mercenary's throw and is refused beyond it; the
-// lookout's ladder takes the order and the mercenary climbs it; with the
-// building's door opened its roof hides over the fallen raiders the squad
-// knows inside, and the Roof button brings it back and hides it again; she
-// walks in through the doorway under the hidden roof and out again, and the
-// roof comes back once nobody is inside or in sight of the room. The
+// lookout's ladder takes the order and the mercenary climbs it; the
+// building's door opened, its roof stays on over the empty room until she
+// walks in through the doorway, then hides and shows the room from above,
+// and the Roof button brings it back and hides it again; she walks out, and
+// the roof comes back once nobody is inside or in sight of the room. The
 // raiders fall as the level starts, so that nobody fights on the way.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -161,22 +161,15 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
       "the door open", [](const harness::StateReport& state) { return state.FirstDoorState() == harness::kDoorOpen; },
       900));
 
-  // The raiders fallen inside are known to the squad as clearly seen: the
-  // roof hides and the room shows from above.
-  ASSERT_TRUE(game.RunUntil("the roof hidden", crw::RoofHidden, 600));
-  // The building's room from above; the portraits' faces and whoever walks
-  // by its east wall stay out.
-  EXPECT_TRUE(crw::ExpectCroppedGolden(game, "control_roof_hidden", {295, 288, 280, 368}, {12, 1500}));
-
-  // The Roof button shows the roof, and hides it again.
-  ASSERT_TRUE(game.ClickWindow("CMD_ToggleRoof"));
+  // Nobody is inside and no raider lies there: the open door alone leaves
+  // the roof on.
+  ASSERT_TRUE(game.RunFrames(60));
   EXPECT_FALSE(crw::RoofHidden(game.State())) << game.State().Text();
-  ASSERT_TRUE(game.ClickWindow("CMD_ToggleRoof"));
-  EXPECT_TRUE(crw::RoofHidden(game.State()));
 
-  // Through the open doorway into the room: she walks in and stands inside
-  // under the hidden roof. (The order leaves the queue as soon as she sets
-  // off, so it is her place that tells she arrived.)
+  // Through the open doorway into the room: she walks in, and with one of
+  // the squad inside the roof hides and the room shows from above. (The
+  // order leaves the queue as soon as she sets off, so it is her place that
+  // tells she arrived.)
   ASSERT_TRUE(crw::PointAt(game, crw::kInside, at));
   ASSERT_EQ(game.State().Number("cursor_order"), ::Game::KS::TargetKind::kMove) << game.State().Text();
   ASSERT_TRUE(crw::RightClick(game, at));
@@ -188,6 +181,15 @@ TEST(ControlReachWindow, ThrowArcLadderAndRoof) {
       },
       600));
   EXPECT_LT(harness::SquadMembers(game.State()).at(visitor).z, crw::kDoorway.z) << "inside the wall";
+  EXPECT_TRUE(crw::RoofHidden(game.State())) << game.State().Text();
+  // The building's room from above with her in it; the portraits' faces
+  // and whoever walks by its east wall stay out.
+  EXPECT_TRUE(crw::ExpectCroppedGolden(game, "control_roof_hidden", {295, 288, 280, 368}, {12, 1500}));
+
+  // The Roof button shows the roof, and hides it again.
+  ASSERT_TRUE(game.ClickWindow("CMD_ToggleRoof"));
+  EXPECT_FALSE(crw::RoofHidden(game.State())) << game.State().Text();
+  ASSERT_TRUE(game.ClickWindow("CMD_ToggleRoof"));
   EXPECT_TRUE(crw::RoofHidden(game.State()));
 
   // Out again and off to the south-east, her back to the room: with nobody

@@ -226,8 +226,9 @@ TEST(ControlWindow, KeysBoxesAndClicksCommandTheSquad) {
 
 // The door of the Old Mine's building faces away from the camera the level
 // starts with; turned, the camera shows it and the pointer on it offers the
-// door. A right-click sends the selected mercenary to open it; a raider
-// inside can then be attacked.
+// door. A right-click sends the selected mercenary to open it; in plan
+// mode the raider keeping watch by the building's west wall can then be
+// attacked.
 TEST(ControlWindow, DoorsAndRaidersInside) {
   harness::Game game(old_mine_entry::Options());
   ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
@@ -253,12 +254,12 @@ TEST(ControlWindow, DoorsAndRaidersInside) {
       "the door open",
       [](const harness::StateReport& state) { return cw::DoorState(state, 1) != harness::kDoorClosed; }, 900));
 
-  // Plan mode: the orders wait in the queue. A raider inside, seen
-  // through the roof, offers the attack; the right-click queues it for the
-  // selected mercenary.
+  // Plan mode: the orders wait in the queue. The raider in the yard by the
+  // west wall offers the attack; the right-click queues it for the selected
+  // mercenary.
   ASSERT_TRUE(game.PressKey(XK_space));
   ASSERT_EQ(game.State().Number("plan"), 1);
-  const int32_t raider = cw::RaiderNear(game.State(), -25.0f, -15.0f);
+  const int32_t raider = cw::RaiderNear(game.State(), -65.0f, 15.0f);
   const std::optional<harness::Pixel> inside = harness::ScreenPoint(game.State(), "character", raider);
   ASSERT_TRUE(inside.has_value()) << game.State().Text();
   ASSERT_TRUE(game.MoveMouse(inside->x, inside->y));

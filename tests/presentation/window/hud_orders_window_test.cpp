@@ -19,19 +19,16 @@
 
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
-#include "tests/harness/old_mine_plan_points.h"
 #include "tests/presentation/window/hud_plan.h"
 #include "tests/presentation/window/old_mine_entry.h"
 #include "presentation/target_kind.h"
 
 namespace hud_orders_window_test {
 
-harness::WorldPoint At(const old_mine_plan_points::Ground& ground) { return {ground.x, 0.0f, ground.z}; }
-
-// Two walks for each mercenary, round the building's west side.
-const harness::WorldPoint kFirstWalks[2] = {At(old_mine_plan_points::kWestApproach[0]),
-                                            At(old_mine_plan_points::kWestFlank[0])};
-const harness::WorldPoint kSecondWalks[2] = {At(old_mine_plan_points::kWestApproach[1]), {-140.0f, 0.0f, 40.0f}};
+// Two walks for each mercenary, in the yard west of the building where the
+// garrison lies.
+const harness::WorldPoint kFirstWalks[2] = {{-110.0f, 0.0f, 35.0f}, {-70.0f, 0.0f, 35.0f}};
+const harness::WorldPoint kSecondWalks[2] = {{-110.0f, 0.0f, 50.0f}, {-140.0f, 0.0f, 40.0f}};
 
 // The selected member's stance (0 prone up to 3 aiming) and the quick-bar
 // slot her hand keys light (-1 none).

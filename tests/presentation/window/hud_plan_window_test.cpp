@@ -3,12 +3,13 @@
 // her command line and in icon stacks over the places she will walk to; the
 // line's cancel button takes back her last order and leaves the others; one
 // order dragged onto another mercenary's links the two; the stacks follow
-// the walk as the orders are done. At the west door post's flank the pointer
-// rests on the raider and the target panel beside it gives her chances; the
-// quick bar's slots choose what the next click does, the action bar's burst
-// button her fire mode, and its halt button stops a walk and empties the
-// queue. While plan mode lasts, the level behind the interface glows in
-// warmer colours; once the fight runs on, it looks as before.
+// the walk as the orders are done. Behind the garrison's nearest post the
+// pointer rests on its raider and the target panel beside it gives her
+// chances; the quick bar's slots choose what the next click does, the
+// action bar's burst button her fire mode, and its halt button stops a walk
+// and empties the queue. While plan mode lasts, the level behind the
+// interface glows in warmer colours; once the fight runs on, it looks as
+// before.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -25,7 +26,6 @@
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
 #include "tests/harness/old_mine_plan.h"
-#include "tests/harness/old_mine_plan_points.h"
 #include "tests/presentation/window/hud_plan.h"
 #include "tests/presentation/window/old_mine_entry.h"
 #include "presentation/target_kind.h"
@@ -39,18 +39,18 @@ using hud_plan::RowOf;
 using hud_plan::Stack;
 using hud_plan::StacksOf;
 
-namespace points = old_mine_plan_points;
-
-harness::WorldPoint At(const points::Ground& ground) { return {ground.x, 0.0f, ground.z}; }
-
-// Where the first mercenary goes: round the building's west side to the
-// west door post's flank, and a third walk that she takes back.
-const harness::WorldPoint kApproach = At(points::kWestApproach[0]);
-const harness::WorldPoint kFlank = At(points::kWestFlank[0]);
-const harness::WorldPoint kTakenBack{-110.0f, 0.0f, 80.0f};
-// The second mercenary's walk, and where both go back to before the halt.
-const harness::WorldPoint kSecondApproach = At(points::kWestApproach[1]);
-const harness::WorldPoint kBackWest{-140.0f, 0.0f, 40.0f};
+// The garrison stands in the yard west and south-west of the building, at
+// ease facing south-east; the squad comes in north-west of it. Where the
+// first mercenary goes: south towards the garrison's backs, then up behind
+// the raider of its north-east post, and a third walk that she takes back.
+const harness::WorldPoint kApproach{-120.0f, 0.0f, -45.0f};
+const harness::WorldPoint kFlank{-90.0f, 0.0f, -20.0f};
+const harness::WorldPoint kTakenBack{-150.0f, 0.0f, -20.0f};
+const harness::WorldPoint kNearestPost{-65.0f, 0.0f, 15.0f};
+// The second mercenary's walk, and where the first goes back to before the
+// halt.
+const harness::WorldPoint kSecondApproach{-110.0f, 0.0f, -60.0f};
+const harness::WorldPoint kBackWest{-160.0f, 0.0f, -60.0f};
 constexpr int64_t kBurst = 1;
 // The demo's rifle: damage 34 up to 10 times its best range of 12, 600
 // rounds a minute.
@@ -242,9 +242,9 @@ TEST(HudWindow, PlannedOrdersShowInLinesAndStacksAndThePanelAndActionBarServeThe
   ASSERT_TRUE(game.PressKey(XK_1));
   EXPECT_TRUE(hpw::StacksOf(game.State(), firstRow).empty()) << game.State().Text();
 
-  // The pointer on the west door post's raider: the panel stands at him
-  // and tells her chances.
-  const int32_t raider = harness::RaiderNear(game.State(), hpw::At(old_mine_plan_points::kWestDoorPost));
+  // The pointer on the raider of the nearest post, his back to her: the
+  // panel stands at him and tells her chances.
+  const int32_t raider = harness::RaiderNear(game.State(), hpw::kNearestPost);
   ASSERT_NE(raider, -1);
   ASSERT_TRUE(hpw::BringUp(game, harness::FightersOf(game.State()).at(raider).at));
   std::optional<harness::Pixel> body = harness::ScreenPoint(game.State(), "character", raider);

@@ -27,7 +27,6 @@
 #include "tests/harness/demo_items.h"
 #include "tests/harness/game_harness.h"
 #include "tests/harness/level_view.h"
-#include "tests/harness/old_mine_plan_points.h"
 #include "tests/harness/picture.h"
 #include "tests/presentation/window/character_screen.h"
 #include "tests/presentation/window/old_mine_entry.h"
@@ -49,17 +48,22 @@ constexpr int32_t kLitMargin = 60;
 // her (a blow, a sight, a sound) while she says so.
 constexpr int64_t kFirstReaction = 6;
 constexpr int64_t kLastReaction = 10;
-// The west door post, and open ground before the door posts some 60 units
-// off, in their raiders' sight (they face south); and the posts' west
-// flank, out of their sight, from where the west post's raider shows.
-const harness::WorldPoint kWestDoorPost{-18.0f, 0.0f, 42.0f};
-const harness::WorldPoint kInWestPostSight{-50.0f, 0.0f, 95.0f};
-const harness::WorldPoint kWestFlank{-70.0f, 0.0f, 38.0f};
-// Farther off in the door posts' sight, where a raider's burst hits with a
-// round or two, not all of them; and north of the building's south-west
-// corner, where the building stands between her and every post.
-const harness::WorldPoint kFartherInSight{-50.0f, 0.0f, 105.0f};
-const harness::WorldPoint kBehindTheWestWall{-62.0f, 0.0f, 5.0f};
+// The garrison stands in the yard west and south-west of the building, at
+// ease facing south-east. Open ground among its posts, where a lone
+// mercenary walks into its sight.
+const harness::WorldPoint kAmongThePosts{-50.0f, 0.0f, 95.0f};
+// The post nearest the squad's start, the north-east one of the yard, and
+// ground north-west of it, behind the garrison's backs, from where its
+// raider is fired on.
+const harness::WorldPoint kNearestPost{-65.0f, 0.0f, 15.0f};
+const harness::WorldPoint kBehindThePosts{-85.0f, 0.0f, -35.0f};
+// Open ground south-east of the posts, before the raiders' faces, where a
+// raider's shot hits now and then, not every time; and north of the
+// building, which stands between her and every post.
+const harness::WorldPoint kBeforeThePosts{5.0f, 0.0f, 85.0f};
+const harness::WorldPoint kBehindTheBuilding{0.0f, 0.0f, -45.0f};
+// How long she may take to walk there from behind the posts, limping.
+constexpr int kWalkBehindTheBuildingFrames = 1500;
 // The rifle's magazine; the `squad_item` places of the loaded rounds and
 // of the bag's first slot.
 constexpr int64_t kMagazine = 30;
@@ -303,8 +307,10 @@ std::vector<std::string> SaveFiles(const harness::Game& game) {
 
 // A number over a friendly character's head that tells the damage taken.
 constexpr int64_t kFriendlyDamage = 1;
-// How long a number floats, in ms.
+// How long a number floats, in ms, and how long it has floated once the
+// player looks at it.
 constexpr int64_t kFloatingTime = 3500;
+constexpr int64_t kRisenAge = 500;
 
 // How tall a character's body is drawn, from its lowest to its highest
 // bone; -1 when it is not reported.
@@ -520,33 +526,33 @@ TEST(HudWindow, TheCharacterScreenPutsAnItemDraggedFromTheBagIntoTheHand) {
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
 }
 
-// One mercenary goes down the building's west side to the door posts'
-// flank, the other into the open before them, far enough off that a
-// raider's burst hits her with a round or two, not all. From the flank the
-// first shoots the west post's raider with a right click, and her rounds
-// fall on her bar shot by shot. When the raiders' answer hits one of them,
-// her quick bar's health falls as the logic's, her portrait reacts and the
-// event log writes the hit. The first then goes behind the building's west
-// wall, out of every post's sight, and R reloads her rifle from her bag:
-// the rounds moved in are the bag's rounds gone, none made and none lost.
+// One mercenary goes behind the garrison's backs, the other into the open
+// before the raiders' faces, where a raider's shot hits her now and then.
+// From behind, the first shoots the raider of the nearest post with a right
+// click, and her rounds fall on her bar shot by shot. When the raiders'
+// answer hits one of them, her quick bar's health falls as the logic's, her
+// portrait reacts, the number of the health taken floats over her head and
+// the event log writes the hit. The first then goes north of the building,
+// out of every post's sight, and R reloads her rifle from her bag: the
+// rounds moved in are the bag's rounds gone, none made and none lost.
 TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   harness::Game game(old_mine_entry::Options());
   ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
   ASSERT_TRUE(game.PressKey(XK_2));
   ASSERT_EQ(harness::SelectedCharacters(game.State()).size(), 1u);
   const int32_t other = *harness::SelectedCharacters(game.State()).begin();
-  ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kFartherInSight));
+  ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kBeforeThePosts));
   ASSERT_TRUE(game.PressKey(XK_1));
   const int32_t gunner = *harness::SelectedCharacters(game.State()).begin();
   ASSERT_NE(gunner, other);
-  ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kWestFlank));
+  ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kBehindThePosts));
   ASSERT_TRUE(game.RunUntil(
       "both there",
       [&](const harness::StateReport& state) {
         const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
         return members.count(gunner) != 0 && members.count(other) != 0 &&
-               harness::GroundDistance(members.at(gunner), hwt::kWestFlank) < 4.0f &&
-               harness::GroundDistance(members.at(other), hwt::kFartherInSight) < 4.0f;
+               harness::GroundDistance(members.at(gunner), hwt::kBehindThePosts) < 4.0f &&
+               harness::GroundDistance(members.at(other), hwt::kBeforeThePosts) < 4.0f;
       },
       900));
 
@@ -566,25 +572,24 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   ASSERT_GT(carried.bag, 0);
   ASSERT_EQ(start.at(gunner).shots, 0);
 
-  // The attack on the west post's raider.
-  const int32_t raider = harness::RaiderNear(game.State(), hwt::kWestDoorPost);
+  // The attack on the nearest post's raider.
+  const int32_t raider = harness::RaiderNear(game.State(), hwt::kNearestPost);
   ASSERT_NE(raider, -1);
   ASSERT_TRUE(old_mine_fight::OrderAt(game, raider, ::Game::KS::TargetKind::kAttack, ::Game::KS::TargetKind::kAttack));
   ASSERT_TRUE(game.RunUntil(
       "her first shot",
       [&](const harness::StateReport& state) { return harness::FightersOf(state).at(gunner).shots > 0; }, 300));
 
-  // Once one of them is hit and her portrait reacts (as she cries out, a
-  // moment later), the fight waits (plan mode) while the player looks.
+  // Once one of them is hit, her portrait reacts (as she cries out, a
+  // moment later) and the number of the health taken floats over her head,
+  // the fight waits (plan mode) while the player looks.
   int32_t member = -1;
-  double firstLoss = 0.0;
   ASSERT_TRUE(game.RunUntil(
       "a shot taken",
       [&](const harness::StateReport& state) {
         for (const auto& [id, fighter] : harness::FightersOf(state)) {
           if (shownBefore.count(id) == 0 || fighter.health >= start.at(id).health) continue;
           member = id;
-          firstLoss = start.at(id).health - fighter.health;
         }
         return member != -1;
       },
@@ -597,6 +602,20 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
         return face >= hwt::kFirstReaction && face <= hwt::kLastReaction;
       },
       60));
+  // The number floats up once the raider's burst is over, telling the
+  // health the burst took; the player looks once it has risen a little.
+  double taken = -1.0;
+  ASSERT_TRUE(game.RunUntil(
+      "the hit's number",
+      [&](const harness::StateReport& state) {
+        for (const hwt::Floating& number : hwt::FloatingOf(state, member)) {
+          if (number.kind != hwt::kFriendlyDamage) continue;
+          if (taken < 0.0) taken = start.at(member).health - harness::FightersOf(state).at(member).health;
+          return number.age >= hwt::kRisenAge;
+        }
+        return false;
+      },
+      120));
   ASSERT_TRUE(game.PressKey(XK_space));
   const double health = start.at(member).health;
   const double hit = harness::FightersOf(game.State()).at(member).health;
@@ -606,13 +625,14 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   EXPECT_EQ(shownBefore.at(member).health - shown->health, std::lround(health) - std::lround(hit));
   EXPECT_GT(game.State().Number("event_log_lines").value_or(-1), linesBefore);
 
-  // Over her head floats the number of the health the hit took, waiting
-  // with the fight.
+  // The camera brought onto her: over her head floats the number of the
+  // health the hit took, waiting with the fight.
+  ASSERT_TRUE(harness::CentreOn(game, harness::SquadMembers(game.State()).at(member)));
   std::vector<hwt::Floating> floating = hwt::FloatingOf(game.State(), member);
   ASSERT_FALSE(floating.empty()) << game.State().Text();
   const hwt::Floating number = floating.front();
   EXPECT_EQ(number.kind, hwt::kFriendlyDamage);
-  EXPECT_EQ(number.value, std::lround(firstLoss));
+  EXPECT_EQ(number.value, std::lround(taken));
   const std::optional<harness::Pixel> body = harness::ScreenPoint(game.State(), "character", member);
   ASSERT_TRUE(body.has_value());
   EXPECT_NEAR(number.x, body->x, 12);
@@ -636,13 +656,14 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
                                        game.RunFolder()));
   }
 
-  // The fight goes on while the shooter goes behind the building's west
-  // wall, where no raider's round interrupts the reload that follows. Each
-  // number rises over the hit member's head and goes once its time is up
-  // (newer hits float their own).
+  // The fight goes on while the shooter goes north of the building, where
+  // no raider's round interrupts the reload that follows; the camera stays
+  // on the hit member. Each number rises over her head and goes once its
+  // time is up (newer hits float their own).
   ASSERT_TRUE(game.PressKey(XK_space));
   ASSERT_TRUE(game.PressKey(XK_1));
-  ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kBehindTheWestWall));
+  ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kBehindTheBuilding));
+  ASSERT_TRUE(harness::CentreOn(game, harness::SquadMembers(game.State()).at(member)));
   int64_t firstAge = -1;
   int64_t lastAge = -1;
   int32_t firstRise = 0;
@@ -670,16 +691,16 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
     EXPECT_GT(lastRise - firstRise, (lastAge - firstAge) * 25 / 2000) << "rising 25 pixels a second";
   }
 
-  // Behind the wall the rounds in her rifle went with her shots, her bag's
-  // are whole.
+  // Behind the building the rounds in her rifle went with her shots, her
+  // bag's are whole.
   ASSERT_TRUE(game.RunUntil(
-      "behind the wall",
+      "behind the building",
       [&](const harness::StateReport& state) {
         const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
         return members.count(gunner) != 0 &&
-               harness::GroundDistance(members.at(gunner), hwt::kBehindTheWestWall) < 4.0f;
+               harness::GroundDistance(members.at(gunner), hwt::kBehindTheBuilding) < 4.0f;
       },
-      old_mine_plan_points::WalkFrames(harness::GroundDistance(hwt::kWestFlank, hwt::kBehindTheWestWall))));
+      hwt::kWalkBehindTheBuildingFrames));
   ASSERT_TRUE(game.PressKey(XK_space));
   ASSERT_TRUE(game.ClickWindow("CMD_Halt"));
   const int64_t fired = harness::FightersOf(game.State()).at(gunner).shots;
@@ -711,7 +732,7 @@ TEST(HudWindow, TheQuickBarShowsTheShotsFiredAndTakenAndTheReload) {
   EXPECT_EQ(game.ExitStatus(), 0) << game.StandardError();
 }
 
-// A mercenary who walks alone into the door posts' sight falls to the
+// A mercenary who walks alone among the garrison's posts falls to the
 // raiders' fire. Her quick bar stays in its row but greys her portrait (no
 // colour is left of her head) and takes no clicks any more; the other's bar
 // is as before.
@@ -736,7 +757,7 @@ TEST(HudWindow, AFallenMembersQuickBarGreysHerPortraitAndTakesNoClicks) {
   ASSERT_GT(tall, 0) << game.State().Text();
   ASSERT_EQ(hwt::BodyHeight(game.State(), mate), tall) << "both stand";
 
-  ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kInWestPostSight));
+  ASSERT_TRUE(old_mine_fight::OrderMove(game, hwt::kAmongThePosts));
   ASSERT_TRUE(game.RunUntil(
       "her fall",
       [&](const harness::StateReport& state) { return harness::FightersOf(state).at(fallen).health <= 0.0; }, 2000));

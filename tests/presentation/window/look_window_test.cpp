@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,15 @@ bool AllFadedIn(const std::vector<Cone>& cones) {
   return true;
 }
 
+// The ids of the raiders standing in the level.
+std::set<int32_t> Raiders(const harness::StateReport& state) {
+  std::set<int32_t> raiders;
+  for (const harness::ReportedCharacter& character : state.Characters()) {
+    if (character.side == harness::kEnemySide) raiders.insert(character.id);
+  }
+  return raiders;
+}
+
 }  // namespace
 }  // namespace look_window_test
 
@@ -47,9 +57,9 @@ TEST(LookWindow, PlanModeShowsTheRaidersSightCones) {
   ASSERT_EQ(squad.size(), 2u) << game.State().Text();
   EXPECT_TRUE(lw::Cones(game.State()).empty()) << "no cones outside plan mode";
 
-  // The camera over the building and the raiders about it, far from the
-  // squad, which none of them has noticed yet.
-  ASSERT_TRUE(harness::CentreOn(game, harness::WorldPoint{20.0f, 0.0f, 10.0f}));
+  // The camera over the yard where the five raiders keep watch, facing
+  // south-east, far from the squad, which none of them has noticed yet.
+  ASSERT_TRUE(harness::CentreOn(game, harness::WorldPoint{-5.0f, 0.0f, 95.0f}));
   ASSERT_TRUE(game.RunFrames(20));
 
   // Space: the fight waits, and the raiders' cones fade in together.
@@ -60,13 +70,18 @@ TEST(LookWindow, PlanModeShowsTheRaidersSightCones) {
   ASSERT_TRUE(game.RunUntil(
       "the cones faded in", [](const harness::StateReport& state) { return lw::AllFadedIn(lw::Cones(state)); }, 600))
       << game.State().Text();
+  // One cone for each raider of the garrison, every one in view.
   const std::vector<lw::Cone> cones = lw::Cones(game.State());
-  EXPECT_GE(cones.size(), 2u);
+  std::set<int32_t> coned;
   for (const lw::Cone& cone : cones) {
+    coned.insert(cone.id);
     EXPECT_EQ(cone.relation, lw::kHostile) << cone.id;
     EXPECT_EQ(squad.count(cone.id), 0u) << "the squad's own, not on guard, show none";
     EXPECT_NEAR(cone.alpha, lw::kConeAlpha, 0.001f);
   }
+  EXPECT_EQ(cones.size(), coned.size()) << "one cone each";
+  EXPECT_EQ(coned, lw::Raiders(game.State())) << game.State().Text();
+  EXPECT_EQ(coned.size(), 5u);
   // The fight stands still meanwhile.
   const std::map<int32_t, harness::WorldPoint> paused = harness::SquadMembers(game.State());
   for (const auto& [id, member] : squad) EXPECT_LT(harness::GroundDistance(paused.at(id), member), 0.01f) << id;

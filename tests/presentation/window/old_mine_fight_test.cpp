@@ -1,17 +1,17 @@
 // The squad of two meets the Old Mine's armed garrison through the game's
-// window: round the building's west side out of the door posts' sight, on
-// guard on their flank, the two shoot the raiders of the door posts of their
-// own accord, bring both down and stand unhurt; still on guard where they
-// stop north of the east post's raider, they bring it down too; one opens
-// the door and both look in through the doorway until the raiders inside
-// are down as well, and the level is won. A stretch of the fight comes out
-// the same whether the harness draws its frames or not; the frame the fight
-// starts on is saved once, and the save loads back into the fight with the
-// squad where it stood.
+// window: selected together, put on guard and ducked, the two walk from
+// where they come in, at the field's north-west, to open ground north of
+// the yard, behind the raiders' backs, and bring three of them down of
+// their own accord, no attack ordered, both standing; sent on into the
+// yard, still on guard, they bring down the last two, and the level is won.
+// A stretch of the fight comes out the same whether the harness draws its
+// frames or not; the frame the fight starts on is saved once, and the save
+// loads back into the fight with the squad where it stood.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,14 +33,22 @@
 
 namespace old_mine_fight_test {
 
-// The building stage roughly doubles the run, which under the sanitizers is
+// The last two raiders roughly double the run, which under the sanitizers is
 // longer than the continuous-integration budget allows: there the run stops
-// after the outside posts, and the plain build's test run plays it to the end.
+// after the first three, and the plain build's test run plays it to the end.
 #if defined(OLD_MINE_FIGHT_TEST_SANITIZED)
-constexpr bool kTakeTheBuilding = false;
+constexpr bool kFinishTheFight = false;
 #else
-constexpr bool kTakeTheBuilding = true;
+constexpr bool kFinishTheFight = true;
 #endif
+
+// Open ground north of the yard, 45 units behind the nearest raiders'
+// backs, where the two stop on guard; and the yard among the fallen, within
+// sight of the last two raiders. The frames each part of the fight may take.
+const harness::WorldPoint kNorthOfTheYard[2] = {{-100.0f, 0.0f, -30.0f}, {-75.0f, 0.0f, -30.0f}};
+const harness::WorldPoint kInTheYard[2] = {{-90.0f, 0.0f, 40.0f}, {-70.0f, 0.0f, 35.0f}};
+constexpr uint32_t kFirstRaidersFrames = 1800;
+constexpr uint32_t kLastRaidersFrames = 2400;
 
 harness::GameOptions Options() {
   harness::GameOptions options = old_mine_entry::Options();
@@ -51,17 +59,17 @@ harness::GameOptions Options() {
   return options;
 }
 
-// Open ground well before the door posts, 70 units off the west post and
-// 100 off the east one, and the posts' west flank, from where the west
-// post's raider shows.
-const harness::WorldPoint kWestDoorPost{-18.0f, 0.0f, 42.0f};
-const harness::WorldPoint kBeforeThePostsAfar{-60.0f, 0.0f, 100.0f};
-const harness::WorldPoint kWestFlank{-70.0f, 0.0f, 38.0f};
+// The raider keeping watch at the yard's west end, the open ground west of
+// it, 40 units off, where one member takes it from its flank, and the field
+// north of that, where the other waits.
+const harness::WorldPoint kWestPost{-110.0f, 0.0f, 30.0f};
+const harness::WorldPoint kWestOfTheYard{-150.0f, 0.0f, 30.0f};
+const harness::WorldPoint kNorthWestField{-150.0f, 0.0f, -40.0f};
 // After the attack on the west post's raider the fight runs this long
-// (the raider falls), then the stretch compared: the east post's raider
-// fires a burst at the member on the flank, one round of it hits her, and a
-// line is spoken; the stretch ends a few frames after the line begins.
-constexpr uint64_t kFramesBeforeTheStretch = 436;
+// (the raider, hit, has turned on the member west of it), then the stretch
+// compared: it fires a burst at her and a line is spoken; the stretch ends a
+// few frames after the line begins.
+constexpr uint64_t kFramesBeforeTheStretch = 350;
 constexpr uint64_t kStretchFrames = 36;
 
 // What the fight has come to, as the report says it: each fighter's place,
@@ -122,8 +130,8 @@ struct FightStretch {
   return ::testing::AssertionSuccess();
 }
 
-// One member goes well before the door posts, the other to their flank;
-// the one on the flank attacks the west post's raider, and the fight runs
+// One member waits north of the yard, the other goes west of the west
+// post's raider and attacks it, and the fight runs
 // on, its waits undrawn, the frame it starts on saved; the stretch is then
 // drawn frame by frame or not at all.
 ::testing::AssertionResult PlayTheStretch(bool drawn, FightStretch& stretch,
@@ -136,23 +144,23 @@ struct FightStretch {
   if (auto r = old_mine_entry::EnterOldMine(game); !r) return r;
   const int entered = save_list::SaveFileCount(game);
   if (auto r = game.PressKey(XK_2); !r) return r;
-  if (auto r = old_mine_fight::OrderMove(game, kBeforeThePostsAfar); !r) return r;
+  if (auto r = old_mine_fight::OrderMove(game, kNorthWestField); !r) return r;
   if (auto r = game.PressKey(XK_1); !r) return r;
   if (harness::SelectedCharacters(game.State()).size() != 1)
     return ::testing::AssertionFailure() << "key 1 did not select one member";
   const int32_t gunner = *harness::SelectedCharacters(game.State()).begin();
-  if (auto r = old_mine_fight::OrderMove(game, kWestFlank); !r) return r;
+  if (auto r = old_mine_fight::OrderMove(game, kWestOfTheYard); !r) return r;
   if (auto r = game.RunUntil(
-          "the gunner on the flank",
+          "the gunner west of the yard",
           [&](const harness::StateReport& state) {
             const std::map<int32_t, harness::WorldPoint> members = harness::SquadMembers(state);
-            return members.count(gunner) != 0 && harness::GroundDistance(members.at(gunner), kWestFlank) < 4.0f;
+            return members.count(gunner) != 0 && harness::GroundDistance(members.at(gunner), kWestOfTheYard) < 4.0f;
           },
           900);
       !r)
     return r;
-  const int32_t raider = harness::RaiderNear(game.State(), kWestDoorPost);
-  if (raider == -1) return ::testing::AssertionFailure() << "nobody at the west door post";
+  const int32_t raider = harness::RaiderNear(game.State(), kWestPost);
+  if (raider == -1) return ::testing::AssertionFailure() << "nobody at the west post";
   if (save_list::SaveFileCount(game) != entered)
     return ::testing::AssertionFailure() << "a save while the raiders knew nothing";
   if (auto r = old_mine_fight::OrderAt(game, raider, ::Game::KS::TargetKind::kAttack, ::Game::KS::TargetKind::kAttack);
@@ -194,7 +202,7 @@ struct FightStretch {
 
 namespace omft = old_mine_fight_test;
 
-TEST(OldMineFight, GuardsTakeThePostsAndTheBuilding) {
+TEST(OldMineFight, OnGuardTheTwoBringDownTheGarrisonWithoutAnOrderToAttack) {
   harness::Game game(omft::Options());
   ASSERT_TRUE(old_mine_entry::EnterOldMine(game));
   const std::map<int32_t, harness::WorldPoint> squad = harness::SquadMembers(game.State());
@@ -206,46 +214,51 @@ TEST(OldMineFight, GuardsTakeThePostsAndTheBuilding) {
   ASSERT_NE(first, second);
   ASSERT_EQ(harness::RaidersStanding(game.State()), 5);
 
-  // On guard on the door posts' flank, both shoot of their own accord.
-  ASSERT_TRUE(harness::TakeTheDoorPosts(game));
+  // Selected together, put on guard and ducked, the two walk from the
+  // north-west start to open ground north of the yard, behind the nearest
+  // raiders' backs: they shoot of their own accord, and three raiders fall
+  // with both standing. No attack is ordered anywhere in this test.
+  ASSERT_TRUE(harness::GuardBoth(game));
+  ASSERT_TRUE(game.ClickWindow("CMD_StanceDucked"));
+  ASSERT_TRUE(harness::SendPair(game, omft::kNorthOfTheYard[0], omft::kNorthOfTheYard[1]));
+  ASSERT_TRUE(game.RunUntil(
+      "three raiders down", [](const harness::StateReport& state) { return harness::RaidersStanding(state) <= 2; },
+      omft::kFirstRaidersFrames));
   std::map<int32_t, harness::FighterState> fighters = harness::FightersOf(game.State());
-  EXPECT_EQ(harness::RaidersStanding(game.State()), 3);
+  EXPECT_EQ(harness::RaidersStanding(game.State()), 2);
   for (int32_t member : {first, second}) {
     SCOPED_TRACE(member);
     EXPECT_TRUE(fighters.at(member).standing);
-    EXPECT_EQ(fighters.at(member).health, 55.0);
+    EXPECT_GT(fighters.at(member).health, 0.0);
     EXPECT_GE(fighters.at(member).shots, 1);
   }
-  EXPECT_GE(fighters.at(first).hits + fighters.at(second).hits, 2);
-  EXPECT_TRUE(game.ExpectGolden("winner_door_posts_taken", {12, 3000}));
+  EXPECT_GE(fighters.at(first).hits + fighters.at(second).hits, 3);
+  EXPECT_TRUE(game.ExpectGolden("winner_yard_north_taken", {12, 3000}));
 
-  // Still on guard where they stop north of the east post's raider: it
-  // falls, and both stand unhurt.
-  ASSERT_TRUE(harness::TakeTheEastPost(game));
-  EXPECT_EQ(harness::RaidersStanding(game.State()), 2);
-  fighters = harness::FightersOf(game.State());
-  for (int32_t member : {first, second}) {
-    SCOPED_TRACE(member);
-    EXPECT_TRUE(fighters.at(member).standing);
-    EXPECT_EQ(fighters.at(member).health, 55.0);
-  }
-
-  // Through the opened door the two bring down the raiders inside: all five
-  // lie and the action bar offers to leave. The room's raiders fire bursts
-  // through the doorway, and one of the pair may fall before they do; the
-  // mine is still won, with a member standing.
-  if (!old_mine_fight_test::kTakeTheBuilding) {
+  // Still on guard, sent on into the yard among the fallen, they bring down
+  // the last two: all five lie and the action bar offers to leave, with a
+  // member standing.
+  if (!old_mine_fight_test::kFinishTheFight) {
     ASSERT_TRUE(game.RequestClose());
     ASSERT_TRUE(game.RunUntilExit(30));
     return;
   }
-  ASSERT_TRUE(harness::TakeTheBuilding(game));
+  ASSERT_TRUE(harness::GuardBoth(game));
+  for (uint32_t key : {XK_1, XK_2}) {
+    ASSERT_TRUE(game.PressKey(key));
+    const std::set<int32_t> selected = harness::SelectedCharacters(game.State());
+    ASSERT_EQ(selected.size(), 1u);
+    if (!harness::FightersOf(game.State()).at(*selected.begin()).standing) continue;
+    ASSERT_TRUE(harness::RightClickGround(game, omft::kInTheYard[key == XK_1 ? 0 : 1]));
+  }
+  ASSERT_TRUE(game.RunUntil(
+      "every raider down", [](const harness::StateReport& state) { return harness::RaidersStanding(state) == 0; },
+      omft::kLastRaidersFrames));
   fighters = harness::FightersOf(game.State());
   int32_t raidersDown = 0;
   for (const auto& [id, fighter] : fighters)
     raidersDown += fighter.side == harness::kEnemySide && !fighter.standing ? 1 : 0;
   EXPECT_EQ(raidersDown, 5);
-  EXPECT_EQ(harness::RaidersStanding(game.State()), 0);
   int32_t membersStanding = 0;
   for (int32_t member : {first, second})
     membersStanding += fighters.at(member).standing && fighters.at(member).health > 0.0 ? 1 : 0;

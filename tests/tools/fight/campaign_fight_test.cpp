@@ -247,9 +247,8 @@ TEST_F(CampaignFightTest, TheMinesFightIsFoughtByTheTacticalRulesAndTheCampaignS
 
   CMineLevel mine(fightFiles);
   // The fight's course comes from the logic system's generator, fed here as
-  // the game's tests feed it before a level: from seeds 1 to 6 the squad
-  // takes the mine, while the generator as the march left it gives one of
-  // the fights it loses.
+  // the game's tests feed it before a level: from seed 1 the squad takes the
+  // mine, while seed 5, for one, gives a fight it loses.
   logic->GetRandom().Seed(1u);
   logic->InitLevel(mine.Make(*logic));
   ASSERT_NE(logic->GetLevelInstance(), nullptr);

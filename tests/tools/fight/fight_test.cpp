@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,36 @@ CRun RunFight(const CFightOptions& options) {
   run.winner = fight.GetWinner();
   run.stats = fight.GetStats();
   return run;
+}
+
+// The lines a fight's log opens with for a hill man set down on one of the
+// level's guard posts (" side 2 at X Z", the post's ground in whole units).
+const std::vector<std::string>& PostLines() {
+  static const std::vector<std::string> lines = [] {
+    std::vector<std::string> built;
+    const CFightFiles& files = DemoFiles();
+    Logic::CLevel level(nullptr, 16);
+    CBaseMemoryStreamIn stream(files.logic.data(), static_cast<uint32_t>(files.logic.size()), false, false);
+    EXPECT_TRUE(level.Load(stream, nullptr)) << level.GetLoadError();
+    std::vector<Logic::CObject*> posts;
+    level.GetObjectsOfLayerByType(2, 0, posts);
+    for (const Logic::CObject* post : posts) {
+      char line[64];
+      std::snprintf(line, sizeof(line), " side 2 at %.0f %.0f", post->position.x, post->position.z);
+      built.push_back(line);
+    }
+    return built;
+  }();
+  return lines;
+}
+
+// How many hill men the log sets down on a guard post.
+int32_t OnPosts(const std::vector<std::string>& log) {
+  int32_t found = 0;
+  for (const std::string& line : log) {
+    for (const std::string& post : PostLines()) found += line.find(post) != std::string::npos ? 1 : 0;
+  }
+  return found;
 }
 
 // The demo level as the fight reads it: each kind of object where the
@@ -109,7 +142,7 @@ TEST(FightLevel, objects_sit_where_the_walls_and_the_mesh_put_them) {
 // fight ends with a side down or at the limit.
 TEST(Fight, the_same_seed_replays_the_same_fight) {
   CFightOptions options;
-  options.seed = 5;
+  options.seed = 6;
   const CRun first = RunFight(options);
   const CRun second = RunFight(options);
   EXPECT_EQ(first.log, second.log);
@@ -124,7 +157,7 @@ TEST(Fight, the_same_seed_replays_the_same_fight) {
     return false;
   };
   // The world's squads were all set down: three mercenaries, and five
-  // enemies of whom three stand on the building's posts.
+  // enemies of whom the mine's three defenders stand on the yard's posts.
   const auto count = [&](const std::string& text) {
     int32_t found = 0;
     for (const std::string& line : first.log) found += line.find(text) != std::string::npos ? 1 : 0;
@@ -132,30 +165,24 @@ TEST(Fight, the_same_seed_replays_the_same_fight) {
   };
   EXPECT_EQ(count(" side 0 at "), 3);
   EXPECT_EQ(count(" side 2 at "), 5);
-  int32_t onPosts = 0;
-  for (const char* post :
-       {" side 2 at -25 -15", " side 2 at 25 -15", " side 2 at -18 42", " side 2 at 18 42", " side 2 at 62 6"}) {
-    onPosts += count(post);
-  }
-  EXPECT_EQ(onPosts, 3);
+  ASSERT_EQ(PostLines().size(), 5u);
+  EXPECT_EQ(OnPosts(first.log), 3);
   EXPECT_TRUE(mentions("throws a grenade"));
   EXPECT_TRUE(mentions("attacks"));
   EXPECT_TRUE(mentions("is dead"));
 
-  options.seed = 6;
+  options.seed = 5;
   options.ticks = first.tick;
   EXPECT_NE(RunFight(options).hash, first.hash);
 }
 
 // What eleven demo fights come to, as counted while they ran: both sides
 // shoot and hit and throw grenades of every kind that go off, the squad
-// opens the door and climbs the lookout, every mercenary brought down falls
-// (the hill men die outright), friends are rarely hit, and nobody stands
-// idle for a minute with an enemy known. Seeds 1, 4, 5, 6 and 9 are ones
-// the squad loses.
-// In seed 1 a mercenary goes down in the doorway: the last one standing
-// walks past him after the hill man outside instead of waiting in the
-// doorway for good.
+// climbs the lookout and, once the yard is won, opens the building's door,
+// every mercenary brought down falls (the hill men die outright), friends
+// are rarely hit, and nobody stands idle for a minute with an enemy known.
+// Seeds 8 and 9 are ones the squad loses; in seed 9 it goes down before it
+// reaches the door.
 TEST(Fight, the_demo_fights_shoot_throw_open_climb_and_fall) {
   Kit::Fight::CFightStats sum;
   int32_t wins[2] = {};
@@ -170,10 +197,11 @@ TEST(Fight, the_demo_fights_shoot_throw_open_climb_and_fall) {
     // Three mercenaries or five enemies down, some perhaps twice.
     if (run.winner == 0) {
       EXPECT_GE(stats.downed[1], 5);
+      EXPECT_EQ(stats.doorsOpened, 1);
     } else {
       EXPECT_GE(stats.downed[0], 3);
     }
-    EXPECT_EQ(stats.doorsOpened, 1);
+    EXPECT_LE(stats.doorsOpened, 1);
     EXPECT_GE(stats.ladderClimbs, 1);
     EXPECT_GT(stats.shotsHit[0], 0);
     EXPECT_LT(stats.longestIdle, 60.0f);
@@ -198,10 +226,11 @@ TEST(Fight, the_demo_fights_shoot_throw_open_climb_and_fall) {
 }
 
 // The mine's own garrison against mercenaries in its yard, everybody with
-// what the campaign gives them: the five soldiers stand on the building's
-// five posts and fight back with their rifles (a garrison without weapons
-// would only charge and strike), and four mercenaries fare better than two.
-TEST(Fight, the_mines_garrison_fires_its_rifles_at_a_squad_in_the_yard) {
+// what the campaign gives them: the five hill men stand on the yard's five
+// posts and fight back with their guns, the raiders' two handguns and the
+// gunners' and the veteran's three rifles (a garrison without weapons would
+// only charge and strike), and four mercenaries fare better than two.
+TEST(Fight, the_mines_garrison_fires_its_guns_at_a_squad_in_the_yard) {
   Kit::Fight::CFightStats sum;
   int32_t squadWins[5] = {};
   for (int32_t squad : {2, 4}) {
@@ -212,14 +241,7 @@ TEST(Fight, the_mines_garrison_fires_its_rifles_at_a_squad_in_the_yard) {
       options.garrisonSquad = squad;
       const CRun run = RunFight(options);
       ASSERT_NE(run.winner, CFight::kNoWinner);
-      int32_t onPosts = 0;
-      for (const std::string& line : run.log) {
-        for (const char* post :
-             {" side 2 at -25 -15", " side 2 at 25 -15", " side 2 at -18 42", " side 2 at 18 42", " side 2 at 62 6"}) {
-          onPosts += line.find(post) != std::string::npos ? 1 : 0;
-        }
-      }
-      EXPECT_EQ(onPosts, 5);
+      EXPECT_EQ(OnPosts(run.log), 5);
       for (int32_t side = 0; side < 2; ++side) EXPECT_LE(run.stats.shotsHit[side], run.stats.shotsFired[side]);
       if (run.winner == 0) ++squadWins[squad];
       sum.Add(run.stats);
@@ -229,6 +251,55 @@ TEST(Fight, the_mines_garrison_fires_its_rifles_at_a_squad_in_the_yard) {
   EXPECT_GT(sum.shotsHit[1], 0);
   EXPECT_GT(sum.downed[0], 0);
   EXPECT_GT(squadWins[4], squadWins[2]);
+}
+
+// The garrison fight as a player new to the game wages it (kst-fight
+// --new-player): the two first hires come in from the march at the field's
+// south-west and attack the nearest hill man they see, one after another.
+// Whatever the seed, the squad wins within a minute: all five hill men lie
+// dead and at least one of the two mercenaries still stands.
+TEST(Fight, a_new_player_takes_the_mines_yard_with_the_first_two_hires) {
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    SCOPED_TRACE(seed);
+    CFightOptions options;
+    options.seed = seed;
+    options.newPlayer = true;
+    options.garrisonSquad = 2;
+    const CRun run = RunFight(options);
+    // Who the log set down on which side, and who is down at the end (one
+    // treated back on its feet stands again).
+    std::map<int32_t, int32_t> sideOf;
+    std::map<int32_t, bool> down;
+    for (const std::string& line : run.log) {
+      std::istringstream in(line);
+      int32_t tick = 0, id = 0;
+      if (!(in >> tick >> id)) continue;
+      std::string rest;
+      std::getline(in, rest);
+      if (rest.find(" side 0 at ") != std::string::npos) sideOf[id] = 0;
+      if (rest.find(" side 2 at ") != std::string::npos) sideOf[id] = 2;
+      if (rest == " is down") down[id] = true;
+      if (rest == " is on its feet again") down[id] = false;
+    }
+    int32_t mercenaries = 0, standing = 0, hillMen = 0, dead = 0;
+    for (const auto& [id, side] : sideOf) {
+      if (side == 0) {
+        ++mercenaries;
+        standing += down[id] ? 0 : 1;
+      } else {
+        ++hillMen;
+        dead += down[id] ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(run.winner, 0);
+    EXPECT_LT(run.tick, 60 * 60);
+    EXPECT_EQ(mercenaries, 2);
+    EXPECT_GE(standing, 1);
+    EXPECT_EQ(hillMen, 5);
+    EXPECT_EQ(dead, 5);
+    EXPECT_EQ(run.stats.downed[1], 5);
+    EXPECT_GT(run.stats.shotsHit[0], 0);
+  }
 }
 
 // A save after tick 500 continues in a fresh level: the characters stand

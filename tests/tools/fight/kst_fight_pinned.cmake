@@ -8,12 +8,14 @@
 # check the window tests that play the Old Mine, and write the new lines the
 # failure prints into the table.
 # cmake -DBIN=<build folder> -DOUT=<scratch folder> -P kst_fight_pinned.cmake
+# Seed 9 is one the squad loses, so a fight lost is pinned too.
 set(pinned
-  "101 side 0 wins at tick 2899 hash 1f95d6e5970f714f"
-  "102 side 0 wins at tick 4967 hash f926b1fc34bd42d9"
-  "103 side 0 wins at tick 3444 hash dce10d744c7050bd"
-  "104 side 2 wins at tick 3631 hash 732cfb3721c6b732"
-  "105 side 2 wins at tick 4026 hash ad44b6afe2b96d4c")
+  "9 side 2 wins at tick 4747 hash c7de43bfd2f4198c"
+  "101 side 0 wins at tick 4173 hash a59f38745cc4606b"
+  "102 side 0 wins at tick 3542 hash 8b320fb3ced217e1"
+  "103 side 0 wins at tick 3544 hash 869f275ac2ce4387"
+  "104 side 0 wins at tick 3050 hash 31a8cdc3c64703cf"
+  "105 side 0 wins at tick 4834 hash 7bc30b884407cfe7")
 
 file(REMOVE_RECURSE ${OUT})
 if(NOT EXISTS ${BIN}/demo-fight/fight.lvl)
